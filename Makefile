@@ -1,0 +1,44 @@
+# The two set-up commands of the README: `make run` and `make test`.
+BUILD_DIR    ?= build
+FUZZ_DIR     ?= build-fuzz
+BUILD_TYPE   ?= Release
+JOBS         ?= $(shell nproc)
+CCACHE       := $(shell command -v ccache 2>/dev/null)
+CMAKE_FLAGS  := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+.PHONY: all deps build run test fuzz screenshots bench clean
+
+all: build
+
+deps:
+	@tools/install-packages.sh build
+
+$(BUILD_DIR)/build.ninja:
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+
+build: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@tools/install-packages.sh run
+	tools/run-on-display.sh $(BUILD_DIR)/app/Sorvane
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS)
+
+screenshots: build
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tests/screenshots/sorvane_screenshots $(BUILD_DIR)/screenshots
+
+fuzz:
+	@tools/install-packages.sh build fuzz
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@echo "Fuzzers are in $(FUZZ_DIR)/fuzz; see fuzz/README.md."
+
+bench: build
+	@tools/install-packages.sh bench
+	@echo "See bench/README.md for the benchmark runs."
+
+clean:
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

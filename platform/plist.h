@@ -1,0 +1,24 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// Property lists (XML and binary) to and from QVariant.
+// Types: QString, bool, qint64 (int and uint are written as integers too), double, QDateTime (UTC),
+// QByteArray, QVariantList, QVariantMap. Integers are read back as qint64 (quint64 above its range).
+namespace pl {
+
+enum class PlistFormat { Xml, Binary };
+
+// Reads XML or binary data; on failure answers nullopt and a clear message in *error.
+std::optional<QVariant> readPlist(const QByteArray& data, QString* error = nullptr);
+std::optional<QVariant> readPlistFile(const QString& path, QString* error = nullptr);
+
+// Serialises value; an empty result and *error when it holds a type a property list cannot hold.
+QByteArray writePlist(const QVariant& value, PlistFormat format = PlistFormat::Xml, QString* error = nullptr);
+// Writes atomically (temporary file, then rename over the old one).
+bool writePlistFile(const QString& path, const QVariant& value, QString* error = nullptr,
+                    PlistFormat format = PlistFormat::Xml);
+
+}  // namespace pl

@@ -1,0 +1,25 @@
+#pragma once
+#include <QLoggingCategory>
+#include <QString>
+
+// The running system as the programs see it: its version, the beep, the system log.
+namespace pl {
+
+// Mac system version code the code paths test against; 0x1068 unless a test sets another.
+inline constexpr int kDefaultSystemVersion = 0x1068;
+int systemVersion();
+void setSystemVersion(int version);
+
+// The short alert sound for small refusals; safe from any thread.
+void beep();
+
+// One line in the system log (stderr, category "sorvane").
+void systemLog(const QString& line);
+
+// The program's bundle identifier ("org.sorvane.Sorvane" or "org.sorvane.QVUpdate").
+QString bundleIdentifier();
+void setBundleIdentifier(const QString& identifier);
+
+}  // namespace pl
+
+Q_DECLARE_LOGGING_CATEGORY(lcSorvane)

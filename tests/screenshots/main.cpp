@@ -1,0 +1,86 @@
+// Renders every registered window to <out>/<name>.png and <out>/<name>@2x.png.
+#include "tests/screenshots/shots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+
+namespace shots {
+namespace {
+std::map<QString, Factory>& registry()
+{
+    static std::map<QString, Factory> shots;
+    return shots;
+}
+}  // namespace
+
+bool registerShot(const QString& name, Factory factory)
+{
+    registry()[name] = std::move(factory);
+    return true;
+}
+}  // namespace shots
+
+namespace {
+
+int renderAll(const QString& outFolder, const QString& suffix)
+{
+    int failures = 0;
+    for (const auto& [name, factory] : shots::registry()) {
+        std::unique_ptr<QWidget> widget = factory();
+        if (!widget) {
+            ++failures;
+            continue;
+        }
+        widget->show();
+        QApplication::processEvents();
+        const QString path = outFolder + QLatin1Char('/') + name + suffix + QStringLiteral(".png");
+        if (!widget->grab().save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // One run per scale: the device pixel ratio is fixed when the application starts.
+    const QString scale = qEnvironmentVariable("SORVANE_SHOT_SCALE");
+    if (scale.isEmpty() && argc > 1) {
+        int failures = 0;
+        for (const char* factor : {"1", "2"}) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("SORVANE_SHOT_SCALE", factor);
+            environment.insert("QT_SCALE_FACTOR", factor);
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QString::fromLocal8Bit(argv[0]), {QString::fromLocal8Bit(argv[1])});
+            child.waitForFinished(-1);
+            failures += child.exitCode();
+        }
+        return failures == 0 ? 0 : 1;
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/.local/share"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/.local/state"));
+    QApplication application(argc, argv);
+    const QString outFolder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outFolder);
+    const QString suffix = scale == QLatin1String("2") ? QStringLiteral("@2x") : QString();
+    return renderAll(outFolder, suffix) == 0 ? 0 : 1;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+// The screenshot program renders windows offscreen with QWidget::grab at scale 1 and 2.
+// Each *_shots.cpp registers its windows with SORVANE_SCREENSHOT(name) { return widget; }.
+namespace shots {
+
+using Factory = std::function<std::unique_ptr<QWidget>()>;
+bool registerShot(const QString& name, Factory factory);
+
+}  // namespace shots
+
+#define SORVANE_SHOT_JOIN2(a, b) a##b
+#define SORVANE_SHOT_JOIN(a, b) SORVANE_SHOT_JOIN2(a, b)
+#define SORVANE_SCREENSHOT(name)                                                                     \
+    static std::unique_ptr<QWidget> SORVANE_SHOT_JOIN(makeShot_, __LINE__)();                        \
+    static const bool SORVANE_SHOT_JOIN(registered_, __LINE__) =                                     \
+        shots::registerShot(QStringLiteral(name), &SORVANE_SHOT_JOIN(makeShot_, __LINE__));          \
+    static std::unique_ptr<QWidget> SORVANE_SHOT_JOIN(makeShot_, __LINE__)()

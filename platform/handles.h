@@ -7,6 +7,8 @@
 namespace pl {
 
 using HandleId = quint64;
+// Never given to an object; add(nullptr) answers it and lookups of it answer nullptr.
+inline constexpr HandleId kNoHandle = 0;
 
 class HandleRegistry {
 public:

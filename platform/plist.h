@@ -5,8 +5,10 @@
 #include <optional>
 
 // Property lists (XML and binary) to and from QVariant.
-// Types: QString, bool, qint64 (int and uint are written as integers too), double, QDateTime (UTC),
-// QByteArray, QVariantList, QVariantMap. Integers are read back as qint64 (quint64 above its range).
+// Types: QString, bool, qint64 (int, uint and quint64 up to qint64's maximum are written as integers too),
+// double, QDateTime (UTC), QByteArray, QVariantList (a QStringList is written as one), QVariantMap.
+// Integers are read back as qint64, dates as UTC QDateTime (XML keeps whole seconds, binary milliseconds;
+// the representable range is about 1933 to 2069). A keyed-archive UID is read as {"CF$UID": n}.
 namespace pl {
 
 enum class PlistFormat { Xml, Binary };

@@ -11,7 +11,8 @@ namespace pl {
 inline const QString kDefaultStringsTable = QStringLiteral("Localizable");
 
 // Parses a table's text: UTF-8, or UTF-16 with a byte-order mark; /* */ and // comments;
-// escapes \" \\ \n \t \r and \Uxxxx. nullopt and *error on malformed text.
+// escapes \" \\ \n \t \r and \Uxxxx; a bare "key"; stands for "key" = "key";. The last of two equal keys wins.
+// nullopt and *error (with the line) on malformed text.
 std::optional<QHash<QString, QString>> parseStringsTable(const QByteArray& data, QString* error = nullptr);
 
 // The text for key in table (loaded once, thread-safe); the key itself when the table or key is missing.

@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/launchservices.h"
+#include "platform/processes.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// Asks the file manager to show an item in its folder, or to open items as a double click would.
+// One object per request. Answers are status codes: 0, -43 (no such item), -600 (nobody answered).
+class AESendEvent {
+public:
+    static constexpr quint32 kFinderProcessType = pl::fourCharCode("FNDR");
+    static constexpr quint32 kFinderCreator = pl::fourCharCode("MACS");
+    static constexpr quint32 kTypeApplSignature = pl::fourCharCode("sign");
+    static constexpr qint16 kProcNotFound = -600;
+
+    // nullptr when initFinderAE fails.
+    static std::unique_ptr<AESendEvent> init();
+
+    // Makes finderTarget, the address of the file manager by its signature.
+    qint16 initFinderAE();
+    // 0 when a running process has both codes (psn then names it), else -600 (end of the list).
+    qint16 findAProcessWithType(quint32 processType, quint32 creator, pl::ProcessSerialNumber& psn);
+    // path: in the stored "/Volumes/..." form or native.
+    qint16 aeSendRevealRequestForPath(const QString& path);
+    qint16 finderLaunchItems(const QStringList& paths);
+    // Handles no event while waiting for the user.
+    bool idleProc() { return false; }
+
+    quint32 finderTarget() const { return finderTarget_; }
+
+private:
+    AESendEvent() = default;
+    quint32 finderTarget_ = 0;
+};

@@ -1,0 +1,179 @@
+#include "core/state/ApplicationState.h"
+
+#include "core/prefs/QVSVPreferences.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+
+#include <QMenu>
+#include <QMutex>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <atomic>
+
+namespace {
+
+constexpr int kFirstSnowLeopardVersion = 0x1060;
+
+std::atomic<QVSVPreferences*> globalPrefs{nullptr};
+
+QList<QObject*> searchWindows;
+int searchWindowCount = 0;
+int allCreatedCount = 0;
+int dupeWindowsCount = 0;
+int uniqueWindowsCount = 0;
+int customWindowsCount = 0;
+int emptyFoldersWindowsCount = 0;
+
+bool quickLookAvailable = false;
+bool quickLookAsleep = false;
+bool quickLookActive = false;
+QPointer<QWidget> lastServedWindow;
+std::atomic<bool> terminatedNow{false};
+
+QList<qint64> temporaryBasketIds;
+QString defaultVolumeName;
+QPointer<QMenu> fileMenu;
+QPointer<QMenu> basketWithFolderMenu;
+QPointer<QMenu> basketWithParentMenu;
+
+QMutex imagesMutex;
+QList<QIcon> labelImages;
+QIcon flagImage;
+std::array<QIcon, 6> disclosureImages;
+
+// Canonically equivalent texts match; case matters.
+bool sameIdentifier(const QString& a, const QString& b)
+{
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+// A kept image is loaded again when it is no longer usable.
+QIcon keptImage(QIcon& slot, const QString& name, const ResourceBundle* bundle)
+{
+    if (slot.isNull() && bundle)
+        slot = bundle->image(name);
+    return slot;
+}
+
+}  // namespace
+
+int SystemVersion() { return pl::systemVersion(); }
+
+int SizeDivider() { return SystemVersion() > kFirstSnowLeopardVersion - 1 ? 1000 : 1024; }
+
+QVSVPreferences* GetGlobalPrefs() { return globalPrefs.load(); }
+void SetGlobalPrefs(QVSVPreferences* prefs) { globalPrefs.store(prefs); }
+
+QList<QObject*>& WindowsArray() { return searchWindows; }
+void AddSearchController(QObject* controller) { searchWindows.append(controller); }
+
+void DecrementSearchWindowCount(QObject* controller)
+{
+    --searchWindowCount;
+    searchWindows.removeOne(controller);
+}
+
+void IncrementWindowCount() { ++searchWindowCount; }
+int SearchWindowCount() { return searchWindowCount; }
+void IncrementAllCreatedCount() { ++allCreatedCount; }
+int AllCreatedCount() { return allCreatedCount; }
+void IncrementDupeWindowsCount() { ++dupeWindowsCount; }
+int DupeWindowsCount() { return dupeWindowsCount; }
+void IncrementUniqueWindowsCount() { ++uniqueWindowsCount; }
+int UniqueWindowsCount() { return uniqueWindowsCount; }
+void IncrementCustomWindowsCount() { ++customWindowsCount; }
+int CustomWindowsCount() { return customWindowsCount; }
+void IncrementEmptyFoldersWindowsCount() { ++emptyFoldersWindowsCount; }
+int EmptyFoldersWindowsCount() { return emptyFoldersWindowsCount; }
+
+void SetQuickLook(bool available) { quickLookAvailable = available; }
+bool QuickLook() { return quickLookAvailable; }
+void SetQuickLookIsAsleep(bool asleep) { quickLookAsleep = asleep; }
+bool QuickLookIsAsleep() { return quickLookAsleep; }
+void SetQuickLookIsActive(bool active) { quickLookActive = active; }
+bool QuickLookIsActive() { return quickLookActive; }
+void SetLastServedWindow(QWidget* window) { lastServedWindow = window; }
+QWidget* LastServedWindow() { return lastServedWindow.data(); }
+
+void SetApplicationTerminatedNow(bool terminated) { terminatedNow.store(terminated); }
+bool ApplicationTerminatedNow() { return terminatedNow.load(); }
+
+QString CurrAppLanguage()
+{
+    static const QString language = [] {
+        const QString text = pl::localizedString(kLanguageStringKey);
+        return text == kLanguageStringKey ? QString() : text;  // the key itself means the table lacks it
+    }();
+    return language;
+}
+
+void AddBasketId(qint64 basketId) { temporaryBasketIds.append(basketId); }
+QList<qint64> TemporaryBasketIds() { return temporaryBasketIds; }
+void ReleaseBasketIds() { temporaryBasketIds.clear(); }
+
+void SetFileMenu(QMenu* menu) { fileMenu = menu; }
+QMenu* FileMenu() { return fileMenu.data(); }
+void SetBasketWithFolderMenu(QMenu* menu) { basketWithFolderMenu = menu; }
+QMenu* BasketWithFolderMenu() { return basketWithFolderMenu.data(); }
+void SetBasketWithParentMenu(QMenu* menu) { basketWithParentMenu = menu; }
+QMenu* BasketWithParentMenu() { return basketWithParentMenu.data(); }
+
+void SetDefaultVolumeName(const QString& name) { defaultVolumeName = name; }
+QString DefaultVolumeName() { return defaultVolumeName; }
+
+void SetColumnResizable(QHeaderView* header, int column, QHeaderView::ResizeMode resizingMask)
+{
+    if (header)
+        header->setSectionResizeMode(column, resizingMask);
+}
+
+void SetMakeKey(bool makeKey)
+{
+    if (makeKey)
+        pl::NotificationCenter::distributedCenter().post(kOpenFirstWindowNotification, pl::bundleIdentifier());
+}
+
+QList<QIcon> Labelmages()
+{
+    QMutexLocker lock(&imagesMutex);
+    if (labelImages.isEmpty())
+        for (const QString& name : kLabelImageNames)
+            labelImages.append(ResourceBundle::mainBundle().image(name));
+    return labelImages;
+}
+
+QIcon FlagImage(const ResourceBundle* bundle)
+{
+    QMutexLocker lock(&imagesMutex);
+    return keptImage(flagImage, kFlagImageName, bundle);
+}
+
+QIcon DisclosureImages(int index, const ResourceBundle* bundle)
+{
+    if (index < 1 || index > int(disclosureImages.size()))
+        return {};
+    QMutexLocker lock(&imagesMutex);
+    return keptImage(disclosureImages[size_t(index - 1)], kDisclosureImageNames.at(index - 1), bundle);
+}
+
+bool FindAProcess(const QString& bundleIdentifier, pl::ProcessSerialNumber& psn)
+{
+    psn = {};
+    while (pl::getNextProcess(psn)) {
+        const std::optional<QString> identifier = pl::processBundleIdentifier(psn);
+        if (identifier && sameIdentifier(*identifier, bundleIdentifier))
+            return true;
+    }
+    return false;
+}
+
+bool IsThisTheFrontProcess()
+{
+    pl::ProcessSerialNumber front;
+    if (!pl::getFrontProcess(front))
+        return false;
+    const std::optional<QString> identifier = pl::processBundleIdentifier(front);
+    return identifier && sameIdentifier(*identifier, pl::bundleIdentifier());
+}

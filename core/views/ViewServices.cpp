@@ -1,0 +1,43 @@
+#include "core/views/ViewServices.h"
+
+#include "core/files/QVDocumentTypes.h"
+#include "core/files/QVFileKinds.h"
+#include "core/ui_text/QVDateUtilities.h"
+
+#include <QDateTime>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace ViewServices {
+
+namespace {
+constexpr qint64 kSecondsPerDay = 86400;
+constexpr int kShortDateStyle = 1;
+}  // namespace
+
+QString shortDateDaysBeforeToday(int days)
+{
+    QVDateUtilities& dates = QVDateUtilities::sharedControl();
+    const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(-static_cast<qint64>(days) * kSecondsPerDay);
+    const MacTime dayStart = dates.convertDateOfCurrFile(QVDateUtilities::macTimeFromDateTime(then));
+    return dates.stringWithSeconds(dayStart, kShortDateStyle, true, false);
+}
+
+QVariantMap kindNamesWithTypes(const QString& types, const QString& extensions)
+{
+    return QVFileKinds().kindNamesWithTypes(types, extensions);
+}
+
+QString multiTypesFromPath(const QString& path, bool kindOfType)
+{
+    return QVDocumentTypes().multiTypesFromURL(QUrl::fromLocalFile(path), kindOfType);
+}
+
+QIcon iconForItemPath(const QString& path)
+{
+    static QFileIconProvider provider;
+    return provider.icon(QFileInfo(path));
+}
+
+}  // namespace ViewServices

@@ -1,0 +1,466 @@
+#include "platform/catalog.h"
+
+#include "platform/volumes.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QIODevice>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace pl {
+
+// ---- Finder information ------------------------------------------------------------------------
+
+FinderInfo FinderInfo::fromBytes(const QByteArray& bytes)
+{
+    unsigned char raw[kFinderInfoSize] = {};
+    std::memcpy(raw, bytes.constData(), size_t(qMin<qsizetype>(bytes.size(), kFinderInfoSize)));
+    FinderInfo info;
+    info.fileType = qFromBigEndian<quint32>(raw);
+    info.fileCreator = qFromBigEndian<quint32>(raw + 4);
+    info.finderFlags = qFromBigEndian<quint16>(raw + 8);
+    info.locationV = qFromBigEndian<qint16>(raw + 10);
+    info.locationH = qFromBigEndian<qint16>(raw + 12);
+    info.reservedField = qFromBigEndian<quint16>(raw + 14);
+    std::memcpy(info.extended.data(), raw + 16, 16);
+    return info;
+}
+
+QByteArray FinderInfo::toBytes() const
+{
+    QByteArray bytes(kFinderInfoSize, '\0');
+    auto* raw = reinterpret_cast<unsigned char*>(bytes.data());
+    qToBigEndian<quint32>(fileType, raw);
+    qToBigEndian<quint32>(fileCreator, raw + 4);
+    qToBigEndian<quint16>(finderFlags, raw + 8);
+    qToBigEndian<qint16>(locationV, raw + 10);
+    qToBigEndian<qint16>(locationH, raw + 12);
+    qToBigEndian<quint16>(reservedField, raw + 14);
+    std::memcpy(raw + 16, extended.data(), 16);
+    return bytes;
+}
+
+bool FinderInfo::isZero() const
+{
+    return toBytes().count('\0') == kFinderInfoSize;
+}
+
+bool CatalogInfo::isSymbolicLink() const
+{
+    return S_ISLNK(mode);
+}
+
+bool CatalogInfo::isRegularFile() const
+{
+    return S_ISREG(mode);
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+namespace {
+
+// Extended attributes of an entry of an open folder: anchored on the folder's descriptor through
+// /proc, so that no path is rebuilt and nothing is opened; the open-and-read form serves when /proc
+// is not there.
+ssize_t getAttributeAt(int dirFd, const char* name, const char* attribute, void* buffer, size_t size)
+{
+    char anchored[64 + NAME_MAX];
+    if (dirFd == AT_FDCWD) {
+        return ::lgetxattr(name, attribute, buffer, size);
+    }
+    std::snprintf(anchored, sizeof anchored, "/proc/self/fd/%d/%s", dirFd, name);
+    const ssize_t result = ::lgetxattr(anchored, attribute, buffer, size);
+    if (result >= 0 || (errno != ENOENT && errno != ENAMETOOLONG))
+        return result;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    const ssize_t fallback = ::fgetxattr(fd, attribute, buffer, size);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return fallback;
+}
+
+bool isLockedByIoctl(int dirFd, const char* name)
+{
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool locked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL);
+    ::close(fd);
+    return locked;
+}
+
+CatalogTime timeOf(const struct statx_timestamp& t)
+{
+    return CatalogTime{qint64(t.tv_sec), t.tv_nsec};
+}
+
+unsigned statxMaskFor(quint32 which)
+{
+    unsigned mask = STATX_TYPE | STATX_MODE;
+    if (which & (kFSCatInfoNodeID | kFSCatInfoParentDirID))
+        mask |= STATX_INO;
+    if (which & kFSCatInfoCreateDate)
+        mask |= STATX_BTIME | STATX_MTIME;
+    if (which & kFSCatInfoContentMod)
+        mask |= STATX_MTIME;
+    if (which & kFSCatInfoAttrMod)
+        mask |= STATX_CTIME;
+    if (which & kFSCatInfoAccessDate)
+        mask |= STATX_ATIME;
+    if (which & kFSCatInfoPermissions)
+        mask |= STATX_UID | STATX_GID;
+    if (which & kFSCatInfoDataSizes)
+        mask |= STATX_SIZE | STATX_BLOCKS;
+    return mask;
+}
+
+}  // namespace
+
+int getCatalogInfoAt(int dirFd, const QByteArray& name, quint32 which, CatalogInfo* info)
+{
+    struct statx sx {};
+    const char* cname = name.isEmpty() ? "" : name.constData();
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name.isEmpty() ? AT_EMPTY_PATH : 0);
+    if (::statx(dirFd, cname, flags, statxMaskFor(which), &sx) != 0)
+        return osStatusFromErrno(errno);
+    if (!info)
+        return kNoErr;
+    *info = CatalogInfo();
+    info->mode = sx.stx_mode;
+    info->volume = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    info->nodeID = sx.stx_ino;
+    const bool isDirectory = S_ISDIR(sx.stx_mode);
+    const bool isRegular = S_ISREG(sx.stx_mode);
+    if (isDirectory)
+        info->nodeFlags |= kFSNodeIsDirectoryMask;
+    if (which & kFSCatInfoNodeFlags) {
+        bool locked = false;
+        if (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE)
+            locked = sx.stx_attributes & STATX_ATTR_IMMUTABLE;
+        else if (isDirectory || isRegular)
+            locked = isLockedByIoctl(dirFd, name.isEmpty() ? "." : cname);
+        if (locked)
+            info->nodeFlags |= kFSNodeLockedMask;
+    }
+    info->contentModDate = timeOf(sx.stx_mtime);
+    info->createDate = (sx.stx_mask & STATX_BTIME) ? timeOf(sx.stx_btime) : info->contentModDate;
+    info->attributeModDate = timeOf(sx.stx_ctime);
+    info->accessDate = timeOf(sx.stx_atime);
+    info->userID = sx.stx_uid;
+    info->groupID = sx.stx_gid;
+    if (which & kFSCatInfoDataSizes) {
+        info->dataLogicalSize = sx.stx_size;
+        info->dataPhysicalSize = quint64(sx.stx_blocks) * 512;
+    }
+    // Only files and folders carry user attributes; links, devices and pipes cannot.
+    const char* target = name.isEmpty() ? "." : cname;
+    if ((which & (kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo)) && (isDirectory || isRegular)) {
+        char bytes[kFinderInfoSize] = {};
+        const ssize_t n = getAttributeAt(dirFd, target, kFinderInfoAttribute, bytes, sizeof bytes);
+        if (n > 0)
+            info->finderInfo = FinderInfo::fromBytes(QByteArray(bytes, int(n)));
+    }
+    if ((which & kFSCatInfoRsrcSizes) && isRegular) {
+        const ssize_t n = getAttributeAt(dirFd, target, kResourceForkAttribute, nullptr, 0);
+        if (n > 0)
+            info->rsrcLogicalSize = info->rsrcPhysicalSize = quint64(n);
+    }
+    return kNoErr;
+}
+
+int getCatalogInfo(const QString& nativePath, quint32 which, CatalogInfo* info)
+{
+    if (nativePath.isEmpty())
+        return kFileNotFoundErr;
+    const QByteArray encoded = QFile::encodeName(nativePath);
+    const int slash = encoded.lastIndexOf('/');
+    QByteArray parent = slash < 0 ? QByteArray(".") : encoded.left(slash);
+    QByteArray name = slash < 0 ? encoded : encoded.mid(slash + 1);
+    if (parent.isEmpty())
+        parent = "/";
+    if (name.isEmpty() || name == "." || name == "..") {
+        // A folder named by a trailing "/" or a dot: read it itself.
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return osStatusFromErrno(errno);
+        const int status = getCatalogInfoAt(fd, QByteArray(), which, info);
+        ::close(fd);
+        return status;
+    }
+    const int dirFd = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return osStatusFromErrno(errno);
+    const int status = getCatalogInfoAt(dirFd, name, which, info);
+    ::close(dirFd);
+    return status;
+}
+
+int getCatalogInfo(const FSRef& ref, quint32 which, CatalogInfo* info)
+{
+    if (!ref.valid)
+        return kFileNotFoundErr;
+    return getCatalogInfo(ref.path, which, info);
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+int readFinderInfo(const QString& nativePath, FinderInfo* info)
+{
+    CatalogInfo catalog;
+    const int status = getCatalogInfo(nativePath, kFSCatInfoFinderInfo, &catalog);
+    if (status == kNoErr && info)
+        *info = catalog.finderInfo;
+    return status;
+}
+
+int writeFinderInfo(const QString& nativePath, const FinderInfo& info)
+{
+    const QByteArray path = QFile::encodeName(nativePath);
+    if (info.isZero()) {
+        if (::lremovexattr(path.constData(), kFinderInfoAttribute) != 0 && errno != ENODATA)
+            return osStatusFromErrno(errno);
+        return kNoErr;
+    }
+    const QByteArray bytes = info.toBytes();
+    if (::lsetxattr(path.constData(), kFinderInfoAttribute, bytes.constData(), size_t(bytes.size()), 0) != 0)
+        return osStatusFromErrno(errno == ENOTSUP ? EPERM : errno);
+    return kNoErr;
+}
+
+int changeFinderFlags(const QString& nativePath, quint16 setMask, quint16 clearMask)
+{
+    FinderInfo info;
+    const int status = readFinderInfo(nativePath, &info);
+    if (status != kNoErr)
+        return status;
+    info.finderFlags = quint16((info.finderFlags & ~clearMask) | setMask);
+    return writeFinderInfo(nativePath, info);
+}
+
+int setFinderLabel(const QString& nativePath, int label)
+{
+    FinderInfo info;
+    const int status = readFinderInfo(nativePath, &info);
+    if (status != kNoErr)
+        return status;
+    info.setLabel(label);
+    return writeFinderInfo(nativePath, info);
+}
+
+// ---- bulk reads ---------------------------------------------------------------------------------
+
+DirectoryReader::~DirectoryReader()
+{
+    close();
+}
+
+void DirectoryReader::close()
+{
+    if (m_dir)
+        ::closedir(static_cast<DIR*>(m_dir));
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_dir = nullptr;
+    m_fd = -1;
+}
+
+int DirectoryReader::adopt(int fd)
+{
+    close();
+    if (fd < 0)
+        return osStatusFromErrno(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int status = osStatusFromErrno(errno);
+        ::close(fd);
+        return status;
+    }
+    // readdir gets a descriptor of its own, so that fd() stays usable for *at() calls.
+    const int readFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = readFd >= 0 ? ::fdopendir(readFd) : nullptr;
+    if (!dir) {
+        const int status = osStatusFromErrno(errno);
+        if (readFd >= 0)
+            ::close(readFd);
+        ::close(fd);
+        return status;
+    }
+    m_fd = fd;
+    m_dir = dir;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    return kNoErr;
+}
+
+int DirectoryReader::open(const QString& nativePath)
+{
+    return adopt(::open(QFile::encodeName(nativePath).constData(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+int DirectoryReader::openAt(const DirectoryReader& parent, const QByteArray& name)
+{
+    if (!parent.isOpen()) {
+        close();
+        return kParamErr;
+    }
+    return adopt(::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+int DirectoryReader::readBulk(int maximum, quint32 which, std::vector<Entry>* entries)
+{
+    entries->clear();
+    if (!m_dir)
+        return kParamErr;
+    auto* dir = static_cast<DIR*>(m_dir);
+    while (int(entries->size()) < maximum) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                return osStatusFromErrno(errno);
+            return kNoMoreItemsErr;
+        }
+        const char* n = entry->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        Entry e;
+        e.name = QByteArray(n);
+        if (getCatalogInfoAt(m_fd, e.name, which, &e.info) != kNoErr)
+            continue;  // gone since the listing was made
+        entries->push_back(std::move(e));
+    }
+    return kNoErr;
+}
+
+// ---- alias records ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr quint32 kAliasMagic = 0x53564131;  // "SVA1"
+
+QString childPath(const QString& folder, const QByteArray& name)
+{
+    const QString n = QFile::decodeName(name);
+    return folder.endsWith(QLatin1Char('/')) ? QString(folder + n) : QString(folder + QLatin1Char('/') + n);
+}
+
+// Looks for an inode below a folder, staying on its file system and never following links; the
+// subfolder `skipInode` (already searched) is left out.
+bool findInode(DirectoryReader& folder, const QString& folderPath, dev_t device, quint64 inode, ino_t skipInode,
+               FSRef* found, int depth)
+{
+    if (depth > 256)
+        return false;
+    std::vector<DirectoryReader::Entry> batch;
+    std::vector<QByteArray> subfolders;
+    for (;;) {
+        const int status = folder.readBulk(56, kFSCatInfoNodeID, &batch);
+        for (const auto& e : batch) {
+            if (e.info.volume == device && quint64(e.info.nodeID) == inode) {
+                *found = makeFSRef(childPath(folderPath, e.name));
+                return found->valid;
+            }
+            if (e.info.isDirectory() && e.info.volume == device && (skipInode == 0 || e.info.nodeID != skipInode))
+                subfolders.push_back(e.name);
+        }
+        if (status != kNoErr)
+            break;
+    }
+    for (const QByteArray& name : subfolders) {
+        DirectoryReader sub;
+        if (sub.openAt(folder, name) == kNoErr
+            && findInode(sub, childPath(folderPath, name), device, inode, 0, found, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QByteArray makeAliasRecord(const FSRef& ref)
+{
+    if (!ref.valid)
+        return {};
+    const MountTable table = currentMountTable();
+    const Volume* volume = table.volumeForNativePath(ref.path);
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kAliasMagic << ref.path << quint64(ref.device) << quint64(ref.inode)
+        << (volume ? volume->name : QString());
+    return record;
+}
+
+FSRef resolveAliasRecord(const QByteArray& record, int* status)
+{
+    auto fail = [status](int code) {
+        if (status)
+            *status = code;
+        return FSRef();
+    };
+    QDataStream in(record);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    QString volumeName;
+    in >> magic >> path >> device >> inode >> volumeName;
+    if (in.status() != QDataStream::Ok || magic != kAliasMagic || path.isEmpty())
+        return fail(kParamErr);
+
+    // By path first: whatever is there now.
+    int found = 0;
+    FSRef byPath = makeFSRef(path, &found);
+    if (found == kNoErr) {
+        if (status)
+            *status = kNoErr;
+        return byPath;
+    }
+
+    // Then by inode, on the volume the item was on: first its old folder, then the whole volume.
+    const MountTable table = currentMountTable();
+    const Volume* volume = volumeName.isEmpty() ? nullptr : table.volumeNamed(volumeName);
+    if (!volume)
+        volume = table.volumeForNativePath(path);
+    if (!volume)
+        return fail(kFileNotFoundErr);
+    // Nearest first: the old folder's tree, then each enclosing folder's up to the volume's top,
+    // leaving out the part already searched.
+    FSRef result;
+    QString current = path.left(qMax(1, int(path.lastIndexOf(QLatin1Char('/')))));
+    ino_t searched = 0;
+    for (;;) {
+        DirectoryReader folder;
+        if (folder.open(current) == kNoErr && quint64(folder.device()) == device) {
+            if (findInode(folder, current, folder.device(), inode, searched, &result, 0)) {
+                if (status)
+                    *status = kNoErr;
+                return result;
+            }
+            searched = folder.inode();
+        }
+        if (current == volume->mountPoint || current == QLatin1String("/") || !current.startsWith(volume->mountPoint))
+            break;
+        current = current.left(qMax(1, int(current.lastIndexOf(QLatin1Char('/')))));
+    }
+    return fail(kFileNotFoundErr);
+}
+
+}  // namespace pl

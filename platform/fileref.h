@@ -1,0 +1,56 @@
+#pragma once
+#include <QString>
+#include <sys/types.h>
+
+// File references: an item found by its native path, remembered with its (device, inode) pair so that
+// a later check can tell whether the same item is still there.
+namespace pl {
+
+// Status codes of the file services, the values callers compare against.
+inline constexpr int kNoErr = 0;
+inline constexpr int kIoErr = -36;
+inline constexpr int kBadNameErr = -37;
+inline constexpr int kDiskFullErr = -34;
+inline constexpr int kFileNotFoundErr = -43;
+inline constexpr int kVolumeLockedErr = -46;
+inline constexpr int kDuplicateNameErr = -48;
+inline constexpr int kParamErr = -50;
+inline constexpr int kMemFullErr = -108;
+inline constexpr int kDirNotFoundErr = -120;
+inline constexpr int kDifferentVolumeErr = -1303;
+inline constexpr int kNoMoreItemsErr = -1417;
+inline constexpr int kAccessDeniedErr = -5000;
+
+// The status matching an errno value (0 for 0).
+int osStatusFromErrno(int error);
+
+struct FSRef {
+    QString path;     // native path, as it was when the reference was made
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool valid = false;  // the item existed when the reference was made
+
+    bool isValid() const { return valid; }
+    // Two references are equal when they name the same inode of the same device.
+    friend bool operator==(const FSRef& a, const FSRef& b)
+    {
+        return a.valid == b.valid && (!a.valid || (a.device == b.device && a.inode == b.inode));
+    }
+};
+
+// The reference of the item at a native path; the last component is not followed when it is a
+// symbolic link (the link itself is the item). status: 0 or the failure.
+FSRef makeFSRef(const QString& nativePath, int* status = nullptr);
+// The reference of the entry `name` inside the open folder dirFd whose native path is parentPath.
+FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int* status = nullptr);
+// True when the reference's path still names the same (device, inode).
+bool stillSameItem(const FSRef& ref);
+
+// The older file specification; nothing here reads more than that it exists.
+struct FSSpec {
+    qint16 vRefNum = 0;
+    qint32 parID = 0;
+    QString name;
+};
+
+}  // namespace pl

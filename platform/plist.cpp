@@ -1,0 +1,636 @@
+#include "platform/plist.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTimeZone>
+#include <QtEndian>
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace pl {
+namespace {
+
+const QString kUidKey = QStringLiteral("CF$UID");
+
+// Deeper nesting is refused before libplist sees it: its parsers recurse and overflow the stack.
+constexpr int kMaxDepth = 512;
+// A binary list may share one object from many places and libplist copies it at every place; more copies
+// than this per stored object is a crafted "expansion bomb", not a real file.
+constexpr quint64 kMaxExpansionPerObject = 16;
+constexpr quint64 kExpansionAllowance = 4096;
+
+constexpr qint64 kMSecsFrom1970To2001 = 978307200000LL;
+
+struct PlistDeleter {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+void setError(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+}
+
+// --- Guards run on raw input before libplist parses it ---------------------------------------------------
+
+quint64 readBigEndian(const uchar* bytes, int width)
+{
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Checks a binary list's trailer, offset table and object graph (bounds, cycles, depth, expansion).
+// Answers an empty string when libplist can be given the data safely.
+QString checkBinaryShape(const QByteArray& data)
+{
+    constexpr quint64 kHeaderSize = 8;
+    constexpr quint64 kTrailerSize = 32;
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const quint64 size = quint64(data.size());
+    if (size < kHeaderSize + kTrailerSize + 1)
+        return QStringLiteral("binary property list is truncated (too short for its trailer)");
+
+    const uchar* trailer = bytes + size - kTrailerSize;
+    const int offsetSize = trailer[6];
+    const int refSize = trailer[7];
+    const quint64 count = qFromBigEndian<quint64>(trailer + 8);
+    const quint64 top = qFromBigEndian<quint64>(trailer + 16);
+    const quint64 tableOffset = qFromBigEndian<quint64>(trailer + 24);
+    const quint64 objectsEnd = size - kTrailerSize;
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8)
+        return QStringLiteral("binary property list has a corrupt trailer (bad offset or reference size)");
+    if (count == 0 || top >= count)
+        return QStringLiteral("binary property list has a corrupt trailer (bad object count or top object)");
+    if (tableOffset < kHeaderSize || tableOffset >= objectsEnd
+        || count > (objectsEnd - tableOffset) / quint64(offsetSize))
+        return QStringLiteral("binary property list is truncated or corrupt (offset table outside the data)");
+
+    auto offsetOf = [&](quint64 index) { return readBigEndian(bytes + tableOffset + index * offsetSize, offsetSize); };
+
+    struct Container {
+        quint64 refsAt = 0;
+        quint64 refCount = 0;
+        bool isDict = false;
+    };
+    // Where a container's references are; refCount 0 for scalars. Empty error when the object is sound.
+    auto containerOf = [&](quint64 index, Container* out) -> QString {
+        const quint64 at = offsetOf(index);
+        if (at < kHeaderSize || at >= tableOffset)
+            return QStringLiteral("binary property list has an object offset outside the data");
+        const uchar marker = bytes[at];
+        const int type = marker >> 4;
+        const bool isArray = type == 0xA || type == 0xB || type == 0xC;
+        const bool isDict = type == 0xD;
+        *out = {};
+        if (!isArray && !isDict)
+            return {};
+        quint64 items = marker & 0x0F;
+        quint64 pos = at + 1;
+        if (items == 0x0F) {
+            if (pos >= tableOffset || (bytes[pos] >> 4) != 0x1)
+                return QStringLiteral("binary property list has a corrupt container length");
+            const int width = 1 << (bytes[pos] & 0x0F);
+            if (width > 8 || pos + 1 + quint64(width) > tableOffset)
+                return QStringLiteral("binary property list has a corrupt container length");
+            items = readBigEndian(bytes + pos + 1, width);
+            pos += 1 + width;
+        }
+        const quint64 available = (tableOffset - pos) / quint64(refSize);
+        if (items > available || (isDict && items > available / 2))
+            return QStringLiteral("binary property list is truncated (container runs past the objects)");
+        out->refsAt = pos;
+        out->refCount = isDict ? items * 2 : items;
+        out->isDict = isDict;
+        return {};
+    };
+
+    // libplist aborts on a key whose text holds a NUL (or does not convert cleanly), so keys are
+    // checked to be sound strings first.
+    auto checkKey = [&](quint64 index) -> QString {
+        const QString bad = QStringLiteral("binary property list has a dictionary key that is not a valid string");
+        const quint64 at = offsetOf(index);
+        if (at < kHeaderSize || at >= tableOffset)
+            return QStringLiteral("binary property list has an object offset outside the data");
+        const uchar marker = bytes[at];
+        const int type = marker >> 4;
+        if (type != 0x5 && type != 0x6)
+            return bad;
+        quint64 length = marker & 0x0F;
+        quint64 pos = at + 1;
+        if (length == 0x0F) {
+            if (pos >= tableOffset || (bytes[pos] >> 4) != 0x1)
+                return bad;
+            const int width = 1 << (bytes[pos] & 0x0F);
+            if (width > 8 || pos + 1 + quint64(width) > tableOffset)
+                return bad;
+            length = readBigEndian(bytes + pos + 1, width);
+            pos += 1 + width;
+        }
+        const quint64 unitSize = type == 0x6 ? 2 : 1;
+        if (length > (tableOffset - pos) / unitSize)
+            return QStringLiteral("binary property list is truncated (a key runs past the objects)");
+        if (type == 0x5)
+            return std::memchr(bytes + pos, 0, length) ? bad : QString();
+        bool expectLow = false;
+        for (quint64 i = 0; i < length; ++i) {
+            const quint16 unit = qFromBigEndian<quint16>(bytes + pos + 2 * i);
+            const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+            const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+            if (unit == 0 || (expectLow != low))
+                return bad;
+            expectLow = high;
+        }
+        return expectLow ? bad : QString();
+    };
+
+    enum class State : quint8 { Unseen, Open, Done };
+    std::vector<State> state(count, State::Unseen);
+    std::vector<quint64> expanded(count, 0);
+    const quint64 expansionLimit = count * kMaxExpansionPerObject + kExpansionAllowance;
+
+    struct Frame {
+        quint64 index;
+        Container container;
+        quint64 next;
+        quint64 total;
+    };
+    std::vector<Frame> stack;
+    auto push = [&](quint64 index) -> QString {
+        if (stack.size() >= size_t(kMaxDepth))
+            return QStringLiteral("binary property list is nested too deeply (more than %1 levels)").arg(kMaxDepth);
+        Container container;
+        const QString problem = containerOf(index, &container);
+        if (!problem.isEmpty())
+            return problem;
+        state[index] = State::Open;
+        stack.push_back({index, container, 0, 1});
+        return {};
+    };
+    if (QString problem = push(top); !problem.isEmpty())
+        return problem;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.container.refCount) {
+            state[frame.index] = State::Done;
+            expanded[frame.index] = frame.total;
+            const quint64 total = frame.total;
+            stack.pop_back();
+            if (!stack.empty())
+                stack.back().total = std::min(stack.back().total + total, expansionLimit + 1);
+            if (total > expansionLimit)
+                return QStringLiteral("binary property list repeats shared objects too often to be expanded");
+            continue;
+        }
+        const quint64 child = readBigEndian(bytes + frame.container.refsAt + frame.next * refSize, refSize);
+        const bool isKey = frame.container.isDict && frame.next < frame.container.refCount / 2;
+        ++frame.next;
+        if (child >= count)
+            return QStringLiteral("binary property list refers to an object that does not exist");
+        if (isKey) {
+            if (QString problem = checkKey(child); !problem.isEmpty())
+                return problem;
+        }
+        switch (state[child]) {
+        case State::Open:
+            return QStringLiteral("binary property list contains itself (a reference cycle)");
+        case State::Done:
+            frame.total = std::min(frame.total + expanded[child], expansionLimit + 1);
+            break;
+        case State::Unseen:
+            if (QString problem = push(child); !problem.isEmpty())
+                return problem;
+            break;
+        }
+    }
+    return {};
+}
+
+bool startsWithAt(const QByteArray& data, qsizetype at, const char* text)
+{
+    return QByteArrayView(data).sliced(at).startsWith(QByteArrayView(text));
+}
+
+// The deepest nesting of <array> and <dict> elements, counted without parsing; comments, CDATA and
+// declarations are skipped. Stops counting once past kMaxDepth.
+int xmlNestingDepth(const QByteArray& data)
+{
+    int depth = 0;
+    int deepest = 0;
+    const qsizetype size = data.size();
+    qsizetype i = 0;
+    auto skipPast = [&](const char* end) {
+        const qsizetype found = data.indexOf(end, i);
+        i = found < 0 ? size : found + qsizetype(qstrlen(end));
+    };
+    while (i < size && deepest <= kMaxDepth) {
+        if (data[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (startsWithAt(data, i, "<!--")) {
+            skipPast("-->");
+        } else if (startsWithAt(data, i, "<![CDATA[")) {
+            skipPast("]]>");
+        } else if (startsWithAt(data, i, "<?") || startsWithAt(data, i, "<!")) {
+            skipPast(">");
+        } else {
+            const bool closing = i + 1 < size && data[i + 1] == '/';
+            const qsizetype nameStart = i + (closing ? 2 : 1);
+            qsizetype nameEnd = nameStart;
+            while (nameEnd < size && data[nameEnd] != '>' && data[nameEnd] != '/' && data[nameEnd] != ' '
+                   && data[nameEnd] != '\t' && data[nameEnd] != '\r' && data[nameEnd] != '\n')
+                ++nameEnd;
+            const QByteArrayView name = QByteArrayView(data).sliced(nameStart, nameEnd - nameStart);
+            const bool container = name == "array" || name == "dict";
+            i = nameEnd;
+            skipPast(">");
+            const bool selfClosing = i >= 2 && i <= size && data[i - 1] == '>' && data[i - 2] == '/';
+            if (container && closing)
+                depth = std::max(0, depth - 1);
+            else if (container && !selfClosing)
+                deepest = std::max(deepest, ++depth);
+        }
+    }
+    return deepest;
+}
+
+// --- libplist nodes to QVariant ----------------------------------------------------------------------------
+
+struct DateConvention {
+    // libplist 2.2 splits a negative fractional time as truncated seconds plus a positive fraction
+    // (-5.25 s comes back as -5 s and 250000 us); newer versions use floor plus positive fraction.
+    bool negativeFractionIsMagnitude = false;
+};
+
+const DateConvention& dateConvention()
+{
+    static const DateConvention convention = [] {
+        DateConvention found;
+        PlistPtr probe(plist_new_date(-6, 750000));
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(static_cast<plist_t>(probe.get()), &bytes, &length);
+        if (!bytes)
+            return found;
+        plist_t back = nullptr;
+        plist_from_bin(bytes, length, &back);
+        plist_to_bin_free(bytes);
+        if (!back)
+            return found;
+        int32_t sec = 0;
+        int32_t usec = 0;
+        plist_get_date_val(back, &sec, &usec);
+        plist_free(back);
+        found.negativeFractionIsMagnitude = sec == -5 && usec == 250000;
+        return found;
+    }();
+    return convention;
+}
+
+QDateTime dateFromNode(plist_t node)
+{
+    int32_t sec = 0;
+    int32_t usec = 0;
+    plist_get_date_val(node, &sec, &usec);
+    double micro = double(usec);
+    if (dateConvention().negativeFractionIsMagnitude && sec < 0 && usec > 0)
+        micro = -micro;
+    const qint64 msecs = qint64(sec) * 1000 + std::llround(micro / 1000.0);
+    return QDateTime::fromMSecsSinceEpoch(msecs + kMSecsFrom1970To2001, Qt::UTC);
+}
+
+std::optional<QVariant> variantFromNode(plist_t node, int depth, QString* error)
+{
+    if (!node) {
+        setError(error, QStringLiteral("property list has an empty value"));
+        return std::nullopt;
+    }
+    if (depth > kMaxDepth) {
+        setError(error, QStringLiteral("property list is nested too deeply (more than %1 levels)").arg(kMaxDepth));
+        return std::nullopt;
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return QVariant(value != 0);
+    }
+    case PLIST_UINT: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return QVariant(qint64(value));
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return QVariant(value);
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return QVariant(QString::fromUtf8(text ? text : "", text ? qsizetype(length) : 0));
+    }
+    case PLIST_KEY: {
+        char* key = nullptr;
+        plist_get_key_val(node, &key);
+        const QString text = QString::fromUtf8(key ? key : "");
+        std::free(key);
+        return QVariant(text);
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        return QVariant(QByteArray(bytes ? bytes : "", bytes ? qsizetype(length) : 0));
+    }
+    case PLIST_DATE:
+        return QVariant(dateFromNode(node));
+    case PLIST_UID: {
+        uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        return QVariant(QVariantMap{{kUidKey, qint64(value)}});
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t size = plist_array_get_size(node);
+        list.reserve(size);
+        for (uint32_t i = 0; i < size; ++i) {
+            auto item = variantFromNode(plist_array_get_item(node, i), depth + 1, error);
+            if (!item)
+                return std::nullopt;
+            list.append(std::move(*item));
+        }
+        return QVariant(list);
+    }
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        if (!iter)
+            return QVariant(map);
+        std::optional<QVariant> result;
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iter, &key, &value);
+            if (!key && !value) {
+                result = QVariant(map);
+                break;
+            }
+            const QString name = QString::fromUtf8(key ? key : "");
+            std::free(key);
+            auto item = variantFromNode(value, depth + 1, error);
+            if (!item)
+                break;
+            map.insert(name, std::move(*item));
+        }
+        std::free(iter);
+        return result;
+    }
+    case PLIST_NONE:
+    default:
+        setError(error, QStringLiteral("property list holds a value of unknown type"));
+        return std::nullopt;
+    }
+}
+
+// --- QVariant to libplist nodes ----------------------------------------------------------------------------
+
+QString describePath(const QString& path)
+{
+    return path.isEmpty() ? QStringLiteral("the top level") : QStringLiteral("“%1”").arg(path);
+}
+
+QString childPath(const QString& path, const QString& name)
+{
+    return path.isEmpty() ? name : path + u'/' + name;
+}
+
+plist_t nodeFromVariant(const QVariant& value, const QString& path, int depth, QString* error);
+
+plist_t arrayNode(const QVariantList& items, const QString& path, int depth, QString* error)
+{
+    PlistPtr array(plist_new_array());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        plist_t item = nodeFromVariant(items[i], childPath(path, QString::number(i)), depth + 1, error);
+        if (!item)
+            return nullptr;
+        plist_array_append_item(static_cast<plist_t>(array.get()), item);
+    }
+    return static_cast<plist_t>(array.release());
+}
+
+plist_t nodeFromVariant(const QVariant& value, const QString& path, int depth, QString* error)
+{
+    if (depth > kMaxDepth) {
+        setError(error, QStringLiteral("value is nested too deeply at %1").arg(describePath(path)));
+        return nullptr;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return plist_new_bool(value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return plist_new_uint(uint64_t(value.toLongLong()));
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const quint64 unsignedValue = value.toULongLong();
+        if (unsignedValue > quint64(std::numeric_limits<qint64>::max())) {
+            setError(error, QStringLiteral("integer %1 at %2 is too large for a property list")
+                                .arg(unsignedValue).arg(describePath(path)));
+            return nullptr;
+        }
+        return plist_new_uint(uint64_t(unsignedValue));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return plist_new_real(value.toDouble());
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (text.contains(QChar(u'\0'))) {
+            setError(error, QStringLiteral("text at %1 contains a NUL character").arg(describePath(path)));
+            return nullptr;
+        }
+        return plist_new_string(text.toUtf8().constData());
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return plist_new_data(bytes.constData(), uint64_t(bytes.size()));
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime date = value.toDateTime();
+        if (!date.isValid()) {
+            setError(error, QStringLiteral("invalid date at %1").arg(describePath(path)));
+            return nullptr;
+        }
+        const qint64 msecs = date.toMSecsSinceEpoch() - kMSecsFrom1970To2001;
+        const qint64 sec = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
+        const qint64 usec = (msecs - sec * 1000) * 1000;
+        if (sec < std::numeric_limits<int32_t>::min() || sec > std::numeric_limits<int32_t>::max()) {
+            setError(error, QStringLiteral("date %1 at %2 is outside the range a property list can hold")
+                                .arg(date.toString(Qt::ISODate), describePath(path)));
+            return nullptr;
+        }
+        return plist_new_date(int32_t(sec), int32_t(usec));
+    }
+    case QMetaType::QVariantList:
+        return arrayNode(value.toList(), path, depth, error);
+    case QMetaType::QStringList: {
+        QVariantList items;
+        for (const QString& text : value.toStringList())
+            items.append(text);
+        return arrayNode(items, path, depth, error);
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        PlistPtr dict(plist_new_dict());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const QString itemPath = childPath(path, it.key());
+            if (it.key().contains(QChar(u'\0'))) {
+                setError(error, QStringLiteral("key at %1 contains a NUL character").arg(describePath(itemPath)));
+                return nullptr;
+            }
+            plist_t item = nodeFromVariant(it.value(), itemPath, depth + 1, error);
+            if (!item)
+                return nullptr;
+            plist_dict_set_item(static_cast<plist_t>(dict.get()), it.key().toUtf8().constData(), item);
+        }
+        return static_cast<plist_t>(dict.release());
+    }
+    default:
+        if (!value.isValid())
+            setError(error, QStringLiteral("empty value at %1").arg(describePath(path)));
+        else
+            setError(error, QStringLiteral("a value of type %1 at %2 cannot be stored in a property list")
+                                .arg(QString::fromLatin1(value.typeName()), describePath(path)));
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+std::optional<QVariant> readPlist(const QByteArray& data, QString* error)
+{
+    if (data.isEmpty()) {
+        setError(error, QStringLiteral("property list is empty"));
+        return std::nullopt;
+    }
+    if (quint64(data.size()) >= std::numeric_limits<uint32_t>::max()) {
+        setError(error, QStringLiteral("property list is too large (%1 bytes)").arg(data.size()));
+        return std::nullopt;
+    }
+    const auto length = uint32_t(data.size());
+    plist_t root = nullptr;
+    if (data.startsWith("bplist")) {
+        if (!plist_is_binary(data.constData(), length)) {
+            setError(error, QStringLiteral("binary property list of an unsupported version"));
+            return std::nullopt;
+        }
+        if (const QString problem = checkBinaryShape(data); !problem.isEmpty()) {
+            setError(error, problem);
+            return std::nullopt;
+        }
+        plist_from_bin(data.constData(), length, &root);
+        if (!root) {
+            setError(error, QStringLiteral("binary property list is corrupt"));
+            return std::nullopt;
+        }
+    } else {
+        if (xmlNestingDepth(data) > kMaxDepth) {
+            setError(error, QStringLiteral("XML property list is nested too deeply (more than %1 levels)")
+                                .arg(kMaxDepth));
+            return std::nullopt;
+        }
+        plist_from_xml(data.constData(), length, &root);
+        if (!root) {
+            setError(error, QStringLiteral("not a property list (malformed XML or unknown format)"));
+            return std::nullopt;
+        }
+    }
+    PlistPtr owner(root);
+    return variantFromNode(root, 0, error);
+}
+
+std::optional<QVariant> readPlistFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("cannot open “%1”: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, QStringLiteral("cannot read “%1”: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    QString problem;
+    auto value = readPlist(data, &problem);
+    if (!value)
+        setError(error, QStringLiteral("cannot read “%1”: %2").arg(path, problem));
+    return value;
+}
+
+QByteArray writePlist(const QVariant& value, PlistFormat format, QString* error)
+{
+    QString problem;
+    PlistPtr root(nodeFromVariant(value, QString(), 0, &problem));
+    if (!root) {
+        setError(error, QStringLiteral("cannot write a property list: %1").arg(problem));
+        return {};
+    }
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    QByteArray result;
+    if (format == PlistFormat::Binary) {
+        plist_to_bin(static_cast<plist_t>(root.get()), &bytes, &length);
+        if (bytes)
+            result = QByteArray(bytes, qsizetype(length));
+        plist_to_bin_free(bytes);
+    } else {
+        plist_to_xml(static_cast<plist_t>(root.get()), &bytes, &length);
+        if (bytes)
+            result = QByteArray(bytes, qsizetype(length));
+        plist_to_xml_free(bytes);
+    }
+    if (result.isEmpty())
+        setError(error, QStringLiteral("cannot write a property list: the encoder failed"));
+    return result;
+}
+
+bool writePlistFile(const QString& path, const QVariant& value, QString* error, PlistFormat format)
+{
+    QString problem;
+    const QByteArray bytes = writePlist(value, format, &problem);
+    if (bytes.isEmpty()) {
+        setError(error, QStringLiteral("cannot write “%1”: %2").arg(path, problem));
+        return false;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        setError(error, QStringLiteral("cannot write “%1”: cannot create the folder “%2”").arg(path, folder));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        setError(error, QStringLiteral("cannot write “%1”: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pl

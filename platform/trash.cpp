@@ -1,0 +1,290 @@
+#include "platform/trash.h"
+
+#include "platform/fileref.h"
+#include "platform/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pl {
+
+namespace {
+
+constexpr mode_t kTrashMode = 0700;
+constexpr int kMaximumCandidates = 100000;
+
+// Makes a folder (mode 0700) unless it is there; a link in its place is refused.
+int ensureFolder(const QString& path, bool create)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(p.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? kNoErr : kParamErr;
+    if (errno != ENOENT)
+        return osStatusFromErrno(errno);
+    if (!create)
+        return kFileNotFoundErr;
+    if (::mkdir(p.constData(), kTrashMode) != 0 && errno != EEXIST)
+        return osStatusFromErrno(errno);
+    return kNoErr;
+}
+
+int ensureTrash(const TrashFolder& trash, bool create)
+{
+    for (const QString& folder : {trash.path, trash.filesFolder(), trash.infoFolder()}) {
+        const int status = ensureFolder(folder, create);
+        if (status != kNoErr)
+            return status;
+    }
+    return kNoErr;
+}
+
+// The nearest existing folder at or above a path, canonical.
+QString existingFolderOf(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    while (!current.isEmpty()) {
+        const QString canonical = QFileInfo(current).canonicalFilePath();
+        if (!canonical.isEmpty() && QFileInfo(canonical).isDir())
+            return canonical;
+        if (current == QLatin1String("/"))
+            break;
+        current = QFileInfo(current).absolutePath();
+    }
+    return QStringLiteral("/");
+}
+
+bool deviceOf(const QString& path, dev_t* device)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *device = st.st_dev;
+    return true;
+}
+
+// The highest folder above `folder` that is still on the same file system.
+QString topDirectoryOf(const QString& folder, dev_t device)
+{
+    QString top = folder;
+    while (top != QLatin1String("/")) {
+        const QString parent = QFileInfo(top).absolutePath();
+        dev_t d = 0;
+        if (!deviceOf(parent, &d) || d != device)
+            break;
+        top = parent;
+    }
+    return top;
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder == QLatin1String("/") ? QString(folder + name) : QString(folder + QLatin1Char('/') + name);
+}
+
+// "name", "name 2.ext", "name 3.ext" ... kept short enough for the .trashinfo beside it.
+QString candidateName(const QString& name, int n)
+{
+    QString stem = name;
+    QString suffix;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        stem = name.left(dot);
+        suffix = name.mid(dot);
+    }
+    const QString number = n > 1 ? QLatin1Char(' ') + QString::number(n) : QString();
+    const int room = NAME_MAX - int(std::strlen(kTrashInfoExtension));
+    while (!stem.isEmpty() && QFile::encodeName(stem + number + suffix).size() > room)
+        stem.chop(stem.size() > 1 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
+    if (QFile::encodeName(stem + number + suffix).size() > room)
+        suffix.clear();
+    return stem + number + suffix;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+private:
+    int m_fd;
+};
+
+int openFolder(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace
+
+int homeTrashFolder(bool create, TrashFolder* trash)
+{
+    TrashFolder home;
+    home.path = dataFolder() + QStringLiteral("/Trash");
+    home.isHomeTrash = true;
+    if (create && !QDir().mkpath(dataFolder()))
+        return kAccessDeniedErr;
+    const int status = ensureTrash(home, create);
+    if (status == kNoErr && trash)
+        *trash = home;
+    return status;
+}
+
+int trashFolderForItem(const QString& nativeItemPath, bool create, TrashFolder* trash)
+{
+    if (nativeItemPath.isEmpty())
+        return kFileNotFoundErr;
+    const QString parent = QFileInfo(nativeItemPath).absolutePath();
+    const QString folder = QFileInfo(parent).canonicalFilePath();
+    if (folder.isEmpty())
+        return kFileNotFoundErr;
+    dev_t itemDevice = 0;
+    if (!deviceOf(folder, &itemDevice))
+        return osStatusFromErrno(errno);
+    // A mount point is the top of another volume, not an item of its parent's: refused.
+    struct stat itemStat {};
+    if (::lstat(QFile::encodeName(nativeItemPath).constData(), &itemStat) == 0 && S_ISDIR(itemStat.st_mode)
+        && itemStat.st_dev != itemDevice)
+        return kParamErr;
+
+    dev_t homeDevice = 0;
+    if (deviceOf(existingFolderOf(dataFolder()), &homeDevice) && homeDevice == itemDevice)
+        return homeTrashFolder(create, trash);
+
+    const QString top = topDirectoryOf(folder, itemDevice);
+    const QString uid = QString::number(::getuid());
+    // <top>/.Trash/<uid> when an administrator made a shared, sticky .Trash; else <top>/.Trash-<uid>.
+    TrashFolder found;
+    found.topDirectory = top;
+    struct stat shared {};
+    const QString sharedPath = joined(top, QStringLiteral(".Trash"));
+    if (::lstat(QFile::encodeName(sharedPath).constData(), &shared) == 0 && S_ISDIR(shared.st_mode)
+        && (shared.st_mode & S_ISVTX)) {
+        found.path = sharedPath + QLatin1Char('/') + uid;
+        if (ensureTrash(found, create) == kNoErr) {
+            if (trash)
+                *trash = found;
+            return kNoErr;
+        }
+    }
+    found.path = joined(top, QStringLiteral(".Trash-") + uid);
+    const int status = ensureTrash(found, create);
+    if (status == kNoErr && trash)
+        *trash = found;
+    return status;
+}
+
+QByteArray trashInfoText(const QString& pathAsWritten, const QDateTime& deletionDate)
+{
+    QByteArray text("[Trash Info]\nPath=");
+    text += QUrl::toPercentEncoding(pathAsWritten, "/");
+    text += "\nDeletionDate=";
+    text += deletionDate.toLocalTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1();
+    text += '\n';
+    return text;
+}
+
+int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed)
+{
+    const QFileInfo itemInfo(nativeItemPath);
+    const QString name = itemInfo.fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return kParamErr;
+    const QString parent = QFileInfo(itemInfo.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty())
+        return kFileNotFoundErr;
+    const Fd parentFd(openFolder(parent));
+    if (parentFd.get() < 0)
+        return osStatusFromErrno(errno);
+    const QByteArray encodedName = QFile::encodeName(name);
+    struct stat item {};
+    if (::fstatat(parentFd.get(), encodedName.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return osStatusFromErrno(errno);
+
+    TrashFolder trash;
+    int status = trashFolderForItem(joined(parent, name), true, &trash);
+    if (status != kNoErr)
+        return status;
+    const Fd filesFd(openFolder(trash.filesFolder()));
+    const Fd infoFd(openFolder(trash.infoFolder()));
+    if (filesFd.get() < 0 || infoFd.get() < 0)
+        return osStatusFromErrno(errno);
+    struct stat files {};
+    if (::fstat(filesFd.get(), &files) != 0)
+        return osStatusFromErrno(errno);
+    if (files.st_dev != item.st_dev)
+        return kDifferentVolumeErr;
+
+    const QString originalPath = joined(parent, name);
+    QString written = originalPath;
+    if (!trash.isHomeTrash && !trash.topDirectory.isEmpty() && trash.topDirectory != QLatin1String("/"))
+        written = originalPath.mid(trash.topDirectory.size() + 1);
+    else if (!trash.isHomeTrash)
+        written = originalPath.mid(1);
+    const QByteArray info = trashInfoText(written, QDateTime::currentDateTime());
+
+    for (int n = 1; n <= kMaximumCandidates; ++n) {
+        const QString candidate = candidateName(name, n);
+        const QByteArray encodedCandidate = QFile::encodeName(candidate);
+        struct stat taken {};
+        if (::fstatat(filesFd.get(), encodedCandidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        const QByteArray infoName = encodedCandidate + kTrashInfoExtension;
+        const int fd = ::openat(infoFd.get(), infoName.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return osStatusFromErrno(errno);
+        }
+        errno = 0;
+        const bool ok = writeAll(fd, info) && ::fsync(fd) == 0;
+        const int writeErrno = errno;
+        ::close(fd);
+        if (!ok) {
+            ::unlinkat(infoFd.get(), infoName.constData(), 0);
+            return osStatusFromErrno(writeErrno ? writeErrno : EIO);
+        }
+        if (::renameat2(parentFd.get(), encodedName.constData(), filesFd.get(), encodedCandidate.constData(),
+                        RENAME_NOREPLACE) == 0) {
+            if (trashed) {
+                trashed->trashedPath = trash.filesFolder() + QLatin1Char('/') + candidate;
+                trashed->infoPath = trash.infoFolder() + QLatin1Char('/') + QFile::decodeName(infoName);
+            }
+            return kNoErr;
+        }
+        const int renameErrno = errno;
+        ::unlinkat(infoFd.get(), infoName.constData(), 0);
+        if (renameErrno != EEXIST)
+            return osStatusFromErrno(renameErrno);
+    }
+    return kDuplicateNameErr;
+}
+
+}  // namespace pl

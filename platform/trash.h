@@ -1,0 +1,42 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// The freedesktop Trash of each volume: $XDG_DATA_HOME/Trash for the home volume, <top>/.Trash/<uid>
+// or <top>/.Trash-<uid> elsewhere, each with files/ and info/<name>.trashinfo, so that other file
+// managers list and restore what was trashed here.
+namespace pl {
+
+inline constexpr char kTrashFilesFolder[] = "files";
+inline constexpr char kTrashInfoFolder[] = "info";
+inline constexpr char kTrashInfoExtension[] = ".trashinfo";
+
+struct TrashFolder {
+    QString path;          // the Trash folder itself
+    QString topDirectory;  // the volume's top folder; empty for the home Trash
+    bool isHomeTrash = false;
+
+    QString filesFolder() const { return path + QLatin1Char('/') + QLatin1String(kTrashFilesFolder); }
+    QString infoFolder() const { return path + QLatin1Char('/') + QLatin1String(kTrashInfoFolder); }
+};
+
+// The Trash folder of the volume an item lies on (the item itself need not exist, its folder must).
+// With create, missing folders are made with mode 0700. Answers a status.
+int trashFolderForItem(const QString& nativeItemPath, bool create, TrashFolder* trash);
+int homeTrashFolder(bool create, TrashFolder* trash);
+
+// The text of a .trashinfo file; pathAsWritten is absolute, or relative to the volume's top folder.
+QByteArray trashInfoText(const QString& pathAsWritten, const QDateTime& deletionDate);
+
+struct TrashedItem {
+    QString trashedPath;  // below files/
+    QString infoPath;     // below info/
+};
+
+// Moves one item (a link itself, never its target) into the Trash of its volume: the .trashinfo is
+// written first, exclusively, then the item is renamed in without replacing anything; a taken name
+// becomes "name 2.ext", "name 3.ext" ... Nothing is ever overwritten. Answers a status.
+int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed = nullptr);
+
+}  // namespace pl

@@ -1,0 +1,190 @@
+#include "core/prefs/QVSVCFPreferences.h"
+#include "platform/folders.h"
+#include "platform/plist.h"
+#include "platform/prefdomain.h"
+#include "tests/common/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace {
+
+// A fresh domain name per test, so that tests never see each other's files.
+QString freshDomain()
+{
+    return QStringLiteral("org.sorvane.test.") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+}
+
+QString domainFile(const QString& domain) { return pl::preferencesFolder() + "/" + domain + ".plist"; }
+
+void writeDomain(const QString& domain, const QVariantMap& values)
+{
+    QDir().mkpath(pl::preferencesFolder());
+    ASSERT_TRUE(pl::writePlistFile(domainFile(domain), values));
+}
+
+QVariantMap readDomain(const QString& domain)
+{
+    const auto root = pl::readPlistFile(domainFile(domain));
+    return root ? root->toMap() : QVariantMap();
+}
+
+}  // namespace
+
+TEST(PreferenceDomain, EmptyIdentifierListGivesNoObject)
+{
+    EXPECT_EQ(QVSVCFPreferences::initWithApplication({}), nullptr);
+}
+
+TEST(PreferenceDomain, TypedGettersAnswerOnlyForTheirType)
+{
+    const QString domain = freshDomain();
+    writeDomain(domain, {{"aBool", true},
+                         {"anInt", qint64(42)},
+                         {"aFloat", 2.5},
+                         {"aString", "text"},
+                         {"anArray", QVariantList{1, 2}},
+                         {"aDict", QVariantMap{{"k", "v"}}}});
+    auto prefs = QVSVCFPreferences::initWithApplication({domain});
+    ASSERT_NE(prefs, nullptr);
+
+    EXPECT_TRUE(prefs->boolForKey("aBool"));
+    EXPECT_EQ(prefs->integerForKey("anInt"), 42);
+    EXPECT_FLOAT_EQ(prefs->floatForKey("aFloat"), 2.5f);
+    EXPECT_EQ(prefs->stringForKey("aString"), "text");
+    ASSERT_TRUE(prefs->arrayForKey("anArray"));
+    EXPECT_EQ(prefs->arrayForKey("anArray")->size(), 2);
+    ASSERT_TRUE(prefs->dictionaryForKey("aDict"));
+    EXPECT_EQ(prefs->dictionaryForKey("aDict")->value("k"), "v");
+
+    // Type mismatches and missing keys give the null answer of each getter.
+    EXPECT_FALSE(prefs->dictionaryForKey("anArray"));
+    EXPECT_FALSE(prefs->arrayForKey("aDict"));
+    EXPECT_FLOAT_EQ(prefs->floatForKey("aString"), 0.0f);
+    EXPECT_EQ(prefs->integerForKey("aString"), 0);
+    EXPECT_FALSE(prefs->boolForKey("aString"));
+    EXPECT_TRUE(prefs->stringForKey("anInt").isNull());
+    EXPECT_TRUE(prefs->stringForKey("missing").isNull());
+    EXPECT_FALSE(prefs->objectForKey("missing").isValid());
+    EXPECT_EQ(prefs->integerForKey("missing"), 0);
+}
+
+TEST(PreferenceDomain, IntegerOutOfRangeSaturates)
+{
+    const QString domain = freshDomain();
+    writeDomain(domain, {{"huge", qint64(1) << 40}, {"hugeFloat", -1e20}});
+    auto prefs = QVSVCFPreferences::initWithApplication({domain});
+    EXPECT_EQ(prefs->integerForKey("huge"), std::numeric_limits<qint32>::max());
+    EXPECT_EQ(prefs->integerForKey("hugeFloat"), std::numeric_limits<qint32>::min());
+}
+
+TEST(PreferenceDomain, WritesAreSeenAtOnceAndReachTheFileOnlyOnSynchronize)
+{
+    const QString domain = freshDomain();
+    auto prefs = QVSVCFPreferences::initWithApplication({domain});
+    prefs->setBool(true, "flag");
+    prefs->setInteger(-7, "count");
+    prefs->setFloat(0.25f, "ratio");
+    prefs->setObject(QStringList{"a", "b"}, "names");
+
+    EXPECT_TRUE(prefs->boolForKey("flag"));
+    EXPECT_EQ(prefs->objectForKey("flag").typeId(), QMetaType::Bool);
+    EXPECT_EQ(prefs->integerForKey("count"), -7);
+    EXPECT_FALSE(QFileInfo::exists(domainFile(domain)));
+
+    ASSERT_TRUE(prefs->synchronize());
+    const QVariantMap file = readDomain(domain);
+    EXPECT_EQ(file.value("flag"), true);
+    EXPECT_EQ(file.value("count").toLongLong(), -7);
+    EXPECT_DOUBLE_EQ(file.value("ratio").toDouble(), 0.25);
+
+    prefs->removeObjectForKey("count");
+    prefs->setObject(QVariant(), "ratio");  // a null value removes too
+    EXPECT_TRUE(readDomain(domain).contains("count"));
+    ASSERT_TRUE(prefs->synchronize());
+    EXPECT_FALSE(readDomain(domain).contains("count"));
+    EXPECT_FALSE(readDomain(domain).contains("ratio"));
+    EXPECT_TRUE(readDomain(domain).contains("flag"));
+}
+
+TEST(PreferenceDomain, SynchronizeRereadsWhatAnotherProgramWrote)
+{
+    const QString domain = freshDomain();
+    auto mine = QVSVCFPreferences::initWithApplication({domain});
+    auto theirs = QVSVCFPreferences::initWithApplication({domain});
+    mine->setInteger(1, "mine");
+    ASSERT_TRUE(mine->synchronize());
+    theirs->setInteger(2, "theirs");
+    ASSERT_TRUE(theirs->synchronize());
+
+    EXPECT_EQ(mine->integerForKey("theirs"), 0);
+    ASSERT_TRUE(mine->synchronize());
+    EXPECT_EQ(mine->integerForKey("theirs"), 2);
+    // The other program's write kept ours.
+    EXPECT_EQ(readDomain(domain).value("mine").toInt(), 1);
+}
+
+TEST(PreferenceDomain, PreviousVersionIsReadButNeverWritten)
+{
+    const QString domain = freshDomain();
+    const QString previous = freshDomain();
+    writeDomain(previous, {{"old", "from before"}, {"shared", "old value"}});
+    const QByteArray previousBytes = [&] {
+        QFile file(domainFile(previous));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+
+    auto prefs = QVSVCFPreferences::initWithApplication({domain, previous});
+    EXPECT_EQ(prefs->stringForKey("old"), "from before");
+    prefs->setObject("new value", "shared");
+    EXPECT_EQ(prefs->stringForKey("shared"), "new value");
+    ASSERT_TRUE(prefs->synchronize());
+
+    const QVariantMap own = readDomain(domain);
+    EXPECT_EQ(own.value("shared"), "new value");
+    EXPECT_FALSE(own.contains("old"));
+    QFile file(domainFile(previous));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), previousBytes);
+
+    // Removing the own value lets the previous one show through again.
+    prefs->removeObjectForKey("shared");
+    EXPECT_EQ(prefs->stringForKey("shared"), "old value");
+}
+
+TEST(PreferenceDomain, CorruptFileIsKeptAsideAndDefaultsStart)
+{
+    const QString domain = freshDomain();
+    const QByteArray garbage = "<?xml version=\"1.0\"?><plist><dict><key>broken";
+    ASSERT_TRUE(testing_support::writeFile(domainFile(domain), garbage));
+
+    auto prefs = QVSVCFPreferences::initWithApplication({domain});
+    EXPECT_FALSE(prefs->objectForKey("broken").isValid());
+    QFile aside(domainFile(domain) + ".corrupt");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), garbage);
+
+    // A second damaged file never overwrites the first one kept.
+    ASSERT_TRUE(testing_support::writeFile(domainFile(domain), "not a plist at all"));
+    auto again = QVSVCFPreferences::initWithApplication({domain});
+    EXPECT_TRUE(QFileInfo::exists(domainFile(domain) + ".corrupt-2"));
+
+    again->setInteger(3, "fresh");
+    ASSERT_TRUE(again->synchronize());
+    EXPECT_EQ(readDomain(domain).value("fresh").toInt(), 3);
+}
+
+TEST(PreferenceDomain, FileWhoseTopIsNotADictionaryCountsAsCorrupt)
+{
+    const QString domain = freshDomain();
+    QDir().mkpath(pl::preferencesFolder());
+    ASSERT_TRUE(pl::writePlistFile(domainFile(domain), QVariantList{1, 2, 3}));
+    auto prefs = QVSVCFPreferences::initWithApplication({domain});
+    EXPECT_FALSE(QFileInfo::exists(domainFile(domain)));
+    EXPECT_TRUE(QFileInfo::exists(domainFile(domain) + ".corrupt"));
+}

@@ -1,0 +1,166 @@
+#include "core/bridges/AESendEvent.h"
+#include "platform/finder.h"
+#include "tests/common/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QMutex>
+#include <QThread>
+
+namespace {
+
+class ScopedOpener {
+public:
+    explicit ScopedOpener(bool accepts = true)
+    {
+        pl::setUrlOpener([this, accepts](const QUrl& url) {
+            QMutexLocker lock(&mutex);
+            opened << url;
+            return accepts;
+        });
+    }
+    ~ScopedOpener() { pl::setUrlOpener({}); }
+    QList<QUrl> urls()
+    {
+        QMutexLocker lock(&mutex);
+        return opened;
+    }
+
+private:
+    QMutex mutex;
+    QList<QUrl> opened;
+};
+
+}  // namespace
+
+// Stands for the desktop's file manager on the private test bus.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shownItems() const
+    {
+        QMutexLocker lock(&mutex_);
+        return items_;
+    }
+    QStringList shownFolders() const
+    {
+        QMutexLocker lock(&mutex_);
+        return folders_;
+    }
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&)
+    {
+        QMutexLocker lock(&mutex_);
+        items_ << uris;
+    }
+    void ShowFolders(const QStringList& uris, const QString&)
+    {
+        QMutexLocker lock(&mutex_);
+        folders_ << uris;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QStringList items_;
+    QStringList folders_;
+};
+
+namespace {
+
+TEST(FinderEvents, MissingItemFailsBeforeAnythingIsSent)
+{
+    ScopedOpener opener;
+    auto sender = AESendEvent::init();
+    ASSERT_NE(sender, nullptr);
+    EXPECT_EQ(sender->finderTarget(), AESendEvent::kFinderCreator);
+    const QString missing = testing_support::privateHome() + "/no such file";
+    EXPECT_EQ(sender->aeSendRevealRequestForPath(missing), pl::kFinderFileNotFound);
+    const QString folder = testing_support::makeScratchFolder("open");
+    ASSERT_TRUE(testing_support::writeFile(folder + "/a.txt", "a"));
+    EXPECT_EQ(sender->finderLaunchItems({folder + "/a.txt", missing}), pl::kFinderFileNotFound);
+    EXPECT_TRUE(opener.urls().isEmpty());
+    EXPECT_EQ(sender->finderLaunchItems({}), 0);
+}
+
+TEST(FinderEvents, RevealWithoutFileManagerOpensTheParentFolder)
+{
+    if (pl::fileManagerAvailable())
+        GTEST_SKIP() << "a file manager answers on this session bus";
+    const QString folder = testing_support::makeScratchFolder("reveal with space");
+    const QString item = folder + "/song #1.mp3";
+    ASSERT_TRUE(testing_support::writeFile(item, "x"));
+    auto sender = AESendEvent::init();
+    pl::ProcessSerialNumber psn;
+    EXPECT_EQ(sender->findAProcessWithType(AESendEvent::kFinderProcessType, AESendEvent::kFinderCreator, psn), -600);
+    {
+        ScopedOpener opener;
+        EXPECT_EQ(sender->aeSendRevealRequestForPath(item), 0);
+        ASSERT_EQ(opener.urls().size(), 1);
+        EXPECT_EQ(opener.urls().first(), QUrl::fromLocalFile(folder));
+    }
+    ScopedOpener refusing(false);
+    EXPECT_EQ(sender->aeSendRevealRequestForPath(item), pl::kFinderProcNotFound);
+}
+
+TEST(FinderEvents, OpenSendsDocumentsToTheirApplicationsAndFoldersToTheFileManager)
+{
+    if (pl::fileManagerAvailable())
+        GTEST_SKIP() << "a file manager answers on this session bus";
+    const QString folder = testing_support::makeScratchFolder("launch");
+    ASSERT_TRUE(testing_support::writeFile(folder + "/one.txt", "1"));
+    ASSERT_TRUE(testing_support::writeFile(folder + "/two.txt", "2"));
+    QDir().mkpath(folder + "/sub");
+    ScopedOpener opener;
+    auto sender = AESendEvent::init();
+    EXPECT_EQ(sender->finderLaunchItems({folder + "/one.txt", folder + "/sub", folder + "/two.txt"}), 0);
+    const QList<QUrl> urls = opener.urls();
+    ASSERT_EQ(urls.size(), 3);
+    EXPECT_TRUE(urls.contains(QUrl::fromLocalFile(folder + "/sub")));
+}
+
+TEST(FinderEvents, RevealAsksTheFileManagerWithFileUris)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        GTEST_SKIP() << "no session bus";
+    if (pl::fileManagerAvailable())
+        GTEST_SKIP() << "a real file manager answers on this session bus";
+    QThread serviceThread;
+    serviceThread.start();
+    auto* fake = new FakeFileManager;
+    fake->moveToThread(&serviceThread);
+    QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "sorvane-fake-file-manager");
+    ASSERT_TRUE(service.registerObject(pl::kFileManagerPath, fake, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(pl::kFileManagerService));
+
+    const QString folder = testing_support::makeScratchFolder("shown");
+    const QString item = folder + "/a b.txt";
+    ASSERT_TRUE(testing_support::writeFile(item, "x"));
+    ScopedOpener opener;
+    auto sender = AESendEvent::init();
+    pl::ProcessSerialNumber psn;
+    EXPECT_EQ(sender->findAProcessWithType(AESendEvent::kFinderProcessType, AESendEvent::kFinderCreator, psn), 0);
+    EXPECT_EQ(psn.lowLongOfPSN, quint32(QCoreApplication::applicationPid()));
+    EXPECT_EQ(sender->aeSendRevealRequestForPath(item), 0);
+    EXPECT_EQ(sender->finderLaunchItems({folder}), 0);
+    EXPECT_EQ(fake->shownItems(), QStringList{QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded)});
+    EXPECT_EQ(fake->shownFolders(), QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
+    EXPECT_TRUE(opener.urls().isEmpty());
+
+    service.unregisterService(pl::kFileManagerService);
+    service.unregisterObject(pl::kFileManagerPath);
+    QDBusConnection::disconnectFromBus("sorvane-fake-file-manager");
+    QMetaObject::invokeMethod(fake, &QObject::deleteLater);
+    serviceThread.quit();
+    serviceThread.wait();
+}
+
+}  // namespace
+
+#include "finder_test.moc"

@@ -1,0 +1,248 @@
+#include "core/ui_text/QVInterfaceUtilities.h"
+#include "core/views/CocoaGeometry.h"
+#include "platform/folders.h"
+#include "platform/plist.h"
+#include "platform/strings.h"
+#include "tests/common/test_support.h"
+#include "tests/core_ui/core_ui_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QApplication>
+
+namespace {
+
+QVInterfaceUtilities& utilities()
+{
+    return QVInterfaceUtilities::sharedControl();
+}
+
+template <typename Fn>
+auto onWorker(Fn fn)
+{
+    decltype(fn()) answer{};
+    std::unique_ptr<QThread> worker(QThread::create([&] { answer = fn(); }));
+    worker->start();
+    worker->wait();
+    return answer;
+}
+
+TEST(InterfaceUtilities, TruncationKeepsWhatFitsAndCutsTheRestWithAnEllipsis)
+{
+    const QString text = QStringLiteral("A rather long file name that will not fit.txt");
+    const QFontMetricsF metrics(QVInterfaceUtilities::themeFont(1));
+    const int full = int(std::ceil(metrics.horizontalAdvance(text)));
+    EXPECT_EQ(utilities().truncateString(text, 0, 1, full + 1), text);
+
+    const int narrow = full / 2;
+    const QString cut = utilities().truncateString(text, 0, 1, narrow);
+    ASSERT_TRUE(cut.endsWith(QVInterfaceUtilities::kEllipsis));
+    const QString kept = cut.chopped(1);
+    EXPECT_TRUE(text.startsWith(kept));
+    EXPECT_LE(metrics.horizontalAdvance(cut), narrow);
+    EXPECT_GT(metrics.horizontalAdvance(text.left(kept.size() + 1) + QVInterfaceUtilities::kEllipsis), narrow);
+    EXPECT_EQ(utilities().truncateString(text, 0, 1, 1), QVInterfaceUtilities::kEllipsis);
+    EXPECT_EQ(utilities().truncateString(QString(), 0, 1, 0), QString());
+}
+
+TEST(InterfaceUtilities, OffTheMainThreadNothingIsMeasured)
+{
+    const QString text = QString(500, QLatin1Char('w'));
+    EXPECT_EQ(onWorker([&] { return utilities().truncateString(text, 0, 1, 10); }), text);
+    EXPECT_EQ(onWorker([&] { return utilities().sizeOfString(text, 0, 0); }), QSizeF(0, 0));
+    const QSizeF onMain = utilities().sizeOfString(QStringLiteral("Do not show me again"), 0, 0);
+    EXPECT_GT(onMain.width(), 0);
+    EXPECT_GT(onMain.height(), 0);
+    // Within a width the text wraps: narrower and taller.
+    const QSizeF wrapped = utilities().sizeOfString(QStringLiteral("Do not show me again"), 0, float(onMain.width() / 2));
+    EXPECT_LE(wrapped.width(), onMain.width() / 2 + 1);
+    EXPECT_GT(wrapped.height(), onMain.height());
+}
+
+TEST(InterfaceUtilities, CapitalizeFirstCharTouchesOnlyAsciiLowerCase)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"zebra", "Zebra"}, {"a", "A"}, {"Zebra", "Zebra"}, {"\u00e9t\u00e9", "\u00e9t\u00e9"},
+        {"1st", "1st"},     {"", ""},   {"{x", "{x"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(utilities().capitalizeFirstChar(in), out) << qPrintable(in);
+    EXPECT_EQ(utilities().replaceSorvaneName("Sorvane %@"), "Sorvane %@");
+}
+
+TEST(InterfaceUtilities, LabelRectangleGoesBelowAndStaysInsideTheBounds)
+{
+    // The same numbers in the y-up frame: r = (10, 50, 100, 20) in bounds (0, 0, 200, 100) gives
+    // (14, 30, 182, 20), then cut to the bounds.
+    const QRectF bounds(0, 0, 200, 100);
+    const QRectF cocoaRect(10, 50, 100, 20);
+    const QRectF cocoaExpected(14, 30, 182, 20);
+    const QRectF placed = utilities().rectForString("x", CocoaGeometry::toQt(cocoaRect, 100), bounds);
+    EXPECT_EQ(placed, CocoaGeometry::toQt(cocoaExpected, 100));
+    // Bounds that do not start at 0: the width is reduced by what passes the right edge.
+    const QRectF narrow = utilities().rectForString("x", QRectF(10, 0, 50, 20), QRectF(-20, 0, 100, 60));
+    EXPECT_EQ(narrow.x(), 14);
+    EXPECT_EQ(narrow.y(), 20);
+    EXPECT_EQ(narrow.x() + narrow.width(), 80);
+}
+
+TEST(InterfaceUtilities, TypesPopupKeepsItsFixedItemsAroundTheSortedNames)
+{
+    ScopedTestPrefs prefs({{"Saved Types", QVariantMap{{"beta", 1}, {"Alpha", 2}, {"gamma", 3}}}, {"Empty", QVariantMap()}});
+    struct Case {
+        int items;
+        QString key;
+        QStringList expected;
+    };
+    const auto popupOf = [](int items) {
+        auto* popup = new QComboBox;
+        for (int i = 0; i < items; ++i)
+            popup->addItem(QStringLiteral("item %1").arg(i));
+        return popup;
+    };
+    const Case cases[] = {
+        {7, "Saved Types", {"item 0", "Alpha", "beta", "gamma", "item 1", "item 2", "item 3", "item 4", "item 5", "item 6"}},
+        {10, "Saved Types", {"item 0", "Alpha", "beta", "gamma", "item 4", "item 5", "item 6", "item 7", "item 8", "item 9"}},
+        {10, "Empty", {"item 0", "item 4", "item 5", "item 6", "item 7", "item 8", "item 9"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QComboBox> popup(popupOf(c.items));
+        utilities().setupTypesPopupMenu(popup.get(), c.key);
+        QStringList titles;
+        for (int i = 0; i < popup->count(); ++i)
+            titles << popup->itemText(i);
+        EXPECT_EQ(titles, c.expected) << c.items;
+        if (c.key == "Saved Types")
+            EXPECT_EQ(popup->itemData(1).toString(), "Alpha");
+    }
+}
+
+TEST(InterfaceUtilities, LabelMenuTakesTheUserNamesAndKeepsItemsWithoutImages)
+{
+    QMenu menu;
+    for (int i = 0; i < 9; ++i)
+        menu.addAction(QStringLiteral("item %1").arg(i));
+    const QString plistPath = QDir(pl::macHomeFolder()).filePath(QVInterfaceUtilities::kLabelsPreferenceFile);
+    ASSERT_TRUE(pl::writePlistFile(plistPath, QVariantMap{{"Label_Name_6", "Urgent"}}));
+    utilities().setupLabelMenu(&menu);
+    QFile::remove(plistPath);
+    const QList<QAction*> items = menu.actions();
+    for (int i = 0; i < QVInterfaceUtilities::labelTable().size(); ++i) {
+        const auto& entry = QVInterfaceUtilities::labelTable().at(i);
+        QAction* item = items.at(i + 2);
+        if (item->icon().isNull()) {  // no image for this label: the item stays as it was
+            EXPECT_EQ(item->text(), QStringLiteral("item %1").arg(i + 2));
+            continue;
+        }
+        EXPECT_EQ(item->data().toInt(), entry.tag);
+        EXPECT_EQ(item->text(), entry.key == "Label_Name_6" ? QStringLiteral("Urgent") : pl::localizedString(entry.defaultName));
+    }
+    EXPECT_EQ(items.at(0)->text(), "item 0");
+    EXPECT_EQ(items.at(1)->text(), "item 1");
+}
+
+TEST(InterfaceUtilities, TextsWithIconsPutTheAttachmentsBeforeThePath)
+{
+    const QString path = QStringLiteral("/tmp/[image] %@.txt");
+    const QVAttributedString item = utilities().attributedItemForTableView(path);
+    EXPECT_EQ(item.string(), QString(" ") + QVAttributedString::kAttachmentCharacter + " " + path);
+    EXPECT_EQ(item.attachmentCount(), 1);
+    const QVAttributedString labelled = utilities().attributedItemWithLabelForTableView(path, QIcon());
+    EXPECT_EQ(labelled.string(), QString(QVAttributedString::kAttachmentCharacter) + " " +
+                                     QVAttributedString::kAttachmentCharacter + " " + path);
+    ASSERT_TRUE(labelled.runs().first().attachment.has_value());
+    EXPECT_EQ(labelled.runs().first().attachment->size, QSize(7, 16));
+    EXPECT_EQ(labelled.runs().first().baselineOffset, -3);
+    EXPECT_EQ(utilities().attributedImageFromIcon(QIcon(), QSize(16, 16), -5).runs().first().attachment->fileName,
+              QVInterfaceUtilities::kSmallIconFileName);
+
+    const QVAttributedString row = utilities().attributedStringWithString("name", 500, true, Qt::red);
+    EXPECT_EQ(row.string(), "name");
+    EXPECT_EQ(row.runs().first().foreground, QColor(Qt::white));
+    EXPECT_EQ(utilities().attributedStringWithString("name", 500, false, Qt::red).runs().first().foreground, QColor(Qt::red));
+}
+
+TEST(InterfaceUtilities, FolderPanelIsASheetThatPicksFoldersOnly)
+{
+    QWidget window;
+    window.show();
+    int ended = -1;
+    QVariant context = "untouched";
+    utilities().askForDirectories([&](QFileDialog*, int code, const QVariant& info) {
+        ended = code;
+        context = info;
+    }, &window, QStringLiteral("no such prompt"), false);
+    auto* panel = window.findChild<QFileDialog*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(panel->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->windowTitle(), "no such prompt");
+    EXPECT_EQ(ended, -1);  // returns while the sheet is open
+    panel->reject();
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(context.isValid());
+
+    utilities().askForTypes([&](QFileDialog* chosen, int code, const QVariant& info) {
+        ended = code;
+        context = info;
+        EXPECT_EQ(chosen->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(chosen->nameFilters(), QStringList{"*.app *.savedSearch"});
+    }, &window, {"app", "'APPL'", "savedSearch"}, QString(), QVariant(42));
+    QTest::qWait(0);
+    QFileDialog* typesPanel = nullptr;
+    for (QFileDialog* candidate : window.findChildren<QFileDialog*>())
+        if (candidate->isVisible())
+            typesPanel = candidate;
+    ASSERT_NE(typesPanel, nullptr);
+    typesPanel->reject();
+    EXPECT_EQ(context, QVariant(42));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InterfaceUtilities, SmartFolderPanelAlsoAcceptsSavedSearchFiles)
+{
+    const QString folder = testing_support::makeScratchFolder("smart");
+    ASSERT_TRUE(testing_support::writeFile(folder + "/Recent.savedSearch", "<plist/>"));
+    QWidget window;
+    window.show();
+    int ended = -1;
+    QStringList chosen;
+    utilities().askForDirectories([&](QFileDialog* panel, int code, const QVariant&) {
+        ended = code;
+        chosen = panel->selectedFiles();
+    }, &window, QString(), true);
+    auto* panel = window.findChild<QFileDialog*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(panel->nameFilters(), QStringList{"*.savedSearch"});
+    panel->setDirectory(folder);
+    panel->selectFile(folder + "/Recent.savedSearch");
+    panel->accept();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(chosen, QStringList{folder + "/Recent.savedSearch"});
+}
+
+TEST(InterfaceUtilities, PanelWithoutWindowRunsModallyThenCallsBack)
+{
+    int ended = -1;
+    QTimer::singleShot(0, [] {
+        if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            panel->reject();
+    });
+    utilities().askForTypes([&](QFileDialog*, int code, const QVariant&) { ended = code; }, nullptr, {"txt"}, QString(), {});
+    EXPECT_EQ(ended, 0);
+}
+
+}  // namespace

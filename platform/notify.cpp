@@ -157,7 +157,8 @@ void LocalNotificationCenter::post(const QString& name, const QVariant& object, 
     {
         QMutexLocker lock(&m_mutex);
         QThread* const thread = QThread::currentThread();
-        for (const auto& [id, observer] : m_observers) {
+        for (const auto& entry : m_observers) {
+            const auto& observer = entry.second;
             if (!observer->matches(notification))
                 continue;
             if (observer->context->thread() == thread) {

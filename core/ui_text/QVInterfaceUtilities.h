@@ -34,7 +34,6 @@ public:
     static inline const QString kLabelsPreferenceFile = QStringLiteral("Library/Preferences/com.apple.Labels.plist");
     static inline const QString kSmartFolderType = QStringLiteral("savedSearch");
     static inline const QString kEllipsis = QStringLiteral("\u2026");
-    static inline const QString kImagePlaceholder = QStringLiteral("[image]");
     static inline const QString kSmallIconFileName = QStringLiteral("cico");
     static inline const QString kIconFileName = QStringLiteral("icon");
     // Theme font identifiers; the row texts use the small system font.

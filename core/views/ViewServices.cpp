@@ -1,12 +1,9 @@
 #include "core/views/ViewServices.h"
 
-#include "core/files/QVDocumentTypes.h"
-#include "core/files/QVFileKinds.h"
+#include "core/files/QVFilesUtilities.h"
 #include "core/ui_text/QVDateUtilities.h"
 
 #include <QDateTime>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace ViewServices {
@@ -26,18 +23,17 @@ QString shortDateDaysBeforeToday(int days)
 
 QVariantMap kindNamesWithTypes(const QString& types, const QString& extensions)
 {
-    return QVFileKinds().kindNamesWithTypes(types, extensions);
+    return QVFilesUtilities::sharedControl().kindNamesWithTypes(types, extensions);
 }
 
 QString multiTypesFromPath(const QString& path, bool kindOfType)
 {
-    return QVDocumentTypes().multiTypesFromURL(QUrl::fromLocalFile(path), kindOfType);
+    return QVFilesUtilities::sharedControl().multiTypesFromURL(QUrl::fromLocalFile(path), kindOfType);
 }
 
 QIcon iconForItemPath(const QString& path)
 {
-    static QFileIconProvider provider;
-    return provider.icon(QFileInfo(path));
+    return QVFilesUtilities::sharedControl().iconForItemPath(path);
 }
 
 }  // namespace ViewServices

@@ -152,8 +152,9 @@ TEST_F(Walks, StaleOrMissingFoldersMeasureNothing)
     sizes = files.iterateFolderForSize(ref(folder), &counter);
     QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_GE(sizes.dataForkSize, 109u);  // sub/y and kept/x
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(sizes.dataForkSize, 109u);
+    }
 }
 
 TEST_F(Walks, StoppableWalkCountsPackagesAsOneFile)

@@ -229,7 +229,7 @@ TEST(InterfaceUtilities, SmartFolderPanelAlsoAcceptsSavedSearchFiles)
     EXPECT_EQ(panel->nameFilters(), QStringList{"*.savedSearch"});
     panel->setDirectory(folder);
     panel->selectFile(folder + "/Recent.savedSearch");
-    panel->accept();
+    QMetaObject::invokeMethod(panel, "accept");
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(chosen, QStringList{folder + "/Recent.savedSearch"});
 }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (meta.size() > bytes.size())
         std::abort();  // the metadata is a part of the file, never more
     // The scans also get the raw bytes, so that inputs without "meta" reach them too.
-    for (const QByteArray* buffer : {&meta, &bytes}) {
+    for (const QByteArray* buffer : {&meta, static_cast<const QByteArray*>(&bytes)}) {
         std::unique_ptr<SongInfo>(reader.songTagsWithMetaBuffer(*buffer));
         const QByteArray image = reader.coverArtDataWithMetaBuffer(*buffer);
         if (image.size() > buffer->size())

@@ -1,0 +1,139 @@
+// Finds duplicate files in folders with the search engine, headless, and prints the groups: native
+// paths one per line, each group sorted, groups sorted by their first line and separated by a blank line.
+#include "bench/driver/ResultHandOver.h"
+
+#include "engine/criteria/CriteriaKeys.h"
+#include "engine/criteria/CriteriaSetFile.h"
+#include "engine/search/QVSVSearchController.h"
+#include "platform/notify.h"
+#include "platform/volumes.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+class DriverDelegate final : public QVSVSearchDelegate {
+public:
+    void prepareToSearch() override {}
+    bool wasStopped() override { return false; }
+    void setIsSearching(bool) override {}
+    void setLocationName(const QVariantMap&) override {}
+    void setMainInfoName(const QString&) override {}
+    void setFoundCount(uint32_t) override {}
+    void setCheckedCount(uint32_t) override {}
+    void setItemsToCheckCount(uint32_t) override {}
+};
+
+// Same data and resource size and same content, empty files left out (the data fork must be longer
+// than 0 bytes).
+QVariantMap contentCriteria()
+{
+    return {{QStringLiteral("isSize"), true},
+            {QStringLiteral("sizeStruct"),
+             QVariantMap{{QStringLiteral("isSame"), true},
+                         {QStringLiteral("isUnique"), false},
+                         {QStringLiteral("isSameData"), true},
+                         {QStringLiteral("isSameResource"), true},
+                         {QStringLiteral("sizeTScale"), 0}}},
+            {QStringLiteral("isContent"), true},
+            {QStringLiteral("contentStruct"),
+             QVariantMap{{QStringLiteral("isData"), true},
+                         {QStringLiteral("isRes"), true},
+                         {QStringLiteral("skipData"), true},
+                         {QStringLiteral("skipRes"), false},
+                         {QStringLiteral("treatPack"), false}}}};
+}
+
+// Same name and same size.
+QVariantMap nameSizeCriteria()
+{
+    return {{QStringLiteral("isName"), true},
+            {QStringLiteral("nameStruct"), QVariantMap{{QStringLiteral("isSame"), true}}},
+            {QStringLiteral("isSize"), true},
+            {QStringLiteral("sizeStruct"),
+             QVariantMap{{QStringLiteral("isSame"), true},
+                         {QStringLiteral("isSameData"), true},
+                         {QStringLiteral("isSameResource"), true}}}};
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: sorvane_find_duplicates [--criteria file.svcri] [--content|--name-size] <folder>...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QVariantMap request = contentCriteria();
+    QStringList folders;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--criteria") && i + 1 < args.size()) {
+            QString error;
+            const auto dict = criteriaDictionaryFromCriteriaSetFile(args.at(++i), &error);
+            if (!dict) {
+                std::fprintf(stderr, "sorvane_find_duplicates: %s\n", qPrintable(error));
+                return 1;
+            }
+            request = *dict;
+        } else if (a == QLatin1String("--content")) {
+            request = contentCriteria();
+        } else if (a == QLatin1String("--name-size")) {
+            request = nameSizeCriteria();
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usage();
+        } else {
+            folders.append(a);
+        }
+    }
+    if (folders.isEmpty())
+        return usage();
+
+    QVariantList locations;
+    for (const QString& folder : folders) {
+        const QFileInfo info(folder);
+        const QString native = info.absoluteFilePath();
+        locations.append(QVariantMap{{location_keys::path, pl::volumesPathFromNativePath(native)},
+                                     {location_keys::name, info.fileName()},
+                                     {location_keys::excluded, QVariantList()}});
+    }
+    request.insert(scan_list_keys::listToScan, locations);
+
+    DriverDelegate delegate;
+    QVSVSearchController engine(nullptr, &delegate);
+    std::vector<FoundGroup> groups;
+    QStringList missing;
+    QObject context;
+    pl::NotificationCenter::defaultCenter().addObserver(
+        &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
+            groups = sortedGroups(takeOverResult(n.userInfo));
+            missing = n.userInfo.value(search_result_keys::missingLocations).toStringList();
+            app.quit();
+        });
+    engine.prepareToSearchWithDict(request);
+    app.exec();
+    engine.waitForSearchThread();
+
+    QTextStream out(stdout);
+    bool first = true;
+    for (const FoundGroup& group : groups) {
+        if (!first)
+            out << '\n';
+        first = false;
+        for (const QString& path : group.paths)
+            out << path << '\n';
+    }
+    out.flush();
+    for (const QString& path : missing)
+        std::fprintf(stderr, "sorvane_find_duplicates: not searched: %s\n", qPrintable(path));
+    return missing.isEmpty() ? 0 : 1;
+}

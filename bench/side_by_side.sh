@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Runs Sorvane's headless driver and the peer duplicate finders on one tree with a warm page cache,
+# checks that they all find the same duplicate groups, and prints the median wall time, CPU time
+# (user + system) and peak memory of each over N runs. See README.md.
+set -euo pipefail
+
+usage() {
+    cat >&2 <<'TXT'
+usage: bench/side_by_side.sh [--runs N] [--driver PATH] [--tools "sorvane jdupes rmlint fdupes rdfind"]
+                             [--markdown] [--label NAME] TREE
+  --runs N      timed runs per tool, the median is shown (default 5)
+  --driver PATH Sorvane's headless driver (default build/bench/driver/sorvane_find_duplicates); it prints
+                groups as one path per line, groups separated by a blank line
+  --tools LIST  which tools to run, in this order (default all five)
+  --markdown    print the figures as rows for bench/RESULTS.md
+  --label NAME  the tree's name in the markdown rows (default: the tree folder's name)
+TXT
+    exit 2
+}
+
+here="$(cd "$(dirname "$0")" && pwd)"
+runs=5
+driver="$(cd "$here/.." && pwd)/build/bench/driver/sorvane_find_duplicates"
+tools="sorvane jdupes rmlint fdupes rdfind"
+markdown=0
+label=""
+tree=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --runs) runs="$2"; shift 2 ;;
+        --driver) driver="$2"; shift 2 ;;
+        --tools) tools="$2"; shift 2 ;;
+        --markdown) markdown=1; shift ;;
+        --label) label="$2"; shift 2 ;;
+        -h|--help) usage ;;
+        -*) usage ;;
+        *) [ -z "$tree" ] || usage; tree="$1"; shift ;;
+    esac
+done
+[ -n "$tree" ] && [ -d "$tree" ] || usage
+case "$runs" in ''|*[!0-9]*|0) usage ;; esac
+tree="$(cd "$tree" && pwd)"
+[ -n "$label" ] || label="$(basename "$tree")"
+[ -x /usr/bin/time ] || { echo "side_by_side: /usr/bin/time is missing (Debian package 'time')" >&2; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/sorvane-side-by-side.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# The command line of a tool; its raw output goes to stdout (rdfind writes a results file instead).
+run_tool() {
+    local tool="$1" raw="$2"
+    case "$tool" in
+        sorvane) "$driver" "$tree" >"$raw" ;;
+        jdupes) jdupes -r -q "$tree" >"$raw" ;;
+        fdupes) fdupes -r -q "$tree" >"$raw" ;;
+        rmlint) (cd "$work" && rmlint -T df -o fdupes "$tree" >"$raw" 2>/dev/null) ;;
+        rdfind) (cd "$work" && rdfind -dryrun true -outputname "$raw" "$tree" >/dev/null) ;;
+    esac
+}
+
+# Every tool's output in one form: the paths of each group sorted, groups sorted by their first path,
+# groups separated by a blank line.
+normalise() {
+    local tool="$1" raw="$2"
+    python3 - "$tool" "$raw" <<'PY'
+import sys, collections
+tool, raw = sys.argv[1], sys.argv[2]
+groups = []
+with open(raw, encoding="utf-8", errors="surrogateescape") as f:
+    if tool == "rdfind":
+        byid = collections.defaultdict(list)
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            fields = line.rstrip("\n").split(" ", 7)
+            if len(fields) == 8:
+                byid[abs(int(fields[1]))].append(fields[7])
+        groups = list(byid.values())
+    else:
+        current = []
+        for line in f:
+            line = line.rstrip("\n")
+            if line.strip():
+                current.append(line)
+            elif current:
+                groups.append(current)
+                current = []
+        if current:
+            groups.append(current)
+groups = sorted(sorted(g) for g in groups if len(g) > 1)
+sys.stdout.write("\n\n".join("\n".join(g) for g in groups) + ("\n" if groups else ""))
+PY
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+present=()
+for tool in $tools; do
+    case "$tool" in
+        sorvane)
+            if [ ! -x "$driver" ]; then
+                echo "side_by_side: skipping sorvane: no driver at $driver" >&2
+                continue
+            fi ;;
+        jdupes|rmlint|fdupes|rdfind)
+            if ! command -v "$tool" >/dev/null; then
+                echo "side_by_side: skipping $tool: not installed (Debian package '$tool')" >&2
+                continue
+            fi ;;
+        *) echo "side_by_side: unknown tool '$tool'" >&2; exit 2 ;;
+    esac
+    present+=("$tool")
+done
+[ ${#present[@]} -gt 0 ] || { echo "side_by_side: no tool to run" >&2; exit 1; }
+
+# Warm the page cache: read every file once, then one untimed run of each tool.
+find "$tree" -type f -print0 | xargs -0 -r cat >/dev/null
+declare -A wall cpu peak
+for tool in "${present[@]}"; do
+    run_tool "$tool" "$work/$tool.raw"
+    normalise "$tool" "$work/$tool.raw" >"$work/$tool.groups"
+    : >"$work/$tool.times"
+    for ((i = 1; i <= runs; i++)); do
+        /usr/bin/time -f '%e %U %S %M' -o "$work/$tool.time" bash -c "$(declare -f run_tool); \
+            tree='$tree' work='$work' driver='$driver' run_tool '$tool' '$work/$tool.raw.$i'"
+        tail -n 1 "$work/$tool.time" >>"$work/$tool.times"
+        rm -f "$work/$tool.raw.$i"
+    done
+    wall[$tool]=$(awk '{ print $1 }' "$work/$tool.times" | median)
+    cpu[$tool]=$(awk '{ printf "%.2f\n", $2 + $3 }' "$work/$tool.times" | median)
+    peak[$tool]=$(awk '{ printf "%.1f\n", $4 / 1024 }' "$work/$tool.times" | median)
+done
+
+# Agreement: every tool against the first one.
+reference="${present[0]}"
+groups=$(awk 'BEGIN { RS = ""; n = 0 } { n++ } END { print n }' "$work/$reference.groups")
+files=$(grep -c . "$work/$reference.groups" || true)
+agree=1
+for tool in "${present[@]:1}"; do
+    if ! cmp -s "$work/$reference.groups" "$work/$tool.groups"; then
+        agree=0
+        echo "side_by_side: $tool finds other groups than $reference:" >&2
+        diff "$work/$reference.groups" "$work/$tool.groups" | head -n 20 >&2 || true
+    fi
+done
+
+fastest=""
+for tool in "${present[@]}"; do
+    [ "$tool" = sorvane ] && continue
+    if [ -z "$fastest" ] || awk -v a="${wall[$tool]}" -v b="${wall[$fastest]}" 'BEGIN { exit !(a < b) }'; then
+        fastest="$tool"
+    fi
+done
+ratio() {
+    if [ -z "$fastest" ]; then echo "-"; return; fi
+    awk -v a="${wall[$1]}" -v b="${wall[$fastest]}" 'BEGIN { if (b > 0) printf "%.2f\n", a / b; else print "-" }'
+}
+
+if [ "$markdown" = 1 ]; then
+    for tool in "${present[@]}"; do
+        printf '| %s | %s | %s | %s | %s | %s |\n' "$label" "$tool" "${wall[$tool]}" "${cpu[$tool]}" \
+            "${peak[$tool]}" "$(ratio "$tool")"
+    done
+else
+    echo "tree: $tree ($groups groups, $files files in groups; median of $runs runs, warm cache)"
+    printf '%-8s %10s %10s %12s %16s\n' tool "wall s" "cpu s" "peak MiB" "x fastest peer"
+    for tool in "${present[@]}"; do
+        printf '%-8s %10s %10s %12s %16s\n' "$tool" "${wall[$tool]}" "${cpu[$tool]}" "${peak[$tool]}" "$(ratio "$tool")"
+    done
+    if [ "$agree" = 1 ]; then echo "all tools find the same groups"; fi
+fi
+[ "$agree" = 1 ]

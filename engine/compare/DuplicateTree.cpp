@@ -1,0 +1,516 @@
+#include "engine/compare/DuplicateTree.h"
+
+#include "engine/criteria/QVSVSearchCriteria.h"
+#include "platform/system.h"
+
+#include <iterator>
+#include <new>
+#include <utility>
+#include <vector>
+
+struct DuplicateTree::IndexEntry {
+    TreeToCheck* node = nullptr;
+    uint64_t key = 0;
+    uint64_t arrival = 0;          // later arrivals sit deeper in the tree
+    IndexEntry* bucketLeft = nullptr;   // children in the bucket's own tree
+    IndexEntry* bucketRight = nullptr;
+    IndexEntry* previous = nullptr;     // neighbours in the duplicate tree's left-to-right order
+    IndexEntry* next = nullptr;
+};
+
+namespace {
+
+uint64_t widened(int64_t value) { return uint64_t(value); }
+
+// The integer at the start of a text, as a year field holds it ("2004", " 1999 remastered"); 0 when none.
+int32_t leadingInteger(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        negative = text.at(i++) == u'-';
+    int64_t value = 0;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
+        value = value * 10 + (text.at(i).unicode() - u'0');
+        if (value > INT32_MAX)
+            return negative ? INT32_MIN : INT32_MAX;
+    }
+    return int32_t(negative ? -value : value);
+}
+
+}  // namespace
+
+DuplicateTree::DuplicateTree(const QVSVSearchCriteria& criteria, DuplicateTreeDelegate& delegate)
+    : criteria_(criteria), delegate_(delegate)
+{
+    isSameSearch_ = criteria.isSameSearch();
+    isUniqueSearch_ = !isSameSearch_ && criteria.isUniqueSearch();
+    onlySameDuration_ = criteria.isOnlySameDuration();
+    sizeIsTheOnlyKey_ = sizeIsTheOnlyKey();
+    if (criteria.isCompareContent)
+        crc32_ = std::make_unique<QVCrc32>();
+}
+
+DuplicateTree::~DuplicateTree() = default;
+
+int16_t DuplicateTree::compareForSameString(const QString& first, const QString& second)
+{
+    if (first.isNull() || second.isNull())
+        return -2;
+    const int order = QString::compare(second, first, Qt::CaseInsensitive);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+int16_t DuplicateTree::compareForSameNumber(uint64_t first, uint64_t second)
+{
+    if (first == second)
+        return 0;
+    return first > second ? -1 : 1;
+}
+
+int16_t DuplicateTree::compareSameTimeDuration(int32_t first, int32_t second) const
+{
+    const int64_t tolerance = criteria_.durationTolerance;
+    if (int64_t(first) + tolerance > second && int64_t(first) - tolerance < second)
+        return 0;
+    return first > second ? -1 : 1;
+}
+
+int16_t DuplicateTree::compareSameLocationTaken(double first, double second) const
+{
+    const double tolerance = criteria_.locationTolerance;
+    if (first + tolerance > second && first - tolerance < second)
+        return 0;
+    return first > second ? -1 : 1;
+}
+
+int16_t DuplicateTree::compareForSameUnique(TreeToCheck* first, TreeToCheck* second)
+{
+    const QVSVSearchCriteria& c = criteria_;
+    const SearchItemInfo& t = first->info;
+    const SearchItemInfo& n = second->info;
+    bool keyed = false;
+    int16_t r = 0;
+
+    if (c.isSameName || c.isUniqueName) {
+        keyed = true;
+        if ((r = compareForSameString(t.name, n.name)))
+            return r;
+    }
+    if (c.isSameModified || c.isUniqueModified) {
+        keyed = true;
+        if ((r = compareForSameNumber(t.dateMod, n.dateMod)))
+            return r;
+    }
+    if (c.isSameCreated || c.isUniqueCreated) {
+        keyed = true;
+        if ((r = compareForSameNumber(t.dateCreated, n.dateCreated)))
+            return r;
+    }
+    if (c.isSameType || c.isUniqueType) {
+        keyed = true;
+        if (n.fInfo.fileType == 0) {
+            // Without a type code the extension decides, when it is a key too.
+            if (!(c.isSameExtension || c.isUniqueExtension))
+                return -2;
+        } else if ((r = compareForSameNumber(t.fInfo.fileType, n.fInfo.fileType))) {
+            return r;
+        }
+    }
+    if (c.isSameCreator || c.isUniqueCreator) {
+        keyed = true;
+        if (n.fInfo.fileCreator == 0)
+            return -2;
+        if ((r = compareForSameNumber(t.fInfo.fileCreator, n.fInfo.fileCreator)))
+            return r;
+    }
+    const bool musicKey = c.isSameYear || c.isUniqueYear || c.isSongNameSame || c.isSongNameUnique || c.isSameArtist
+                          || c.isUniqueArtist || c.isSameAlbum || c.isUniqueAlbum || c.isSameGenre || c.isUniqueGenre;
+    if (musicKey && (!t.songInfo || !n.songInfo) && (c.isSameYear || c.isUniqueYear))
+        return -2;
+    if (c.isSameYear || c.isUniqueYear) {
+        keyed = true;
+        if ((r = compareForSameNumber(widened(leadingInteger(t.songInfo->year)),
+                                      widened(leadingInteger(n.songInfo->year)))))
+            return r;
+    }
+    if (c.isSameExtension || c.isUniqueExtension) {
+        keyed = true;
+        if ((r = compareForSameString(t.extension, n.extension)))
+            return r;
+    }
+    if (musicKey && (!t.songInfo || !n.songInfo))
+        return -2;
+    if (c.isSongNameSame || c.isSongNameUnique) {
+        keyed = true;
+        if ((r = compareForSameString(t.songInfo->songName, n.songInfo->songName)))
+            return r;
+    }
+    if (c.isSameArtist || c.isUniqueArtist) {
+        keyed = true;
+        if ((r = compareForSameString(t.songInfo->artist, n.songInfo->artist)))
+            return r;
+    }
+    if (c.isSameAlbum || c.isUniqueAlbum) {
+        keyed = true;
+        if ((r = compareForSameString(t.songInfo->album, n.songInfo->album)))
+            return r;
+    }
+    if (c.isSameGenre || c.isUniqueGenre) {
+        keyed = true;
+        if ((r = compareForSameString(t.songInfo->genre, n.songInfo->genre)))
+            return r;
+    }
+    if ((c.isSameDuration || c.isUniqueDuration) && delegate_.isOnlyDuration()) {
+        keyed = true;
+        if (!t.songInfo || !n.songInfo)
+            return -2;
+        if ((r = compareSameTimeDuration(t.songInfo->duration, n.songInfo->duration)))
+            return r;
+    }
+    const bool photoKey = c.isSameDateTaken || c.isUniqueDateTaken || c.isSameLocationTaken
+                          || c.isUniqueLocationTaken || c.isSamePixelsSize || c.isUniquePixelsSize
+                          || c.isSameCameraModel || c.isUniqueCameraModel;
+    if (photoKey && (!t.exifInfo || !n.exifInfo))
+        return -2;
+    if (c.isSameDateTaken || c.isUniqueDateTaken) {
+        keyed = true;
+        if (n.exifInfo->dateTaken == 0)
+            return -2;
+        if ((r = compareForSameNumber(t.exifInfo->dateTaken, n.exifInfo->dateTaken)))
+            return r;
+        if ((r = compareForSameNumber(widened(t.exifInfo->subsecond), widened(n.exifInfo->subsecond))))
+            return r;
+    }
+    if (c.isSameLocationTaken || c.isUniqueLocationTaken) {
+        keyed = true;
+        if ((r = compareForSameString(t.exifInfo->latitudeRef, n.exifInfo->latitudeRef)))
+            return r;
+        if ((r = compareForSameString(t.exifInfo->longitudeRef, n.exifInfo->longitudeRef)))
+            return r;
+        if ((r = compareSameLocationTaken(t.exifInfo->latitude, n.exifInfo->latitude)))
+            return r;
+        if ((r = compareSameLocationTaken(t.exifInfo->longitude, n.exifInfo->longitude)))
+            return r;
+    }
+    if (c.isSamePixelsSize || c.isUniquePixelsSize) {
+        keyed = true;
+        // With neither side chosen the key does not order the items.
+        if (c.isSameWidthPixelsSize
+            && (r = compareForSameNumber(widened(t.exifInfo->pixelWidth), widened(n.exifInfo->pixelWidth))))
+            return r;
+        if (c.isSameHeightPixelsSize
+            && (r = compareForSameNumber(widened(t.exifInfo->pixelHeight), widened(n.exifInfo->pixelHeight))))
+            return r;
+    }
+    if (c.isSameCameraModel || c.isUniqueCameraModel) {
+        keyed = true;
+        if ((r = compareForSameString(t.exifInfo->camera, n.exifInfo->camera)))
+            return r;
+    }
+    if (c.isSameSize || c.isUniqueSize)
+        return compareForSameSize(first, second);
+    return keyed ? 0 : -2;
+}
+
+int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeTwo)
+{
+    const QVSVSearchCriteria& c = criteria_;
+    const SearchItemInfo& t = first->info;
+    const SearchItemInfo& n = nodeTwo->info;
+
+    uint64_t dataOne = t.dataSize, dataTwo = n.dataSize;
+    uint32_t messageSizeOne = 0, messageSizeTwo = 0;
+    int16_t charsOne = 0, charsTwo = 0;
+    if (t.isMail && n.isMail) {
+        messageSizeOne = t.appSuppInfo ? t.appSuppInfo->messageSize : 0;
+        messageSizeTwo = n.appSuppInfo ? n.appSuppInfo->messageSize : 0;
+        charsOne = t.appSuppInfo ? int16_t(t.appSuppInfo->messageCharsCount) : 0;
+        charsTwo = n.appSuppInfo ? int16_t(n.appSuppInfo->messageCharsCount) : 0;
+        dataOne = messageSizeOne;
+        dataTwo = messageSizeTwo;
+    }
+
+    int16_t r;
+    if (c.isSameDataSize && c.isSameResourceSize)
+        r = compareForSameNumber(dataOne + t.resSize, dataTwo + n.resSize);
+    else if (c.isSameDataSize)
+        r = compareForSameNumber(dataOne, dataTwo);
+    else if (c.isSameResourceSize)
+        r = compareForSameNumber(t.resSize, n.resSize);
+    else
+        r = -2;
+
+    if (!c.isCompareContent || r != 0)
+        return r;
+    if (t.isPackage && n.isPackage) {
+        if (t.ref.path.isEmpty() || n.ref.path.isEmpty())
+            return -2;
+        return contentsEqualAtPath(t.ref.path, n.ref.path) ? 0 : 1;
+    }
+    if (!crc32_)
+        crc32_ = std::make_unique<QVCrc32>();
+    r = crc32_->compareContentOfFile(t.ref, n.ref, c.isDataContent, c.isResourceContent, messageSizeOne,
+                                     messageSizeTwo, charsOne, charsTwo, &first->crcs, &nodeTwo->crcs);
+    if (r == 0)
+        releaseCRCsMemory(&nodeTwo->crcs);  // an equal newcomer does not stay in the tree
+    return r;
+}
+
+int16_t DuplicateTree::answerFor(TreeToCheck* treeNode, TreeToCheck* node)
+{
+    int16_t r = compareForSameUnique(treeNode, node);
+    if (r == 0 && criteria_.isNestedEmptied)
+        r = delegate_.folderAlreadyExists(treeNode, node);
+    return r;
+}
+
+void DuplicateTree::dropNode(TreeToCheck* node)
+{
+    releaseCRCsMemory(&node->crcs);
+    delegate_.releaseUnusedMemoryItem(&node->info);
+    delete node;
+    if (isUniqueSearch_)
+        delegate_.notDupesDidIncrease();
+}
+
+void DuplicateTree::joinGroup(TreeToCheck* treeNode, TreeToCheck* node)
+{
+    if (!treeNode->grouped) {
+        treeNode->groupId = delegate_.nextGroupId();
+        treeNode->grouped = 1;
+        if (isSameSearch_) {
+            treeNode->groupCount = new (std::nothrow) uint64_t(1);
+            if (!treeNode->groupCount)
+                pl::beep();
+            delegate_.itemsFoundDidIncrease();
+        } else if (isUniqueSearch_) {
+            delegate_.notDupesDidIncrease();
+        }
+    }
+    if (isUniqueSearch_) {
+        dropNode(node);
+        return;
+    }
+    if (!criteria_.isNestedEmptied)
+        delegate_.itemsFoundDidIncrease();
+    node->groupId = treeNode->groupId;
+    if (treeNode->groupCount) {
+        ++*treeNode->groupCount;
+        node->groupCount = treeNode->groupCount;
+    }
+    releaseCRCsMemory(&node->crcs);
+    delegate_.processFoundItem(node);
+}
+
+void DuplicateTree::addNode(TreeToCheck* node, TreeToCheck** slot)
+{
+    if (!node || !slot)
+        return;
+    // The first pass of a search whose only key is the song duration: every song is a candidate until
+    // the durations are known. A same search gathers them in one provisional group; a unique search
+    // hands each one on at once, since a group would leave only its first member.
+    const bool provisional = onlySameDuration_ && !delegate_.isOnlyDuration();
+    if (provisional && isUniqueSearch_) {
+        delegate_.processFoundItem(node);
+        return;
+    }
+    if (!provisional && sizeIndexEnabled_ && addNodeThroughIndex(node, slot))
+        return;
+    if (slot == indexedSlot_ && !indexBroken_ && *slot) {
+        // A node placed without the index: the index no longer describes this tree.
+        indexBroken_ = true;
+        resetIndex();
+    }
+
+    for (;;) {
+        TreeToCheck* treeNode = *slot;
+        if (!treeNode) {
+            *slot = node;
+            return;
+        }
+        const int16_t r = provisional ? 0 : answerFor(treeNode, node);
+        if (r == -2) {
+            dropNode(node);
+            return;
+        }
+        if (r == 0) {
+            joinGroup(treeNode, node);
+            return;
+        }
+        slot = r == 1 ? &treeNode->left : &treeNode->right;
+    }
+}
+
+bool DuplicateTree::sizeIndexApplies() const
+{
+    const QVSVSearchCriteria& c = criteria_;
+    return sizeIsTheOnlyKey_ && !((c.isSameDuration || c.isUniqueDuration) && delegate_.isOnlyDuration());
+}
+
+bool DuplicateTree::sizeIsTheOnlyKey() const
+{
+    const QVSVSearchCriteria& c = criteria_;
+    if (!(c.isSameSize || c.isUniqueSize) || !(c.isSameDataSize || c.isSameResourceSize))
+        return false;
+    const bool otherKey = c.isSameName || c.isUniqueName || c.isSameModified || c.isUniqueModified
+                          || c.isSameCreated || c.isUniqueCreated || c.isSameType || c.isUniqueType
+                          || c.isSameCreator || c.isUniqueCreator || c.isSameYear || c.isUniqueYear
+                          || c.isSameExtension || c.isUniqueExtension || c.isSongNameSame || c.isSongNameUnique
+                          || c.isSameArtist || c.isUniqueArtist || c.isSameAlbum || c.isUniqueAlbum
+                          || c.isSameGenre || c.isUniqueGenre || c.isSameDateTaken || c.isUniqueDateTaken
+                          || c.isSameLocationTaken || c.isUniqueLocationTaken || c.isSamePixelsSize
+                          || c.isUniquePixelsSize || c.isSameCameraModel || c.isUniqueCameraModel;
+    return !otherKey;
+}
+
+uint64_t DuplicateTree::sizeKey(const TreeToCheck* node) const
+{
+    if (criteria_.isSameDataSize && criteria_.isSameResourceSize)
+        return node->info.dataSize + node->info.resSize;
+    return criteria_.isSameDataSize ? node->info.dataSize : node->info.resSize;
+}
+
+void DuplicateTree::resetIndex()
+{
+    entries_.clear();
+    buckets_.clear();
+}
+
+// The index keeps, per size, the tree of the nodes of that size (as they would be met walking the
+// duplicate tree: a node of another size never changes the walk of a newcomer past the nodes of its
+// own size), and the left-to-right order of all nodes. A newcomer is compared only with the nodes of
+// its size that the walk would meet, in the same order; its place is then beside its neighbours in
+// that order, under the one of them that arrived last, which is where the walk would put it.
+bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
+{
+    if (!*slot) {
+        resetIndex();
+        indexBroken_ = false;
+        indexedSlot_ = slot;
+    } else if (slot != indexedSlot_) {
+        return false;
+    }
+    if (indexBroken_)
+        return false;
+    if (!sizeIndexApplies() || node->info.isMail) {
+        // Mail messages compare by message size only with each other: the walk handles them.
+        indexBroken_ = true;
+        resetIndex();
+        return false;
+    }
+
+    const uint64_t key = sizeKey(node);
+    auto found = buckets_.lower_bound(key);
+    IndexEntry* before = nullptr;  // the newcomer's left neighbour in the tree's order
+    IndexEntry* after = nullptr;   // its right neighbour
+    IndexEntry* bucketParent = nullptr;
+    bool bucketLeft = false;
+    if (found != buckets_.end() && found->first == key) {
+        for (IndexEntry* entry = found->second.root; entry;) {
+            const int16_t r = answerFor(entry->node, node);
+            if (r == -2) {
+                dropNode(node);
+                return true;
+            }
+            if (r == 0) {
+                joinGroup(entry->node, node);
+                return true;
+            }
+            bucketParent = entry;
+            bucketLeft = r == 1;
+            entry = bucketLeft ? entry->bucketLeft : entry->bucketRight;
+        }
+        before = bucketLeft ? bucketParent->previous : bucketParent;
+        after = bucketLeft ? bucketParent : bucketParent->next;
+    } else {
+        // Greater sizes lie to the left.
+        if (found != buckets_.end())
+            before = found->second.last;
+        if (found != buckets_.begin())
+            after = std::prev(found)->second.first;
+    }
+
+    TreeToCheck** place = slot;
+    const bool underBefore = before && (!after || before->arrival > after->arrival);
+    if (underBefore)
+        place = &before->node->right;
+    else if (after)
+        place = &after->node->left;
+    if (*place) {
+        // Cannot happen while the index is right; let the walk place the node.
+        indexBroken_ = true;
+        resetIndex();
+        return false;
+    }
+    *place = node;
+
+    SizeBucket& bucket = (found != buckets_.end() && found->first == key)
+                             ? found->second
+                             : buckets_.emplace_hint(found, key, SizeBucket{})->second;
+    IndexEntry& entry = entries_.emplace_back();
+    entry.node = node;
+    entry.key = key;
+    entry.arrival = entries_.size();
+    indexNewNode(node, before, after, bucket);
+    if (bucketParent)
+        (bucketLeft ? bucketParent->bucketLeft : bucketParent->bucketRight) = &entry;
+    else
+        bucket.root = &entry;
+    return true;
+}
+
+void DuplicateTree::indexNewNode(TreeToCheck* node, IndexEntry* before, IndexEntry* after, SizeBucket& bucket)
+{
+    IndexEntry* entry = &entries_.back();
+    Q_ASSERT(entry->node == node);
+    entry->previous = before;
+    entry->next = after;
+    if (before)
+        before->next = entry;
+    if (after)
+        after->previous = entry;
+    if (!before || before->key != entry->key)
+        bucket.first = entry;
+    if (!after || after->key != entry->key)
+        bucket.last = entry;
+}
+
+void DuplicateTree::freeUnusedTreeNodes(TreeToCheck* root)
+{
+    resetIndex();
+    indexedSlot_ = nullptr;
+    // Children first, the left subtree before the right one, without recursion.
+    struct Step {
+        TreeToCheck* node;
+        bool childrenPushed;
+    };
+    std::vector<Step> stack;
+    if (root)
+        stack.push_back({root, false});
+    while (!stack.empty()) {
+        Step& step = stack.back();
+        TreeToCheck* node = step.node;
+        if (!step.childrenPushed) {
+            step.childrenPushed = true;
+            // Pushed right first so that the left subtree is finished first.
+            if (node->right)
+                stack.push_back({node->right, false});
+            if (node->left)
+                stack.push_back({node->left, false});
+            continue;
+        }
+        stack.pop_back();
+        node->left = nullptr;
+        node->right = nullptr;
+        releaseCRCsMemory(&node->crcs);
+        if ((isSameSearch_ && node->grouped) || (isUniqueSearch_ && !node->grouped)) {
+            delegate_.processFoundItem(node);
+        } else {
+            delegate_.releaseUnusedMemoryItem(&node->info);
+            delete node;
+        }
+    }
+}

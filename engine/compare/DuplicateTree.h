@@ -1,0 +1,104 @@
+#pragma once
+#include "engine/compare/QVCrc32.h"
+#include "engine/records/TreeToCheck.h"
+
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+
+class QVSVSearchCriteria;
+
+// What the duplicate tree needs from the search controller that owns it. Called on the search thread.
+class DuplicateTreeDelegate {
+public:
+    virtual ~DuplicateTreeDelegate() = default;
+    // A node found: to the result list, or to the nodes waiting for their durations.
+    virtual void processFoundItem(TreeToCheck* node) = 0;
+    // -2 when the two name the same folder or the second's folder is already in the folder tree, else 0.
+    virtual int16_t folderAlreadyExists(TreeToCheck* treeNode, TreeToCheck* node) = 0;
+    // Releases the objects and sub-records of an item, not the item itself.
+    virtual void releaseUnusedMemoryItem(SearchItemInfo* item) = 0;
+    // itemsFoundCount += 1, reported to the progress sheet.
+    virtual void itemsFoundDidIncrease() = 0;
+    // notDupesCount += 1 (an item of a unique search that is not unique).
+    virtual void notDupesDidIncrease() = 0;
+    // currGroupCount += 1; answers the new value, the number of the group being formed.
+    virtual uint32_t nextGroupId() = 0;
+    // True during the re-test of the duration pass, when durations take part in the comparison.
+    virtual bool isOnlyDuration() const = 0;
+};
+
+// The duplicate tree of a same or unique search and its comparator chain. Items are ordered by the
+// chosen keys, a greater key descending to the left; the tree is never balanced, so its shape (and with
+// it which pairs get compared) follows the order in which items arrive. Insertion and teardown walk the
+// tree in loops, never by recursion, so a degenerate tree of any depth fits on any stack.
+//
+// When the only key is the size (the common duplicate search), an index of the tree by size finds the
+// nodes of a newcomer's size without walking past the others; it places every node exactly where the
+// walk would, and runs the same comparisons in the same order, so results are the same.
+//
+// Answers of every comparison: 0 equal, 1 the newcomer's key is greater (it goes left), -1 smaller
+// (right), -2 not comparable (the newcomer is dropped).
+class DuplicateTree {
+public:
+    DuplicateTree(const QVSVSearchCriteria& criteria, DuplicateTreeDelegate& delegate);
+    ~DuplicateTree();
+    DuplicateTree(const DuplicateTree&) = delete;
+    DuplicateTree& operator=(const DuplicateTree&) = delete;
+
+    // Takes over node: it ends in the tree below *slot, in the result list, or freed.
+    void addNode(TreeToCheck* node, TreeToCheck** slot);
+    // Tears the tree down children first: group first members (same search) or items that never met a
+    // twin (unique search) go to processFoundItem, the rest are released and deleted.
+    void freeUnusedTreeNodes(TreeToCheck* root);
+
+    // The comparator chain for a tree node (first) and a newcomer (second).
+    int16_t compareForSameUnique(TreeToCheck* first, TreeToCheck* second);
+    // Size, then content when the criteria compare content.
+    int16_t compareForSameSize(TreeToCheck* first, TreeToCheck* nodeTwo);
+
+    static int16_t compareForSameString(const QString& first, const QString& second);
+    static int16_t compareForSameNumber(uint64_t first, uint64_t second);
+    int16_t compareSameTimeDuration(int32_t first, int32_t second) const;
+    int16_t compareSameLocationTaken(double first, double second) const;
+
+    // The checksum object of the search (made when the criteria compare content), else null.
+    QVCrc32* crc32() const { return crc32_.get(); }
+    // The size index is on by default; off, every insertion walks the tree from its root.
+    void setSizeIndexEnabled(bool enabled) { sizeIndexEnabled_ = enabled; }
+
+private:
+    struct IndexEntry;
+    struct SizeBucket {
+        IndexEntry* root = nullptr;   // the bucket's own tree, in the order its nodes arrived
+        IndexEntry* first = nullptr;  // leftmost node of the bucket in the duplicate tree's order
+        IndexEntry* last = nullptr;   // rightmost
+    };
+
+    int16_t answerFor(TreeToCheck* treeNode, TreeToCheck* node);
+    void dropNode(TreeToCheck* node);
+    void joinGroup(TreeToCheck* treeNode, TreeToCheck* node);
+    bool sizeIndexApplies() const;
+    bool sizeIsTheOnlyKey() const;
+    uint64_t sizeKey(const TreeToCheck* node) const;
+    bool addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot);
+    void indexNewNode(TreeToCheck* node, IndexEntry* before, IndexEntry* after, SizeBucket& bucket);
+    void resetIndex();
+
+    const QVSVSearchCriteria& criteria_;
+    DuplicateTreeDelegate& delegate_;
+    std::unique_ptr<QVCrc32> crc32_;
+    bool isSameSearch_ = false;
+    bool isUniqueSearch_ = false;
+    // The criteria do not change during a search: what they say about the chain is read once.
+    bool onlySameDuration_ = false;
+    bool sizeIsTheOnlyKey_ = false;
+
+    bool sizeIndexEnabled_ = true;
+    bool indexBroken_ = false;               // the tree met an item the index cannot order
+    TreeToCheck** indexedSlot_ = nullptr;    // the tree the index describes
+    std::deque<IndexEntry> entries_;
+    std::map<uint64_t, SizeBucket> buckets_;
+};

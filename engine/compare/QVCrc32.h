@@ -1,0 +1,68 @@
+#pragma once
+#include "platform/fileref.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Content comparison of two files by running sums of the CRC-32 of their 4096-byte blocks. One object
+// per search, used on the search thread only; its buffers are reused for every comparison.
+//
+// Answers: 0 same content, 1 when file two's sum at the first differing block is greater or equal
+// (see compareContentOfFile), -1 when smaller, -2 when the pair cannot be compared. A file that cannot
+// be opened, is not a regular file, or cannot be read in full (a read error or a short read) is never
+// equal to anything: the comparison answers -2. An item whose compared bytes are all in its cache
+// already is not opened again.
+class QVCrc32 {
+public:
+    static constexpr uint32_t kBlockSize = 4096;
+    // Most blocks read at once: a file's first block is read alone, so that files which differ early
+    // cost one block, and the rest in reads of up to this many blocks.
+    static constexpr uint32_t kMaxChunkBlocks = 256;
+    // The extended attribute that holds a file's resource fork.
+    static constexpr const char* kResourceForkAttribute = "user.com.apple.ResourceFork";
+
+    QVCrc32();
+    ~QVCrc32();
+    QVCrc32(const QVCrc32&) = delete;
+    QVCrc32& operator=(const QVCrc32&) = delete;
+
+    // Fills the 256 entries of the reflected CRC-32 table (polynomial 0xEDB88320); false for null.
+    static bool buildTableCrc32(uint32_t* table);
+    // The table-driven step over length bytes from a start value, without a final complement.
+    uint32_t calculate_buffer_crc(uint64_t length, uint32_t crc32, const unsigned char* data) const;
+    // The standard CRC-32 of one block, zlib's crc32 value; equals ~calculate_buffer_crc(n, ~0u, data).
+    static uint32_t blockCrc(const unsigned char* data, size_t length);
+
+    // Compares the data forks (when compareData) and the resource forks (when compareResource) of two
+    // files, block by block. messageSizeOne/Two: the sizes of two mail messages (used as the data lengths
+    // when both are non-zero); messageCharsCountOne/Two: the digits of their byte-count lines, the message
+    // proper starting after that line. crc32One/crc32Two: the two files' checksum caches (made here when
+    // null), so that a later comparison of the same item reads only what it has not seen yet.
+    int16_t compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef& fileTwo, bool compareData,
+                                 bool compareResource, uint32_t messageSizeOne, uint32_t messageSizeTwo,
+                                 int16_t messageCharsCountOne, int16_t messageCharsCountTwo,
+                                 uint32_t** crc32One, uint32_t** crc32Two);
+
+    // Bytes read from disk by this object so far (data forks); the benchmark and tests look at it.
+    uint64_t bytesRead() const { return bytesRead_; }
+
+private:
+    struct DataSource;
+    bool fillCache(DataSource& source, uint32_t block, unsigned char* buffer);
+
+    std::unique_ptr<uint32_t[]> crcTable;
+    std::unique_ptr<unsigned char[]> dataBufferOne;
+    std::unique_ptr<unsigned char[]> dataBufferTwo;
+    std::vector<unsigned char> resourceBufferOne;
+    std::vector<unsigned char> resourceBufferTwo;
+    uint64_t bytesRead_ = 0;
+};
+
+// Frees a checksum cache made by the content comparison and clears the pointer; null is fine.
+void releaseCRCsMemory(uint32_t** crcs);
+
+// Whether the two folders hold equal contents: the same names, kinds, file bytes and link targets,
+// all the way down. Symbolic links are compared, never followed.
+bool contentsEqualAtPath(const QString& pathOne, const QString& pathTwo);

@@ -1,0 +1,170 @@
+// The second pass: the search thread takes the tested items off the queue, newest first, and sends
+// each where the search kind wants it.
+#include "engine/search/QVSVSearchController.h"
+
+#include "engine/compare/QVCrc32.h"
+
+#include "engine/readers/QVSVSongTagController.h"
+#include "platform/system.h"
+
+extern std::atomic<int64_t> gLiveNodes;
+extern std::atomic<int64_t> gLiveQueueCells;
+
+namespace {
+const QString kNodeNotAllocated = QStringLiteral("secondTestForItem: newNode not malloced");
+}
+
+void QVSVSearchController::secondTestProcess()
+{
+    secondTestProcessWithArray(&itemInfoCStyle);
+}
+
+ItemInfoArrayCStyle* QVSVSearchController::takeQueueHead()
+{
+    std::lock_guard<std::recursive_mutex> lock(notificationLock);
+    ItemInfoArrayCStyle* head = itemInfoCStyle;
+    if (head)
+        itemInfoCStyle = head->next;
+    return head;
+}
+
+void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queueHead)
+{
+    // The duplicate tree and the result list take no lock: only the search thread drains the queue;
+    // any other thread that waits (a smart-folder reader) leaves the items to it.
+    if (searchThreadRunning && !pthread_equal(pthread_self(), searchThread))
+        return;
+    const bool withDuration = criteria.isDuration();
+    if (!withDuration && searchIsStopped())
+        return;
+    for (;;) {
+        ItemInfoArrayCStyle* cell = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> lock(notificationLock);
+            cell = *queueHead;
+            if (!cell)
+                break;
+            *queueHead = cell->next;
+        }
+        gLiveQueueCells.fetch_sub(1);
+        if (cell->info.originalName.isNull()) {
+            // A record without a name cannot be tested: it is freed, and the cells behind it go on.
+            releaseUnusedMemoryItem(&cell->info);
+            delete cell;
+            continue;
+        }
+        SearchItemInfo item = std::move(cell->info);
+        delete cell;
+        secondTestForItem(std::move(item));
+
+        if (!mainCompleted && !isSearchSynchronize && oneWalkerIdle())
+            break;  // the caller can hand the idle walker the next folder
+        if (!withDuration && searchIsStopped())
+            break;
+    }
+    if (mainCompleted && criteria.isUnusedPrefsFile && walkersIdle())
+        collectAppIsTerminated = true;
+}
+
+void QVSVSearchController::secondTestForItem(SearchItemInfo item)
+{
+    uint32_t checked;
+    {
+        std::lock_guard<std::recursive_mutex> lock(progressLock);
+        checked = ++checkedFilesCount;
+    }
+    setItemsCheckedProgress(checked);
+
+    if (criteria.isUnusedPrefsFile && !collectAppIsTerminated) {
+        auto* copy = new (std::nothrow) SearchItemInfo(std::move(item));
+        if (!copy)
+            return;
+        applsForUnusedPrefs.push_back(copy);
+        itemsFoundDidIncrease();
+        return;
+    }
+
+    auto* node = new (std::nothrow) TreeToCheck;
+    if (!node) {
+        pl::systemLog(kNodeNotAllocated);
+        releaseUnusedMemoryItem(&item);
+        return;
+    }
+    gLiveNodes.fetch_add(1);
+    node->info = std::move(item);
+
+    if (!isSameSearch && !isUniqueSearch) {
+        if (!criteria.isNestedEmptied)
+            itemsFoundDidIncrease();
+        processFoundItem(node);
+        return;
+    }
+    duplicateTree->addNode(node, &checkTree);
+    if (isUniqueSearch) {
+        uint32_t found;
+        {
+            std::lock_guard<std::recursive_mutex> lock(progressLock);
+            itemsFoundCount = checkedFilesCount - notDupesCount;
+            found = itemsFoundCount;
+        }
+        setItemsFoundProgress(found);
+    }
+}
+
+void QVSVSearchController::collectSongsTime()
+{
+    setProgressVariables();
+    // Durations of every parked song in one batch; the reader answers one entry per path, so an
+    // unreadable song cannot shift the durations of the songs after it.
+    std::vector<TreeToCheck*> withPath;
+    QStringList paths;
+    for (TreeToCheck* node : durationItems) {
+        if (!node->info.ref.path.isEmpty()) {
+            withPath.push_back(node);
+            paths.append(node->info.ref.path);
+        }
+    }
+    if (paths.isEmpty())
+        return;  // nothing to read: the parked nodes are freed by the final wait
+    QVSVSongTagController* reader = QVSVSongTagController::sharedControl();
+    const QVariantList answers = reader->songsTimeWithArray(paths);
+    for (size_t i = 0; i < withPath.size() && i < size_t(answers.size()); ++i) {
+        TreeToCheck* node = withPath[i];
+        if (!node->info.songInfo) {
+            node->info.songInfo = new (std::nothrow) SongInfo;
+            if (!node->info.songInfo)
+                break;
+            reader->initializeSongInfo(node->info.songInfo);
+        }
+        if (node->info.songInfo->duration == 0) {
+            const QVariantMap answer = answers.at(qsizetype(i)).toMap();
+            node->info.songInfo->duration = answer.value(QVSVSongTagController::kDurationKey).toInt();
+            node->info.songInfo->bitRate = answer.value(QVSVSongTagController::kBitRateKey).toInt();
+        }
+    }
+    std::vector<TreeToCheck*> nodes;
+    nodes.swap(durationItems);
+    compareForSongDuration(nodes);
+}
+
+void QVSVSearchController::compareForSongDuration(const std::vector<TreeToCheck*>& nodes)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(progressLock);
+        checkedFilesCount = 0;
+        itemsFoundCount = 0;
+        itemsToCheck = 0;
+        notDupesCount = 0;
+        currGroupCount = 0;
+    }
+    isOnlyDurationFlag = true;
+    for (TreeToCheck* node : nodes) {
+        currSorvaneLabel = node->info.label;
+        performTestOneForItem(node->info);  // the copy takes over the node's objects
+        if (node->groupCount && --*node->groupCount == 0)
+            delete node->groupCount;
+        releaseCRCsMemory(&node->crcs);
+        delete node;
+        gLiveNodes.fetch_sub(1);
+    }
+}

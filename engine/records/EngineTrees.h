@@ -1,0 +1,45 @@
+#pragma once
+#include "platform/fileref.h"
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+// The small trees and queues beside the duplicate tree.
+
+// A node of the tree of library-owned files, ordered by name without regard to case.
+struct FSRefTree {
+    pl::FSRef ref;
+    QString name;
+    FSRefTree* left = nullptr;
+    FSRefTree* right = nullptr;
+};
+
+// A node of a tree of library identifiers: smaller values left, greater right.
+struct NumberTree {
+    uint32_t value = 0;
+    NumberTree* left = nullptr;
+    NumberTree* right = nullptr;
+};
+
+// Maps a library item's identifier to the location label of the playlist or album that holds it.
+struct IdsTree {
+    int32_t identifier = 0;
+    int16_t label = 0;
+    IdsTree* left = nullptr;
+    IdsTree* right = nullptr;
+};
+
+// The excluded items of one location; count 0 with a null array excludes nothing.
+struct ExcludedInfo {
+    pl::FSRef* excluded = nullptr;
+    int32_t count = 0;
+};
+
+// A cell of the queue of Aperture image files between the Aperture workers and the search thread.
+struct FSRefArrayCStyle {
+    pl::FSRef ref;
+    int32_t label = 0;     // location label, used as a 16-bit label
+    QString imageInfo;     // the image's identifier text
+    FSRefArrayCStyle* next = nullptr;
+};

@@ -1,0 +1,95 @@
+#pragma once
+#include "platform/fileref.h"
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+// The engine keeps every item it looks at in plain records linked by pointers, allocated with new and
+// freed with delete by whoever the hand-over protocol names (see TreeToCheck.h). They live in memory only.
+
+// Owner, group and mode of an item; only those three are filled by the engine.
+struct FSPermissionInfo {
+    uint32_t userID = 0;
+    uint32_t groupID = 0;
+    uint8_t reserved1 = 0;
+    uint8_t userAccess = 0;
+    uint16_t mode = 0;
+    void* fileSec = nullptr;
+};
+
+struct Point {
+    int16_t v = 0;
+    int16_t h = 0;
+};
+
+// The 16 bytes of Finder information of a file, in the Mac's field order.
+struct FileInfo {
+    uint32_t fileType = 0;     // four-character code
+    uint32_t fileCreator = 0;  // four-character code
+    uint16_t finderFlags = 0;
+    Point location;
+    uint16_t reservedField = 0;
+};
+
+// Music tags of one item.
+struct SongInfo {
+    QString songName;
+    QString artist;
+    QString album;
+    QString genre;
+    QString year;        // a numeric library year is written as its decimal text
+    QVariant trackID;    // the library's track identifier, null when none
+    char isiTunesTrackID = 0;  // 1: trackID comes from the iTunes library, 0: from the iPod
+    char isSyncSong = 0;       // 1 when filled from a library rather than from the file's tags
+    int32_t duration = 0;      // seconds
+    int32_t bitRate = 0;       // kilobits per second
+};
+
+// Data of an item that belongs to a library (iPhoto, Aperture, Mail).
+struct AppSuppInfo {
+    char isAperture = 0;
+    QVariant info;                 // iPhoto "trackId", Aperture identifier text, Mail message handle
+    uint32_t messageSize = 0;      // Mail: bytes of the message proper
+    uint16_t messageCharsCount = 0;  // Mail: characters of the byte-count line that starts an "emlx" file
+};
+
+// Photo properties.
+struct ExifInfo {
+    double latitude = 0;
+    double longitude = 0;
+    uint32_t dateTaken = 0;  // seconds since 1904
+    QString latitudeRef;
+    QString longitudeRef;
+    QString camera;
+    int32_t pixelWidth = 0;
+    int32_t pixelHeight = 0;
+    int32_t orientation = 0;
+    int16_t subsecond = 0;
+};
+
+// One item: file, folder, package, library track, photo or mail message. Copied by value between the
+// walk and the tests; a copy takes over the sub-records its pointers name.
+struct SearchItemInfo {
+    uint64_t dataSize = 0;
+    uint64_t resSize = 0;
+    pl::FSRef ref;
+    FSPermissionInfo permissions;
+    FileInfo fInfo;
+    int32_t packagesitemsCount = 0;
+    uint32_t dateMod = 0;      // local wall-clock seconds since 1904
+    uint32_t dateCreated = 0;  // same form
+    QString originalName;
+    QString extension;
+    SongInfo* songInfo = nullptr;
+    AppSuppInfo* appSuppInfo = nullptr;
+    ExifInfo* exifInfo = nullptr;
+    QString name;              // the name as the name criterion compares it
+    int16_t label = 0;         // location label: -1 with a single location, else 0, 1, 2 ...
+    char isMail = 0;
+    char isLocked = 0;
+    char isDirectory = 0;
+    char isPackage = 0;
+    char isApplication = 0;
+    char isImageContent = 0;   // always 0 in this system
+};

@@ -1,0 +1,33 @@
+#pragma once
+#include "engine/records/SearchItemInfo.h"
+
+#include <cstdint>
+
+// A node of the duplicate tree and, after the search, an element of the result. Allocated with new by
+// the second pass or a saved-result restore, freed with delete by releaseSingleNode or the tree.
+struct TreeToCheck {
+    SearchItemInfo info;
+    char grouped = 0;         // first member of a group (same search) or matched at least once (unique)
+    uint32_t groupId = 0;     // duplicate-group number from 1 in the order groups form; 0 = none
+    // Member counter shared by all nodes of one duplicate group (same search only), allocated with new
+    // when the group forms and deleted by the result window when it drops to zero. 64-bit so that a
+    // group of 65,536 members or more cannot wrap it to zero while members still point at it.
+    uint64_t* groupCount = nullptr;
+    // Cache of the item's block checksums, owned by the content comparison; freed only with
+    // releaseCRCsMemory (engine/compare/QVCrc32.h).
+    uint32_t* crcs = nullptr;
+    TreeToCheck* left = nullptr;
+    TreeToCheck* right = nullptr;
+};
+
+// A cell of the result list; new cells are pushed at the head.
+struct ArrayCStyle {
+    TreeToCheck* node = nullptr;
+    ArrayCStyle* next = nullptr;
+};
+
+// A cell of the item queue between the threads that test items and the search thread.
+struct ItemInfoArrayCStyle {
+    SearchItemInfo info;
+    ItemInfoArrayCStyle* next = nullptr;
+};

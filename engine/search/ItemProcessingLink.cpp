@@ -1,0 +1,94 @@
+// The link between the walk and the per-item test: the walk and the sources hand every record here,
+// and the per-item test reaches the engine through ItemHost.
+#include "engine/search/QVSVSearchController.h"
+
+#include "engine/tests/ItemTestHost.h"
+#include "engine/tests/QVSVItemProcessing.h"
+
+extern std::atomic<int64_t> gLiveQueueCells;
+extern thread_local int tCurrentWalker;
+
+struct QVSVSearchController::ItemHost final : ItemTestHost {
+    explicit ItemHost(QVSVSearchController& owner) : engine(owner), processing(*this) {}
+
+    const QVSVSearchCriteria& searchCriteria() const override { return engine.criteria; }
+    bool sameSearch() const override { return engine.isSameSearch; }
+    bool uniqueSearch() const override { return engine.isUniqueSearch; }
+    bool isOnlyDuration() const override { return engine.isOnlyDurationFlag; }
+    bool isTimeAlreadyGot() const override { return engine.timeAlreadyGot; }
+    bool isCollectAppTerminated() const override { return engine.collectAppIsTerminated; }
+    FSRefTree* libraryOwnedFiles() const override { return engine.appRefsTree; }
+    int16_t appItemAlreadyExists(FSRefTree* root, const SearchItemInfo& itemToFind) const override
+    {
+        return engine.appItemAlreadyExists(root, itemToFind);
+    }
+    QVFilesUtilities& fileUtility() const override { return engine.fileUtility(); }
+    ItemTestCounters counters() override
+    {
+        return {&engine.progressLock, &engine.itemsToCheck, &engine.checkedFilesCount, &engine.notDupesCount,
+                &engine.itemsFoundCount};
+    }
+    void setItemsToCheckProgress(uint32_t count) override { engine.setItemsToCheckProgress(count); }
+    void setItemsCheckedProgress(uint32_t count) override { engine.setItemsCheckedProgress(count); }
+    void setItemsFoundProgress(uint32_t count) override { engine.setItemsFoundProgress(count); }
+    void releaseUnusedMemoryItem(SearchItemInfo* item) override { engine.releaseUnusedMemoryItem(item); }
+    void pushItemToQueue(const SearchItemInfo& item) override { engine.pushItemToQueue(item); }
+
+    QVSVSearchController& engine;
+    QVSVItemProcessing processing;
+};
+
+void QVSVSearchController::makeItemHost()
+{
+    itemHost.reset(new ItemHost(*this));
+}
+
+void QVSVSearchController::ItemHostDeleter::operator()(ItemHost* host) const
+{
+    delete host;
+}
+
+int16_t QVSVSearchController::currLabel() const
+{
+    if (tCurrentWalker == 1)
+        return thread1Label;
+    if (tCurrentWalker == 2)
+        return thread2Label;
+    return criteria.isTempFolder ? currTempFolderLabel : currSorvaneLabel;
+}
+
+void QVSVSearchController::processFolderItem(SearchItemInfo item)
+{
+    itemHost->processing.processFolderItem(std::move(item));
+}
+
+void QVSVSearchController::processFileItem(SearchItemInfo item)
+{
+    itemHost->processing.processFileItem(std::move(item));
+}
+
+void QVSVSearchController::performTestOneForItem(SearchItemInfo item)
+{
+    itemHost->processing.performTestOneForItem(std::move(item));
+}
+
+void QVSVSearchController::pushItemToQueue(const SearchItemInfo& item)
+{
+    auto* cell = new (std::nothrow) ItemInfoArrayCStyle;
+    if (!cell) {
+        SearchItemInfo dropped = item;
+        releaseUnusedMemoryItem(&dropped);
+        return;
+    }
+    cell->info = item;
+    gLiveQueueCells.fetch_add(1);
+    bool wasEmpty;
+    {
+        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        wasEmpty = itemInfoCStyle == nullptr;
+        cell->next = itemInfoCStyle;
+        itemInfoCStyle = cell;
+    }
+    if (wasEmpty)
+        wakeSearchThread();
+}

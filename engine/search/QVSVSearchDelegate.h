@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QVariantMap>
+#include <cstdint>
+
+// What the search engine tells its progress sheet and asks it. Counters come from any engine thread
+// (the sheet keeps them under its own lock); the location name and the main information line are
+// performed on the main thread; prepareToSearch runs on the main thread before the search thread starts.
+class QVSVSearchDelegate {
+public:
+    virtual ~QVSVSearchDelegate() = default;
+
+    virtual void prepareToSearch() = 0;
+    // True once the user asked the search to stop; asked from any engine thread.
+    virtual bool wasStopped() = 0;
+    virtual void setIsSearching(bool isSearching) = 0;
+    // {"name": shown name, "path": path of the location or of its icon}
+    virtual void setLocationName(const QVariantMap& location) = 0;
+    virtual void setMainInfoName(const QString& text) = 0;
+    virtual void setFoundCount(uint32_t count) = 0;
+    virtual void setCheckedCount(uint32_t count) = 0;
+    virtual void setItemsToCheckCount(uint32_t count) = 0;
+};

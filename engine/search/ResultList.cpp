@@ -1,0 +1,241 @@
+// The result list, its hand-over, the release of the engine's records, and the two small trees beside
+// the duplicate tree (folders of the nested-empty-folders search, library-owned files).
+#include "engine/search/QVSVSearchController.h"
+
+#include "engine/compare/QVCrc32.h"
+
+#include <vector>
+
+extern std::atomic<int64_t> gLiveNodes;
+extern std::atomic<int64_t> gLiveQueueCells;
+
+void QVSVSearchController::processFoundItem(TreeToCheck* node)
+{
+    if (!node)
+        return;
+    if (criteria.isNestedEmptied && !duplicateFoldersAlreadyChecked) {
+        addFolderToNode(node, &foldersTree);
+        return;
+    }
+    if (criteria.isDuration() && !timeAlreadyGot) {
+        durationItems.push_back(node);
+        return;
+    }
+    auto* cell = new (std::nothrow) ArrayCStyle;
+    if (!cell)
+        return;
+    cell->node = node;
+    cell->next = cStyleArray;
+    cStyleArray = cell;
+}
+
+bool QVSVSearchController::setcStyleArray(ArrayCStyle* list)
+{
+    if (cStyleArray)
+        return false;
+    cStyleArray = list;
+    return true;
+}
+
+void QVSVSearchController::freeUnusedTreeNodes(TreeToCheck* root)
+{
+    if (!root)
+        return;
+    if (duplicateTree) {
+        duplicateTree->freeUnusedTreeNodes(root);
+        return;
+    }
+    // Children first, without recursion: a degenerate tree may be as deep as it is large.
+    std::vector<std::pair<TreeToCheck*, bool>> stack{{root, false}};
+    while (!stack.empty()) {
+        auto& [node, childrenDone] = stack.back();
+        if (!childrenDone) {
+            childrenDone = true;
+            TreeToCheck* left = node->left;
+            TreeToCheck* right = node->right;
+            node->left = node->right = nullptr;
+            if (right)
+                stack.push_back({right, false});
+            if (left)
+                stack.push_back({left, false});
+            continue;
+        }
+        TreeToCheck* done = node;
+        stack.pop_back();
+        releaseCRCsMemory(&done->crcs);
+        const bool keep = (isSameSearch && done->grouped) || (isUniqueSearch && !isSameSearch && !done->grouped);
+        if (keep) {
+            processFoundItem(done);
+        } else {
+            releaseUnusedMemoryItem(&done->info);
+            delete done;
+            gLiveNodes.fetch_sub(1);
+        }
+    }
+}
+
+void QVSVSearchController::releaseSingleNode(TreeToCheck* node)
+{
+    if (!node)
+        return;
+    releaseUnusedMemoryItem(&node->info);
+    releaseCRCsMemory(&node->crcs);
+    delete node;
+    gLiveNodes.fetch_sub(1);
+}
+
+void QVSVSearchController::releaseUnusedMemoryItem(SearchItemInfo* item)
+{
+    if (!item)
+        return;
+    item->originalName = QString();
+    item->name = QString();
+    item->extension = QString();
+    delete item->songInfo;
+    item->songInfo = nullptr;
+    // A mail item's message dictionary is a value inside info, released with it.
+    delete item->appSuppInfo;
+    item->appSuppInfo = nullptr;
+    item->exifInfo = releaseExifData(item->exifInfo);
+}
+
+ExifInfo* QVSVSearchController::releaseExifData(ExifInfo* exif)
+{
+    delete exif;
+    return nullptr;
+}
+
+void QVSVSearchController::releaseUnusedPrefsMemory()
+{
+    while (!applsForUnusedPrefs.empty()) {
+        SearchItemInfo* item = applsForUnusedPrefs.back();
+        applsForUnusedPrefs.pop_back();
+        releaseUnusedMemoryItem(item);
+        delete item;
+    }
+}
+
+void QVSVSearchController::freeUnusedInfoCStyle()
+{
+    std::lock_guard<std::recursive_mutex> lock(notificationLock);
+    while (itemInfoCStyle) {
+        ItemInfoArrayCStyle* head = itemInfoCStyle;
+        itemInfoCStyle = head->next;
+        releaseUnusedMemoryItem(&head->info);
+        delete head;
+        gLiveQueueCells.fetch_sub(1);
+    }
+}
+
+void QVSVSearchController::freeUnusedFSCArray()
+{
+    while (fsCArray) {
+        FSRefArrayCStyle* head = fsCArray;
+        fsCArray = head->next;
+        delete head;
+    }
+}
+
+// ---- folder tree ----
+
+namespace {
+
+// Whether a sorts before b without regard to case; only when both are present.
+bool sortsBefore(const QString& a, const QString& b)
+{
+    return !a.isNull() && !b.isNull() && a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+}  // namespace
+
+void QVSVSearchController::addFolderToNode(TreeToCheck* node, TreeToCheck** toTree)
+{
+    TreeToCheck** place = toTree;
+    while (*place) {
+        if ((*place)->info.ref == node->info.ref) {
+            releaseUnusedMemoryItem(&node->info);
+            releaseCRCsMemory(&node->crcs);
+            delete node;
+            gLiveNodes.fetch_sub(1);
+            return;
+        }
+        place = sortsBefore(node->info.originalName, (*place)->info.originalName) ? &(*place)->left
+                                                                                  : &(*place)->right;
+    }
+    *place = node;
+    uint32_t found;
+    {
+        std::lock_guard<std::recursive_mutex> lock(progressLock);
+        found = ++itemsFoundCount;
+    }
+    setItemsFoundProgress(found);
+}
+
+int16_t QVSVSearchController::findSameFolder(TreeToCheck* node, TreeToCheck* toTree) const
+{
+    for (TreeToCheck* at = toTree; at;) {
+        if (at->info.ref == node->info.ref)
+            return -2;
+        at = sortsBefore(node->info.originalName, at->info.originalName) ? at->left : at->right;
+    }
+    return 0;
+}
+
+int16_t QVSVSearchController::folderAlreadyExists(TreeToCheck* treeNode, TreeToCheck* node)
+{
+    if (treeNode && node && treeNode->info.ref == node->info.ref)
+        return -2;
+    return node ? findSameFolder(node, foldersTree) : 0;
+}
+
+// ---- library-owned files ----
+
+void QVSVSearchController::addNodeAppRefToTree(FSRefTree* node, FSRefTree** tree)
+{
+    if (!node)
+        return;
+    FSRefTree** place = tree;
+    while (*place) {
+        if ((*place)->ref == node->ref || node->name.isNull() || (*place)->name.isNull()) {
+            freeAppRefsTreeNodes(node);
+            return;
+        }
+        place = sortsBefore(node->name, (*place)->name) ? &(*place)->left : &(*place)->right;
+    }
+    *place = node;
+}
+
+int16_t QVSVSearchController::findSameAppItem(const SearchItemInfo& item, FSRefTree* toTree) const
+{
+    for (FSRefTree* at = toTree; at;) {
+        if (at->ref == item.ref)
+            return -2;
+        at = sortsBefore(item.originalName, at->name) ? at->left : at->right;
+    }
+    return 0;
+}
+
+int16_t QVSVSearchController::appItemAlreadyExists(FSRefTree* root, const SearchItemInfo& itemToFind) const
+{
+    if (!root)
+        return 0;
+    if (root->ref == itemToFind.ref)
+        return -2;
+    return findSameAppItem(itemToFind, root);
+}
+
+void QVSVSearchController::freeAppRefsTreeNodes(FSRefTree* root)
+{
+    std::vector<FSRefTree*> stack;
+    if (root)
+        stack.push_back(root);
+    while (!stack.empty()) {
+        FSRefTree* node = stack.back();
+        stack.pop_back();
+        if (node->left)
+            stack.push_back(node->left);
+        if (node->right)
+            stack.push_back(node->right);
+        delete node;
+    }
+}

@@ -1,0 +1,408 @@
+// The folder walk: the search thread reads each location's top level and hands every folder to one
+// of two walker threads, which read the folder's tree and feed every entry to the per-item test.
+#include "engine/search/QVSVSearchController.h"
+
+#include "engine/walk/EngineThread.h"
+#include "engine/walk/ThreadPriority.h"
+
+#include <QFile>
+
+#include <chrono>
+
+extern std::atomic<int64_t> gLiveNodes;
+extern std::atomic<int64_t> gLiveQueueCells;
+
+// 1 or 2 on a walker thread, 0 elsewhere: which walker's label and file utility to use.
+thread_local int tCurrentWalker = 0;
+
+namespace {
+
+// Node flags, node id, both dates, permissions, Finder information and both fork sizes.
+constexpr quint32 kCatalogFields = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoNodeID | pl::kFSCatInfoCreateDate
+                                   | pl::kFSCatInfoContentMod | pl::kFSCatInfoPermissions
+                                   | pl::kFSCatInfoFinderInfo | pl::kFSCatInfoDataSizes
+                                   | pl::kFSCatInfoRsrcSizes;
+const QString kGatheringDurationsKey = QStringLiteral("gathering_Durations");
+constexpr double kCustomWalkerPriority = 1.0;
+constexpr double kSameWalkerPriority = 0.6;
+constexpr double kCustomWaitingPriority = 0.4;
+constexpr double kSameWaitingPriority = 0.6;
+// How often a waiting search thread looks at the stop request when nothing else wakes it.
+constexpr auto kStopPollInterval = std::chrono::milliseconds(20);
+
+QString childPath(const QString& folder, const QString& name)
+{
+    QString path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += name;
+    return path;
+}
+
+pl::FSRef entryRef(const pl::DirectoryReader::Entry& entry, const QString& path)
+{
+    pl::FSRef ref;
+    ref.path = path;
+    ref.device = entry.info.volume;
+    ref.inode = entry.info.nodeID;
+    ref.valid = true;
+    return ref;
+}
+
+}  // namespace
+
+// ---- the entries ----
+
+bool QVSVSearchController::skipEntry(const pl::DirectoryReader::Entry& entry, const QString&,
+                                     const ExcludedInfo& excluded) const
+{
+    if (!criteria.isInvisible && !entry.name.isEmpty() && entry.name.at(0) == '.')
+        return true;
+    if (excluded.count > 0) {
+        pl::FSRef ref;
+        ref.device = entry.info.volume;
+        ref.inode = entry.info.nodeID;
+        ref.valid = true;
+        if (isExcluded(ref, excluded))
+            return true;
+    }
+    return false;
+}
+
+bool QVSVSearchController::prepareEntry(const pl::DirectoryReader::Entry& entry, const QString& folderPath,
+                                        int16_t label, SearchItemInfo* item)
+{
+    const QString name = QFile::decodeName(entry.name);
+    item->ref = entryRef(entry, childPath(folderPath, name));
+    if (!setCurrVariables(item, entry.info, label))
+        return false;
+    item->originalName = name;
+    return true;
+}
+
+// ---- top level, on the calling thread ----
+
+void QVSVSearchController::searchForRef(const pl::FSRef& ref, const ExcludedInfo& excluded, int16_t sorvaneLabel)
+{
+    if (searchIsStopped())
+        return;
+    pl::DirectoryReader reader;
+    if (reader.open(ref.path) != pl::kNoErr)
+        return;
+    walkTopLevel(reader, ref.path, excluded, sorvaneLabel);
+}
+
+bool QVSVSearchController::walkTopLevel(pl::DirectoryReader& reader, const QString& path,
+                                        const ExcludedInfo& excluded, int16_t label)
+{
+    std::vector<pl::DirectoryReader::Entry> batch;
+    batch.reserve(kBatchSize);
+    for (;;) {
+        const int status = reader.readBulk(kBatchSize, kCatalogFields, &batch);
+        if (status != pl::kNoErr && status != pl::kNoMoreItemsErr)
+            return false;
+        for (const auto& entry : batch) {
+            if (searchIsStopped())
+                return false;
+            if (skipEntry(entry, path, excluded))
+                continue;
+            if (!entry.info.isDirectory()) {
+                SearchItemInfo item;
+                if (prepareEntry(entry, path, label, &item))
+                    processFileItem(std::move(item));
+            } else {
+                if (t1IsWorking && t2IsWorking)
+                    waitUntilFreeThread();
+                const QString name = QFile::decodeName(entry.name);
+                const pl::FSRef folder = entryRef(entry, childPath(path, name));
+                if (!startNewThreadWithFSRef(folder, entry.info, entry.name, label, excluded)) {
+                    // No walker could be started: the folder is walked here rather than lost.
+                    ThreadInfo order{folder, entry.info, entry.name, label, excluded};
+                    if (!checkThreadItem(order))
+                        iterateSearch(folder, excluded);
+                }
+            }
+            if (searchIsStopped())
+                return false;
+        }
+        if (status != pl::kNoErr)
+            return true;
+    }
+}
+
+// ---- the recursive walk, on a walker thread ----
+
+int QVSVSearchController::iterateSearch(const pl::FSRef& ref, const ExcludedInfo& excluded)
+{
+    if (searchIsStopped())
+        return kUserCanceledErr;
+    if (isExcluded(ref, excluded))
+        return pl::kNoErr;
+    pl::DirectoryReader reader;
+    const int status = reader.open(ref.path);
+    if (status != pl::kNoErr)
+        return status;
+    return walkFolder(reader, ref.path, excluded);
+}
+
+int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const QString& path, const ExcludedInfo& excluded)
+{
+    std::vector<pl::DirectoryReader::Entry> batch;
+    batch.reserve(kBatchSize);
+    const int16_t label = currLabel();
+    for (;;) {
+        const int status = reader.readBulk(kBatchSize, kCatalogFields, &batch);
+        if (status != pl::kNoErr && status != pl::kNoMoreItemsErr)
+            return status;
+        for (const auto& entry : batch) {
+            if (searchIsStopped())
+                return kUserCanceledErr;
+            if (skipEntry(entry, path, excluded))
+                continue;
+            SearchItemInfo item;
+            if (!prepareEntry(entry, path, label, &item))
+                continue;
+            if (!item.isDirectory || item.isPackage) {
+                processFileItem(std::move(item));
+            } else if ((item.fInfo.finderFlags & pl::kIsInvisible) && !criteria.isInvisible) {
+                processFolderItem(std::move(item));
+            } else {
+                const pl::FSRef folder = item.ref;
+                bool handedOff = false;
+                if (mainCompleted) {
+                    currSorvaneLabel = label;
+                    handedOff = startNewThreadWithFSRef(folder, entry.info, entry.name, label, excluded);
+                }
+                if (!handedOff) {
+                    processFolderItem(std::move(item));
+                    if (!searchIsStopped()) {
+                        pl::DirectoryReader sub;
+                        if (sub.openAt(reader, entry.name) == pl::kNoErr)
+                            walkFolder(sub, folder.path, excluded);
+                    }
+                }
+            }
+            if (searchIsStopped())
+                return kUserCanceledErr;
+        }
+        if (status != pl::kNoErr)
+            return pl::kNoErr;
+    }
+}
+
+// ---- walker slots ----
+
+bool QVSVSearchController::startNewThreadWithFSRef(const pl::FSRef& ref, const pl::CatalogInfo& itemInfo,
+                                                   const QByteArray& itemName, int16_t label,
+                                                   const ExcludedInfo& excluded)
+{
+    const ThreadInfo order{ref, itemInfo, itemName, label, excluded};
+    return claimWalker(1, order) || claimWalker(2, order);
+}
+
+bool QVSVSearchController::claimWalker(int which, const ThreadInfo& order)
+{
+    std::lock_guard<std::mutex> guard(walkerLock);
+    std::atomic<bool>& busy = which == 1 ? t1IsWorking : t2IsWorking;
+    if (busy)
+        return false;
+    pthread_t& thread = which == 1 ? t1Thread : t2Thread;
+    bool& joinable = which == 1 ? t1Joinable : t2Joinable;
+    if (joinable) {
+        pthread_join(thread, nullptr);  // it cleared its flag as its last step
+        joinable = false;
+    }
+    (which == 1 ? t1Info : t2Info) = order;
+    busy = true;
+    if (!engine_walk::startEngineThread(kThreadStackSize, [this, which] { walkerBody(which); }, &thread)) {
+        busy = false;
+        return false;
+    }
+    joinable = true;
+    return true;
+}
+
+void QVSVSearchController::doSearchThread1()
+{
+    walkerBody(1);
+}
+
+void QVSVSearchController::doSearchThread2()
+{
+    walkerBody(2);
+}
+
+void QVSVSearchController::walkerBody(int which)
+{
+    tCurrentWalker = which;
+    // A refused change leaves the walker at its present priority; nothing to tell the user.
+    engine_walk::setCurrentThreadPriority((isSameSearch || isUniqueSearch) ? kSameWalkerPriority
+                                                                           : kCustomWalkerPriority);
+    if (timeAlreadyGot) {
+        collectSongsTime();
+    } else {
+        ThreadInfo order;
+        {
+            std::lock_guard<std::mutex> guard(walkerLock);
+            order = which == 1 ? t1Info : t2Info;
+        }
+        if (!checkThreadItem(order)) {
+            (which == 1 ? thread1Label : thread2Label) = order.label;
+            iterateSearch(order.ref, order.excInfo);
+        }
+    }
+    if (progressLock.try_lock()) {
+        const uint32_t toCheck = itemsToCheck;
+        progressLock.unlock();
+        setItemsToCheckProgress(toCheck);
+    }
+    tCurrentWalker = 0;
+    (which == 1 ? t1IsWorking : t2IsWorking) = false;
+    wakeSearchThread();
+}
+
+bool QVSVSearchController::checkThreadItem(const ThreadInfo& info)
+{
+    if (isExcluded(info.ref, info.excInfo))
+        return false;
+    SearchItemInfo item;
+    item.ref = info.ref;
+    if (!setCurrVariables(&item, info.catInfo, info.label))
+        return true;
+    item.originalName = QFile::decodeName(info.name);
+    if (item.isPackage) {
+        processFileItem(std::move(item));
+        return true;
+    }
+    const bool invisible = item.fInfo.finderFlags & pl::kIsInvisible;
+    processFolderItem(std::move(item));
+    if (criteria.isInvisible)
+        return false;
+    return invisible;
+}
+
+bool QVSVSearchController::walkersIdle() const
+{
+    return !t1IsWorking && !t2IsWorking;
+}
+
+bool QVSVSearchController::oneWalkerIdle() const
+{
+    return !t1IsWorking || !t2IsWorking;
+}
+
+// ---- waits, on the search thread ----
+
+void QVSVSearchController::wakeSearchThread()
+{
+    std::lock_guard<std::recursive_mutex> lock(notificationLock);
+    wakeCondition.notify_all();
+}
+
+void QVSVSearchController::waitForWork(const std::function<bool()>& done)
+{
+    // Each round: the second test of what is queued, then sleep until an item is queued, a walker
+    // ends or a stop may have been asked for. The search thread owns no objects that receive events,
+    // so there is no run loop to turn.
+    for (;;) {
+        if (done())
+            return;
+        secondTestProcess();
+        if (done())
+            return;
+        std::unique_lock<std::recursive_mutex> lock(notificationLock);
+        wakeCondition.wait_for(lock, kStopPollInterval,
+                               [&] { return done() || (itemInfoCStyle && !searchIsStopped()); });
+    }
+}
+
+void QVSVSearchController::joinFinishedWalkers()
+{
+    std::lock_guard<std::mutex> guard(walkerLock);
+    if (t1Joinable && !t1IsWorking) {
+        pthread_join(t1Thread, nullptr);
+        t1Joinable = false;
+    }
+    if (t2Joinable && !t2IsWorking) {
+        pthread_join(t2Thread, nullptr);
+        t2Joinable = false;
+    }
+}
+
+void QVSVSearchController::waitUntilFreeThread()
+{
+    engine_walk::setCurrentThreadPriority((isSameSearch || isUniqueSearch) ? kSameWaitingPriority
+                                                                           : kCustomWaitingPriority);
+    waitForWork([this] { return oneWalkerIdle(); });
+}
+
+void QVSVSearchController::teardownQueue()
+{
+    if (searchIsStopped()) {
+        freeUnusedInfoCStyle();
+        return;
+    }
+    while (ItemInfoArrayCStyle* cell = takeQueueHead()) {
+        gLiveQueueCells.fetch_sub(1);
+        if (!cell->info.originalName.isNull()) {
+            SearchItemInfo item = std::move(cell->info);
+            delete cell;
+            secondTestForItem(std::move(item));
+        } else {
+            releaseUnusedMemoryItem(&cell->info);
+            delete cell;
+        }
+    }
+}
+
+void QVSVSearchController::waitUntilThreadTerminated()
+{
+    // 1. Every walker and query idle.
+    waitForWork([this] { return walkersIdle() && !queryisWorking; });
+    joinFinishedWalkers();
+
+    // 2. Unused preference files: the applications were collected; there is no preferences pass here.
+    if (criteria.isUnusedPrefsFile) {
+        collectAppIsTerminated = true;
+        releaseUnusedPrefsMemory();
+    }
+
+    // 3. Teardown into the result list.
+    teardownQueue();
+    setProgressVariables();
+    TreeToCheck* root = checkTree;
+    checkTree = nullptr;
+    freeUnusedTreeNodes(root);
+    timeAlreadyGot = true;
+    freeAppRefsTreeNodes(appRefsTree);
+    appRefsTree = nullptr;
+
+    // 4. Durations: one walker reads them and re-tests the parked songs into a fresh tree, which the
+    //    search thread fills meanwhile.
+    if (criteria.isDuration()) {
+        makeDuplicateTree();
+        // Every walker has ended and been joined (step 1), so the slot is free to take.
+        joinFinishedWalkers();
+        setMainInfoName(kGatheringDurationsKey);
+        if (startNewThreadWithFSRef(pl::FSRef(), pl::CatalogInfo(), QByteArray(), currSorvaneLabel, ExcludedInfo()))
+            waitForWork([this] { return walkersIdle(); });
+        joinFinishedWalkers();
+        teardownQueue();
+        setProgressVariables();
+        root = checkTree;
+        checkTree = nullptr;
+        freeUnusedTreeNodes(root);
+        freeAppRefsTreeNodes(appRefsTree);
+        appRefsTree = nullptr;
+    }
+    // Songs still parked (none could be read) are not reported as matching a duration.
+    for (TreeToCheck* node : durationItems) {
+        if (node->groupCount && --*node->groupCount == 0)
+            delete node->groupCount;
+        node->groupCount = nullptr;
+        releaseSingleNode(node);
+    }
+    durationItems.clear();
+}

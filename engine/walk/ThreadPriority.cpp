@@ -1,0 +1,37 @@
+#include "engine/walk/ThreadPriority.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace engine_walk {
+
+int niceValueForPriority(double priority)
+{
+    const double p = std::clamp(priority, 0.0, 1.0);
+    return std::min(19, int(std::lround((1.0 - p) * 20.0)));
+}
+
+int currentThreadNiceValue()
+{
+    const auto tid = id_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int value = ::getpriority(PRIO_PROCESS, tid);
+    return errno == 0 ? value : 0;
+}
+
+bool setCurrentThreadPriority(double priority)
+{
+    const int wanted = niceValueForPriority(priority);
+    const auto tid = id_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0 && current >= wanted)
+        return true;  // already at or below the asked priority
+    return ::setpriority(PRIO_PROCESS, tid, wanted) == 0;
+}
+
+}  // namespace engine_walk

@@ -1,0 +1,330 @@
+// The block checksum comparison on real files: values, block boundaries, forks, caches and failures.
+#include "engine/compare/QVCrc32.h"
+#include "tests/common/test_support.h"
+#include "tests/engine_compare/compare_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <zlib.h>
+
+using namespace compare_support;
+
+namespace {
+
+pl::FSRef refTo(const QString& path)
+{
+    pl::FSRef ref;
+    ref.path = path;
+    ref.valid = true;
+    return ref;
+}
+
+// The comparison as the block-by-block rule states it, over whole byte arrays, with the table step.
+int16_t referenceAnswer(const QVCrc32& crc, const QByteArray& one, const QByteArray& two)
+{
+    if (one.size() != two.size())
+        return -2;
+    const qsizetype blocks = one.isEmpty() ? 1 : (one.size() + 4095) / 4096;
+    uint32_t sumOne = 0, sumTwo = 0;
+    for (qsizetype k = 0; k < blocks; ++k) {
+        const qsizetype start = k * 4096, n = std::min<qsizetype>(4096, one.size() - start);
+        sumOne += ~crc.calculate_buffer_crc(n, 0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(one.constData() + start));
+        sumTwo += ~crc.calculate_buffer_crc(n, 0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(two.constData() + start));
+        if (sumOne != sumTwo)
+            break;
+    }
+    if (sumOne == sumTwo)
+        return 0;
+    return sumOne <= sumTwo ? 1 : -1;
+}
+
+struct Caches {
+    uint32_t* one = nullptr;
+    uint32_t* two = nullptr;
+    ~Caches()
+    {
+        releaseCRCsMemory(&one);
+        releaseCRCsMemory(&two);
+    }
+};
+
+int16_t compareFiles(QVCrc32& crc, const QString& a, const QString& b, Caches& caches, bool data = true,
+                     bool resource = false)
+{
+    return crc.compareContentOfFile(refTo(a), refTo(b), data, resource, 0, 0, 0, 0, &caches.one, &caches.two);
+}
+
+bool setResourceFork(const QString& path, const QByteArray& bytes)
+{
+    return ::setxattr(QFile::encodeName(path).constData(), QVCrc32::kResourceForkAttribute, bytes.constData(),
+                      size_t(bytes.size()), 0)
+           == 0;
+}
+
+}  // namespace
+
+TEST(Crc32, TableAndZlibGiveTheSameValues)
+{
+    uint32_t table[256];
+    ASSERT_TRUE(QVCrc32::buildTableCrc32(table));
+    EXPECT_FALSE(QVCrc32::buildTableCrc32(nullptr));
+    EXPECT_EQ(table[0], 0u);
+    EXPECT_EQ(table[1], 0x77073096u);
+    EXPECT_EQ(table[128], 0xEDB88320u);
+    EXPECT_EQ(table[255], 0x2D02EF8Du);
+
+    QVCrc32 crc;
+    const QByteArray check("123456789");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(check.constData());
+    EXPECT_EQ(~crc.calculate_buffer_crc(9, 0xFFFFFFFFu, bytes), 0xCBF43926u);
+    EXPECT_EQ(QVCrc32::blockCrc(bytes, 9), 0xCBF43926u);
+    EXPECT_EQ(crc.calculate_buffer_crc(0, 0x1234u, bytes), 0x1234u);
+    EXPECT_EQ(QVCrc32::blockCrc(bytes, 0), 0u);  // an empty block
+    for (int size : {1, 4095, 4096, 4097, 8193}) {
+        const QByteArray data = patternBytes(size, uint32_t(size));
+        const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
+        EXPECT_EQ(QVCrc32::blockCrc(p, size_t(size)), ~crc.calculate_buffer_crc(size, 0xFFFFFFFFu, p)) << size;
+        EXPECT_EQ(QVCrc32::blockCrc(p, size_t(size)), uint32_t(::crc32(0, p, uInt(size)))) << size;
+    }
+}
+
+TEST(Crc32, BlockBoundaries)
+{
+    struct Case {
+        qsizetype size;
+        qsizetype changedByte;  // -1: the two files are equal
+    };
+    const Case cases[] = {
+        {0, -1},      {1, -1},       {1, 0},        {4095, -1},   {4095, 4094},  {4096, -1},
+        {4096, 4095}, {4097, -1},    {4097, 4096},  {4097, 0},    {8193, -1},    {8193, 8192},
+        {8193, 4096}, {10000, 9999}, {10000, -1},   {300000, 299999}, {300000, 4096}, {2500000, 2499999},
+    };
+    const QString folder = testing_support::makeScratchFolder();
+    QVCrc32 crc;
+    int index = 0;
+    for (const Case& c : cases) {
+        const QByteArray one = patternBytes(c.size, 7);
+        QByteArray two = one;
+        if (c.changedByte >= 0)
+            two[c.changedByte] = char(two[c.changedByte] ^ 0x5A);
+        const QString a = makeFile(folder, QStringLiteral("a%1").arg(index), one);
+        const QString b = makeFile(folder, QStringLiteral("b%1").arg(index++), two);
+        Caches caches;
+        const int16_t answer = compareFiles(crc, a, b, caches);
+        EXPECT_EQ(answer, referenceAnswer(crc, one, two)) << c.size << " " << c.changedByte;
+        if (c.changedByte < 0)
+            EXPECT_EQ(answer, 0) << c.size;
+        else
+            EXPECT_NE(answer, 0) << c.size << " " << c.changedByte;
+        // The same pair the other way round meets the same first differing block.
+        Caches swapped;
+        EXPECT_EQ(compareFiles(crc, b, a, swapped), referenceAnswer(crc, two, one)) << c.size;
+    }
+}
+
+TEST(Crc32, ReadsStopAtTheFirstDifferingBlockAndCachesServeLaterComparisons)
+{
+    const QString folder = testing_support::makeScratchFolder();
+    const qsizetype size = 40 * 4096 + 100;
+    const QByteArray base = patternBytes(size, 3);
+    QByteArray early = base, block5 = base;
+    early[10] = char(early[10] ^ 1);
+    block5[4 * 4096 + 7] = char(block5[4 * 4096 + 7] ^ 1);
+    const QString tree = makeFile(folder, QStringLiteral("tree"), base);
+    const QString earlyFile = makeFile(folder, QStringLiteral("early"), early);
+    const QString block5File = makeFile(folder, QStringLiteral("block5"), block5);
+    const QString equalFile = makeFile(folder, QStringLiteral("equal"), base);
+
+    QVCrc32 crc;
+    uint32_t* treeCache = nullptr;
+    uint32_t* newcomer = nullptr;
+    // Files that differ in their first block cost one block each.
+    EXPECT_NE(crc.compareContentOfFile(refTo(tree), refTo(earlyFile), true, false, 0, 0, 0, 0, &treeCache, &newcomer), 0);
+    EXPECT_EQ(crc.bytesRead(), 2u * 4096);
+    releaseCRCsMemory(&newcomer);
+
+    EXPECT_EQ(crc.compareContentOfFile(refTo(tree), refTo(block5File), true, false, 0, 0, 0, 0, &treeCache, &newcomer),
+              referenceAnswer(crc, base, block5));
+    ASSERT_NE(treeCache, nullptr);
+    EXPECT_GE(treeCache[0], 5u);
+    // The cache holds the running sums of the blocks known.
+    uint32_t sum = 0;
+    for (uint32_t k = 1; k <= treeCache[0]; ++k) {
+        sum += QVCrc32::blockCrc(reinterpret_cast<const unsigned char*>(base.constData()) + (k - 1) * 4096,
+                                 size_t(std::min<qsizetype>(4096, size - (k - 1) * 4096)));
+        EXPECT_EQ(treeCache[k], sum) << k;
+    }
+    releaseCRCsMemory(&newcomer);
+
+    // The equal newcomer is read whole; the tree node only from where its cache ends.
+    const uint64_t before = crc.bytesRead();
+    const uint64_t treeKnown = std::min<uint64_t>(uint64_t(treeCache[0]) * 4096, uint64_t(size));
+    EXPECT_EQ(crc.compareContentOfFile(refTo(tree), refTo(equalFile), true, false, 0, 0, 0, 0, &treeCache, &newcomer), 0);
+    EXPECT_EQ(crc.bytesRead() - before, uint64_t(size) + (uint64_t(size) - treeKnown));
+    // Both files are now known whole: a further comparison reads nothing.
+    const uint64_t afterWhole = crc.bytesRead();
+    EXPECT_EQ(crc.compareContentOfFile(refTo(tree), refTo(equalFile), true, false, 0, 0, 0, 0, &treeCache, &newcomer), 0);
+    EXPECT_EQ(crc.bytesRead(), afterWhole);
+    releaseCRCsMemory(&treeCache);
+    releaseCRCsMemory(&newcomer);
+    EXPECT_EQ(treeCache, nullptr);
+    releaseCRCsMemory(nullptr);  // null is fine
+}
+
+TEST(Crc32, ResourceForks)
+{
+    const QString folder = testing_support::makeScratchFolder();
+    const QByteArray data = patternBytes(5000, 11);
+    const QString a = makeFile(folder, QStringLiteral("a"), data);
+    const QString b = makeFile(folder, QStringLiteral("b"), data);
+    const QString c = makeFile(folder, QStringLiteral("c"), data);
+    if (!setResourceFork(a, patternBytes(3000, 1)) && (errno == ENOTSUP || errno == EPERM))
+        GTEST_SKIP() << "no user extended attributes here";
+    ASSERT_TRUE(setResourceFork(b, patternBytes(3000, 2)));
+    ASSERT_TRUE(setResourceFork(c, patternBytes(3000, 1)));
+    QVCrc32 crc;
+    {
+        Caches caches;  // equal data, different resource forks, both compared: 1
+        EXPECT_EQ(compareFiles(crc, a, b, caches, true, true), 1);
+    }
+    {
+        Caches caches;
+        EXPECT_EQ(compareFiles(crc, b, a, caches, true, true), 1);
+    }
+    {
+        Caches caches;  // the data forks alone are equal
+        EXPECT_EQ(compareFiles(crc, a, b, caches, true, false), 0);
+    }
+    {
+        Caches caches;  // the resource forks alone differ, in one direction or the other
+        const int16_t ab = compareFiles(crc, a, b, caches, false, true);
+        Caches other;
+        const int16_t ba = compareFiles(crc, b, a, other, false, true);
+        EXPECT_NE(ab, 0);
+        EXPECT_EQ(ab, -ba);
+    }
+    {
+        Caches caches;
+        EXPECT_EQ(compareFiles(crc, a, c, caches, true, true), 0);
+    }
+    {
+        Caches caches;  // a file without a resource fork against one with: lengths differ
+        const QString plain = makeFile(folder, QStringLiteral("plain"), data);
+        EXPECT_EQ(compareFiles(crc, a, plain, caches, false, true), -2);
+    }
+    {
+        Caches caches;  // neither fork chosen: equal
+        EXPECT_EQ(compareFiles(crc, a, b, caches, false, false), 0);
+    }
+}
+
+TEST(Crc32, UnreadableFilesAreNeverEqual)
+{
+    const QString folder = testing_support::makeScratchFolder();
+    const QString missingOne = folder + QStringLiteral("/gone1");
+    const QString missingTwo = folder + QStringLiteral("/gone2");
+    const QString fifoOne = folder + QStringLiteral("/fifo1");
+    const QString fifoTwo = folder + QStringLiteral("/fifo2");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoOne).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoTwo).constData(), 0600), 0);
+    const QString dirOne = testing_support::makeScratchFolder(QStringLiteral("dirone"));
+    const QString dirTwo = testing_support::makeScratchFolder(QStringLiteral("dirtwo"));
+    const QString file = makeFile(folder, QStringLiteral("file"), QByteArray());
+
+    QVCrc32 crc;
+    const std::pair<QString, QString> pairs[] = {
+        {missingOne, missingTwo}, {fifoOne, fifoTwo}, {dirOne, dirTwo}, {file, missingOne}, {missingOne, file},
+        {fifoOne, file},
+    };
+    for (const auto& [a, b] : pairs) {
+        Caches caches;
+        EXPECT_EQ(compareFiles(crc, a, b, caches), -2) << qPrintable(a) << " " << qPrintable(b);
+    }
+}
+
+TEST(Crc32, ShortReadsAreNotComparable)
+{
+    // Two messages whose byte-count lines promise more than the files hold: the reads come up short.
+    const QString folder = testing_support::makeScratchFolder();
+    const QString a = makeFile(folder, QStringLiteral("1.emlx"), "9000\nshort");
+    const QString b = makeFile(folder, QStringLiteral("2.emlx"), "9000\nshort");
+    QVCrc32 crc;
+    uint32_t* one = nullptr;
+    uint32_t* two = nullptr;
+    EXPECT_EQ(crc.compareContentOfFile(refTo(a), refTo(b), true, false, 9000, 9000, 4, 4, &one, &two), -2);
+    releaseCRCsMemory(&one);
+    releaseCRCsMemory(&two);
+
+    // Kernel attribute files claim a whole page and hand out a few bytes.
+    const QString claimsMore = QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled");
+    struct stat info {};
+    if (::stat(QFile::encodeName(claimsMore).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 4096) {
+        EXPECT_EQ(crc.compareContentOfFile(refTo(claimsMore), refTo(claimsMore), true, false, 0, 0, 0, 0, &one, &two), -2);
+        releaseCRCsMemory(&one);
+        releaseCRCsMemory(&two);
+    }
+
+    // A file that lost its tail since the first comparison: its next read comes up short.
+    const QByteArray bytes = patternBytes(600000, 5);
+    const QString tree = makeFile(folder, QStringLiteral("tree"), bytes);
+    const QString early = makeFile(folder, QStringLiteral("early"), QByteArray(bytes).replace(0, 1, "\x01"));
+    EXPECT_NE(crc.compareContentOfFile(refTo(tree), refTo(early), true, false, 0, 0, 0, 0, &one, &two), 0);
+    releaseCRCsMemory(&two);
+    const QString copy = makeFile(folder, QStringLiteral("copy"), bytes);
+    QFile treeFile(tree);
+    ASSERT_TRUE(treeFile.open(QIODevice::ReadWrite));
+    // The file loses its tail after its first block was read; the length compared is the one known before.
+    treeFile.resize(4096);
+    treeFile.close();
+    EXPECT_EQ(crc.compareContentOfFile(refTo(tree), refTo(copy), true, false, 600000, 600000, 0, 0, &one, &two), -2);
+    releaseCRCsMemory(&one);
+    releaseCRCsMemory(&two);
+
+    if (::geteuid() != 0) {
+        const QString lockedOne = makeFile(folder, QStringLiteral("locked1"), "same");
+        const QString lockedTwo = makeFile(folder, QStringLiteral("locked2"), "same");
+        ::chmod(QFile::encodeName(lockedOne).constData(), 0);
+        ::chmod(QFile::encodeName(lockedTwo).constData(), 0);
+        EXPECT_EQ(crc.compareContentOfFile(refTo(lockedOne), refTo(lockedTwo), true, false, 0, 0, 0, 0, &one, &two), -2);
+        releaseCRCsMemory(&one);
+        releaseCRCsMemory(&two);
+    }
+}
+
+TEST(Crc32, MailMessagesCompareTheWholeMessageProper)
+{
+    // "5\n" then the message proper, then a trailing property list that is not compared.
+    const QString folder = testing_support::makeScratchFolder();
+    const QString a = makeFile(folder, QStringLiteral("1.emlx"), "5\nHELLO<plist one/>");
+    const QString b = makeFile(folder, QStringLiteral("2.emlx"), "5\nHELLX<plist one/>");
+    const QString c = makeFile(folder, QStringLiteral("3.emlx"), "5\nHELLO<plist other and longer/>");
+    QVCrc32 crc;
+    uint32_t* one = nullptr;
+    uint32_t* two = nullptr;
+    EXPECT_NE(crc.compareContentOfFile(refTo(a), refTo(b), true, false, 5, 5, 1, 1, &one, &two), 0);
+    releaseCRCsMemory(&two);
+    // Also with the tree node's cache already there.
+    EXPECT_EQ(crc.compareContentOfFile(refTo(a), refTo(c), true, false, 5, 5, 1, 1, &one, &two), 0);
+    releaseCRCsMemory(&one);
+    releaseCRCsMemory(&two);
+}
+
+TEST(Crc32, PackagesCompareByTheirContents)
+{
+    const QString root = testing_support::makeScratchFolder();
+    for (const QString& name : {QStringLiteral("one.app"), QStringLiteral("two.app"), QStringLiteral("three.app")}) {
+        ASSERT_TRUE(testing_support::writeFile(root + u'/' + name + QStringLiteral("/Contents/Info.plist"), "<plist/>"));
+        ASSERT_TRUE(testing_support::writeFile(root + u'/' + name + QStringLiteral("/Contents/MacOS/run"),
+                                               name == QStringLiteral("three.app") ? "other" : "exec"));
+    }
+    EXPECT_TRUE(contentsEqualAtPath(root + QStringLiteral("/one.app"), root + QStringLiteral("/two.app")));
+    EXPECT_FALSE(contentsEqualAtPath(root + QStringLiteral("/one.app"), root + QStringLiteral("/three.app")));
+    ASSERT_TRUE(testing_support::writeFile(root + QStringLiteral("/two.app/Contents/extra"), ""));
+    EXPECT_FALSE(contentsEqualAtPath(root + QStringLiteral("/one.app"), root + QStringLiteral("/two.app")));
+    EXPECT_FALSE(contentsEqualAtPath(root + QStringLiteral("/one.app"), root + QStringLiteral("/missing.app")));
+}

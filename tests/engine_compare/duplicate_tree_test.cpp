@@ -1,0 +1,424 @@
+// The duplicate tree: groups, counters, the comparator chain, deep trees on small stacks, and the size
+// index placing every node where the plain walk does.
+#include "engine/compare/DuplicateTree.h"
+#include "tests/common/test_support.h"
+#include "tests/engine_compare/compare_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <algorithm>
+#include <functional>
+#include <random>
+
+using namespace compare_support;
+
+namespace {
+
+constexpr size_t kSmallStack = 256 * 1024;
+
+// Pre-order description of a tree: the path of each node and where it hangs.
+QStringList shapeOf(const TreeToCheck* root)
+{
+    QStringList lines;
+    std::vector<std::pair<const TreeToCheck*, QString>> stack{{root, QStringLiteral("^")}};
+    while (!stack.empty()) {
+        auto [node, place] = stack.back();
+        stack.pop_back();
+        if (!node)
+            continue;
+        lines << place + u' ' + node->info.ref.path;
+        stack.emplace_back(node->right, place + u'R');
+        stack.emplace_back(node->left, place + u'L');
+    }
+    return lines;
+}
+
+QStringList pathsOf(const std::vector<TreeToCheck*>& nodes)
+{
+    QStringList paths;
+    for (const TreeToCheck* node : nodes)
+        paths << node->info.ref.path + u'#' + QString::number(node->groupId) + u'/'
+                     + QString::number(node->groupCount ? *node->groupCount : 0);
+    return paths;
+}
+
+}  // namespace
+
+TEST(DuplicateTree, SameSearchGroupsEqualContentOnly)
+{
+    const QString folder = testing_support::makeScratchFolder();
+    const QByteArray same = patternBytes(9000, 1);
+    const QByteArray other = patternBytes(9000, 2);
+    const QString a = makeFile(folder, QStringLiteral("a"), same);
+    const QString b = makeFile(folder, QStringLiteral("b"), same);
+    const QString c = makeFile(folder, QStringLiteral("c"), other);
+    const QString d = makeFile(folder, QStringLiteral("d"), patternBytes(100, 1));
+
+    const QVSVSearchCriteria criteria = sizeCriteria(true, true);
+    RecordingDelegate delegate;
+    DuplicateTree tree(criteria, delegate);
+    ASSERT_NE(tree.crc32(), nullptr);
+    TreeToCheck* root = nullptr;
+    for (const QString& path : {a, c, d, b})
+        tree.addNode(makeNode(path, QFileInfo(path).size()), &root);
+    ASSERT_EQ(delegate.found.size(), 1u);  // b joined a's group at once
+    EXPECT_EQ(delegate.found[0]->info.ref.path, b);
+    EXPECT_EQ(delegate.found[0]->crcs, nullptr);
+    tree.freeUnusedTreeNodes(root);
+    ASSERT_EQ(delegate.found.size(), 2u);
+    EXPECT_EQ(delegate.found[1]->info.ref.path, a);
+    EXPECT_EQ(delegate.found[1]->groupId, 1u);
+    EXPECT_EQ(delegate.found[0]->groupCount, delegate.found[1]->groupCount);
+    EXPECT_EQ(*delegate.found[1]->groupCount, 2u);
+    EXPECT_EQ(delegate.found[1]->crcs, nullptr);
+    EXPECT_EQ(delegate.itemsFoundCount, 2u);
+    EXPECT_EQ(delegate.currGroupCount, 1u);
+    EXPECT_EQ(delegate.releasedCount, 2u);  // c and d had no twin
+}
+
+TEST(DuplicateTree, UniqueSearchKeepsItemsThatNeverMatched)
+{
+    const QString folder = testing_support::makeScratchFolder();
+    const QString a = makeFile(folder, QStringLiteral("a"), "twin");
+    const QString b = makeFile(folder, QStringLiteral("b"), "twin");
+    const QString c = makeFile(folder, QStringLiteral("c"), "odd!");
+    const QVSVSearchCriteria criteria = sizeCriteria(false, true);
+    ASSERT_TRUE(criteria.isUniqueSearch());
+    RecordingDelegate delegate;
+    DuplicateTree tree(criteria, delegate);
+    TreeToCheck* root = nullptr;
+    for (const QString& path : {a, b, c})
+        tree.addNode(makeNode(path, 4), &root);
+    tree.freeUnusedTreeNodes(root);
+    ASSERT_EQ(delegate.found.size(), 1u);
+    EXPECT_EQ(delegate.found[0]->info.ref.path, c);
+    EXPECT_EQ(delegate.found[0]->groupCount, nullptr);
+    EXPECT_EQ(delegate.notDupesCount, 2u);
+}
+
+TEST(DuplicateTree, UnreadableTwinsAreDroppedNotGrouped)
+{
+    const QString folder = testing_support::makeScratchFolder();
+    const QVSVSearchCriteria criteria = sizeCriteria(true, true);
+    RecordingDelegate delegate;
+    DuplicateTree tree(criteria, delegate);
+    TreeToCheck* root = nullptr;
+    // Both vanished after the walk saw them with the same size.
+    tree.addNode(makeNode(folder + QStringLiteral("/gone1"), 10), &root);
+    tree.addNode(makeNode(folder + QStringLiteral("/gone2"), 10), &root);
+    tree.freeUnusedTreeNodes(root);
+    EXPECT_TRUE(delegate.found.empty());
+    EXPECT_EQ(delegate.currGroupCount, 0u);
+    EXPECT_EQ(delegate.releasedCount, 2u);
+}
+
+TEST(DuplicateTree, GroupCounterDoesNotWrap)
+{
+    const QVSVSearchCriteria criteria = sizeCriteria(true, false);
+    RecordingDelegate delegate;
+    DuplicateTree tree(criteria, delegate);
+    TreeToCheck* root = nullptr;
+    constexpr uint64_t members = 70000;
+    for (uint64_t i = 0; i < members; ++i)
+        tree.addNode(makeNode(QStringLiteral("/nowhere/%1").arg(i), 42), &root);
+    tree.freeUnusedTreeNodes(root);
+    ASSERT_EQ(delegate.found.size(), members);
+    EXPECT_EQ(*delegate.found.back()->groupCount, members);
+    EXPECT_EQ(delegate.itemsFoundCount, members);
+    for (const TreeToCheck* node : delegate.found)
+        ASSERT_EQ(node->groupId, 1u);
+}
+
+TEST(DuplicateTree, MillionNodeChainOnASmallStack)
+{
+    // Increasing sizes: every newcomer is greater and hangs left of the last one.
+    constexpr uint64_t count = 1000000;
+    bool shapeRight = false;
+    uint64_t handedOn = 0;
+    bool deepestFirst = false;
+    ASSERT_TRUE(runWithStack(kSmallStack, [&] {
+        const QVSVSearchCriteria criteria = sizeCriteria(false, false);
+        RecordingDelegate delegate;
+        DuplicateTree tree(criteria, delegate);
+        TreeToCheck* root = nullptr;
+        for (uint64_t i = 0; i < count; ++i)
+            tree.addNode(makeNode(QString(), i + 1), &root);
+        uint64_t depth = 0;
+        bool noRight = true;
+        for (const TreeToCheck* node = root; node; node = node->left, ++depth)
+            noRight = noRight && !node->right;
+        shapeRight = noRight && depth == count;
+        tree.freeUnusedTreeNodes(root);
+        handedOn = delegate.found.size();
+        deepestFirst = handedOn == count && delegate.found.front()->info.dataSize == count
+                       && delegate.found.back()->info.dataSize == 1;
+    }));
+    EXPECT_TRUE(shapeRight);
+    EXPECT_EQ(handedOn, count);
+    EXPECT_TRUE(deepestFirst);
+}
+
+TEST(DuplicateTree, WalkedChainOnASmallStack)
+{
+    // A modification-date key is walked from the root every time; the walk is a loop, not a recursion.
+    constexpr uint32_t count = 12000;
+    uint64_t depth = 0;
+    ASSERT_TRUE(runWithStack(kSmallStack, [&] {
+        QVSVSearchCriteria criteria;
+        criteria.isSameModified = true;
+        RecordingDelegate delegate;
+        DuplicateTree tree(criteria, delegate);
+        TreeToCheck* root = nullptr;
+        for (uint32_t i = 0; i < count; ++i) {
+            TreeToCheck* node = makeNode(QString(), 0);
+            node->info.dateMod = count - i;  // decreasing: every newcomer goes right
+            tree.addNode(node, &root);
+        }
+        for (const TreeToCheck* node = root; node; node = node->right)
+            ++depth;
+        tree.freeUnusedTreeNodes(root);
+    }));
+    EXPECT_EQ(depth, count);
+}
+
+TEST(DuplicateTree, SizeIndexPlacesNodesWhereTheWalkDoes)
+{
+    // Files of a few sizes with a few contents each, some missing, offered in a random order to a tree
+    // with the index and one without: the same shape, the same hand-overs, the same counters.
+    const QString folder = testing_support::makeScratchFolder();
+    struct Item {
+        QString path;
+        uint64_t size;
+    };
+    std::vector<Item> items;
+    std::mt19937 random(20240611);
+    const int64_t sizes[] = {0, 1, 4096, 5000, 9000, 20000};
+    for (int i = 0; i < 600; ++i) {
+        const int64_t size = sizes[random() % std::size(sizes)];
+        const uint32_t variant = random() % 4;
+        const QString name = QStringLiteral("f%1").arg(i);
+        if (random() % 25 == 0) {
+            items.push_back({folder + u'/' + name + QStringLiteral(".missing"), uint64_t(size)});
+            continue;
+        }
+        QByteArray bytes = patternBytes(size, uint32_t(size) * 7 + 1);
+        if (size > 0 && variant > 0)
+            bytes[qsizetype(random() % size)] = char(variant);  // differs somewhere, early or late
+        items.push_back({makeFile(folder, name, bytes), uint64_t(size)});
+    }
+    for (bool same : {true, false}) {
+        const QVSVSearchCriteria criteria = sizeCriteria(same, true);
+        RecordingDelegate withIndex, withoutIndex;
+        DuplicateTree indexed(criteria, withIndex);
+        DuplicateTree walked(criteria, withoutIndex);
+        walked.setSizeIndexEnabled(false);
+        TreeToCheck* indexedRoot = nullptr;
+        TreeToCheck* walkedRoot = nullptr;
+        for (const Item& item : items) {
+            indexed.addNode(makeNode(item.path, item.size), &indexedRoot);
+            walked.addNode(makeNode(item.path, item.size), &walkedRoot);
+        }
+        EXPECT_EQ(shapeOf(indexedRoot), shapeOf(walkedRoot)) << same;
+        EXPECT_EQ(pathsOf(withIndex.found), pathsOf(withoutIndex.found)) << same;
+        indexed.freeUnusedTreeNodes(indexedRoot);
+        walked.freeUnusedTreeNodes(walkedRoot);
+        EXPECT_EQ(pathsOf(withIndex.found), pathsOf(withoutIndex.found)) << same;
+        EXPECT_EQ(withIndex.itemsFoundCount, withoutIndex.itemsFoundCount);
+        EXPECT_EQ(withIndex.notDupesCount, withoutIndex.notDupesCount);
+        EXPECT_EQ(withIndex.currGroupCount, withoutIndex.currGroupCount);
+        EXPECT_EQ(withIndex.releasedCount, withoutIndex.releasedCount);
+        EXPECT_GT(withIndex.currGroupCount, 3u);
+    }
+}
+
+TEST(DuplicateTree, SizeIndexSurvivesSortedSizes)
+{
+    // Sizes in rising and falling runs with duplicates: index and walk agree.
+    const QVSVSearchCriteria criteria = sizeCriteria(true, false);
+    RecordingDelegate withIndex, withoutIndex;
+    DuplicateTree indexed(criteria, withIndex);
+    DuplicateTree walked(criteria, withoutIndex);
+    walked.setSizeIndexEnabled(false);
+    TreeToCheck* indexedRoot = nullptr;
+    TreeToCheck* walkedRoot = nullptr;
+    std::vector<uint64_t> sizes;
+    for (uint64_t i = 0; i < 300; ++i)
+        sizes.push_back(i / 3);
+    for (uint64_t i = 0; i < 300; ++i)
+        sizes.push_back(1000 - i / 2);
+    std::mt19937 random(7);
+    for (int i = 0; i < 200; ++i)
+        sizes.push_back(random() % 1200);
+    int index = 0;
+    for (uint64_t size : sizes) {
+        const QString path = QStringLiteral("/n/%1").arg(index++);
+        indexed.addNode(makeNode(path, size), &indexedRoot);
+        walked.addNode(makeNode(path, size), &walkedRoot);
+    }
+    EXPECT_EQ(shapeOf(indexedRoot), shapeOf(walkedRoot));
+    indexed.freeUnusedTreeNodes(indexedRoot);
+    walked.freeUnusedTreeNodes(walkedRoot);
+    EXPECT_EQ(pathsOf(withIndex.found), pathsOf(withoutIndex.found));
+}
+
+TEST(DuplicateTree, ComparatorChainKeys)
+{
+    QVSVSearchCriteria criteria;
+    RecordingDelegate delegate;
+    DuplicateTree tree(criteria, delegate);
+    TreeToCheck one, two;
+    // No key at all: not comparable.
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
+
+    criteria.isSameName = true;
+    one.info.name = QStringLiteral("Report.TXT");
+    two.info.name = QStringLiteral("report.txt");
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), 0);
+    two.info.name = QStringLiteral("r\u00E9port.txt");
+    EXPECT_NE(tree.compareForSameUnique(&one, &two), 0);  // accents count
+    two.info.name = QStringLiteral("zeta");
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), 1);  // greater newcomer: left
+    two.info.name = QString();
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
+    criteria.isSameName = false;
+
+    // A type key: no type code is equal only when the extension is a key too.
+    criteria.isSameType = true;
+    one.info.fInfo.fileType = 0x54455854;  // 'TEXT'
+    two.info.fInfo.fileType = 0;
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
+    criteria.isSameExtension = true;
+    one.info.extension = QStringLiteral("txt");
+    two.info.extension = QStringLiteral("TXT");
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), 0);
+    criteria.isSameType = criteria.isSameExtension = false;
+
+    // Creator: a newcomer without one is not comparable.
+    criteria.isSameCreator = true;
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
+    criteria.isSameCreator = false;
+
+    // Durations take part only in the duration pass, and within the tolerance.
+    criteria.isSameDuration = true;
+    criteria.durationTolerance = 3;
+    SongInfo songOne, songTwo;
+    one.info.songInfo = &songOne;
+    two.info.songInfo = &songTwo;
+    songOne.duration = 180;
+    songTwo.duration = 183;
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);  // outside the pass: no key
+    delegate.onlyDuration = true;
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), 1);
+    criteria.durationTolerance = 4;
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), 0);
+    one.info.songInfo = two.info.songInfo = nullptr;
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);  // a song key without tags
+    criteria.isSameDuration = false;
+    delegate.onlyDuration = false;
+
+    // Date taken: a newcomer without one is not comparable; equal dates fall to the subseconds.
+    criteria.isSameDateTaken = true;
+    ExifInfo exifOne, exifTwo;
+    one.info.exifInfo = &exifOne;
+    two.info.exifInfo = &exifTwo;
+    exifOne.dateTaken = 100;
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
+    exifTwo.dateTaken = 100;
+    exifOne.subsecond = 5;
+    exifTwo.subsecond = 3;
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), -1);
+    criteria.isSameDateTaken = false;
+
+    // Pixel size: only the chosen side counts.
+    criteria.isSamePixelsSize = true;
+    criteria.isSameHeightPixelsSize = true;
+    exifOne.pixelWidth = 10;
+    exifTwo.pixelWidth = 20;
+    exifOne.pixelHeight = exifTwo.pixelHeight = 30;
+    EXPECT_EQ(tree.compareForSameUnique(&one, &two), 0);
+    one.info.exifInfo = two.info.exifInfo = nullptr;
+
+    EXPECT_EQ(DuplicateTree::compareForSameNumber(5, 5), 0);
+    EXPECT_EQ(DuplicateTree::compareForSameNumber(6, 5), -1);
+    EXPECT_EQ(DuplicateTree::compareForSameNumber(5, 6), 1);
+}
+
+TEST(DuplicateTree, ToleranceGroupsFollowArrivalOrder)
+{
+    const auto groupsFor = [](std::initializer_list<int32_t> durations) {
+        QVSVSearchCriteria criteria;
+        criteria.isSameDuration = true;
+        criteria.durationTolerance = 2;
+        RecordingDelegate delegate;
+        delegate.onlyDuration = true;
+        DuplicateTree tree(criteria, delegate);
+        TreeToCheck* root = nullptr;
+        for (int32_t duration : durations) {
+            TreeToCheck* node = makeNode(QString::number(duration), 0);
+            node->info.songInfo = new SongInfo;
+            node->info.songInfo->duration = duration;
+            tree.addNode(node, &root);
+        }
+        tree.freeUnusedTreeNodes(root);
+        return delegate.found.size();
+    };
+    EXPECT_EQ(groupsFor({201, 200, 202}), 3u);
+    EXPECT_EQ(groupsFor({200, 201, 202}), 2u);
+    EXPECT_EQ(groupsFor({202, 201, 200}), 2u);
+}
+
+TEST(DuplicateTree, DurationOnlyFirstPassKeepsEveryCandidate)
+{
+    for (bool same : {true, false}) {
+        QVSVSearchCriteria criteria;
+        (same ? criteria.isSameDuration : criteria.isUniqueDuration) = true;
+        ASSERT_TRUE(criteria.isOnlySameDuration());
+        RecordingDelegate delegate;
+        DuplicateTree tree(criteria, delegate);
+        TreeToCheck* root = nullptr;
+        for (int i = 0; i < 4; ++i)
+            tree.addNode(makeNode(QString::number(i), uint64_t(i)), &root);
+        tree.freeUnusedTreeNodes(root);
+        EXPECT_EQ(delegate.found.size(), 4u) << same;
+        if (same) {
+            EXPECT_EQ(delegate.currGroupCount, 1u);
+            EXPECT_EQ(*delegate.found.front()->groupCount, 4u);
+        }
+    }
+}
+
+TEST(DuplicateTree, MailItemsAndSecondPassesKeepTheWalksShape)
+{
+    // Mail messages compare by message size only with each other, so the index steps aside for them;
+    // a torn-down tree starts the next pass afresh. Both trees must look as the walk makes them.
+    const QVSVSearchCriteria criteria = sizeCriteria(true, false);
+    RecordingDelegate withIndex, withoutIndex;
+    DuplicateTree indexed(criteria, withIndex);
+    DuplicateTree walked(criteria, withoutIndex);
+    walked.setSizeIndexEnabled(false);
+    std::mt19937 random(99);
+    for (int pass = 0; pass < 2; ++pass) {
+        TreeToCheck* indexedRoot = nullptr;
+        TreeToCheck* walkedRoot = nullptr;
+        for (int i = 0; i < 400; ++i) {
+            const uint64_t size = random() % 50;
+            const bool mail = pass == 0 && i >= 150 && i < 170;
+            const uint32_t messageSize = random() % 50;
+            const QString path = QStringLiteral("/p%1/%2").arg(pass).arg(i);
+            for (auto [tree, root] : {std::pair{&indexed, &indexedRoot}, std::pair{&walked, &walkedRoot}}) {
+                TreeToCheck* node = makeNode(path, size);
+                if (mail) {
+                    node->info.isMail = 1;
+                    node->info.appSuppInfo = new AppSuppInfo;
+                    node->info.appSuppInfo->messageSize = messageSize;
+                }
+                tree->addNode(node, root);
+            }
+        }
+        EXPECT_EQ(shapeOf(indexedRoot), shapeOf(walkedRoot)) << pass;
+        indexed.freeUnusedTreeNodes(indexedRoot);
+        walked.freeUnusedTreeNodes(walkedRoot);
+        EXPECT_EQ(pathsOf(withIndex.found), pathsOf(withoutIndex.found)) << pass;
+    }
+}

@@ -1,0 +1,468 @@
+#include "engine/criteria/CriteriaSetFile.h"
+#include "engine/search/QVSVSearchController.h"
+#include "engine/walk/EngineThread.h"
+#include "engine/walk/ThreadPriority.h"
+#include "platform/notify.h"
+#include "platform/volumes.h"
+#include "tests/common/test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::makeScratchFolder;
+using testing_support::writeFile;
+
+class TestDelegate final : public QVSVSearchDelegate {
+public:
+    void prepareToSearch() override { prepared = true; }
+    bool wasStopped() override
+    {
+        const int nice = engine_walk::currentThreadNiceValue();
+        int seen = highestNice.load();
+        while (nice > seen && !highestNice.compare_exchange_weak(seen, nice)) {
+        }
+        return stop.load();
+    }
+    void setIsSearching(bool searching) override { isSearching = searching; }
+    void setLocationName(const QVariantMap&) override {}
+    void setMainInfoName(const QString&) override {}
+    void setFoundCount(uint32_t) override {}
+    void setCheckedCount(uint32_t count) override
+    {
+        if (stopAfterFirstCheck && count > 0)
+            stop = true;
+    }
+    void setItemsToCheckCount(uint32_t) override {}
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> stopAfterFirstCheck{false};
+    std::atomic<int> highestNice{-100};
+    std::atomic<bool> isSearching{true};
+    bool prepared = false;
+};
+
+QVariantMap contentCriteria()
+{
+    return {{"isSize", true},
+            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}},
+            {"isContent", true},
+            {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}}};
+}
+
+QVariantMap uniqueContentCriteria()
+{
+    return {{"isSize", true},
+            {"sizeStruct", QVariantMap{{"isSame", false}, {"isUnique", true}, {"isSameData", true},
+                                       {"isSameResource", true}}},
+            {"isContent", true},
+            {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}}};
+}
+
+QVariantMap location(const QString& native, const QStringList& excluded = {})
+{
+    QVariantList excludedList;
+    for (const QString& path : excluded)
+        excludedList.append(pl::volumesPathFromNativePath(path));
+    return {{location_keys::path, pl::volumesPathFromNativePath(native)},
+            {location_keys::name, QFileInfo(native).fileName()},
+            {location_keys::excluded, excludedList}};
+}
+
+struct Found {
+    QString path;
+    unsigned groupId = 0;
+    uint64_t groupCount = 0;
+    int label = 0;
+};
+
+struct Outcome {
+    QVariantMap info;
+    std::vector<Found> items;
+    bool received = false;
+    // Groups of paths (sorted), sorted by their first path; ungrouped items alone.
+    std::vector<QStringList> groups() const
+    {
+        std::map<unsigned, QStringList> byId;
+        std::vector<QStringList> result;
+        for (const Found& f : items) {
+            if (f.groupId == 0)
+                result.push_back({f.path});
+            else
+                byId[f.groupId].append(f.path);
+        }
+        for (auto& [id, paths] : byId)
+            result.push_back(paths);
+        for (QStringList& g : result)
+            g.sort();
+        std::sort(result.begin(), result.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
+        return result;
+    }
+};
+
+// Runs a search to its end and takes the result over as a result window does.
+Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, TestDelegate* delegate = nullptr)
+{
+    TestDelegate local;
+    TestDelegate* d = delegate ? delegate : &local;
+    Outcome outcome;
+    {
+        QObject window;
+        QVSVSearchController engine(&window, d);
+        QObject context;
+        QEventLoop loop;
+        pl::NotificationCenter::defaultCenter().addObserver(
+            &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
+                outcome.info = n.userInfo;
+                outcome.received = true;
+                QVSVSearchController* owner = QVSVSearchController::searchControllerOfResult(n.userInfo);
+                EXPECT_EQ(owner, &engine);
+                ArrayCStyle* cell = QVSVSearchController::takeResultList(n.userInfo);
+                for (ArrayCStyle* at = cell; at; at = at->next) {
+                    TreeToCheck* node = at->node;
+                    outcome.items.push_back({node->info.ref.path, node->groupId,
+                                             node->groupCount ? *node->groupCount : 0, node->info.label});
+                }
+                while (cell) {
+                    TreeToCheck* node = cell->node;
+                    if (node->groupCount && --*node->groupCount == 0)
+                        delete node->groupCount;
+                    node->groupCount = nullptr;
+                    owner->releaseSingleNode(node);
+                    ArrayCStyle* next = cell->next;
+                    delete cell;
+                    cell = next;
+                }
+                loop.quit();
+            });
+        QVariantMap request = criteria;
+        request.insert(scan_list_keys::listToScan, locations);
+        engine.prepareToSearchWithDict(request);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        if (!outcome.received)
+            loop.exec();
+        EXPECT_TRUE(engine.waitForSearchThread());
+        QCoreApplication::processEvents();
+    }
+    return outcome;
+}
+
+QByteArray bytes(int size, char fill, int changeAt = -1)
+{
+    QByteArray b(size, fill);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 7 + fill) & 0xff);
+    if (changeAt >= 0)
+        b[changeAt] = char(b[changeAt] ^ 0x5a);
+    return b;
+}
+
+TEST(SearchController, ContentPairsAcrossBlockBoundaries)
+{
+    const QString root = makeScratchFolder("content");
+    struct Case {
+        int size;
+        int changeAt;  // -1: the second file is a copy
+    } cases[] = {{1, -1}, {4095, -1}, {4096, -1}, {4097, -1}, {8192, 8191}, {8193, 4096}, {12288, 0}};
+    int expectedGroups = 0;
+    for (const Case& c : cases) {
+        const QString dir = root + "/s" + QString::number(c.size);
+        ASSERT_TRUE(writeFile(dir + "/one", bytes(c.size, char(c.size % 251))));
+        ASSERT_TRUE(writeFile(dir + "/sub/two", bytes(c.size, char(c.size % 251), c.changeAt)));
+        if (c.changeAt < 0)
+            ++expectedGroups;
+    }
+    ASSERT_TRUE(writeFile(root + "/empty1", {}));
+    ASSERT_TRUE(writeFile(root + "/empty2", {}));
+
+    const int64_t nodesBefore = QVSVSearchController::liveNodeCount();
+    const Outcome outcome = runSearch(contentCriteria(), {location(root)});
+    ASSERT_TRUE(outcome.received);
+    const auto groups = outcome.groups();
+    ASSERT_EQ(int(groups.size()), expectedGroups);
+    for (const QStringList& g : groups) {
+        ASSERT_EQ(g.size(), 2);
+        EXPECT_EQ(QFileInfo(g[0]).fileName(), "one");
+        EXPECT_TRUE(g[1].endsWith("/sub/two"));
+    }
+    for (const Found& f : outcome.items) {
+        EXPECT_EQ(f.groupCount, 2u);
+        EXPECT_EQ(f.label, -1);
+    }
+    EXPECT_EQ(outcome.info.value(search_result_keys::currSorvaneLabel).toInt(), -1);
+    EXPECT_EQ(outcome.info.value(search_result_keys::groupCount).toUInt(), unsigned(expectedGroups));
+    EXPECT_FALSE(outcome.info.value(search_result_keys::wasStopped).toBool());
+    EXPECT_FALSE(outcome.info.contains(search_result_keys::missingLocations));
+    // Every node came back and was freed; no queue cell or thread is left.
+    EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
+    EXPECT_EQ(QVSVSearchController::liveQueueCellCount(), 0);
+    EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
+}
+
+TEST(SearchController, ResourceForksTakePartInTheComparison)
+{
+    const QString root = makeScratchFolder("forks");
+    const QByteArray data = bytes(5000, 3);
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(writeFile(root + "/" + name, data));
+    auto setFork = [&](const char* name, const QByteArray& fork) {
+        const QByteArray path = QFile::encodeName(root + "/" + name);
+        return ::setxattr(path.constData(), "user.com.apple.ResourceFork", fork.constData(), size_t(fork.size()), 0) == 0;
+    };
+    if (!setFork("a", "fork-one") || !setFork("b", "fork-one") || !setFork("c", "fork-two"))
+        GTEST_SKIP() << "no user extended attributes here";
+    const auto groups = runSearch(contentCriteria(), {location(root)}).groups();
+    ASSERT_EQ(groups.size(), 1u);  // c, with the other fork, has no twin
+    EXPECT_EQ(groups[0], (QStringList{root + "/a", root + "/b"}));
+}
+
+TEST(SearchController, NestedAndExcludedLocations)
+{
+    const QString root = makeScratchFolder("nested");
+    ASSERT_TRUE(writeFile(root + "/outer/f1", "same content"));
+    ASSERT_TRUE(writeFile(root + "/outer/inner/f2", "same content"));
+    ASSERT_TRUE(writeFile(root + "/outer/skipped/f3", "same content"));
+    ASSERT_TRUE(writeFile(root + "/outer-sibling/f4", "same content"));
+    // outer/inner is its own location: walked once, with its own label; outer/skipped is excluded.
+    const Outcome outcome = runSearch(contentCriteria(),
+                                      {location(root + "/outer", {root + "/outer/skipped"}),
+                                       location(root + "/outer/inner", {}), location(root + "/outer-sibling", {})});
+    const auto groups = outcome.groups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0], (QStringList{root + "/outer-sibling/f4", root + "/outer/f1", root + "/outer/inner/f2"}));
+    std::map<QString, int> labels;
+    for (const Found& f : outcome.items)
+        labels[QFileInfo(f.path).fileName()] = f.label;
+    EXPECT_EQ(labels["f1"], 0);
+    EXPECT_EQ(labels["f2"], 1);
+    EXPECT_EQ(labels["f4"], 2);
+    EXPECT_EQ(outcome.info.value(search_result_keys::currSorvaneLabel).toInt(), 2);
+    const QVariantList locations = outcome.info.value(search_result_keys::locations).toList();
+    ASSERT_EQ(locations.size(), 3);
+    EXPECT_EQ(locations[1].toMap().value(location_keys::sorvaneLabel).toInt(), 1);
+}
+
+TEST(SearchController, SymbolicLinksAreNotFollowed)
+{
+    const QString root = makeScratchFolder("links");
+    const QString outside = makeScratchFolder("outside");
+    ASSERT_TRUE(writeFile(outside + "/x", "linked content"));
+    ASSERT_TRUE(writeFile(outside + "/y", "linked content"));
+    ASSERT_TRUE(writeFile(root + "/real", "linked content"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(root + "/folderlink").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(root + "/real").constData(), QFile::encodeName(root + "/filelink").constData()), 0);
+    const auto groups = runSearch(contentCriteria(), {location(root)}).groups();
+    EXPECT_TRUE(groups.empty());  // the link to a file is never equal to its target
+}
+
+TEST(SearchController, OneDeepTreeIsSharedAndEveryFileFoundOnce)
+{
+    const QString root = makeScratchFolder("deep");
+    QString dir = root + "/top";
+    int expected = 0;
+    for (int level = 0; level < 12; ++level) {
+        for (int side = 0; side < 4; ++side) {
+            ASSERT_TRUE(writeFile(dir + QString("/s%1/same").arg(side), "shared by all"));
+            ++expected;
+        }
+        dir += "/down";
+    }
+    // Dot names are left out unless invisible items are searched.
+    ASSERT_TRUE(writeFile(root + "/top/.hidden", "shared by all"));
+    ASSERT_TRUE(writeFile(root + "/top/.cache/inside", "shared by all"));
+    const Outcome outcome = runSearch(contentCriteria(), {location(root)});
+    const auto groups = outcome.groups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].size(), expected);
+    QStringList unique = groups[0];
+    EXPECT_EQ(unique.removeDuplicates(), 0);
+    for (const QString& path : groups[0])
+        EXPECT_FALSE(path.contains("/."));
+}
+
+TEST(SearchController, StopMidWalkLeavesNothingBehind)
+{
+    const QString root = makeScratchFolder("large");
+    for (int folder = 0; folder < 60; ++folder)
+        for (int file = 0; file < 40; ++file)
+            ASSERT_TRUE(writeFile(root + QString("/d%1/e%2/f%3").arg(folder).arg(folder % 5).arg(file),
+                                  QByteArray::number(file)));
+    const int64_t nodesBefore = QVSVSearchController::liveNodeCount();
+    TestDelegate delegate;
+    delegate.stopAfterFirstCheck = true;
+    const Outcome outcome = runSearch(contentCriteria(), {location(root)}, &delegate);
+    ASSERT_TRUE(outcome.received);
+    EXPECT_TRUE(outcome.info.value(search_result_keys::wasStopped).toBool());
+    EXPECT_LT(outcome.info.value(search_result_keys::checkedFilesCount).toInt(), 2400);
+    EXPECT_FALSE(delegate.isSearching);
+    EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
+    EXPECT_EQ(QVSVSearchController::liveQueueCellCount(), 0);
+    EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
+}
+
+TEST(SearchController, UniqueSearchKeepsItemsWithoutTwin)
+{
+    const QString root = makeScratchFolder("unique");
+    ASSERT_TRUE(writeFile(root + "/twin1", "twin"));
+    ASSERT_TRUE(writeFile(root + "/d/twin2", "twin"));
+    ASSERT_TRUE(writeFile(root + "/odd", "odd one"));
+    const Outcome outcome = runSearch(uniqueContentCriteria(), {location(root)});
+    ASSERT_EQ(outcome.items.size(), 1u);
+    EXPECT_EQ(outcome.items[0].path, root + "/odd");
+    EXPECT_EQ(outcome.items[0].groupCount, 0u);
+    EXPECT_TRUE(outcome.info.value(search_result_keys::isUniqueSearch).toBool());
+}
+
+TEST(SearchController, CriteriaSetFileEndToEnd)
+{
+    const auto criteria =
+        criteriaDictionaryFromCriteriaSetFile(QStringLiteral(SORVANE_FIXTURES_DIR "/criteria/content_duplicates.svcri"));
+    ASSERT_TRUE(criteria.has_value());
+    const QString root = makeScratchFolder("fixture");
+    ASSERT_TRUE(writeFile(root + "/a/1.txt", "duplicate text"));
+    ASSERT_TRUE(writeFile(root + "/b/2.txt", "duplicate text"));
+    ASSERT_TRUE(writeFile(root + "/b/3.txt", "duplicate texT"));
+    ASSERT_TRUE(writeFile(root + "/empty-a", {}));
+    ASSERT_TRUE(writeFile(root + "/empty-b", {}));
+    const auto groups = runSearch(*criteria, {location(root)}).groups();
+    ASSERT_EQ(groups.size(), 1u);  // empty files are left out
+    EXPECT_EQ(groups[0], (QStringList{root + "/a/1.txt", root + "/b/2.txt"}));
+}
+
+TEST(SearchController, MissingLocationIsReported)
+{
+    const QString root = makeScratchFolder("missing");
+    ASSERT_TRUE(writeFile(root + "/first/a", "first"));
+    ASSERT_TRUE(writeFile(root + "/first/b", "first"));
+    ASSERT_TRUE(writeFile(root + "/third/c", "third"));
+    ASSERT_TRUE(writeFile(root + "/third/d", "third"));
+    const Outcome outcome = runSearch(contentCriteria(), {location(root + "/first"), location(root + "/gone"),
+                                                          location(root + "/third")});
+    ASSERT_TRUE(outcome.received);
+    ASSERT_EQ(outcome.groups().size(), 1u);  // the first location only
+    const QStringList missing = outcome.info.value(search_result_keys::missingLocations).toStringList();
+    EXPECT_EQ(missing.size(), 2);
+}
+
+TEST(SearchController, SeventyThousandIdenticalFilesFormOneGroup)
+{
+    const QString root = makeScratchFolder("many");
+    for (int folder = 0; folder < 70; ++folder) {
+        const QString dir = root + "/d" + QString::number(folder);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        for (int file = 0; file < 1000; ++file) {
+            QFile f(dir + "/f" + QString::number(file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+    }
+    const int64_t nodesBefore = QVSVSearchController::liveNodeCount();
+    const Outcome outcome = runSearch(contentCriteria(), {location(root)});
+    ASSERT_EQ(outcome.items.size(), 70000u);
+    EXPECT_EQ(outcome.items.front().groupCount, 70000u);
+    EXPECT_EQ(outcome.info.value(search_result_keys::groupCount).toUInt(), 1u);
+    EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
+}
+
+TEST(SearchController, NamelessQueueCellIsFreedAndDrainingGoesOn)
+{
+    QVSVSearchController engine;
+    const int64_t cellsBefore = QVSVSearchController::liveQueueCellCount();
+    SearchItemInfo named;
+    named.originalName = "named";
+    engine.pushItemToQueue(named);
+    engine.pushItemToQueue(SearchItemInfo());  // newest: taken first
+    engine.secondTestProcess();
+    EXPECT_EQ(QVSVSearchController::liveQueueCellCount(), cellsBefore);
+    EXPECT_EQ(engine.checkedFilesCount, 1u);
+    EXPECT_EQ(engine.itemsFoundCount, 1u);
+}
+
+TEST(SearchController, SetupExcludedKeepsOrderAndEmptySlots)
+{
+    const QString root = makeScratchFolder("excluded");
+    ASSERT_TRUE(writeFile(root + "/there", "x"));
+    QVSVSearchController engine;
+    EXPECT_EQ(engine.setupExcluded({}), nullptr);
+    ExcludedInfo* info = engine.setupExcluded({root + "/missing", root + "/there"});
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->count, 2);
+    EXPECT_FALSE(info->excluded[0].valid);
+    EXPECT_TRUE(info->excluded[1].valid);
+    EXPECT_TRUE(engine.isExcluded(pl::makeFSRef(root + "/there"), *info));
+    EXPECT_FALSE(engine.isExcluded(pl::makeFSRef(root), *info));
+    EXPECT_FALSE(engine.isExcluded(pl::makeFSRef(root), ExcludedInfo()));
+    delete[] info->excluded;
+    delete info;
+}
+
+TEST(SearchController, CatalogDatesAreLocalWallClock)
+{
+    QVSVSearchController engine;
+    engine.setTimeZone(QTimeZone(7200));
+    pl::CatalogInfo info;
+    info.contentModDate.seconds = 1700000000;  // 2023-11-14 22:13:20 UTC
+    info.createDate.seconds = 1700000000;
+    info.dataLogicalSize = 600;
+    info.rsrcLogicalSize = 500;
+    info.nodeFlags = pl::kFSNodeLockedMask;
+    SearchItemInfo item;
+    EXPECT_TRUE(engine.setCurrVariables(&item, info, 3));
+    EXPECT_EQ(item.dateMod, uint32_t(1700000000LL + 2082844800LL + 7200));
+    EXPECT_EQ(item.dataSize, 600u);
+    EXPECT_EQ(item.resSize, 500u);
+    EXPECT_EQ(item.isLocked, 1);
+    EXPECT_EQ(item.isPackage, 0);
+    EXPECT_EQ(item.label, 3);
+}
+
+TEST(ThreadPriority, WalkersOfADuplicateSearchRunBelowNormal)
+{
+    const QString root = makeScratchFolder("priority");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(writeFile(root + QString("/d%1/f").arg(i), "same"));
+    const int before = engine_walk::currentThreadNiceValue();
+    TestDelegate delegate;
+    ASSERT_EQ(runSearch(contentCriteria(), {location(root)}, &delegate).groups().size(), 1u);
+    EXPECT_GE(delegate.highestNice.load(), std::max(before, 8));
+    EXPECT_EQ(engine_walk::currentThreadNiceValue(), before);  // only the engine's own threads changed
+}
+
+TEST(ThreadPriority, PrioritiesMapToNiceValuesNeverAboveNormal)
+{
+    EXPECT_EQ(engine_walk::niceValueForPriority(1.0), 0);
+    EXPECT_EQ(engine_walk::niceValueForPriority(0.6), 8);
+    EXPECT_EQ(engine_walk::niceValueForPriority(0.4), 12);
+    EXPECT_EQ(engine_walk::niceValueForPriority(0.0), 19);
+    EXPECT_EQ(engine_walk::niceValueForPriority(2.0), 0);
+    int niceAfter = -100;
+    bool normalOk = false;
+    pthread_t thread;
+    ASSERT_TRUE(engine_walk::startEngineThread(
+        QVSVSearchController::kThreadStackSize,
+        [&] {
+            const int start = engine_walk::currentThreadNiceValue();
+            normalOk = engine_walk::setCurrentThreadPriority(1.0);  // no privilege asked for
+            engine_walk::setCurrentThreadPriority(0.6);
+            niceAfter = engine_walk::currentThreadNiceValue() - start;
+        },
+        &thread));
+    pthread_join(thread, nullptr);
+    EXPECT_TRUE(normalOk);
+    EXPECT_GE(niceAfter, 0);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "platform/notify.h"
+#include "platform/variants.h"
 
 #include "platform/notify_dbus.h"
 #include "platform/notify_local.h"
@@ -12,28 +13,6 @@
 namespace pl {
 namespace {
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Numbers match by value whatever their width; anything else only a value of its own type
 // (QVariant alone would take the text "5" for the number 5).

@@ -1,29 +1,11 @@
 #include "core/prefs/QVSVCFPreferences.h"
+#include "platform/variants.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isFloatingPoint(const QVariant& value)
 {
@@ -88,7 +70,7 @@ std::optional<QVariantMap> QVSVCFPreferences::dictionaryForKey(const QString& ke
 qint32 QVSVCFPreferences::integerForKey(const QString& key) const
 {
     const QVariant value = domain_.value(key);
-    if (!isNumber(value))
+    if (!pl::isNumber(value))
         return 0;
     if (isFloatingPoint(value)) {
         // A stored number out of range of the answer saturates instead of overflowing.
@@ -113,7 +95,7 @@ qint32 QVSVCFPreferences::integerForKey(const QString& key) const
 float QVSVCFPreferences::floatForKey(const QString& key) const
 {
     const QVariant value = domain_.value(key);
-    return isNumber(value) ? float(value.toDouble()) : 0.0f;
+    return pl::isNumber(value) ? float(value.toDouble()) : 0.0f;
 }
 
 bool QVSVCFPreferences::boolForKey(const QString& key) const
@@ -121,5 +103,5 @@ bool QVSVCFPreferences::boolForKey(const QString& key) const
     const QVariant value = domain_.value(key);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
-    return isNumber(value) && value.toDouble() != 0.0;
+    return pl::isNumber(value) && value.toDouble() != 0.0;
 }

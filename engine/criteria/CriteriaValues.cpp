@@ -1,4 +1,5 @@
 #include "engine/criteria/CriteriaValues.h"
+#include "platform/variants.h"
 
 #include <cmath>
 #include <limits>
@@ -6,25 +7,6 @@
 namespace criteria_values {
 namespace {
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // A string read as a number the way the number's text would be: leading blanks, then digits.
 double numberFromString(const QString& text)
@@ -45,7 +27,7 @@ double numberFromString(const QString& text)
 
 double doubleOf(const QVariant& value)
 {
-    if (isNumber(value)) {
+    if (pl::isNumber(value)) {
         const double number = value.toDouble();
         return std::isfinite(number) ? number : 0.0;
     }
@@ -61,7 +43,7 @@ bool boolOf(const QVariantMap& dict, const QString& key)
     const QVariant value = dict.value(key);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
-    if (isNumber(value))
+    if (pl::isNumber(value))
         return value.toDouble() != 0.0;
     if (value.typeId() == QMetaType::QString) {
         const QString text = value.toString().trimmed();

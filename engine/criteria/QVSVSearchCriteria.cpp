@@ -4,6 +4,7 @@
 #include "engine/criteria/CriteriaSupport.h"
 #include "engine/criteria/CriteriaValues.h"
 
+#include <functional>
 #include <unistd.h>
 
 using namespace criteria_keys;
@@ -161,59 +162,32 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
                            &isCreatedNotBetween, &createdSecs, &createdBetweenSecs});
     }
 
-    // 4. type
-    if (boolOf(dict, criteria_keys::isType)) {
+    // 4. to 6. type, extension and creator: value tests pick "one of" or "none of" the list.
+    const auto listCriterion = [&](const QString& flag, const QString& nestedKey, bool* same, bool* unique,
+                                   bool* isOneOf, bool* isNoneOf, const std::function<void(const QString&)>& readList) {
+        if (!boolOf(dict, flag))
+            return;
         isOnlyDead = false;
         excludeFolder = true;
-        const QVariantMap nested = dictOf(dict, typeStruct);
+        const QVariantMap nested = dictOf(dict, nestedKey);
         switch (modeOf(nested)) {
-        case Mode::Same: isSameType = true; break;
-        case Mode::Unique: isUniqueType = true; break;
+        case Mode::Same: *same = true; break;
+        case Mode::Unique: *unique = true; break;
         case Mode::Value:
-            defineTypesWithString(stringOf(nested, string));
+            readList(stringOf(nested, string));
             if (intOf(nested, whichItem) == criteria_codes::listIsNoneOf)
-                isTypeNot = true;
+                *isNoneOf = true;
             else if (intOf(nested, whichItem) == criteria_codes::listIsOneOf)
-                isTypeIs = true;
+                *isOneOf = true;
             break;
         }
-    }
-
-    // 5. extension
-    if (boolOf(dict, criteria_keys::isExtension)) {
-        isOnlyDead = false;
-        excludeFolder = true;
-        const QVariantMap nested = dictOf(dict, extensionStruct);
-        switch (modeOf(nested)) {
-        case Mode::Same: isSameExtension = true; break;
-        case Mode::Unique: isUniqueExtension = true; break;
-        case Mode::Value:
-            defineExtensionsWithString(stringOf(nested, string));
-            if (intOf(nested, whichItem) == criteria_codes::listIsNoneOf)
-                isExtensionNot = true;
-            else if (intOf(nested, whichItem) == criteria_codes::listIsOneOf)
-                isExtensionIs = true;
-            break;
-        }
-    }
-
-    // 6. creator
-    if (boolOf(dict, criteria_keys::isCreator)) {
-        isOnlyDead = false;
-        excludeFolder = true;
-        const QVariantMap nested = dictOf(dict, creatorStruct);
-        switch (modeOf(nested)) {
-        case Mode::Same: isSameCreator = true; break;
-        case Mode::Unique: isUniqueCreator = true; break;
-        case Mode::Value:
-            creator = typeCodeFromText(stringOf(nested, string));
-            if (intOf(nested, whichItem) == criteria_codes::listIsNoneOf)
-                isCreatorNot = true;
-            else if (intOf(nested, whichItem) == criteria_codes::listIsOneOf)
-                isCreatorIs = true;
-            break;
-        }
-    }
+    };
+    listCriterion(criteria_keys::isType, typeStruct, &isSameType, &isUniqueType, &isTypeIs, &isTypeNot,
+                  [this](const QString& text) { defineTypesWithString(text); });
+    listCriterion(criteria_keys::isExtension, extensionStruct, &isSameExtension, &isUniqueExtension, &isExtensionIs,
+                  &isExtensionNot, [this](const QString& text) { defineExtensionsWithString(text); });
+    listCriterion(criteria_keys::isCreator, creatorStruct, &isSameCreator, &isUniqueCreator, &isCreatorIs,
+                  &isCreatorNot, [this](const QString& text) { creator = typeCodeFromText(text); });
 
     // 7. size
     if (boolOf(dict, criteria_keys::isSize)) {

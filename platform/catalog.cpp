@@ -354,6 +354,17 @@ namespace {
 
 constexpr quint32 kAliasMagic = 0x53564131;  // "SVA1"
 
+// The birth time tells a moved item from a new one that was given the inode number of a deleted one;
+// {0, 0} when the file system keeps none.
+std::pair<qint64, quint32> birthTimeOf(const QString& path)
+{
+    struct statx buffer {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &buffer) != 0
+        || !(buffer.stx_mask & STATX_BTIME))
+        return {0, 0};
+    return {buffer.stx_btime.tv_sec, buffer.stx_btime.tv_nsec};
+}
+
 QString childPath(const QString& folder, const QByteArray& name)
 {
     const QString n = QFile::decodeName(name);
@@ -362,8 +373,8 @@ QString childPath(const QString& folder, const QByteArray& name)
 
 // Looks for an inode below a folder, staying on its file system and never following links; the
 // subfolder `skipInode` (already searched) is left out.
-bool findInode(DirectoryReader& folder, const QString& folderPath, dev_t device, quint64 inode, ino_t skipInode,
-               FSRef* found, int depth)
+bool findInode(DirectoryReader& folder, const QString& folderPath, dev_t device, quint64 inode,
+               std::pair<qint64, quint32> birthTime, ino_t skipInode, FSRef* found, int depth)
 {
     if (depth > 256)
         return false;
@@ -373,7 +384,10 @@ bool findInode(DirectoryReader& folder, const QString& folderPath, dev_t device,
         const int status = folder.readBulk(56, kFSCatInfoNodeID, &batch);
         for (const auto& e : batch) {
             if (e.info.volume == device && quint64(e.info.nodeID) == inode) {
-                *found = makeFSRef(childPath(folderPath, e.name));
+                const QString candidate = childPath(folderPath, e.name);
+                if (birthTime != std::pair<qint64, quint32>{0, 0} && birthTimeOf(candidate) != birthTime)
+                    return false;  // the inode number now belongs to another item
+                *found = makeFSRef(candidate);
                 return found->valid;
             }
             if (e.info.isDirectory() && e.info.volume == device && (skipInode == 0 || e.info.nodeID != skipInode))
@@ -385,7 +399,7 @@ bool findInode(DirectoryReader& folder, const QString& folderPath, dev_t device,
     for (const QByteArray& name : subfolders) {
         DirectoryReader sub;
         if (sub.openAt(folder, name) == kNoErr
-            && findInode(sub, childPath(folderPath, name), device, inode, 0, found, depth + 1))
+            && findInode(sub, childPath(folderPath, name), device, inode, birthTime, 0, found, depth + 1))
             return true;
     }
     return false;
@@ -402,8 +416,9 @@ QByteArray makeAliasRecord(const FSRef& ref)
     QByteArray record;
     QDataStream out(&record, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
+    const auto [birthSeconds, birthNanoseconds] = birthTimeOf(ref.path);
     out << kAliasMagic << ref.path << quint64(ref.device) << quint64(ref.inode)
-        << (volume ? volume->name : QString());
+        << (volume ? volume->name : QString()) << birthSeconds << birthNanoseconds;
     return record;
 }
 
@@ -421,9 +436,12 @@ FSRef resolveAliasRecord(const QByteArray& record, int* status)
     quint64 device = 0;
     quint64 inode = 0;
     QString volumeName;
-    in >> magic >> path >> device >> inode >> volumeName;
+    qint64 birthSeconds = 0;
+    quint32 birthNanoseconds = 0;
+    in >> magic >> path >> device >> inode >> volumeName >> birthSeconds >> birthNanoseconds;
     if (in.status() != QDataStream::Ok || magic != kAliasMagic || path.isEmpty())
         return fail(kParamErr);
+    const std::pair<qint64, quint32> birthTime{birthSeconds, birthNanoseconds};
 
     // By path first: whatever is there now.
     int found = 0;
@@ -449,7 +467,7 @@ FSRef resolveAliasRecord(const QByteArray& record, int* status)
     for (;;) {
         DirectoryReader folder;
         if (folder.open(current) == kNoErr && quint64(folder.device()) == device) {
-            if (findInode(folder, current, folder.device(), inode, searched, &result, 0)) {
+            if (findInode(folder, current, folder.device(), inode, birthTime, searched, &result, 0)) {
                 if (status)
                     *status = kNoErr;
                 return result;

@@ -2,8 +2,13 @@
 // and the per-item test reaches the engine through ItemHost.
 #include "engine/search/QVSVSearchController.h"
 
+#include "core/files/QVFilesUtilities.h"
+#include "engine/readers/QVExifImage.h"
+#include "engine/readers/QVSVSongTagController.h"
 #include "engine/tests/ItemTestHost.h"
 #include "engine/tests/QVSVItemProcessing.h"
+#include "engine/tests/QVSVMusicFilter.h"
+#include "engine/tests/QVSVPhotoFilter.h"
 
 extern std::atomic<int64_t> gLiveQueueCells;
 extern thread_local int tCurrentWalker;
@@ -33,6 +38,17 @@ struct QVSVSearchController::ItemHost final : ItemTestHost {
     void setItemsFoundProgress(uint32_t count) override { engine.setItemsFoundProgress(count); }
     void releaseUnusedMemoryItem(SearchItemInfo* item) override { engine.releaseUnusedMemoryItem(item); }
     void pushItemToQueue(const SearchItemInfo& item) override { engine.pushItemToQueue(item); }
+
+    bool startCheckForEmptyFolder(SearchItemInfo* item) override { return engine.startCheckForEmptyFolder(item); }
+    bool isSoundItem(SearchItemInfo* item) override { return engine.isSoundItem(item); }
+    bool isOrphanItem(SearchItemInfo* item) override { return engine.isOrphanItem(item); }
+    bool isUnusedPreferences(SearchItemInfo* item) override { return engine.isUnusedPreferences(item); }
+    ExifInfo* exifInfoWithFSRef(const pl::FSRef& ref, int32_t options) override
+    {
+        return QVExifImage::sharedControl().exifInfoWithFSRef(ref, options);
+    }
+    bool checkForExif(SearchItemInfo* item) override { return QVSVPhotoFilter(engine.criteria).checkForExif(item); }
+    bool isRightSong(SearchItemInfo* item) override { return engine.isRightSong(item); }
 
     QVSVSearchController& engine;
     QVSVItemProcessing processing;
@@ -91,4 +107,28 @@ void QVSVSearchController::pushItemToQueue(const SearchItemInfo& item)
     }
     if (wasEmpty)
         wakeSearchThread();
+}
+
+// ---- the music filter ----
+
+bool QVSVSearchController::isRightSong(SearchItemInfo* item)
+{
+    // The tag reader keeps no state, so the shared one serves every thread.
+    return QVSVMusicFilter(criteria, fileUtility())
+        .isRightSong(item, *QVSVSongTagController::sharedControl(), isSearchSynchronize, isOnlyDurationFlag);
+}
+
+bool QVSVSearchController::isAACFile(SearchItemInfo* item)
+{
+    return QVSVMusicFilter(criteria, fileUtility()).isAACFile(item);
+}
+
+bool QVSVSearchController::isMP3File(SearchItemInfo* item)
+{
+    return QVSVMusicFilter(criteria, fileUtility()).isMP3File(item);
+}
+
+bool QVSVSearchController::isSoundItem(SearchItemInfo* item)
+{
+    return QVSVMusicFilter(criteria, fileUtility()).isSoundItem(item);
 }

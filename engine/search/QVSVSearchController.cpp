@@ -2,6 +2,8 @@
 
 #include "core/files/QVFilesUtilities.h"
 #include "engine/walk/EngineThread.h"
+#include "engine/walk/QVMDQuery.h"
+#include "engine/walk/SpecialSearches.h"
 #include "platform/folders.h"
 #include "platform/mainthread.h"
 #include "platform/notify.h"
@@ -73,6 +75,7 @@ QVSVSearchController::QVSVSearchController(QObject* window, QVSVSearchDelegate* 
     makeItemHost();
     t1FileCntrl = std::make_unique<QVFilesUtilities>();
     t2FileCntrl = std::make_unique<QVFilesUtilities>();
+    applicationLookup = std::make_unique<ApplicationLookup>();
     timeZone = QTimeZone::systemTimeZone();
     if (windowObj)
         windowHandle = pl::HandleRegistry::shared().add<QObject>(windowObj);
@@ -87,6 +90,7 @@ QVSVSearchController::QVSVSearchController()
 QVSVSearchController::~QVSVSearchController()
 {
     waitForSearchThread();
+    joinQueryThreads();
     std::lock_guard<std::mutex> guard(walkerLock);
     if (t1Joinable)
         pthread_join(t1Thread, nullptr);
@@ -282,11 +286,15 @@ void QVSVSearchController::doSearch()
         notDupesCount = 0;
     }
     missingLocations.clear();
+    {
+        std::lock_guard<std::mutex> guard(rootsLock);
+        searchRoots.clear();
+    }
 
     bool stopped = false;
     if (isASearchForEmptyFoldersAfterTrashed) {
-        // 2. The empty-folders-after-trashing search has no walker of its own here; nothing is walked.
-        pl::systemLog(QStringLiteral("doSearch: the empty-folders-after-trashing search is not available"));
+        // 2. The folders left behind by a move to the Trash, looked at on walker 1.
+        startCheckEmptyFoldersAfterTrashed();
     } else {
         // 3. Library-owned files: there are no library sources on this system, so nothing is gathered.
         const bool shown = setMainInfoName(kGatheringExcludedKey);
@@ -324,8 +332,10 @@ void QVSVSearchController::doSearch()
                 QVSVSearchDelegate* d = delegate;
                 pl::performOnMainThread([d, shownLocation] { d->setLocationName(shownLocation); });
             }
-            if (boolOf(location, location_keys::isSmartFolder))
-                continue;  // smart folders are read by their own runner, not present on this system
+            if (boolOf(location, location_keys::isSmartFolder)) {
+                gatherSmartFolderItemsWithDict(location, currSorvaneLabel);
+                continue;
+            }
             const QString native = pl::nativePathFromVolumesPath(path);
             int status = pl::kFileNotFoundErr;
             const pl::FSRef ref = path.isEmpty() ? pl::FSRef() : pl::makeFSRef(native, &status);
@@ -336,8 +346,11 @@ void QVSVSearchController::doSearch()
                 pl::systemLog(QStringLiteral("doSearch: location not found: ") + path);
                 break;
             }
-            if (criteria.isTempFolder)
-                continue;  // temporary items are listed by the special searches, not present on this system
+            if (criteria.isTempFolder) {
+                if (boolOf(location, location_keys::isDisk))
+                    listTemporaryFolder(ref, currSorvaneLabel);  // a disk without one yields nothing
+                continue;
+            }
             QStringList excludedPaths;
             for (const QVariant& value : location.value(location_keys::excluded).toList())
                 excludedPaths.append(value.toString());
@@ -357,24 +370,9 @@ void QVSVSearchController::doSearch()
     waitUntilThreadTerminated();
     if (criteria.isNestedEmptied) {
         duplicateFoldersAlreadyChecked = true;
-        // The folders collected in the folder tree join the result, in the tree's order.
-        std::vector<TreeToCheck*> stack;
-        std::vector<TreeToCheck*> inOrder;
-        for (TreeToCheck* node = foldersTree; node || !stack.empty();) {
-            while (node) {
-                stack.push_back(node);
-                node = node->left;
-            }
-            node = stack.back();
-            stack.pop_back();
-            inOrder.push_back(node);
-            node = node->right;
-        }
+        TreeToCheck* root = foldersTree;
         foldersTree = nullptr;
-        for (TreeToCheck* node : inOrder) {
-            node->left = node->right = nullptr;
-            processFoundItem(node);
-        }
+        freeUnusedFoldersTreeNodes(root);
     }
 
     // 6. Result.

@@ -25,6 +25,9 @@
 
 class QObject;
 class QVFilesUtilities;
+class ApplicationLookup;
+class QVMDQuery;
+class SmartFolderQuery;
 
 // Keys of the request a search window hands to prepareToSearchWithDict (besides the criteria keys).
 namespace scan_list_keys {
@@ -180,6 +183,31 @@ public:
     void waitUntilFreeThread();
     void waitUntilThreadTerminated();
 
+    // ---- special searches ----
+    bool checkForEmptyFolder(const pl::FSRef& ref);
+    // May replace the record by its topmost empty ancestor inside the searched location.
+    bool startCheckForEmptyFolder(SearchItemInfo* item);
+    void freeUnusedFoldersTreeNodes(TreeToCheck* root);
+    void doCheckEmptyFoldersAfterTrashed();
+    int listTemporaryFolder(const pl::FSRef& disk, int16_t sorvaneLabel);
+    int searchForUnusedPrefs();
+    bool isOrphanItem(SearchItemInfo* item);
+    bool isUnusedPreferences(SearchItemInfo* item);
+
+    // ---- music filter ----
+    bool isRightSong(SearchItemInfo* item);
+    bool isAACFile(SearchItemInfo* item);
+    bool isMP3File(SearchItemInfo* item);
+    bool isSoundItem(SearchItemInfo* item);
+
+    // ---- smart folders ----
+    void gatherSmartFolderItemsWithDict(const QVariantMap& location, int16_t sorvaneLabel);
+    // The runner's end (queryDone:qvQuery:), on the runner's thread: starts doQuerySearch on a thread.
+    void queryDone(const std::shared_ptr<const SmartFolderQuery>& query, QVMDQuery* runner, int16_t sorvaneLabel);
+    void doQuerySearch(std::shared_ptr<const SmartFolderQuery> query, int16_t sorvaneLabel);
+    // The entries that do not lie inside a folder entry, in reverse order.
+    QVariantList groupItemsByLocation(const QVariantList& entries);
+
     // ---- state read by the tests of items and by the result ----
     const QVSVSearchCriteria& searchCriteria() const { return criteria; }
     bool sameSearch() const { return isSameSearch; }
@@ -238,6 +266,17 @@ private:
     uint32_t macDate(const pl::CatalogTime& time) const;
     void postResult();
     void startSearchThread();
+    // Special searches and smart folders.
+    bool folderReaderIsEmpty(pl::DirectoryReader& reader);
+    void addSearchRoot(const QString& nativePath);
+    bool isSearchRoot(const QString& nativePath) const;
+    void startCheckEmptyFoldersAfterTrashed();
+    void showMainInfoText(const QString& text);
+    static QString managingSmartFolderText(int step);
+    void stopQueries();
+    void joinQueryThreads();
+    struct SmartFolderLink;
+    friend struct SmartFolderLink;
     void teardownQueue();
     ItemInfoArrayCStyle* takeQueueHead();
 
@@ -281,7 +320,7 @@ private:
     bool collectAppIsTerminated = false;
     bool duplicateFoldersAlreadyChecked = false;
     bool isMail = false;
-    bool queryisWorking = false;
+    std::atomic<int> queryisWorking{0};  // smart-folder searches under way
     bool canICheckTheIDs = false;
     bool wasStoppedAtEnd = false;
     bool searchediTunes = false, searchediPod = false, searchediPhoto = false, searchedAperture = false,
@@ -303,6 +342,12 @@ private:
     std::vector<SearchItemInfo*> applsForUnusedPrefs;
     std::vector<TreeToCheck*> durationItems;
     QVariantList deadItems;
+    std::vector<std::shared_ptr<QVMDQuery>> queries;  // running smart-folder runners, under notificationLock
+    std::vector<pthread_t> queryThreads;               // smart-folder threads to join, under notificationLock
+    std::unique_ptr<ApplicationLookup> applicationLookup;
+    // The folders every walk starts from: the nested-empty climb never goes above one of them.
+    mutable std::mutex rootsLock;
+    QStringList searchRoots;
     std::unique_ptr<DuplicateTree> duplicateTree;
 
     // dates

@@ -88,6 +88,7 @@ void QVSVSearchController::searchForRef(const pl::FSRef& ref, const ExcludedInfo
 {
     if (searchIsStopped())
         return;
+    addSearchRoot(ref.path);
     pl::DirectoryReader reader;
     if (reader.open(ref.path) != pl::kNoErr)
         return;
@@ -360,12 +361,29 @@ void QVSVSearchController::teardownQueue()
 void QVSVSearchController::waitUntilThreadTerminated()
 {
     // 1. Every walker and query idle.
-    waitForWork([this] { return walkersIdle() && !queryisWorking; });
+    // A stop request also ends the smart-folder queries; their end still comes.
+    waitForWork([this] {
+        if (queryisWorking && searchIsStopped())
+            stopQueries();
+        return walkersIdle() && !queryisWorking;
+    });
     joinFinishedWalkers();
+    joinQueryThreads();
 
-    // 2. Unused preference files: the applications were collected; there is no preferences pass here.
+    // 2. Unused preference files: the applications are collected (those still queued first), then
+    //    the preferences folder is walked and tested against them.
     if (criteria.isUnusedPrefsFile) {
+        teardownQueue();
         collectAppIsTerminated = true;
+        if (!applsForUnusedPrefs.empty() && !searchIsStopped()) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(progressLock);
+                itemsToCheck = 0;
+            }
+            if (searchForUnusedPrefs() == pl::kNoErr)
+                waitForWork([this] { return walkersIdle(); });
+            joinFinishedWalkers();
+        }
         releaseUnusedPrefsMemory();
     }
 

@@ -1,0 +1,109 @@
+#include "tests/engine_special/special_support.h"
+
+#include "engine/criteria/CriteriaSetFile.h"
+#include "platform/notify.h"
+#include "platform/volumes.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace special_support {
+
+QStringList Outcome::paths() const
+{
+    QStringList all;
+    for (const Found& f : items)
+        all.append(f.path);
+    all.sort();
+    return all;
+}
+
+std::vector<QStringList> Outcome::groups() const
+{
+    std::map<unsigned, QStringList> byId;
+    std::vector<QStringList> result;
+    for (const Found& f : items) {
+        if (f.groupId == 0)
+            result.push_back({f.path});
+        else
+            byId[f.groupId].append(f.path);
+    }
+    for (auto& [id, paths] : byId)
+        result.push_back(paths);
+    for (QStringList& g : result)
+        g.sort();
+    std::sort(result.begin(), result.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
+    return result;
+}
+
+QVariantMap location(const QString& native, const QVariantMap& extra)
+{
+    QVariantMap map{{location_keys::path, pl::volumesPathFromNativePath(native)},
+                    {location_keys::name, QFileInfo(native).fileName()},
+                    {location_keys::excluded, QVariantList()}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, int timeoutMs, TestDelegate* delegate)
+{
+    TestDelegate local;
+    TestDelegate* d = delegate ? delegate : &local;
+    Outcome outcome;
+    QObject window;
+    auto engine = std::make_unique<QVSVSearchController>(&window, d);
+    QObject context;
+    QEventLoop loop;
+    pl::NotificationCenter::defaultCenter().addObserver(
+        &context, kSearchDidTerminateNotification, engine->windowObjectId(), [&](const pl::Notification& n) {
+            outcome.info = n.userInfo;
+            outcome.received = true;
+            QVSVSearchController* owner = QVSVSearchController::searchControllerOfResult(n.userInfo);
+            ArrayCStyle* cell = QVSVSearchController::takeResultList(n.userInfo);
+            for (ArrayCStyle* at = cell; at; at = at->next)
+                outcome.items.push_back({at->node->info.ref.path, at->node->groupId, at->node->info.label});
+            while (cell) {
+                TreeToCheck* node = cell->node;
+                if (node->groupCount && --*node->groupCount == 0)
+                    delete node->groupCount;
+                node->groupCount = nullptr;
+                owner->releaseSingleNode(node);
+                ArrayCStyle* next = cell->next;
+                delete cell;
+                cell = next;
+            }
+            loop.quit();
+        });
+    QVariantMap request = criteria;
+    request.insert(scan_list_keys::listToScan, locations);
+    engine->prepareToSearchWithDict(request);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!outcome.received)
+        loop.exec();
+    if (!outcome.received) {
+        // A hung search: stop it so that the test program can end and report.
+        d->stop = true;
+        ADD_FAILURE() << "the search did not end within " << timeoutMs << " ms";
+    }
+    engine->waitForSearchThread();
+    QCoreApplication::processEvents();
+    return outcome;
+}
+
+QVariantMap criteriaOfFixture(const QString& name)
+{
+    QString error;
+    const auto dict = criteriaDictionaryFromCriteriaSetFile(QStringLiteral(SORVANE_FIXTURES_DIR "/criteria/") + name, &error);
+    EXPECT_TRUE(dict.has_value()) << qPrintable(error);
+    return dict.value_or(QVariantMap());
+}
+
+}  // namespace special_support

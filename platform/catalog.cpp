@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -14,6 +15,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -93,6 +95,51 @@ ssize_t getAttributeAt(int dirFd, const char* name, const char* attribute, void*
     return fallback;
 }
 
+// The names of an entry's extended attributes, NUL-separated, in `list`; the length, or -1 with errno
+// (ERANGE when the list is longer than `size`). Anchored on the folder's descriptor with listxattrat
+// where the kernel has it (Linux 6.13), else through /proc as above.
+#ifndef SYS_listxattrat
+#define SYS_listxattrat 465  // one number on every architecture
+#endif
+std::atomic<bool> listAtMissing{false};
+
+ssize_t listAttributesAt(int dirFd, const char* name, char* list, size_t size)
+{
+    if (!listAtMissing.load(std::memory_order_relaxed)) {
+        const long result = ::syscall(SYS_listxattrat, dirFd, name, AT_SYMLINK_NOFOLLOW, list, size);
+        if (result >= 0 || errno != ENOSYS)
+            return ssize_t(result);
+        listAtMissing.store(true, std::memory_order_relaxed);
+    }
+    if (dirFd == AT_FDCWD)
+        return ::llistxattr(name, list, size);
+    char anchored[64 + NAME_MAX];
+    std::snprintf(anchored, sizeof anchored, "/proc/self/fd/%d/%s", dirFd, name);
+    const ssize_t result = ::llistxattr(anchored, list, size);
+    if (result >= 0 || (errno != ENOENT && errno != ENAMETOOLONG))
+        return result;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    const ssize_t fallback = ::flistxattr(fd, list, size);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return fallback;
+}
+
+// Whether a NUL-separated list of attribute names holds `attribute`.
+bool listHolds(const char* list, size_t length, const char* attribute)
+{
+    for (size_t at = 0; at < length;) {
+        const size_t n = ::strnlen(list + at, length - at);
+        if (std::strcmp(list + at, attribute) == 0)
+            return true;
+        at += n + 1;
+    }
+    return false;
+}
+
 bool isLockedByIoctl(int dirFd, const char* name)
 {
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -167,15 +214,28 @@ int getCatalogInfoAt(int dirFd, const QByteArray& name, quint32 which, CatalogIn
         info->dataLogicalSize = sx.stx_size;
         info->dataPhysicalSize = quint64(sx.stx_blocks) * 512;
     }
-    // Only files and folders carry user attributes; links, devices and pipes cannot.
+    // Only files and folders carry user attributes; links, devices and pipes cannot. Most items have no
+    // attribute at all: one listing that answers nothing spares the reads.
     const char* target = name.isEmpty() ? "." : cname;
-    if ((which & (kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo)) && (isDirectory || isRegular)) {
+    const bool wantsFinderInfo = (which & (kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo)) && (isDirectory || isRegular);
+    const bool wantsRsrcSize = (which & kFSCatInfoRsrcSizes) && isRegular;
+    bool hasFinderInfo = wantsFinderInfo, hasRsrc = wantsRsrcSize;
+    if (wantsFinderInfo || wantsRsrcSize) {
+        char list[1024];
+        const ssize_t length = listAttributesAt(dirFd, target, list, sizeof list);
+        if (length >= 0) {
+            hasFinderInfo = wantsFinderInfo && listHolds(list, size_t(length), kFinderInfoAttribute);
+            hasRsrc = wantsRsrcSize && listHolds(list, size_t(length), kResourceForkAttribute);
+        }
+        // Any failure (a longer list, no attribute support): each attribute is asked for by itself.
+    }
+    if (hasFinderInfo) {
         char bytes[kFinderInfoSize] = {};
         const ssize_t n = getAttributeAt(dirFd, target, kFinderInfoAttribute, bytes, sizeof bytes);
         if (n > 0)
             info->finderInfo = FinderInfo::fromBytes(QByteArray(bytes, int(n)));
     }
-    if ((which & kFSCatInfoRsrcSizes) && isRegular) {
+    if (hasRsrc) {
         const ssize_t n = getAttributeAt(dirFd, target, kResourceForkAttribute, nullptr, 0);
         if (n > 0)
             info->rsrcLogicalSize = info->rsrcPhysicalSize = quint64(n);

@@ -22,9 +22,13 @@ namespace {
 
 // A checksum cache is one allocation: a hidden header that says which bytes of the item the sums
 // describe and how many blocks fit, followed by the part every caller sees: entry 0 holds how many
-// leading blocks are known, entry k the running sum of the checksums of blocks 1 to k.
-constexpr uint32_t kHeaderWords = 4;
-enum HeaderWord { kLengthLow = 0, kLengthHigh = 1, kStartOffset = 2, kCapacity = 3 };
+// leading blocks are known, entry k the running sum of the checksums of blocks 1 to k. The header
+// also remembers that the item's resource fork was found empty, so that an item whose data sums are
+// all known and whose fork holds nothing need not be opened again just to look at the fork (most files
+// have none; an empty fork is one block whose checksum is 0).
+constexpr uint32_t kHeaderWords = 5;
+enum HeaderWord { kLengthLow = 0, kLengthHigh = 1, kStartOffset = 2, kCapacity = 3, kResourceState = 4 };
+enum ResourceState : uint32_t { kResourceUnknown = 0, kResourceEmpty = 1 };
 
 uint32_t* cacheHeader(uint32_t* cache) { return cache - kHeaderWords; }
 
@@ -48,6 +52,7 @@ uint32_t* prepareCache(uint32_t** slot, uint64_t length, uint32_t offset, uint32
             header[kLengthLow] = uint32_t(length);
             header[kLengthHigh] = uint32_t(length >> 32);
             header[kStartOffset] = offset;
+            header[kResourceState] = kResourceUnknown;
             (*slot)[0] = 0;
             return *slot;
         }
@@ -60,6 +65,7 @@ uint32_t* prepareCache(uint32_t** slot, uint64_t length, uint32_t offset, uint32
     base[kLengthHigh] = uint32_t(length >> 32);
     base[kStartOffset] = offset;
     base[kCapacity] = blocks;
+    base[kResourceState] = kResourceUnknown;
     *slot = base + kHeaderWords;
     (*slot)[0] = 0;
     return *slot;
@@ -262,11 +268,12 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
     two.offset = messageCharsCountTwo > 0 ? uint64_t(messageCharsCountTwo) + 1 : 0;
 
     // An item whose compared bytes are all in its cache already is not opened again: every sum it can
-    // give is known. Any other item is opened, and must be a regular file.
+    // give is known (with the resource fork compared too, when the fork was found empty). Any other
+    // item is opened, and must be a regular file.
     FileDescriptor fdOne, fdTwo;
     const auto lengthOf = [&](const pl::FSRef& ref, uint32_t* cache, uint64_t offset, uint32_t messageSize,
                               FileDescriptor& fd, uint64_t& length) {
-        if (compareData && !compareResource && cache) {
+        if (compareData && cache && (!compareResource || cacheHeader(cache)[kResourceState] == kResourceEmpty)) {
             const uint32_t* header = cacheHeader(cache);
             const uint64_t cached = uint64_t(header[kLengthLow]) | (uint64_t(header[kLengthHigh]) << 32);
             if (header[kStartOffset] == offset && (!messages || cached == messageSize)
@@ -307,7 +314,17 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
     }
     uint64_t resourceBlocks = 0;
     if (compareResource) {
-        if (!readResourceFork(fdOne.get(), resourceBufferOne) || !readResourceFork(fdTwo.get(), resourceBufferTwo))
+        // A side left closed above has a fork known to be empty.
+        const auto forkOf = [&](const FileDescriptor& fd, const DataSource& source, std::vector<unsigned char>& fork) {
+            if (fd.get() < 0 && compareData)
+                return fork.clear(), true;
+            if (!readResourceFork(fd.get(), fork))
+                return false;
+            if (compareData && fork.empty())
+                cacheHeader(source.cache)[kResourceState] = kResourceEmpty;
+            return true;
+        };
+        if (!forkOf(fdOne, one, resourceBufferOne) || !forkOf(fdTwo, two, resourceBufferTwo))
             return -2;
         if (resourceBufferOne.size() != resourceBufferTwo.size())
             return -2;

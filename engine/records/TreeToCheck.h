@@ -26,8 +26,12 @@ struct ArrayCStyle {
     ArrayCStyle* next = nullptr;
 };
 
-// A cell of the item queue between the threads that test items and the search thread.
+// A cell of the item queue between the threads that test items and the search thread. It is as large
+// as a tree node: the search thread frees a cell just before it makes the node for the same item, and
+// an allocation of the same size then takes the freed memory at once instead of leaving a hole.
 struct ItemInfoArrayCStyle {
     SearchItemInfo info;
     ItemInfoArrayCStyle* next = nullptr;
+    unsigned char spare[sizeof(TreeToCheck) - sizeof(SearchItemInfo) - sizeof(ItemInfoArrayCStyle*)] = {};
 };
+static_assert(sizeof(ItemInfoArrayCStyle) == sizeof(TreeToCheck));

@@ -3,7 +3,7 @@
 #include "core/files/QVFilesUtilities.h"
 #include "engine/walk/EngineThread.h"
 #include "engine/walk/QVMDQuery.h"
-#include "engine/walk/SpecialSearches.h"
+#include "engine/walk/CleanupSearches.h"
 #include "platform/folders.h"
 #include "platform/mainthread.h"
 #include "platform/notify.h"

@@ -1,6 +1,6 @@
 // Music and photo duplicates end to end: files with tags written by the test, the criteria of the
 // committed criteria-set files, through the search controller and through the headless driver.
-#include "tests/engine_special/special_support.h"
+#include "tests/engine_cleanup/cleanup_support.h"
 
 #include "tests/common/test_support.h"
 #include "tests/engine_photo/photo_fixtures.h"

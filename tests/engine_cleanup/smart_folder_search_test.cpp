@@ -1,4 +1,4 @@
-#include "tests/engine_special/special_support.h"
+#include "tests/engine_cleanup/cleanup_support.h"
 
 #include "engine/walk/SavedSearch.h"
 #include "platform/plist.h"

@@ -1,6 +1,6 @@
 // The special searches: empty and nested-empty folders, temporary items, orphan files and unused
 // preference files, and the search for empty folders after a move to the Trash.
-#include "engine/walk/SpecialSearches.h"
+#include "engine/walk/CleanupSearches.h"
 
 #include "core/files/QVFilesUtilities.h"
 #include "engine/search/QVSVSearchController.h"

@@ -1,4 +1,4 @@
-#include "tests/engine_special/special_support.h"
+#include "tests/engine_cleanup/cleanup_support.h"
 
 #include "engine/criteria/CriteriaSetFile.h"
 #include "platform/notify.h"

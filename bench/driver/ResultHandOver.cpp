@@ -1,6 +1,6 @@
 #include "bench/driver/ResultHandOver.h"
 
-#include "engine/search/QVSVSearchController.h"
+#include "engine/search/ResultRelease.h"
 
 #include <algorithm>
 #include <map>
@@ -8,29 +8,18 @@
 std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo)
 {
     std::vector<FoundGroup> groups;
-    QVSVSearchController* engine = QVSVSearchController::searchControllerOfResult(searchResultInfo);
-    ArrayCStyle* cell = QVSVSearchController::takeResultList(searchResultInfo);
     std::map<unsigned, size_t> byGroup;
-    while (cell) {
-        TreeToCheck* node = cell->node;
-        const QString path = node->info.ref.path;
-        if (node->groupId == 0) {
+    takeOverAndReleaseResult(searchResultInfo, [&](const TreeToCheck& node) {
+        const QString path = node.info.ref.path;
+        if (node.groupId == 0) {
             groups.push_back({0, {path}});
-        } else {
-            auto [it, added] = byGroup.emplace(node->groupId, groups.size());
-            if (added)
-                groups.push_back({node->groupId, {}});
-            groups[it->second].paths.append(path);
+            return;
         }
-        if (node->groupCount && --*node->groupCount == 0)
-            delete node->groupCount;
-        node->groupCount = nullptr;
-        if (engine)
-            engine->releaseSingleNode(node);
-        ArrayCStyle* next = cell->next;
-        delete cell;
-        cell = next;
-    }
+        auto [it, added] = byGroup.emplace(node.groupId, groups.size());
+        if (added)
+            groups.push_back({node.groupId, {}});
+        groups[it->second].paths.append(path);
+    });
     return groups;
 }
 

@@ -1,5 +1,7 @@
 #include "tests/engine_cleanup/cleanup_support.h"
 
+#include "engine/search/ResultRelease.h"
+
 #include "engine/criteria/CriteriaSetFile.h"
 #include "platform/notify.h"
 #include "platform/volumes.h"
@@ -66,20 +68,9 @@ Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, in
         &context, kSearchDidTerminateNotification, engine->windowObjectId(), [&](const pl::Notification& n) {
             outcome.info = n.userInfo;
             outcome.received = true;
-            QVSVSearchController* owner = QVSVSearchController::searchControllerOfResult(n.userInfo);
-            ArrayCStyle* cell = QVSVSearchController::takeResultList(n.userInfo);
-            for (ArrayCStyle* at = cell; at; at = at->next)
-                outcome.items.push_back({at->node->info.ref.path, at->node->groupId, at->node->info.label});
-            while (cell) {
-                TreeToCheck* node = cell->node;
-                if (node->groupCount && --*node->groupCount == 0)
-                    delete node->groupCount;
-                node->groupCount = nullptr;
-                owner->releaseSingleNode(node);
-                ArrayCStyle* next = cell->next;
-                delete cell;
-                cell = next;
-            }
+            takeOverAndReleaseResult(n.userInfo, [&](const TreeToCheck& node) {
+                outcome.items.push_back({node.info.ref.path, node.groupId, node.info.label});
+            });
             loop.quit();
         });
     QVariantMap request = criteria;

@@ -39,7 +39,7 @@ struct Outcome {
     bool received = false;
     QVariantMap info;
     std::vector<Found> items;
-    QStringList paths() const;             // every found path, sorted
+    QStringList paths() const;                // every found path, sorted
     std::vector<QStringList> groups() const;  // paths of each group sorted, groups by first path
 };
 

@@ -1,5 +1,6 @@
 #include "engine/criteria/CriteriaSetFile.h"
 #include "engine/search/QVSVSearchController.h"
+#include "engine/search/ResultRelease.h"
 #include "engine/walk/EngineThread.h"
 #include "engine/walk/ThreadPriority.h"
 #include "platform/notify.h"
@@ -128,24 +129,11 @@ Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, Te
             &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
                 outcome.info = n.userInfo;
                 outcome.received = true;
-                QVSVSearchController* owner = QVSVSearchController::searchControllerOfResult(n.userInfo);
-                EXPECT_EQ(owner, &engine);
-                ArrayCStyle* cell = QVSVSearchController::takeResultList(n.userInfo);
-                for (ArrayCStyle* at = cell; at; at = at->next) {
-                    TreeToCheck* node = at->node;
-                    outcome.items.push_back({node->info.ref.path, node->groupId,
-                                             node->groupCount ? *node->groupCount : 0, node->info.label});
-                }
-                while (cell) {
-                    TreeToCheck* node = cell->node;
-                    if (node->groupCount && --*node->groupCount == 0)
-                        delete node->groupCount;
-                    node->groupCount = nullptr;
-                    owner->releaseSingleNode(node);
-                    ArrayCStyle* next = cell->next;
-                    delete cell;
-                    cell = next;
-                }
+                EXPECT_EQ(QVSVSearchController::searchControllerOfResult(n.userInfo), &engine);
+                takeOverAndReleaseResult(n.userInfo, [&](const TreeToCheck& node) {
+                    outcome.items.push_back({node.info.ref.path, node.groupId,
+                                             node.groupCount ? *node.groupCount : 0, node.info.label});
+                });
                 loop.quit();
             });
         QVariantMap request = criteria;

@@ -4,18 +4,17 @@
 #include "platform/system.h"
 
 #include <iterator>
+#include <limits>
 #include <new>
 #include <utility>
 #include <vector>
 
 struct DuplicateTree::IndexEntry {
-    TreeToCheck* node = nullptr;
-    uint64_t key = 0;
-    uint64_t arrival = 0;          // later arrivals sit deeper in the tree
-    IndexEntry* bucketLeft = nullptr;   // children in the bucket's own tree
-    IndexEntry* bucketRight = nullptr;
-    IndexEntry* previous = nullptr;     // neighbours in the duplicate tree's left-to-right order
-    IndexEntry* next = nullptr;
+    TreeToCheck* node = nullptr;   // its size is the bucket's key
+    IndexLink bucketLeft = 0;      // children in the bucket's own tree
+    IndexLink bucketRight = 0;
+    IndexLink previous = 0;        // neighbours in the duplicate tree's left-to-right order
+    IndexLink next = 0;
 };
 
 namespace {
@@ -402,29 +401,38 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
         return false;
     }
 
+    if (entries_.size() >= std::numeric_limits<IndexLink>::max()) {
+        indexBroken_ = true;  // no link left for another entry
+        resetIndex();
+        return false;
+    }
+
     const uint64_t key = sizeKey(node);
     auto found = buckets_.lower_bound(key);
-    IndexEntry* before = nullptr;  // the newcomer's left neighbour in the tree's order
-    IndexEntry* after = nullptr;   // its right neighbour
-    IndexEntry* bucketParent = nullptr;
+    const bool sameSize = found != buckets_.end() && found->first == key;
+    IndexLink before = 0;  // the newcomer's left neighbour in the tree's order
+    IndexLink after = 0;   // its right neighbour
+    IndexLink bucketParent = 0;
     bool bucketLeft = false;
-    if (found != buckets_.end() && found->first == key) {
-        for (IndexEntry* entry = found->second.root; entry;) {
-            const int16_t r = answerFor(entry->node, node);
+    if (sameSize) {
+        for (IndexLink link = found->second.root; link;) {
+            const IndexEntry& entry = entryAt(link);
+            const int16_t r = answerFor(entry.node, node);
             if (r == -2) {
                 dropNode(node);
                 return true;
             }
             if (r == 0) {
-                joinGroup(entry->node, node);
+                joinGroup(entry.node, node);
                 return true;
             }
-            bucketParent = entry;
+            bucketParent = link;
             bucketLeft = r == 1;
-            entry = bucketLeft ? entry->bucketLeft : entry->bucketRight;
+            link = bucketLeft ? entry.bucketLeft : entry.bucketRight;
         }
-        before = bucketLeft ? bucketParent->previous : bucketParent;
-        after = bucketLeft ? bucketParent : bucketParent->next;
+        const IndexEntry& parent = entryAt(bucketParent);
+        before = bucketLeft ? parent.previous : bucketParent;
+        after = bucketLeft ? bucketParent : parent.next;
     } else {
         // Greater sizes lie to the left.
         if (found != buckets_.end())
@@ -434,11 +442,12 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
     }
 
     TreeToCheck** place = slot;
-    const bool underBefore = before && (!after || before->arrival > after->arrival);
+    // A link is the order of arrival too.
+    const bool underBefore = before && (!after || before > after);
     if (underBefore)
-        place = &before->node->right;
+        place = &entryAt(before).node->right;
     else if (after)
-        place = &after->node->left;
+        place = &entryAt(after).node->left;
     if (*place) {
         // Cannot happen while the index is right; let the walk place the node.
         indexBroken_ = true;
@@ -447,35 +456,39 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
     }
     *place = node;
 
-    SizeBucket& bucket = (found != buckets_.end() && found->first == key)
-                             ? found->second
-                             : buckets_.emplace_hint(found, key, SizeBucket{})->second;
-    IndexEntry& entry = entries_.emplace_back();
-    entry.node = node;
-    entry.key = key;
-    entry.arrival = entries_.size();
-    indexNewNode(node, before, after, bucket);
-    if (bucketParent)
-        (bucketLeft ? bucketParent->bucketLeft : bucketParent->bucketRight) = &entry;
-    else
-        bucket.root = &entry;
+    SizeBucket& bucket = sameSize ? found->second : buckets_.emplace_hint(found, key, SizeBucket{})->second;
+    entries_.emplace_back().node = node;
+    const IndexLink link = IndexLink(entries_.size());
+    indexNewNode(link, before, after, bucket);
+    if (bucketParent) {
+        IndexEntry& parent = entryAt(bucketParent);
+        (bucketLeft ? parent.bucketLeft : parent.bucketRight) = link;
+    } else {
+        bucket.root = link;
+    }
     return true;
 }
 
-void DuplicateTree::indexNewNode(TreeToCheck* node, IndexEntry* before, IndexEntry* after, SizeBucket& bucket)
+DuplicateTree::IndexEntry& DuplicateTree::entryAt(IndexLink link)
 {
-    IndexEntry* entry = &entries_.back();
-    Q_ASSERT(entry->node == node);
-    entry->previous = before;
-    entry->next = after;
+    Q_ASSERT(link > 0 && link <= entries_.size());
+    return entries_[link - 1];
+}
+
+void DuplicateTree::indexNewNode(IndexLink link, IndexLink before, IndexLink after, SizeBucket& bucket)
+{
+    IndexEntry& entry = entryAt(link);
+    entry.previous = before;
+    entry.next = after;
     if (before)
-        before->next = entry;
+        entryAt(before).next = link;
     if (after)
-        after->previous = entry;
-    if (!before || before->key != entry->key)
-        bucket.first = entry;
-    if (!after || after->key != entry->key)
-        bucket.last = entry;
+        entryAt(after).previous = link;
+    const uint64_t key = sizeKey(entry.node);
+    if (!before || sizeKey(entryAt(before).node) != key)
+        bucket.first = link;
+    if (!after || sizeKey(entryAt(after).node) != key)
+        bucket.last = link;
 }
 
 void DuplicateTree::freeUnusedTreeNodes(TreeToCheck* root)

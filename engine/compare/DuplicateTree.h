@@ -71,10 +71,13 @@ public:
 
 private:
     struct IndexEntry;
+    // Entries are named by their position in entries_ plus one (0: none), which is also their order
+    // of arrival; four such links make an entry a third of the size of four pointers and two keys.
+    using IndexLink = uint32_t;
     struct SizeBucket {
-        IndexEntry* root = nullptr;   // the bucket's own tree, in the order its nodes arrived
-        IndexEntry* first = nullptr;  // leftmost node of the bucket in the duplicate tree's order
-        IndexEntry* last = nullptr;   // rightmost
+        IndexLink root = 0;   // the bucket's own tree, in the order its nodes arrived
+        IndexLink first = 0;  // leftmost node of the bucket in the duplicate tree's order
+        IndexLink last = 0;   // rightmost
     };
 
     int16_t answerFor(TreeToCheck* treeNode, TreeToCheck* node);
@@ -84,7 +87,8 @@ private:
     bool sizeIsTheOnlyKey() const;
     uint64_t sizeKey(const TreeToCheck* node) const;
     bool addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot);
-    void indexNewNode(TreeToCheck* node, IndexEntry* before, IndexEntry* after, SizeBucket& bucket);
+    IndexEntry& entryAt(IndexLink link);
+    void indexNewNode(IndexLink link, IndexLink before, IndexLink after, SizeBucket& bucket);
     void resetIndex();
 
     const QVSVSearchCriteria& criteria_;

@@ -3,6 +3,7 @@
 #include "engine/search/QVSVSearchController.h"
 
 #include "engine/compare/QVCrc32.h"
+#include "engine/search/ItemNameInPath.h"
 
 #include "engine/readers/QVSVSongTagController.h"
 #include "platform/system.h"
@@ -47,6 +48,8 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
             *queueHead = cell->next;
         }
         gLiveQueueCells.fetch_sub(1);
+        if (cell->nameInPath)
+            item_name::restoreDerivableName(cell->info);
         if (cell->info.originalName.isNull()) {
             // A record without a name cannot be tested: it is freed, and the cells behind it go on.
             releaseUnusedMemoryItem(&cell->info);
@@ -99,6 +102,10 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item)
         processFoundItem(node);
         return;
     }
+    // Every item that reaches the tree has a name (see the queue above), so a null name at hand-over
+    // is one dropped here. The folder search orders newcomers by name while it compares them.
+    if (!criteria.isNestedEmptied)
+        item_name::dropDerivableName(node->info);
     duplicateTree->addNode(node, &checkTree);
     if (isUniqueSearch) {
         uint32_t found;

@@ -32,6 +32,8 @@ struct ArrayCStyle {
 struct ItemInfoArrayCStyle {
     SearchItemInfo info;
     ItemInfoArrayCStyle* next = nullptr;
-    unsigned char spare[sizeof(TreeToCheck) - sizeof(SearchItemInfo) - sizeof(ItemInfoArrayCStyle*)] = {};
+    // info.originalName was left out on the way in: the last component of info.ref.path gives it back.
+    bool nameInPath = false;
+    unsigned char spare[sizeof(TreeToCheck) - sizeof(SearchItemInfo) - sizeof(ItemInfoArrayCStyle*) - sizeof(bool)] = {};
 };
 static_assert(sizeof(ItemInfoArrayCStyle) == sizeof(TreeToCheck));

@@ -5,6 +5,7 @@
 #include "core/files/QVFilesUtilities.h"
 #include "engine/readers/QVExifImage.h"
 #include "engine/readers/QVSVSongTagController.h"
+#include "engine/search/ItemNameInPath.h"
 #include "engine/tests/ItemTestHost.h"
 #include "engine/tests/QVSVItemProcessing.h"
 #include "engine/tests/QVSVMusicFilter.h"
@@ -97,6 +98,8 @@ void QVSVSearchController::pushItemToQueue(const SearchItemInfo& item)
         return;
     }
     cell->info = item;
+    // Queued items can be many: the walker frees the name's copy at once and reuses its memory.
+    cell->nameInPath = item_name::dropDerivableName(cell->info);
     gLiveQueueCells.fetch_add(1);
     bool wasEmpty;
     {

@@ -3,6 +3,7 @@
 #include "engine/search/QVSVSearchController.h"
 
 #include "engine/compare/QVCrc32.h"
+#include "engine/search/ItemNameInPath.h"
 
 #include <vector>
 
@@ -13,6 +14,8 @@ void QVSVSearchController::processFoundItem(TreeToCheck* node)
 {
     if (!node)
         return;
+    if (isSameSearch || isUniqueSearch)
+        item_name::restoreDerivableName(node->info);  // dropped while the node sat in the tree
     if (criteria.isNestedEmptied && !duplicateFoldersAlreadyChecked) {
         addFolderToNode(node, &foldersTree);
         return;

@@ -2,6 +2,7 @@
 // of two walker threads, which read the folder's tree and feed every entry to the per-item test.
 #include "engine/search/QVSVSearchController.h"
 
+#include "engine/search/ItemNameInPath.h"
 #include "engine/walk/EngineThread.h"
 #include "engine/walk/ThreadPriority.h"
 
@@ -347,6 +348,8 @@ void QVSVSearchController::teardownQueue()
     }
     while (ItemInfoArrayCStyle* cell = takeQueueHead()) {
         gLiveQueueCells.fetch_sub(1);
+        if (cell->nameInPath)
+            item_name::restoreDerivableName(cell->info);
         if (!cell->info.originalName.isNull()) {
             SearchItemInfo item = std::move(cell->info);
             delete cell;

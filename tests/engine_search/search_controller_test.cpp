@@ -1,5 +1,6 @@
 #include "engine/criteria/CriteriaSetFile.h"
 #include "engine/search/QVSVSearchController.h"
+#include "engine/search/ItemNameInPath.h"
 #include "engine/search/ResultRelease.h"
 #include "engine/walk/EngineThread.h"
 #include "engine/walk/ThreadPriority.h"
@@ -131,6 +132,8 @@ Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, Te
                 outcome.received = true;
                 EXPECT_EQ(QVSVSearchController::searchControllerOfResult(n.userInfo), &engine);
                 takeOverAndReleaseResult(n.userInfo, [&](const TreeToCheck& node) {
+                    // Every found item reaches the result with its own name.
+                    EXPECT_EQ(node.info.originalName, QFileInfo(node.info.ref.path).fileName());
                     outcome.items.push_back({node.info.ref.path, node.groupId,
                                              node.groupCount ? *node.groupCount : 0, node.info.label});
                 });
@@ -454,3 +457,33 @@ TEST(ThreadPriority, PrioritiesMapToNiceValuesNeverAboveNormal)
 }
 
 }  // namespace
+
+// A name the path gives back is dropped and restored exactly; any other name is kept as it is.
+TEST(ItemNameInPath, DropsOnlyWhatThePathGivesBack)
+{
+    struct Case {
+        QString path;
+        QString name;
+        bool dropped;
+    };
+    const std::vector<Case> cases = {
+        {"/a/b/file.bin", "file.bin", true},
+        {"/a/b/ünï cödé", "ünï cödé", true},
+        {"file.bin", "file.bin", true},
+        {"/a/b/file.bin", "other.bin", false},   // a library item named apart from its file
+        {"/a/b/file.bin", "File.bin", false},
+        {"/a/b/", "", false},
+        {"/a/b/file.bin", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SearchItemInfo item;
+        item.ref.path = c.path;
+        item.originalName = c.name;
+        EXPECT_EQ(item_name::dropDerivableName(item), c.dropped) << qPrintable(c.path);
+        EXPECT_EQ(item.originalName.isNull(), c.dropped || c.name.isNull());
+        if (c.dropped)
+            item_name::restoreDerivableName(item);
+        EXPECT_EQ(item.originalName, c.name);
+        EXPECT_EQ(item.originalName.isNull(), c.name.isNull());
+    }
+}

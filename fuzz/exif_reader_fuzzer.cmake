@@ -8,4 +8,3 @@ sorvane_fuzzer(exif_reader_fuzzer
           ${CMAKE_SOURCE_DIR}/core/ui_text/LocaleDateFormats.cpp
           ${CMAKE_SOURCE_DIR}/platform/mainthread.cpp
   LIBS Qt6::Core Qt6::Gui PkgConfig::EXIV2)
-target_include_directories(exif_reader_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

@@ -6,4 +6,3 @@ sorvane_fuzzer(id3_reader_fuzzer
           ${CMAKE_SOURCE_DIR}/engine/readers/QVSVSongTagControllerMp4.cpp
           ${CMAKE_SOURCE_DIR}/platform/strings.cpp ${CMAKE_SOURCE_DIR}/platform/fileref.cpp
   LIBS Qt6::Core Qt6::Gui PkgConfig::TAGLIB)
-target_include_directories(id3_reader_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

@@ -3,4 +3,3 @@
 sorvane_fuzzer(plist_reader_fuzzer
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/plist_reader_fuzzer.cpp ${CMAKE_SOURCE_DIR}/platform/plist.cpp
   LIBS Qt6::Core PkgConfig::PLIST)
-target_include_directories(plist_reader_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

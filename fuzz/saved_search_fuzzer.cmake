@@ -9,4 +9,3 @@ sorvane_fuzzer(saved_search_fuzzer
           ${CMAKE_SOURCE_DIR}/platform/folders.cpp ${CMAKE_SOURCE_DIR}/platform/volumes.cpp
           ${CMAKE_SOURCE_DIR}/platform/fileref.cpp
   LIBS Qt6::Core Qt6::Widgets PkgConfig::PLIST)
-target_include_directories(saved_search_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

@@ -3,4 +3,3 @@
 sorvane_fuzzer(strings_table_fuzzer
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/strings_table_fuzzer.cpp ${CMAKE_SOURCE_DIR}/platform/strings.cpp
   LIBS Qt6::Core)
-target_include_directories(strings_table_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

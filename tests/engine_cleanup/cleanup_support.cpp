@@ -1,6 +1,7 @@
 #include "tests/engine_cleanup/cleanup_support.h"
 
 #include "engine/search/ResultRelease.h"
+#include "tests/common/found_groups.h"
 
 #include "engine/criteria/CriteriaSetFile.h"
 #include "platform/notify.h"
@@ -27,23 +28,7 @@ QStringList Outcome::paths() const
     return all;
 }
 
-std::vector<QStringList> Outcome::groups() const
-{
-    std::map<unsigned, QStringList> byId;
-    std::vector<QStringList> result;
-    for (const Found& f : items) {
-        if (f.groupId == 0)
-            result.push_back({f.path});
-        else
-            byId[f.groupId].append(f.path);
-    }
-    for (auto& [id, paths] : byId)
-        result.push_back(paths);
-    for (QStringList& g : result)
-        g.sort();
-    std::sort(result.begin(), result.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
-    return result;
-}
+std::vector<QStringList> Outcome::groups() const { return testing_support::groupsOfFoundItems(items); }
 
 QVariantMap location(const QString& native, const QVariantMap& extra)
 {

@@ -6,6 +6,7 @@
 #include "engine/walk/ThreadPriority.h"
 #include "platform/notify.h"
 #include "platform/volumes.h"
+#include "tests/common/found_groups.h"
 #include "tests/common/test_support.h"
 
 #include <QCoreApplication>
@@ -96,23 +97,7 @@ struct Outcome {
     std::vector<Found> items;
     bool received = false;
     // Groups of paths (sorted), sorted by their first path; ungrouped items alone.
-    std::vector<QStringList> groups() const
-    {
-        std::map<unsigned, QStringList> byId;
-        std::vector<QStringList> result;
-        for (const Found& f : items) {
-            if (f.groupId == 0)
-                result.push_back({f.path});
-            else
-                byId[f.groupId].append(f.path);
-        }
-        for (auto& [id, paths] : byId)
-            result.push_back(paths);
-        for (QStringList& g : result)
-            g.sort();
-        std::sort(result.begin(), result.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
-        return result;
-    }
+    std::vector<QStringList> groups() const { return testing_support::groupsOfFoundItems(items); }
 };
 
 // Runs a search to its end and takes the result over as a result window does.

@@ -20,13 +20,15 @@ namespace {
 class DriverDelegate final : public QVSVSearchDelegate {
 public:
     void prepareToSearch() override {}
-    bool wasStopped() override { return false; }
+    bool wasStopped() override { return stop.load(); }
+    void stopAction() override { stop = true; }
     void setIsSearching(bool) override {}
     void setLocationName(const QVariantMap&) override {}
     void setMainInfoName(const QString&) override {}
     void setFoundCount(uint32_t) override {}
     void setCheckedCount(uint32_t) override {}
     void setItemsToCheckCount(uint32_t) override {}
+    std::atomic<bool> stop{false};
 };
 
 // Same data and resource size and same content, empty files left out (the data fork must be longer

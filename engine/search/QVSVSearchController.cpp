@@ -111,6 +111,8 @@ QVSVSearchController::~QVSVSearchController()
     freeUnusedFSCArray();
     freeAppRefsTreeNodes(appRefsTree);
     appRefsTree = nullptr;
+    freeNumberTreeNodes(numberTreeIDs);
+    numberTreeIDs = nullptr;
     for (auto it = excludedArray.rbegin(); it != excludedArray.rend(); ++it) {
         delete[] (*it)->excluded;
         delete *it;
@@ -273,7 +275,16 @@ void QVSVSearchController::doSearch()
     setupThreadingSupport();
     makeDuplicateTree();
     applsForUnusedPrefs.clear();
-    deadItems.clear();
+    {
+        std::lock_guard<std::recursive_mutex> lock(deadItemsLock);
+        deadItems.clear();
+    }
+    alreadyAskedForDead = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(nodeIdLock);
+        freeNumberTreeNodes(numberTreeIDs);
+        numberTreeIDs = nullptr;
+    }
     checkTree = nullptr;
     foldersTree = nullptr;
     collectAppIsTerminated = false;
@@ -296,8 +307,9 @@ void QVSVSearchController::doSearch()
         // 2. The folders left behind by a move to the Trash, looked at on walker 1.
         startCheckEmptyFoldersAfterTrashed();
     } else {
-        // 3. Library-owned files: there are no library sources on this system, so nothing is gathered.
+        // 3. Library-owned files.
         const bool shown = setMainInfoName(kGatheringExcludedKey);
+        gatherExcludedLibraries();
         if (shown)
             setMainInfoName(kScanningKey);
         stopped = searchIsStopped();
@@ -316,14 +328,8 @@ void QVSVSearchController::doSearch()
             }
             isSearchSynchronize = false;
             if (boolOf(location, location_keys::isAppSupport)) {
-                // Application libraries cannot be read on this system: their records are kept as given.
-                searchediTunes = searchediTunes || boolOf(location, location_keys::isiTunes);
-                searchediPod = searchediPod || boolOf(location, location_keys::isiPod);
-                searchediPhoto = searchediPhoto || boolOf(location, location_keys::isiPhoto);
-                searchedAperture = searchedAperture || boolOf(location, location_keys::isAperture);
-                searchedMasterImages = searchedMasterImages || boolOf(location, location_keys::isMasterImages);
-                if (boolOf(location, location_keys::isMail))
-                    isMail = true;
+                processLibraryLocation(location, currSorvaneLabel);
+                locsArray[index] = location;
                 continue;
             }
             if (delegate) {

@@ -28,6 +28,7 @@ class QVFilesUtilities;
 class ApplicationLookup;
 class QVMDQuery;
 class SmartFolderQuery;
+class MailFolderWalk;
 
 // Keys of the request a search window hands to prepareToSearchWithDict (besides the criteria keys).
 namespace scan_list_keys {
@@ -55,7 +56,55 @@ inline const QString isiPod = QStringLiteral("isiPod");
 inline const QString isiPhoto = QStringLiteral("isiPhoto");
 inline const QString isAperture = QStringLiteral("isAperture");
 inline const QString isMasterImages = QStringLiteral("isMasterImages");
+inline const QString iTunesName = QStringLiteral("iTunesName");
+inline const QString iTunesIconPath = QStringLiteral("iTunesIconPath");
+inline const QString iTunesPath = QStringLiteral("iTunesPath");
+inline const QString isAlliTunesSongs = QStringLiteral("isAlliTunesSongs");
+inline const QString itPlaylists = QStringLiteral("itPlaylists");
+inline const QString iPodName = QStringLiteral("iPodName");
+inline const QString iPodIconPath = QStringLiteral("iPodIconPath");
+inline const QString iPodPath = QStringLiteral("iPodPath");
+inline const QString iPhotoName = QStringLiteral("iPhotoName");
+inline const QString iPhotoIconPath = QStringLiteral("iPhotoIconPath");
+inline const QString iPhotoPath = QStringLiteral("iPhotoPath");
+inline const QString isAlliPhotoImages = QStringLiteral("isAlliPhotoImages");
+inline const QString ipAlbums = QStringLiteral("ipAlbums");
+inline const QString apertureName = QStringLiteral("apertureName");
+inline const QString apertureIconPath = QStringLiteral("apertureIconPath");
+inline const QString aperturePath = QStringLiteral("aperturePath");
+inline const QString isAllProjects = QStringLiteral("isAllProjects");
+inline const QString apProjects = QStringLiteral("apProjects");
+inline const QString keyList = QStringLiteral("keyList");
 }  // namespace location_keys
+
+// Keys of an excluded library's entry in the criteria ("name" and "path" are shown on the progress sheet).
+namespace excluded_app_keys {
+inline const QString name = QStringLiteral("name");
+inline const QString path = QStringLiteral("path");
+inline const QString libraryPath = QStringLiteral("libraryPath");
+inline const QString isAllProjects = QStringLiteral("isAllProjects");
+inline const QString apProjects = QStringLiteral("apProjects");
+inline const QString keyList = QStringLiteral("keyList");
+inline const QString isMasterImages = QStringLiteral("isMasterImages");
+inline const QString isVersionImages = QStringLiteral("isVersionImages");
+}  // namespace excluded_app_keys
+
+// Keys of the question a library source asks through askToContinueWithDictionary, and of a dead record.
+namespace library_question_keys {
+inline const QString string = QStringLiteral("string");
+inline const QString message = QStringLiteral("message");
+inline const QString isAskWithView = QStringLiteral("isAskWithView");
+inline const QString app = QStringLiteral("app");
+}  // namespace library_question_keys
+namespace dead_record_keys {
+inline const QString isiTunes = QStringLiteral("isiTunes");
+inline const QString isiPhoto = QStringLiteral("isiPhoto");
+inline const QString location = QStringLiteral("Location");
+}  // namespace dead_record_keys
+inline const QString kContainerChildKey = QStringLiteral("child");
+inline const QString kMissingFilesDetectedKey = QStringLiteral("Missing_Files_Detected");
+inline const QString kMissingFilesDetectedMessageKey = QStringLiteral("Missing_Files_Detected_Mess");
+inline const QString kAskReportMissingFilesPreference = QStringLiteral("Ask Report Missing files automatically");
 
 // The notification that carries a finished search, and the keys of its user information.
 inline const QString kSearchDidTerminateNotification = QStringLiteral("searchDidTerminate");
@@ -200,6 +249,75 @@ public:
     bool isMP3File(SearchItemInfo* item);
     bool isSoundItem(SearchItemInfo* item);
 
+    // ---- library items, shared by the library sources ----
+    // A question of a source, on the main thread: 1 when the answer lets the search go on its way.
+    void askToContinueWithDictionary(const QVariantMap& question);
+    void updatecountsForOnlyDeads();
+    // The tree of the records the containers hold, labelled per container; null for no containers.
+    IdsTree* idListTreeWithArray(const QVariantList& containers, int16_t* sorvaneLabel);
+    static void addNodeIdToTree(IdsTree* node, IdsTree** tree);
+    static void freeIDsTreeNodes(IdsTree* root);
+    // 0 when identifier was new (now recorded), -48 when it was seen before or no memory could be had.
+    int32_t idAlreadyExist(uint32_t identifier);
+    void addNodeNumberToTree(NumberTree* node, NumberTree** tree);
+    static void freeNumberTreeNodes(NumberTree* root);
+    // From a resolved record to an item: reads the catalog information of ref and, in exclusion mode
+    // (excluding), adds the file to the library-owned files under exclusionLock (may be null); else labels
+    // it (recordLabel when it is not -2, else sourceLabel) and hands it to the per-item processing with the
+    // library data, which it takes over (freed when the record yields nothing). False when the search was
+    // stopped: the source ends.
+    bool processLibraryRecordRef(const pl::FSRef& ref, int16_t sourceLabel, int16_t recordLabel, bool excluding,
+                                 std::recursive_mutex* exclusionLock, SongInfo* songInfo = nullptr,
+                                 AppSuppInfo* appSuppInfo = nullptr);
+    // A record whose file is missing (not in exclusion mode): asks the missing-files question once per
+    // search (app: "iTunes" or "iPhoto"), collects deadRecord when dead records are reported, and counts it
+    // in an only-dead search. Safe from several workers at once.
+    void addMissingRecord(const QVariantMap& deadRecord, const QString& app);
+    // The wait of a source for its workers: runs the calling thread's events and, unless excluding, the
+    // second pass, until working() answers false.
+    void waitForWorkers(const std::function<bool()>& working, bool excluding);
+    QVariantList deadRecords() const;
+
+    // ---- library-owned files left out of folder searches ----
+    void gatherITunesExcluded(bool iTunes);
+    void gatherIPhotoExcluded();
+    void gatherApertureExcluded();
+    void gatherMailExcluded();
+
+    // ---- iTunes, iPod and iPhoto sources ----
+    // whichDB 1: the iTunes library, 0: the iPod's database. containers empty: the whole library.
+    void processiTunesLocation(const QString& path, char whichDB, int16_t sorvaneLabel,
+                               const QVariantList& containers);
+    void processiPhotoLocation(const QString& path, int16_t sorvaneLabel, const QVariantList& containers);
+    // ---- end of iTunes, iPod and iPhoto sources ----
+
+    // ---- Aperture source ----
+    void processApertureLocation(const QString& path, int16_t sorvaneLabel, bool masterImage, bool allProjects,
+                                 const QVariantList& projectsPaths, const QVariantList& keyList);
+    // ---- end of Aperture source ----
+
+    // ---- Mail source ----
+    // Walks Mail's store (found through Mail's preferences; path is not used) on one worker and returns
+    // when the walk is over.
+    void processMailLocations(const QString& path, int16_t sorvaneLabel);
+    void doProcessMail(int16_t sorvaneLabel);
+    // One folder of an account and its subfolders.
+    void mailsWithPath(const QString& folder, const QVariantMap& mailbox, int16_t sorvaneLabel);
+    void processMailFilePath(const QString& path, const QVariantMap& mailInfo, int16_t sorvaneLabel);
+    void setMailFileInfo(const QVariantMap& info, SearchItemInfo* item);
+    // The size of the message proper of a message file and, through charCount, the length of its
+    // byte-count line (0 when the whole file is the message); 0 when the file cannot be read.
+    uint32_t mailMessageSizeWithoutXML(const pl::FSRef& ref, uint16_t* charCount);
+    static uint16_t mailCharCountWithSize(uint32_t size);
+
+private:
+    void mailsWithPath(const QString& folder, const QVariantMap& mailbox, int16_t sorvaneLabel,
+                       MailFolderWalk& walk, int depth);
+    std::atomic<bool> mailIsWorking{false};
+
+public:
+    // ---- end of Mail source ----
+
     // ---- smart folders ----
     void gatherSmartFolderItemsWithDict(const QVariantMap& location, int16_t sorvaneLabel);
     // The runner's end (queryDone:qvQuery:), on the runner's thread: starts doQuerySearch on a thread.
@@ -323,6 +441,15 @@ private:
     std::atomic<int> queryisWorking{0};  // smart-folder searches under way
     bool canICheckTheIDs = false;
     bool wasStoppedAtEnd = false;
+    // library sources
+    std::atomic<bool> alreadyAskedForDead{false};
+    bool errorAlreadyAsked = false;
+    bool isInTrashErrorAlreadyAsked = false;
+    NumberTree* numberTreeIDs = nullptr;  // under nodeIdLock
+    bool fileIDWasFound = false;          // under nodeIdLock
+    mutable std::recursive_mutex deadItemsLock;  // deadItems, the missing-files question
+    void processLibraryLocation(QVariantMap& location, int16_t& label);
+    void gatherExcludedLibraries();
     bool searchediTunes = false, searchediPod = false, searchediPhoto = false, searchedAperture = false,
          searchedMasterImages = false;
 
@@ -358,3 +485,7 @@ private:
     std::atomic<bool> searchThreadRunning{false};
     QString trashName;
 };
+
+// 1 when identifier is in the tree, with the label of its container written to *label; 0 and nothing
+// written otherwise.
+int itemId(IdsTree* root, int32_t identifier, int16_t* label);

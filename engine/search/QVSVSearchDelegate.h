@@ -13,6 +13,8 @@ public:
     virtual void prepareToSearch() = 0;
     // True once the user asked the search to stop; asked from any engine thread.
     virtual bool wasStopped() = 0;
+    // Stops the search as the Stop button does (a library question answered "No").
+    virtual void stopAction() = 0;
     virtual void setIsSearching(bool isSearching) = 0;
     // {"name": shown name, "path": path of the location or of its icon}
     virtual void setLocationName(const QVariantMap& location) = 0;

@@ -51,7 +51,7 @@ public:
 
     // ---- the sheet ----
     // Asks the engine to stop; the sheet stays until the engine has ended.
-    void stopAction();
+    void stopAction() override;
     void showPanel();
     void updateProgressStatus();
 

@@ -15,6 +15,7 @@ class TestDelegate final : public QVSVSearchDelegate {
 public:
     void prepareToSearch() override {}
     bool wasStopped() override { return stop.load(); }
+    void stopAction() override { stop = true; }
     void setIsSearching(bool) override {}
     void setLocationName(const QVariantMap&) override {}
     void setMainInfoName(const QString&) override {}

@@ -40,6 +40,7 @@ public:
         }
         return stop.load();
     }
+    void stopAction() override { stop = true; }
     void setIsSearching(bool searching) override { isSearching = searching; }
     void setLocationName(const QVariantMap&) override {}
     void setMainInfoName(const QString&) override {}

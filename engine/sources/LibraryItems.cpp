@@ -1,0 +1,288 @@
+// What the library sources share: the road from a record to an item, the missing files and dead records,
+// the identifier trees, and the wait of a source for its workers.
+#include "engine/search/QVSVSearchController.h"
+
+#include "core/ui_text/QVInterfaceUtilities.h"
+#include "core/ui_text/QVSVErrorDelegate.h"
+#include "engine/tests/QVSVComparisonName.h"
+#include "platform/mainthread.h"
+#include "platform/strings.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kMemFullErr = -48;
+constexpr quint32 kItemFields = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoNodeID | pl::kFSCatInfoVolume
+                                | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoPermissions
+                                | pl::kFSCatInfoFinderInfo | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes;
+const QString kYesTextKey = QStringLiteral("yes");
+const QString kNoTextKey = QStringLiteral("no");
+const QString kYesButtonKey = QStringLiteral("Yes");
+const QString kNoButtonKey = QStringLiteral("No");
+
+void fillFirstPlaceholder(QString& text, const QString& value)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("%@"));
+    if (at >= 0)
+        text.replace(at, 2, value);  // once: the inserted text is never scanned again
+}
+
+}  // namespace
+
+void QVSVSearchController::askToContinueWithDictionary(const QVariantMap& question)
+{
+    namespace k = library_question_keys;
+    QVSVErrorDelegate& alerts = QVSVErrorDelegate::sharedControl();
+    const QString title = question.value(k::string).toString();
+    if (question.value(k::isAskWithView).toBool()) {
+        QString message = pl::localizedString(question.value(k::message).toString(), kErrorsStringsTable);
+        message = QVInterfaceUtilities::sharedControl().replaceSorvaneName(message);
+        fillFirstPlaceholder(message, question.value(k::app).toString());
+        const int answer = alerts.askToTheUserWithView(title, message, {}, pl::localizedString(kYesTextKey),
+                                                       pl::localizedString(kNoTextKey), QString(),
+                                                       kAskReportMissingFilesPreference);
+        if (answer == 1)
+            criteria.setIsDead(true);
+        return;
+    }
+    const int answer = alerts.askToTheUser(title, question.value(k::message).toString(), {}, kYesButtonKey,
+                                           kNoButtonKey, QString());
+    if (answer == 0 && delegate)
+        delegate->stopAction();
+}
+
+void QVSVSearchController::updatecountsForOnlyDeads()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(progressLock);
+        ++itemsToCheck;
+        setItemsToCheckProgress(itemsToCheck);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(progressLock);
+        ++checkedFilesCount;
+        setItemsCheckedProgress(checkedFilesCount);
+    }
+    setItemsFoundProgress(itemsFoundCount);
+}
+
+// ---- the identifier trees ----
+
+IdsTree* QVSVSearchController::idListTreeWithArray(const QVariantList& containers, int16_t* sorvaneLabel)
+{
+    IdsTree* root = nullptr;
+    const bool several = containers.size() > 1;
+    for (const QVariant& container : containers) {
+        const QVariantList children = container.toMap().value(kContainerChildKey).toList();
+        if (several && *sorvaneLabel == -1)
+            *sorvaneLabel = 0;
+        for (const QVariant& child : children) {
+            auto* node = new (std::nothrow) IdsTree;
+            if (!node)
+                continue;
+            node->identifier = child.toInt();
+            node->label = *sorvaneLabel;
+            addNodeIdToTree(node, &root);
+        }
+        if (several)
+            *sorvaneLabel = int16_t(*sorvaneLabel + 1);
+    }
+    return root;
+}
+
+void QVSVSearchController::addNodeIdToTree(IdsTree* node, IdsTree** tree)
+{
+    // A loop, not a recursion: playlists are often sorted by identifier, which makes the tree a list.
+    IdsTree** place = tree;
+    while (*place)
+        place = node->identifier < (*place)->identifier ? &(*place)->left : &(*place)->right;
+    *place = node;
+}
+
+void QVSVSearchController::freeIDsTreeNodes(IdsTree* root)
+{
+    std::vector<IdsTree*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        IdsTree* node = pending.back();
+        pending.pop_back();
+        if (node->left)
+            pending.push_back(node->left);
+        if (node->right)
+            pending.push_back(node->right);
+        delete node;
+    }
+}
+
+int itemId(IdsTree* root, int32_t identifier, int16_t* label)
+{
+    for (IdsTree* node = root; node;) {
+        if (identifier == node->identifier) {
+            *label = node->label;
+            return 1;
+        }
+        node = identifier < node->identifier ? node->left : node->right;
+    }
+    return 0;
+}
+
+int32_t QVSVSearchController::idAlreadyExist(uint32_t identifier)
+{
+    auto* node = new (std::nothrow) NumberTree;
+    if (!node)
+        return kMemFullErr;
+    node->value = identifier;
+    bool found = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(nodeIdLock);
+        fileIDWasFound = false;
+        addNodeNumberToTree(node, &numberTreeIDs);
+        found = fileIDWasFound;
+    }
+    if (found) {
+        delete node;
+        return kMemFullErr;
+    }
+    return 0;
+}
+
+void QVSVSearchController::addNodeNumberToTree(NumberTree* node, NumberTree** tree)
+{
+    NumberTree** place = tree;
+    while (*place) {
+        if (node->value == (*place)->value) {
+            fileIDWasFound = true;
+            return;
+        }
+        place = node->value < (*place)->value ? &(*place)->left : &(*place)->right;
+    }
+    *place = node;
+}
+
+void QVSVSearchController::freeNumberTreeNodes(NumberTree* root)
+{
+    std::vector<NumberTree*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        NumberTree* node = pending.back();
+        pending.pop_back();
+        if (node->left)
+            pending.push_back(node->left);
+        if (node->right)
+            pending.push_back(node->right);
+        delete node;
+    }
+}
+
+// ---- from a record to an item ----
+
+bool QVSVSearchController::processLibraryRecordRef(const pl::FSRef& ref, int16_t sourceLabel, int16_t recordLabel,
+                                                   bool excluding, std::recursive_mutex* exclusionLock,
+                                                   SongInfo* songInfo, AppSuppInfo* appSuppInfo)
+{
+    auto dropLibraryData = [&] {
+        delete songInfo;
+        delete appSuppInfo;
+    };
+    if (searchIsStopped()) {
+        dropLibraryData();
+        return false;
+    }
+    pl::CatalogInfo info;
+    if (!ref.valid || pl::getCatalogInfo(ref, kItemFields, &info) != pl::kNoErr) {
+        dropLibraryData();
+        return true;
+    }
+    const QString name = QFileInfo(ref.path).fileName();
+    if (excluding) {
+        dropLibraryData();
+        auto* node = new (std::nothrow) FSRefTree;
+        if (!node)
+            return true;
+        node->ref = ref;
+        node->name = name;
+        if (exclusionLock) {
+            std::lock_guard<std::recursive_mutex> lock(*exclusionLock);
+            addNodeAppRefToTree(node, &appRefsTree);
+        } else {
+            addNodeAppRefToTree(node, &appRefsTree);
+        }
+        return true;
+    }
+    const int16_t label = recordLabel != -2 ? recordLabel : sourceLabel;
+    SearchItemInfo item;
+    item.ref = ref;
+    if (!setCurrVariables(&item, info, label)) {
+        dropLibraryData();
+        return true;
+    }
+    item.originalName = name;
+    item.songInfo = songInfo;
+    item.appSuppInfo = appSuppInfo;
+    processFileItem(std::move(item));
+    return true;
+}
+
+void QVSVSearchController::addMissingRecord(const QVariantMap& deadRecord, const QString& app)
+{
+    namespace k = library_question_keys;
+    bool ask = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(deadItemsLock);
+        if (!criteria.isDeads && !alreadyAskedForDead.exchange(true))
+            ask = true;  // set before asking, so that a second worker does not ask again
+    }
+    if (ask) {
+        const QVariantMap question{{k::string, kMissingFilesDetectedKey},
+                                   {k::message, kMissingFilesDetectedMessageKey},
+                                   {k::isAskWithView, true},
+                                   {k::app, app}};
+        pl::performOnMainThreadAndWait([this, question] { askToContinueWithDictionary(question); });
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(deadItemsLock);
+        if (criteria.isDeads)
+            deadItems.append(deadRecord);
+    }
+    if (criteria.isOnlyDead) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(progressLock);
+            ++itemsFoundCount;
+        }
+        updatecountsForOnlyDeads();
+    }
+}
+
+QVariantList QVSVSearchController::deadRecords() const
+{
+    std::lock_guard<std::recursive_mutex> lock(deadItemsLock);
+    return deadItems;
+}
+
+void QVSVSearchController::waitForWorkers(const std::function<bool()>& working, bool excluding)
+{
+    // The workers queue items for the second pass; the search thread takes them in meanwhile. Between
+    // turns it sleeps briefly instead of spinning, so the workers get the processor.
+    while (working()) {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
+            dispatcher->processEvents(QEventLoop::AllEvents);
+        if (!excluding)
+            secondTestProcess();
+        if (!working())
+            break;
+        std::unique_lock<std::recursive_mutex> lock(notificationLock);
+        wakeCondition.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    if (!excluding)
+        secondTestProcess();
+}

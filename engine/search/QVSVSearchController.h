@@ -254,7 +254,7 @@ public:
     void askToContinueWithDictionary(const QVariantMap& question);
     void updatecountsForOnlyDeads();
     // The tree of the records the containers hold, labelled per container; null for no containers.
-    IdsTree* idListTreeWithArray(const QVariantList& containers, int16_t* sorvaneLabel);
+    static IdsTree* idListTreeWithArray(const QVariantList& containers, int16_t* sorvaneLabel);
     static void addNodeIdToTree(IdsTree* node, IdsTree** tree);
     static void freeIDsTreeNodes(IdsTree* root);
     // 0 when identifier was new (now recorded), -48 when it was seen before or no memory could be had.
@@ -289,11 +289,46 @@ public:
     void processiTunesLocation(const QString& path, char whichDB, int16_t sorvaneLabel,
                                const QVariantList& containers);
     void processiPhotoLocation(const QString& path, int16_t sorvaneLabel, const QVariantList& containers);
+    // Attaches a new SongInfo made from a track record to info (whose ref and name are set).
+    void setiTunesSongInfo(const QVariantMap& record, char whichDB, SearchItemInfo* info);
+    // Body of an iPhoto worker: {"items": image records, "sorvaneLabel": label}.
+    void firstPassForiPhotoWithArray(const QVariantMap& workOrder);
+    // Attaches a new AppSuppInfo made from an image record to info.
+    void setiPhotoImagesInfo(const QVariantMap& record, SearchItemInfo* info);
+
+private:
+    std::unique_ptr<std::recursive_mutex> iPhotoLock;  // exists while one iPhoto location is searched
+    std::atomic<int16_t> iPhotoIsWorking{0};           // iPhoto workers still running, changed under iPhotoLock
+
+public:
     // ---- end of iTunes, iPod and iPhoto sources ----
 
     // ---- Aperture source ----
     void processApertureLocation(const QString& path, int16_t sorvaneLabel, bool masterImage, bool allProjects,
                                  const QVariantList& projectsPaths, const QVariantList& keyList);
+    // Starts a worker for each half of the records (secondArray may be empty) and returns when both ended.
+    void processApertureLocations(const QVariantList& firstArray, const QVariantList& secondArray,
+                                  int16_t sorvaneLabel, bool masterImage, bool allProjects,
+                                  const QVariantList& projectsPaths, const QVariantList& keyList);
+    void doProcessAperture(const QVariantMap& workOrder);
+    // Turns the resolved files waiting in fsCArray into items (or library-owned files when excluding).
+    void processApertureRefs();
+    bool isProjectUuid(const QString& projectUuid, int32_t* increaseLabel, const QVariantList& inProjects) const;
+    bool isPathInChosenProjects(const QString& imagePath, int32_t* increaseLabel, const QVariantList& projectsPaths,
+                                const QVariantList& keyList) const;
+    // The master file of an older library's image: 0 when found; may replace imageId by its version's.
+    int32_t masterImagePath(const QString& imagePath, QString* imageId, pl::FSRef* imageFSRef);
+    pl::FSRef fsRefFromData(const QByteArray& aliasData, int32_t* osError);
+    QString volumeNameWithVolumeUuid(const QString& volumeUuid, QVariantMap* volumes) const;
+    void setApertureImagesInfo(const QString& identifier, SearchItemInfo* item) const;
+
+private:
+    int32_t currentApertureVersion();
+    int32_t apertureVersion = -1;  // read from the default library at the first Aperture location
+    std::unique_ptr<std::recursive_mutex> apertureLock;  // fsCArray, the questions' flags, exclusion inserts
+    std::atomic<int32_t> apertureIsWorking{0};
+
+public:
     // ---- end of Aperture source ----
 
     // ---- Mail source ----

@@ -3,8 +3,12 @@
 #include "tests/common/test_support.h"
 #include "tests/core_ui/core_ui_support.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -42,7 +46,7 @@ TEST(LibraryIdentifierTrees, ContainersGetTheirOwnLabels)
         for (const QList<int>& ids : c.containers)
             containers.append(container(ids));
         int16_t label = c.startLabel;
-        IdsTree* root = QVSVSearchController().idListTreeWithArray(containers, &label);
+        IdsTree* root = QVSVSearchController::idListTreeWithArray(containers, &label);
         EXPECT_EQ(label, c.endLabel);
         for (const auto& [identifier, expectedLabel] : c.expected) {
             int16_t found = 99;
@@ -59,26 +63,45 @@ TEST(LibraryIdentifierTrees, ContainersGetTheirOwnLabels)
 TEST(LibraryIdentifierTrees, EmptyListsAndTrees)
 {
     int16_t label = -1;
-    EXPECT_EQ(QVSVSearchController().idListTreeWithArray({}, &label), nullptr);
+    EXPECT_EQ(QVSVSearchController::idListTreeWithArray({}, &label), nullptr);
     EXPECT_EQ(label, -1);
     int16_t untouched = 7;
     EXPECT_EQ(itemId(nullptr, 1, &untouched), 0);
     EXPECT_EQ(untouched, 7);
 }
 
-TEST(LibraryIdentifierTrees, SortedPlaylistOfManyTracksNeedsNoDeepStack)
+TEST(LibraryIdentifierTrees, SortedPlaylistNeedsNoDeepStack)
 {
-    // A playlist sorted by identifier makes a degenerate tree; inserting and freeing it must not recurse.
+    // A playlist sorted by identifier makes a degenerate tree; building and freeing it on a 64 KiB stack
+    // shows that neither recurses.
+    struct Work {
+        QVariantList containers;
+        bool found = false;
+    } work;
     QList<int> ids;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 20000; ++i)
         ids.append(i);
-    IdsTree* root = nullptr;
-    std::thread worker([&] {
-        int16_t label = -1;
-        root = QVSVSearchController().idListTreeWithArray({container(ids)}, &label);
-        QVSVSearchController::freeIDsTreeNodes(root);
-    });
-    worker.join();
+    work.containers = {container(ids)};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* argument) -> void* {
+                      auto* w = static_cast<Work*>(argument);
+                      int16_t label = -1;
+                      IdsTree* root = QVSVSearchController::idListTreeWithArray(w->containers, &label);
+                      int16_t found = 0;
+                      w->found = itemId(root, 19999, &found) == 1;
+                      QVSVSearchController::freeIDsTreeNodes(root);
+                      return nullptr;
+                  },
+                  &work),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_TRUE(work.found);
 }
 
 TEST(LibraryIdentifierTrees, IdAlreadyExistRecordsEachIdentifierOnce)

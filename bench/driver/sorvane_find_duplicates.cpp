@@ -65,7 +65,8 @@ QVariantMap nameSizeCriteria()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: sorvane_find_duplicates [--criteria file.svcri] [--content|--name-size] <folder>...\n");
+    std::fprintf(stderr, "usage: sorvane_find_duplicates [--criteria file.svcri] [--content|--name-size] [--itunes library.xml] "
+                         "<folder>...\n");
     return 2;
 }
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     QVariantMap request = contentCriteria();
     QStringList folders;
+    QStringList iTunesLibraries;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--criteria") && i + 1 < args.size()) {
@@ -91,13 +93,15 @@ int main(int argc, char** argv)
             request = contentCriteria();
         } else if (a == QLatin1String("--name-size")) {
             request = nameSizeCriteria();
+        } else if (a == QLatin1String("--itunes") && i + 1 < args.size()) {
+            iTunesLibraries.append(QFileInfo(args.at(++i)).absoluteFilePath());
         } else if (a.startsWith(QLatin1String("--"))) {
             return usage();
         } else {
             folders.append(a);
         }
     }
-    if (folders.isEmpty())
+    if (folders.isEmpty() && iTunesLibraries.isEmpty())
         return usage();
 
     QVariantList locations;
@@ -108,17 +112,25 @@ int main(int argc, char** argv)
                                      {location_keys::name, info.fileName()},
                                      {location_keys::excluded, QVariantList()}});
     }
+    for (const QString& library : iTunesLibraries)
+        locations.append(QVariantMap{{location_keys::isAppSupport, true},
+                                     {location_keys::isiTunes, true},
+                                     {location_keys::iTunesName, QFileInfo(library).fileName()},
+                                     {location_keys::iTunesPath, library},
+                                     {location_keys::isAlliTunesSongs, true}});
     request.insert(scan_list_keys::listToScan, locations);
 
     DriverDelegate delegate;
     QVSVSearchController engine(nullptr, &delegate);
     std::vector<FoundGroup> groups;
     QStringList missing;
+    QVariantList deadRecords;
     QObject context;
     pl::NotificationCenter::defaultCenter().addObserver(
         &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
             groups = sortedGroups(takeOverResult(n.userInfo));
             missing = n.userInfo.value(search_result_keys::missingLocations).toStringList();
+            deadRecords = n.userInfo.value(search_result_keys::deadItems).toList();
             app.quit();
         });
     engine.prepareToSearchWithDict(request);
@@ -135,6 +147,13 @@ int main(int argc, char** argv)
             out << path << '\n';
     }
     out.flush();
+    // Library records whose file is gone.
+    for (const QVariant& record : deadRecords) {
+        const QVariantMap dead = record.toMap();
+        const QString where = dead.value(dead_record_keys::location).toString();
+        std::fprintf(stderr, "sorvane_find_duplicates: missing file of a library record: %s\n",
+                     qPrintable(where.isEmpty() ? dead.value(QStringLiteral("Name")).toString() : where));
+    }
     for (const QString& path : missing)
         std::fprintf(stderr, "sorvane_find_duplicates: not searched: %s\n", qPrintable(path));
     return missing.isEmpty() ? 0 : 1;

@@ -1,0 +1,247 @@
+#include "tests/common/test_support.h"
+#include "tests/updater_transfer/support/TestArchives.h"
+#include "updater/install/QVUInstaller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace updater_test;
+
+namespace {
+
+const QString kAppName = QStringLiteral("Sorvane");
+const QString kExecutable = QStringLiteral("sorvane");
+
+std::string lines(const QStringList& listing)
+{
+    return listing.join(QLatin1Char('\n')).toStdString();
+}
+
+// root/apps/sorvane is the installed application folder, root/downloads holds the archive and the
+// staging folder, root/outside stands for everything else.
+class InstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = testing_support::makeScratchFolder(QStringLiteral("install"));
+        application = root + QStringLiteral("/apps/sorvane");
+        downloads = root + QStringLiteral("/downloads");
+        ASSERT_TRUE(writeFakeApplication(application, kExecutable, QStringLiteral("1.0")));
+        ASSERT_TRUE(QDir().mkpath(downloads));
+        ASSERT_TRUE(testing_support::writeFile(root + QStringLiteral("/outside/keep.txt"), "keep"));
+        oldApplication = treeListing(application);
+    }
+
+    QString writeArchive(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = downloads + QLatin1Char('/') + name;
+        EXPECT_FALSE(bytes.isEmpty());
+        EXPECT_TRUE(testing_support::writeFile(path, bytes));
+        return path;
+    }
+
+    InstallRequest requestFor(const QString& archive) const
+    {
+        InstallRequest request;
+        request.archivePath = archive;
+        request.QVUName = kAppName;
+        request.applicationFolder = application;
+        request.executableName = kExecutable;
+        request.stagingParent = downloads;
+        return request;
+    }
+
+    // The tree without the archive, which the installer removes.
+    QStringList listingWithout(const QString& archive) const
+    {
+        QStringList lines = treeListing(root);
+        const QString relative = QDir(root).relativeFilePath(archive);
+        lines.removeIf([&](const QString& line) { return line.startsWith(relative + QLatin1Char(' ')); });
+        return lines;
+    }
+
+    void expectUntouchedAfterFailure(const QStringList& before, const InstallOutcome& outcome)
+    {
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_FALSE(outcome.message.isEmpty());
+        EXPECT_EQ(lines(treeListing(application)), lines(oldApplication));
+        EXPECT_EQ(lines(treeListing(root)), lines(before));
+    }
+
+    QString root;
+    QString application;
+    QString downloads;
+    QStringList oldApplication;
+};
+
+TEST_F(InstallerTest, ReplacesApplicationFromEachArchiveKind)
+{
+    for (ArchiveFormat format : {ArchiveFormat::TarGz, ArchiveFormat::TarXz, ArchiveFormat::Zip}) {
+        SCOPED_TRACE(archiveExtension(format).toStdString());
+        const QString version = QStringLiteral("2.0") + archiveExtension(format);
+        const QString archive = writeArchive(QStringLiteral("Sorvane-2.0") + archiveExtension(format),
+                                             buildArchive(format, fakeApplicationEntries(kAppName, kExecutable, version)));
+        const QStringList before = listingWithout(archive);
+
+        const InstallOutcome outcome = QVUInstaller::install(requestFor(archive));
+        ASSERT_TRUE(outcome.succeeded) << outcome.message.toStdString();
+        EXPECT_TRUE(outcome.message.isEmpty());
+
+        // The new folder is the one a fresh copy of that version has.
+        const QString expected = root + QStringLiteral("/expected");
+        ASSERT_TRUE(writeFakeApplication(expected, kExecutable, version));
+        const QStringList expectedListing = treeListing(expected);
+        ASSERT_TRUE(QDir(expected).removeRecursively());
+        QStringList installed = treeListing(application);
+        EXPECT_EQ(lines(installed), lines(expectedListing));
+
+        // Nothing else changed: no staging folder, backup or incoming copy is left.
+        QStringList after = treeListing(root);
+        QStringList beforeElsewhere = before;
+        const auto inApplication = [](const QString& line) { return line.startsWith(QLatin1String("apps/sorvane/")); };
+        after.removeIf(inApplication);
+        beforeElsewhere.removeIf(inApplication);
+        EXPECT_EQ(lines(after), lines(beforeElsewhere));
+        EXPECT_EQ(lines(QDir(root + QStringLiteral("/apps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+                  "sorvane");
+        oldApplication = installed;
+    }
+}
+
+struct BadArchiveCase {
+    const char* label;
+    ArchiveFormat format;
+    QList<ArchiveEntry> extraEntries;
+    const char* messagePart;
+};
+
+TEST_F(InstallerTest, RefusesUnsafeOrIncompleteArchives)
+{
+    const QString outside = root + QStringLiteral("/outside");
+    const QString app = kAppName + QStringLiteral(".app/");
+    const QList<ArchiveEntry> good = fakeApplicationEntries(kAppName, kExecutable, QStringLiteral("2.0"));
+    const BadArchiveCase cases[] = {
+        {"dot-dot entry", ArchiveFormat::TarGz, {{ArchiveEntry::File, QStringLiteral("../escaped.txt"), "x"}}, "outside"},
+        {"dot-dot inside path", ArchiveFormat::Zip, {{ArchiveEntry::File, app + QStringLiteral("../../escaped.txt"), "x"}}, "outside"},
+        {"absolute entry", ArchiveFormat::TarXz, {{ArchiveEntry::File, outside + QStringLiteral("/abs.txt"), "x"}}, "outside"},
+        {"relative link out", ArchiveFormat::TarGz,
+         {{ArchiveEntry::Symlink, app + QStringLiteral("out"), {}, QStringLiteral("../../outside")},
+          {ArchiveEntry::File, app + QStringLiteral("out/evil.txt"), "x"}},
+         "link"},
+        {"absolute link", ArchiveFormat::Zip, {{ArchiveEntry::Symlink, app + QStringLiteral("etc"), {}, outside}}, "link"},
+        {"link climbing through a link", ArchiveFormat::TarGz,
+         {{ArchiveEntry::Symlink, app + QStringLiteral("up"), {}, QStringLiteral("..")},
+          {ArchiveEntry::Symlink, app + QStringLiteral("upup"), {}, QStringLiteral("up/..")}},
+         "link"},
+        {"setuid program", ArchiveFormat::TarGz, {{ArchiveEntry::File, app + QStringLiteral("tool"), "x", {}, 04755}}, "setuid"},
+    };
+    for (const BadArchiveCase& item : cases) {
+        SCOPED_TRACE(item.label);
+        QList<ArchiveEntry> entries = good;
+        entries.append(item.extraEntries);
+        const QString archive = writeArchive(QStringLiteral("update") + archiveExtension(item.format),
+                                             buildArchive(item.format, entries));
+        const QStringList before = listingWithout(archive);
+        const InstallOutcome outcome = QVUInstaller::install(requestFor(archive));
+        EXPECT_TRUE(outcome.message.contains(QLatin1String(item.messagePart))) << outcome.message.toStdString();
+        expectUntouchedAfterFailure(before, outcome);
+    }
+}
+
+TEST_F(InstallerTest, RefusesOtherKindsAndDamagedArchives)
+{
+    const QByteArray tarGz = buildArchive(ArchiveFormat::TarGz, fakeApplicationEntries(kAppName, kExecutable, "2.0"));
+    const QByteArray zip = buildArchive(ArchiveFormat::Zip, fakeApplicationEntries(kAppName, kExecutable, "2.0"));
+    QList<ArchiveEntry> noExecutable = fakeApplicationEntries(kAppName, kExecutable, "2.0");
+    noExecutable.removeAt(1);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* messagePart;
+    } cases[] = {
+        {"Sorvane-2.0.dmg", "koly pretend disk image", "disk image"},
+        {"Sorvane-2.0.tar.bz2", tarGz, ".tar.xz, .tar.gz or .zip"},
+        {"Sorvane-2.0.tar.gz", tarGz.left(tarGz.size() / 2), "damaged"},
+        {"Sorvane-2.0.zip", zip.left(zip.size() - 200), "damaged"},
+        {"Sorvane-2.0.zip", tarGz, "damaged"},
+        {"Other.tar.gz", buildArchive(ArchiveFormat::TarGz, fakeApplicationEntries("Other", kExecutable, "2.0")),
+         "no application folder “Sorvane.app”"},
+        {"Incomplete.tar.gz", buildArchive(ArchiveFormat::TarGz, noExecutable), "incomplete"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const QString archive = writeArchive(QString::fromLatin1(item.name), item.bytes);
+        const QStringList before = listingWithout(archive);
+        const InstallOutcome outcome = QVUInstaller::install(requestFor(archive));
+        EXPECT_TRUE(outcome.message.contains(QString::fromUtf8(item.messagePart))) << outcome.message.toStdString();
+        expectUntouchedAfterFailure(before, outcome);
+    }
+}
+
+TEST_F(InstallerTest, RefusesUnsafeNames)
+{
+    const QString archive = writeArchive(QStringLiteral("Sorvane-2.0.tar.gz"),
+                                         buildArchive(ArchiveFormat::TarGz, fakeApplicationEntries(kAppName, kExecutable, "2.0")));
+    InstallRequest badName = requestFor(archive);
+    badName.QVUName = QStringLiteral("../apps/sorvane");
+    InstallRequest badExecutable = requestFor(archive);
+    badExecutable.executableName = QStringLiteral("../sorvane");
+    InstallRequest noTarget = requestFor(archive);
+    noTarget.applicationFolder = root + QStringLiteral("/apps/absent");
+    for (const InstallRequest& request : {badName, badExecutable, noTarget}) {
+        QStringList before = listingWithout(archive);
+        const InstallOutcome outcome = QVUInstaller::install(request);
+        expectUntouchedAfterFailure(before, outcome);
+        ASSERT_TRUE(testing_support::writeFile(
+            archive, buildArchive(ArchiveFormat::TarGz, fakeApplicationEntries(kAppName, kExecutable, "2.0"))));
+    }
+}
+
+TEST_F(InstallerTest, FailureAtAnyStepPutsOldFolderBackWhole)
+{
+    for (int step : {int(QVUInstaller::AfterUnpack), int(QVUInstaller::AfterCopy), int(QVUInstaller::AfterSetAside),
+                     int(QVUInstaller::AfterPutInPlace)}) {
+        SCOPED_TRACE(step);
+        const QString archive = writeArchive(
+            QStringLiteral("Sorvane-2.0.zip"),
+            buildArchive(ArchiveFormat::Zip, fakeApplicationEntries(kAppName, kExecutable, QStringLiteral("2.0"))));
+        const QStringList before = listingWithout(archive);
+        InstallRequest request = requestFor(archive);
+        request.faultForTests = [step](int current) { return current == step; };
+        const InstallOutcome outcome = QVUInstaller::install(request);
+        expectUntouchedAfterFailure(before, outcome);
+    }
+}
+
+TEST_F(InstallerTest, WorkerReportsOnCallersThread)
+{
+    const QString archive = writeArchive(
+        QStringLiteral("Sorvane-2.0.tar.xz"),
+        buildArchive(ArchiveFormat::TarXz, fakeApplicationEntries(kAppName, kExecutable, QStringLiteral("2.0"))));
+    InstallRequest request = requestFor(archive);
+    Qt::HANDLE workerThread = nullptr;
+    request.faultForTests = [&](int) {
+        workerThread = QThread::currentThreadId();
+        return false;
+    };
+    QVUInstaller installer(request);
+    QSignalSpy finished(&installer, &QVUInstaller::finished);
+    Qt::HANDLE reportThread = nullptr;
+    QObject::connect(&installer, &QVUInstaller::finished, [&] { reportThread = QThread::currentThreadId(); });
+    installer.start();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(1).toString().toStdString();
+    EXPECT_NE(workerThread, QThread::currentThreadId());
+    EXPECT_EQ(reportThread, QThread::currentThreadId());
+    EXPECT_FALSE(installer.isRunning());
+    QFile version(application + QStringLiteral("/Resources/version.txt"));
+    ASSERT_TRUE(version.open(QIODevice::ReadOnly));
+    EXPECT_EQ(version.readAll(), "2.0");
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+// The release signing key: base64 of the raw 32-byte Ed25519 public key. Public keys are no
+// secret; the setting "UpdatePublicKey" of QVUpdate's preferences may replace it.
+inline constexpr char kDefaultUpdatePublicKey[] = "8y9w0Etf6r5ueNPWe4dOri/LyzSTzHz4EviL5FcGA+I=";
+inline constexpr char kUpdatePublicKeySetting[] = "UpdatePublicKey";
+
+struct UpdateVerification {
+    bool verified = false;
+    QString message;  // why it was refused; empty when verified
+};
+
+// Checks a downloaded file against the SHA-256 (hex, any case) and the Ed25519 signature (base64,
+// over the file's bytes) its feed item carries. A file that fails is deleted.
+class UpdateVerifier {
+public:
+    static UpdateVerification verifyFile(const QString& path, const QString& sha256Hex,
+                                         const QString& signatureBase64,
+                                         const QString& publicKeyBase64);
+
+    // The key to verify with: the setting's value when it is a well-formed key, else the default.
+    static QString publicKeyFromSetting(const QVariant& settingValue);
+    // The same, read from QVUpdate's own preference domain (pl::bundleIdentifier()).
+    static QString configuredPublicKey();
+
+    // The checks alone, without deleting: for tests and the above.
+    static QString sha256HexOfFile(const QString& path);  // "" when unreadable
+    static bool verifySignature(const QByteArray& data, const QByteArray& signature,
+                                const QByteArray& rawPublicKey);
+};

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -515,6 +516,14 @@ FSRef resolveAliasRecord(const QByteArray& record, int* status)
     // Then by inode, on the volume the item was on: first its old folder, then the whole volume.
     const MountTable table = currentMountTable();
     const Volume* volume = volumeName.isEmpty() ? nullptr : table.volumeNamed(volumeName);
+    if (!volume && !volumeName.isEmpty()) {
+        // The volume the item was on is not mounted (neither its name nor its device is listed).
+        const auto& volumes = table.volumes();
+        const bool deviceMounted = std::any_of(volumes.begin(), volumes.end(),
+                                               [device](const Volume& v) { return quint64(v.device) == device; });
+        if (!deviceMounted)
+            return fail(kNoSuchVolumeErr);
+    }
     if (!volume)
         volume = table.volumeForNativePath(path);
     if (!volume)

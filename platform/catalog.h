@@ -145,7 +145,8 @@ private:
 };
 
 // Alias records: our own small serialized record of an item (native path, device, inode and the
-// name of its volume), resolved by path first, then by inode on the same volume.
+// name of its volume), resolved by path first, then by inode on the same volume. A record whose
+// volume is no longer mounted answers kNoSuchVolumeErr.
 QByteArray makeAliasRecord(const FSRef& ref);
 FSRef resolveAliasRecord(const QByteArray& record, int* status);
 

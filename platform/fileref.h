@@ -12,6 +12,7 @@ inline constexpr int kIoErr = -36;
 inline constexpr int kBadNameErr = -37;
 inline constexpr int kDiskFullErr = -34;
 inline constexpr int kFileNotFoundErr = -43;
+inline constexpr int kNoSuchVolumeErr = -35;
 inline constexpr int kVolumeLockedErr = -46;
 inline constexpr int kDuplicateNameErr = -48;
 inline constexpr int kParamErr = -50;

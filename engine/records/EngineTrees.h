@@ -17,7 +17,8 @@ struct FSRefTree {
 
 // A node of a tree of library identifiers: smaller values left, greater right.
 struct NumberTree {
-    uint32_t value = 0;
+    uint64_t volume = 0;  // the device of the file: inode numbers are unique per file system only
+    uint64_t value = 0;   // 64-bit: file systems with 64-bit inode numbers must not see collisions
     NumberTree* left = nullptr;
     NumberTree* right = nullptr;
 };

@@ -257,8 +257,9 @@ public:
     static IdsTree* idListTreeWithArray(const QVariantList& containers, int16_t* sorvaneLabel);
     static void addNodeIdToTree(IdsTree* node, IdsTree** tree);
     static void freeIDsTreeNodes(IdsTree* root);
-    // 0 when identifier was new (now recorded), -48 when it was seen before or no memory could be had.
-    int32_t idAlreadyExist(uint32_t identifier);
+    // 0 when the file identifier (inode) of volume (device) was new and is now recorded, -48 when it
+    // was seen before or no memory could be had.
+    int32_t idAlreadyExist(uint64_t identifier, uint64_t volume = 0);
     void addNodeNumberToTree(NumberTree* node, NumberTree** tree);
     static void freeNumberTreeNodes(NumberTree* root);
     // From a resolved record to an item: reads the catalog information of ref and, in exclusion mode

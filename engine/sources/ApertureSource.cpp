@@ -58,11 +58,16 @@ QString joinedPath(const QString& folder, const QString& path)
 }
 
 // Catalog node identifiers of the engine's trees are 32-bit.
-uint32_t nodeIdOf(const pl::FSRef& ref, int* status)
+struct NodeId {
+    uint64_t volume = 0;
+    uint64_t node = 0;
+};
+
+NodeId nodeIdOf(const pl::FSRef& ref, int* status)
 {
     pl::CatalogInfo info;
-    *status = pl::getCatalogInfo(ref, kNodeIdField, &info);
-    return uint32_t(info.nodeID);
+    *status = pl::getCatalogInfo(ref, kNodeIdField | pl::kFSCatInfoVolume, &info);
+    return {uint64_t(info.volume), uint64_t(info.nodeID)};
 }
 
 bool isInTrash(const QString& nativePath)
@@ -263,9 +268,9 @@ void QVSVSearchController::processApertureRefs()
             processLibraryRecordRef(ref, 0, -2, true, apertureLock.get());
         } else {
             int status = pl::kNoErr;
-            const uint32_t nodeId = nodeIdOf(ref, &status);
+            const NodeId nodeId = nodeIdOf(ref, &status);
             // Several versions of one master name the same file: it becomes one item.
-            if (status == pl::kNoErr && idAlreadyExist(nodeId) == 0) {
+            if (status == pl::kNoErr && idAlreadyExist(nodeId.node, nodeId.volume) == 0) {
                 SearchItemInfo info;
                 setApertureImagesInfo(identifier, &info);
                 if (!processLibraryRecordRef(ref, label, -2, false, nullptr, nullptr, info.appSuppInfo))
@@ -332,10 +337,10 @@ int32_t QVSVSearchController::masterImagePath(const QString& imagePath, QString*
     if (found != pl::kNoErr)
         return found;
     int catalogStatus = pl::kNoErr;
-    const uint32_t folderId = nodeIdOf(folderRef, &catalogStatus);
+    const NodeId folderId = nodeIdOf(folderRef, &catalogStatus);
     if (catalogStatus == pl::kNoErr) {
         // A master folder already taken in this search (another version of the same master).
-        status = idAlreadyExist(folderId);
+        status = idAlreadyExist(folderId.node, folderId.volume);
         if (status != pl::kNoErr)
             return status;
     }

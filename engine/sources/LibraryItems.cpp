@@ -135,11 +135,12 @@ int itemId(IdsTree* root, int32_t identifier, int16_t* label)
     return 0;
 }
 
-int32_t QVSVSearchController::idAlreadyExist(uint32_t identifier)
+int32_t QVSVSearchController::idAlreadyExist(uint64_t identifier, uint64_t volume)
 {
     auto* node = new (std::nothrow) NumberTree;
     if (!node)
         return kMemFullErr;
+    node->volume = volume;
     node->value = identifier;
     bool found = false;
     {
@@ -159,11 +160,13 @@ void QVSVSearchController::addNodeNumberToTree(NumberTree* node, NumberTree** tr
 {
     NumberTree** place = tree;
     while (*place) {
-        if (node->value == (*place)->value) {
+        const NumberTree& here = **place;
+        if (node->volume == here.volume && node->value == here.value) {
             fileIDWasFound = true;
             return;
         }
-        place = node->value < (*place)->value ? &(*place)->left : &(*place)->right;
+        const bool smaller = node->volume != here.volume ? node->volume < here.volume : node->value < here.value;
+        place = smaller ? &(*place)->left : &(*place)->right;
     }
     *place = node;
 }

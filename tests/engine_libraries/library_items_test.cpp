@@ -112,6 +112,11 @@ TEST(LibraryIdentifierTrees, IdAlreadyExistRecordsEachIdentifierOnce)
     EXPECT_EQ(engine.idAlreadyExist(12), -48);
     EXPECT_EQ(engine.idAlreadyExist(0xFFFFFFFFu), 0);
     EXPECT_EQ(engine.idAlreadyExist(0xFFFFFFFFu), -48);
+    // 64-bit inode numbers that agree in their low 32 bits, and equal numbers on two volumes, are
+    // different files
+    EXPECT_EQ(engine.idAlreadyExist(0x1'0000'000Cull), 0);
+    EXPECT_EQ(engine.idAlreadyExist(12, 2), 0);
+    EXPECT_EQ(engine.idAlreadyExist(12, 2), -48);
 
     // two workers at once: every identifier is taken by exactly one of them
     std::atomic<int> taken{0};

@@ -21,7 +21,7 @@ build: deps $(BUILD_DIR)/build.ninja
 
 run: build
 	@tools/install-packages.sh run
-	tools/run-on-display.sh $(BUILD_DIR)/app/Sorvane
+	tools/run-on-display.sh $(BUILD_DIR)/bin/Sorvane
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS)

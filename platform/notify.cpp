@@ -131,7 +131,15 @@ void LocalNotificationCenter::post(const QString& name, const QVariant& object, 
         systemLog(QStringLiteral("A notification without a name was not posted."));
         return;
     }
-    const Notification notification{name, object, userInfo};
+    deliver(Notification{name, object, userInfo});
+}
+
+void LocalNotificationCenter::deliver(const Notification& notification)
+{
+    if (notification.name.isEmpty()) {
+        systemLog(QStringLiteral("A notification without a name was not posted."));
+        return;
+    }
     std::vector<std::shared_ptr<Observer>> here;
     {
         QMutexLocker lock(&m_mutex);

@@ -15,6 +15,8 @@ struct Notification {
     QString name;
     QVariant object;
     QVariantMap userInfo;
+    // The process that posted it when it came over the session bus; 0 when posted in this process.
+    qint64 senderPid = 0;
 };
 
 using NotificationCallback = std::function<void(const Notification&)>;

@@ -1,5 +1,6 @@
 #include "platform/notify_dbus.h"
 
+#include "platform/notify_local.h"
 #include "platform/system.h"
 
 #include <QCoreApplication>
@@ -183,13 +184,13 @@ namespace {
 NotificationBus* openRelay = nullptr;  // the one relay of the process (the distributed centre sets it up once)
 }  // namespace
 
-NotificationBus::NotificationBus(const QDBusConnection& bus, NotificationCenter& center)
+NotificationBus::NotificationBus(const QDBusConnection& bus, LocalNotificationCenter& center)
     : m_bus(bus), m_center(center)
 {
     m_clock.start();
 }
 
-NotificationBus* NotificationBus::connectSessionBus(NotificationCenter& center)
+NotificationBus* NotificationBus::connectSessionBus(LocalNotificationCenter& center)
 {
     // No address: no bus to reach (and no auto-launched one).
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !QCoreApplication::instance())
@@ -288,15 +289,18 @@ void NotificationBus::received(const QDBusMessage& message)
         return;
     }
     const QString name = arguments.at(0).toString();
-    if (name.isEmpty() || !senderIsOurs(sender, name))
+    if (name.isEmpty())
+        return;
+    const qint64 senderPid = senderIfOurs(sender, name);
+    if (senderPid <= 0)
         return;
     QVariant object = notify_bus::fromBusValue(arguments.at(1));
     if (object.typeId() == QMetaType::QVariantList && object.toList().isEmpty())
         object = QVariant();
-    m_center.post(name, object, notify_bus::fromBusValue(arguments.at(2)).toMap());
+    m_center.deliver(Notification{name, object, notify_bus::fromBusValue(arguments.at(2)).toMap(), senderPid});
 }
 
-bool NotificationBus::senderIsOurs(const QString& sender, const QString& name)
+qint64 NotificationBus::senderIfOurs(const QString& sender, const QString& name)
 {
     auto known = m_senderProcessIds.constFind(sender);
     if (known == m_senderProcessIds.cend()) {
@@ -304,18 +308,18 @@ bool NotificationBus::senderIsOurs(const QString& sender, const QString& name)
         if (pid <= 0) {
             systemLog(QStringLiteral("Ignored the notification \"%1\" from %2: its process is unknown.")
                           .arg(name, sender));
-            return false;
+            return 0;
         }
         if (m_senderProcessIds.size() >= notify_bus::kMaxCachedSenders)
             m_senderProcessIds.clear();
         known = m_senderProcessIds.insert(sender, pid);
     }
     if (notify_bus::isProcessOfOurs(*known))
-        return true;
+        return *known;
     systemLog(QStringLiteral("Ignored the notification \"%1\" from %2 (process %3): not a program of ours.")
                   .arg(name, sender)
                   .arg(*known));
-    return false;
+    return 0;
 }
 
 qint64 NotificationBus::senderProcessId(const QString& sender) const

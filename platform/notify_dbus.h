@@ -42,7 +42,7 @@ public:
     // Listens on the session bus and delivers what other programs of ours post to center.
     // nullptr when there is no session bus. The relay has a thread of its own, so that a busy main
     // thread neither delays the sender check (which needs the sender still connected) nor is blocked by it.
-    static NotificationBus* connectSessionBus(NotificationCenter& center);
+    static NotificationBus* connectSessionBus(LocalNotificationCenter& center);
 
     // Safe from any thread; does nothing once the application object is gone.
     void send(const Notification& notification);
@@ -51,8 +51,9 @@ private Q_SLOTS:
     void received(const QDBusMessage& message);
 
 private:
-    NotificationBus(const QDBusConnection& bus, NotificationCenter& center);
-    bool senderIsOurs(const QString& sender, const QString& name);
+    NotificationBus(const QDBusConnection& bus, LocalNotificationCenter& center);
+    // The sender's process id when it is a process of ours, else 0.
+    qint64 senderIfOurs(const QString& sender, const QString& name);
     qint64 senderProcessId(const QString& sender) const;
     // One call to the bus and back: what was sent before is with the bus afterwards.
     void roundTrip() const;
@@ -61,7 +62,7 @@ private:
     static void closeAtExit();
 
     QDBusConnection m_bus;
-    NotificationCenter& m_center;
+    LocalNotificationCenter& m_center;
     QThread* m_thread = nullptr;
     QElapsedTimer m_clock;
     std::atomic<qint64> m_lastSendMs{-1};

@@ -22,6 +22,8 @@ public:
     void removeObserver(ObserverId id) override;
     void removeObservers(QObject* context) override;
     void post(const QString& name, const QVariant& object = {}, const QVariantMap& userInfo = {}) override;
+    // Delivers a notification as it stands, its sender's process id included.
+    void deliver(const Notification& notification);
 
     struct Observer;
 

@@ -5,8 +5,9 @@
 
 namespace {
 
-// Starts a program on the offscreen platform, lets it settle, asks it to stop and checks it quit cleanly.
-void expectStartsAndQuitsCleanly(const QString& program)
+// Starts a program on the offscreen platform, lets it settle, asks it to stop and checks it quit cleanly
+// with the exit code expected.
+void expectStartsAndQuitsCleanly(const QString& program, int expectedExitCode = 0)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -18,10 +19,15 @@ void expectStartsAndQuitsCleanly(const QString& program)
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), expectedExitCode) << process.readAllStandardError().toStdString();
 }
 
 }  // namespace
 
 TEST(Programs, SorvaneStartsAndQuitsCleanly) { expectStartsAndQuitsCleanly(SORVANE_PROGRAM); }
-TEST(Programs, QVUpdateStartsAndQuitsCleanly) { expectStartsAndQuitsCleanly(QVUPDATE_PROGRAM); }
+// Started by hand, without the command line Sorvane gives it, QVUpdate shows its start error until it is
+// dismissed, and quits with the start error's code.
+TEST(Programs, QVUpdateWithoutCommandLineShowsItsStartErrorAndQuitsCleanly)
+{
+    expectStartsAndQuitsCleanly(QVUPDATE_PROGRAM, 2);
+}

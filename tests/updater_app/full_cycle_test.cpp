@@ -1,0 +1,149 @@
+// The whole run as it happens on a desktop: a stand-in for Sorvane, started from a test application
+// folder, starts QVUpdate in install mode against the local server; QVUpdate tells it that a newer
+// version is there, the stand-in quits, QVUpdate downloads, verifies, replaces the folder and starts
+// the new version, which leaves a marker.
+#include "platform/prefdomain.h"
+#include "tests/common/test_support.h"
+#include "tests/updater_app/updater_app_support.h"
+#include "tests/updater_transfer/support/LocalHttpsServer.h"
+#include "tests/updater_transfer/support/TestArchives.h"
+#include "tests/updater_transfer/support/TestSigning.h"
+#include "updater/check/UpdateFeed.h"
+#include "updater/install/UpdateVerifier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace updater_app_test;
+using namespace updater_test;
+
+namespace {
+
+const QString kUpdaterDomain = QStringLiteral("org.sorvane.QVUpdate");
+
+QByteArray newVersionArchive()
+{
+    const QByteArray script = "#!/bin/sh\necho \"relaunched $0\" > \"$SORVANE_TEST_MARKER\"\n";
+    return buildArchive(ArchiveFormat::TarGz,
+                        {{ArchiveEntry::Folder, "Sorvane.app", {}, {}, 0755},
+                         {ArchiveEntry::File, "Sorvane.app/Sorvane", script, {}, 0755},
+                         {ArchiveEntry::Folder, "Sorvane.app/Resources", {}, {}, 0755},
+                         {ArchiveEntry::File, "Sorvane.app/Resources/version.txt", "2.0\n", {}, 0644}});
+}
+
+// Ends the QVUpdate the stand-in started when it is still there (a failed run keeps its window open).
+void endUpdaterOf(const QString& clientLog)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("started (\\d+)")).match(clientLog);
+    if (!match.hasMatch())
+        return;
+    const pid_t pid = pid_t(match.captured(1).toLongLong());
+    QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (command.open(QIODevice::ReadOnly) && command.readAll().contains("QVUpdate_for_tests"))
+        ::kill(pid, SIGTERM);
+}
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+struct Cycle {
+    LocalHttpsServer server;
+    Ed25519KeyPair keys = makeEd25519KeyPair();
+    QString root = testing_support::makeScratchFolder(QStringLiteral("cycle"));
+    QString appFolder = root + QStringLiteral("/apps/Sorvane");
+    QString marker = root + QStringLiteral("/marker.txt");
+    QString log = root + QStringLiteral("/client.log");
+    QByteArray archive = newVersionArchive();
+
+    bool prepare(const QString& signature)
+    {
+        if (!server.start() || archive.isEmpty() || !QDir().mkpath(appFolder + "/Resources"))
+            return false;
+        const QString client = appFolder + QStringLiteral("/Sorvane");
+        if (!QFile::copy(QStringLiteral(UPDATER_CLIENT_STANDIN), client))
+            return false;
+        QFile::setPermissions(client, QFile::permissions(client) | QFileDevice::ExeOwner);
+        testing_support::writeFile(appFolder + "/Resources/version.txt", "1.0\n");
+
+        Route download;
+        download.body = archive;
+        server.setRoute("/downloads/Sorvane-2.0.tar.gz", download);
+        Route feed;
+        feed.body = feedBytes({{kQVUName, "Sorvane"}, {kQVUVersion, "2.0"}, {kQVUFileSize, "1 KB"},
+                               {kQVUDirectLink, server.url("/downloads/Sorvane-2.0.tar.gz").toString()},
+                               {kQVUnzippedFileName, "Sorvane.app"}, {kQVUSHA256, sha256Hex(archive)},
+                               {kQVUSignature, signature}});
+        server.setRoute("/Receipts/SorvaneUpdate.xml", feed);
+
+        pl::PreferenceDomain domain(kUpdaterDomain);
+        domain.setValue(QString::fromLatin1(kUpdatePublicKeySetting), keys.publicKeyBase64());
+        const QString authority = root + QStringLiteral("/ca.pem");
+        return domain.synchronize() && testing_support::writeFile(authority, server.certificateAuthority().toPem());
+    }
+
+    // Starts the stand-in from the application folder; it starts QVUpdate.
+    std::unique_ptr<QProcess> startClient()
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("client"));
+        environment.insert(QStringLiteral("STANDIN_LOG"), log);
+        environment.insert(QStringLiteral("SORVANE_TEST_MARKER"), marker);
+        environment.insert(QStringLiteral("QVUPDATE_TEST_CA_FILE"), root + QStringLiteral("/ca.pem"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(appFolder + QStringLiteral("/Sorvane"),
+                       {QStringLiteral(QVUPDATE_FOR_TESTS), server.url("/Receipts/").toString(), QStringLiteral("1.0")});
+        return process;
+    }
+};
+
+TEST(UpdaterFullCycle, CheckDownloadVerifyInstallRelaunch)
+{
+    Cycle cycle;
+    ASSERT_TRUE(cycle.prepare(sign(cycle.keys, cycle.archive)));
+    auto client = cycle.startClient();
+    ASSERT_TRUE(client->waitForStarted());
+    // The server runs on this thread: the loop must turn while the others work.
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(cycle.marker); }, 60000)) << readAll(cycle.log).toStdString();
+
+    const QString clientLog = readAll(cycle.log);
+    EXPECT_TRUE(clientLog.contains("QVUpdateCheckDidTerminateForUI from")) << clientLog.toStdString();
+    EXPECT_FALSE(clientLog.contains("QVUpdateNoUpdates"));
+    EXPECT_TRUE(readAll(cycle.marker).contains("relaunched " + cycle.appFolder + "/Sorvane")) << readAll(cycle.marker).toStdString();
+    EXPECT_EQ(readAll(cycle.appFolder + "/Resources/version.txt"), QStringLiteral("2.0\n"));
+    EXPECT_EQ(cycle.server.requestCount("/downloads/Sorvane-2.0.tar.gz"), 1);
+    // Nothing but the application folder is left beside it: no backup, no incoming copy.
+    EXPECT_EQ(QDir(cycle.root + "/apps").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Sorvane"});
+    client->waitForFinished(5000);
+    endUpdaterOf(readAll(cycle.log));
+}
+
+TEST(UpdaterFullCycle, AWrongSignatureInstallsNothing)
+{
+    Cycle cycle;
+    const Ed25519KeyPair otherKeys = makeEd25519KeyPair();
+    ASSERT_TRUE(cycle.prepare(sign(otherKeys, cycle.archive)));
+    const QStringList before = treeListing(cycle.root + "/apps");
+    auto client = cycle.startClient();
+    ASSERT_TRUE(client->waitForStarted());
+    ASSERT_TRUE(runUntil([&] { return readAll(cycle.log).contains("QVUpdateCheckDidTerminateForUI"); }, 30000));
+    ASSERT_TRUE(runUntil([&] { return cycle.server.requestCount("/downloads/Sorvane-2.0.tar.gz") == 1; }, 30000));
+    runUntil([] { return false; }, 3000);
+    EXPECT_FALSE(QFile::exists(cycle.marker));
+    EXPECT_EQ(treeListing(cycle.root + "/apps"), before);
+    client->waitForFinished(5000);
+    endUpdaterOf(readAll(cycle.log));
+}
+
+}  // namespace

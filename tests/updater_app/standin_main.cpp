@@ -1,0 +1,61 @@
+// A stand-in for Sorvane in the updater tests.
+// STANDIN_MODE=post: posts STANDIN_NAME with object STANDIN_OBJECT (and {"string": STANDIN_STRING}) on
+//   the distributed centre, then exits; the arguments are ignored (so it can stand in for QVUpdate too).
+// STANDIN_MODE=client: starts the updater (argument 1) against the feed folder (argument 2) with the
+//   version (argument 3), writes what reaches it to STANDIN_LOG and quits once the updater has answered,
+//   as Sorvane does when the user goes on with an installation.
+#include "app/updates/QVSVUpdaterLauncher.h"
+#include "platform/notify.h"
+#include "platform/system.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+void appendLog(const QString& line)
+{
+    QFile log(qEnvironmentVariable("STANDIN_LOG"));
+    if (log.open(QIODevice::Append))
+        log.write(line.toUtf8() + '\n');
+}
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    pl::setBundleIdentifier(QStringLiteral("org.sorvane.Sorvane"));
+    const QString mode = qEnvironmentVariable("STANDIN_MODE");
+    if (mode == QLatin1String("post")) {
+        // A moment first, so that the receiver knows our pid before the post arrives.
+        QTimer::singleShot(400, &application, [&application] {
+            pl::NotificationCenter::distributedCenter().post(
+                qEnvironmentVariable("STANDIN_NAME"), qEnvironmentVariable("STANDIN_OBJECT"),
+                {{QStringLiteral("string"), qEnvironmentVariable("STANDIN_STRING")}});
+            QTimer::singleShot(200, &application, &QCoreApplication::quit);
+        });
+        return QCoreApplication::exec();
+    }
+    const QStringList arguments = QCoreApplication::arguments();
+    if (mode != QLatin1String("client") || arguments.size() < 4)
+        return 3;
+    QCoreApplication::setApplicationVersion(arguments.at(3));
+    auto* launcher = new QVSVUpdaterLauncher;
+    launcher->setUpdaterPath(arguments.at(1));
+    launcher->setFeedFolder(arguments.at(2));
+    QObject::connect(launcher, &QVSVUpdaterLauncher::checkDidTerminateForUI, [launcher] {
+        appendLog(QStringLiteral("QVUpdateCheckDidTerminateForUI from %1").arg(launcher->updaterPid()));
+        QTimer::singleShot(300, QCoreApplication::instance(), &QCoreApplication::quit);
+    });
+    QObject::connect(launcher, &QVSVUpdaterLauncher::noUpdates, [](const QString& error) {
+        appendLog(QStringLiteral("QVUpdateNoUpdates: ") + error);
+        QCoreApplication::quit();
+    });
+    if (!launcher->startCheckUpdate())
+        return 4;
+    appendLog(QStringLiteral("started %1").arg(launcher->updaterPid()));
+    QTimer::singleShot(60000, QCoreApplication::instance(), &QCoreApplication::quit);
+    const int code = QCoreApplication::exec();
+    delete launcher;  // leaves the updater running
+    return code;
+}

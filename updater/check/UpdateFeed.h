@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+// The keys of an update feed (one property-list dictionary per item file) and of its found items.
+inline const QString kQVUName = QStringLiteral("QVUName");
+inline const QString kQVUVersion = QStringLiteral("QVUVersion");
+inline const QString kQVUFileSize = QStringLiteral("QVUFileSize");
+inline const QString kQVUDirectLink = QStringLiteral("QVUDirectLink");
+inline const QString kQVUWhatNew = QStringLiteral("QVUWhatNew");
+inline const QString kQVUIcon = QStringLiteral("QVUIcon");
+inline const QString kQVUnzippedFileName = QStringLiteral("QVUnzippedFileName");
+inline const QString kQVUSHA256 = QStringLiteral("QVUSHA256");
+inline const QString kQVUSignature = QStringLiteral("QVUSignature");
+inline const QString kIsCheckedKey = QStringLiteral("isChecked");
+inline const QString kIconKey = QStringLiteral("icon");
+inline const QString kEnglishLanguage = QStringLiteral("en");
+
+// The integer value of a text as C's reading takes it: leading blanks, a sign, then digits; 0 when
+// the text does not start with a number ("0b1" is 0, "12abc" is 12). Held in an int, clamped.
+int integerValueOfText(const QString& text);
+
+// Whether the available version is newer than the installed one: both are split at "." and the
+// first n components are compared as integers, n being the smaller count; the first unequal pair
+// decides, and all equal is not newer (so 1.2 against 1.2.1 is not newer).
+bool isNewerVersion(const QString& installed, const QString& available);
+
+// A feed value read by language: without a language the value as it stands; a dictionary gives
+// its entry for the language, else its "en" entry; any other value as it stands.
+QVariant localizedItemWithDict(const QVariantMap& dictionary, const QString& key,
+                               const std::optional<QString>& language);

@@ -1,0 +1,74 @@
+#include "updater/startup/UpdaterLaunch.h"
+
+#include "core/ui_text/QVSVErrorDelegate.h"
+#include "platform/system.h"
+#include "updater/QVUDelegate.h"
+#include "updater/window/QVUpdateStrings.h"
+#include "updater/window/QVUpdateWindow.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace updater_launch {
+namespace {
+
+bool answerForUser = false;
+
+// Answers with the default button, after a line on stderr so that a test log shows what was asked.
+class DefaultAnswerPresenter final : public AlertPresenter {
+public:
+    int runModal(AlertRequest& request) override
+    {
+        std::fprintf(stderr, "QVUpdate alert: %s | %s\n", qPrintable(request.title), qPrintable(request.message));
+        return 1;
+    }
+    void beginSheet(AlertRequest request, QWidget*) override { runModal(request); }
+};
+
+}  // namespace
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void setAnswerForUserForTests(bool answer)
+{
+    answerForUser = answer;
+}
+
+int runUpdater(const QStringList& argumentsAfterProgram)
+{
+    UpdaterRunState state = SetCurrentRequestVariables(argumentsAfterProgram);
+    if (state.startErr)
+        std::fprintf(stderr, "QVUpdate: %s: %s.\n", qPrintable(updaterString(kLaunchDirectlyErrKey)),
+                     qPrintable(state.startErrDescription));
+    if (answerForUser)
+        QVSVErrorDelegate::sharedControl().setPresenter(std::make_unique<DefaultAnswerPresenter>());
+
+    QVUDelegate delegate(std::move(state), qint64(::getppid()));
+    int exitCode = 0;
+    bool quitRequested = false;
+    delegate.quitHandler = [&](int code) {
+        exitCode = code;
+        quitRequested = true;
+        QCoreApplication::exit(code);
+    };
+    if (answerForUser) {
+        QObject::connect(&delegate, &QVUDelegate::checkEnded, &delegate, [&delegate](QVUDelegate::CheckOutcome outcome) {
+            if (outcome == QVUDelegate::CheckOutcome::FoundNewer)
+                QTimer::singleShot(0, &delegate, &QVUDelegate::downloadUAction);
+        });
+    }
+    QTimer::singleShot(0, &delegate, &QVUDelegate::applicationDidFinishLaunching);
+    const int result = QApplication::exec();
+    if (!quitRequested)
+        delegate.applicationWillTerminate();
+    return quitRequested ? exitCode : result;
+}
+
+}  // namespace updater_launch

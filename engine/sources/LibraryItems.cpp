@@ -49,8 +49,10 @@ void QVSVSearchController::askToContinueWithDictionary(const QVariantMap& questi
         const int answer = alerts.askToTheUserWithView(title, message, {}, pl::localizedString(kYesTextKey),
                                                        pl::localizedString(kNoTextKey), QString(),
                                                        kAskReportMissingFilesPreference);
-        if (answer == 1)
+        if (answer == 1) {
+            std::lock_guard<std::recursive_mutex> lock(deadItemsLock);  // workers read it under this lock
             criteria.setIsDead(true);
+        }
         return;
     }
     const int answer = alerts.askToTheUser(title, question.value(k::message).toString(), {}, kYesButtonKey,

@@ -5,10 +5,8 @@
 
 #include <optional>
 
-class QXmlStreamReader;
-
-// Reads the XML property list that older Aperture libraries keep as their data file, as a stream:
-// only the parts asked for are turned into values, so a large library needs little memory.
+// Reads the XML property list that older Aperture libraries keep as their data file, as a stream
+// (LibraryPlistXml): only the parts asked for are turned into values, so a large library needs little memory.
 class ApertureDataFile {
 public:
     // Keys of the data file and of its image dictionaries.
@@ -27,7 +25,4 @@ public:
     // The file's "List of Albums" as it stands; nullopt when it has none or cannot be read.
     static std::optional<QVariantList> readAlbums(const QString& path, QString* error = nullptr);
 
-    // The value of the plist element the reader stands on (dict, array, string, integer, real, date,
-    // true, false, data); the reader ends on that element's end. nullopt on a malformed element.
-    static std::optional<QVariant> readValue(QXmlStreamReader& xml);
 };

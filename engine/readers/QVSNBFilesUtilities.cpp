@@ -1,6 +1,6 @@
 #include "engine/readers/QVSNBFilesUtilities.h"
 
-#include "engine/readers/ITunesLibraryXml.h"
+#include "engine/readers/LibraryPlistXml.h"
 #include "engine/readers/MediaLibraryFiles.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/folders.h"
@@ -118,7 +118,7 @@ QVariantList QVSNBFilesUtilities::iTunesDataArrayWithPath(const std::optional<QS
     if (library.isEmpty())
         return records;
     QString error;
-    const bool ok = ITunesLibraryXml::forEachEntryInFile(
+    const bool ok = LibraryPlistXml::forEachEntryInFile(
         library, kTracksKey,
         [&records, tree](const QString&, const QVariant& value) {
             const QVariantMap track = value.toMap();
@@ -142,7 +142,7 @@ uint32_t QVSNBFilesUtilities::totalNumberOfSongs()
     const QString library = sourceMusicLocationPath();
     if (library.isEmpty())
         return 0;
-    const std::optional<qint64> count = ITunesLibraryXml::entryCountInFile(library, kTracksKey);
+    const std::optional<qint64> count = LibraryPlistXml::entryCountInFile(library, kTracksKey);
     return count ? uint32_t(*count) : 0;
 }
 
@@ -151,7 +151,7 @@ std::optional<QVariantList> QVSNBFilesUtilities::iTunesPlaylists()
     const QString library = sourceMusicLocationPath();
     if (library.isEmpty())
         return std::nullopt;
-    const std::optional<QVariant> playlists = ITunesLibraryXml::topLevelValueInFile(library, kPlaylistsKey);
+    const std::optional<QVariant> playlists = LibraryPlistXml::topLevelValueInFile(library, kPlaylistsKey);
     if (!playlists || playlists->typeId() != QMetaType::QVariantList)
         return std::nullopt;
     return playlists->toList();

@@ -2,7 +2,7 @@
 
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/QVSVErrorDelegate.h"
-#include "engine/readers/ITunesLibraryXml.h"
+#include "engine/readers/LibraryPlistXml.h"
 #include "engine/readers/MediaLibraryFiles.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/folders.h"
@@ -41,7 +41,7 @@ QVariantList QViPhotoSupport::iPhotoDataWithPath(const std::optional<QString>& p
     if (file.isEmpty())
         return records;
     QString error;
-    const bool ok = ITunesLibraryXml::forEachEntryInFile(
+    const bool ok = LibraryPlistXml::forEachEntryInFile(
         file, kMasterImageListKey,
         [&records, tree](const QString& identifier, const QVariant& value) {
             const int32_t id = media_library::integerValueOfText(identifier);
@@ -68,7 +68,7 @@ std::optional<QVariantList> QViPhotoSupport::topLevelList(const QString& key) co
     const QString file = sourceiPhotoLocationPath();
     if (file.isEmpty())
         return std::nullopt;
-    const std::optional<QVariant> value = ITunesLibraryXml::topLevelValueInFile(file, key);
+    const std::optional<QVariant> value = LibraryPlistXml::topLevelValueInFile(file, key);
     if (!value || value->typeId() != QMetaType::QVariantList)
         return std::nullopt;
     return value->toList();
@@ -83,7 +83,7 @@ uint32_t QViPhotoSupport::totalNumberOfImages() const
     const QString file = sourceiPhotoLocationPath();
     if (file.isEmpty())
         return 0;
-    const std::optional<qint64> count = ITunesLibraryXml::entryCountInFile(file, kMasterImageListKey);
+    const std::optional<qint64> count = LibraryPlistXml::entryCountInFile(file, kMasterImageListKey);
     return count ? uint32_t(*count) : 0;
 }
 

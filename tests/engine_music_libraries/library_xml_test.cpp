@@ -1,4 +1,4 @@
-#include "engine/readers/ITunesLibraryXml.h"
+#include "engine/readers/LibraryPlistXml.h"
 #include "platform/plist.h"
 #include "tests/common/test_support.h"
 #include "tests/engine_music_libraries/library_fixtures.h"
@@ -35,7 +35,7 @@ Walk walk(const QByteArray& xml, const QString& key, int stopAfter = -1)
     QByteArray data = xml;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    ITunesLibraryXml reader(&buffer);
+    LibraryPlistXml reader(&buffer);
     Walk result;
     result.ok = reader.forEachEntry(
         key,
@@ -54,7 +54,7 @@ std::optional<QVariant> topValue(const QByteArray& xml, const QString& key, QStr
     QByteArray data = xml;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    ITunesLibraryXml reader(&buffer);
+    LibraryPlistXml reader(&buffer);
     std::optional<QVariant> value = reader.topLevelValue(key);
     if (error)
         *error = reader.errorString();
@@ -133,7 +133,7 @@ TEST(LibraryXml, AnIntegerThatIsNoNumberIsKeptAsNothing)
 TEST(LibraryXml, DamagedDocumentsAreErrorsWithAMessage)
 {
     QByteArray deep;
-    for (int i = 0; i < ITunesLibraryXml::kMaxDepth + 2; ++i)
+    for (int i = 0; i < LibraryPlistXml::kMaxDepth + 2; ++i)
         deep += "<array>";
     const struct Case {
         const char* what;
@@ -191,18 +191,18 @@ TEST(LibraryXml, FilesAreReadAndCounted)
     ASSERT_TRUE(testing_support::writeFile(path, plistXml({{"Tracks", tracks}, {"Playlists", QVariantList()}})));
 
     QString error;
-    EXPECT_EQ(ITunesLibraryXml::entryCountInFile(path, "Tracks", &error), 2000) << error.toStdString();
+    EXPECT_EQ(LibraryPlistXml::entryCountInFile(path, "Tracks", &error), 2000) << error.toStdString();
     int seen = 0;
-    EXPECT_TRUE(ITunesLibraryXml::forEachEntryInFile(path, "Tracks", [&](const QString& key, const QVariant& value) {
+    EXPECT_TRUE(LibraryPlistXml::forEachEntryInFile(path, "Tracks", [&](const QString& key, const QVariant& value) {
         seen += value.toMap().value("Track ID").toInt() == key.toInt();
         return true;
     }));
     EXPECT_EQ(seen, 2000);
-    EXPECT_EQ(ITunesLibraryXml::topLevelValueInFile(path, "Playlists"), QVariant(QVariantList()));
-    EXPECT_FALSE(ITunesLibraryXml::entryCountInFile(path, "Playlists"));
+    EXPECT_EQ(LibraryPlistXml::topLevelValueInFile(path, "Playlists"), QVariant(QVariantList()));
+    EXPECT_FALSE(LibraryPlistXml::entryCountInFile(path, "Playlists"));
 
     error.clear();
-    EXPECT_FALSE(ITunesLibraryXml::forEachEntryInFile(path + ".gone", "Tracks", [](auto&&...) { return true; }, &error));
+    EXPECT_FALSE(LibraryPlistXml::forEachEntryInFile(path + ".gone", "Tracks", [](auto&&...) { return true; }, &error));
     EXPECT_TRUE(error.contains("Library.xml.gone"));
 }
 

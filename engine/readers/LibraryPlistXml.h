@@ -11,25 +11,25 @@ class QIODevice;
 class QXmlStreamReader;
 
 // Reads the XML property lists that the media applications keep as their libraries (the iTunes
-// library, iPhoto's album data) as a stream. The file is walked once and only the values asked for are
-// built, so that a library of a hundred megabytes never sits in memory as a whole: a dictionary of
-// tracks or images is handed out one entry at a time.
+// library, iPhoto's album data, an older Aperture library's data file) as a stream. The file is walked
+// once and only the values asked for are built, so that a library of a hundred megabytes never sits in
+// memory as a whole: a dictionary of tracks or images is handed out one entry at a time.
 //
 // Values come out as the platform's property-list reader gives them: QString, qint64, double, bool,
 // QDateTime (UTC), QByteArray, QVariantList, QVariantMap. An <integer> whose text is no number is kept
 // as a null QVariant under its key. Malformed XML, an unknown element or nesting deeper than kMaxDepth is
 // an error with a message.
-class ITunesLibraryXml {
+class LibraryPlistXml {
 public:
     static constexpr int kMaxDepth = 512;
 
     // Called for each entry of the dictionary walked; answering false ends the walk early (not an error).
     using EntryVisitor = std::function<bool(const QString& key, const QVariant& value)>;
 
-    explicit ITunesLibraryXml(QIODevice* device);
-    ~ITunesLibraryXml();
-    ITunesLibraryXml(const ITunesLibraryXml&) = delete;
-    ITunesLibraryXml& operator=(const ITunesLibraryXml&) = delete;
+    explicit LibraryPlistXml(QIODevice* device);
+    ~LibraryPlistXml();
+    LibraryPlistXml(const LibraryPlistXml&) = delete;
+    LibraryPlistXml& operator=(const LibraryPlistXml&) = delete;
 
     // Walks the entries of the dictionary that the top-level dictionary holds under topKey. False with
     // errorString() on a damaged file; a missing key or a value that is no dictionary is no error

@@ -1,4 +1,4 @@
-#include "engine/readers/ITunesLibraryXml.h"
+#include "engine/readers/LibraryPlistXml.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -45,11 +45,11 @@ QVariant dateValue(const QString& text)
 
 }  // namespace
 
-ITunesLibraryXml::ITunesLibraryXml(QIODevice* device) : m_xml(std::make_unique<QXmlStreamReader>(device)) {}
+LibraryPlistXml::LibraryPlistXml(QIODevice* device) : m_xml(std::make_unique<QXmlStreamReader>(device)) {}
 
-ITunesLibraryXml::~ITunesLibraryXml() = default;
+LibraryPlistXml::~LibraryPlistXml() = default;
 
-bool ITunesLibraryXml::fail(const QString& message)
+bool LibraryPlistXml::fail(const QString& message)
 {
     if (m_error.isEmpty()) {
         m_error = m_xml->hasError() ? m_xml->errorString() : message;
@@ -58,7 +58,7 @@ bool ITunesLibraryXml::fail(const QString& message)
     return false;
 }
 
-bool ITunesLibraryXml::nextTag()
+bool LibraryPlistXml::nextTag()
 {
     while (!m_xml->atEnd()) {
         const QXmlStreamReader::TokenType token = m_xml->readNext();
@@ -72,7 +72,7 @@ bool ITunesLibraryXml::nextTag()
     return false;
 }
 
-bool ITunesLibraryXml::seekTopLevelKey(const QString& topKey)
+bool LibraryPlistXml::seekTopLevelKey(const QString& topKey)
 {
     if (m_used)
         return fail(QStringLiteral("the library reader was already used"));
@@ -101,7 +101,7 @@ bool ITunesLibraryXml::seekTopLevelKey(const QString& topKey)
     }
 }
 
-std::optional<QVariant> ITunesLibraryXml::readScalar()
+std::optional<QVariant> LibraryPlistXml::readScalar()
 {
     const QString element = m_xml->name().toString();
     const QString text = m_xml->readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
@@ -127,7 +127,7 @@ std::optional<QVariant> ITunesLibraryXml::readScalar()
     return std::nullopt;
 }
 
-std::optional<QVariant> ITunesLibraryXml::readValue(int depth)
+std::optional<QVariant> LibraryPlistXml::readValue(int depth)
 {
     if (depth > kMaxDepth) {
         fail(QStringLiteral("values nested more than %1 levels deep").arg(kMaxDepth));
@@ -175,7 +175,7 @@ std::optional<QVariant> ITunesLibraryXml::readValue(int depth)
     return readScalar();
 }
 
-bool ITunesLibraryXml::forEachEntry(const QString& topKey, const EntryVisitor& visitor, bool* found)
+bool LibraryPlistXml::forEachEntry(const QString& topKey, const EntryVisitor& visitor, bool* found)
 {
     if (found)
         *found = false;
@@ -203,14 +203,14 @@ bool ITunesLibraryXml::forEachEntry(const QString& topKey, const EntryVisitor& v
     }
 }
 
-std::optional<QVariant> ITunesLibraryXml::topLevelValue(const QString& topKey)
+std::optional<QVariant> LibraryPlistXml::topLevelValue(const QString& topKey)
 {
     if (!seekTopLevelKey(topKey))
         return std::nullopt;
     return readValue(0);
 }
 
-std::optional<qint64> ITunesLibraryXml::entryCount(const QString& topKey)
+std::optional<qint64> LibraryPlistXml::entryCount(const QString& topKey)
 {
     if (!seekTopLevelKey(topKey) || m_xml->name() != kDictElement)
         return std::nullopt;
@@ -252,7 +252,7 @@ bool openLibraryFile(QFile& file, QString* error)
     return false;
 }
 
-void setError(QString* error, const QString& path, const ITunesLibraryXml& reader)
+void setError(QString* error, const QString& path, const LibraryPlistXml& reader)
 {
     if (error && reader.hasError())
         *error = QStringLiteral("%1: %2").arg(path, reader.errorString());
@@ -260,7 +260,7 @@ void setError(QString* error, const QString& path, const ITunesLibraryXml& reade
 
 }  // namespace
 
-bool ITunesLibraryXml::forEachEntryInFile(const QString& path, const QString& topKey, const EntryVisitor& visitor,
+bool LibraryPlistXml::forEachEntryInFile(const QString& path, const QString& topKey, const EntryVisitor& visitor,
                                           QString* error, bool* found)
 {
     if (found)
@@ -268,30 +268,30 @@ bool ITunesLibraryXml::forEachEntryInFile(const QString& path, const QString& to
     QFile file(path);
     if (!openLibraryFile(file, error))
         return false;
-    ITunesLibraryXml reader(&file);
+    LibraryPlistXml reader(&file);
     const bool ok = reader.forEachEntry(topKey, visitor, found);
     setError(error, path, reader);
     return ok;
 }
 
-std::optional<QVariant> ITunesLibraryXml::topLevelValueInFile(const QString& path, const QString& topKey,
+std::optional<QVariant> LibraryPlistXml::topLevelValueInFile(const QString& path, const QString& topKey,
                                                               QString* error)
 {
     QFile file(path);
     if (!openLibraryFile(file, error))
         return std::nullopt;
-    ITunesLibraryXml reader(&file);
+    LibraryPlistXml reader(&file);
     std::optional<QVariant> value = reader.topLevelValue(topKey);
     setError(error, path, reader);
     return value;
 }
 
-std::optional<qint64> ITunesLibraryXml::entryCountInFile(const QString& path, const QString& topKey, QString* error)
+std::optional<qint64> LibraryPlistXml::entryCountInFile(const QString& path, const QString& topKey, QString* error)
 {
     QFile file(path);
     if (!openLibraryFile(file, error))
         return std::nullopt;
-    ITunesLibraryXml reader(&file);
+    LibraryPlistXml reader(&file);
     std::optional<qint64> count = reader.entryCount(topKey);
     setError(error, path, reader);
     return count;

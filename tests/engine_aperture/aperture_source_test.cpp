@@ -10,15 +10,14 @@
 #include "platform/strings.h"
 #include "platform/volumes.h"
 #include "tests/common/found_groups.h"
+#include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
 #include "tests/core_ui/core_ui_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,19 +29,8 @@ using testing_support::writeFile;
 
 namespace {
 
-class TestDelegate final : public QVSVSearchDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return stop.load(); }
-    void stopAction() override { stop = true; }
-    void setIsSearching(bool) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setFoundCount(uint32_t) override {}
-    void setCheckedCount(uint32_t) override {}
-    void setItemsToCheckCount(uint32_t) override {}
-    std::atomic<bool> stop{false};
-};
+using TestDelegate = testing_support::QuietSearchDelegate;
+using testing_support::folderLocation;
 
 struct Found {
     QString path;
@@ -74,13 +62,6 @@ QVariantMap contentCriteria()
             {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}}};
 }
 
-QVariantMap folderLocation(const QString& native)
-{
-    return {{location_keys::path, pl::volumesPathFromNativePath(native)},
-            {location_keys::name, QFileInfo(native).fileName()},
-            {location_keys::excluded, QVariantList()}};
-}
-
 QVariantMap apertureLocation(bool masters, const QVariantList& projects = {}, const QVariantList& keyList = {})
 {
     QVariantMap location{{location_keys::isAppSupport, true},
@@ -99,37 +80,18 @@ QVariantMap apertureLocation(bool masters, const QVariantList& projects = {}, co
 Outcome runSearch(const QVariantList& locations, TestDelegate* delegate = nullptr, const QVariantMap& extraCriteria = {})
 {
     TestDelegate local;
-    TestDelegate* d = delegate ? delegate : &local;
     Outcome outcome;
-    bool received = false;
-    {
-        QObject window;
-        QVSVSearchController engine(&window, d);
-        QObject context;
-        QEventLoop loop;
-        pl::NotificationCenter::defaultCenter().addObserver(
-            &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
-                outcome.info = n.userInfo;
-                received = true;
-                takeOverAndReleaseResult(n.userInfo, [&](const TreeToCheck& node) {
-                    const AppSuppInfo* app = node.info.appSuppInfo;
-                    outcome.items.push_back({node.info.ref.path, node.groupId, node.info.label,
-                                             app && app->isAperture ? app->info.toString() : QString()});
-                });
-                loop.quit();
-            });
-        QVariantMap request = contentCriteria();
-        request.insert(extraCriteria);
-        request.insert(scan_list_keys::listToScan, locations);
-        engine.prepareToSearchWithDict(request);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        if (!received)
-            loop.exec();
-        EXPECT_TRUE(engine.waitForSearchThread());
-        QCoreApplication::processEvents();
-    }
-    EXPECT_TRUE(received);
+    QVariantMap criteria = contentCriteria();
+    criteria.insert(extraCriteria);
+    const testing_support::SearchRun run =
+        testing_support::runSearchToEnd(criteria, locations, delegate ? *delegate : local, [&](const TreeToCheck& node) {
+            const AppSuppInfo* app = node.info.appSuppInfo;
+            outcome.items.push_back({node.info.ref.path, node.groupId, node.info.label,
+                                     app && app->isAperture ? app->info.toString() : QString()});
+        });
+    EXPECT_TRUE(run.received);
     EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
+    outcome.info = run.info;
     return outcome;
 }
 

@@ -2,15 +2,14 @@
 
 #include "engine/search/ResultRelease.h"
 #include "tests/common/found_groups.h"
+#include "tests/common/search_run.h"
 
 #include "engine/criteria/CriteriaSetFile.h"
 #include "platform/notify.h"
 #include "platform/volumes.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -43,34 +42,13 @@ QVariantMap location(const QString& native, const QVariantMap& extra)
 Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, int timeoutMs, TestDelegate* delegate)
 {
     TestDelegate local;
-    TestDelegate* d = delegate ? delegate : &local;
     Outcome outcome;
-    QObject window;
-    auto engine = std::make_unique<QVSVSearchController>(&window, d);
-    QObject context;
-    QEventLoop loop;
-    pl::NotificationCenter::defaultCenter().addObserver(
-        &context, kSearchDidTerminateNotification, engine->windowObjectId(), [&](const pl::Notification& n) {
-            outcome.info = n.userInfo;
-            outcome.received = true;
-            takeOverAndReleaseResult(n.userInfo, [&](const TreeToCheck& node) {
-                outcome.items.push_back({node.info.ref.path, node.groupId, node.info.label});
-            });
-            loop.quit();
-        });
-    QVariantMap request = criteria;
-    request.insert(scan_list_keys::listToScan, locations);
-    engine->prepareToSearchWithDict(request);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!outcome.received)
-        loop.exec();
-    if (!outcome.received) {
-        // A hung search: stop it so that the test program can end and report.
-        d->stop = true;
-        ADD_FAILURE() << "the search did not end within " << timeoutMs << " ms";
-    }
-    engine->waitForSearchThread();
-    QCoreApplication::processEvents();
+    const testing_support::SearchRun run = testing_support::runSearchToEnd(
+        criteria, locations, delegate ? *delegate : local,
+        [&](const TreeToCheck& node) { outcome.items.push_back({node.info.ref.path, node.groupId, node.info.label}); },
+        timeoutMs);
+    outcome.received = run.received;
+    outcome.info = run.info;
     return outcome;
 }
 

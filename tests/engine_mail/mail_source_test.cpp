@@ -5,15 +5,14 @@
 #include "platform/system.h"
 #include "platform/volumes.h"
 #include "tests/common/found_groups.h"
+#include "tests/common/search_run.h"
 #include "tests/engine_mail/mail_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <atomic>
 #include <unistd.h>
@@ -21,23 +20,12 @@
 namespace {
 
 using mail_fixtures::emlx;
+using testing_support::folderLocation;
+using testing_support::QuietSearchDelegate;
+using testing_support::runSearchToEnd;
 using mail_fixtures::localAccount;
 using mail_fixtures::message;
 using mail_fixtures::popAccount;
-
-class QuietDelegate final : public QVSVSearchDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return stop.load(); }
-    void stopAction() override { stop = true; }
-    void setIsSearching(bool) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setFoundCount(uint32_t) override {}
-    void setCheckedCount(uint32_t) override {}
-    void setItemsToCheckCount(uint32_t) override {}
-    std::atomic<bool> stop{false};
-};
 
 struct Found {
     QString path;
@@ -89,40 +77,17 @@ QVariantMap mailLocation()
             {location_keys::mailPath, QStringLiteral("~/Library/Mail")}};
 }
 
-QVariantMap folderLocation(const QString& native)
-{
-    return {{location_keys::path, pl::volumesPathFromNativePath(native)},
-            {location_keys::name, QFileInfo(native).fileName()},
-            {location_keys::excluded, QVariantList()}};
-}
-
 Outcome runSearch(QVariantMap request, const QVariantList& locations, bool mailSearch)
 {
-    QuietDelegate delegate;
+    QuietSearchDelegate delegate;
     Outcome outcome;
-    QObject window;
-    QVSVSearchController engine(&window, &delegate);
-    QObject context;
-    QEventLoop loop;
-    pl::NotificationCenter::defaultCenter().addObserver(
-        &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
-            outcome.received = true;
-            takeOverAndReleaseResult(n.userInfo, [&](const TreeToCheck& node) {
-                Found found{node.info.ref.path, node.groupId, node.info.isMail == 1, {}};
-                if (node.info.appSuppInfo)
-                    found.mailInfo = node.info.appSuppInfo->info.toMap();
-                outcome.items.push_back(found);
-            });
-            loop.quit();
-        });
-    request.insert(scan_list_keys::listToScan, locations);
     request.insert(scan_list_keys::isMail, mailSearch);
-    engine.prepareToSearchWithDict(request);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    if (!outcome.received)
-        loop.exec();
-    EXPECT_TRUE(engine.waitForSearchThread());
-    QCoreApplication::processEvents();
+    outcome.received = runSearchToEnd(request, locations, delegate, [&](const TreeToCheck& node) {
+                           Found found{node.info.ref.path, node.groupId, node.info.isMail == 1, {}};
+                           if (node.info.appSuppInfo)
+                               found.mailInfo = node.info.appSuppInfo->info.toMap();
+                           outcome.items.push_back(found);
+                       }).received;
     return outcome;
 }
 
@@ -236,7 +201,7 @@ TEST_F(MailSource, StoppedSearchTakesNoMessageAndJoinsItsWorker)
     writeStandardPreferences();
     for (int i = 0; i < 50; ++i)
         put(QString("Library/Mail/POP-work@example.test/INBOX.mbox/Messages/%1.emlx").arg(i), emlx(message(50, 9)));
-    QuietDelegate delegate;
+    QuietSearchDelegate delegate;
     delegate.stop = true;
     QObject window;
     QVSVSearchController engine(&window, &delegate);

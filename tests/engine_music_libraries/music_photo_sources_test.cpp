@@ -6,14 +6,13 @@
 #include "platform/notify.h"
 #include "platform/volumes.h"
 #include "tests/common/found_groups.h"
+#include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
 #include "tests/engine_music_libraries/library_fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,22 +21,12 @@
 namespace {
 
 using namespace library_fixtures;
+using testing_support::folderLocation;
 using testing_support::makeScratchFolder;
+using testing_support::QuietSearchDelegate;
+using testing_support::runSearchToEnd;
+using testing_support::SearchRun;
 using testing_support::writeFile;
-
-class QuietDelegate final : public QVSVSearchDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return stop.load(); }
-    void stopAction() override { stop = true; }
-    void setIsSearching(bool) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setFoundCount(uint32_t) override {}
-    void setCheckedCount(uint32_t) override {}
-    void setItemsToCheckCount(uint32_t) override {}
-    std::atomic<bool> stop{false};
-};
 
 struct Found {
     QString path;
@@ -66,43 +55,23 @@ struct Outcome {
 
 Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations)
 {
-    QuietDelegate delegate;
+    QuietSearchDelegate delegate;
     Outcome outcome;
-    bool received = false;
-    {
-        QObject window;
-        QVSVSearchController engine(&window, &delegate);
-        QObject context;
-        QEventLoop loop;
-        pl::NotificationCenter::defaultCenter().addObserver(
-            &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
-                outcome.info = n.userInfo;
-                received = true;
-                takeOverAndReleaseResult(n.userInfo, [&](const TreeToCheck& node) {
-                    Found f{node.info.ref.path, node.groupId, node.info.label};
-                    if (const SongInfo* song = node.info.songInfo) {
-                        f.songName = song->songName;
-                        f.songYear = song->year;
-                        f.trackID = song->trackID;
-                        f.isiTunesTrackID = song->isiTunesTrackID;
-                        f.isSyncSong = song->isSyncSong;
-                    }
-                    if (const AppSuppInfo* app = node.info.appSuppInfo)
-                        f.photoId = app->info;
-                    outcome.items.push_back(f);
-                });
-                loop.quit();
-            });
-        QVariantMap request = criteria;
-        request.insert(scan_list_keys::listToScan, locations);
-        engine.prepareToSearchWithDict(request);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        if (!received)
-            loop.exec();
-        EXPECT_TRUE(received);
-        EXPECT_TRUE(engine.waitForSearchThread());
-        QCoreApplication::processEvents();
-    }
+    const SearchRun run = runSearchToEnd(criteria, locations, delegate, [&](const TreeToCheck& node) {
+        Found f{node.info.ref.path, node.groupId, node.info.label};
+        if (const SongInfo* song = node.info.songInfo) {
+            f.songName = song->songName;
+            f.songYear = song->year;
+            f.trackID = song->trackID;
+            f.isiTunesTrackID = song->isiTunesTrackID;
+            f.isSyncSong = song->isSyncSong;
+        }
+        if (const AppSuppInfo* app = node.info.appSuppInfo)
+            f.photoId = app->info;
+        outcome.items.push_back(f);
+    });
+    EXPECT_TRUE(run.received);
+    outcome.info = run.info;
     return outcome;
 }
 
@@ -113,13 +82,6 @@ QVariantMap contentCriteria(bool reportDeads = true)
             {"isContent", true},
             {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}},
             {"isReportDeads", reportDeads}};
-}
-
-QVariantMap folderLocation(const QString& native)
-{
-    return {{location_keys::path, pl::volumesPathFromNativePath(native)},
-            {location_keys::name, QFileInfo(native).fileName()},
-            {location_keys::excluded, QVariantList()}};
 }
 
 QVariantMap iTunesLocation(const QString& library, const QVariantList& playlists = {})

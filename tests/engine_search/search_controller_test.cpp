@@ -7,14 +7,13 @@
 #include "platform/notify.h"
 #include "platform/volumes.h"
 #include "tests/common/found_groups.h"
+#include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -105,35 +104,16 @@ struct Outcome {
 Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, TestDelegate* delegate = nullptr)
 {
     TestDelegate local;
-    TestDelegate* d = delegate ? delegate : &local;
     Outcome outcome;
-    {
-        QObject window;
-        QVSVSearchController engine(&window, d);
-        QObject context;
-        QEventLoop loop;
-        pl::NotificationCenter::defaultCenter().addObserver(
-            &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
-                outcome.info = n.userInfo;
-                outcome.received = true;
-                EXPECT_EQ(QVSVSearchController::searchControllerOfResult(n.userInfo), &engine);
-                takeOverAndReleaseResult(n.userInfo, [&](const TreeToCheck& node) {
-                    // Every found item reaches the result with its own name.
-                    EXPECT_EQ(node.info.originalName, QFileInfo(node.info.ref.path).fileName());
-                    outcome.items.push_back({node.info.ref.path, node.groupId,
-                                             node.groupCount ? *node.groupCount : 0, node.info.label});
-                });
-                loop.quit();
-            });
-        QVariantMap request = criteria;
-        request.insert(scan_list_keys::listToScan, locations);
-        engine.prepareToSearchWithDict(request);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        if (!outcome.received)
-            loop.exec();
-        EXPECT_TRUE(engine.waitForSearchThread());
-        QCoreApplication::processEvents();
-    }
+    const testing_support::SearchRun run = testing_support::runSearchToEnd(
+        criteria, locations, delegate ? *delegate : local, [&](const TreeToCheck& node) {
+            // Every found item reaches the result with its own name.
+            EXPECT_EQ(node.info.originalName, QFileInfo(node.info.ref.path).fileName());
+            outcome.items.push_back(
+                {node.info.ref.path, node.groupId, node.groupCount ? *node.groupCount : 0, node.info.label});
+        });
+    outcome.received = run.received;
+    outcome.info = run.info;
     return outcome;
 }
 

@@ -1,0 +1,85 @@
+#pragma once
+// Running a whole search from a test, as a search window and its result window do.
+#include "engine/search/QVSVSearchController.h"
+#include "engine/search/ResultRelease.h"
+#include "platform/notify.h"
+#include "platform/volumes.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+namespace testing_support {
+
+// A progress delegate that shows nothing and stops when asked to.
+class QuietSearchDelegate : public QVSVSearchDelegate {
+public:
+    void prepareToSearch() override {}
+    bool wasStopped() override { return stop.load(); }
+    void stopAction() override { stop = true; }
+    void setIsSearching(bool) override {}
+    void setLocationName(const QVariantMap&) override {}
+    void setMainInfoName(const QString&) override {}
+    void setFoundCount(uint32_t) override {}
+    void setCheckedCount(uint32_t) override {}
+    void setItemsToCheckCount(uint32_t) override {}
+    std::atomic<bool> stop{false};
+};
+
+struct SearchRun {
+    bool received = false;  // "searchDidTerminate" came
+    QVariantMap info;       // its user information
+};
+
+// Runs a search of locations with criteria on a fresh engine, waits for its end, and takes the result
+// over as a result window does: every node goes to eachNode, then back to the engine. A search that
+// does not end within timeoutMs is stopped and fails the test.
+inline SearchRun runSearchToEnd(const QVariantMap& criteria, const QVariantList& locations,
+                                QVSVSearchDelegate& delegate, const std::function<void(const TreeToCheck&)>& eachNode,
+                                int timeoutMs = 120000)
+{
+    SearchRun run;
+    QObject window;
+    QVSVSearchController engine(&window, &delegate);
+    QObject context;
+    QEventLoop loop;
+    pl::NotificationCenter::defaultCenter().addObserver(
+        &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
+            run.info = n.userInfo;
+            run.received = true;
+            EXPECT_EQ(QVSVSearchController::searchControllerOfResult(n.userInfo), &engine);
+            takeOverAndReleaseResult(n.userInfo, eachNode);
+            loop.quit();
+        });
+    QVariantMap request = criteria;
+    request.insert(scan_list_keys::listToScan, locations);
+    engine.prepareToSearchWithDict(request);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!run.received)
+        loop.exec();
+    if (!run.received) {
+        // A hung search: stop it so that the test program can end and report.
+        delegate.stopAction();
+        ADD_FAILURE() << "the search did not end within " << timeoutMs << " ms";
+    }
+    EXPECT_TRUE(engine.waitForSearchThread());
+    QCoreApplication::processEvents();
+    return run;
+}
+
+// A folder location as the location list hands it over.
+inline QVariantMap folderLocation(const QString& nativePath)
+{
+    return {{location_keys::path, pl::volumesPathFromNativePath(nativePath)},
+            {location_keys::name, QFileInfo(nativePath).fileName()},
+            {location_keys::excluded, QVariantList()}};
+}
+
+}  // namespace testing_support

@@ -177,7 +177,8 @@ QString QVSNBFilesUtilities::iTunesVersion() const
 
 QString QVSNBFilesUtilities::iPodDiskLocation() const
 {
-    for (const pl::Volume& volume : pl::currentMountTable().volumes()) {
+    const pl::MountTable table = pl::currentMountTable();  // the loop reads into it: it must outlive the loop
+    for (const pl::Volume& volume : table.volumes()) {
         if (QFileInfo(QDir(volume.mountPoint).filePath(kIPodControlFolder)).isDir())
             return QLatin1String(pl::kVolumesFolder) + QLatin1Char('/') + volume.name;
     }

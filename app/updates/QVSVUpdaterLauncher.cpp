@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QList>
+#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -14,6 +16,14 @@ namespace {
 const QString kCheckDidTerminateForUI = QStringLiteral("QVUpdateCheckDidTerminateForUI");
 const QString kNoUpdates = QStringLiteral("QVUpdateNoUpdates");
 const QString kNoUpdatesStringKey = QStringLiteral("string");
+
+// Updaters still running when their launcher went away: a QProcess kills its program when deleted, so
+// these stay until the process ends, and the program goes on installing.
+QList<QProcess*>& updatersLeftRunning()
+{
+    static auto* processes = new QList<QProcess*>;  // never destroyed: the processes outlive us
+    return *processes;
+}
 
 bool isHttpsAddress(const QString& text)
 {
@@ -33,7 +43,7 @@ QVSVUpdaterLauncher::~QVSVUpdaterLauncher()
     if (process_ && process_->state() != QProcess::NotRunning) {
         // Deleting the QProcess would kill the updater; it must outlive us to install.
         process_->disconnect();
-        (void)process_.release();
+        updatersLeftRunning().append(process_.release());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/processes.h"
 #include "platform/system.h"
 #include "updater/check/UpdateFeed.h"
+#include "updater/install/ApplicationFolder.h"
 #include "updater/window/QVUFoundItemsModel.h"
 #include "updater/window/QVUpdateStrings.h"
 #include "updater/window/QVUpdateWindow.h"
@@ -45,6 +46,11 @@ QString QVUDelegate::applicationFSRef() const
     if (refs.itemIsLocked(folder) || refs.itemIsLocked(parent) || !isWritableFolder(folder)
         || !isWritableFolder(parent))
         return {};
+    if (!application_folder::isApplicationFolderOfItsOwn(folder, QFileInfo(clientExecutable_).fileName())) {
+        pl::systemLog(QStringLiteral("%1 holds other programs than %2: it is not replaced.")
+                          .arg(folder, state_.identifier));
+        return {};
+    }
     return folder;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/readers/QVApertureSupport.h"
 
 #include "engine/readers/ApertureDataFile.h"
+#include "engine/records/EngineTrees.h"
 #include "engine/readers/QVSQLite.h"
 #include "platform/diskids.h"
 #include "platform/folders.h"
@@ -273,19 +274,7 @@ std::optional<QVariantMap> QVApertureSupport::versionUuidWithMasterUuid(const QS
 
 void QVApertureSupport::freeUuidTreeNodes(MasterUuidTree* root) const
 {
-    // Without recursion: versions listed in master order make a tree as deep as the list is long.
-    std::vector<MasterUuidTree*> pending;
-    if (root)
-        pending.push_back(root);
-    while (!pending.empty()) {
-        MasterUuidTree* node = pending.back();
-        pending.pop_back();
-        if (node->left)
-            pending.push_back(node->left);
-        if (node->right)
-            pending.push_back(node->right);
-        delete node;
-    }
+    deleteBinaryTree(root);
 }
 
 QString QVApertureSupport::apertureAppPath() const

@@ -4,8 +4,28 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <vector>
 
 // The small trees and queues beside the duplicate tree.
+
+// Deletes every node of a tree linked by left and right, without recursion: identifiers and names often
+// come sorted, which makes these unbalanced trees as deep as they are large.
+template <class Node>
+void deleteBinaryTree(Node* root)
+{
+    std::vector<Node*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        if (node->left)
+            pending.push_back(node->left);
+        if (node->right)
+            pending.push_back(node->right);
+        delete node;
+    }
+}
 
 // A node of the tree of library-owned files, ordered by name without regard to case.
 struct FSRefTree {

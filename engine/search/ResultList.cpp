@@ -229,16 +229,5 @@ int16_t QVSVSearchController::appItemAlreadyExists(FSRefTree* root, const Search
 
 void QVSVSearchController::freeAppRefsTreeNodes(FSRefTree* root)
 {
-    std::vector<FSRefTree*> stack;
-    if (root)
-        stack.push_back(root);
-    while (!stack.empty()) {
-        FSRefTree* node = stack.back();
-        stack.pop_back();
-        if (node->left)
-            stack.push_back(node->left);
-        if (node->right)
-            stack.push_back(node->right);
-        delete node;
-    }
+    deleteBinaryTree(root);
 }

@@ -111,18 +111,7 @@ void QVSVSearchController::addNodeIdToTree(IdsTree* node, IdsTree** tree)
 
 void QVSVSearchController::freeIDsTreeNodes(IdsTree* root)
 {
-    std::vector<IdsTree*> pending;
-    if (root)
-        pending.push_back(root);
-    while (!pending.empty()) {
-        IdsTree* node = pending.back();
-        pending.pop_back();
-        if (node->left)
-            pending.push_back(node->left);
-        if (node->right)
-            pending.push_back(node->right);
-        delete node;
-    }
+    deleteBinaryTree(root);
 }
 
 int itemId(IdsTree* root, int32_t identifier, int16_t* label)
@@ -175,18 +164,7 @@ void QVSVSearchController::addNodeNumberToTree(NumberTree* node, NumberTree** tr
 
 void QVSVSearchController::freeNumberTreeNodes(NumberTree* root)
 {
-    std::vector<NumberTree*> pending;
-    if (root)
-        pending.push_back(root);
-    while (!pending.empty()) {
-        NumberTree* node = pending.back();
-        pending.pop_back();
-        if (node->left)
-            pending.push_back(node->left);
-        if (node->right)
-            pending.push_back(node->right);
-        delete node;
-    }
+    deleteBinaryTree(root);
 }
 
 // ---- from a record to an item ----

@@ -121,8 +121,10 @@ for tool in "${present[@]}"; do
     normalise "$tool" "$work/$tool.raw" >"$work/$tool.groups"
     : >"$work/$tool.times"
     for ((i = 1; i <= runs; i++)); do
-        /usr/bin/time -f '%e %U %S %M' -o "$work/$tool.time" bash -c "$(declare -f run_tool); \
-            tree='$tree' work='$work' driver='$driver' run_tool '$tool' '$work/$tool.raw.$i'"
+        # The paths go to the timed shell as arguments, never inside its command text.
+        /usr/bin/time -f '%e %U %S %M' -o "$work/$tool.time" \
+            bash -c "$(declare -f run_tool)"'; tree=$1 work=$2 driver=$3; run_tool "$4" "$5"' \
+            side_by_side "$tree" "$work" "$driver" "$tool" "$work/$tool.raw.$i"
         tail -n 1 "$work/$tool.time" >>"$work/$tool.times"
         rm -f "$work/$tool.raw.$i"
     done

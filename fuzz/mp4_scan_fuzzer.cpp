@@ -1,4 +1,6 @@
-// Drives the MP4 metadata search, the tag scan and the cover-art scan with arbitrary file bytes.
+// Drives the box nesting walk, the MP4 metadata search, the tag scan and the cover-art scan with
+// arbitrary file bytes.
+#include "engine/readers/Mp4BoxNesting.h"
 #include "engine/readers/QVSVSongTagController.h"
 
 #include <QBuffer>
@@ -12,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer file(&bytes);
     file.open(QIODevice::ReadOnly);
+    // The bounded walk over the boxes ends on any input, however deep its containers nest.
+    mp4_boxes::nestingIsBounded(file);
+    file.seek(0);
     QVSVSongTagController reader;
     const QByteArray meta = reader.aacMetaTagsFromDevice(file);
     if (meta.size() > bytes.size())

@@ -1,4 +1,5 @@
 #include "platform/catalog.h"
+#include "platform/paths.h"
 
 #include "platform/volumes.h"
 
@@ -248,7 +249,9 @@ int getCatalogInfo(const QString& nativePath, quint32 which, CatalogInfo* info)
 {
     if (nativePath.isEmpty())
         return kFileNotFoundErr;
-    const QByteArray encoded = QFile::encodeName(nativePath);
+    if (holdsNul(nativePath))
+        return kBadNameErr;
+    const QByteArray encoded = pl::encodeNativePath(nativePath);
     const int slash = encoded.lastIndexOf('/');
     QByteArray parent = slash < 0 ? QByteArray(".") : encoded.left(slash);
     QByteArray name = slash < 0 ? encoded : encoded.mid(slash + 1);
@@ -291,7 +294,7 @@ int readFinderInfo(const QString& nativePath, FinderInfo* info)
 
 int writeFinderInfo(const QString& nativePath, const FinderInfo& info)
 {
-    const QByteArray path = QFile::encodeName(nativePath);
+    const QByteArray path = pl::encodeNativePath(nativePath);
     if (info.isZero()) {
         if (::lremovexattr(path.constData(), kFinderInfoAttribute) != 0 && errno != ENODATA)
             return osStatusFromErrno(errno);
@@ -370,7 +373,11 @@ int DirectoryReader::adopt(int fd)
 
 int DirectoryReader::open(const QString& nativePath)
 {
-    return adopt(::open(QFile::encodeName(nativePath).constData(),
+    if (holdsNul(nativePath)) {
+        close();
+        return kBadNameErr;
+    }
+    return adopt(::open(pl::encodeNativePath(nativePath).constData(),
                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
@@ -420,7 +427,7 @@ constexpr quint32 kAliasMagic = 0x53564131;  // "SVA1"
 std::pair<qint64, quint32> birthTimeOf(const QString& path)
 {
     struct statx buffer {};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &buffer) != 0
+    if (::statx(AT_FDCWD, pl::encodeNativePath(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &buffer) != 0
         || !(buffer.stx_mask & STATX_BTIME))
         return {0, 0};
     return {buffer.stx_btime.tv_sec, buffer.stx_btime.tv_nsec};
@@ -428,7 +435,7 @@ std::pair<qint64, quint32> birthTimeOf(const QString& path)
 
 QString childPath(const QString& folder, const QByteArray& name)
 {
-    const QString n = QFile::decodeName(name);
+    const QString n = pl::decodeNativePath(name);
     return folder.endsWith(QLatin1Char('/')) ? QString(folder + n) : QString(folder + QLatin1Char('/') + n);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/fileref.h"
+#include "platform/paths.h"
 
 #include <QFile>
 
@@ -58,8 +59,14 @@ FSRef makeFSRef(const QString& nativePath, int* status)
             *status = kFileNotFoundErr;
         return {};
     }
+    if (holdsNul(nativePath)) {
+        // The system would read the path only up to the NUL, which names another item.
+        if (status)
+            *status = kBadNameErr;
+        return {};
+    }
     struct stat st {};
-    const int result = ::fstatat(AT_FDCWD, QFile::encodeName(nativePath).constData(), &st, AT_SYMLINK_NOFOLLOW);
+    const int result = ::fstatat(AT_FDCWD, pl::encodeNativePath(nativePath).constData(), &st, AT_SYMLINK_NOFOLLOW);
     return refFromStat(nativePath, result, st, status);
 }
 
@@ -67,7 +74,7 @@ FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int
 {
     const QString path = parentPath.endsWith(QLatin1Char('/')) ? QString(parentPath + name)
                                                                : QString(parentPath + QLatin1Char('/') + name);
-    if (name.isEmpty() || name.contains(QLatin1Char('/'))) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || holdsNul(path)) {
         if (status)
             *status = kBadNameErr;
         FSRef ref;
@@ -75,16 +82,16 @@ FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int
         return ref;
     }
     struct stat st {};
-    const int result = ::fstatat(dirFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW);
+    const int result = ::fstatat(dirFd, pl::encodeNativePath(name).constData(), &st, AT_SYMLINK_NOFOLLOW);
     return refFromStat(path, result, st, status);
 }
 
 bool stillSameItem(const FSRef& ref)
 {
-    if (!ref.valid)
+    if (!ref.valid || holdsNul(ref.path))
         return false;
     struct stat st {};
-    if (::fstatat(AT_FDCWD, QFile::encodeName(ref.path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(AT_FDCWD, pl::encodeNativePath(ref.path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     return st.st_dev == ref.device && st.st_ino == ref.inode;
 }

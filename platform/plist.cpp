@@ -25,10 +25,12 @@ const QString kUidKey = QStringLiteral("CF$UID");
 
 // Deeper nesting is refused before libplist sees it: its parsers recurse and overflow the stack.
 constexpr int kMaxDepth = 512;
-// A binary list may share one object from many places and libplist copies it at every place; more copies
-// than this per stored object is a crafted "expansion bomb", not a real file.
-constexpr quint64 kMaxExpansionPerObject = 16;
-constexpr quint64 kExpansionAllowance = 4096;
+// A binary list may share one object from many places and libplist copies it at every place. What the
+// copies would cost in memory is bounded, not how often a value is shared (lists written on the Mac share
+// every equal value): more than this many times the file's size is a crafted "expansion bomb".
+constexpr quint64 kNodeCost = 64;  // bytes of one parsed node, roughly
+constexpr quint64 kMaxExpansionPerByte = 64;
+constexpr quint64 kExpansionAllowance = quint64(64) << 20;
 
 constexpr qint64 kMSecsFrom1970To2001 = 978307200000LL;
 
@@ -85,6 +87,8 @@ QString checkBinaryShape(const QByteArray& data)
         quint64 refsAt = 0;
         quint64 refCount = 0;
         bool isDict = false;
+        bool isScalar = false;
+        quint64 payload = 0;  // bytes of a scalar's value
     };
     // Where a container's references are; refCount 0 for scalars. Empty error when the object is sound.
     auto containerOf = [&](quint64 index, Container* out) -> QString {
@@ -96,8 +100,18 @@ QString checkBinaryShape(const QByteArray& data)
         const bool isArray = type == 0xA || type == 0xB || type == 0xC;
         const bool isDict = type == 0xD;
         *out = {};
-        if (!isArray && !isDict)
+        if (!isArray && !isDict) {
+            out->isScalar = true;
+            quint64 length = marker & 0x0F;
+            if ((type == 0x4 || type == 0x5 || type == 0x6) && length == 0x0F && at + 1 < tableOffset
+                && (bytes[at + 1] >> 4) == 0x1) {
+                const int width = 1 << (bytes[at + 1] & 0x0F);
+                length = width <= 8 && at + 2 + quint64(width) <= tableOffset ? readBigEndian(bytes + at + 2, width) : 0;
+            }
+            out->payload = type == 0x4 || type == 0x5 ? length : type == 0x6 ? 2 * std::min(length, size) : 16;
+            out->payload = std::min(out->payload, size);
             return {};
+        }
         quint64 items = marker & 0x0F;
         quint64 pos = at + 1;
         if (items == 0x0F) {
@@ -160,7 +174,7 @@ QString checkBinaryShape(const QByteArray& data)
     enum class State : quint8 { Unseen, Open, Done };
     std::vector<State> state(count, State::Unseen);
     std::vector<quint64> expanded(count, 0);
-    const quint64 expansionLimit = count * kMaxExpansionPerObject + kExpansionAllowance;
+    const quint64 expansionLimit = size * kMaxExpansionPerByte + kExpansionAllowance;
 
     struct Frame {
         quint64 index;
@@ -177,7 +191,7 @@ QString checkBinaryShape(const QByteArray& data)
         if (!problem.isEmpty())
             return problem;
         state[index] = State::Open;
-        stack.push_back({index, container, 0, 1});
+        stack.push_back({index, container, 0, kNodeCost + container.payload});
         return {};
     };
     if (QString problem = push(top); !problem.isEmpty())
@@ -256,9 +270,23 @@ int xmlNestingDepth(const QByteArray& data)
                 ++nameEnd;
             const QByteArrayView name = QByteArrayView(data).sliced(nameStart, nameEnd - nameStart);
             const bool container = name == "array" || name == "dict";
+            // The tag ends at the first '>' outside a quoted attribute value, as an XML reader sees it.
             i = nameEnd;
-            skipPast(">");
-            const bool selfClosing = i >= 2 && i <= size && data[i - 1] == '>' && data[i - 2] == '/';
+            char quote = 0;
+            bool selfClosing = false;
+            for (; i < size; ++i) {
+                const char c = data[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    selfClosing = i > nameEnd && data[i - 1] == '/';
+                    ++i;
+                    break;
+                }
+            }
             if (container && closing)
                 depth = std::max(0, depth - 1);
             else if (container && !selfClosing)
@@ -266,6 +294,51 @@ int xmlNestingDepth(const QByteArray& data)
         }
     }
     return deepest;
+}
+
+// Frees a parsed tree of any depth: leaves are cut from their parents one at a time, so that libplist's own
+// (recursive) free only ever sees a single node.
+void freeWithoutRecursion(plist_t root)
+{
+    std::vector<plist_t> path{root};
+    while (!path.empty()) {
+        plist_t node = path.back();
+        const plist_type type = plist_get_node_type(node);
+        if (type == PLIST_ARRAY && plist_array_get_size(node) > 0) {
+            path.push_back(plist_array_get_item(node, plist_array_get_size(node) - 1));
+            continue;
+        }
+        if (type == PLIST_DICT && plist_dict_get_size(node) > 0) {
+            plist_dict_iter iter = nullptr;
+            plist_dict_new_iter(node, &iter);
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iter, &key, &value);
+            std::free(iter);
+            std::free(key);
+            if (!value)
+                break;
+            path.push_back(value);
+            continue;
+        }
+        path.pop_back();
+        if (path.empty()) {
+            plist_free(node);
+            return;
+        }
+        plist_t parent = path.back();
+        if (plist_get_node_type(parent) == PLIST_ARRAY) {
+            plist_array_item_remove(node);
+        } else {
+            char* key = nullptr;
+            plist_dict_get_item_key(node, &key);
+            if (!key)
+                break;
+            plist_dict_remove_item(parent, key);
+            std::free(key);
+        }
+    }
+    // Not reached for trees libplist builds; the rest is left rather than freed by recursion.
 }
 
 // --- libplist nodes to QVariant ----------------------------------------------------------------------------
@@ -562,8 +635,14 @@ std::optional<QVariant> readPlist(const QByteArray& data, QString* error)
             return std::nullopt;
         }
     }
-    PlistPtr owner(root);
-    return variantFromNode(root, 0, error);
+    auto value = variantFromNode(root, 0, error);
+    if (value) {
+        plist_free(root);  // every node was within kMaxDepth
+        return value;
+    }
+    // The tree may be deeper than libplist's recursive free can go.
+    freeWithoutRecursion(root);
+    return std::nullopt;
 }
 
 std::optional<QVariant> readPlistFile(const QString& path, QString* error)

@@ -2,10 +2,12 @@
 
 #include "platform/fileref.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QUrl>
 
 #include <cerrno>
@@ -26,7 +28,7 @@ constexpr int kMaximumCandidates = 100000;
 // Makes a folder (mode 0700) unless it is there; a link in its place is refused.
 int ensureFolder(const QString& path, bool create)
 {
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = encodeNativePath(path);
     struct stat st {};
     if (::lstat(p.constData(), &st) == 0)
         return S_ISDIR(st.st_mode) ? kNoErr : kParamErr;
@@ -49,13 +51,28 @@ int ensureTrash(const TrashFolder& trash, bool create)
     return kNoErr;
 }
 
+// The canonical form of a path through realpath, so that names of any bytes survive.
+QString canonicalPath(const QString& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(encodeNativePath(path).constData(), resolved) == nullptr)
+        return QString();
+    return decodeNativePath(QByteArray(resolved));
+}
+
+bool isFolder(const QString& path)
+{
+    struct stat st {};
+    return ::stat(encodeNativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The nearest existing folder at or above a path, canonical.
 QString existingFolderOf(const QString& path)
 {
     QString current = QFileInfo(path).absoluteFilePath();
     while (!current.isEmpty()) {
-        const QString canonical = QFileInfo(current).canonicalFilePath();
-        if (!canonical.isEmpty() && QFileInfo(canonical).isDir())
+        const QString canonical = canonicalPath(current);
+        if (!canonical.isEmpty() && isFolder(canonical))
             return canonical;
         if (current == QLatin1String("/"))
             break;
@@ -67,7 +84,7 @@ QString existingFolderOf(const QString& path)
 bool deviceOf(const QString& path, dev_t* device)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(encodeNativePath(path).constData(), &st) != 0)
         return false;
     *device = st.st_dev;
     return true;
@@ -92,8 +109,9 @@ QString joined(const QString& folder, const QString& name)
     return folder == QLatin1String("/") ? QString(folder + name) : QString(folder + QLatin1Char('/') + name);
 }
 
-// "name", "name 2.ext", "name 3.ext" ... kept short enough for the .trashinfo beside it.
-QString candidateName(const QString& name, int n)
+// "name", then "name 2.ext", "name 3.ext" ... (or "name  1.ext", "name  2.ext" ...), kept short
+// enough for the .trashinfo beside it.
+QString candidateName(const QString& name, int n, TrashNaming naming)
 {
     QString stem = name;
     QString suffix;
@@ -102,11 +120,15 @@ QString candidateName(const QString& name, int n)
         stem = name.left(dot);
         suffix = name.mid(dot);
     }
-    const QString number = n > 1 ? QLatin1Char(' ') + QString::number(n) : QString();
+    QString number;
+    if (naming == TrashNaming::Numbered && n > 1)
+        number = QLatin1Char(' ') + QString::number(n);
+    else if (naming == TrashNaming::SpacedFromOne && n > 1)
+        number = QStringLiteral("  ") + QString::number(n - 1);
     const int room = NAME_MAX - int(std::strlen(kTrashInfoExtension));
-    while (!stem.isEmpty() && QFile::encodeName(stem + number + suffix).size() > room)
+    while (!stem.isEmpty() && encodeNativePath(stem + number + suffix).size() > room)
         stem.chop(stem.size() > 1 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
-    if (QFile::encodeName(stem + number + suffix).size() > room)
+    if (encodeNativePath(stem + number + suffix).size() > room)
         suffix.clear();
     return stem + number + suffix;
 }
@@ -138,7 +160,23 @@ private:
 
 int openFolder(const QString& path)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return ::open(encodeNativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The device of the data folder, looked up once per data folder: a job asks it for every item.
+bool homeDeviceOf(const QString& data, dev_t* device)
+{
+    static QMutex lock;
+    static QString cachedFolder;
+    static dev_t cachedDevice = 0;
+    QMutexLocker locker(&lock);
+    if (cachedFolder != data || cachedFolder.isEmpty()) {
+        if (!deviceOf(existingFolderOf(data), &cachedDevice))
+            return false;
+        cachedFolder = data;
+    }
+    *device = cachedDevice;
+    return true;
 }
 
 }  // namespace
@@ -148,7 +186,7 @@ int homeTrashFolder(bool create, TrashFolder* trash)
     TrashFolder home;
     home.path = dataFolder() + QStringLiteral("/Trash");
     home.isHomeTrash = true;
-    if (create && !QDir().mkpath(dataFolder()))
+    if (create && !isFolder(dataFolder()) && !QDir().mkpath(dataFolder()))
         return kAccessDeniedErr;
     const int status = ensureTrash(home, create);
     if (status == kNoErr && trash)
@@ -161,7 +199,7 @@ int trashFolderForItem(const QString& nativeItemPath, bool create, TrashFolder* 
     if (nativeItemPath.isEmpty())
         return kFileNotFoundErr;
     const QString parent = QFileInfo(nativeItemPath).absolutePath();
-    const QString folder = QFileInfo(parent).canonicalFilePath();
+    const QString folder = canonicalPath(parent);
     if (folder.isEmpty())
         return kFileNotFoundErr;
     dev_t itemDevice = 0;
@@ -169,12 +207,12 @@ int trashFolderForItem(const QString& nativeItemPath, bool create, TrashFolder* 
         return osStatusFromErrno(errno);
     // A mount point is the top of another volume, not an item of its parent's: refused.
     struct stat itemStat {};
-    if (::lstat(QFile::encodeName(nativeItemPath).constData(), &itemStat) == 0 && S_ISDIR(itemStat.st_mode)
+    if (::lstat(encodeNativePath(nativeItemPath).constData(), &itemStat) == 0 && S_ISDIR(itemStat.st_mode)
         && itemStat.st_dev != itemDevice)
         return kParamErr;
 
     dev_t homeDevice = 0;
-    if (deviceOf(existingFolderOf(dataFolder()), &homeDevice) && homeDevice == itemDevice)
+    if (homeDeviceOf(dataFolder(), &homeDevice) && homeDevice == itemDevice)
         return homeTrashFolder(create, trash);
 
     const QString top = topDirectoryOf(folder, itemDevice);
@@ -184,7 +222,7 @@ int trashFolderForItem(const QString& nativeItemPath, bool create, TrashFolder* 
     found.topDirectory = top;
     struct stat shared {};
     const QString sharedPath = joined(top, QStringLiteral(".Trash"));
-    if (::lstat(QFile::encodeName(sharedPath).constData(), &shared) == 0 && S_ISDIR(shared.st_mode)
+    if (::lstat(encodeNativePath(sharedPath).constData(), &shared) == 0 && S_ISDIR(shared.st_mode)
         && (shared.st_mode & S_ISVTX)) {
         found.path = sharedPath + QLatin1Char('/') + uid;
         if (ensureTrash(found, create) == kNoErr) {
@@ -210,19 +248,20 @@ QByteArray trashInfoText(const QString& pathAsWritten, const QDateTime& deletion
     return text;
 }
 
-int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed)
+int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const BeforeTrashMove& beforeMove,
+                TrashNaming naming)
 {
     const QFileInfo itemInfo(nativeItemPath);
     const QString name = itemInfo.fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return kParamErr;
-    const QString parent = QFileInfo(itemInfo.absolutePath()).canonicalFilePath();
+    const QString parent = canonicalPath(itemInfo.absolutePath());
     if (parent.isEmpty())
         return kFileNotFoundErr;
     const Fd parentFd(openFolder(parent));
     if (parentFd.get() < 0)
         return osStatusFromErrno(errno);
-    const QByteArray encodedName = QFile::encodeName(name);
+    const QByteArray encodedName = encodeNativePath(name);
     struct stat item {};
     if (::fstatat(parentFd.get(), encodedName.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         return osStatusFromErrno(errno);
@@ -250,8 +289,8 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed)
     const QByteArray info = trashInfoText(written, QDateTime::currentDateTime());
 
     for (int n = 1; n <= kMaximumCandidates; ++n) {
-        const QString candidate = candidateName(name, n);
-        const QByteArray encodedCandidate = QFile::encodeName(candidate);
+        const QString candidate = candidateName(name, n, naming);
+        const QByteArray encodedCandidate = encodeNativePath(candidate);
         struct stat taken {};
         if (::fstatat(filesFd.get(), encodedCandidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
@@ -264,19 +303,35 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed)
             return osStatusFromErrno(errno);
         }
         errno = 0;
-        const bool ok = writeAll(fd, info) && ::fsync(fd) == 0;
+        // Written before the item moves, so that a job cut short at any point leaves no trashed item
+        // without it; the caller syncs the volume once its job is done.
+        const bool ok = writeAll(fd, info);
         const int writeErrno = errno;
         ::close(fd);
         if (!ok) {
             ::unlinkat(infoFd.get(), infoName.constData(), 0);
             return osStatusFromErrno(writeErrno ? writeErrno : EIO);
         }
+        TrashedItem target;
+        target.trashedPath = trash.filesFolder() + QLatin1Char('/') + candidate;
+        target.infoPath = trash.infoFolder() + QLatin1Char('/') + decodeNativePath(infoName);
+        target.originalPath = originalPath;
+        target.device = item.st_dev;
+        target.inode = item.st_ino;
+        target.size = item.st_size;
+        target.modificationSeconds = item.st_mtim.tv_sec;
+        target.modificationNanoseconds = item.st_mtim.tv_nsec;
+        if (beforeMove) {
+            const int status = beforeMove(target);
+            if (status != kNoErr) {
+                ::unlinkat(infoFd.get(), infoName.constData(), 0);
+                return status;
+            }
+        }
         if (::renameat2(parentFd.get(), encodedName.constData(), filesFd.get(), encodedCandidate.constData(),
                         RENAME_NOREPLACE) == 0) {
-            if (trashed) {
-                trashed->trashedPath = trash.filesFolder() + QLatin1Char('/') + candidate;
-                trashed->infoPath = trash.infoFolder() + QLatin1Char('/') + QFile::decodeName(infoName);
-            }
+            if (trashed)
+                *trashed = target;
             return kNoErr;
         }
         const int renameErrno = errno;

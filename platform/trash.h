@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+#include <sys/types.h>
+
 // The freedesktop Trash of each volume: $XDG_DATA_HOME/Trash for the home volume, <top>/.Trash/<uid>
 // or <top>/.Trash-<uid> elsewhere, each with files/ and info/<name>.trashinfo, so that other file
 // managers list and restore what was trashed here.
@@ -30,13 +33,28 @@ int homeTrashFolder(bool create, TrashFolder* trash);
 QByteArray trashInfoText(const QString& pathAsWritten, const QDateTime& deletionDate);
 
 struct TrashedItem {
-    QString trashedPath;  // below files/
-    QString infoPath;     // below info/
+    QString trashedPath;   // below files/
+    QString infoPath;      // below info/
+    QString originalPath;  // where the item was
+    // The item's identity, which a rename keeps: checked again before anything is put back.
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    qint64 modificationSeconds = 0;
+    qint64 modificationNanoseconds = 0;
 };
+
+// How a taken name is made free: "name 2.ext", "name 3.ext" ... or "name  1.ext", "name  2.ext" ...
+enum class TrashNaming { Numbered, SpacedFromOne };
+
+// Called once the .trashinfo of the chosen name is written and before the item moves; a status other
+// than 0 removes that .trashinfo and leaves the item where it is (the status is answered).
+using BeforeTrashMove = std::function<int(const TrashedItem& target)>;
 
 // Moves one item (a link itself, never its target) into the Trash of its volume: the .trashinfo is
 // written first, exclusively, then the item is renamed in without replacing anything; a taken name
-// becomes "name 2.ext", "name 3.ext" ... Nothing is ever overwritten. Answers a status.
-int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed = nullptr);
+// becomes a free one (see TrashNaming). Nothing is ever overwritten. Answers a status.
+int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed = nullptr,
+                const BeforeTrashMove& beforeMove = {}, TrashNaming naming = TrashNaming::Numbered);
 
 }  // namespace pl

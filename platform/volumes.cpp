@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -404,6 +405,26 @@ int volumeSpace(const QString& mountPoint, VolumeSpace* space)
         space->readOnly = s.f_flag & ST_RDONLY;
     }
     return kNoErr;
+}
+
+MountTableWatcher::MountTableWatcher(QObject* parent) : QObject(parent)
+{
+    // The kernel marks its mount table exceptional (POLLPRI) at every change; each reader has its own mark.
+    fd_ = ::open(kMountInfoFile, O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        return;
+    readWholeFd(fd_);
+    auto* notifier = new QSocketNotifier(fd_, QSocketNotifier::Exception, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        readWholeFd(fd_);  // clears the mark
+        emit mountTableChanged();
+    });
+}
+
+MountTableWatcher::~MountTableWatcher()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 }  // namespace pl

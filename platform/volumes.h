@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <sys/types.h>
@@ -68,5 +69,20 @@ struct VolumeSpace {
     bool readOnly = false;
 };
 int volumeSpace(const QString& mountPoint, VolumeSpace* space);
+
+// Tells when the mount table changes (a volume mounted or unmounted), on the thread that made it,
+// which must run an event loop. Without the kernel's table nothing is ever reported.
+class MountTableWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit MountTableWatcher(QObject* parent = nullptr);
+    ~MountTableWatcher() override;
+
+signals:
+    void mountTableChanged();
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace pl

@@ -6,9 +6,11 @@
 #include "engine/criteria/CriteriaSetFile.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/notify.h"
+#include "platform/paths.h"
 #include "platform/volumes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -63,10 +65,18 @@ QVariantMap nameSizeCriteria()
                          {QStringLiteral("isSameResource"), true}}}};
 }
 
+// Leaves symbolic links (alias items) out, as peers that skip links do.
+void leaveAliasesOut(QVariantMap* request)
+{
+    request->insert(QStringLiteral("isKind"), true);
+    request->insert(QStringLiteral("kindStruct"),
+                    QVariantMap{{QStringLiteral("whichItem"), 2}, {QStringLiteral("whichItem2"), 1}});
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: sorvane_find_duplicates [--criteria file.svcri] [--content|--name-size] [--itunes library.xml] "
-                         "<folder>...\n");
+    std::fprintf(stderr, "usage: sorvane_find_duplicates [--criteria file.svcri] [--content|--name-size] [--no-aliases] "
+                         "[--itunes library.xml] <folder>...\n");
     return 2;
 }
 
@@ -75,10 +85,14 @@ int usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The arguments as the system's bytes: a folder named with bytes that are not UTF-8 is found too.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(pl::decodeNativePath(QByteArray(argv[i])));
     QVariantMap request = contentCriteria();
     QStringList folders;
     QStringList iTunesLibraries;
+    bool noAliases = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--criteria") && i + 1 < args.size()) {
@@ -93,6 +107,8 @@ int main(int argc, char** argv)
             request = contentCriteria();
         } else if (a == QLatin1String("--name-size")) {
             request = nameSizeCriteria();
+        } else if (a == QLatin1String("--no-aliases")) {
+            noAliases = true;
         } else if (a == QLatin1String("--itunes") && i + 1 < args.size()) {
             iTunesLibraries.append(QFileInfo(args.at(++i)).absoluteFilePath());
         } else if (a.startsWith(QLatin1String("--"))) {
@@ -103,11 +119,14 @@ int main(int argc, char** argv)
     }
     if (folders.isEmpty() && iTunesLibraries.isEmpty())
         return usage();
+    if (noAliases)
+        leaveAliasesOut(&request);
 
     QVariantList locations;
     for (const QString& folder : folders) {
         const QFileInfo info(folder);
-        const QString native = info.absoluteFilePath();
+        const QString native = QDir::isAbsolutePath(folder) ? QDir::cleanPath(folder)
+                                                             : QDir::cleanPath(QDir::currentPath() + u'/' + folder);
         locations.append(QVariantMap{{location_keys::path, pl::volumesPathFromNativePath(native)},
                                      {location_keys::name, info.fileName()},
                                      {location_keys::excluded, QVariantList()}});
@@ -137,24 +156,27 @@ int main(int argc, char** argv)
     app.exec();
     engine.waitForSearchThread();
 
-    QTextStream out(stdout);
+    // Paths as the system's bytes, so that names that are not UTF-8 come out as they are on disk.
     bool first = true;
     for (const FoundGroup& group : groups) {
         if (!first)
-            out << '\n';
+            std::fputc('\n', stdout);
         first = false;
-        for (const QString& path : group.paths)
-            out << path << '\n';
+        for (const QString& path : group.paths) {
+            const QByteArray bytes = pl::encodeNativePath(path);
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+            std::fputc('\n', stdout);
+        }
     }
-    out.flush();
+    std::fflush(stdout);
     // Library records whose file is gone.
     for (const QVariant& record : deadRecords) {
         const QVariantMap dead = record.toMap();
         const QString where = dead.value(dead_record_keys::location).toString();
         std::fprintf(stderr, "sorvane_find_duplicates: missing file of a library record: %s\n",
-                     qPrintable(where.isEmpty() ? dead.value(QStringLiteral("Name")).toString() : where));
+                     qPrintable(pl::displayPath(where.isEmpty() ? dead.value(QStringLiteral("Name")).toString() : where)));
     }
     for (const QString& path : missing)
-        std::fprintf(stderr, "sorvane_find_duplicates: not searched: %s\n", qPrintable(path));
+        std::fprintf(stderr, "sorvane_find_duplicates: not searched: %s\n", qPrintable(pl::displayPath(path)));
     return missing.isEmpty() ? 0 : 1;
 }

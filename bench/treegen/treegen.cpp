@@ -28,7 +28,7 @@ struct Options {
     int perFolder = 0;        // files per folder; 0: the preset's
 };
 
-enum class Sizes { Small, Large, SameSize, Sorted };
+enum class Sizes { Small, Large, SameSize, Sorted, Library };
 
 struct Preset {
     Sizes sizes;
@@ -47,12 +47,17 @@ const std::map<std::string, Preset> kPresets = {
     {"samesize", {Sizes::SameSize, 10000, 0.20, 2, 100}},
     // 50,000 files whose sizes rise in walk order (sorted names, depth first): 1 + i/2 bytes (~0.6 GB).
     {"sorted", {Sizes::Sorted, 50000, 0.25, 2, 250}},
+    // A media library: 5,000 files, sizes log-normal around 150 KB with a tail to 40 MB (about 1.2 GB),
+    // in year/month/event folders; a quarter are copies, and 5 % are near-twins of an earlier file
+    // (same size, same bytes but the last).
+    {"library", {Sizes::Library, 5000, 0.25, 3, 40}},
 };
+constexpr double kNearTwinShare = 0.05;
 
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: sorvane_treegen --out DIR [--preset small|large|samesize|sorted] [--seed N]\n"
+                 "usage: sorvane_treegen --out DIR [--preset small|large|samesize|sorted|library] [--seed N]\n"
                  "                       [--files N] [--dup-share F] [--depth N] [--per-folder N]\n");
 }
 
@@ -106,6 +111,7 @@ struct FileSpec {
     uint64_t size = 0;
     uint64_t contentSeed = 0;  // equal seeds and sizes: equal bytes
     uint64_t tailSeed = 0;     // samesize: the last block's own seed
+    bool lastByteFlipped = false;  // library: a near-twin, its last byte changed
 };
 
 bool writeFile(const std::string& path, const FileSpec& spec, std::vector<unsigned char>& buffer)
@@ -123,6 +129,8 @@ bool writeFile(const std::string& path, const FileSpec& spec, std::vector<unsign
             const size_t tail = std::min<size_t>(n, spec.size % 4096 ? spec.size % 4096 : 4096);
             fill(buffer, n - tail, tail, spec.tailSeed);
         }
+        if (spec.lastByteFlipped && at + n == spec.size)
+            buffer[n - 1] ^= 0x01;
         size_t done = 0;
         while (done < n) {
             const ssize_t w = ::write(fd, buffer.data() + done, n - done);
@@ -166,6 +174,12 @@ int main(int argc, char** argv)
             ++copies;
             continue;
         }
+        if (preset.sizes == Sizes::Library && !originals.empty() && unit(random) < kNearTwinShare) {
+            spec = specs[originals[random() % originals.size()]];
+            spec.lastByteFlipped = !spec.lastByteFlipped;
+            originals.push_back(i);
+            continue;
+        }
         spec.contentSeed = random() | 1;
         switch (preset.sizes) {
         case Sizes::Small:
@@ -180,6 +194,11 @@ int main(int argc, char** argv)
             spec.size = 8192 + sizeClass * ((256 - 8) * 1024 / 99);
             spec.contentSeed = sizeClass + 1;  // one prefix per size ...
             spec.tailSeed = random() | 1;      // ... and a last block of its own
+            break;
+        }
+        case Sizes::Library: {
+            std::lognormal_distribution<double> sizes(std::log(150000.0), 1.0);
+            spec.size = std::clamp<uint64_t>(uint64_t(sizes(random)), 1024, 40ull << 20);
             break;
         }
         case Sizes::Sorted:
@@ -219,8 +238,13 @@ int main(int argc, char** argv)
             digits[size_t(level)] = folder % fanout;
             folder /= fanout;
         }
-        for (uint64_t digit : digits) {
-            std::snprintf(name, sizeof name, "/d%03llu", static_cast<unsigned long long>(digit));
+        for (size_t level = 0; level < digits.size(); ++level) {
+            const auto digit = static_cast<unsigned long long>(digits[level]);
+            if (preset.sizes == Sizes::Library && digits.size() == 3)
+                std::snprintf(name, sizeof name, level == 0 ? "/%04llu" : level == 1 ? "/%02llu" : "/event-%03llu",
+                              level == 0 ? 2000 + digit : level == 1 ? 1 + digit : digit);
+            else
+                std::snprintf(name, sizeof name, "/d%03llu", digit);
             path += name;
         }
         if (i % uint64_t(perFolder) == 0)

@@ -1,4 +1,5 @@
 #include "core/files/QVDocumentTypes.h"
+#include "platform/paths.h"
 
 #include "core/files/QVFilesUtilities.h"
 #include "platform/catalog.h"
@@ -190,7 +191,7 @@ void QVDocumentTypes::iterateFolderDocuments(const pl::FSRef& folder, QString* t
         if (status != pl::kNoErr && status != pl::kNoMoreItemsErr)
             break;
         for (const pl::DirectoryReader::Entry& entry : entries) {
-            const QString name = QFile::decodeName(entry.name);
+            const QString name = pl::decodeNativePath(entry.name);
             const QString path = folder.path + QLatin1Char('/') + name;
             if (entry.info.finderInfo.fileType == pl::fourCharCode("APPL") || hasApplicationExtension(name)) {
                 const QUrl url = QUrl::fromLocalFile(path);

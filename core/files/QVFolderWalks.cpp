@@ -1,4 +1,5 @@
 #include "core/files/QVFolderWalks.h"
+#include "platform/paths.h"
 
 #include "core/files/QVFileReferences.h"
 #include "platform/catalog.h"
@@ -80,7 +81,7 @@ ItemSizeInfo stoppableWalk(pl::DirectoryReader& folder, QObject* delegate, ItemC
             if (QVFolderWalks::delegateWasStopped(delegate))
                 return sum;
             if (e.info.isDirectory()) {
-                const bool package = QVFileReferences::isPackageEntry(QFile::decodeName(e.name), e.info, nullptr);
+                const bool package = QVFileReferences::isPackageEntry(pl::decodeNativePath(e.name), e.info, nullptr);
                 if (incrementCount)
                     ++(package ? counts->fileCount : counts->folderCount);
                 pl::DirectoryReader sub;

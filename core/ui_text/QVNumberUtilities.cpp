@@ -147,3 +147,24 @@ QString QVNumberUtilities::mpsFromDegrees(double degrees, const QString& referen
     return QString::number(wholeDegrees) + QStringLiteral("\u00B0 ") + QString::number(minutes) + QStringLiteral("' ")
         + cFormatted(seconds, 3) + QStringLiteral("\" ") + reference;
 }
+
+qint64 integerValueOfText(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > std::numeric_limits<qint32>::max()) {
+            value = std::numeric_limits<qint32>::max() + qint64(negative ? 1 : 0);
+            break;
+        }
+    }
+    return negative ? -value : value;
+}

@@ -2,6 +2,10 @@
 #include <QLocale>
 #include <QString>
 
+// The integer value of a typed number: leading spaces, an optional sign and the digits that follow;
+// 0 when there are none; clamped to the 32-bit range.
+qint64 integerValueOfText(const QString& text);
+
 // Numbers as the windows show them: counts in the user's locale, byte sizes with a unit, song
 // durations and photo coordinates. The locale is the one current when the object is made.
 // The shared instance is for the main thread; a thread that formats on its own may make its own.

@@ -275,8 +275,47 @@ void DuplicateTree::dropNode(TreeToCheck* node)
         delegate_.notDupesDidIncrease();
 }
 
+void DuplicateTree::releaseNode(TreeToCheck* node)
+{
+    releaseCRCsMemory(&node->crcs);
+    delegate_.releaseUnusedMemoryItem(&node->info);
+    delete node;
+}
+
+namespace {
+
+bool sameFileAtSamePath(const SearchItemInfo& one, const SearchItemInfo& two)
+{
+    return one.ref.device == two.ref.device && one.ref.inode == two.ref.inode && one.ref.path == two.ref.path;
+}
+
+}  // namespace
+
+bool DuplicateTree::rememberGroupedFile(const TreeToCheck* node)
+{
+    const pl::FSRef& ref = node->info.ref;
+    try {
+        return groupedFiles_.insert({uint64_t(ref.device), uint64_t(ref.inode), ref.path}).second;
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+}
+
 void DuplicateTree::joinGroup(TreeToCheck* treeNode, TreeToCheck* node)
 {
+    // The same file met again is neither its own duplicate nor a second member of its group.
+    if (sameFileAtSamePath(treeNode->info, node->info)) {
+        releaseNode(node);
+        return;
+    }
+    if (isSameSearch_) {
+        if (!treeNode->grouped)
+            rememberGroupedFile(treeNode);
+        if (!rememberGroupedFile(node)) {
+            releaseNode(node);
+            return;
+        }
+    }
     if (!treeNode->grouped) {
         treeNode->groupId = delegate_.nextGroupId();
         treeNode->grouped = 1;
@@ -494,6 +533,7 @@ void DuplicateTree::indexNewNode(IndexLink link, IndexLink before, IndexLink aft
 void DuplicateTree::freeUnusedTreeNodes(TreeToCheck* root)
 {
     resetIndex();
+    groupedFiles_.clear();
     indexedSlot_ = nullptr;
     // Children first, the left subtree before the right one, without recursion.
     struct Step {

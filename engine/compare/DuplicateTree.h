@@ -2,11 +2,13 @@
 #include "engine/compare/QVCrc32.h"
 #include "engine/records/TreeToCheck.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 class QVSVSearchCriteria;
 
@@ -82,6 +84,9 @@ private:
 
     int16_t answerFor(TreeToCheck* treeNode, TreeToCheck* node);
     void dropNode(TreeToCheck* node);
+    void releaseNode(TreeToCheck* node);
+    // True (and the node remembered) when no group holds this file at this path yet.
+    bool rememberGroupedFile(const TreeToCheck* node);
     void joinGroup(TreeToCheck* treeNode, TreeToCheck* node);
     bool sizeIndexApplies() const;
     bool sizeIsTheOnlyKey() const;
@@ -105,4 +110,17 @@ private:
     TreeToCheck** indexedSlot_ = nullptr;    // the tree the index describes
     std::deque<IndexEntry> entries_;
     std::map<uint64_t, SizeBucket> buckets_;
+
+    // The files in groups so far, so that one file reached twice (two library records, overlapping
+    // locations) is never listed twice nor called its own duplicate. Only grouped items are kept.
+    struct FileKey {
+        uint64_t device;
+        uint64_t inode;
+        QString path;
+        friend bool operator==(const FileKey&, const FileKey&) = default;
+    };
+    struct FileKeyHash {
+        size_t operator()(const FileKey& key) const { return qHash(key.path) ^ size_t(key.inode * 0x9E3779B97F4A7C15ull); }
+    };
+    std::unordered_set<FileKey, FileKeyHash> groupedFiles_;
 };

@@ -1,7 +1,8 @@
 #include "engine/compare/QVCrc32.h"
 
+#include "platform/paths.h"
+
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +29,8 @@ namespace {
 // have none; an empty fork is one block whose checksum is 0).
 constexpr uint32_t kHeaderWords = 5;
 enum HeaderWord { kLengthLow = 0, kLengthHigh = 1, kStartOffset = 2, kCapacity = 3, kResourceState = 4 };
-enum ResourceState : uint32_t { kResourceUnknown = 0, kResourceEmpty = 1 };
+// Flags of the kResourceState word.
+enum ResourceState : uint32_t { kResourceUnknown = 0, kResourceEmpty = 1, kUnreadable = 2, kLinkItem = 4 };
 
 uint32_t* cacheHeader(uint32_t* cache) { return cache - kHeaderWords; }
 
@@ -52,7 +54,7 @@ uint32_t* prepareCache(uint32_t** slot, uint64_t length, uint32_t offset, uint32
             header[kLengthLow] = uint32_t(length);
             header[kLengthHigh] = uint32_t(length >> 32);
             header[kStartOffset] = offset;
-            header[kResourceState] = kResourceUnknown;
+            header[kResourceState] &= kUnreadable | kLinkItem;
             (*slot)[0] = 0;
             return *slot;
         }
@@ -94,14 +96,14 @@ private:
     int fd_ = -1;
 };
 
-// Opens an item for reading without touching its access time where we may, and without ever
-// blocking on a FIFO.
-int openForReading(const QString& path)
+// Opens an item for reading without touching its access time where we may, without ever blocking on a
+// FIFO, and without following a symbolic link: a link is an item of its own, whose bytes are its target
+// text. Answers the descriptor, or -1 with *linkText filled for a link, or -1 on failure.
+int openForReading(const QByteArray& native, QByteArray* linkText = nullptr)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty())
+    if (native.isEmpty() || native.contains('\0'))
         return -1;
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     int fd;
     do {
         fd = ::open(native.constData(), flags | O_NOATIME);
@@ -111,7 +113,27 @@ int openForReading(const QString& path)
             fd = ::open(native.constData(), flags);
         } while (fd < 0 && errno == EINTR);
     }
+    if (fd < 0 && errno == ELOOP && linkText) {
+        QByteArray text(256, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+            if (n < 0)
+                return -1;
+            if (n < text.size()) {
+                text.truncate(n);
+                break;
+            }
+            text.resize(text.size() * 2);
+        }
+        *linkText = text;
+        return -1;
+    }
     return fd;
+}
+
+int openForReading(const QString& path)
+{
+    return openForReading(pl::encodeNativePath(path));
 }
 
 // Reads exactly `count` bytes at `offset`; false on an error or when the file ends early.
@@ -165,11 +187,18 @@ uint32_t resourceBlockCrc(const std::vector<unsigned char>& fork, uint64_t block
 }  // namespace
 
 struct QVCrc32::DataSource {
-    int fd = -1;
+    QByteArray nativePath;
+    FileDescriptor file;
+    bool opened = false;      // an open was tried
+    bool isLink = false;      // the bytes are linkText
+    bool unreadable = false;  // a needed byte could not be had: never read again
+    bool message = false;     // a mail message: the file is longer than the bytes compared
+    QByteArray linkText;
     uint64_t offset = 0;  // where the compared bytes begin in the file
     uint64_t length = 0;  // how many bytes are compared
     uint32_t blocks = 0;
     uint32_t* cache = nullptr;
+    uint32_t** slot = nullptr;
 };
 
 void releaseCRCsMemory(uint32_t** crcs)
@@ -220,23 +249,62 @@ uint32_t QVCrc32::blockCrc(const unsigned char* data, size_t length)
 #endif
 }
 
+// Opens the item of a side once; false when it cannot be read as a regular file or a link. A side whose
+// length is known already (from its cache) must still have that many bytes.
+bool QVCrc32::openSource(DataSource& source, bool lengthKnown, bool messages)
+{
+    if (source.opened)
+        return source.file.get() >= 0 || source.isLink;
+    source.opened = true;
+    source.file.reset(openForReading(source.nativePath, &source.linkText));
+    if (source.file.get() < 0) {
+        source.isLink = !source.linkText.isNull();
+        if (!source.isLink)
+            return false;
+        const auto textLength = uint64_t(source.linkText.size());
+        if (lengthKnown && (source.offset != 0 || source.length != textLength))
+            return false;
+        if (!lengthKnown)
+            source.length = textLength;
+        return source.offset == 0;
+    }
+    struct stat info {};
+    if (::fstat(source.file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        source.file.reset(-1);
+        return false;
+    }
+    const auto fileLength = uint64_t(info.st_size);
+    if (lengthKnown && !messages && fileLength != source.length) {
+        source.file.reset(-1);  // changed since its first bytes were read
+        return false;
+    }
+    if (!lengthKnown && !messages)
+        source.length = fileLength;
+    return true;
+}
+
 // Reads the blocks after the known ones, as many as the growing chunk allows, and records their
 // running sums. Only blocks up to `block` are needed now; the rest spare later reads.
 bool QVCrc32::fillCache(DataSource& source, uint32_t block, unsigned char* buffer)
 {
+    if (source.unreadable || !openSource(source, true, source.message))
+        return false;
     uint32_t* cache = source.cache;
     const uint32_t known = cache[0];
     // The first block alone (most files of equal size differ there), then large chunks: files that
     // agree on their first block mostly agree to the end.
     const uint32_t chunk = std::min(std::max(known == 0 ? 1u : kMaxChunkBlocks, block - known), kMaxChunkBlocks);
     const uint32_t count = std::min(source.blocks - known, chunk);
-    if (source.fd < 0)
-        return false;
     const uint64_t start = uint64_t(known) * kBlockSize;
     const uint64_t bytes = std::min<uint64_t>(uint64_t(count) * kBlockSize, source.length - start);
     if (bytes > 0) {
-        if (!readFully(source.fd, buffer, size_t(bytes), source.offset + start))
+        if (source.isLink) {
+            if (start + bytes > uint64_t(source.linkText.size()))
+                return false;
+            std::memcpy(buffer, source.linkText.constData() + start, size_t(bytes));
+        } else if (!readFully(source.file.get(), buffer, size_t(bytes), source.offset + start)) {
             return false;
+        }
         bytesRead_ += bytes;
     }
     uint32_t sum = known == 0 ? 0 : cache[known];
@@ -250,11 +318,25 @@ bool QVCrc32::fillCache(DataSource& source, uint32_t block, unsigned char* buffe
     return true;
 }
 
+// The first item could not give what the comparison needs: it is marked so that it is never read again,
+// and every later comparison orders it by the sums it had already given, then before the newcomer.
+void QVCrc32::markUnreadable(DataSource& source)
+{
+    source.unreadable = true;
+    lastFailure_ = Failure::First;
+    if (!source.slot)
+        return;
+    if (!*source.slot && !prepareCache(source.slot, 0, uint32_t(source.offset), 0))
+        return;
+    cacheHeader(*source.slot)[kResourceState] |= kUnreadable;
+}
+
 int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef& fileTwo, bool compareData,
                                       bool compareResource, uint32_t messageSizeOne, uint32_t messageSizeTwo,
                                       int16_t messageCharsCountOne, int16_t messageCharsCountTwo,
                                       uint32_t** crc32One, uint32_t** crc32Two)
 {
+    lastFailure_ = Failure::None;
     if (!compareData && !compareResource)
         return 0;
 
@@ -262,92 +344,139 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
         return -2;
     const bool messages = messageSizeOne != 0 && messageSizeTwo != 0;
     DataSource one, two;
+    one.nativePath = pl::encodeNativePath(fileOne.path);
+    two.nativePath = pl::encodeNativePath(fileTwo.path);
+    one.slot = crc32One;
+    two.slot = crc32Two;
     // A message proper starts after its byte-count line (the digits and a line feed) and is compared
     // over its own size, so that the last bytes of a message are compared too.
     one.offset = messageCharsCountOne > 0 ? uint64_t(messageCharsCountOne) + 1 : 0;
     two.offset = messageCharsCountTwo > 0 ? uint64_t(messageCharsCountTwo) + 1 : 0;
+    if (crc32One && *crc32One && (cacheHeader(*crc32One)[kResourceState] & kUnreadable))
+        one.unreadable = true;
+    one.message = two.message = messages;
 
-    // An item whose compared bytes are all in its cache already is not opened again: every sum it can
-    // give is known (with the resource fork compared too, when the fork was found empty). Any other
-    // item is opened, and must be a regular file.
-    FileDescriptor fdOne, fdTwo;
-    const auto lengthOf = [&](const pl::FSRef& ref, uint32_t* cache, uint64_t offset, uint32_t messageSize,
-                              FileDescriptor& fd, uint64_t& length) {
-        if (compareData && cache && (!compareResource || cacheHeader(cache)[kResourceState] == kResourceEmpty)) {
+    // The length of a side whose cache describes its bytes is known without opening it; it is opened
+    // only when a block past its cache is needed. Any other side is opened now.
+    const auto establish = [&](DataSource& source, uint32_t messageSize) {
+        uint32_t* cache = compareData ? *source.slot : nullptr;
+        if (cache) {
             const uint32_t* header = cacheHeader(cache);
             const uint64_t cached = uint64_t(header[kLengthLow]) | (uint64_t(header[kLengthHigh]) << 32);
-            if (header[kStartOffset] == offset && (!messages || cached == messageSize)
-                && cache[0] >= blockCountFor(cached)) {
-                length = cached;
+            if ((header[kResourceState] & kUnreadable) || (header[kStartOffset] == source.offset && (!messages || cached == messageSize))) {
+                source.length = cached;
+                source.cache = cache;
+                source.isLink = (header[kResourceState] & kLinkItem) != 0;
+                source.blocks = uint32_t(std::min<uint64_t>(header[kCapacity], blockCountFor(cached)));
                 return true;
             }
         }
-        fd.reset(openForReading(ref.path));
-        struct stat info {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (!openSource(source, false, messages))
             return false;
-        length = messages ? messageSize : uint64_t(info.st_size);
+        if (messages)
+            source.length = messageSize;
         return true;
     };
-    if (!lengthOf(fileOne, compareData ? *crc32One : nullptr, one.offset, messageSizeOne, fdOne, one.length)
-        || !lengthOf(fileTwo, compareData ? *crc32Two : nullptr, two.offset, messageSizeTwo, fdTwo, two.length))
+    if (!establish(one, messageSizeOne)) {
+        markUnreadable(one);
+        return -1;
+    }
+    if (!establish(two, messageSizeTwo)) {
+        lastFailure_ = Failure::Second;
         return -2;
+    }
 
     if (compareData) {
-        one.fd = fdOne.get();
-        two.fd = fdTwo.get();
-        if (one.length != two.length)
+        if (!one.unreadable && one.length != two.length) {
+            lastFailure_ = Failure::Second;
             return -2;
-        const uint64_t blocks = blockCountFor(one.length);
-        if (blocks >= UINT32_MAX - kHeaderWords - 1)
+        }
+        const uint64_t blocks = blockCountFor(two.length);
+        if (blocks >= UINT32_MAX - kHeaderWords - 1) {
+            lastFailure_ = Failure::Second;
             return -2;
-        one.blocks = two.blocks = uint32_t(blocks);
-        one.cache = prepareCache(crc32One, one.length, uint32_t(one.offset), one.blocks);
-        two.cache = prepareCache(crc32Two, two.length, uint32_t(two.offset), two.blocks);
-        if (!one.cache || !two.cache)
+        }
+        if (!one.cache && !one.unreadable) {
+            one.blocks = uint32_t(blocks);
+            one.cache = prepareCache(crc32One, one.length, uint32_t(one.offset), one.blocks);
+        }
+        if (!two.cache) {
+            two.blocks = uint32_t(blocks);
+            two.cache = prepareCache(crc32Two, two.length, uint32_t(two.offset), two.blocks);
+        }
+        if (!two.cache || (!one.cache && !one.unreadable)) {
+            lastFailure_ = Failure::Second;
             return -2;
-        for (const DataSource* source : {&one, &two}) {
-            if (source->fd >= 0 && source->cache[0] < source->blocks
+        }
+        for (DataSource* source : {&one, &two}) {
+            if (source->cache && source->isLink)
+                cacheHeader(source->cache)[kResourceState] |= kLinkItem;
+        }
+        for (DataSource* source : {&one, &two}) {
+            if (source->file.get() >= 0 && source->cache[0] < source->blocks
                 && source->length - uint64_t(source->cache[0]) * kBlockSize > 65536)
-                ::posix_fadvise(source->fd, off_t(source->offset), off_t(source->length), POSIX_FADV_SEQUENTIAL);
+                ::posix_fadvise(source->file.get(), off_t(source->offset), off_t(source->length), POSIX_FADV_SEQUENTIAL);
         }
     }
+    // A link is never equal to a file, whatever its text: links order after files, by kind alone.
+    if (one.isLink != two.isLink)
+        return one.isLink ? -1 : 1;
     uint64_t resourceBlocks = 0;
+    bool resourceCompared = compareResource;
     if (compareResource) {
-        // A side left closed above has a fork known to be empty.
-        const auto forkOf = [&](const FileDescriptor& fd, const DataSource& source, std::vector<unsigned char>& fork) {
-            if (fd.get() < 0 && compareData)
+        // A side whose fork is known to be empty need not be opened; a link has none.
+        const auto forkOf = [&](DataSource& source, std::vector<unsigned char>& fork) {
+            if (compareData && source.cache && (cacheHeader(source.cache)[kResourceState] & kResourceEmpty))
                 return fork.clear(), true;
-            if (!readResourceFork(fd.get(), fork))
+            if (!openSource(source, compareData, messages))
+                return false;
+            if (source.isLink)
+                return fork.clear(), true;
+            if (!readResourceFork(source.file.get(), fork))
                 return false;
             if (compareData && fork.empty())
-                cacheHeader(source.cache)[kResourceState] = kResourceEmpty;
+                cacheHeader(source.cache)[kResourceState] |= kResourceEmpty;
             return true;
         };
-        if (!forkOf(fdOne, one, resourceBufferOne) || !forkOf(fdTwo, two, resourceBufferTwo))
+        if (!one.unreadable && !forkOf(one, resourceBufferOne))
+            markUnreadable(one);
+        if (!forkOf(two, resourceBufferTwo)) {
+            lastFailure_ = Failure::Second;
             return -2;
-        if (resourceBufferOne.size() != resourceBufferTwo.size())
-            return -2;
-        resourceBlocks = blockCountFor(resourceBufferOne.size());
+        }
+        if (one.unreadable) {
+            resourceCompared = false;
+        } else {
+            if (resourceBufferOne.size() != resourceBufferTwo.size()) {
+                lastFailure_ = Failure::Second;
+                return -2;
+            }
+            resourceBlocks = blockCountFor(resourceBufferOne.size());
+        }
     }
 
     // Block by block, data then resource, until a part differs or both parts are done. The data sums
-    // come from the caches where known, else from reads that fill them.
+    // come from the caches where known, else from reads that fill them. A first item that cannot give a
+    // block orders before the newcomer from there on.
     bool dataDone = !compareData;
-    bool resourceDone = !compareResource;
+    bool resourceDone = !resourceCompared;
     uint32_t dataSumOne = 0, dataSumTwo = 0, resourceSumOne = 0, resourceSumTwo = 0;
     for (uint64_t block = 1; !dataDone || !resourceDone; ++block) {
         if (!dataDone) {
             const auto k = uint32_t(block);
-            if (one.cache[0] < k && !fillCache(one, k, dataBufferOne.get()))
+            if (one.cache == nullptr || (one.cache[0] < k && (one.unreadable || !fillCache(one, k, dataBufferOne.get())))) {
+                markUnreadable(one);
+                return -1;
+            }
+            if (two.cache[0] < k && !fillCache(two, k, dataBufferTwo.get())) {
+                lastFailure_ = Failure::Second;
                 return -2;
-            if (two.cache[0] < k && !fillCache(two, k, dataBufferTwo.get()))
-                return -2;
+            }
             dataSumOne = one.cache[k];
             dataSumTwo = two.cache[k];
             if (dataSumOne != dataSumTwo)
                 break;
-            if (k >= one.blocks)
+            if (k >= two.blocks)
                 dataDone = true;
         }
         if (!resourceDone) {
@@ -360,8 +489,13 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
         }
     }
 
-    if (dataSumOne == dataSumTwo && resourceSumOne == resourceSumTwo)
+    if (dataSumOne == dataSumTwo && resourceSumOne == resourceSumTwo) {
+        if (one.unreadable) {
+            lastFailure_ = Failure::First;
+            return -1;  // an item that could not be read is never equal to another
+        }
         return 0;
+    }
     if (compareData)
         return dataSumOne <= dataSumTwo ? 1 : -1;
     return resourceSumOne <= resourceSumTwo ? 1 : -1;
@@ -371,8 +505,8 @@ namespace {
 
 bool filesEqual(const std::filesystem::path& a, const std::filesystem::path& b)
 {
-    FileDescriptor one(openForReading(QString::fromStdString(a.string())));
-    FileDescriptor two(openForReading(QString::fromStdString(b.string())));
+    FileDescriptor one(openForReading(QByteArray::fromStdString(a.string())));
+    FileDescriptor two(openForReading(QByteArray::fromStdString(b.string())));
     struct stat sa {}, sb {};
     if (one.get() < 0 || two.get() < 0 || ::fstat(one.get(), &sa) != 0 || ::fstat(two.get(), &sb) != 0)
         return false;
@@ -395,8 +529,8 @@ bool filesEqual(const std::filesystem::path& a, const std::filesystem::path& b)
 bool contentsEqualAtPath(const QString& pathOne, const QString& pathTwo)
 {
     namespace fs = std::filesystem;
-    std::vector<std::pair<fs::path, fs::path>> pending{{fs::path(QFile::encodeName(pathOne).toStdString()),
-                                                        fs::path(QFile::encodeName(pathTwo).toStdString())}};
+    std::vector<std::pair<fs::path, fs::path>> pending{{fs::path(pl::encodeNativePath(pathOne).toStdString()),
+                                                        fs::path(pl::encodeNativePath(pathTwo).toStdString())}};
     while (!pending.empty()) {
         auto [a, b] = std::move(pending.back());
         pending.pop_back();

@@ -10,10 +10,14 @@
 // per search, used on the search thread only; its buffers are reused for every comparison.
 //
 // Answers: 0 same content, 1 when file two's sum at the first differing block is greater or equal
-// (see compareContentOfFile), -1 when smaller, -2 when the pair cannot be compared. A file that cannot
-// be opened, is not a regular file, or cannot be read in full (a read error or a short read) is never
-// equal to anything: the comparison answers -2. An item whose compared bytes are all in its cache
-// already is not opened again.
+// (see compareContentOfFile), -1 when smaller, -2 when the pair cannot be compared. An item that
+// cannot be opened, is neither a regular file nor a symbolic link, or cannot be read in full (a read
+// error, a short read, a changed length) is never equal to anything. The order stays total whatever
+// fails: when the second item (the newcomer) fails the answer is -2 and it is set apart; when the first
+// (an item of the duplicate tree) fails, it is marked in its cache and never read again, and from then
+// on it orders by the sums it had already given, then before every newcomer (-1). So an item that
+// cannot be read never changes which readable items meet. A symbolic link is never followed: its bytes
+// are its target text. An item whose compared bytes are all in its cache is not opened again.
 class QVCrc32 {
 public:
     static constexpr uint32_t kBlockSize = 4096;
@@ -48,9 +52,15 @@ public:
     // Bytes read from disk by this object so far (data forks); the benchmark and tests look at it.
     uint64_t bytesRead() const { return bytesRead_; }
 
+    // Which item of the last comparison could not be read.
+    enum class Failure { None, First, Second };
+    Failure lastFailure() const { return lastFailure_; }
+
 private:
     struct DataSource;
+    bool openSource(DataSource& source, bool lengthKnown, bool messages);
     bool fillCache(DataSource& source, uint32_t block, unsigned char* buffer);
+    void markUnreadable(DataSource& source);
 
     std::unique_ptr<uint32_t[]> crcTable;
     std::unique_ptr<unsigned char[]> dataBufferOne;
@@ -58,6 +68,7 @@ private:
     std::vector<unsigned char> resourceBufferOne;
     std::vector<unsigned char> resourceBufferTwo;
     uint64_t bytesRead_ = 0;
+    Failure lastFailure_ = Failure::None;
 };
 
 // Frees a checksum cache made by the content comparison and clears the pointer; null is fine.

@@ -1,4 +1,5 @@
 #include "engine/readers/EmlxMessage.h"
+#include "platform/paths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -62,7 +63,7 @@ EmlxMessage parseEmlxHeader(const QByteArray& head, uint64_t fileSize)
 
 EmlxMessage readMessageLayout(const QString& nativePath)
 {
-    const QByteArray native = QFile::encodeName(nativePath);
+    const QByteArray native = pl::encodeNativePath(nativePath);
     if (native.isEmpty())
         return failure(EmlxError::Unreadable);
     int fd;

@@ -1,6 +1,7 @@
 #include "engine/readers/MediaLibraryFiles.h"
 
 #include "platform/folders.h"
+#include "platform/paths.h"
 #include "platform/plist.h"
 
 #include <QDir>
@@ -45,7 +46,9 @@ QString localPathOfFileURLText(const QString& text)
     const QString host = url.host();
     if (!host.isEmpty() && host.compare(kLocalHost, Qt::CaseInsensitive) != 0)
         return {};
-    return url.path(QUrl::FullyDecoded);
+    // The escapes are the path's bytes: decoded as bytes, so that a name that is not UTF-8 survives.
+    // A NUL stays in the answer, and the reference made of it is refused.
+    return pl::decodeNativePath(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 int32_t integerValueOfText(const QString& text)

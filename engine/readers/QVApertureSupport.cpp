@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
@@ -246,17 +248,50 @@ void QVApertureSupport::addNodeUuidToTree(MasterUuidTree* node, MasterUuidTree**
     *place = node;
 }
 
+namespace {
+
+// A balanced tree over rows sorted by their key, each key once: a lookup meets log n nodes whatever
+// the order of the rows (libraries list versions in master order, which made a plain tree a list).
+MasterUuidTree* balancedTree(std::vector<MasterUuidTree*>& sorted, size_t first, size_t last)
+{
+    if (first >= last)
+        return nullptr;
+    const size_t middle = first + (last - first) / 2;
+    MasterUuidTree* node = sorted[middle];
+    node->left = balancedTree(sorted, first, middle);
+    node->right = balancedTree(sorted, middle + 1, last);
+    return node;
+}
+
+}  // namespace
+
 MasterUuidTree* QVApertureSupport::masterTreeWithArray(const QVariantList& versionRows) const
 {
-    MasterUuidTree* root = nullptr;
+    struct Row {
+        QString key;
+        MasterUuidTree* node;
+    };
+    std::vector<Row> rows;
+    rows.reserve(size_t(versionRows.size()));
     for (const QVariant& row : versionRows) {
         auto* node = new (std::nothrow) MasterUuidTree;
         if (!node)
             continue;
         node->record = row.toMap();
-        addNodeUuidToTree(node, &root);
+        rows.push_back({node->record.value(kMasterUuidKey).toString(), node});
     }
-    return root;
+    const auto before = [](const Row& a, const Row& b) { return a.key.compare(b.key, Qt::CaseInsensitive) < 0; };
+    std::stable_sort(rows.begin(), rows.end(), before);
+    // Of the versions of one master, the first listed is the one a lookup answers.
+    std::vector<MasterUuidTree*> unique;
+    unique.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0 && rows[i].key.compare(rows[i - 1].key, Qt::CaseInsensitive) == 0)
+            delete rows[i].node;
+        else
+            unique.push_back(rows[i].node);
+    }
+    return balancedTree(unique, 0, unique.size());
 }
 
 std::optional<QVariantMap> QVApertureSupport::versionUuidWithMasterUuid(const QString& masterUuid,

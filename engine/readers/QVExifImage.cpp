@@ -1,4 +1,6 @@
 #include "engine/readers/QVExifImage.h"
+#include "engine/readers/RegularFile.h"
+#include "platform/paths.h"
 
 #include "core/ui_text/NaturalLanguageDateParser.h"
 #include "core/ui_text/QVDateUtilities.h"
@@ -287,16 +289,17 @@ QVExifImage& QVExifImage::sharedControl()
 
 ExifInfo* QVExifImage::exifInfoWithFSRef(const pl::FSRef& ref, int32_t options) const
 {
-    // Only regular files: a pipe or a device would block or never end.
-    const QFileInfo file(ref.path);
-    if (ref.path.isEmpty() || !file.isFile())
+    // Only regular files: a pipe or a device would block or never end. The libraries get a name of the
+    // file already open, so that what they open is the file that was checked.
+    const found_files::RegularFile file(ref.path);
+    if (!file.isOpen())
         return nullptr;
-    const std::string nativePath = QFile::encodeName(ref.path).toStdString();
+    const std::string nativePath = file.procPath().toStdString();
     // Opened as a plain file so that no path is ever taken for a network address.
     const Metadata metadata = readMetadata([&] {
         return takeImage(Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(nativePath))));
     });
-    return infoFromImage(metadata, [&] { return QImageReader(ref.path).size(); }, options, dateWords());
+    return infoFromImage(metadata, [&] { return QImageReader(file.procPath()).size(); }, options, dateWords());
 }
 
 ExifInfo* QVExifImage::exifInfoWithData(const uint8_t* data, size_t size, int32_t options) const

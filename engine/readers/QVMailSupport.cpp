@@ -1,4 +1,5 @@
 #include "engine/readers/QVMailSupport.h"
+#include "platform/paths.h"
 
 #include "platform/folders.h"
 #include "platform/plist.h"
@@ -92,7 +93,7 @@ bool MailFolderWalk::enter(const QString& folder, int depth)
     if (depth > kMaxDepth)
         return false;
     struct stat info {};
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = pl::encodeNativePath(folder);
     if (native.isEmpty() || ::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     return visited.insert({info.st_dev, info.st_ino}).second;
@@ -115,7 +116,7 @@ QList<MailFolderEntry> MailFolderWalk::list(const QString& folder, QString* erro
         entry.name = name;
         entry.path = prefix + name;
         struct stat info {};
-        if (::lstat(QFile::encodeName(entry.path).constData(), &info) != 0)
+        if (::lstat(pl::encodeNativePath(entry.path).constData(), &info) != 0)
             continue;  // gone since the listing
         if (S_ISDIR(info.st_mode))
             entry.isFolder = true;
@@ -241,7 +242,7 @@ QString QVMailSupport::findHolder(const QString& name, const QString& folder, Ma
         return QString();
     const auto holds = [&name](const QString& candidate) {
         struct stat info {};
-        return ::lstat(QFile::encodeName(candidate + QLatin1Char('/') + name).constData(), &info) == 0;
+        return ::lstat(pl::encodeNativePath(candidate + QLatin1Char('/') + name).constData(), &info) == 0;
     };
     if (holds(folder))
         return folder;

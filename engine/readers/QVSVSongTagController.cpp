@@ -1,4 +1,7 @@
 #include "engine/readers/QVSVSongTagController.h"
+#include "engine/readers/Mp4BoxNesting.h"
+#include "engine/readers/RegularFile.h"
+#include "platform/paths.h"
 
 #include "platform/strings.h"
 
@@ -11,8 +14,11 @@
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 #include <taglib/mp4file.h>
+#include <taglib/tfilestream.h>
 
 #include <climits>
+#include <memory>
+#include <unistd.h>
 #include <mutex>
 
 namespace {
@@ -162,10 +168,25 @@ const uint8_t* bytesOf(const QByteArray& data)
 
 void openForReading(const pl::FSRef& ref, QFile* file)
 {
-    if (!ref.path.isEmpty())
-        file->setFileName(ref.path);
-    if (!ref.path.isEmpty())
-        file->open(QIODevice::ReadOnly);
+    found_files::openRegularFile(ref.path, file);
+}
+
+// The stream a tag library reads a found item through: a regular file only, whose MP4 boxes (when it has
+// any) nest within bounds. Null when the file is not to be read; its duration is then unknown.
+std::unique_ptr<TagLib::FileStream> streamForTagLibrary(const pl::FSRef& ref)
+{
+    found_files::RegularFile regular(ref.path);
+    if (!regular.isOpen())
+        return nullptr;
+    {
+        QFile boxes;
+        if (!boxes.open(regular.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+            || !mp4_boxes::nestingIsBounded(boxes))
+            return nullptr;
+    }
+    ::lseek(regular.fd(), 0, SEEK_SET);
+    auto stream = std::make_unique<TagLib::FileStream>(regular.release(), true);  // takes the descriptor
+    return stream->isOpen() ? std::move(stream) : nullptr;
 }
 
 }  // namespace
@@ -465,8 +486,10 @@ void QVSVSongTagController::songDurationWithFSRef(const pl::FSRef& ref, SongInfo
         songDurationForMpaWithFSRef(ref, info);
         return;
     }
-    const QByteArray path = QFile::encodeName(ref.path);
-    const TagLib::FileRef file(path.constData(), true, TagLib::AudioProperties::Average);
+    const std::unique_ptr<TagLib::FileStream> stream = streamForTagLibrary(ref);
+    if (!stream)
+        return;
+    const TagLib::FileRef file(stream.get(), true, TagLib::AudioProperties::Average);
     const TagLib::AudioProperties* properties = file.isNull() ? nullptr : file.audioProperties();
     // A file TagLib opens by its name but finds no audio in counts as one it cannot open.
     if (!properties || (properties->lengthInMilliseconds() <= 0 && properties->bitrate() <= 0)) {
@@ -481,8 +504,10 @@ void QVSVSongTagController::songDurationForMpaWithFSRef(const pl::FSRef& ref, So
 {
     if (!info || ref.path.isEmpty())
         return;
-    const QByteArray path = QFile::encodeName(ref.path);
-    TagLib::MP4::File file(path.constData(), true, TagLib::AudioProperties::Average);
+    const std::unique_ptr<TagLib::FileStream> stream = streamForTagLibrary(ref);
+    if (!stream)
+        return;
+    TagLib::MP4::File file(stream.get(), true, TagLib::AudioProperties::Average);
     const TagLib::AudioProperties* properties = file.isValid() ? file.audioProperties() : nullptr;
     if (!properties)
         return;

@@ -2,6 +2,7 @@
 // first "meta" are scanned as texts separated by zero bytes, and the iTunes items are told by their codes.
 // Every offset computed from the file's bytes is checked against the buffer before it is used.
 #include "engine/readers/QVSVSongTagController.h"
+#include "engine/readers/RegularFile.h"
 
 #include "platform/strings.h"
 
@@ -121,8 +122,8 @@ QByteArray QVSVSongTagController::aacMetaTags(const pl::FSRef& ref) const
 {
     if (ref.path.isEmpty())
         return {};
-    QFile file(ref.path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!found_files::openRegularFile(ref.path, &file))
         return {};
     return aacMetaTagsFromDevice(file);
 }

@@ -35,14 +35,6 @@ struct FSRefTree {
     FSRefTree* right = nullptr;
 };
 
-// A node of a tree of library identifiers: smaller values left, greater right.
-struct NumberTree {
-    uint64_t volume = 0;  // the device of the file: inode numbers are unique per file system only
-    uint64_t value = 0;   // 64-bit: file systems with 64-bit inode numbers must not see collisions
-    NumberTree* left = nullptr;
-    NumberTree* right = nullptr;
-};
-
 // Maps a library item's identifier to the location label of the playlist or album that holds it.
 struct IdsTree {
     int32_t identifier = 0;

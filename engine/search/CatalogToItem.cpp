@@ -1,5 +1,6 @@
 // Catalog information to item: fills a record from the catalog, decides packages and measures them.
 #include "engine/search/QVSVSearchController.h"
+#include "platform/paths.h"
 
 #include "core/files/QVFilesUtilities.h"
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,10 +61,15 @@ bool folderHoldsItems(const pl::FSRef& ref)
 // Type and creator of a package from its PkgInfo; false when it has none.
 bool packageTypeAndCreator(const pl::FSRef& ref, uint32_t* type, uint32_t* creator)
 {
-    const QByteArray path = QFile::encodeName(ref.path) + '/' + kPkgInfoPath;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const QByteArray path = pl::encodeNativePath(ref.path) + '/' + kPkgInfoPath;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     unsigned char bytes[8];
     const ssize_t n = ::read(fd, bytes, sizeof bytes);
     ::close(fd);
@@ -115,6 +122,9 @@ bool QVSVSearchController::setCurrVariables(SearchItemInfo* item, const pl::Cata
     item->fInfo.location.v = finder.locationV;
     item->fInfo.location.h = finder.locationH;
     item->fInfo.reservedField = finder.reservedField;
+    // A symbolic link is an alias item: measured and compared as itself, shown with the alias kind.
+    if (info.isSymbolicLink())
+        item->fInfo.finderFlags |= pl::kIsAlias;
 
     item->permissions.userID = info.userID;
     item->permissions.groupID = info.groupID;

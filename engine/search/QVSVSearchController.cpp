@@ -111,8 +111,7 @@ QVSVSearchController::~QVSVSearchController()
     freeUnusedFSCArray();
     freeAppRefsTreeNodes(appRefsTree);
     appRefsTree = nullptr;
-    freeNumberTreeNodes(numberTreeIDs);
-    numberTreeIDs = nullptr;
+    foundFileIDs.clear();
     for (auto it = excludedArray.rbegin(); it != excludedArray.rend(); ++it) {
         delete[] (*it)->excluded;
         delete *it;
@@ -282,8 +281,7 @@ void QVSVSearchController::doSearch()
     alreadyAskedForDead = false;
     {
         std::lock_guard<std::recursive_mutex> lock(nodeIdLock);
-        freeNumberTreeNodes(numberTreeIDs);
-        numberTreeIDs = nullptr;
+        foundFileIDs.clear();
     }
     checkTree = nullptr;
     foldersTree = nullptr;

@@ -21,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <set>
+#include <utility>
 #include <vector>
 
 class QObject;
@@ -260,8 +262,6 @@ public:
     // 0 when the file identifier (inode) of volume (device) was new and is now recorded, -48 when it
     // was seen before or no memory could be had.
     int32_t idAlreadyExist(uint64_t identifier, uint64_t volume = 0);
-    void addNodeNumberToTree(NumberTree* node, NumberTree** tree);
-    static void freeNumberTreeNodes(NumberTree* root);
     // From a resolved record to an item: reads the catalog information of ref and, in exclusion mode
     // (excluding), adds the file to the library-owned files under exclusionLock (may be null); else labels
     // it (recordLabel when it is not -2, else sourceLabel) and hands it to the per-item processing with the
@@ -481,8 +481,9 @@ private:
     std::atomic<bool> alreadyAskedForDead{false};
     bool errorAlreadyAsked = false;
     bool isInTrashErrorAlreadyAsked = false;
-    NumberTree* numberTreeIDs = nullptr;  // under nodeIdLock
-    bool fileIDWasFound = false;          // under nodeIdLock
+    // (device, inode) of the library files found so far, under nodeIdLock. Balanced: libraries often
+    // name their files in inode order.
+    std::set<std::pair<uint64_t, uint64_t>> foundFileIDs;
     mutable std::recursive_mutex deadItemsLock;  // deadItems, the missing-files question
     void processLibraryLocation(QVariantMap& location, int16_t& label);
     void gatherExcludedLibraries();
@@ -501,6 +502,7 @@ private:
     ArrayCStyle* cStyleArray = nullptr;
     ItemInfoArrayCStyle* itemInfoCStyle = nullptr;
     FSRefTree* appRefsTree = nullptr;
+    std::set<std::pair<uint64_t, uint64_t>> libraryOwnedIDs;  // (device, inode) of the files appRefsTree stands for
     FSRefArrayCStyle* fsCArray = nullptr;
     std::vector<SearchItemInfo*> applsForUnusedPrefs;
     std::vector<TreeToCheck*> durationItems;

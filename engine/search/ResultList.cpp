@@ -193,41 +193,37 @@ int16_t QVSVSearchController::folderAlreadyExists(TreeToCheck* treeNode, TreeToC
 
 // ---- library-owned files ----
 
+// The files a library owns are looked up by (device, inode) in a balanced set: libraries list their
+// files in name order, which made a tree by name a list and every lookup a walk of it. The tree keeps
+// one node, so that "a library owns files" stays a non-null root.
 void QVSVSearchController::addNodeAppRefToTree(FSRefTree* node, FSRefTree** tree)
 {
     if (!node)
         return;
-    FSRefTree** place = tree;
-    while (*place) {
-        if ((*place)->ref == node->ref || node->name.isNull() || (*place)->name.isNull()) {
-            freeAppRefsTreeNodes(node);
-            return;
-        }
-        place = sortsBefore(node->name, (*place)->name) ? &(*place)->left : &(*place)->right;
+    if (node->ref.valid)
+        libraryOwnedIDs.emplace(uint64_t(node->ref.device), uint64_t(node->ref.inode));
+    if (!*tree) {
+        *tree = node;
+        return;
     }
-    *place = node;
+    delete node;
 }
 
 int16_t QVSVSearchController::findSameAppItem(const SearchItemInfo& item, FSRefTree* toTree) const
 {
-    for (FSRefTree* at = toTree; at;) {
-        if (at->ref == item.ref)
-            return -2;
-        at = sortsBefore(item.originalName, at->name) ? at->left : at->right;
-    }
-    return 0;
+    if (!toTree || !item.ref.valid)
+        return 0;
+    return libraryOwnedIDs.count({uint64_t(item.ref.device), uint64_t(item.ref.inode)}) ? -2 : 0;
 }
 
 int16_t QVSVSearchController::appItemAlreadyExists(FSRefTree* root, const SearchItemInfo& itemToFind) const
 {
-    if (!root)
-        return 0;
-    if (root->ref == itemToFind.ref)
-        return -2;
     return findSameAppItem(itemToFind, root);
 }
 
 void QVSVSearchController::freeAppRefsTreeNodes(FSRefTree* root)
 {
+    if (root && root == appRefsTree)
+        libraryOwnedIDs.clear();
     deleteBinaryTree(root);
 }

@@ -128,43 +128,12 @@ int itemId(IdsTree* root, int32_t identifier, int16_t* label)
 
 int32_t QVSVSearchController::idAlreadyExist(uint64_t identifier, uint64_t volume)
 {
-    auto* node = new (std::nothrow) NumberTree;
-    if (!node)
-        return kMemFullErr;
-    node->volume = volume;
-    node->value = identifier;
-    bool found = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(nodeIdLock);
-        fileIDWasFound = false;
-        addNodeNumberToTree(node, &numberTreeIDs);
-        found = fileIDWasFound;
-    }
-    if (found) {
-        delete node;
+    std::lock_guard<std::recursive_mutex> lock(nodeIdLock);
+    try {
+        return foundFileIDs.emplace(volume, identifier).second ? 0 : kMemFullErr;
+    } catch (const std::bad_alloc&) {
         return kMemFullErr;
     }
-    return 0;
-}
-
-void QVSVSearchController::addNodeNumberToTree(NumberTree* node, NumberTree** tree)
-{
-    NumberTree** place = tree;
-    while (*place) {
-        const NumberTree& here = **place;
-        if (node->volume == here.volume && node->value == here.value) {
-            fileIDWasFound = true;
-            return;
-        }
-        const bool smaller = node->volume != here.volume ? node->volume < here.volume : node->value < here.value;
-        place = smaller ? &(*place)->left : &(*place)->right;
-    }
-    *place = node;
-}
-
-void QVSVSearchController::freeNumberTreeNodes(NumberTree* root)
-{
-    deleteBinaryTree(root);
 }
 
 // ---- from a record to an item ----

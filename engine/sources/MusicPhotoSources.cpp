@@ -7,6 +7,7 @@
 #include "engine/readers/QViPhotoSupport.h"
 #include "engine/tests/QVSVComparisonName.h"
 #include "platform/catalog.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/volumes.h"
 
@@ -36,6 +37,12 @@ pl::FSRef referenceOfStoredPath(const QString& path)
 {
     if (path.isEmpty())
         return {};
+    if (pl::holdsNul(path)) {
+        // The system would read the path only up to the NUL, which names another file.
+        pl::systemLog(QStringLiteral("A library names a file by a path holding a NUL character; refused: ")
+                      + pl::displayPath(QString(path).replace(QChar(u'\0'), QStringLiteral("\\0"))));
+        return {};
+    }
     return pl::makeFSRef(pl::nativePathFromVolumesPath(path));
 }
 
@@ -84,6 +91,9 @@ void QVSVSearchController::processiTunesLocation(const QString& path, char which
                 addMissingRecord(dead, kITunesApplicationName);
             }
         } else if (!criteria.isOnlyDead) {
+            // A file that several records name, or that another library named already, is one item.
+            if (!excluding && idAlreadyExist(uint64_t(ref.inode), uint64_t(ref.device)) != 0)
+                continue;
             SongInfo* song = nullptr;
             if (!excluding) {
                 SearchItemInfo probe = probeFor(ref);

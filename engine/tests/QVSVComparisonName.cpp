@@ -1,4 +1,5 @@
 #include "engine/tests/QVSVComparisonName.h"
+#include "platform/paths.h"
 
 #include "core/files/QVFilesUtilities.h"
 
@@ -13,7 +14,7 @@ QString QVSVComparisonName::originalName(const QByteArray& catalogName)
 {
     if (catalogName.isEmpty())
         return QStringLiteral("");
-    return QFile::decodeName(catalogName);
+    return pl::decodeNativePath(catalogName);
 }
 
 QString QVSVComparisonName::pathExtension(const QString& name)

@@ -1,6 +1,7 @@
 // The special searches: empty and nested-empty folders, temporary items, orphan files and unused
 // preference files, and the search for empty folders after a move to the Trash.
 #include "engine/walk/CleanupSearches.h"
+#include "platform/paths.h"
 
 #include "core/files/QVFilesUtilities.h"
 #include "engine/search/QVSVSearchController.h"
@@ -119,7 +120,7 @@ QString temporaryItemsFolder(dev_t volume)
 {
     const QString folder = QDir::tempPath();
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != volume)
+    if (::stat(pl::encodeNativePath(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != volume)
         return QString();
     return folder;
 }
@@ -173,7 +174,7 @@ bool QVSVSearchController::folderReaderIsEmpty(pl::DirectoryReader& reader)
             if (!entry.name.isEmpty() && entry.name.at(0) == '.')
                 continue;
             const bool customIcon = (entry.info.finderInfo.finderFlags & pl::kIsInvisible)
-                                    && QFile::decodeName(entry.name).contains(kCustomIconMarker, Qt::CaseInsensitive);
+                                    && pl::decodeNativePath(entry.name).contains(kCustomIconMarker, Qt::CaseInsensitive);
             if (customIcon && !criteria.isExcludeEFCustIcon)
                 continue;
             return false;

@@ -1,6 +1,7 @@
 // The folder walk: the search thread reads each location's top level and hands every folder to one
 // of two walker threads, which read the folder's tree and feed every entry to the per-item test.
 #include "engine/search/QVSVSearchController.h"
+#include "platform/paths.h"
 
 #include "engine/search/ItemNameInPath.h"
 #include "engine/walk/EngineThread.h"
@@ -75,7 +76,7 @@ bool QVSVSearchController::skipEntry(const pl::DirectoryReader::Entry& entry, co
 bool QVSVSearchController::prepareEntry(const pl::DirectoryReader::Entry& entry, const QString& folderPath,
                                         int16_t label, SearchItemInfo* item)
 {
-    const QString name = QFile::decodeName(entry.name);
+    const QString name = pl::decodeNativePath(entry.name);
     item->ref = entryRef(entry, childPath(folderPath, name));
     if (!setCurrVariables(item, entry.info, label))
         return false;
@@ -117,7 +118,7 @@ bool QVSVSearchController::walkTopLevel(pl::DirectoryReader& reader, const QStri
             } else {
                 if (t1IsWorking && t2IsWorking)
                     waitUntilFreeThread();
-                const QString name = QFile::decodeName(entry.name);
+                const QString name = pl::decodeNativePath(entry.name);
                 const pl::FSRef folder = entryRef(entry, childPath(path, name));
                 if (!startNewThreadWithFSRef(folder, entry.info, entry.name, label, excluded)) {
                     // No walker could be started: the folder is walked here rather than lost.
@@ -273,7 +274,7 @@ bool QVSVSearchController::checkThreadItem(const ThreadInfo& info)
     item.ref = info.ref;
     if (!setCurrVariables(&item, info.catInfo, info.label))
         return true;
-    item.originalName = QFile::decodeName(info.name);
+    item.originalName = pl::decodeNativePath(info.name);
     if (item.isPackage) {
         processFileItem(std::move(item));
         return true;

@@ -1,4 +1,5 @@
 #include "engine/walk/QVMDQuery.h"
+#include "platform/paths.h"
 
 #include "engine/walk/QueryParser.h"
 #include "engine/walk/SavedSearch.h"
@@ -64,7 +65,7 @@ void SmartFolderQuery::execute(const QueryEvaluator& evaluator, const std::funct
             return;
         const QString folder = pending.back();
         pending.pop_back();
-        const int descriptor = open(QFile::encodeName(folder).constData(),
+        const int descriptor = open(pl::encodeNativePath(folder).constData(),
                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (descriptor < 0)
             continue;  // unreadable or gone: its content is skipped
@@ -85,7 +86,7 @@ void SmartFolderQuery::execute(const QueryEvaluator& evaluator, const std::funct
             struct stat info {};
             if (fstatat(descriptor, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            const QString path = childPath(folder, QFile::decodeName(rawName));
+            const QString path = childPath(folder, pl::decodeNativePath(rawName));
             const bool isFolder = S_ISDIR(info.st_mode);
             if (evaluator.matches(FileQueryItem(path, info)))
                 m_results.push_back({path, isFolder});

@@ -1,4 +1,5 @@
 #include "engine/walk/QueryEvaluator.h"
+#include "platform/paths.h"
 
 #include "platform/launchservices.h"
 #include "platform/system.h"
@@ -388,7 +389,7 @@ QVariant FileQueryItem::attributeValue(QueryAttribute attribute) const
         return fromTimespec(m_info.st_atim.tv_sec, m_info.st_atim.tv_nsec);
     case QueryAttribute::FSCreationDate: {
         struct statx extended {};
-        if (statx(AT_FDCWD, m_path.toLocal8Bit().constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0
+        if (statx(AT_FDCWD, pl::encodeNativePath(m_path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0
             && (extended.stx_mask & STATX_BTIME))
             return fromTimespec(extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec);
         return {};

@@ -1,6 +1,7 @@
 // Smart-folder locations: one private query runner per location; its results become the location's
 // content, files as items and folders walked like folder locations.
 #include "engine/search/QVSVSearchController.h"
+#include "platform/paths.h"
 
 #include "core/files/QVFilesUtilities.h"
 #include "engine/walk/EngineThread.h"
@@ -35,7 +36,7 @@ struct Identity {
 bool identityOf(const QString& path, Identity* identity, int* error)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::lstat(pl::encodeNativePath(path).constData(), &st) != 0) {
         *error = errno;
         return false;
     }

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace aperture_fixture;
 using testing_support::makeScratchFolder;
 using testing_support::writeFile;
@@ -290,6 +293,19 @@ TEST(ApertureMasterTree, LooksUpVersionsByMasterWithoutCase)
     EXPECT_EQ(reader.versionUuidWithMasterUuid(QStringLiteral("M001999"), tree)->value(QStringLiteral("uuid")),
               QStringLiteral("V1999"));
     EXPECT_FALSE(reader.versionUuidWithMasterUuid(QStringLiteral("M002000"), tree));
+    // Rows in master order still give a tree of logarithmic depth, so lookups cost log n.
+    int depth = 0;
+    std::vector<std::pair<const MasterUuidTree*, int>> pending{{tree, 1}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        depth = std::max(depth, level);
+        pending.push_back({node->left, level + 1});
+        pending.push_back({node->right, level + 1});
+    }
+    EXPECT_LE(depth, 12);
     reader.freeUuidTreeNodes(tree);
 }
 

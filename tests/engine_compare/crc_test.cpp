@@ -241,9 +241,13 @@ TEST(Crc32, UnreadableFilesAreNeverEqual)
         {missingOne, missingTwo}, {fifoOne, fifoTwo}, {dirOne, dirTwo}, {file, missingOne}, {missingOne, file},
         {fifoOne, file},
     };
+    // The item that fails is named: a first item (of the tree) orders before the newcomer, a
+    // newcomer that fails is set apart.
     for (const auto& [a, b] : pairs) {
         Caches caches;
-        EXPECT_EQ(compareFiles(crc, a, b, caches), -2) << qPrintable(a) << " " << qPrintable(b);
+        const bool firstFails = a != file;
+        EXPECT_EQ(compareFiles(crc, a, b, caches), firstFails ? -1 : -2) << qPrintable(a) << " " << qPrintable(b);
+        EXPECT_EQ(crc.lastFailure(), firstFails ? QVCrc32::Failure::First : QVCrc32::Failure::Second);
     }
 }
 
@@ -256,7 +260,8 @@ TEST(Crc32, ShortReadsAreNotComparable)
     QVCrc32 crc;
     uint32_t* one = nullptr;
     uint32_t* two = nullptr;
-    EXPECT_EQ(crc.compareContentOfFile(refTo(a), refTo(b), true, false, 9000, 9000, 4, 4, &one, &two), -2);
+    EXPECT_EQ(crc.compareContentOfFile(refTo(a), refTo(b), true, false, 9000, 9000, 4, 4, &one, &two), -1);
+    EXPECT_EQ(crc.lastFailure(), QVCrc32::Failure::First);
     releaseCRCsMemory(&one);
     releaseCRCsMemory(&two);
 
@@ -264,7 +269,7 @@ TEST(Crc32, ShortReadsAreNotComparable)
     const QString claimsMore = QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled");
     struct stat info {};
     if (::stat(QFile::encodeName(claimsMore).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 4096) {
-        EXPECT_EQ(crc.compareContentOfFile(refTo(claimsMore), refTo(claimsMore), true, false, 0, 0, 0, 0, &one, &two), -2);
+        EXPECT_EQ(crc.compareContentOfFile(refTo(claimsMore), refTo(claimsMore), true, false, 0, 0, 0, 0, &one, &two), -1);
         releaseCRCsMemory(&one);
         releaseCRCsMemory(&two);
     }
@@ -281,7 +286,8 @@ TEST(Crc32, ShortReadsAreNotComparable)
     // The file loses its tail after its first block was read; the length compared is the one known before.
     treeFile.resize(4096);
     treeFile.close();
-    EXPECT_EQ(crc.compareContentOfFile(refTo(tree), refTo(copy), true, false, 600000, 600000, 0, 0, &one, &two), -2);
+    EXPECT_EQ(crc.compareContentOfFile(refTo(tree), refTo(copy), true, false, 600000, 600000, 0, 0, &one, &two), -1);
+    EXPECT_EQ(crc.lastFailure(), QVCrc32::Failure::First);
     releaseCRCsMemory(&one);
     releaseCRCsMemory(&two);
 
@@ -290,7 +296,7 @@ TEST(Crc32, ShortReadsAreNotComparable)
         const QString lockedTwo = makeFile(folder, QStringLiteral("locked2"), "same");
         ::chmod(QFile::encodeName(lockedOne).constData(), 0);
         ::chmod(QFile::encodeName(lockedTwo).constData(), 0);
-        EXPECT_EQ(crc.compareContentOfFile(refTo(lockedOne), refTo(lockedTwo), true, false, 0, 0, 0, 0, &one, &two), -2);
+        EXPECT_EQ(crc.compareContentOfFile(refTo(lockedOne), refTo(lockedTwo), true, false, 0, 0, 0, 0, &one, &two), -1);
         releaseCRCsMemory(&one);
         releaseCRCsMemory(&two);
     }

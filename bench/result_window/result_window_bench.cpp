@@ -1,0 +1,113 @@
+// The result window on a large result: 200,000 found items in 100,000 groups, fed as real engine nodes
+// by an engine without a search. Prints, as one line of key=value pairs: the time from the result to
+// the list on screen, the sort time per column, the take-over progress reports, and the heap bytes
+// each found item keeps.
+#include "engine/records/TreeToCheck.h"
+#include "engine/search/QVSVSearchController.h"
+#include "platform/handles.h"
+#include "results/QVSVFoundItemsController.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QThread>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+size_t heapInUse()
+{
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
+
+// The result list of an engine: items in groups of two, newest cell first as the engine pushes them.
+QVariantMap makeResult(int items, QVSVSearchController& engine)
+{
+    ArrayCStyle* head = nullptr;
+    uint64_t* counter = nullptr;
+    for (int i = 0; i < items; ++i) {
+        auto* node = new TreeToCheck;
+        const int group = i / 2 + 1;
+        node->groupId = uint32_t(group);
+        if (i % 2 == 0) {
+            counter = new uint64_t(2);
+        }
+        node->groupCount = counter;
+        node->info.originalName = QStringLiteral("file_%1.%2").arg(i % 99991, 6, 10, QLatin1Char('0')).arg(i % 7 ? "dat" : "txt");
+        node->info.dataSize = uint64_t(1000 + (group * 7919) % 5000000);
+        node->info.dateMod = uint32_t(3'600'000'000u + (i * 37) % 100000000);
+        node->info.ref.path = QStringLiteral("/bench/tree/dir_%1/%2").arg(i / 100).arg(node->info.originalName);
+        head = new ArrayCStyle{node, head};
+    }
+    QVariantMap info;
+    info.insert(search_result_keys::result,
+                QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head)));
+    info.insert(search_result_keys::resultCount, items);
+    info.insert(search_result_keys::isSameSearch, true);
+    info.insert(search_result_keys::groupCount, items / 2);
+    info.insert(search_result_keys::searchDelegate,
+                QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<QVSVSearchController>(&engine)));
+    return info;
+}
+
+void runEvents(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int items = argc > 1 ? std::atoi(argv[1]) : 200000;
+    auto engine = std::make_shared<QVSVSearchController>();
+
+    // Heap of the found items alone: the nodes are made, measured, then handed over and freed.
+    const size_t before = heapInUse();
+    QVariantMap info = makeResult(items, *engine);
+    const size_t withNodes = heapInUse();
+
+    QVSVResultPanel panel;
+    panel.panel()->resize(1100, 700);
+    int progressReports = 0;
+    QObject::connect(panel.resultList()->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress,
+                     [&](int, int) { ++progressReports; });
+    QElapsedTimer timer;
+    timer.start();
+    panel.showResult(info, engine);
+    engine.reset();
+    runEvents([&] { return panel.resultList()->jobDidTerminate(); });
+    panel.panel()->repaint();
+    const qint64 shownMs = timer.elapsed();
+    const size_t withItems = heapInUse();
+
+    std::printf("items=%d groups=%d list_shown_ms=%lld progress_reports=%d node_bytes_per_item=%.0f "
+                "item_bytes_per_item=%.0f",
+                items, items / 2, static_cast<long long>(shownMs), progressReports,
+                double(withNodes - before) / items, double(withItems > before ? withItems - before : 0) / items);
+    QVSVResultList* list = panel.resultList();
+    for (const char* key : {"Name", "Size", "Date_Modified", "Extension", "DuplicateGroup"}) {
+        QVSVFoundItemsController* model = list->foundItemsCntrl();
+        timer.restart();
+        model->sortDataUsingDescriptors({{QString::fromLatin1(key), true}});
+        list->model()->reload();
+        panel.panel()->repaint();
+        std::printf(" sort_%s_ms=%lld", key, static_cast<long long>(timer.elapsed()));
+    }
+    std::printf("\n");
+    panel.setShowWindowTerminated(true);
+    return 0;
+}

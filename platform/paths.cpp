@@ -1,0 +1,173 @@
+#include "platform/paths.h"
+
+namespace pl {
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+constexpr char16_t kFirstEscape = 0xDC80;
+constexpr char16_t kLastEscape = 0xDCFF;
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// Length of the valid UTF-8 sequence starting at `at`, or 0 when its first byte must be escaped.
+// Overlong forms, surrogates and values past U+10FFFF are invalid, as a strict decoder says.
+int validSequenceLength(const unsigned char* at, qsizetype left, char32_t& codePoint)
+{
+    const unsigned char lead = at[0];
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    int length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if (!isContinuation(at[i]))
+            return 0;
+        value = (value << 6) | (at[i] & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    codePoint = value;
+    return length;
+}
+
+void appendUtf8(QByteArray& out, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out.append(char(codePoint));
+    } else if (codePoint < 0x800) {
+        out.append(char(0xC0 | (codePoint >> 6)));
+        out.append(char(0x80 | (codePoint & 0x3F)));
+    } else if (codePoint < 0x10000) {
+        out.append(char(0xE0 | (codePoint >> 12)));
+        out.append(char(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.append(char(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (codePoint >> 18)));
+        out.append(char(0x80 | ((codePoint >> 12) & 0x3F)));
+        out.append(char(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.append(char(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+} // namespace
+
+QString decodeNativePath(const char* bytes, qsizetype length)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype i = 0;
+    while (i < length && data[i] < 0x80)
+        ++i;
+    if (i == length)
+        return QString::fromLatin1(bytes, length);
+
+    QString out;
+    out.reserve(length);
+    out.append(QLatin1StringView(bytes, i));
+    while (i < length) {
+        char32_t codePoint = 0;
+        const int sequence = validSequenceLength(data + i, length - i, codePoint);
+        if (sequence == 0) {
+            out.append(QChar(char16_t(kEscapeBase + data[i])));
+            ++i;
+            continue;
+        }
+        if (codePoint >= 0x10000) {
+            out.append(QChar(QChar::highSurrogate(codePoint)));
+            out.append(QChar(QChar::lowSurrogate(codePoint)));
+        } else {
+            out.append(QChar(char16_t(codePoint)));
+        }
+        i += sequence;
+    }
+    return out;
+}
+
+QString decodeNativePath(const QByteArray& bytes)
+{
+    return decodeNativePath(bytes.constData(), bytes.size());
+}
+
+QByteArray encodeNativePath(const QString& path)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(path.constData());
+    const qsizetype length = path.size();
+    QByteArray out;
+    out.reserve(length);
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            out.append(char(unit));
+        } else if (unit >= kFirstEscape && unit <= kLastEscape) {
+            out.append(char(unit - kEscapeBase));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
+            appendUtf8(out, QChar::surrogateToUcs4(unit, units[i + 1]));
+            ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            appendUtf8(out, kReplacement);
+        } else {
+            appendUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+QString displayPath(const QString& path)
+{
+    QString out = path;
+    const qsizetype length = out.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t unit = out.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(out.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(unit))
+            out[i] = QChar(kReplacement);
+    }
+    return out;
+}
+
+bool holdsEscapedBytes(const QString& path)
+{
+    const qsizetype length = path.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t unit = path.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(path.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (unit >= kFirstEscape && unit <= kLastEscape)
+            return true;
+    }
+    return false;
+}
+
+bool holdsNul(const QString& path)
+{
+    return path.contains(QChar(u'\0'));
+}
+
+} // namespace pl

@@ -1,0 +1,27 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Linux names are bytes and need not be valid UTF-8. Every path that goes to or comes from the system
+// passes through this pair, which keeps such names intact: a byte that is not part of a valid UTF-8
+// sequence becomes the lone surrogate U+DC80..U+DCFF on the way in and the same byte on the way out.
+namespace pl {
+
+// The bytes the system takes for `path` (escaped bytes restored). A lone surrogate that no decoding
+// could have produced is written as U+FFFD.
+QByteArray encodeNativePath(const QString& path);
+
+// `bytes` as a path; encodeNativePath(decodeNativePath(b)) == b for every b.
+QString decodeNativePath(const QByteArray& bytes);
+QString decodeNativePath(const char* bytes, qsizetype length);
+
+// The path as the interface shows it: escaped bytes as U+FFFD. Never pass the result to the system.
+QString displayPath(const QString& path);
+
+// True when `path` holds an escaped byte (a name that is not valid UTF-8).
+bool holdsEscapedBytes(const QString& path);
+
+// True when `path` holds a NUL, which no system path may: the system would read a shorter path.
+bool holdsNul(const QString& path);
+
+} // namespace pl

@@ -1,0 +1,236 @@
+// Items whose content cannot be read, mixed with true twins of their size and inserted in every order:
+// the twins always meet, and the groups never depend on the arrival order.
+#include "engine/compare/DuplicateTree.h"
+#include "platform/paths.h"
+#include "tests/common/test_support.h"
+#include "tests/engine_compare/compare_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace compare_support;
+
+namespace {
+
+constexpr uint64_t kTwinSize = 20;
+
+struct Item {
+    QString path;
+    uint64_t size = kTwinSize;
+};
+
+using Groups = std::set<std::string>;
+
+// One group as a line: the names of its items, sorted (as the interface would show them).
+std::string groupLine(QStringList paths)
+{
+    for (QString& path : paths)
+        path = pl::displayPath(path.section(u'/', -1));
+    paths.sort();
+    return paths.join(u' ').toStdString();
+}
+
+Groups groupsOf(const std::vector<QStringList>& groups)
+{
+    Groups lines;
+    for (const QStringList& group : groups)
+        lines.insert(groupLine(group));
+    return lines;
+}
+
+// Groups of the found nodes; items outside a group are left out.
+Groups groupsOf(const std::vector<TreeToCheck*>& found)
+{
+    std::map<uint32_t, QStringList> byId;
+    for (const TreeToCheck* node : found) {
+        if (node->groupId != 0)
+            byId[node->groupId].append(node->info.ref.path);
+    }
+    Groups groups;
+    for (auto& [id, paths] : byId)
+        groups.insert(groupLine(paths));
+    return groups;
+}
+
+Groups searchInOrder(const std::vector<Item>& items, bool sizeIndex,
+                                    const std::function<void(size_t)>& beforeEach = {})
+{
+    const QVSVSearchCriteria criteria = sizeCriteria(true, true);
+    RecordingDelegate delegate;
+    std::set<QStringList> groups;
+    {
+        DuplicateTree tree(criteria, delegate);
+        tree.setSizeIndexEnabled(sizeIndex);
+        TreeToCheck* root = nullptr;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (beforeEach)
+                beforeEach(i);
+            tree.addNode(makeNode(items[i].path, items[i].size), &root);
+        }
+        tree.freeUnusedTreeNodes(root);
+    }
+    return groupsOf(delegate.found);
+}
+
+std::vector<std::vector<Item>> everyOrder(std::vector<Item> items)
+{
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.path < b.path; });
+    std::vector<std::vector<Item>> orders;
+    do {
+        orders.push_back(items);
+    } while (std::next_permutation(items.begin(), items.end(),
+                                   [](const Item& a, const Item& b) { return a.path < b.path; }));
+    return orders;
+}
+
+class UnreadableItems : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testing_support::makeScratchFolder();
+        const QByteArray twin = "twenty bytes of text";
+        ASSERT_EQ(twin.size(), qsizetype(kTwinSize));
+        twinA = makeFile(folder, "twinA", twin);
+        twinB = makeFile(folder, "twinB", twin);
+        otherA = makeFile(folder, "otherA", "twenty other bytes..");
+        otherB = makeFile(folder, "otherB", "twenty other bytes..");
+    }
+
+    QString fifo(const QString& name)
+    {
+        const QString path = folder + u'/' + name;
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    }
+    QString subfolder(const QString& name)
+    {
+        EXPECT_TRUE(QDir(folder).mkdir(name));
+        return folder + u'/' + name;
+    }
+    QString missing(const QString& name) { return folder + u'/' + name; }
+
+    QString folder, twinA, twinB, otherA, otherB;
+};
+
+} // namespace
+
+TEST_F(UnreadableItems, NeverKeepTwinsApartWhateverTheOrder)
+{
+    struct Kind {
+        const char* what;
+        std::vector<QString> items;
+    };
+    std::vector<Kind> kinds{
+        {"FIFOs", {fifo("pipe1"), fifo("pipe2")}},
+        {"folders", {subfolder("dir1"), subfolder("dir2")}},
+        {"files gone since the walk", {missing("gone1"), missing("gone2")}},
+        {"one of each", {fifo("pipe3"), subfolder("dir3"), missing("gone3")}},
+    };
+    if (::geteuid() != 0) {
+        const QString locked = makeFile(folder, "locked", "twenty bytes of text");
+        ::chmod(QFile::encodeName(locked).constData(), 0);
+        kinds.push_back({"files without read permission", {locked, missing("gone4")}});
+    }
+    const Groups expected = groupsOf({{twinA, twinB}});
+    for (const Kind& kind : kinds) {
+        std::vector<Item> items{{twinA}, {twinB}};
+        for (const QString& path : kind.items)
+            items.push_back({path});
+        for (const bool sizeIndex : {true, false}) {
+            for (const std::vector<Item>& order : everyOrder(items)) {
+                QStringList names;
+                for (const Item& item : order)
+                    names << item.path.section(u'/', -1);
+                ASSERT_EQ(searchInOrder(order, sizeIndex), expected)
+                    << kind.what << (sizeIndex ? " with" : " without") << " the size index, order " << names.join(u' ').toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(UnreadableItems, TwoPairsAndUnreadableItemsGroupTheSameInEveryOrder)
+{
+    const std::vector<Item> items{{twinA}, {twinB}, {otherA}, {otherB}, {fifo("pipe")}, {missing("gone")}};
+    const Groups expected = groupsOf({{twinA, twinB}, {otherA, otherB}});
+    for (const std::vector<Item>& order : everyOrder(items))
+        ASSERT_EQ(searchInOrder(order, true), expected);
+}
+
+TEST_F(UnreadableItems, AnItemRemovedAfterItsFirstBlockKeepsItsPlace)
+{
+    // The first item is read once (its first block), then removed. Items that had been placed beside it
+    // by that block, and newcomers equal to them or to its first block, must still meet their twins.
+    constexpr int64_t kSize = 3 * 4096 + 100;
+    const QByteArray base = patternBytes(kSize, 7);
+    QByteArray early1 = base, early2 = base, late = base;
+    early1[10] = char(early1[10] ^ 0x55);
+    early2[20] = char(early2[20] ^ 0x33);
+    late[kSize - 1] = char(late[kSize - 1] ^ 0x01);
+    const QString first = makeFile(folder, "first", base);
+    const QString probe = makeFile(folder, "probe", early1);
+    const std::vector<Item> twins{{makeFile(folder, "e1a", early1), kSize}, {makeFile(folder, "e2a", early2), kSize},
+                                  {makeFile(folder, "e2b", early2), kSize}, {makeFile(folder, "lateA", late), kSize},
+                                  {makeFile(folder, "lateB", late), kSize}};
+    const Groups expected = groupsOf({{probe, twins[0].path}, {twins[1].path, twins[2].path},
+                                         {twins[3].path, twins[4].path}});
+    for (const bool sizeIndex : {true, false}) {
+        for (const std::vector<Item>& rest : everyOrder(twins)) {
+            ASSERT_TRUE(testing_support::writeFile(first, base));
+            std::vector<Item> order{{first, kSize}, {probe, kSize}};
+            order.insert(order.end(), rest.begin(), rest.end());
+            const auto removeFirstAfterProbe = [&](size_t index) {
+                if (index == 2)
+                    QFile::remove(first);
+            };
+            ASSERT_EQ(searchInOrder(order, sizeIndex, removeFirstAfterProbe), expected);
+        }
+    }
+}
+
+TEST_F(UnreadableItems, LinksAreComparedAsTheirOwnTargetText)
+{
+    // Two links with the same 20-character target text are equal items, whatever they point to (here
+    // nothing, and a folder); a link is never equal to the file its text names.
+    const QByteArray text = "target-of-twenty-ch";
+    const QByteArray target = folder.toUtf8() + "/" + text + "x";
+    ASSERT_EQ(QByteArray(text + "x").size(), 20);
+    const QString linkA = folder + "/linkA", linkB = folder + "/linkB", toFolder = folder + "/toFolder";
+    ASSERT_EQ(::symlink(QByteArray(text + "x").constData(), QFile::encodeName(linkA).constData()), 0);
+    ASSERT_EQ(::symlink(QByteArray(text + "x").constData(), QFile::encodeName(linkB).constData()), 0);
+    ASSERT_EQ(::symlink("twenty bytes of text", QFile::encodeName(toFolder).constData()), 0);
+    ASSERT_TRUE(QDir(folder).mkdir("twenty bytes of text"));
+    const std::vector<Item> items{{twinA}, {twinB}, {linkA}, {linkB}, {toFolder}};
+    const Groups expected = groupsOf({{linkA, linkB}, {twinA, twinB}});
+    for (const std::vector<Item>& order : everyOrder(items))
+        ASSERT_EQ(searchInOrder(order, true), expected);
+    // With the target present, the links still do not take their target's bytes.
+    ASSERT_TRUE(testing_support::writeFile(QString::fromUtf8(target), "twenty bytes of text"));
+    for (const std::vector<Item>& order : everyOrder(items))
+        ASSERT_EQ(searchInOrder(order, true), expected);
+}
+
+TEST_F(UnreadableItems, NamesThatAreNotUtf8AreComparedByTheirBytes)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    const QString one = pl::decodeNativePath(native + "/x\xfe" "1");
+    const QString two = pl::decodeNativePath(native + "/x\xfe" "2");
+    // Qt's own conversion cannot name these files: the system calls take the bytes.
+    for (const QString& path : {one, two}) {
+        const QByteArray bytes = pl::encodeNativePath(path);
+        FILE* file = std::fopen(bytes.constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("twenty bytes of text", file);
+        std::fclose(file);
+    }
+    const Groups expected = groupsOf({{one, twinA, two}});
+    EXPECT_EQ(searchInOrder({{twinA}, {one}, {two}}, true), expected);
+    for (const QString& path : {one, two})
+        ::unlink(pl::encodeNativePath(path).constData());
+}

@@ -1,0 +1,147 @@
+// Whole content searches over folders holding what real trees hold: links, items that cannot be read
+// beside true twins, and names that are not UTF-8. Through the engine and through the headless driver.
+#include "platform/catalog.h"
+#include "platform/paths.h"
+#include "tests/common/found_groups.h"
+#include "tests/common/search_run.h"
+#include "tests/common/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::makeScratchFolder;
+
+struct Found {
+    QString path;
+    unsigned groupId = 0;
+    bool isAlias = false;
+};
+
+QVariantMap contentCriteria(bool leaveAliasesOut)
+{
+    QVariantMap criteria{
+        {"isSize", true},
+        {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}},
+        {"isContent", true},
+        {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}}};
+    if (leaveAliasesOut) {
+        criteria.insert("isKind", true);
+        criteria.insert("kindStruct", QVariantMap{{"whichItem", 2}, {"whichItem2", 1}});
+    }
+    return criteria;
+}
+
+std::vector<Found> search(const QString& root, bool leaveAliasesOut)
+{
+    testing_support::QuietSearchDelegate delegate;
+    std::vector<Found> found;
+    testing_support::runSearchToEnd(contentCriteria(leaveAliasesOut), {testing_support::folderLocation(root)}, delegate,
+                                    [&](const TreeToCheck& node) {
+                                        found.push_back({node.info.ref.path, node.groupId,
+                                                         (node.info.fInfo.finderFlags & pl::kIsAlias) != 0});
+                                    });
+    return found;
+}
+
+// Groups as lines of names relative to root, sorted.
+QStringList groupLines(const std::vector<QStringList>& groups, const QString& root)
+{
+    QStringList lines;
+    for (QStringList group : groups) {
+        for (QString& path : group)
+            path = pl::displayPath(path.mid(root.size() + 1));
+        group.sort();
+        lines << group.join(u' ');
+    }
+    lines.sort();
+    return lines;
+}
+
+QStringList driverGroups(const QString& root, bool leaveAliasesOut)
+{
+    QProcess driver;
+    QStringList arguments;
+    if (leaveAliasesOut)
+        arguments << "--no-aliases";
+    arguments << root;
+    driver.start(QStringLiteral(SORVANE_DRIVER_PATH), arguments);
+    EXPECT_TRUE(driver.waitForFinished(60000));
+    EXPECT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().constData();
+    std::vector<QStringList> groups(1);
+    for (const QByteArray& line : driver.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) {
+            if (!groups.back().isEmpty())
+                groups.emplace_back();
+        } else {
+            groups.back().append(pl::decodeNativePath(line));
+        }
+    }
+    if (groups.back().isEmpty())
+        groups.pop_back();
+    return groupLines(groups, root);
+}
+
+void writeBytes(const QByteArray& nativePath, const QByteArray& bytes)
+{
+    FILE* file = std::fopen(nativePath.constData(), "wb");
+    ASSERT_NE(file, nullptr) << nativePath.constData();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+    std::fclose(file);
+}
+
+void removeTree(const QString& root)
+{
+    // Qt's own conversion cannot name every entry here: the shell's rm takes the bytes.
+    QProcess::execute("rm", {"-rf", root});
+}
+
+}  // namespace
+
+TEST(OddItemsSearch, ItemsThatCannotBeReadNeverHideTwins)
+{
+    // Two 20-byte twins, two dangling links with 20-character targets, a link to a folder, a FIFO
+    // and a folder's worth of twins whose names are not UTF-8.
+    const QString root = makeScratchFolder("odd");
+    const QByteArray native = pl::encodeNativePath(root);
+    const QByteArray twenty = "twenty bytes of text";
+    writeBytes(native + "/a.txt", twenty);
+    writeBytes(native + "/b.txt", twenty);
+    ASSERT_EQ(::symlink("nowhere/at/all/abcde", QByteArray(native + "/dangling1").constData()), 0);
+    ASSERT_EQ(::symlink("nowhere/at/all/abcde", QByteArray(native + "/dangling2").constData()), 0);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/nowhere").constData(), 0700), 0);
+    ASSERT_EQ(::symlink("nowhere", QByteArray(native + "/tofolder").constData()), 0);
+    ASSERT_EQ(::mkfifo(QByteArray(native + "/pipe.mp3").constData(), 0600), 0);
+    writeBytes(native + "/x\xfe" "1", "same bytes, odd names");
+    writeBytes(native + "/x\xfe" "2", "same bytes, odd names");
+    writeBytes(native + "/bad\xff.txt", "a twin of good.txt");
+    writeBytes(native + "/good.txt", "a twin of good.txt");
+
+    const QStringList withLinks{"a.txt b.txt", QString::fromUtf16(u"bad\xfffd.txt good.txt"), "dangling1 dangling2",
+                                QString::fromUtf16(u"x\xfffd" "1 x\xfffd" "2")};
+    const QStringList withoutLinks{"a.txt b.txt", QString::fromUtf16(u"bad\xfffd.txt good.txt"),
+                                   QString::fromUtf16(u"x\xfffd" "1 x\xfffd" "2")};
+    for (int run = 0; run < 3; ++run) {
+        const std::vector<Found> found = search(root, false);
+        EXPECT_EQ(groupLines(testing_support::groupsOfFoundItems(found), root), withLinks);
+        for (const Found& item : found)
+            EXPECT_EQ(item.isAlias, item.path.contains("dangling")) << item.path.toStdString();
+        // Every found path names its file on disk.
+        for (const Found& item : found) {
+            struct stat info {};
+            EXPECT_EQ(::lstat(pl::encodeNativePath(item.path).constData(), &info), 0);
+        }
+        EXPECT_EQ(groupLines(testing_support::groupsOfFoundItems(search(root, true)), root), withoutLinks);
+    }
+    EXPECT_EQ(driverGroups(root, false), withLinks);
+    EXPECT_EQ(driverGroups(root, true), withoutLinks);
+    removeTree(root);
+}

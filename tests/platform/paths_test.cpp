@@ -1,0 +1,90 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+struct NameCase {
+    const char* bytes;
+    const char16_t* decoded;
+};
+
+QByteArray bytesOf(const char* text)
+{
+    return QByteArray(text);
+}
+
+} // namespace
+
+TEST(NativePaths, DecodeEscapesEveryInvalidByteAndEncodesItBack)
+{
+    const NameCase cases[] = {
+        {"plain/ascii.txt", u"plain/ascii.txt"},
+        {"caf\xc3\xa9", u"caf\u00e9"},
+        {"x\xfe" "1", u"x\xdcfe" "1"},
+        {"bad\xff.txt", u"bad\xdcff.txt"},
+        {"\xc3", u"\xdcc3"},                          // truncated sequence
+        {"\xc0\xaf", u"\xdcc0\xdcaf"},                // overlong '/'
+        {"\xed\xb2\x80", u"\xdced\xdcb2\xdc80"},      // an escape's own UTF-8 form stays three bytes
+        {"\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"}, // past U+10FFFF
+        {"\xf0\x90\x82\x80", u"\xd800\xdc80"},        // U+10080, a real pair whose low half looks like an escape
+    };
+    for (const NameCase& c : cases) {
+        const QByteArray bytes = bytesOf(c.bytes);
+        const QString decoded = pl::decodeNativePath(bytes);
+        EXPECT_EQ(decoded, QString::fromUtf16(c.decoded)) << c.bytes;
+        EXPECT_EQ(pl::encodeNativePath(decoded), bytes) << c.bytes;
+    }
+    EXPECT_TRUE(pl::holdsEscapedBytes(pl::decodeNativePath(bytesOf("x\xfe"))));
+    EXPECT_FALSE(pl::holdsEscapedBytes(pl::decodeNativePath(bytesOf("\xf0\x90\x82\x80"))));
+}
+
+TEST(NativePaths, EveryByteStringSurvivesTheRoundTrip)
+{
+    std::mt19937 random(12);
+    std::uniform_int_distribution<int> byte(1, 255);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray bytes;
+        const int n = length(random);
+        for (int j = 0; j < n; ++j)
+            bytes.append(char(byte(random)));
+        ASSERT_EQ(pl::encodeNativePath(pl::decodeNativePath(bytes)), bytes) << bytes.toHex().constData();
+    }
+}
+
+TEST(NativePaths, DisplayShowsReplacementCharactersOnly)
+{
+    const QString decoded = pl::decodeNativePath(bytesOf("bad\xff\xfe.txt \xf0\x9f\x98\x80"));
+    EXPECT_EQ(pl::displayPath(decoded), QString::fromUtf16(u"bad\xfffd\xfffd.txt \U0001F600"));
+    // A lone surrogate that did not come from a name still encodes to something the system takes.
+    EXPECT_EQ(pl::encodeNativePath(QString(QChar(0xD801))), QByteArray("\xef\xbf\xbd"));
+    EXPECT_TRUE(pl::holdsNul(QString::fromUtf16(u"a\0b", 3)));
+    EXPECT_FALSE(pl::holdsNul(QStringLiteral("ab")));
+}
+
+TEST(NativePaths, ANameThatIsNotUtf8IsCreatedListedAndOpenedAgain)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray name = folder + "/x\xfe" "1";
+    const int created = ::open(name.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(created, 0);
+    ::close(created);
+
+    const QString path = pl::decodeNativePath(name);
+    EXPECT_EQ(pl::displayPath(path), dir.path() + QString::fromUtf16(u"/x\xfffd" "1"));
+    const int opened = ::open(pl::encodeNativePath(path).constData(), O_RDONLY);
+    EXPECT_GE(opened, 0);
+    if (opened >= 0)
+        ::close(opened);
+    // Qt's own conversion cannot name this file, so it is removed here.
+    EXPECT_EQ(::unlink(pl::encodeNativePath(path).constData()), 0);
+}

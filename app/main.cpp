@@ -1,7 +1,29 @@
+#include "app/QVSVSingleInstance.h"
+#include "app/ui/QVSorvaneApp.h"
+#include "platform/paths.h"
 #include "platform/quitsignals.h"
 #include "platform/system.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+
+namespace {
+
+// The files named on the command line (options are Qt's and are taken by QApplication).
+QStringList filesFromArguments(int argc, char* argv[])
+{
+    QStringList files;
+    for (int index = 1; index < argc; ++index) {
+        const QByteArray argument(argv[index]);
+        if (argument.startsWith('-'))
+            continue;
+        files.append(QDir::current().absoluteFilePath(pl::decodeNativePath(argument)));
+    }
+    return files;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -9,8 +31,23 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
     QApplication::setOrganizationDomain(QStringLiteral("sorvane.org"));
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
-    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setDesktopFileName(QStringLiteral("org.sorvane.Sorvane"));
     pl::setBundleIdentifier(QStringLiteral("org.sorvane.Sorvane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.sorvane.Sorvane")));
     pl::quitOnTerminationSignals();
+
+    const QStringList files = filesFromArguments(argc, argv);
+    const QString socketPath = QVSVSingleInstance::socketPath(pl::bundleIdentifier());
+    if (QVSVSingleInstance::sendToRunningInstance(socketPath, files))
+        return 0;
+
+    QVSorvaneApp sorvane;
+    if (!sorvane.finishLaunching())
+        return 1;
+    QVSVSingleInstance instance;
+    if (!instance.listen(socketPath))
+        pl::systemLog(QStringLiteral("Files opened by a second start will open a second Sorvane."));
+    QObject::connect(&instance, &QVSVSingleInstance::filesReceived, &sorvane, &QVSorvaneApp::openFiles);
+    sorvane.openFiles(files);
     return QApplication::exec();
 }

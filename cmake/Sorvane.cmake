@@ -4,6 +4,10 @@ function(sorvane_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  # A folder's windows (ui/ with a CMakeLists.txt of its own) are a second library on top of its logic.
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/ui/CMakeLists.txt)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/ui/")
+  endif()
   if(NOT sources)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
@@ -15,12 +19,23 @@ function(sorvane_library name)
   endif()
 endfunction()
 
-# sorvane_test(<name> SOURCES <files...> LIBS <libs...>): one GoogleTest program, run by CTest
-# on the offscreen platform with a private home (tests/common/test_main.cpp).
+# sorvane_test(<name> SOURCES <files...> LIBS <libs...> [RESOURCE_LOCK <lock>] [TIMEOUT <seconds>]): one
+# GoogleTest program; CTest lists each of its cases as a test of its own ("<name>.<Suite>.<Case>", so a
+# skipped case shows as skipped), run on the offscreen platform with a private home (tests/common/test_main.cpp).
+# RESOURCE_LOCK keeps every case of the program apart from every other test holding the same lock.
+include(GoogleTest)
 function(sorvane_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE sorvane_test_main ${ARG_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  # The cases are listed when CTest runs, so that building never runs a test program.
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ${properties})
 endfunction()

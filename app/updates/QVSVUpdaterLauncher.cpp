@@ -102,6 +102,7 @@ bool QVSVUpdaterLauncher::startCheckUpdate()
     process_->setProgram(updaterPath_);
     process_->setArguments(updaterCommandLine(pl::localizedString(kLanguageKey), identifier, feedFolder_,
                                               QCoreApplication::applicationVersion()));
+    connect(process_.get(), &QProcess::finished, this, [this] { emit updaterFinished(); });
     process_->start();
     if (!process_->waitForStarted()) {
         pl::systemLog(QStringLiteral("The updater %1 could not be started: %2").arg(updaterPath_, process_->errorString()));

@@ -44,6 +44,8 @@ public:
 signals:
     void checkDidTerminateForUI();
     void noUpdates(const QString& errorDescription);
+    // The updater we started has ended (after its answer, or without one).
+    void updaterFinished();
 
 private:
     bool fromOurUpdater(const pl::Notification& notification) const;

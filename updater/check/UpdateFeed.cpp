@@ -3,28 +3,6 @@
 #include <QStringList>
 #include <limits>
 
-int integerValueOfText(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    constexpr long long kLimit = std::numeric_limits<int>::max();
-    long long value = 0;
-    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text.at(i).unicode() - '0');
-        if (value > kLimit + 1)
-            value = kLimit + 1;
-    }
-    if (negative)
-        return static_cast<int>(-std::min(value, kLimit + 1));
-    return static_cast<int>(std::min(value, kLimit));
-}
-
 bool isNewerVersion(const QString& installed, const QString& available)
 {
     const QStringList ours = installed.split(QLatin1Char('.'));

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ui_text/QVNumberUtilities.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -18,9 +20,6 @@ inline const QString kIsCheckedKey = QStringLiteral("isChecked");
 inline const QString kIconKey = QStringLiteral("icon");
 inline const QString kEnglishLanguage = QStringLiteral("en");
 
-// The integer value of a text as C's reading takes it: leading blanks, a sign, then digits; 0 when
-// the text does not start with a number ("0b1" is 0, "12abc" is 12). Held in an int, clamped.
-int integerValueOfText(const QString& text);
 
 // Whether the available version is newer than the installed one: both are split at "." and the
 // first n components are compared as integers, n being the smaller count; the first unequal pair

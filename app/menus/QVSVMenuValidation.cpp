@@ -1,0 +1,20 @@
+#include "app/menus/QVSVMenuValidation.h"
+
+namespace menu_validation {
+
+bool validateMenuItem(MenuGroup group, int tag, const State& state)
+{
+    switch (group) {
+    case MenuGroup::View:
+    case MenuGroup::Precision:
+    case MenuGroup::SizeUnit:
+        return state.keyWindowIsResultWindow;
+    case MenuGroup::Other:
+        break;
+    }
+    if (tag == kRestoreItemTag)
+        return state.thereArePermanentFiles;
+    return true;
+}
+
+}  // namespace menu_validation

@@ -1,0 +1,121 @@
+#include "app/menus/QVSVWindowRegistry.h"
+
+#include <QWidget>
+
+QVSVWindowRegistry& QVSVWindowRegistry::shared()
+{
+    static QVSVWindowRegistry registry;
+    return registry;
+}
+
+void QVSVWindowRegistry::prune()
+{
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (!it->window) {
+            it = entries_.erase(it);
+            continue;
+        }
+        it->resultWindows.removeIf([](const QPointer<QWidget>& window) { return window.isNull(); });
+        ++it;
+    }
+}
+
+void QVSVWindowRegistry::addSearchWindow(QWidget* searchWindow)
+{
+    prune();
+    if (!searchWindow || isSearchWindow(searchWindow))
+        return;
+    entries_.append(SearchEntry{searchWindow, {}});
+}
+
+void QVSVWindowRegistry::addResultWindow(QWidget* resultWindow, QWidget* searchWindow)
+{
+    prune();
+    if (!resultWindow || isResultWindow(resultWindow))
+        return;
+    for (SearchEntry& entry : entries_) {
+        if (entry.window == searchWindow) {
+            entry.resultWindows.append(resultWindow);
+            return;
+        }
+    }
+}
+
+void QVSVWindowRegistry::remove(QObject* window)
+{
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->window == window) {
+            it = entries_.erase(it);
+            continue;
+        }
+        it->resultWindows.removeIf([window](const QPointer<QWidget>& result) { return result == window; });
+        ++it;
+    }
+    prune();
+}
+
+QList<QWidget*> QVSVWindowRegistry::searchWindows() const
+{
+    QList<QWidget*> windows;
+    for (const SearchEntry& entry : entries_) {
+        if (entry.window)
+            windows.append(entry.window);
+    }
+    return windows;
+}
+
+QList<QWidget*> QVSVWindowRegistry::resultWindowsOf(const QWidget* searchWindow) const
+{
+    QList<QWidget*> windows;
+    for (const SearchEntry& entry : entries_) {
+        if (entry.window && entry.window == searchWindow) {
+            for (const QPointer<QWidget>& result : entry.resultWindows) {
+                if (result)
+                    windows.append(result);
+            }
+        }
+    }
+    return windows;
+}
+
+bool QVSVWindowRegistry::isSearchWindow(const QObject* window) const
+{
+    for (const SearchEntry& entry : entries_) {
+        if (entry.window && entry.window == window)
+            return true;
+    }
+    return false;
+}
+
+bool QVSVWindowRegistry::isResultWindow(const QObject* window) const
+{
+    for (const SearchEntry& entry : entries_) {
+        for (const QPointer<QWidget>& result : entry.resultWindows) {
+            if (result && result == window)
+                return true;
+        }
+    }
+    return false;
+}
+
+void QVSVWindowRegistry::installMenuBar(QWidget* window) const
+{
+    if (installer_ && window)
+        installer_(window);
+}
+
+void QVSVWindowRegistry::setMenuServer(QWidget* window, MenuServer server)
+{
+    servers_.removeIf([window](const auto& entry) { return entry.first.isNull() || entry.first == window; });
+    if (window && server)
+        servers_.append({window, std::move(server)});
+}
+
+QVSVWindowRegistry::MenuServer QVSVWindowRegistry::menuServer(const QWidget* window) const
+{
+    for (const auto& entry : servers_) {
+        if (entry.first && entry.first == window)
+            return entry.second;
+    }
+    return {};
+}

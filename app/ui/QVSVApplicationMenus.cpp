@@ -1,0 +1,448 @@
+#include "app/ui/QVSVApplicationMenus.h"
+
+#include "ui_MainMenu.h"
+
+#include "app/menus/QVSVWindowMenu.h"
+#include "app/menus/QVSVWindowRegistry.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QUrl>
+
+namespace {
+
+QPointer<QVSVApplicationMenus> theMenus;
+
+int tagOf(const QAction* action)
+{
+    const QVariant tag = action ? action->property("tag") : QVariant();
+    return tag.isValid() ? tag.toInt() : 0;
+}
+
+bool hasTag(const QAction* action)
+{
+    return action && action->property("tag").isValid();
+}
+
+// A result window's items lose their target and are disabled while no result window serves them.
+void disableAndClear(QMenu* menu, std::initializer_list<int> tags)
+{
+    for (int tag : tags) {
+        if (QAction* item = QVSVApplicationMenus::itemWithTag(menu, tag)) {
+            QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
+            item->setEnabled(false);
+        }
+    }
+}
+
+QString helpDocumentPath(const QString& name)
+{
+    const QDir share(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sorvane/help"));
+    const QString path = share.filePath(name + QStringLiteral(".pdf"));
+    return QFileInfo::exists(path) ? QFileInfo(path).canonicalFilePath() : QString();
+}
+
+}  // namespace
+
+QVSVApplicationMenus::QVSVApplicationMenus(Commands commands, QObject* parent)
+    : QObject(parent), commands_(std::move(commands)), ui_(std::make_unique<Ui::MainMenu>()),
+      holder_(std::make_unique<QMainWindow>())
+{
+    if (!commands_.openUrl)
+        commands_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    ui_->setupUi(holder_.get());
+    holder_->setAttribute(Qt::WA_DontShowOnScreen);
+    theMenus = this;
+
+    // The user's decimal separator in the two precision titles.
+    const QString separator = QLocale().decimalPoint();
+    for (QAction* item : {ui_->precisionTwoItem, ui_->precisionOneItem})
+        item->setText(QString(item->text()).replace(QLatin1Char(','), separator));
+
+    SetFileMenu(ui_->fileMenu);
+    SetBasketWithFolderMenu(ui_->basketWithFolderMenu);
+    SetBasketWithParentMenu(ui_->basketWithParentMenu);
+
+    // The flag items of the Result menu, in the order that puts both back in place.
+    const QList<QAction*> resultItems = ui_->resultMenu->actions();
+    const qsizetype flagIndex = resultItems.indexOf(ui_->flagItem);
+    if (flagIndex >= 0 && flagIndex + 1 < resultItems.size()) {
+        flagMenuItems_.append({{QStringLiteral("menu"), QVariant::fromValue<QObject*>(ui_->resultMenu)},
+                               {QStringLiteral("mItem"), QVariant::fromValue<QObject*>(resultItems.at(flagIndex + 1))},
+                               {QStringLiteral("index"), int(flagIndex + 1)},
+                               {QStringLiteral("alreadyRemoved"), false}});
+        flagMenuItems_.append({{QStringLiteral("menu"), QVariant::fromValue<QObject*>(ui_->resultMenu)},
+                               {QStringLiteral("mItem"), QVariant::fromValue<QObject*>(ui_->flagItem)},
+                               {QStringLiteral("index"), int(flagIndex)},
+                               {QStringLiteral("alreadyRemoved"), false}});
+    }
+
+    // Nothing in the application prints yet.
+    ui_->pageSetupItem->setVisible(false);
+    connectActions();
+    connect(qApp, &QApplication::focusChanged, this, [this] { validateAllItems(); });
+}
+
+QVSVApplicationMenus::~QVSVApplicationMenus()
+{
+    SetFileMenu(nullptr);
+    SetBasketWithFolderMenu(nullptr);
+    SetBasketWithParentMenu(nullptr);
+}
+
+QList<QMenu*> QVSVApplicationMenus::topLevelMenus() const
+{
+    return {ui_->applicationMenu, ui_->fileMenu,   ui_->viewMenu,   ui_->searchMenu, ui_->criteriaPanesMenu,
+            ui_->resultMenu,      ui_->labelMenu,  ui_->basketMenu, ui_->windowMenu, ui_->helpMenu};
+}
+
+void QVSVApplicationMenus::installInto(QMainWindow* window)
+{
+    if (!window)
+        return;
+    QMenuBar* bar = window->menuBar();
+    for (QMenu* menu : topLevelMenus())
+        bar->addMenu(menu);
+}
+
+QAction* QVSVApplicationMenus::itemWithTag(const QMenu* menu, int tag)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction* item : menu->actions()) {
+        if (hasTag(item) && tagOf(item) == tag)
+            return item;
+    }
+    return nullptr;
+}
+
+void QVSVApplicationMenus::connectActions()
+{
+    auto run = [](const std::function<void()>& command) {
+        return [command] {
+            if (command)
+                command();
+        };
+    };
+    connect(ui_->newItem, &QAction::triggered, this, run(commands_.newDocument));
+    connect(ui_->openItem, &QAction::triggered, this, run(commands_.openDocument));
+    connect(ui_->openSavedResultItem, &QAction::triggered, this, run(commands_.openSavedResult));
+    connect(ui_->preferencesItem, &QAction::triggered, this, run(commands_.showPreferences));
+    connect(ui_->restoreItem, &QAction::triggered, this, run(commands_.restorePersistent));
+    connect(ui_->quitItem, &QAction::triggered, this, run(commands_.quit));
+    for (QAction* item : {ui_->webNewVersionItem, ui_->webSupportItem, ui_->checkForUpdatesItem})
+        connect(item, &QAction::triggered, this, [this, item] { webMenuAction(item); });
+    for (QAction* item : ui_->precMenu->actions())
+        connect(item, &QAction::triggered, this, [this, item] { decimalPrecAction(item); });
+    for (QAction* item : ui_->sizeScaleMenu->actions())
+        connect(item, &QAction::triggered, this, [this, item] { sizeScaleAction(item); });
+    connect(ui_->columnsItem, &QAction::triggered, this, &QVSVApplicationMenus::columnsMenuItemAction);
+    for (QAction* item : ui_->helpMenu->actions())
+        connect(item, &QAction::triggered, this, [this, item] { showUserManualAction(tagOf(item)); });
+    connect(ui_->showStrategyItem, &QAction::triggered, this, &QVSVApplicationMenus::showStrategyAction);
+    connect(ui_->closeItem, &QAction::triggered, this, [this] {
+        if (QWidget* window = keyWindow())
+            window->close();
+    });
+    connect(ui_->minimizeItem, &QAction::triggered, this, [this] {
+        if (QWidget* window = keyWindow())
+            window->showMinimized();
+    });
+    connect(ui_->zoomItem, &QAction::triggered, this, [this] {
+        if (QWidget* window = keyWindow())
+            window->isMaximized() ? window->showNormal() : window->showMaximized();
+    });
+    connect(ui_->bringAllToFrontItem, &QAction::triggered, this, [] {
+        for (QWidget* window : QVSVWindowRegistry::shared().searchWindows())
+            window->raise();
+    });
+
+    const QList<QMenu*> served = {ui_->fileMenu,   ui_->searchMenu,          ui_->criteriaPanesMenu,
+                                  ui_->resultMenu, ui_->labelMenu,           ui_->basketMenu,
+                                  ui_->windowMenu, ui_->basketWithFolderMenu, ui_->basketWithParentMenu,
+                                  ui_->viewMenu,   ui_->applicationMenu};
+    for (QMenu* menu : served)
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
+}
+
+void QVSVApplicationMenus::setupUnitMenusFromPreferences()
+{
+    QVSVPreferences* prefs = GetGlobalPrefs();
+    if (!prefs)
+        return;
+    const int scale = prefs->objectForKey(kSizeScalePreference).toInt();
+    for (QAction* item : ui_->sizeScaleMenu->actions())
+        item->setChecked(tagOf(item) == scale);
+    const int precisionTag = prefs->objectForKey(kDoublePrecisionPreference).toBool() ? 1 : 2;
+    for (QAction* item : ui_->precMenu->actions())
+        item->setChecked(tagOf(item) == precisionTag);
+}
+
+void QVSVApplicationMenus::setupWebMenu()
+{
+    ui_->webNewVersionItem->setData(pl::localizedString(kNewVersionAddressKey));
+    ui_->webSupportItem->setData(pl::localizedString(kSupportAddressKey));
+}
+
+void QVSVApplicationMenus::insertQuickLookItem()
+{
+    if (itemWithTag(ui_->fileMenu, kQuickLookTag))
+        return;
+    QAction* after = itemWithTag(ui_->fileMenu, kOpenFoundItemTag);
+    const QList<QAction*> items = ui_->fileMenu->actions();
+    const qsizetype index = items.indexOf(after);
+    QAction* before = index >= 0 && index + 1 < items.size() ? items.at(index + 1) : nullptr;
+    auto* quickLook = new QAction(pl::localizedString(kQuickLookTitleKey), ui_->fileMenu);
+    quickLook->setProperty("tag", kQuickLookTag);
+    quickLook->setToolTip(pl::localizedString(kQuickLookToolTipKey));
+    quickLook->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
+    quickLook->setEnabled(false);
+    ui_->fileMenu->insertAction(before, quickLook);
+}
+
+QWidget* QVSVApplicationMenus::keyWindow() const
+{
+    QWidget* window = QApplication::activeWindow();
+    return window == holder_.get() ? nullptr : window;
+}
+
+bool QVSVApplicationMenus::keyWindowIsResultWindow() const
+{
+    return QVSVWindowRegistry::shared().isResultWindow(keyWindow());
+}
+
+menu_validation::State QVSVApplicationMenus::validationState() const
+{
+    menu_validation::State state;
+    state.keyWindowIsResultWindow = keyWindowIsResultWindow();
+    state.thereArePermanentFiles = commands_.thereArePermanentFiles && commands_.thereArePermanentFiles();
+    return state;
+}
+
+void QVSVApplicationMenus::validateAllItems()
+{
+    using menu_validation::MenuGroup;
+    const menu_validation::State state = validationState();
+    const bool result = state.keyWindowIsResultWindow;
+    for (QAction* item : ui_->viewMenu->actions())
+        item->setEnabled(menu_validation::validateMenuItem(MenuGroup::View, tagOf(item), state));
+    for (QAction* item : ui_->precMenu->actions())
+        item->setEnabled(menu_validation::validateMenuItem(MenuGroup::Precision, tagOf(item), state));
+    for (QAction* item : ui_->sizeScaleMenu->actions())
+        item->setEnabled(menu_validation::validateMenuItem(MenuGroup::SizeUnit, tagOf(item), state));
+    ui_->restoreItem->setEnabled(menu_validation::validateMenuItem(MenuGroup::Other, tagOf(ui_->restoreItem), state));
+    Q_UNUSED(result);
+}
+
+void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
+{
+    using Role = QVSVWindowRegistry::MenuRole;
+    QVSVWindowRegistry& registry = QVSVWindowRegistry::shared();
+    QWidget* window = keyWindow();
+    const QVSVWindowRegistry::MenuServer server = registry.menuServer(window);
+    const bool searchKey = registry.isSearchWindow(window);
+    const bool resultKey = registry.isResultWindow(window);
+
+    if (menu == ui_->basketWithFolderMenu || menu == ui_->basketWithParentMenu) {
+        if (resultKey && server) {
+            server(menu == ui_->basketWithFolderMenu ? Role::BasketWithFolder : Role::BasketWithParent, menu);
+        } else {
+            disableAndClear(menu, {1, 2, 3, 4, 5, 6});
+        }
+    } else if (menu == ui_->fileMenu) {
+        // The export of criteria is the search window's to offer.
+        disableAndClear(menu, {-1});
+        if (!resultKey || !server) {
+            disableAndClear(menu, {-2, -3, -4, -5, -8, kQuickLookTag});
+        }
+        // The search window serves its own items (export criteria) too.
+        if (server)
+            server(Role::File, menu);
+    } else if (menu == ui_->windowMenu) {
+        rebuildWindowMenu();
+    } else if (menu == ui_->searchMenu || menu == ui_->criteriaPanesMenu) {
+        if (searchKey && server)
+            server(menu == ui_->searchMenu ? Role::Search : Role::CriteriaPanes, menu);
+    } else if (menu == ui_->resultMenu || menu == ui_->labelMenu) {
+        if (resultKey && server)
+            server(menu == ui_->resultMenu ? Role::Result : Role::Label, menu);
+    } else if (menu == ui_->basketMenu) {
+        if (resultKey && server) {
+            const QList<QAction*> before = menu->actions();
+            server(Role::Basket, menu);
+            for (QAction* item : before)
+                item->setEnabled(true);
+        }
+    }
+    validateAllItems();
+}
+
+void QVSVApplicationMenus::rebuildWindowMenu()
+{
+    QMenu* menu = ui_->windowMenu;
+    for (QAction* item : windowItems_) {
+        menu->removeAction(item);
+        item->deleteLater();
+    }
+    windowItems_.clear();
+
+    QVSVWindowRegistry& registry = QVSVWindowRegistry::shared();
+    QList<window_menu::SearchWindowGroup> groups;
+    for (QWidget* search : registry.searchWindows()) {
+        window_menu::SearchWindowGroup group;
+        group.searchWindow = search;
+        for (QWidget* result : registry.resultWindowsOf(search))
+            group.resultWindows.append(result);
+        groups.append(group);
+    }
+    QList<QObject*> openWindows;
+    for (QWidget* window : registry.searchWindows()) {
+        if (window->isVisible())
+            openWindows.append(window);
+        for (QWidget* result : registry.resultWindowsOf(window)) {
+            if (result->isVisible())
+                openWindows.append(result);
+        }
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window != holder_.get() && window->isVisible() && (type == Qt::Window || type == Qt::Dialog) &&
+            !openWindows.contains(window))
+            openWindows.append(window);
+    }
+    QWidget* active = keyWindow();
+    for (const window_menu::Row& row : window_menu::arrange(groups, openWindows)) {
+        QAction* item = nullptr;
+        if (!row.window) {
+            item = menu->addSeparator();
+        } else {
+            auto* window = static_cast<QWidget*>(row.window);
+            const QString indent = row.indentation > 0 ? QStringLiteral("\u2003\u2003") : QString();
+            item = menu->addAction(indent + window->windowTitle());
+            item->setCheckable(true);
+            item->setChecked(window == active);
+            QPointer<QWidget> target = window;
+            connect(item, &QAction::triggered, this, [target] {
+                if (!target)
+                    return;
+                if (target->isMinimized())
+                    target->showNormal();
+                target->raise();
+                target->activateWindow();
+            });
+        }
+        windowItems_.append(item);
+    }
+}
+
+void QVSVApplicationMenus::decimalPrecAction(QAction* sender)
+{
+    for (QAction* item : ui_->precMenu->actions())
+        item->setChecked(item == sender);
+    if (QVSVPreferences* prefs = GetGlobalPrefs()) {
+        prefs->setObject(tagOf(sender) == 1, kDoublePrecisionPreference);
+        prefs->saveDefaults();
+    }
+    pl::NotificationCenter::defaultCenter().post(kSizeScaleDidChange, pl::bundleIdentifier());
+}
+
+void QVSVApplicationMenus::sizeScaleAction(QAction* sender)
+{
+    for (QAction* item : ui_->sizeScaleMenu->actions())
+        item->setChecked(item == sender);
+    if (QVSVPreferences* prefs = GetGlobalPrefs()) {
+        prefs->setObject(tagOf(sender), kSizeScalePreference);
+        prefs->saveDefaults();
+    }
+    pl::NotificationCenter::defaultCenter().post(kSizeScaleDidChange, pl::bundleIdentifier());
+}
+
+void QVSVApplicationMenus::columnsMenuItemAction()
+{
+    pl::NotificationCenter::defaultCenter().post(kColumnsMenuItemChosen, pl::bundleIdentifier());
+}
+
+void QVSVApplicationMenus::showStrategyAction()
+{
+    QWidget* window = keyWindow();
+    if (!window)
+        return;
+    // The key window's own id, when it is a search window that registered one.
+    const QVariant windowId = window->property("panelId");
+    if (windowId.isValid())
+        pl::NotificationCenter::defaultCenter().post(kShowStrategyFromHelpMenu, windowId);
+}
+
+void QVSVApplicationMenus::showUserManualAction(int tag)
+{
+    switch (tag) {
+    case 0:
+    case 1: {
+        const QString path = helpDocumentPath(tag == 0 ? kQuickStartGuide : kUserManual);
+        if (!path.isEmpty())
+            commands_.openUrl(QUrl::fromLocalFile(path));
+        break;
+    }
+    case 2: {
+        QString address = pl::localizedString(kMakerSiteKey);
+        address += QString(kOnlineHelpPath).replace(QStringLiteral("%1"), pl::localizedString(QStringLiteral("language")));
+        commands_.openUrl(QUrl(address));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QVSVApplicationMenus::webMenuAction(QAction* sender)
+{
+    if (tagOf(sender) == 4) {
+        if (commands_.checkForUpdatesNow)
+            commands_.checkForUpdatesNow();
+        return;
+    }
+    const QUrl url(sender->data().toString());
+    if (url.isValid() && !url.isEmpty())
+        commands_.openUrl(url);
+}
+
+QMenu* SearchMenu()
+{
+    return theMenus ? theMenus->outlets().searchMenu : nullptr;
+}
+
+QMenu* CriteriaPanesMenu()
+{
+    return theMenus ? theMenus->outlets().criteriaPanesMenu : nullptr;
+}
+
+QMenu* ResultMenu()
+{
+    return theMenus ? theMenus->outlets().resultMenu : nullptr;
+}
+
+QMenu* LabelMenu()
+{
+    return theMenus ? theMenus->outlets().labelMenu : nullptr;
+}
+
+QMenu* BasketMenu()
+{
+    return theMenus ? theMenus->outlets().basketMenu : nullptr;
+}
+
+QVSVApplicationMenus* ApplicationMenus()
+{
+    return theMenus;
+}

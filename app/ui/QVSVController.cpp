@@ -1,0 +1,181 @@
+#include "app/ui/QVSVController.h"
+
+#include "app/menus/QVSVWindowRegistry.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui_text/QVInterfaceUtilities.h"
+#include "core/ui_text/QVSVErrorDelegate.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QTimer>
+
+using document_routing::DocumentKind;
+
+QVSVController::QVSVController(QObject* parent) : QObject(parent) {}
+
+QVSVController::~QVSVController() = default;
+
+std::unique_ptr<QVSVController> QVSVController::initWithContentsOfURL(const QString& path, const QString& typeName)
+{
+    const DocumentKind kind = document_routing::documentKindForTypeName(typeName);
+    if (kind == DocumentKind::None)
+        return nullptr;
+    auto document = std::make_unique<QVSVController>();
+    if (kind == DocumentKind::CriteriaSet)
+        document->fileURL_ = path;
+    else
+        document->openedForSavedResult_ = true;
+    return document;
+}
+
+void QVSVController::makeWindowControllers()
+{
+    if (openedForSavedResult_ || searchPanel_)
+        return;
+    IncrementWindowCount();
+    IncrementAllCreatedCount();
+    searchPanel_ = std::make_unique<QVSVSearchPanel>();
+    if (!fileURL_.isEmpty()) {
+        // The window takes the file's criteria once its panes exist; the document forgets the file.
+        searchPanel_->setCriteriaFileToLoad(fileURL_);
+        fileURL_.clear();
+    }
+    QMainWindow* window = searchPanel_->window();
+    QVSVWindowRegistry::shared().addSearchWindow(window);
+    QVSVWindowRegistry::shared().installMenuBar(window);
+    AddSearchController(searchPanel_.get());
+    connect(searchPanel_.get(), &QVSVSearchPanel::windowWillClose, this, [this] { emit documentDidClose(this); });
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// ---- The document controller ----
+
+QVSVDocumentController::QVSVDocumentController(QObject* parent) : QObject(parent)
+{
+    savedResultHandler_ = [](const QString& path, QVSVSearchPanel* window) {
+        QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(
+            window ? window->panel() : nullptr, kSavedResultNotAvailableKey, QString(),
+            {pl::displayPath(QFileInfo(path).fileName())});
+    };
+}
+
+QVSVDocumentController::~QVSVDocumentController()
+{
+    qDeleteAll(documents_);
+}
+
+QVSVController* QVSVDocumentController::adopt(std::unique_ptr<QVSVController> document)
+{
+    QVSVController* adopted = document.release();
+    adopted->setParent(nullptr);
+    documents_.append(adopted);
+    connect(adopted, &QVSVController::documentDidClose, this, [this](QVSVController* closed) {
+        documents_.removeAll(closed);
+        closed->deleteLater();
+        if (documents_.isEmpty())
+            emit lastDocumentClosed();
+    });
+    return adopted;
+}
+
+QVSVController* QVSVDocumentController::newDocument()
+{
+    QVSVController* document = adopt(std::make_unique<QVSVController>());
+    document->makeWindowControllers();
+    emit documentOpened(document);
+    return document;
+}
+
+bool QVSVDocumentController::openDocumentWithContentsOfFile(const QString& path)
+{
+    const DocumentKind kind = document_routing::documentKindForPath(path);
+    std::unique_ptr<QVSVController> document =
+        QVSVController::initWithContentsOfURL(path, document_routing::typeNameForKind(kind));
+    if (!document) {
+        QVSVErrorDelegate::sharedControl().showError(kUnknownDocumentKey, QString(),
+                                                     {pl::displayPath(QFileInfo(path).fileName())});
+        return false;
+    }
+    if (document->isOpenedForSavedResult()) {
+        // Such a document makes no window: the file goes to a search window.
+        prepareToRestoreSavedResultWithURL(path);
+        return true;
+    }
+    QVSVController* adopted = adopt(std::move(document));
+    adopted->makeWindowControllers();
+    emit documentOpened(adopted);
+    return true;
+}
+
+void QVSVDocumentController::openFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        openDocumentWithContentsOfFile(path);
+}
+
+void QVSVDocumentController::prepareToRestoreSavedResultWithURL(const QString& path)
+{
+    QList<QVSVSearchPanel*> panels;
+    QList<document_routing::SearchWindowState> states;
+    for (QObject* controller : WindowsArray()) {
+        auto* panel = qobject_cast<QVSVSearchPanel*>(controller);
+        if (!panel || !panel->panel())
+            continue;
+        QWidget* window = panel->panel();
+        document_routing::SearchWindowState state;
+        state.isKey = window->isActiveWindow();
+        // A window-modal dialog open on the window is its sheet (the search progress among them).
+        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() && child->isVisible() && child->windowModality() != Qt::NonModal)
+                state.hasSheet = true;
+        }
+        panels.append(panel);
+        states.append(state);
+    }
+    const document_routing::SavedResultTarget target = document_routing::chooseWindowForSavedResult(states);
+    QVSVSearchPanel* chosen = nullptr;
+    if (target.windowIndex >= 0) {
+        chosen = panels.at(target.windowIndex);
+        if (target.makeKey) {
+            chosen->panel()->raise();
+            chosen->panel()->activateWindow();
+        }
+    } else if (QVSVController* document = newDocument()) {
+        chosen = document->searchPanel();
+    }
+    if (chosen && savedResultHandler_)
+        savedResultHandler_(path, chosen);
+}
+
+void QVSVDocumentController::openDocument()
+{
+    QVInterfaceUtilities::sharedControl().askForTypes(
+        [this](QFileDialog* panel, int returnCode, const QVariant&) {
+            if (returnCode == 1 && panel && !panel->selectedFiles().isEmpty())
+                openDocumentWithContentsOfFile(panel->selectedFiles().constFirst());
+        },
+        nullptr, {document_routing::kCriteriaSetExtension, document_routing::kSavedResultExtension},
+        kCriteriaSetPromptKey, {});
+}
+
+void QVSVDocumentController::openSavedResult()
+{
+    QVInterfaceUtilities::sharedControl().askForTypes(
+        [this](QFileDialog* panel, int returnCode, const QVariant&) {
+            if (returnCode == 1 && panel && !panel->selectedFiles().isEmpty())
+                prepareToRestoreSavedResultWithURL(panel->selectedFiles().constFirst());
+        },
+        nullptr, {document_routing::kSavedResultExtension}, kAskSavedFileKey, {});
+}
+
+QList<QVSVController*> QVSVDocumentController::documents() const
+{
+    return documents_;
+}

@@ -1,0 +1,142 @@
+#include "app/ui/QVSorvaneApp.h"
+
+#include "app/QVSVBasketSweeps.h"
+#include "app/QVSVUpdateSchedule.h"
+#include "app/menus/QVSVWindowRegistry.h"
+#include "app/ui/QVSVApplicationMenus.h"
+#include "app/ui/QVSVController.h"
+#include "app/ui/QVSVPreferencesPanel.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "platform/system.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+QVSorvaneApp::QVSorvaneApp(QString basketsFolder, QObject* parent)
+    : QObject(parent), defaults_(std::move(basketsFolder)),
+      documentController_(std::make_unique<QVSVDocumentController>())
+{
+}
+
+QVSorvaneApp::~QVSorvaneApp()
+{
+    QVSVWindowRegistry::shared().setMenuBarInstaller({});
+    documentController_.reset();
+    if (GetGlobalPrefs() == prefs_.get())
+        SetGlobalPrefs(nullptr);
+}
+
+bool QVSorvaneApp::finishLaunching()
+{
+    // There is no earlier version's domain to fall back on.
+    prefs_ = QVSVPreferences::initWithApplication({pl::bundleIdentifier()}, &defaults_);
+    if (!prefs_)
+        return false;
+    SetGlobalPrefs(prefs_.get());
+    basket_sweeps::removeLocationBasketsIfAny();
+
+    QVSVApplicationMenus::Commands commands;
+    commands.newDocument = [this] { documentController_->newDocument(); };
+    commands.openDocument = [this] { documentController_->openDocument(); };
+    commands.openSavedResult = [this] { documentController_->openSavedResult(); };
+    commands.showPreferences = [this] { showPrefPanelAction(); };
+    commands.checkForUpdatesNow = [this] { checkForUpdatesNowAction(); };
+    commands.thereArePermanentFiles = [] { return false; };
+    commands.quit = [] {
+        SetApplicationTerminatedNow(true);
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    };
+    menus_ = std::make_unique<QVSVApplicationMenus>(std::move(commands));
+    menus_->setupUnitMenusFromPreferences();
+    menus_->setupWebMenu();
+    SetQuickLook(true);
+    menus_->insertQuickLookItem();
+    QVSVWindowRegistry::shared().setMenuBarInstaller([this](QWidget* window) {
+        if (auto* mainWindow = qobject_cast<QMainWindow*>(window))
+            menus_->installInto(mainWindow);
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QVSorvaneApp::applicationWillTerminate);
+
+    if (prefs_->objectForKey(kCheckForUpdateKey).toBool()) {
+        updateTimer_ = new QTimer(this);
+        updateTimer_->setInterval(update_schedule::kCheckTimerIntervalMs);
+        connect(updateTimer_, &QTimer::timeout, this, &QVSorvaneApp::checkForUpdate);
+        updateTimer_->start();
+    }
+    return true;
+}
+
+void QVSorvaneApp::openFiles(const QStringList& paths)
+{
+    if (!paths.isEmpty()) {
+        documentController_->openFiles(paths);
+        return;
+    }
+    const QList<QWidget*> windows = QVSVWindowRegistry::shared().searchWindows();
+    if (windows.isEmpty()) {
+        documentController_->newDocument();
+        return;
+    }
+    QWidget* window = windows.constLast();
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+bool QVSorvaneApp::updateTimerIsActive() const
+{
+    return updateTimer_ && updateTimer_->isActive();
+}
+
+void QVSorvaneApp::checkForUpdate()
+{
+    if (SearchWindowCount() != 1 || !prefs_)
+        return;
+    if (updateTimer_) {
+        updateTimer_->stop();
+        updateTimer_->deleteLater();
+    }
+    const double checkDate = QVSVPreferencesPanel::currDateToCheckUpdate();
+    const float lastChecked = prefs_->objectForKey(QVSVPreferenceDefaults::kLastCheckedDateKey).toFloat();
+    if (update_schedule::decide(1, checkDate, lastChecked) != update_schedule::Decision::Start)
+        return;
+    prefsPanel().startCheckUpdate();
+    prefs_->setObject(float(checkDate), QVSVPreferenceDefaults::kLastCheckedDateKey);
+    prefs_->saveDefaults();
+}
+
+void QVSorvaneApp::applicationWillTerminate()
+{
+    SetApplicationTerminatedNow(true);
+    const QList<qint64> temporaryBaskets = TemporaryBasketIds();
+    if (!temporaryBaskets.isEmpty())
+        basket_sweeps::deleteAllLocationBaskets(temporaryBaskets);
+    ReleaseBasketIds();
+}
+
+QVSVPreferencesPanel& QVSorvaneApp::prefsPanel()
+{
+    if (!prefsPanel_)
+        prefsPanel_ = std::make_unique<QVSVPreferencesPanel>();
+    return *prefsPanel_;
+}
+
+void QVSorvaneApp::showPrefPanelAction()
+{
+    prefsPanel().showPanelAndShowPane(QString());
+}
+
+void QVSorvaneApp::checkForUpdatesNowAction()
+{
+    QVSVPreferencesPanel& panel = prefsPanel();
+    panel.setIsCheckNow(true);
+    panel.startCheckUpdate();
+    if (prefs_) {
+        prefs_->setObject(float(QVSVPreferencesPanel::currDateToCheckUpdate()), QVSVPreferenceDefaults::kLastCheckedDateKey);
+        prefs_->saveDefaults();
+    }
+}

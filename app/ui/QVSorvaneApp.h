@@ -1,0 +1,53 @@
+#pragma once
+#include "app/prefs/QVSVPreferenceDefaults.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QTimer;
+class QVSVApplicationMenus;
+class QVSVDocumentController;
+class QVSVPreferences;
+class QVSVPreferencesPanel;
+class QVSVSingleInstance;
+
+// The application object: launches (preferences, basket sweep, menus, the monthly update check), owns the
+// documents and the Preferences window, opens the files it is given, and cleans up when it quits.
+class QVSorvaneApp : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kCheckForUpdateKey = QStringLiteral("Check for update");
+
+    // basketsFolder: where the default-basket files are.
+    explicit QVSorvaneApp(QString basketsFolder = QVSVPreferenceDefaults::kBundleBasketsFolder, QObject* parent = nullptr);
+    ~QVSorvaneApp() override;
+
+    // false when the preferences cannot be made; nothing else has run then.
+    bool finishLaunching();
+    // Hands files from a second start (or the command line) to the documents; none: a window to work in.
+    void openFiles(const QStringList& paths);
+
+    // The periodic check: runs every 0.5 s until exactly one search window is open, then once.
+    void checkForUpdate();
+    bool updateTimerIsActive() const;
+
+    void applicationWillTerminate();
+    void showPrefPanelAction();
+    void checkForUpdatesNowAction();
+    QVSVPreferencesPanel& prefsPanel();
+
+    QVSVPreferenceDefaults& defaults() { return defaults_; }
+    QVSVPreferences* prefs() const { return prefs_.get(); }
+    QVSVDocumentController& documentController() { return *documentController_; }
+    QVSVApplicationMenus& menus() { return *menus_; }
+
+private:
+    QVSVPreferenceDefaults defaults_;
+    std::unique_ptr<QVSVPreferences> prefs_;
+    std::unique_ptr<QVSVDocumentController> documentController_;
+    std::unique_ptr<QVSVApplicationMenus> menus_;
+    std::unique_ptr<QVSVPreferencesPanel> prefsPanel_;
+    QPointer<QTimer> updateTimer_;
+};

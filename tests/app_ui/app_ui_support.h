@@ -1,0 +1,56 @@
+#pragma once
+#include "app/prefs/QVSVPreferenceDefaults.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/ui_text/QVSVErrorDelegate.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+namespace app_ui_testing {
+
+// A fresh preference domain with the application's key table, published as the shared preferences.
+class ScopedAppPrefs {
+public:
+    explicit ScopedAppPrefs(const QVariantMap& stored = {});
+    ~ScopedAppPrefs();
+    QVSVPreferences& prefs() { return *prefs_; }
+    // What the domain's file holds now.
+    QVariantMap storedValues() const;
+    QString domain() const { return domain_; }
+
+private:
+    QString domain_;
+    QVSVPreferenceDefaults defaults_;
+    std::unique_ptr<QVSVPreferences> prefs_;
+};
+
+// Records every alert instead of showing it; answers 1.
+class RecordingAlerts : public AlertPresenter {
+public:
+    struct Shown {
+        QString title;
+        QString message;
+    };
+    int runModal(AlertRequest& request) override;
+    void beginSheet(AlertRequest request, QWidget* window) override;
+    QList<Shown> shown;
+};
+
+// Installs a RecordingAlerts for the scope.
+class ScopedAlerts {
+public:
+    ScopedAlerts();
+    ~ScopedAlerts();
+    RecordingAlerts& alerts() { return *alerts_; }
+
+private:
+    RecordingAlerts* alerts_;
+};
+
+// A stand-in updater: a script that writes its arguments, one per line, to `argumentsFile` and appends a
+// line to `startsFile` at each start, then lives for `lifeSeconds`.
+QString writeFakeUpdater(const QString& folder, double lifeSeconds = 0.3);
+
+}  // namespace app_ui_testing

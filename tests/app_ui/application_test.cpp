@@ -1,0 +1,192 @@
+#include "app/menus/QVSVWindowRegistry.h"
+#include "app/ui/QVSVApplicationMenus.h"
+#include "app/ui/QVSVController.h"
+#include "app/ui/QVSVPreferencesPanel.h"
+#include "app/ui/QVSorvaneApp.h"
+#include "app/updates/QVSVUpdaterLauncher.h"
+#include "core/state/ApplicationState.h"
+#include "platform/plist.h"
+#include "platform/prefdomain.h"
+#include "platform/system.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+#include "tests/app_ui/app_ui_support.h"
+#include "tests/common/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+
+QVariantMap basket(int basketId, const QString& name, int type = 0)
+{
+    QVariantMap entry{{"Basket id", basketId}, {"Criteria", QVariantMap{{"basketName", name}}}};
+    if (type)
+        entry.insert("Basket type", type);
+    return entry;
+}
+
+void storeInDomain(const QVariantMap& values)
+{
+    pl::PreferenceDomain raw(pl::bundleIdentifier());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        raw.setValue(it.key(), it.value());
+    ASSERT_TRUE(raw.synchronize());
+}
+
+QVariantMap storedDomain()
+{
+    const auto contents = pl::readPlistFile(pl::PreferenceDomain::filePath(pl::bundleIdentifier()));
+    return contents ? contents->toMap() : QVariantMap();
+}
+
+struct AppFixture : ::testing::Test {
+    app_ui_testing::ScopedAlerts alerts;
+    std::unique_ptr<QVSorvaneApp> app;
+    // Each case starts from an empty domain, also when the cases share one process.
+    void SetUp() override { QFile::remove(pl::PreferenceDomain::filePath(pl::bundleIdentifier())); }
+    void launch()
+    {
+        app = std::make_unique<QVSorvaneApp>();
+        ASSERT_TRUE(app->finishLaunching());
+    }
+    QList<QVSVSearchPanel*> searchPanels() const
+    {
+        QList<QVSVSearchPanel*> panels;
+        for (QVSVController* document : app->documentController().documents())
+            if (document->searchPanel())
+                panels.append(document->searchPanel());
+        return panels;
+    }
+};
+
+TEST_F(AppFixture, ANewDocumentIsASearchWindowWithTheApplicationMenus)
+{
+    launch();
+    app->openFiles({});
+    ASSERT_EQ(searchPanels().size(), 1);
+    QMainWindow* window = searchPanels().first()->window();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->menuBar()->actions().size(), app->menus().topLevelMenus().size());
+    EXPECT_TRUE(QVSVWindowRegistry::shared().isSearchWindow(window));
+    EXPECT_EQ(SearchWindowCount(), 1);
+    EXPECT_EQ(WindowsArray().size(), 1);
+    app->openFiles({});  // a second start without files: the window comes to the front, no new one
+    EXPECT_EQ(searchPanels().size(), 1);
+
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->documentController().documents().isEmpty(); }, 2000));
+    EXPECT_EQ(SearchWindowCount(), 0);
+    EXPECT_TRUE(WindowsArray().isEmpty());
+}
+
+TEST_F(AppFixture, ACriteriaSetFileOpensAWindowThatTakesItsCriteria)
+{
+    storeInDomain({{"Is basic search", false}});  // the advanced mode, whose panes take the criteria
+    launch();
+    const QString folder = testing_support::makeScratchFolder("documents");
+    const QVariantMap criteria{{"isName", true}, {"nameStruct", QVariantMap{{"whichItem", 1}}}};
+    ASSERT_TRUE(pl::writePlistFile(folder + "/names.svcri", QVariantMap{{"criteria", criteria}, {"version", 1}}));
+    ASSERT_TRUE(testing_support::writeFile(folder + "/broken.svcri", "no plist"));
+    app->openFiles({});
+    app->openFiles({folder + "/names.svcri", folder + "/broken.svcri"});
+    ASSERT_EQ(searchPanels().size(), 3);
+    QVSVSearchPanel* opened = searchPanels().at(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened->criteriaFromFile().has_value(); }, 2000));
+    EXPECT_TRUE(opened->criteriaFromFile()->value("isName").toBool());
+    EXPECT_EQ(opened->criteriaFromFile()->value("nameStruct").toMap().value("whichItem").toInt(), 1);
+    EXPECT_TRUE(opened->criteriaFileToLoad().isEmpty());
+    EXPECT_EQ(app->documentController().documents().at(1)->fileURL(), QString());
+    // An unreadable file says so in its window's info line; nothing else happens.
+    QVSVSearchPanel* broken = searchPanels().at(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broken->infoMessageIsShown(); }, 2000));
+    EXPECT_FALSE(broken->criteriaFromFile().has_value());
+}
+
+TEST_F(AppFixture, ASavedResultGoesToAFreeWindowAndMakesNoneOfItsOwn)
+{
+    launch();
+    QStringList handed;
+    QList<QVSVSearchPanel*> receivers;
+    app->documentController().setSavedResultHandler([&](const QString& path, QVSVSearchPanel* window) {
+        handed.append(path);
+        receivers.append(window);
+    });
+    app->openFiles({"/tmp/result.svli"});  // no window yet: a new one receives it
+    ASSERT_EQ(searchPanels().size(), 1);
+    EXPECT_EQ(receivers.last(), searchPanels().first());
+    app->openFiles({"/tmp/result.svli"});  // that window is free: no new window
+    EXPECT_EQ(searchPanels().size(), 1);
+    EXPECT_EQ(handed.size(), 2);
+
+    // A file of another kind: a message, no window.
+    app->openFiles({"/tmp/notes.txt"});
+    EXPECT_EQ(searchPanels().size(), 1);
+    EXPECT_EQ(alerts.alerts().shown.size(), 1);
+}
+
+TEST_F(AppFixture, TheStandInForSavedResultsSaysTheyCannotBeOpenedYet)
+{
+    launch();
+    app->openFiles({"/tmp/result.svli"});
+    ASSERT_EQ(alerts.alerts().shown.size(), 1);
+    EXPECT_FALSE(alerts.alerts().shown.first().title.isEmpty());
+}
+
+TEST_F(AppFixture, LaunchRemovesLeftoverLocationBasketsQuitRemovesThisRunsOnes)
+{
+    storeInDomain({{"Baskets", QVariantMap{{"Loc", basket(3, "Loc", 5)},
+                                           {"Loc2", basket(4, "Loc2", 5)},
+                                           {"Strategy", basket(5, "Strategy", 6)},
+                                           {"Last Basket id", 5}}}});
+    launch();
+    EXPECT_EQ(storedDomain().value("Baskets").toMap().keys(), (QStringList{"Last Basket id", "Strategy"}));
+
+    // Made in this run: a location basket (id 6) and the strategy basket above.
+    QVariantMap baskets = app->prefs()->objectForKey("Baskets").toMap();
+    baskets.insert("Loc3", basket(6, "Loc3", 5));
+    app->prefs()->setObject(baskets, "Baskets");
+    app->prefs()->saveDefaults();
+    AddBasketId(6);
+    AddBasketId(5);
+    app->applicationWillTerminate();
+    EXPECT_EQ(storedDomain().value("Baskets").toMap().keys(), (QStringList{"Last Basket id"}));
+    EXPECT_TRUE(TemporaryBasketIds().isEmpty());
+}
+
+TEST_F(AppFixture, QuitWithoutTemporaryBasketsLeavesThePreferencesAlone)
+{
+    launch();
+    app->prefs()->setObject(3, "Size Scale");  // changed, not saved
+    app->applicationWillTerminate();
+    EXPECT_FALSE(storedDomain().contains("Size Scale"));
+}
+
+TEST_F(AppFixture, TheMonthlyCheckWaitsForExactlyOneSearchWindow)
+{
+    storeInDomain({{"Check for update", true}});
+    launch();
+    const QString folder = testing_support::makeScratchFolder("updater");
+    app->prefsPanel().launcher().setUpdaterPath(app_ui_testing::writeFakeUpdater(folder, 0.1));
+    EXPECT_TRUE(app->updateTimerIsActive());
+    app->documentController().newDocument();
+    app->documentController().newDocument();
+    app->checkForUpdate();
+    EXPECT_TRUE(app->updateTimerIsActive());  // two windows: it keeps waiting
+    EXPECT_FALSE(storedDomain().contains("Last Checked Date"));
+
+    searchPanels().first()->window()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->updateTimerIsActive(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder + "/starts"); }, 5000));
+    EXPECT_EQ(storedDomain().value("Last Checked Date").toFloat(), float(QVSVPreferencesPanel::currDateToCheckUpdate()));
+}
+
+TEST_F(AppFixture, NoTimerWhenTheCheckIsOff)
+{
+    launch();
+    EXPECT_FALSE(app->updateTimerIsActive());
+}
+
+}  // namespace

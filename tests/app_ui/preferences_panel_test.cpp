@@ -1,0 +1,150 @@
+#include "app/updates/QVSVUpdaterLauncher.h"
+#include "app/ui/QVSVPreferencesPanel.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "tests/app_ui/app_ui_support.h"
+#include "tests/common/test_support.h"
+#include "ui_Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QStringList linesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+struct PanelFixture : ::testing::Test {
+    app_ui_testing::ScopedAppPrefs prefs;
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVPreferencesPanel panel;
+    QObject context;
+    QList<pl::Notification> posted;
+    void SetUp() override
+    {
+        for (const char* name : {"calculateFoldersSize", "applicationSupportItemVisibilityChanged"})
+            pl::NotificationCenter::defaultCenter().addObserver(&context, name, pl::bundleIdentifier(),
+                                                                [this](const pl::Notification& n) { posted.append(n); });
+    }
+    int countOf(const QString& name) const
+    {
+        return int(std::count_if(posted.begin(), posted.end(), [&](const pl::Notification& n) { return n.name == name; }));
+    }
+};
+
+TEST_F(PanelFixture, DoneWritesTheSettingsAndTellsTheWindows)
+{
+    panel.showPanelAndShowPane("updates");
+    EXPECT_EQ(panel.outlets().tabView->currentWidget(), panel.outlets().updates);
+    EXPECT_TRUE(panel.outlets().writeLogCheck->isChecked());
+    EXPECT_EQ(panel.outlets().maxSizePreviewPopup->currentData().toInt(), 5);
+
+    panel.outlets().writeLogCheck->setChecked(false);
+    panel.outlets().securityTrashPopup->setCurrentIndex(panel.outlets().securityTrashPopup->findData("2"));
+    panel.outlets().maxSizePreviewPopup->setCurrentIndex(panel.outlets().maxSizePreviewPopup->findData("20"));
+    panel.outlets().checkForUpdateCheck->setChecked(true);
+    panel.outlets().showAppSupportCheck->setChecked(false);
+    panel.doneAction();
+    const QVariantMap stored = prefs.storedValues();
+    EXPECT_FALSE(stored.value("Write Log", true).toBool());
+    EXPECT_EQ(stored.value("Security Trash").toInt(), 2);
+    EXPECT_EQ(stored.value("Max size to preview").toInt(), 20);
+    EXPECT_TRUE(stored.value("Check for update").toBool());
+    // The libraries row is announced, not stored here: the location lists store it.
+    EXPECT_FALSE(stored.contains("Show Applications Support"));
+    ASSERT_EQ(countOf("applicationSupportItemVisibilityChanged"), 1);
+    EXPECT_FALSE(posted.last().userInfo.value("show").toBool());
+    EXPECT_FALSE(panel.window()->isVisible());
+
+    prefs.prefs().setObject(false, "Show Applications Support");  // as the location list does
+    panel.doneAction();
+    EXPECT_EQ(countOf("calculateFoldersSize"), 2);
+    EXPECT_EQ(countOf("applicationSupportItemVisibilityChanged"), 1);
+}
+
+TEST_F(PanelFixture, ResetingTheWarningsAsksEveryQuestionAgain)
+{
+    for (const QString& key : QVSVPreferencesPanel::warningKeys())
+        prefs.prefs().setObject(false, key);
+    prefs.prefs().setObject(false, "Open Getting Started Panel");
+    panel.resetWarningsAction();
+    EXPECT_EQ(QVSVPreferencesPanel::warningKeys().size(), 14);
+    for (const QString& key : QVSVPreferencesPanel::warningKeys())
+        EXPECT_TRUE(prefs.prefs().objectForKey(key).toBool()) << key.toStdString();
+    EXPECT_FALSE(prefs.prefs().objectForKey("Open Getting Started Panel").toBool());
+    EXPECT_FALSE(prefs.storedValues().contains("Ask Close Window"));  // back to its default
+}
+
+TEST_F(PanelFixture, TheUpdaterGetsItsCommandLineAndOnlyOneRunAtATime)
+{
+    const QString folder = testing_support::makeScratchFolder("updater");
+    panel.launcher().setUpdaterPath(app_ui_testing::writeFakeUpdater(folder, 2));
+    panel.launcher().setFeedFolder("https://updates.example.com/Receipts/Sorvane/");
+    panel.startCheckUpdate();
+    EXPECT_TRUE(panel.updateIsWorking());
+    panel.checkNowAction();  // while the run is pending: the spinner, but no second updater
+    EXPECT_TRUE(!panel.outlets().upSpinning->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !linesOf(folder + "/arguments").isEmpty(); }, 5000));
+    EXPECT_EQ(linesOf(folder + "/arguments"),
+              (QStringList{"1", pl::localizedString("language"), pl::bundleIdentifier(),
+                           "https://updates.example.com/Receipts/Sorvane/", "0", "SorvaneUpdate.xml",
+                           QCoreApplication::applicationVersion()}));
+    // Its answer (here: none, it just ends) closes the run; the next check starts a new one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.updateIsWorking(); }, 15000));
+    EXPECT_FALSE(!panel.outlets().upSpinning->isHidden());
+    EXPECT_EQ(linesOf(folder + "/starts").size(), 1);
+    panel.startCheckUpdate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesOf(folder + "/starts").size() == 2; }, 5000));
+}
+
+TEST_F(PanelFixture, AnswersAreShownOnlyForACheckTheUserAsked)
+{
+    panel.noUpdateWereFounds(QString());  // a scheduled check
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty());
+
+    panel.setIsCheckNow(true);
+    panel.noUpdateWereFounds(QString());
+    ASSERT_EQ(alerts.alerts().shown.size(), 1);
+    EXPECT_TRUE(alerts.alerts().shown.last().title.contains(QCoreApplication::applicationVersion()));
+    EXPECT_FALSE(panel.isCheckNow());
+
+    // The updater's own text is shown as it is, never taken for a key.
+    panel.setIsCheckNow(true);
+    panel.noUpdateWereFounds("No_Version_Detected");
+    ASSERT_EQ(alerts.alerts().shown.size(), 2);
+    EXPECT_EQ(alerts.alerts().shown.last().message, "No_Version_Detected");
+
+    panel.setIsCheckNow(true);
+    panel.checkDidTerminateForUI();
+    EXPECT_EQ(alerts.alerts().shown.size(), 2);
+    EXPECT_FALSE(panel.isCheckNow());
+    EXPECT_FALSE(panel.updateIsWorking());
+}
+
+TEST_F(PanelFixture, AMissingUpdaterLeavesNothingPending)
+{
+    panel.launcher().setUpdaterPath(testing_support::makeScratchFolder("none") + "/QVUpdate");
+    panel.startCheckUpdate();
+    EXPECT_FALSE(panel.updateIsWorking());
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty());
+    panel.checkNowAction();
+    EXPECT_FALSE(panel.updateIsWorking());
+    EXPECT_EQ(alerts.alerts().shown.size(), 1);
+    EXPECT_FALSE(!panel.outlets().upSpinning->isHidden());
+    EXPECT_TRUE(prefs.storedValues().contains("Last Checked Date"));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "core/state/ApplicationState.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "search_window/SearchWindowMessages.h"
+#include "search_window/SearchWindowState.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+#include "tests/app_ui/app_ui_support.h"
+#include "ui_SearchPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QTest>
+
+namespace {
+
+using namespace search_messages;
+
+// Makes a window as its document does: counted first, then loaded.
+std::unique_ptr<QVSVSearchPanel> openSearchWindow()
+{
+    IncrementWindowCount();
+    IncrementAllCreatedCount();
+    auto panel = std::make_unique<QVSVSearchPanel>();
+    panel->window();
+    AddSearchController(panel.get());
+    return panel;
+}
+
+TEST(SearchPanel, LaterWindowsCascadeAndAreNumberedByCreation)
+{
+    auto first = openSearchWindow();
+    const QPoint stored = first->window()->pos();
+    EXPECT_EQ(first->window()->windowTitle(), "Search");
+    auto second = openSearchWindow();
+    EXPECT_EQ(second->window()->pos(), stored + QPoint(24, 24));
+    EXPECT_EQ(second->window()->windowTitle(), "Search 2");
+
+    second->window()->close();
+    first->window()->close();
+    EXPECT_EQ(SearchWindowCount(), 0);
+    // Alone again: the stored position, but the number goes on.
+    auto third = openSearchWindow();
+    EXPECT_EQ(third->window()->pos(), stored);
+    EXPECT_EQ(third->window()->windowTitle(), "Search 3");
+    EXPECT_EQ(third->window()->property("panelId").toULongLong(), third->panelId());
+}
+
+TEST(SearchPanel, InfoLineMessagesReplaceEachOtherAndStopBlinkingWhenGone)
+{
+    auto panel = openSearchWindow();
+    QTest::qWait(30);  // the start-up has ended
+    QLabel* info = panel->outlets().infoField;
+    const QColor usual = info->palette().color(QPalette::WindowText);
+
+    panel->installInfoTimer("Loading_Volumes");
+    EXPECT_EQ(info->text(), pl::localizedString("Loading_Volumes"));
+    EXPECT_TRUE(panel->infoFieldIsBlinking());
+    panel->updateInfoTextFieldColorTimer();
+    EXPECT_EQ(info->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+    panel->installInfoTimer("ask_add_Location");
+    EXPECT_EQ(info->text(), pl::localizedString("ask_add_Location"));
+    EXPECT_TRUE(panel->infoMessageIsShown());
+
+    panel->updateInfoFieldFromTimer();  // the 20 seconds are over
+    EXPECT_TRUE(info->text().isEmpty());
+    panel->updateInfoTextFieldColorTimer();
+    EXPECT_FALSE(panel->infoFieldIsBlinking());
+    EXPECT_EQ(info->palette().color(QPalette::WindowText), usual);
+
+    panel->installInfoTimer("Loading_Volumes");
+    panel->installInfoTimer(QString());  // an empty key only ends the message
+    EXPECT_TRUE(info->text().isEmpty());
+    EXPECT_FALSE(panel->infoMessageIsShown());
+}
+
+TEST(SearchPanel, StartUpEndsWhenTheLocationListIsBuilt)
+{
+    auto panel = openSearchWindow();
+    EXPECT_FALSE(panel->startUpTerminated());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->startUpTerminated(); }, 2000));
+    EXPECT_FALSE(panel->outlets().spinning->isVisibleTo(panel->window()));
+    EXPECT_TRUE(panel->outlets().infoField->text().isEmpty());
+    // Search is on once the list is built, when the window has its search road.
+    EXPECT_EQ(panel->outlets().searchBtn->isEnabled(), panel->hasSearchRoad());
+    EXPECT_FALSE(panel->locationsSegmentIsEnabled(QVSVSearchPanel::kRemoveLocation));
+    EXPECT_TRUE(panel->locationsSegmentIsEnabled(QVSVSearchPanel::kAddLocation));
+}
+
+// Window messages stay in the process and name the window by its id.
+TEST(SearchPanel, OnlyInProcessMessagesForThisWindowAreHeard)
+{
+    auto panel = openSearchWindow();
+    auto other = openSearchWindow();
+    QTest::qWait(30);
+    QWidget* spinner = panel->outlets().spinning;
+    const QVariantMap start{{kStartKey, true}};
+
+    pl::NotificationCenter::distributedCenter().post(kProgressForGenericJob, panel->panelId(), start);
+    QTest::qWait(50);
+    EXPECT_FALSE(spinner->isVisibleTo(panel->window()));
+    pl::NotificationCenter::defaultCenter().post(kProgressForGenericJob, other->panelId(), start);
+    EXPECT_FALSE(spinner->isVisibleTo(panel->window()));
+    pl::NotificationCenter::defaultCenter().post(kProgressForGenericJob, panel->panelId(), start);
+    EXPECT_TRUE(spinner->isVisibleTo(panel->window()));
+    pl::NotificationCenter::defaultCenter().post(kProgressForGenericJob, panel->panelId(), {{kStartKey, false}});
+    EXPECT_FALSE(spinner->isVisibleTo(panel->window()));
+
+    EXPECT_EQ(pl::HandleRegistry::shared().lookup<QVSVSearchPanelHost>(panel->panelId()), panel.get());
+}
+
+TEST(SearchPanel, TheSizeButtonSwitchesEveryWindowAndIsSaved)
+{
+    app_ui_testing::ScopedAppPrefs prefs;
+    auto first = openSearchWindow();
+    auto second = openSearchWindow();
+    int toggles = 0;
+    QObject context;
+    pl::NotificationCenter::defaultCenter().addObserver(&context, kToggleLocationIcons, pl::bundleIdentifier(),
+                                                        [&](const pl::Notification&) { ++toggles; });
+    first->outlets().locationsSegment5->click();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(prefs.storedValues().value("Location Size").toBool());
+    // The message has come back to the window: its button is on again.
+    EXPECT_TRUE(first->locationsSegmentIsEnabled(QVSVSearchPanel::kToggleSize));
+    first->locationsAction(QVSVSearchPanel::kToggleSize);
+    EXPECT_FALSE(prefs.storedValues().contains("Location Size"));
+}
+
+TEST(SearchPanel, ChosenFoldersAreOfferedToEveryLocationList)
+{
+    auto panel = openSearchWindow();
+    QVariantMap posted;
+    QObject context;
+    pl::NotificationCenter::defaultCenter().addObserver(&context, kAddNewLocationItems, pl::bundleIdentifier(),
+                                                        [&](const pl::Notification& n) { posted = n.userInfo; });
+    QFileDialog dialog;
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.selectFile(QDir::homePath());
+    SetSearchWindowIsActive(false);
+    panel->addLocationPanelWillEnd(&dialog, 0);
+    EXPECT_TRUE(SearchWindowIsActive());
+    EXPECT_TRUE(posted.isEmpty());
+    panel->addLocationPanelWillEnd(&dialog, 1);
+    EXPECT_EQ(posted.value(kItemsArrayKey).toStringList(), QStringList{QDir::homePath()});
+}
+
+}  // namespace

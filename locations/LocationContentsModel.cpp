@@ -1,0 +1,303 @@
+#include "locations/LocationContentsModel.h"
+
+#include "core/files/QVFilesUtilities.h"
+#include "locations/LocationPaths.h"
+#include "platform/plist.h"
+#include "platform/system.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+LocationContentsModel::LocationContentsModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+LocationContentsModel::~LocationContentsModel() = default;
+
+void LocationContentsModel::setRoot(std::unique_ptr<QVSVLocationTreeNode> root, bool smartFolder)
+{
+    beginResetModel();
+    exposed_.clear();
+    loaded_.clear();
+    root_ = std::move(root);
+    smartFolder_ = smartFolder;
+    if (root_)
+        loaded_.insert(root_.get(), true);
+    endResetModel();
+}
+
+void LocationContentsModel::clear()
+{
+    setRoot(nullptr, false);
+}
+
+void LocationContentsModel::rootDidUpdate()
+{
+    beginResetModel();
+    exposed_.clear();
+    endResetModel();
+}
+
+void LocationContentsModel::setExcludedItems(const QStringList& excluded)
+{
+    excluded_ = excluded;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {IsExcludedRole});
+}
+
+QVSVTreeNode* LocationContentsModel::nodeOfIndex(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    return static_cast<QVSVTreeNode*>(index.internalPointer());
+}
+
+const SmartFolderQuery::Result* LocationContentsModel::queryResultOfIndex(const QModelIndex& index) const
+{
+    if (!smartFolder_ || !index.isValid() || index.internalPointer() || !root_ || root_->numberOfChildren() == 0)
+        return nullptr;
+    const SmartFolderQueryRef& query = root_->childAtIndex(0)->nodeData()->smartQuery();
+    if (!query || index.row() >= query->resultCount())
+        return nullptr;
+    return &query->resultAt(index.row());
+}
+
+QString LocationContentsModel::fullPathOfIndex(const QModelIndex& index) const
+{
+    if (const SmartFolderQuery::Result* result = queryResultOfIndex(index))
+        return result->path;
+    if (QVSVTreeNode* node = nodeOfIndex(index))
+        return node->nodeData()->fullPath();
+    return {};
+}
+
+QVSVTreeNode* LocationContentsModel::parentNode(const QModelIndex& parent) const
+{
+    return parent.isValid() ? nodeOfIndex(parent) : root_.get();
+}
+
+int LocationContentsModel::exposedCount(const QVSVTreeNode* node) const
+{
+    return node ? exposed_.value(node, 0) : 0;
+}
+
+bool LocationContentsModel::isLoaded(const QVSVTreeNode* node) const
+{
+    return node && loaded_.value(node, false);
+}
+
+QModelIndex LocationContentsModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0 || row >= rowCount(parent))
+        return {};
+    if (smartFolder_)
+        return parent.isValid() ? QModelIndex() : createIndex(row, column, nullptr);
+    return createIndex(row, column, parentNode(parent)->childAtIndex(row));
+}
+
+QModelIndex LocationContentsModel::parent(const QModelIndex& child) const
+{
+    QVSVTreeNode* node = nodeOfIndex(child);
+    if (!node)
+        return {};
+    QVSVTreeNode* parent = node->nodeParent();
+    if (!parent || parent == root_.get())
+        return {};
+    QVSVTreeNode* grandParent = parent->nodeParent();
+    return grandParent ? createIndex(int(grandParent->indexOfChild(parent)), 0, parent) : QModelIndex();
+}
+
+int LocationContentsModel::rowCount(const QModelIndex& parent) const
+{
+    if (!root_ || parent.column() > 0)
+        return 0;
+    if (smartFolder_) {
+        if (parent.isValid() || root_->numberOfChildren() == 0)
+            return 0;
+        const SmartFolderQueryRef& query = root_->childAtIndex(0)->nodeData()->smartQuery();
+        return query ? int(qMin<qsizetype>(query->resultCount(), exposedCount(root_.get()))) : 0;
+    }
+    return exposedCount(parentNode(parent));
+}
+
+int LocationContentsModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool LocationContentsModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return root_ != nullptr;
+    if (smartFolder_)
+        return false;
+    QVSVTreeNode* node = nodeOfIndex(parent);
+    return node && node->nodeData()->isFolder() && (!isLoaded(node) || node->numberOfChildren() > 0);
+}
+
+bool LocationContentsModel::canFetchMore(const QModelIndex& parent) const
+{
+    if (!root_)
+        return false;
+    if (smartFolder_) {
+        if (parent.isValid() || root_->numberOfChildren() == 0)
+            return false;
+        const SmartFolderQueryRef& query = root_->childAtIndex(0)->nodeData()->smartQuery();
+        return query && exposedCount(root_.get()) < query->resultCount();
+    }
+    QVSVTreeNode* node = parentNode(parent);
+    if (!node || !node->nodeData()->isFolder())
+        return false;
+    return !isLoaded(node) || exposedCount(node) < node->numberOfChildren();
+}
+
+void LocationContentsModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    QVSVTreeNode* node = smartFolder_ ? root_.get() : parentNode(parent);
+    if (!smartFolder_ && !isLoaded(node)) {
+        // One level, read now; its lines follow slice by slice.
+        auto level = QVSVLocationTreeNode::treeWithPath(node->nodeData()->fullPath(), excluded_, showInvisibles_, false,
+                                                        nullptr);
+        node->insertChildren(level->takeChildren(), node->numberOfChildren());
+        loaded_.insert(node, true);
+    }
+    const qsizetype total = smartFolder_ ? root_->childAtIndex(0)->nodeData()->smartQuery()->resultCount()
+                                         : node->numberOfChildren();
+    const int first = exposedCount(node);
+    const int last = int(qMin<qsizetype>(total, first + kSliceSize)) - 1;
+    if (last < first)
+        return;
+    beginInsertRows(parent, first, last);
+    exposed_.insert(node, last + 1);
+    endInsertRows();
+}
+
+void LocationContentsModel::forgetChildren(const QModelIndex& index)
+{
+    QVSVTreeNode* node = nodeOfIndex(index);
+    if (!node || !isLoaded(node))
+        return;
+    const int shown = exposedCount(node);
+    if (shown > 0)
+        beginRemoveRows(index, 0, shown - 1);
+    // Forget what the outline knew of the levels below before they go.
+    std::function<void(QVSVTreeNode*)> forget = [&](QVSVTreeNode* n) {
+        for (qsizetype i = 0; i < n->numberOfChildren(); ++i)
+            forget(n->childAtIndex(i));
+        exposed_.remove(n);
+        loaded_.remove(n);
+    };
+    for (qsizetype i = 0; i < node->numberOfChildren(); ++i)
+        forget(node->childAtIndex(i));
+    node->removeAllChildren();
+    exposed_.remove(node);
+    loaded_.remove(node);
+    if (shown > 0)
+        endRemoveRows();
+}
+
+void LocationContentsModel::removeItem(const QModelIndex& index)
+{
+    QVSVTreeNode* node = nodeOfIndex(index);
+    if (!node)
+        return;
+    QVSVTreeNode* parent = node->nodeParent() ? node->nodeParent() : root_.get();
+    const int row = int(parent->indexOfChild(node));
+    if (row < 0)
+        return;
+    const bool shown = row < exposedCount(parent);
+    if (shown)
+        beginRemoveRows(index.parent(), row, row);
+    std::function<void(QVSVTreeNode*)> forget = [&](QVSVTreeNode* n) {
+        for (qsizetype i = 0; i < n->numberOfChildren(); ++i)
+            forget(n->childAtIndex(i));
+        exposed_.remove(n);
+        loaded_.remove(n);
+    };
+    forget(node);
+    parent->removeChild(node);
+    if (shown) {
+        exposed_.insert(parent, exposedCount(parent) - 1);
+        endRemoveRows();
+    }
+}
+
+QVariant LocationContentsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (const SmartFolderQuery::Result* result = queryResultOfIndex(index)) {
+        switch (role) {
+        case Qt::DisplayRole: return QFileInfo(result->path).fileName();
+        case Qt::DecorationRole: return QVFilesUtilities::sharedControl().iconForItemPath(result->path);
+        case FullPathRole: return result->path;
+        case IsFolderRole: return result->isAFolder;
+        case IsInvisibleRole: return QFileInfo(result->path).fileName().startsWith(QLatin1Char('.'));
+        case IsExcludedRole: return QVSVLocationTreeNode::isItemExcluded(result->path, excluded_);
+        case IsQueryResultRole: return true;
+        default: return {};
+        }
+    }
+    QVSVTreeNode* node = nodeOfIndex(index);
+    if (!node)
+        return {};
+    QVSVLocationFileSystem* item = node->nodeData();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return role == Qt::DisplayRole ? item->name() : item->fullPath();
+    case Qt::DecorationRole:
+        if (item->image().isNull())
+            item->setImage(QVFilesUtilities::sharedControl().iconForItemPath(item->fullPath()));
+        return item->image();
+    case FullPathRole: return item->fullPath();
+    case IsFolderRole: return item->isFolder();
+    case IsInvisibleRole: return item->isInvisible();
+    case IsExcludedRole: return QVSVLocationTreeNode::isItemExcluded(item->fullPath(), excluded_);
+    case IsQueryResultRole: return false;
+    default: return {};
+    }
+}
+
+Qt::ItemFlags LocationContentsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList LocationContentsModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list"), kSublocationItemsMimeType};
+}
+
+QStringList LocationContentsModel::sublocationPaths(const QModelIndexList& indexes) const
+{
+    QStringList paths;
+    for (const QModelIndex& index : indexes) {
+        if (queryResultOfIndex(index)) {
+            pl::beep();
+            continue;
+        }
+        QVSVTreeNode* node = nodeOfIndex(index);
+        if (!node || !node->nodeData()->isFolder())
+            continue;
+        paths.append(location_paths::absoluteForm(node->nodeData()->fullPath()));
+    }
+    return paths;
+}
+
+QMimeData* LocationContentsModel::mimeData(const QModelIndexList& indexes) const
+{
+    const QStringList paths = sublocationPaths(indexes);
+    if (paths.isEmpty())
+        return nullptr;
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(location_paths::nativePath(path)));
+    mime->setUrls(urls);
+    mime->setData(kSublocationItemsMimeType, pl::writePlist(QVariant(paths)));
+    return mime;
+}

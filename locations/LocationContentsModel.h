@@ -1,0 +1,81 @@
+#pragma once
+#include "locations/QVSVLocationTreeNode.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QStringList>
+#include <memory>
+
+// The contents tree of one location as the outline shows it. A folder's level is read when the
+// outline first opens it, and every level reaches the outline in slices, so that a folder of tens
+// of thousands of items opens at once; icons are fetched only for the lines drawn.
+class LocationContentsModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        FullPathRole = Qt::UserRole + 1,  // native path
+        IsFolderRole,
+        IsInvisibleRole,
+        IsExcludedRole,
+        IsQueryResultRole,
+    };
+    // The pasteboard type of sub-folders dragged out of a row: a property list array of their paths
+    // in the stored form, always together with the file URLs of the same folders.
+    static inline const QString kSublocationItemsPboardType = QStringLiteral("QVSVSublocationItemsPboardType");
+    static inline const QString kSublocationItemsMimeType =
+        QStringLiteral("application/x-qvsv-sublocation-items");
+    static constexpr int kSliceSize = 512;
+
+    explicit LocationContentsModel(QObject* parent = nullptr);
+    ~LocationContentsModel() override;
+
+    // The root of the shown tree (nullptr: nothing shown); the model owns it.
+    void setRoot(std::unique_ptr<QVSVLocationTreeNode> root, bool smartFolder);
+    QVSVLocationTreeNode* root() const { return root_.get(); }
+    void clear();
+    // The smart folder's query answered again: the lines are those of the new answer.
+    void rootDidUpdate();
+    // What reading a level needs.
+    void setExcludedItems(const QStringList& excluded);
+    void setShowInvisibles(bool show) { showInvisibles_ = show; }
+
+    QVSVTreeNode* nodeOfIndex(const QModelIndex& index) const;
+    // The query result at a top-level line of a smart folder, or null.
+    const SmartFolderQuery::Result* queryResultOfIndex(const QModelIndex& index) const;
+    QString fullPathOfIndex(const QModelIndex& index) const;
+    // Takes the item of a line out of the tree (it has been excluded).
+    void removeItem(const QModelIndex& index);
+    // A collapsed folder forgets its children, so that it is read again when opened.
+    void forgetChildren(const QModelIndex& index);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    // Folders only; nullptr (no drag) when none is among the items. Query results beep and stay behind.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::LinkAction; }
+
+    // The stored-form paths of the dragged folders, as mimeData writes them.
+    QStringList sublocationPaths(const QModelIndexList& indexes) const;
+
+private:
+    QVSVTreeNode* parentNode(const QModelIndex& parent) const;
+    int exposedCount(const QVSVTreeNode* node) const;
+    bool isLoaded(const QVSVTreeNode* node) const;
+
+    std::unique_ptr<QVSVLocationTreeNode> root_;
+    bool smartFolder_ = false;
+    bool showInvisibles_ = false;
+    QStringList excluded_;
+    // Lines handed to the outline so far, per node (a node not listed has none yet).
+    QHash<const QVSVTreeNode*, int> exposed_;
+    // Folders whose level has been read.
+    QHash<const QVSVTreeNode*, bool> loaded_;
+};

@@ -1,0 +1,874 @@
+#include "locations/ui/QVSVScanListCntrl.h"
+
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/views/QVDisclosureButton.h"
+#include "core/views/ViewHandles.h"
+#include "locations/LocationPaths.h"
+#include "locations/ScanListRequest.h"
+#include "locations/ui/QVSVLocationController.h"
+#include "locations/ui/QVSVScanListScroll.h"
+#include "locations/ui/QVSVScanLocation.h"
+#include "platform/fileref.h"
+#include "platform/handles.h"
+#include "platform/notify.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "search_window/QVSVSearchPanelHost.h"
+#include "search_window/SearchWindowMessages.h"
+#include "search_window/SearchWindowState.h"
+
+#include <QCheckBox>
+#include <QToolButton>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGraphicsOpacityEffect>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+QStringList stringsOf(const QVariant& value)
+{
+    QStringList strings;
+    for (const QVariant& item : value.toList())
+        strings.append(item.toString());
+    return strings;
+}
+
+QVariantList variantsOf(const QStringList& strings)
+{
+    QVariantList list;
+    for (const QString& s : strings)
+        list.append(s);
+    return list;
+}
+
+constexpr int kFadeInDuration = 200;
+
+}  // namespace
+
+QVSVScanListCntrl::QVSVScanListCntrl(QVSVSearchPanelHost& searchPanelCntrl, std::shared_ptr<LocationVolumeProvider> volumes,
+                                     QObject* parent)
+    : QObject(parent),
+      searchPanelCntrl_(searchPanelCntrl),
+      volumes_(volumes ? std::move(volumes) : LocationVolumeProvider::systemProvider()),
+      scrollView_(new QVSVScanListScroll)
+{
+    scrollView_->setWindowId(windowId());
+    scrollView_->setLocationTest([this](const QString& path) { return !volumes_->directoryInfoForPath(path).isEmpty(); });
+}
+
+QVSVScanListCntrl::~QVSVScanListCntrl()
+{
+    pl::NotificationCenter::defaultCenter().removeObservers(&observerContext_);
+    if (runningAnimation_)
+        runningAnimation_->deleteLater();
+    qDeleteAll(locationViewsArray_);
+    locationViewsArray_.clear();
+    if (scrollView_ && !scrollView_->parent())
+        delete scrollView_;
+}
+
+QWidget* QVSVScanListCntrl::scanListView() const
+{
+    return scrollView_ ? scrollView_->documentView() : nullptr;
+}
+
+QVariant QVSVScanListCntrl::windowId() const
+{
+    return QVariant::fromValue(searchPanelCntrl_.panelId());
+}
+
+QWidget* QVSVScanListCntrl::panelWindow() const
+{
+    return searchPanelCntrl_.panel();
+}
+
+QVSVLocationController* QVSVScanListCntrl::rowAt(qsizetype index) const
+{
+    return index >= 0 && index < locationViewsArray_.size() ? locationViewsArray_.at(index) : nullptr;
+}
+
+QVariant QVSVScanListCntrl::preference(const QString& key) const
+{
+    QVSVPreferences* prefs = GetGlobalPrefs();
+    return prefs ? prefs->objectForKey(key) : QVariant();
+}
+
+void QVSVScanListCntrl::setPreference(const QVariant& value, const QString& key)
+{
+    if (QVSVPreferences* prefs = GetGlobalPrefs())
+        prefs->setObject(value, key);
+}
+
+void QVSVScanListCntrl::savePreferences(bool addedFolders, bool removedDisks)
+{
+    if (addedFolders)
+        setPreference(variantsOf(addedFolders_), kAddedFoldersPreference);
+    if (removedDisks)
+        setPreference(variantsOf(removedDisks_), kRemovedDisksPreference);
+    if (QVSVPreferences* prefs = GetGlobalPrefs())
+        prefs->saveDefaults();
+}
+
+// ---- Life ----
+
+void QVSVScanListCntrl::awakeFromNib()
+{
+    lastLocTag_ = 0;
+    errorAlreadyHappened_ = false;
+    isWorking_ = true;
+    pl::NotificationCenter& center = pl::NotificationCenter::defaultCenter();
+    const QString app = pl::bundleIdentifier();
+    center.addObserver(&observerContext_, search_messages::kAddNewLocationItems, app,
+                       [this](const pl::Notification& n) { addNewLocationItems(n.userInfo.value(search_messages::kItemsArrayKey).toList()); });
+    center.addObserver(&observerContext_, kRemoveLocationItemsNotification, app, [this](const pl::Notification& n) {
+        removeLocationItemsNotification(stringsOf(n.userInfo.value(kPathsArrayKey)));
+    });
+    center.addObserver(&observerContext_, kApplicationSupportItemVisibilityChanged, app,
+                       [this](const pl::Notification& n) { applicationSupportItemVisibilityChanged(n.userInfo.value(kShowKey).toBool()); });
+    center.addObserver(&observerContext_, search_messages::kInstallSummaryNotification, app,
+                       [this](const pl::Notification&) { installSummaryNotification(); });
+    scanListView()->resize(scanListView()->width(), 0);
+}
+
+void QVSVScanListCntrl::installSummaryNotification()
+{
+    if (summaryInstalled_)
+        return;
+    summaryInstalled_ = true;
+    pl::NotificationCenter::defaultCenter().addObserver(
+        &observerContext_, QVSVScanListScroll::kSelectByRectNotification, windowId(), [this](const pl::Notification& n) {
+            selectByRect(QVSVScanListScroll::rectFromString(n.userInfo.value(QVSVScanListScroll::kRubberRectKey).toString()));
+        });
+    doShowLocations();
+    connect(volumes_.get(), &LocationVolumeProvider::volumesDidChange, this, [this] {
+        if (!isWorking_)
+            updateListToScan();
+    });
+}
+
+void QVSVScanListCntrl::initializeLocationViews()
+{
+    isWorking_ = true;
+    showApplSupport_ = preference(kShowApplicationsSupportPreference).toBool();
+    removedDisks_ = stringsOf(preference(kRemovedDisksPreference));
+    QStringList absolute;
+    for (const QString& path : stringsOf(preference(kAddedFoldersPreference)))
+        absolute.append(location_paths::absoluteForm(path));
+    addedFolders_ = absolute;
+    savePreferences(true, false);
+    qDeleteAll(locationViewsArray_);
+    locationViewsArray_.clear();
+}
+
+void QVSVScanListCntrl::doShowLocations()
+{
+    initializeLocationViews();
+    for (const QVariant& volume : volumes_->volumesLocationArray()) {
+        QVariantMap dict = volume.toMap();
+        if (removedDisks_.contains(location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString())))
+            continue;
+        dict.insert(kUseAnimationKey, false);
+        dict.insert(kIndexKey, -1);
+        addLocationViewWithDict(dict);
+    }
+    if (!addedFolders_.isEmpty() && !locationViewsArray_.isEmpty())
+        locationViewsArray_.last()->locationView()->setImLastDisk(true, true);
+    // The libraries row is not built by this list (shown from a later version on).
+    for (const QString& path : std::as_const(addedFolders_)) {
+        QVariantMap dict = volumes_->directoryInfoForPath(location_paths::nativePath(path));
+        if (dict.value(LocationRowState::kPathKey).toString().isEmpty() || isAlreadyLoaded(dict.value(LocationRowState::kPathKey).toString()))
+            continue;
+        dict.insert(kUseAnimationKey, false);
+        dict.insert(kIndexKey, -1);
+        addLocationViewWithDict(dict);
+    }
+    isWorking_ = false;
+    activateAllTriangleLocation(true);
+    pl::NotificationCenter::defaultCenter().post(search_messages::kJobDidTerminate, windowId());
+}
+
+// ---- Adding ----
+
+QStringList QVSVScanListCntrl::rowPaths() const
+{
+    QStringList paths;
+    for (const QVSVLocationController* row : locationViewsArray_)
+        paths.append(row->path());
+    return paths;
+}
+
+bool QVSVScanListCntrl::isAlreadyLoaded(const QString& path) const
+{
+    const QString wanted = location_paths::absoluteForm(path);
+    for (const QVSVLocationController* row : locationViewsArray_) {
+        if (row->path() == wanted)
+            return true;
+    }
+    return false;
+}
+
+bool QVSVScanListCntrl::addChosenLocation(const QString& path)
+{
+    const QVariantMap dict = volumes_->directoryInfoForPath(location_paths::nativePath(path));
+    if (dict.value(LocationRowState::kPathKey).toString().isEmpty())
+        return false;
+    addNewLocationWithDict(dict);
+    return true;
+}
+
+void QVSVScanListCntrl::addNewLocationItems(const QVariantList& items)
+{
+    for (const QVariant& item : items)
+        addChosenLocation(item.toString());
+}
+
+int QVSVScanListCntrl::indexToInsertWithDict(const QVariantMap& dict)
+{
+    const bool isDisk = dict.value(LocationRowState::kIsDiskKey).toBool();
+    for (int i = 0; i < locationViewsArray_.size(); ++i) {
+        QVSVLocationController* row = locationViewsArray_.at(i);
+        if (row->locationView()->imLastDisk() && row->isDisk() == isDisk) {
+            row->locationView()->setImLastDisk(false, true);
+            return i + 1;
+        }
+    }
+    return isDisk ? 0 : -1;
+}
+
+bool QVSVScanListCntrl::addNewLocationWithDict(QVariantMap dict)
+{
+    const QString path = location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString());
+    if (path.isEmpty() || isAlreadyLoaded(path))
+        return false;
+    const bool isDisk = dict.value(LocationRowState::kIsDiskKey).toBool();
+    const int index = indexToInsertWithDict(dict);
+    dict.insert(kIndexKey, index);
+    dict.insert(kUseAnimationKey, true);
+    addLocationViewWithDict(dict);
+    if (index == -1 || index >= locationViewsArray_.size() - 1) {
+        if (index == -1 && isDisk && !locationViewsArray_.isEmpty())
+            locationViewsArray_.last()->locationView()->setImLastDisk(true, false);
+        else if (index != -1 && rowAt(index))
+            rowAt(index)->locationView()->setImLastDisk(true, false);
+    } else if (QVSVLocationController* row = rowAt(index)) {
+        row->locationView()->setImLastDisk(true, false);
+    }
+    bool removedChanged = false;
+    bool addedChanged = false;
+    if (isDisk) {
+        removedChanged = removedDisks_.removeAll(path) > 0;
+    } else if (!addedFolders_.contains(path)) {
+        addedFolders_.append(path);
+        addedChanged = true;
+    }
+    if (addedChanged || removedChanged)
+        savePreferences(addedChanged, removedChanged);
+    return true;
+}
+
+void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
+{
+    if (addItemIsAnimating_)
+        waitUntilAnimationIsTerminated();
+    std::unique_ptr<QVSVLocationController> made = QVSVLocationController::initWithDict(dict, this);
+    if (!made)
+        return;
+    QVSVLocationController* row = made.release();
+    QWidget* list = scanListView();
+    QVSVScanLocation* view = row->locationView();
+    const int index = dict.value(kIndexKey, -1).toInt();
+    const bool useAnimation = dict.value(kUseAnimationKey).toBool();
+    view->setParent(list);
+    view->resize(list->width(), view->height());
+    const int oldHeight = list->height();
+    const int newHeight = oldHeight + view->height();
+    QList<ViewAnimationEntry> entries;
+    if (useAnimation)
+        entries.append(ViewAnimationEntry::move(list, list->geometry(), QRect(list->pos(), QSize(list->width(), newHeight))));
+    else
+        list->resize(list->width(), newHeight);
+    if (index < 0 || index >= locationViewsArray_.size()) {
+        view->move(0, oldHeight);
+        locationViewsArray_.append(row);
+    } else {
+        const int y = locationViewsArray_.at(index)->locationView()->y();
+        entries += moveLocationViewDownGreaterThan(y, view->height(), true, useAnimation);
+        view->move(0, y);
+        locationViewsArray_.insert(index, row);
+    }
+    view->triangle()->setEnabled(true);
+    view->setTag(++lastLocTag_);
+    if (!useAnimation) {
+        view->show();
+        return;
+    }
+    shiftKeyDown_ = LocationViewAnimation::shiftKeyDown();
+    addItemIsAnimating_ = true;
+    animatingView_ = view;
+    view->hide();
+    auto* move = new LocationViewAnimation(entries, LocationViewAnimation::durationForShift(shiftKeyDown_),
+                                           LocationViewAnimation::Curve::EaseInOut, this);
+    runningAnimation_ = move;
+    connect(move, &LocationViewAnimation::finished, this, [this, move] {
+        move->deleteLater();
+        QList<ViewAnimationEntry> fade{ViewAnimationEntry::fade(animatingView_, ViewAnimationEntry::Effect::FadeIn)};
+        if (animatingView_)
+            animatingView_->show();
+        animatingView_ = nullptr;
+        const int duration = LocationViewAnimation::defaultDuration() == 0 ? 0 : kFadeInDuration;
+        auto* fadeIn = new LocationViewAnimation(fade, duration, LocationViewAnimation::Curve::Linear, this);
+        runningAnimation_ = fadeIn;
+        connect(fadeIn, &LocationViewAnimation::finished, this, [this, fadeIn] {
+            fadeIn->deleteLater();
+            addItemIsAnimating_ = false;
+        });
+        fadeIn->start();
+    });
+    move->start();
+}
+
+QList<ViewAnimationEntry> QVSVScanListCntrl::moveLocationViewDownGreaterThan(int y, int offset, bool inclusive,
+                                                                             bool withAnimation)
+{
+    QList<ViewAnimationEntry> entries;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        QWidget* view = row->locationView();
+        if (view->y() > y || (inclusive && view->y() == y)) {
+            const QRect moved = view->geometry().translated(0, offset);
+            if (withAnimation)
+                entries.append(ViewAnimationEntry::move(view, view->geometry(), moved));
+            else
+                view->move(moved.topLeft());
+        }
+    }
+    return entries;
+}
+
+QList<ViewAnimationEntry> QVSVScanListCntrl::moveLocationViewUpGreaterThan(int y, int offset)
+{
+    QList<ViewAnimationEntry> entries;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        QWidget* view = row->locationView();
+        if (view->y() > y)
+            entries.append(ViewAnimationEntry::move(view, view->geometry(), view->geometry().translated(0, -offset)));
+    }
+    return entries;
+}
+
+void QVSVScanListCntrl::waitUntilAnimationIsTerminated()
+{
+    while (addItemIsAnimating_ || removeItemIsAnimating_)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void QVSVScanListCntrl::activateAllTriangleLocation(bool enable)
+{
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_))
+        row->locationView()->triangle()->setEnabled(enable);
+}
+
+// ---- Removing ----
+
+QStringList QVSVScanListCntrl::removeLocationItems(bool fromThisWindow)
+{
+    waitUntilAnimationIsTerminated();
+    QStringList paths;
+    QList<int> removed;
+    bool addedChanged = false;
+    bool removedChanged = false;
+    int remaining = int(locationViewsArray_.size());
+    for (int i = int(locationViewsArray_.size()) - 1; i >= 0 && remaining > 1; --i) {
+        QVSVLocationController* row = locationViewsArray_.at(i);
+        if (!row->locationView()->isSelected())
+            continue;
+        removed.append(i);
+        --remaining;
+        if (!fromThisWindow)
+            continue;
+        if (row->isDisk()) {
+            if (!removedDisks_.contains(row->path())) {
+                removedDisks_.append(row->path());
+                removedChanged = true;
+            }
+        } else if (addedFolders_.removeAll(row->path()) > 0) {
+            addedChanged = true;
+        }
+        paths.append(row->path());
+    }
+    if (removed.isEmpty())
+        return paths;
+    if (fromThisWindow) {
+        pl::NotificationCenter::defaultCenter().post(search_messages::kLocationItemDidTouched, windowId());
+        if (addedChanged || removedChanged)
+            savePreferences(addedChanged, removedChanged);
+    }
+
+    // The rows fade out, then the rows below them move up.
+    removeItemIsAnimating_ = true;
+    indexesToRemove_.clear();
+    QWidget* list = scanListView();
+    QRect target = list->geometry();
+    QList<ViewAnimationEntry> fades;
+    QList<ViewAnimationEntry> moves;
+    for (int index : std::as_const(removed)) {
+        QVSVScanLocation* view = locationViewsArray_.at(index)->locationView();
+        target.setHeight(target.height() - view->height());
+        for (const ViewAnimationEntry& entry : moveLocationViewUpGreaterThan(view->y(), view->height())) {
+            auto existing = std::find_if(moves.begin(), moves.end(),
+                                         [&entry](const ViewAnimationEntry& e) { return e.target == entry.target; });
+            if (existing != moves.end()) {
+                existing->startFrame = entry.startFrame;
+                existing->endFrame.translate(0, -view->height());
+            } else {
+                auto* rowView = qobject_cast<QVSVScanLocation*>(entry.target.data());
+                if (!rowView || !rowView->isSelected())
+                    moves.append(entry);
+            }
+        }
+        fades.append(ViewAnimationEntry::fade(view, ViewAnimationEntry::Effect::FadeOut));
+        indexesToRemove_.append(index);
+    }
+    // Rows being removed do not move.
+    moves.erase(std::remove_if(moves.begin(), moves.end(),
+                               [](const ViewAnimationEntry& e) {
+                                   auto* v = qobject_cast<QVSVScanLocation*>(e.target.data());
+                                   return v && v->isSelected();
+                               }),
+                moves.end());
+    moves.append(ViewAnimationEntry::move(list, list->geometry(), target));
+    shiftKeyDown_ = LocationViewAnimation::shiftKeyDown();
+    const int duration = LocationViewAnimation::durationForShift(shiftKeyDown_);
+    auto* fadeOut = new LocationViewAnimation(fades, duration, LocationViewAnimation::Curve::Linear, this);
+    auto* move = new LocationViewAnimation(moves, duration, LocationViewAnimation::Curve::Linear, this);
+    connect(fadeOut, &LocationViewAnimation::finished, this, [this, fadeOut, move] {
+        fadeOut->deleteLater();
+        runningAnimation_ = move;
+        move->start();
+    });
+    // The rows themselves, not their positions: a row added meanwhile must not shift the choice.
+    QList<QVSVLocationController*> doomed;
+    for (int index : std::as_const(indexesToRemove_))
+        doomed.append(locationViewsArray_.at(index));
+    connect(move, &LocationViewAnimation::finished, this, [this, move, doomed] {
+        move->deleteLater();
+        indexesToRemove_.clear();
+        takeRowsAway(doomed);
+        removeItemIsAnimating_ = false;
+    });
+    runningAnimation_ = fadeOut;
+    fadeOut->start();
+    return paths;
+}
+
+void QVSVScanListCntrl::takeRowsAway(const QList<QVSVLocationController*>& rows)
+{
+    for (QVSVLocationController* row : rows) {  // lowest row first
+        if (locationViewsArray_.removeOne(row))
+            delete row;
+    }
+    // The rows left close up exactly (an animation may have been cut short).
+    int y = 0;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        row->locationView()->move(0, y);
+        y += row->locationView()->height();
+    }
+    scanListView()->resize(scanListView()->width(), y);
+}
+
+void QVSVScanListCntrl::removeAction()
+{
+    const QStringList paths = removeLocationItems(true);
+    pl::NotificationCenter::defaultCenter().post(kRemoveLocationItemsNotification, pl::bundleIdentifier(),
+                                                 {{kPathsArrayKey, variantsOf(paths)}});
+}
+
+void QVSVScanListCntrl::currLocSelectedAndUnselect()
+{
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        QVSVScanLocation* view = row->locationView();
+        if (view->isSelected()) {
+            view->setIsSelected(false);
+            view->setWasSelected(true);
+        }
+    }
+}
+
+void QVSVScanListCntrl::selectSavedLocations()
+{
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        QVSVScanLocation* view = row->locationView();
+        if (view->wasSelected()) {
+            view->setIsSelected(true);
+            view->setWasSelected(false);
+        }
+    }
+}
+
+void QVSVScanListCntrl::removeLocationItemsNotification(const QStringList& paths)
+{
+    waitUntilAnimationIsTerminated();
+    currLocSelectedAndUnselect();
+    bool any = false;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        if (paths.contains(row->path())) {
+            row->locationView()->setIsSelected(true);
+            row->locationView()->setWasSelected(false);
+            any = true;
+        }
+    }
+    if (any)
+        removeLocationItems(false);
+    waitUntilAnimationIsTerminated();
+    selectSavedLocations();
+}
+
+// ---- Volumes ----
+
+void QVSVScanListCntrl::installedFoldersBecameAvailableForPath()
+{
+    for (const QString& path : std::as_const(addedFolders_)) {
+        const QVariantMap dict = volumes_->directoryInfoForPath(location_paths::nativePath(path));
+        if (!dict.value(LocationRowState::kPathKey).toString().isEmpty() && !isAlreadyLoaded(path))
+            addNewLocationWithDict(dict);
+    }
+}
+
+void QVSVScanListCntrl::updateListToScan()
+{
+    isWorking_ = true;
+    currLocSelectedAndUnselect();
+    const QVariantList volumes = volumes_->volumesLocationArray();
+    for (qsizetype i = volumes.size() - 1; i >= 0; --i) {
+        const QVariantMap dict = volumes.at(i).toMap();
+        const QString path = location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString());
+        if (!removedDisks_.contains(path) && !isAlreadyLoaded(path))
+            addNewLocationWithDict(dict);
+        installedFoldersBecameAvailableForPath();
+    }
+    waitUntilAnimationIsTerminated();
+    bool any = false;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        if (volumes_->directoryInfoForPath(location_paths::nativePath(row->path())).isEmpty()) {
+            row->locationView()->setIsSelected(true);
+            any = true;
+        }
+    }
+    if (any)
+        removeLocationItems(false);
+    waitUntilAnimationIsTerminated();
+    selectSavedLocations();
+    isWorking_ = false;
+}
+
+// ---- Selection and checks ----
+
+void QVSVScanListCntrl::sendSelectionTouched()
+{
+    pl::NotificationCenter::defaultCenter().post(search_messages::kLocationItemDidTouched, windowId());
+}
+
+void QVSVScanListCntrl::selectByRect(const QRect& rubberRect)
+{
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        QVSVScanLocation* view = row->locationView();
+        const QRect check = view->locCheck()->geometry();
+        const QRect icon = view->locImage()->geometry();
+        QRect hit(icon.x(), check.y(), check.width() + icon.width(), check.height());
+        hit.translate(view->pos());
+        view->setIsSelected(hit.intersects(rubberRect));
+    }
+    sendSelectionTouched();
+}
+
+bool QVSVScanListCntrl::thereAreSelected() const
+{
+    if (locationViewsArray_.size() <= 1)
+        return false;
+    return std::any_of(locationViewsArray_.cbegin(), locationViewsArray_.cend(),
+                       [](const QVSVLocationController* row) { return row->locationView()->isSelected(); });
+}
+
+void QVSVScanListCntrl::checkUncheckSelection()
+{
+    QList<QVSVScanLocation*> remembered;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        if (!row->locationView()->isSelected())
+            continue;
+        const bool on = row->locationView()->locCheck()->checkState() == Qt::Checked;
+        row->setLocationCheckValue(on ? 0 : 1, false);
+        if (row->excludeSystemCheck()->isEnabled())
+            remembered.append(row->locationView());
+    }
+    if (remembered.isEmpty() && !locationViewsArray_.isEmpty())
+        remembered.append(locationViewsArray_.last()->locationView());
+    for (QVSVScanLocation* view : std::as_const(remembered))
+        view->checkAction(view->locCheck());
+}
+
+void QVSVScanListCntrl::uncheckAll(const QList<QVSVLocationController*>* rows, bool needsUpdate)
+{
+    const QList<QVSVLocationController*>& list = rows ? *rows : locationViewsArray_;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        list.at(i)->setLocationCheckValue(0, needsUpdate && i == list.size() - 1);
+}
+
+void QVSVScanListCntrl::setExcludedSystemFolderForLocationWithTag(int tag)
+{
+    if (tag == 0)
+        return;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        if (row->locationView()->tag() == tag)
+            row->setLocation({}, true);
+    }
+}
+
+void QVSVScanListCntrl::reinstallApplicationSupport(bool)
+{
+    // The libraries row itself comes with a later version; the choice is kept.
+    showApplSupport_ = true;
+    setPreference(true, kShowApplicationsSupportPreference);
+    if (QVSVPreferences* prefs = GetGlobalPrefs())
+        prefs->saveDefaults();
+}
+
+void QVSVScanListCntrl::applicationSupportItemVisibilityChanged(bool show)
+{
+    if (show) {
+        reinstallApplicationSupport(true);
+        activateAllTriangleLocation(true);
+        return;
+    }
+    showApplSupport_ = false;
+    setPreference(false, kShowApplicationsSupportPreference);
+    if (QVSVPreferences* prefs = GetGlobalPrefs())
+        prefs->saveDefaults();
+}
+
+// ---- Size ----
+
+void QVSVScanListCntrl::changeAllLocationsSize()
+{
+    waitUntilAnimationIsTerminated();
+    const bool small = preference(kLocationSizePreference).toBool();
+    QWidget* list = scanListView();
+    QRect target = list->geometry();
+    QList<ViewAnimationEntry> entries;
+    int y = 0;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        QVSVScanLocation* view = row->locationView();
+        const int oldHeight = view->height();
+        const int newHeight = int(row->changeViewInSmallSize(small, true, &entries));
+        QRect end = view->geometry();
+        end.setHeight(newHeight);
+        end.moveTop(y);
+        y += newHeight;
+        entries.prepend(ViewAnimationEntry::move(view, view->geometry(), end));
+        target.setHeight(target.height() + newHeight - oldHeight);
+    }
+    entries.prepend(ViewAnimationEntry::move(list, list->geometry(), target));
+    shiftKeyDown_ = LocationViewAnimation::shiftKeyDown();
+    auto* animation = new LocationViewAnimation(entries, LocationViewAnimation::durationForShift(shiftKeyDown_),
+                                                LocationViewAnimation::Curve::EaseInOut, this);
+    animation->setProgressMarkStep(0.1f);
+    connect(animation, &LocationViewAnimation::progressMarkReached, this, [this, small](float p) {
+        for (QVSVLocationController* row : std::as_const(locationViewsArray_))
+            row->locationView()->setAnimatioProgress(small ? 1.0f - p : p);
+    });
+    connect(animation, &LocationViewAnimation::finished, this, [this, animation] {
+        animation->deleteLater();
+        for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+            row->setOldMasks();
+            row->locationViewChanged();
+        }
+        scanListView()->update();
+    });
+    runningAnimation_ = animation;
+    animation->start();
+}
+
+// ---- The request ----
+
+bool QVSVScanListCntrl::listToScan(QVariantMap& request, bool showFeedback)
+{
+    namespace r = scan_list_request;
+    QList<r::RowAnswer> answers;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_))
+        answers.append({row->locationToSearch(showFeedback), false, HandleForView(row->locationView())});
+    const bool labels = preference(r::kShowLabelPreference).toBool();
+    const r::Result result = r::build(answers, labels, isStrategy_);
+    QVSVErrorDelegate& errors = QVSVErrorDelegate::sharedControl();
+    switch (result.outcome) {
+    case r::Outcome::Accepted:
+        errorAlreadyHappened_ = false;
+        request.insert(r::kListToScanKey, result.records);
+        request.insert(r::kIsMailKey, result.isMail);
+        if (isStrategy_)
+            request.insert(r::kViewsKey, result.views);
+        return true;
+    case r::Outcome::AppSupportError:
+        return false;
+    case r::Outcome::SmartFolderLimit:
+        if (showFeedback)
+            errors.showError(r::kSmartFolderLimitReached, QString(), {});
+        return false;
+    case r::Outcome::EntriesLimit:
+        if (showFeedback)
+            errors.showError(r::kLocationsLimitReached, r::kChangePrefsDescr, {});
+        return false;
+    case r::Outcome::NoLocation:
+        if (!showFeedback)
+            return false;
+        pl::beep();
+        if (!errorAlreadyHappened_) {
+            errorAlreadyHappened_ = true;
+            searchPanelCntrl_.installInfoTimer(r::kNoLocation);
+        } else {
+            errors.showError(r::kNoLocation, QString(), {});
+        }
+        return false;
+    }
+    return false;
+}
+
+void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasicJob)
+{
+    QVariantList records = savedList.value(scan_list_request::kListToScanKey).toList();
+    const QString startup = location_paths::absoluteForm(QStringLiteral("/"));
+    const pl::FSRef startupRef = pl::makeFSRef(location_paths::nativePath(startup));
+    if (!startupRef.valid)
+        return;
+    uncheckAll(nullptr, false);
+    // One normal form for every comparison of both passes, so that a record that can be added can
+    // also be matched and the restore always ends.
+    auto normalized = [](const QVariantMap& record) {
+        return location_paths::absoluteForm(record.value(LocationRowState::kPathKey).toString());
+    };
+    auto matchPass = [&] {
+        for (qsizetype i = records.size() - 1; i >= 0; --i) {
+            QVariantMap record = records.at(i).toMap();
+            if (record.value(scan_list_request::kIsAppSupportKey).toBool())
+                continue;  // no libraries row in this list: the record stays unplaced
+            const QString path = normalized(record);
+            for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+                if (row->path() != path)
+                    continue;
+                const pl::FSRef ref = pl::makeFSRef(location_paths::nativePath(path));
+                if (!ref.valid)
+                    break;
+                records.removeAt(i);
+                QStringList excluded = stringsOf(record.value(LocationRowState::kExcludedKey));
+                bool excludeSystem = excluded.removeAll(kExcludeSystemMarker) > 0;
+                if (!excludeSystem && IsFromTask() && ref == startupRef)
+                    excludeSystem = true;
+                if (record.contains(LocationRowState::kExcludedKey))
+                    record.insert(LocationRowState::kExcludedKey, variantsOf(excluded));
+                row->setLocation(record, excludeSystem);
+                break;
+            }
+        }
+    };
+    matchPass();
+    QStringList missing;
+    bool silence = false;
+    if (!records.isEmpty()) {
+        for (const QVariant& value : std::as_const(records)) {
+            const QVariantMap record = value.toMap();
+            if (record.value(scan_list_request::kIsAppSupportKey).toBool()) {
+                reinstallApplicationSupport(false);
+                continue;
+            }
+            const QString path = normalized(record);
+            if (!addChosenLocation(path)) {
+                missing.append(path);
+                if (record.contains(kNoShowErrorKey))
+                    silence = true;
+            }
+        }
+        waitUntilAnimationIsTerminated();
+        activateAllTriangleLocation(true);
+        matchPass();
+    }
+    if (missing.isEmpty() || silence || IsFromTask() || isBasicJob)
+        return;
+    QVSVErrorDelegate& errors = QVSVErrorDelegate::sharedControl();
+    if (missing.size() == 1)
+        errors.showError(kNoItemAtPathSingular, QString(), {pl::displayPath(missing.first())});
+    else
+        errors.showError(kNoItemAtPathPlural, QString(),
+                         {QVNumberUtilities::sharedControl().numberToFormatString(double(missing.size()))});
+}
+
+void QVSVScanListCntrl::setExcludedApps(const QVariantList& excludedApps)
+{
+    // Only a list that excludes something brings the libraries row back, and then every window hears of it.
+    if (excludedApps.isEmpty() || preference(kShowApplicationsSupportPreference).toBool())
+        return;
+    pl::NotificationCenter::defaultCenter().post(kApplicationSupportItemVisibilityChanged, pl::bundleIdentifier(),
+                                                 {{kShowKey, true}});
+}
+
+QVariantList QVSVScanListCntrl::locationsArray()
+{
+    QVariantMap request;
+    if (!listToScan(request, true))
+        return {};
+    return request.value(scan_list_request::kListToScanKey).toList();
+}
+
+int QVSVScanListCntrl::checkForLocations(QVariantList* locations)
+{
+    isStrategy_ = true;
+    QVariantMap request;
+    const bool accepted = listToScan(request, true);
+    isStrategy_ = false;
+    if (!accepted)
+        return -1;
+    const QVariantList list = request.value(scan_list_request::kListToScanKey).toList();
+    if (list == originalStrategyLocationsArray()) {
+        if (locations)
+            *locations = list;
+        return int(list.size());
+    }
+    QVSVErrorDelegate::sharedControl().showError(kLocationsChanged, QString(), {});
+    return -1;
+}
+
+void QVSVScanListCntrl::setOriginalStrategyLocations(const QVariantMap& request)
+{
+    if (hasOriginalStrategyLocs_
+        && originalStrateyLocs_.value(scan_list_request::kListToScanKey) == request.value(scan_list_request::kListToScanKey))
+        return;
+    const bool replaced = hasOriginalStrategyLocs_;
+    originalStrateyLocs_ = request;
+    hasOriginalStrategyLocs_ = true;
+    if (replaced)
+        pl::NotificationCenter::defaultCenter().post(kStrategyLocationsChanged, HandleForView(panelWindow()));
+}
+
+QVariantList QVSVScanListCntrl::originalStrategyLocationsArray() const
+{
+    return originalStrateyLocs_.value(scan_list_request::kListToScanKey).toList();
+}
+
+bool QVSVScanListCntrl::viewWasChosen(const QWidget* view) const
+{
+    const QVariant id = HandleForView(const_cast<QWidget*>(view));
+    return originalStrateyLocs_.value(scan_list_request::kViewsKey).toList().contains(id);
+}
+
+bool QVSVScanListCntrl::labelIsMarked(const QWidget* view, const QList<int>& markedArray) const
+{
+    const QVariant id = HandleForView(const_cast<QWidget*>(view));
+    const QVariantList views = originalStrateyLocs_.value(scan_list_request::kViewsKey).toList();
+    for (int index : markedArray) {
+        if (index >= 0 && index < views.size() && views.at(index) == id)
+            return true;
+    }
+    return false;
+}

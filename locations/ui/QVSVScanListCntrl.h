@@ -1,0 +1,149 @@
+#pragma once
+#include "locations/LocationVolumeProvider.h"
+#include "locations/ui/LocationViewAnimation.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+class QVSVLocationController;
+#include "locations/ui/QVSVScanListScroll.h"
+class QVSVScanLocation;
+class QVSVSearchPanelHost;
+
+// The controller of one search window's list of locations: a row per mounted volume the user did
+// not remove, and per folder or smart folder the user added. Every window shows the same rows,
+// kept in step by the application-wide location messages; the added folders and removed disks are
+// kept in the preferences. It also turns the checked rows into the list-to-scan request.
+class QVSVScanListCntrl : public QObject {
+    Q_OBJECT
+public:
+    // Messages.
+    static inline const QString kRemoveLocationItemsNotification = QStringLiteral("removeLocationItemsNotification");
+    static inline const QString kApplicationSupportItemVisibilityChanged =
+        QStringLiteral("applicationSupportItemVisibilityChanged");
+    static inline const QString kAppsSupportWasTouched = QStringLiteral("appsSupportWasTouched");
+    static inline const QString kStrategyLocationsChanged = QStringLiteral("strategyLocationsChanged");
+    static inline const QString kPathsArrayKey = QStringLiteral("pathsArray");
+    static inline const QString kShowKey = QStringLiteral("show");
+    static inline const QString kApplicationSupportMarker = QStringLiteral("Application_Support");
+    // Preferences.
+    static inline const QString kAddedFoldersPreference = QStringLiteral("Added Folders");
+    static inline const QString kRemovedDisksPreference = QStringLiteral("Removed Disks");
+    static inline const QString kShowApplicationsSupportPreference = QStringLiteral("Show Applications Support");
+    static inline const QString kLocationSizePreference = QStringLiteral("Location Size");
+    // Row input keys added by the list.
+    static inline const QString kIndexKey = QStringLiteral("index");
+    static inline const QString kUseAnimationKey = QStringLiteral("useAnimation");
+    // Keys of a saved list.
+    static inline const QString kExcludeSystemMarker = QStringLiteral("Exclude_System");
+    static inline const QString kNoShowErrorKey = QStringLiteral("No_Show_Error");
+    // Messages shown.
+    static inline const QString kNoItemAtPathSingular = QStringLiteral("No_item_at_path_sing");
+    static inline const QString kNoItemAtPathPlural = QStringLiteral("No_item_at_path_plur");
+    static inline const QString kLocationsChanged = QStringLiteral("Locations_Changed");
+    static inline const QString kApplSupportRemoved = QStringLiteral("Appl_Support_Removed");
+
+    QVSVScanListCntrl(QVSVSearchPanelHost& searchPanelCntrl, std::shared_ptr<LocationVolumeProvider> volumes = {},
+                      QObject* parent = nullptr);
+    ~QVSVScanListCntrl() override;
+
+    // The list's scroll view, for the window to place; its document view is `scanListView`.
+    QVSVScanListScroll* scrollView() const { return scrollView_; }
+    QWidget* scanListView() const;
+    QVariant windowId() const;
+    QWidget* panelWindow() const;
+
+    // Life: observe the messages; the first "installSummaryNotification" (or this call) builds the rows.
+    void awakeFromNib();
+    void installSummaryNotification();
+    bool isWorking() const { return isWorking_; }
+
+    // Rows.
+    const QList<QVSVLocationController*>& locationViewsArray() const { return locationViewsArray_; }
+    QStringList rowPaths() const;
+    bool addChosenLocation(const QString& path);
+    void addNewLocationItems(const QVariantList& items);
+    QStringList removeLocationItems(bool fromThisWindow);
+    void removeAction();
+    void removeLocationItemsNotification(const QStringList& paths);
+    void updateListToScan();
+    void selectByRect(const QRect& rubberRect);
+
+    // Called by the search window.
+    bool thereAreSelected() const;
+    void checkUncheckSelection();
+    void uncheckAll(const QList<QVSVLocationController*>* rows, bool needsUpdate);
+    void setExcludedSystemFolderForLocationWithTag(int tag);
+    bool iTunesIsAvailable() const { return false; }
+    bool iPhotoIsAvailable() const { return false; }
+    bool apertureIsAvailable() const { return false; }
+    bool mailIsAvailable() const { return false; }
+    void reinstallApplicationSupport(bool fromPreferences);
+    void applicationSupportItemVisibilityChanged(bool show);
+
+    // The request.
+    bool listToScan(QVariantMap& request, bool showFeedback);
+    void setListToScan(const QVariantMap& savedList, bool isBasicJob);
+    void setExcludedApps(const QVariantList& excludedApps);
+    QVariantList locationsArray();
+    int checkForLocations(QVariantList* locations);
+    void setIsStrategy(bool strategy) { isStrategy_ = strategy; }
+    void setOriginalStrategyLocations(const QVariantMap& request);
+    QVariantList originalStrategyLocationsArray() const;
+    bool viewWasChosen(const QWidget* view) const;
+    bool labelIsMarked(const QWidget* view, const QList<int>& markedArray) const;
+    bool errorAlreadyHappened() const { return errorAlreadyHappened_; }
+
+    // Layout and animation.
+    void addLocationViewWithDict(const QVariantMap& dict);
+    void changeAllLocationsSize();
+    void waitUntilAnimationIsTerminated();
+    void activateAllTriangleLocation(bool enable);
+    bool isAnimating() const { return addItemIsAnimating_ || removeItemIsAnimating_; }
+
+private:
+    void doShowLocations();
+    void initializeLocationViews();
+    bool addNewLocationWithDict(QVariantMap dict);
+    int indexToInsertWithDict(const QVariantMap& dict);
+    bool isAlreadyLoaded(const QString& path) const;
+    void installedFoldersBecameAvailableForPath();
+    void currLocSelectedAndUnselect();
+    void selectSavedLocations();
+    void takeRowsAway(const QList<QVSVLocationController*>& rows);
+    QList<ViewAnimationEntry> moveLocationViewDownGreaterThan(int y, int offset, bool inclusive, bool withAnimation);
+    QList<ViewAnimationEntry> moveLocationViewUpGreaterThan(int y, int offset);
+    void savePreferences(bool addedFolders, bool removedDisks);
+    QVariant preference(const QString& key) const;
+    void setPreference(const QVariant& value, const QString& key);
+    void sendSelectionTouched();
+    QVSVLocationController* rowAt(qsizetype index) const;
+
+    QVSVSearchPanelHost& searchPanelCntrl_;
+    std::shared_ptr<LocationVolumeProvider> volumes_;
+    QPointer<QVSVScanListScroll> scrollView_;
+    QObject observerContext_;
+    bool summaryInstalled_ = false;
+
+    int lastLocTag_ = 0;
+    QList<QVSVLocationController*> locationViewsArray_;  // owned
+    QStringList removedDisks_;
+    QStringList addedFolders_;
+    bool showApplSupport_ = false;
+    bool errorAlreadyHappened_ = false;
+    bool isWorking_ = true;
+    QVariantMap originalStrateyLocs_;
+    bool hasOriginalStrategyLocs_ = false;
+    bool isStrategy_ = false;
+
+    bool addItemIsAnimating_ = false;
+    bool removeItemIsAnimating_ = false;
+    QPointer<QWidget> animatingView_;
+    QList<int> indexesToRemove_;
+    bool shiftKeyDown_ = false;
+    QPointer<LocationViewAnimation> runningAnimation_;
+};

@@ -1,0 +1,316 @@
+#include "locations/ui/QVSVScanListScroll.h"
+
+#include "core/state/ApplicationState.h"
+#include "platform/notify.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "search_window/SearchWindowMessages.h"
+#include "search_window/SearchWindowState.h"
+
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
+#include <QUrl>
+
+namespace {
+QRect gRubberRect;
+QRect gCleanRubberRect;
+}  // namespace
+
+QVSVDragLayerView::QVSVDragLayerView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    gRubberRect = QRect();
+    gCleanRubberRect = QRect();
+}
+
+QRect QVSVDragLayerView::rubberRect() { return gRubberRect; }
+QRect QVSVDragLayerView::cleanRubberRect() { return gCleanRubberRect; }
+void QVSVDragLayerView::setRubberRect(const QRect& rect) { gRubberRect = rect; }
+void QVSVDragLayerView::setCleanRubberRect(const QRect& rect) { gCleanRubberRect = rect; }
+
+void QVSVDragLayerView::paintEvent(QPaintEvent*)
+{
+    if (gRubberRect.isNull()) {
+        gCleanRubberRect = QRect();
+        return;
+    }
+    QPainter painter(this);
+    painter.fillRect(gRubberRect, QColor::fromRgbF(0, 0, 0, 0.3f));
+    painter.setPen(QColor::fromRgbF(0.48f, 0.48f, 0.48f, 1.0f));
+    painter.drawRect(gRubberRect.adjusted(0, 0, -1, -1));
+}
+
+QVSVScanListDocumentView::QVSVScanListDocumentView(QVSVScanListScroll* scroll) : scroll_(scroll)
+{
+    setAutoFillBackground(false);
+}
+
+void QVSVScanListDocumentView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        scroll_->rubberBandPressed(event->position().toPoint());
+}
+
+void QVSVScanListDocumentView::mouseMoveEvent(QMouseEvent* event)
+{
+    scroll_->rubberBandMoved(event->position().toPoint());
+}
+
+void QVSVScanListDocumentView::mouseReleaseEvent(QMouseEvent*)
+{
+    scroll_->rubberBandReleased();
+}
+
+QVSVScanListScroll::QVSVScanListScroll(QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("scanListScroll"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    viewport()->setAutoFillBackground(false);
+    documentView_ = new QVSVScanListDocumentView(this);
+    documentView_->setObjectName(QStringLiteral("scanListView"));
+    documentView_->resize(viewport()->width(), 0);
+    setWidget(documentView_);
+    layerDragView_ = new QVSVDragLayerView(documentView_);
+    layerDragView_->setMainViewDelegate(documentView_);
+    layerDragView_->hide();
+    autoscroll_.setInterval(kAutoscrollInterval);
+    connect(&autoscroll_, &QTimer::timeout, this, &QVSVScanListScroll::autoscrollTick);
+}
+
+void QVSVScanListScroll::fitDocumentWidth()
+{
+    const int width = viewport()->width();
+    if (documentView_->width() == width)
+        return;
+    documentView_->resize(width, documentView_->height());
+    for (QWidget* row : documentView_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (row != layerDragView_)
+            row->resize(width, row->height());
+    }
+}
+
+void QVSVScanListScroll::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    fitDocumentWidth();
+}
+
+bool QVSVScanListScroll::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        QPainter painter(viewport());
+        const QRect bounds = viewport()->rect();
+        painter.fillRect(bounds, QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f));
+        painter.setPen(QColor::fromRgbF(0.78f, 0.78f, 0.78f, 1.0f));
+        painter.drawRect(bounds.adjusted(0, 0, -1, -1));
+        if (locHighlight_) {
+            painter.save();
+            painter.fillRect(bounds, QColor::fromRgbF(0, 0.384f, 0.808f, 0.1f));
+            painter.restore();
+            QRectF outline = QRectF(bounds).adjusted(0, 0, -15, 0).adjusted(5, 5, -5, -5);
+            QPainterPath path;
+            path.addRoundedRect(outline, 6, 6);
+            QPen pen(Qt::white, 3);
+            pen.setDashPattern({qreal(kDashOn) / 3, qreal(kDashOff) / 3});  // Qt's dashes count in pen widths
+            pen.setDashOffset(dashPhase_ / 3);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(pen);
+            painter.drawPath(path);
+        }
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            rubberBandPressed(documentView_->mapFrom(viewport(), mouse->position().toPoint()));
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseMove && tracking_) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        rubberBandMoved(documentView_->mapFrom(viewport(), mouse->position().toPoint()));
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && tracking_) {
+        rubberBandReleased();
+        return true;
+    }
+    return QScrollArea::viewportEvent(event);
+}
+
+void QVSVScanListScroll::paintEvent(QPaintEvent* event)
+{
+    QScrollArea::paintEvent(event);
+}
+
+QStringList QVSVScanListScroll::droppedPaths(const QMimeData* mime)
+{
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            paths.append(pl::decodeNativePath(QFile::encodeName(url.toLocalFile())));
+    }
+    return paths;
+}
+
+void QVSVScanListScroll::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QStringList paths = droppedPaths(event->mimeData());
+    const bool acceptable =
+        std::any_of(paths.cbegin(), paths.cend(), [this](const QString& p) { return acceptsLocation_ && acceptsLocation_(p); });
+    if (!acceptable) {
+        event->ignore();
+        return;
+    }
+    dashPhase_ = 0;
+    locHighlight_ = true;
+    viewport()->update();
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
+}
+
+void QVSVScanListScroll::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!locHighlight_) {
+        event->ignore();
+        return;
+    }
+    dashPhase_ += 1;
+    viewport()->update();
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
+}
+
+void QVSVScanListScroll::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (IsThisTheFrontProcess())
+        SetSearchWindowIsActive(true);
+    locHighlight_ = false;
+    viewport()->update();
+}
+
+void QVSVScanListScroll::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = droppedPaths(event->mimeData());
+    if (!paths.isEmpty()) {
+        QVariantList items;
+        for (const QString& path : paths)
+            items.append(path);
+        pl::NotificationCenter::defaultCenter().post(search_messages::kAddNewLocationItems, pl::bundleIdentifier(),
+                                                     {{search_messages::kItemsArrayKey, items}});
+    }
+    if (IsThisTheFrontProcess())
+        SetSearchWindowIsActive(true);
+    locHighlight_ = false;
+    viewport()->update();
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
+}
+
+QRect QVSVScanListScroll::RectFromPoints(const QPoint& a, const QPoint& b)
+{
+    return QRect(qMin(a.x(), b.x()), qMin(a.y(), b.y()), qAbs(a.x() - b.x()), qAbs(a.y() - b.y()));
+}
+
+QString QVSVScanListScroll::stringFromRect(const QRect& rect)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+QRect QVSVScanListScroll::rectFromString(const QString& text)
+{
+    static const QRegularExpression numbers(QStringLiteral("-?\\d+(?:\\.\\d+)?"));
+    QList<double> values;
+    for (auto it = numbers.globalMatch(text); it.hasNext();)
+        values.append(it.next().captured().toDouble());
+    if (values.size() != 4)
+        return {};
+    return QRect(int(values[0]), int(values[1]), int(values[2]), int(values[3]));
+}
+
+void QVSVScanListScroll::rubberBandPressed(const QPoint& point)
+{
+    tracking_ = true;
+    start_ = point;
+    lastPoint_ = point;
+    layerDragView_->setGeometry(0, 0, documentView_->width(), qMax(documentView_->height(), viewport()->height()));
+    layerDragView_->show();
+    layerDragView_->raise();
+}
+
+void QVSVScanListScroll::moveRubberRectWithPoint(QPoint point, const QPoint& start)
+{
+    point.setX(qMax(point.x(), 2));
+    point.setY(qMax(point.y(), 2));
+    QRect band = RectFromPoints(start, point);
+    // Two points inside the visible part of the list.
+    const int visibleBottom = verticalScrollBar()->value() + viewport()->height();
+    const int visibleRight = viewport()->width();
+    if (point.y() >= visibleBottom)
+        band.setHeight(band.height() - (point.y() - visibleBottom + 2));
+    if (point.x() >= visibleRight)
+        band.setWidth(band.width() - (point.x() - visibleRight + 2));
+    QVSVDragLayerView::setRubberRect(band);
+    pl::NotificationCenter::defaultCenter().post(kSelectByRectNotification, windowId_,
+                                                 {{kRubberRectKey, stringFromRect(band)}});
+    layerDragView_->update();
+}
+
+void QVSVScanListScroll::rubberBandMoved(const QPoint& point)
+{
+    if (!tracking_)
+        return;
+    lastPoint_ = point;
+    moveRubberRectWithPoint(point, start_);
+    const QPoint inViewport = viewport()->mapFrom(documentView_, point);
+    const bool outside = !viewport()->rect().contains(inViewport);
+    if (outside && !autoscroll_.isActive())
+        autoscroll_.start();
+    else if (!outside && autoscroll_.isActive())
+        autoscroll_.stop();
+}
+
+void QVSVScanListScroll::autoscrollTick()
+{
+    if (!tracking_) {
+        autoscroll_.stop();
+        return;
+    }
+    const QPoint inViewport = viewport()->mapFrom(documentView_, lastPoint_);
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    if (inViewport.y() >= viewport()->height())
+        bar->setValue(before + 10);
+    else if (inViewport.y() < 0)
+        bar->setValue(before - 10);
+    // The document moved under the pointer; the band keeps its starting corner on the same row.
+    lastPoint_.setY(lastPoint_.y() + (bar->value() - before));
+    moveRubberRectWithPoint(lastPoint_, start_);
+}
+
+void QVSVScanListScroll::rubberBandReleased()
+{
+    if (!tracking_)
+        return;
+    tracking_ = false;
+    autoscroll_.stop();
+    if (!QVSVDragLayerView::rubberRect().isNull()) {
+        QVSVDragLayerView::setCleanRubberRect(QVSVDragLayerView::rubberRect());
+        QVSVDragLayerView::setRubberRect(QRect());
+    }
+    layerDragView_->hide();
+    viewport()->update();
+}

@@ -1,0 +1,116 @@
+#include "search_window/ui/QVSVSearchModes.h"
+
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "platform/strings.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+
+namespace {
+constexpr int kDefaultDurationMs = 500;
+constexpr int kSlowDurationMs = 10000;
+const QString kBasicModeTitleKey = QStringLiteral("Basic Mode");
+const QString kAdvancedModeTitleKey = QStringLiteral("Advanced Mode");
+}  // namespace
+
+std::optional<bool> basicModeChosenByToggle(ModeToggleSender sender, bool senderIsOn, bool baseButtonOn,
+                                            bool advancedButtonOn)
+{
+    switch (sender) {
+    case ModeToggleSender::BasicButton: return senderIsOn ? std::optional<bool>(true) : std::nullopt;
+    case ModeToggleSender::AdvancedButton: return senderIsOn ? std::optional<bool>(false) : std::nullopt;
+    case ModeToggleSender::BasicMenuItem: return advancedButtonOn ? std::optional<bool>(true) : std::nullopt;
+    case ModeToggleSender::AdvancedMenuItem: return baseButtonOn ? std::optional<bool>(false) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QVSVSearchModes::QVSVSearchModes(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts))
+{
+    beep = [] { QApplication::beep(); };
+}
+
+void QVSVSearchModes::initializeMode()
+{
+    QVSVPreferences* prefs = GetGlobalPrefs();
+    const QVariant stored = prefs ? prefs->objectForKey(kIsBasicSearchKey) : QVariant();
+    showSearchMode(!stored.isValid() || stored.toBool(), false);
+}
+
+void QVSVSearchModes::showSearchMode(bool basic, bool animate)
+{
+    if (basic && parts_.basicPartBuilt && !parts_.basicPartBuilt() && parts_.buildBasicPart)
+        parts_.buildBasicPart();
+    if (!basic && parts_.advancedPartBuilt && !parts_.advancedPartBuilt() && parts_.buildAdvancedPart)
+        parts_.buildAdvancedPart();
+    QWidget* show = basic ? parts_.basicView : parts_.advancedView;
+    QWidget* hide = basic ? parts_.advancedView : parts_.basicView;
+    if (parts_.titleModeFld)
+        parts_.titleModeFld->setText(pl::localizedString(basic ? kBasicModeTitleKey : kAdvancedModeTitleKey));
+    if (!animate || !animated_) {
+        isBasicMode_ = basic;
+        if (parts_.titleModeFld)
+            parts_.titleModeFld->setVisible(basic);
+        if (parts_.modesView && show)
+            parts_.modesView->setCurrentWidget(show);
+        emit modeChanged(basic);
+        return;
+    }
+    waitUntilAnimationIsTerminated();
+    animateSwitchModeView(show, hide, basic);
+}
+
+void QVSVSearchModes::animateSwitchModeView(QWidget* show, QWidget* hide, bool basic)
+{
+    (void)hide;
+    isBasicMode_ = basic;
+    if (parts_.modesView && show)
+        parts_.modesView->setCurrentWidget(show);
+    if (parts_.titleModeFld)
+        parts_.titleModeFld->setVisible(basic);
+    emit modeChanged(basic);
+    if (!show)
+        return;
+    // The part that comes in fades in over the place of the one that leaves.
+    auto* effect = new QGraphicsOpacityEffect(show);
+    show->setGraphicsEffect(effect);
+    auto* animation = new QPropertyAnimation(effect, "opacity", this);
+    animation->setDuration(QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier) ? kSlowDurationMs
+                                                                                        : kDefaultDurationMs);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    modeAnimation_ = animation;
+    connect(animation, &QAbstractAnimation::finished, this, [this, show = QPointer<QWidget>(show), animation] {
+        if (show)
+            show->setGraphicsEffect(nullptr);
+        animation->deleteLater();
+        modeAnimation_ = nullptr;
+    });
+    animation->start();
+}
+
+void QVSVSearchModes::waitUntilAnimationIsTerminated()
+{
+    while (modeAnimation_ && modeAnimation_->state() == QAbstractAnimation::Running)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+void QVSVSearchModes::toggleModeAction(ModeToggleSender sender, bool senderIsOn, bool baseButtonOn,
+                                       bool advancedButtonOn)
+{
+    const std::optional<bool> basic = basicModeChosenByToggle(sender, senderIsOn, baseButtonOn, advancedButtonOn);
+    if (!basic || *basic == isBasicMode_) {
+        beep();
+        return;
+    }
+    if (QVSVPreferences* prefs = GetGlobalPrefs()) {
+        prefs->setObject(*basic, kIsBasicSearchKey);
+        prefs->saveDefaults();
+    }
+    showSearchMode(*basic, true);
+}

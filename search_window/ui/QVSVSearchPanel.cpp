@@ -1,0 +1,534 @@
+#include "search_window/ui/QVSVSearchPanel.h"
+
+#include "app/menus/QVSVWindowRegistry.h"
+#include "criteria_panes/CriteriaFileCheck.h"
+#include "criteria_panes/ui/QVSVSearchScroll.h"
+#include "locations/ui/QVSVScanListCntrl.h"
+#include "search_window/ui/QVSVCriteriaHosting.h"
+#include "search_window/ui/QVSVSearchModes.h"
+#include "search_window/ui/QVSVSearchRoadWiring.h"
+// The basic part's views are used through its controller's accessors.
+#include <QCheckBox>
+#include <QLabel>
+#include "search_window/ui/basic/QVInfoFieldView.h"
+#include "search_window/ui/basic/QVSVBasicJobsView.h"
+#include "search_window/ui/basic/QVSVBasicModeContrl.h"
+#include "search_window/ui/basic/QVSVBasicViews.h"
+#include "search_window/ui/basic/QVSVQuickHelp.h"
+#include "search_window/ui/basic/QVSVScanListJobLocations.h"
+
+#include "ui_SearchPanel.h"
+
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui_text/QVInterfaceUtilities.h"
+#include "engine/criteria/CriteriaSetFile.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "search_window/SearchWindowMessages.h"
+#include "search_window/SearchWindowState.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace search_messages;
+
+QVSVSearchPanel::QVSVSearchPanel() : ui_(std::make_unique<Ui::SearchPanel>())
+{
+    panelId_ = pl::HandleRegistry::shared().add<QVSVSearchPanelHost>(this);
+}
+
+QVSVSearchPanel::~QVSVSearchPanel()
+{
+    pl::NotificationCenter::defaultCenter().removeObservers(&observerContext_);
+    pl::HandleRegistry::shared().remove(panelId_);
+    delete oneShotTimer_;
+    delete blinkTimer_;
+    if (!closed_ && panel_)
+        DecrementSearchWindowCount(this);
+    delete panel_.data();
+}
+
+QMainWindow* QVSVSearchPanel::window()
+{
+    if (!panel_) {
+        panel_ = new QMainWindow;
+        ui_->setupUi(panel_);
+        panel_->setObjectName(QStringLiteral("panel"));
+        // The window's id, for the application menus that address the key window.
+        panel_->setProperty("panelId", QVariant::fromValue(panelId_));
+        panel_->installEventFilter(this);
+        setDelegateForWindow(panel_, this);
+        awakeFromNib();
+        windowDidLoad();
+    }
+    return panel_;
+}
+
+QWidget* QVSVSearchPanel::panel() const
+{
+    return panel_;
+}
+
+bool QVSVSearchPanel::windowIsActive() const
+{
+    return SearchWindowIsActive();
+}
+
+void QVSVSearchPanel::awakeFromNib()
+{
+    isSearching_ = false;
+    searchRoad_ = std::make_unique<QVSVSearchRoadWiring>(*this);
+    startUpTerminated_ = false;
+    usualInfoColor_ = ui_->infoField->palette().color(QPalette::PlaceholderText);
+    setInfoFieldColor(usualInfoColor_);
+
+    // Every window after the first opens at one offset from the stored position.
+    if (SearchWindowCount() >= 2)
+        panel_->move(panel_->pos() + QPoint(kCascadeOffset, kCascadeOffset));
+
+    // The criteria side gets the larger share of the width.
+    ui_->mainSplitter->setStretchFactor(0, 2);
+    ui_->mainSplitter->setStretchFactor(1, 3);
+    setupLocationButtons();
+    connect(ui_->searchBtn, &QAbstractButton::clicked, this, &QVSVSearchPanel::searchAction);
+    connect(ui_->resetBtn, &QAbstractButton::clicked, this, &QVSVSearchPanel::resetAction);
+
+    installObservers();
+    const QString identifier = pl::bundleIdentifier();
+    pl::NotificationCenter& center = pl::NotificationCenter::defaultCenter();
+    center.post(kInstallSummaryNotification, identifier, {{kWindowKey, panelId_}});
+    center.post(kJobWillStartup, panelId_);
+
+    setupLocationList();
+    initializeMode();
+}
+
+void QVSVSearchPanel::installObservers()
+{
+    // Every message stays in this process; the window is named by its id.
+    pl::NotificationCenter& center = pl::NotificationCenter::defaultCenter();
+    const QVariant self = panelId_;
+    center.addObserver(&observerContext_, kLocationItemDidTouched, self,
+                       [this](const pl::Notification&) { locationItemDidTouched(); });
+    center.addObserver(&observerContext_, kJobWillStartup, self,
+                       [this](const pl::Notification&) { jobWillStartup(); });
+    center.addObserver(&observerContext_, kJobDidTerminate, self,
+                       [this](const pl::Notification&) { jobDidTerminate(); });
+    center.addObserver(&observerContext_, kSearchDidTerminate, self,
+                       [this](const pl::Notification& n) { searchDidTerminate(n); });
+    center.addObserver(&observerContext_, kCheckLocationWasTouched, self, [this](const pl::Notification& n) {
+        checkLocationWasTouched(n.userInfo.value(kIsCheckedKey).toBool(), n.userInfo.value(kTagKey).toInt());
+    });
+    center.addObserver(&observerContext_, kToggleLocationIcons, pl::bundleIdentifier(),
+                       [this](const pl::Notification&) { toggleLocationIcons(); });
+    center.addObserver(&observerContext_, kProgressForGenericJob, self, [this](const pl::Notification& n) {
+        progressForGenericJob(n.userInfo.value(kStartKey).toBool());
+    });
+}
+
+void QVSVSearchPanel::windowDidLoad()
+{
+    if (AllCreatedCount() > 1)
+        panel_->setWindowTitle(panel_->windowTitle() + QLatin1Char(' ') + QString::number(AllCreatedCount()));
+}
+
+void QVSVSearchPanel::windowDidBecomeKey()
+{
+    SetSearchWindowIsActive(true);
+}
+
+void QVSVSearchPanel::windowDidResignKey()
+{
+    SetSearchWindowIsActive(false);
+}
+
+void QVSVSearchPanel::windowDidClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    DecrementSearchWindowCount(this);
+    emit windowWillClose();
+}
+
+bool QVSVSearchPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel_) {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            windowDidBecomeKey();
+            break;
+        case QEvent::WindowDeactivate:
+            windowDidResignKey();
+            break;
+        case QEvent::Close:
+            if (event->isAccepted())
+                windowDidClose();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Info line ----
+
+void QVSVSearchPanel::setInfoFieldColor(const QColor& color)
+{
+    QPalette palette = ui_->infoField->palette();
+    palette.setColor(QPalette::WindowText, color);
+    ui_->infoField->setPalette(palette);
+}
+
+void QVSVSearchPanel::installInfoTimer(const QString& messageKey)
+{
+    if (oneShotTimer_)
+        updateInfoFieldFromTimer();
+    if (messageKey.isEmpty())
+        return;
+    window();
+    ui_->infoField->setText(pl::localizedString(messageKey));
+    if (!blinkTimer_) {
+        currStatusTextColor_ = ui_->infoField->palette().color(QPalette::WindowText);
+        blinkTimer_ = new QTimer(this);
+        blinkTimer_->setInterval(kInfoBlinkIntervalMs);
+        connect(blinkTimer_, &QTimer::timeout, this, &QVSVSearchPanel::updateInfoTextFieldColorTimer);
+        blinkTimer_->start();
+    }
+    oneShotTimer_ = new QTimer(this);
+    oneShotTimer_->setSingleShot(true);
+    oneShotTimer_->setInterval(kInfoMessageLifeMs);
+    connect(oneShotTimer_, &QTimer::timeout, this, &QVSVSearchPanel::updateInfoFieldFromTimer);
+    oneShotTimer_->start();
+}
+
+void QVSVSearchPanel::updateInfoTextFieldColorTimer()
+{
+    if (!blinkTimer_)
+        return;
+    if (!oneShotTimer_) {
+        blinkTimer_->deleteLater();
+        blinkTimer_ = nullptr;
+        if (currStatusTextColor_)
+            setInfoFieldColor(*currStatusTextColor_);
+        currStatusTextColor_.reset();
+        return;
+    }
+    const QColor black(Qt::black);
+    const QColor current = ui_->infoField->palette().color(QPalette::WindowText);
+    setInfoFieldColor(current == black ? currStatusTextColor_.value_or(usualInfoColor_) : black);
+}
+
+void QVSVSearchPanel::updateInfoFieldFromTimer()
+{
+    if (!oneShotTimer_)
+        return;
+    ui_->infoField->clear();
+    oneShotTimer_->stop();
+    oneShotTimer_->deleteLater();
+    oneShotTimer_ = nullptr;
+}
+
+// ---- Start-up progress ----
+
+void QVSVSearchPanel::jobWillStartup()
+{
+    QTimer::singleShot(kStartUpProgressDelayMs, this, &QVSVSearchPanel::updateProgressStatus);
+}
+
+void QVSVSearchPanel::updateProgressStatus()
+{
+    if (!startUpTerminated_)
+        showProgress(1);
+}
+
+void QVSVSearchPanel::showProgress(short start)
+{
+    if (start) {
+        ui_->spinning->setVisible(true);
+        ui_->infoField->setText(pl::localizedString(kLoadingVolumesKey));
+    } else {
+        ui_->spinning->setVisible(false);
+        ui_->infoField->clear();
+    }
+}
+
+void QVSVSearchPanel::jobDidTerminate()
+{
+    const bool first = !startUpTerminated_;
+    startUpTerminated_ = true;
+    if (first && !gettingStartedShown_) {
+        gettingStartedShown_ = true;
+        showGettingStartedPanel();
+    }
+    showProgress(0);
+    ui_->searchBtn->setEnabled(hasSearchRoad());
+}
+
+void QVSVSearchPanel::progressForGenericJob(bool start)
+{
+    ui_->spinning->setVisible(start);
+}
+
+// ---- Location buttons and messages ----
+
+void QVSVSearchPanel::setupLocationButtons()
+{
+    locationButtons_ = new QButtonGroup(this);
+    locationButtons_->setExclusive(false);
+    for (QToolButton* button : ui_->locationsSegBtn->findChildren<QToolButton*>()) {
+        const int tag = button->property("tag").toInt();
+        if (tag >= kAddLocation && tag <= kToggleSize)
+            locationButtons_->addButton(button, tag);
+    }
+    connect(locationButtons_, &QButtonGroup::idClicked, this, &QVSVSearchPanel::locationsAction);
+    // Remove and tick need a selection.
+    setLocationsSegmentEnabled(false, kRemoveLocation);
+    setLocationsSegmentEnabled(false, kCheckSelection);
+}
+
+QAbstractButton* QVSVSearchPanel::locationSegment(int tag) const
+{
+    return locationButtons_ ? locationButtons_->button(tag) : nullptr;
+}
+
+void QVSVSearchPanel::setLocationsSegmentEnabled(bool enabled, int segmentTag)
+{
+    if (QAbstractButton* button = locationSegment(segmentTag))
+        button->setEnabled(enabled);
+}
+
+bool QVSVSearchPanel::locationsSegmentIsEnabled(int segmentTag) const
+{
+    QAbstractButton* button = locationSegment(segmentTag);
+    return button && button->isEnabled();
+}
+
+void QVSVSearchPanel::locationItemDidTouched()
+{
+    const bool selected = locationListHasSelection();
+    setLocationsSegmentEnabled(selected, kRemoveLocation);
+    setLocationsSegmentEnabled(selected, kCheckSelection);
+}
+
+void QVSVSearchPanel::checkLocationWasTouched(bool isChecked, int tag)
+{
+    if (isChecked)
+        excludeSystemFolderForLocation(tag);
+}
+
+void QVSVSearchPanel::toggleLocationIcons()
+{
+    changeAllLocationsSize();
+    setLocationsSegmentEnabled(true, kToggleSize);
+}
+
+void QVSVSearchPanel::locationsAction(int tag)
+{
+    switch (tag) {
+    case kAddLocation:
+        SetSearchWindowIsActive(false);
+        QVInterfaceUtilities::sharedControl().askForDirectories(
+            [this](QFileDialog* dialog, int returnCode, const QVariant&) { addLocationPanelWillEnd(dialog, returnCode); },
+            window(), kAddLocationPromptKey, true);
+        break;
+    case kRemoveLocation:
+        removeSelectedLocations();
+        break;
+    case kCheckSelection:
+        checkUncheckSelectedLocations();
+        break;
+    case kUncheckAll:
+        uncheckAllLocations();
+        break;
+    case kToggleSize:
+        setLocationsSegmentEnabled(false, kToggleSize);
+        if (QVSVPreferences* prefs = GetGlobalPrefs()) {
+            prefs->setObject(!prefs->objectForKey(kLocationSizePreference).toBool(), kLocationSizePreference);
+            prefs->saveDefaults();
+        }
+        pl::NotificationCenter::defaultCenter().post(kToggleLocationIcons, pl::bundleIdentifier());
+        break;
+    default:
+        break;
+    }
+}
+
+void QVSVSearchPanel::addLocationPanelWillEnd(QFileDialog* dialog, int returnCode)
+{
+    SetSearchWindowIsActive(true);
+    if (returnCode != 1 || !dialog)
+        return;
+    const QStringList paths = dialog->selectedFiles();
+    dialog->close();
+    pl::NotificationCenter::defaultCenter().post(kAddNewLocationItems, pl::bundleIdentifier(),
+                                                 {{kItemsArrayKey, paths}});
+}
+
+void QVSVSearchPanel::addNoteIfNeeded()
+{
+    if (thereAreTaskData_) {
+        // The drawer takes the note once it exists; until then the note is dropped with the flag.
+        taskNoteData_.clear();
+        thereAreTaskData_ = false;
+    }
+    SetIsFromTask(false);
+}
+
+void QVSVSearchPanel::criteriaPanesDidLoad()
+{
+    if (criteriaFileToLoad_.isEmpty())
+        return;
+    const QString path = criteriaFileToLoad_;
+    criteriaFileToLoad_.clear();
+    QString error;
+    if (std::optional<QVariantMap> criteria = criteriaDictionaryFromCriteriaSetFile(path, &error)) {
+        setCriteriaFromFile(*criteria);
+    } else {
+        pl::systemLog(QStringLiteral("The criteria-set file %1 could not be read: %2").arg(path, error));
+        installInfoTimer(QStringLiteral("criteria_file_unreadable"));
+    }
+}
+
+// ---- Hooks: stand-ins until the parts exist ----
+
+void QVSVSearchPanel::setupLocationList()
+{
+    // The list reports itself built ("jobDidTerminate") once its rows are made.
+    scanListCntrl_ = std::make_unique<QVSVScanListCntrl>(*this);
+    ui_->scanListLayout->addWidget(scanListCntrl_->scrollView());
+    scanListCntrl_->awakeFromNib();
+    QTimer::singleShot(0, this, [this] {
+        if (scanListCntrl_)
+            scanListCntrl_->installSummaryNotification();
+    });
+}
+
+bool QVSVSearchPanel::locationListHasSelection() const
+{
+    return scanListCntrl_ && scanListCntrl_->thereAreSelected();
+}
+
+void QVSVSearchPanel::removeSelectedLocations()
+{
+    if (scanListCntrl_)
+        scanListCntrl_->removeAction();
+}
+
+void QVSVSearchPanel::checkUncheckSelectedLocations()
+{
+    if (scanListCntrl_)
+        scanListCntrl_->checkUncheckSelection();
+}
+
+void QVSVSearchPanel::uncheckAllLocations()
+{
+    if (scanListCntrl_)
+        scanListCntrl_->uncheckAll(nullptr, true);
+}
+
+void QVSVSearchPanel::changeAllLocationsSize()
+{
+    if (scanListCntrl_)
+        scanListCntrl_->changeAllLocationsSize();
+}
+
+void QVSVSearchPanel::excludeSystemFolderForLocation(int tag)
+{
+    if (scanListCntrl_)
+        scanListCntrl_->setExcludedSystemFolderForLocationWithTag(tag);
+}
+
+void QVSVSearchPanel::initializeMode()
+{
+    criteriaHosting_ = std::make_unique<QVSVCriteriaHosting>(*this, ui_->criteriaScrollView, ui_->mainCriteriaView);
+    ui_->criteriaScrollView->setWindowState(
+        {[this] { return isSearching_; }, [this] { return ui_->strategyNavView->isVisible(); },
+         [this](const QString& path) {
+             const CriteriaSetFileContents contents = readCriteriaSetFileForPanes(path);
+             if (!contents.criteria) {
+                 pl::systemLog(QStringLiteral("The criteria-set file %1 was not loaded: %2").arg(path, contents.error));
+                 return false;
+             }
+             setCriteriaFromFile(*contents.criteria);
+             return true;
+         }});
+    connect(ui_->criteriaScrollView, &QVSVSearchScroll::dropLoadedNothing, this,
+            [this] { installInfoTimer(QStringLiteral("criteria_file_unreadable")); });
+    QVSVSearchModes::Parts parts;
+    parts.modesView = ui_->modesView;
+    parts.basicView = ui_->basicModeView;
+    parts.advancedView = ui_->criteriaScrollView;
+    parts.titleModeFld = ui_->titleModeFld;
+    parts.basicPartBuilt = [this] { return mainBasicCntrl_ != nullptr; };
+    parts.buildBasicPart = [this] {
+        basicJobLocations_ = std::make_unique<QVSVScanListJobLocations>(scanListCntrl_.get());
+        mainBasicCntrl_ = QVSVBasicModeContrl::initWithDelegate(basicJobLocations_.get(), ui_->basicModeView->rect(),
+                                                                ui_->basicModeView);
+        if (mainBasicCntrl_ && mainBasicCntrl_->mainBasicView())
+            ui_->basicModeLayout->addWidget(mainBasicCntrl_->mainBasicView());
+        // The library collections follow what the location list can search.
+        pl::NotificationCenter::defaultCenter().post(QVSVBasicJobsView::kAppSupportChangedAvailabilityNotification,
+                                                     pl::bundleIdentifier(), {{QVSVBasicJobsView::kIsAvailableKey, true}});
+    };
+    parts.advancedPartBuilt = [this] { return criteriaHosting_->isBuilt(); };
+    parts.buildAdvancedPart = [this] {
+        criteriaHosting_->buildAdvancedPart();
+        // Criteria taken from a file while the panes did not exist yet go in now.
+        if (criteriaFromFile_)
+            criteriaHosting_->setControlsValueFromCriteria(*criteriaFromFile_);
+        // The panes are loaded and bound: a waiting criteria-set file can be taken.
+        QTimer::singleShot(0, this, &QVSVSearchPanel::criteriaPanesDidLoad);
+    };
+    // The Criteria Panes menu is this window's while it is key; other menus stay with the window's server.
+    QVSVWindowRegistry& registry = QVSVWindowRegistry::shared();
+    registry.setMenuServer(panel(), [this, previous = registry.menuServer(panel())](
+                                        QVSVWindowRegistry::MenuRole role, QMenu* menu) {
+        if (role == QVSVWindowRegistry::MenuRole::CriteriaPanes)
+            criteriaHosting_->fillCriteriaPanesMenu(menu, isBasicMode_, ui_->strategyNavView->isVisible());
+        else if (previous)
+            previous(role, menu);
+    });
+    searchModes_ = std::make_unique<QVSVSearchModes>(parts);
+    connect(searchModes_.get(), &QVSVSearchModes::modeChanged, this, [this](bool basic) { isBasicMode_ = basic; });
+    searchModes_->initializeMode();
+    // In basic mode no panes are built yet: a waiting criteria-set file is read now and kept for them.
+    if (!criteriaHosting_->isBuilt())
+        QTimer::singleShot(0, this, &QVSVSearchPanel::criteriaPanesDidLoad);
+}
+
+void QVSVSearchPanel::setCriteriaFromFile(const QVariantMap& criteria)
+{
+    criteriaFromFile_ = criteria;
+    if (criteriaHosting_ && criteriaHosting_->isBuilt())
+        criteriaHosting_->setControlsValueFromCriteria(criteria);
+}
+
+void QVSVSearchPanel::showGettingStartedPanel()
+{
+    QVSVQuickHelp::sharedControl().showGettingStartedPanel();
+}
+
+bool QVSVSearchPanel::hasSearchRoad() const
+{
+    return searchRoad_ != nullptr;
+}
+
+void QVSVSearchPanel::searchAction()
+{
+    if (searchRoad_)
+        searchRoad_->road().searchAction();
+}
+
+void QVSVSearchPanel::resetAction() {}
+
+void QVSVSearchPanel::searchDidTerminate(const pl::Notification& notification)
+{
+    Q_UNUSED(notification);
+}

@@ -1,0 +1,85 @@
+#include "search_window/ui/QVSVSearchRoadWiring.h"
+
+#include "engine/search/QVSVSearchProgress.h"
+#include "locations/ui/QVSVScanListCntrl.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "search_window/ui/QVSVCriteriaHosting.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/basic/QVSVBasicModeContrl.h"
+
+#include <QApplication>
+#include <QWidget>
+
+QVSVSearchRoadWiring::QVSVSearchRoadWiring(QVSVSearchPanel& searchPanel)
+    : panel(searchPanel), road_(std::make_unique<QVSVSearchRoad>(*this))
+{
+}
+
+QVSVSearchRoadWiring::~QVSVSearchRoadWiring()
+{
+    road_.reset();
+}
+
+bool QVSVSearchRoadWiring::listToScan(QVariantMap& request, bool showFeedback)
+{
+    if (listToScan_)
+        return listToScan_(request, showFeedback);
+    QVSVScanListCntrl* list = panel.scanListCntrl();
+    return list && list->listToScan(request, showFeedback);
+}
+
+bool QVSVSearchRoadWiring::isBasicMode() const
+{
+    return panel.isBasicMode();
+}
+
+std::optional<QVariantMap> QVSVSearchRoadWiring::basicModeChosenJobCriteria()
+{
+    if (QVSVBasicModeContrl* basic = panel.mainBasicCntrl())
+        return basic->basicModeChosenJobCriteria();
+    return std::nullopt;
+}
+
+QVariantMap QVSVSearchRoadWiring::paneCriteria(bool updateViews)
+{
+    if (QVSVCriteriaHosting* panes = panel.criteriaHosting())
+        return panes->criteriaDictionary(updateViews);
+    return {};
+}
+
+QString QVSVSearchRoadWiring::criteriaDescription() const
+{
+    if (panel.isBasicMode()) {
+        if (QVSVBasicModeContrl* basic = panel.mainBasicCntrl())
+            return basic->searchDescription();
+    }
+    return {};
+}
+
+void QVSVSearchRoadWiring::installInfoTimer(const QString& messageKey)
+{
+    panel.installInfoTimer(messageKey);
+}
+
+QObject* QVSVSearchRoadWiring::searchWindowObject()
+{
+    return panel.panel();
+}
+
+QVSVSearchDelegate* QVSVSearchRoadWiring::progressDelegate()
+{
+    if (!progress)
+        progress = std::make_unique<QVSVSearchProgress>(panel.panel());
+    return progress.get();
+}
+
+std::unique_ptr<QVSVResultWindowLink> QVSVSearchRoadWiring::createResultWindow()
+{
+    return std::make_unique<QVSVResultPanel>();
+}
+
+void QVSVSearchRoadWiring::requestUserAttention()
+{
+    if (QWidget* window = panel.panel())
+        QApplication::alert(window);
+}

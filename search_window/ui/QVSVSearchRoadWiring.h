@@ -1,0 +1,39 @@
+#pragma once
+#include "search_window/QVSVSearchRoad.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QVSVSearchPanel;
+class QVSVSearchProgress;
+
+// The search road of one search window, wired to the window's parts: the location list, the basic mode
+// or the criteria panes, the progress sheet and the result windows.
+class QVSVSearchRoadWiring : public QVSVSearchRoadHost {
+public:
+    explicit QVSVSearchRoadWiring(QVSVSearchPanel& panel);
+    ~QVSVSearchRoadWiring() override;
+
+    QVSVSearchRoad& road() { return *road_; }
+    // The location list's request (set by the window once its list exists).
+    void setListToScan(std::function<bool(QVariantMap&, bool)> listToScan) { listToScan_ = std::move(listToScan); }
+
+    bool listToScan(QVariantMap& request, bool showFeedback) override;
+    bool isBasicMode() const override;
+    std::optional<QVariantMap> basicModeChosenJobCriteria() override;
+    QVariantMap paneCriteria(bool updateViews) override;
+    QString criteriaDescription() const override;
+    void installInfoTimer(const QString& messageKey) override;
+    QObject* searchWindowObject() override;
+    QVSVSearchDelegate* progressDelegate() override;
+    std::unique_ptr<QVSVResultWindowLink> createResultWindow() override;
+    void requestUserAttention() override;
+
+private:
+    QVSVSearchPanel& panel;
+    std::function<bool(QVariantMap&, bool)> listToScan_;
+    std::unique_ptr<QVSVSearchProgress> progress;
+    std::unique_ptr<QVSVSearchRoad> road_;
+};

@@ -1,0 +1,179 @@
+#include "search_window/ui/basic/QVSVQuickHelp.h"
+
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "platform/strings.h"
+
+#include "ui_QuickHelp.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+constexpr char kTagProperty[] = "tag";
+
+bool boolPreference(const QString& key, bool fallback)
+{
+    const QVSVPreferences* prefs = GetGlobalPrefs();
+    const QVariant value = prefs ? prefs->objectForKey(key) : QVariant();
+    return value.isValid() ? value.toBool() : fallback;
+}
+
+void setBoolPreference(const QString& key, bool value)
+{
+    if (QVSVPreferences* prefs = GetGlobalPrefs()) {
+        prefs->setObject(value, key);
+        prefs->saveDefaults();
+    }
+}
+
+void localize(QWidget* root)
+{
+    for (QLabel* label : root->findChildren<QLabel*>())
+        label->setText(pl::localizedString(label->text()));
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        button->setText(pl::localizedString(button->text()));
+}
+
+// A panel of the window file becomes a small window of its own.
+QWidget* takePanel(QWidget* panel)
+{
+    const QString title = pl::localizedString(panel->windowTitle());
+    panel->setParent(nullptr, Qt::Tool | Qt::WindowCloseButtonHint);
+    panel->setWindowTitle(title);
+    panel->adjustSize();
+    return panel;
+}
+
+}  // namespace
+
+QVSVQuickHelp& QVSVQuickHelp::sharedControl()
+{
+    static QVSVQuickHelp* instance = nullptr;
+    if (!instance)
+        instance = new QVSVQuickHelp();
+    return *instance;
+}
+
+QVSVQuickHelp::QVSVQuickHelp()
+    : opener_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+{
+    loadWindowFile();
+}
+
+QVSVQuickHelp::~QVSVQuickHelp()
+{
+    delete getStartedPanel_.data();
+    delete resultTipPanel_.data();
+}
+
+bool QVSVQuickHelp::loadWindowFile()
+{
+    windowFile_ = std::make_unique<QWidget>();
+    Ui::QuickHelp ui;
+    ui.setupUi(windowFile_.get());
+    localize(windowFile_.get());
+    getStartedPanel_ = takePanel(ui.getStartedPanel);
+    resultTipPanel_ = takePanel(ui.resultTipPanel);
+    doNotShowAgainCheck_ = ui.doNotShowAgainCheck;
+    closeGetStartingWBtn_ = ui.closeGetStartingWBtn;
+    closeResultWBtn_ = ui.closeResultWBtn;
+    helpBtn_ = ui.helpBtn;
+    helpPopup_ = ui.helpPopup;
+
+    auto* menu = new QMenu(helpPopup_);
+    menu->addAction(pl::localizedString(QStringLiteral("QuickHelp_QuickStart")), this, [this] { helpAction(1); });
+    menu->addAction(pl::localizedString(QStringLiteral("QuickHelp_Manual")), this, [this] { helpAction(2); });
+    helpPopup_->setMenu(menu);
+    connect(ui.helpBtn, &QPushButton::clicked, this, [this] { helpAction(helpBtn_->property(kTagProperty).toInt()); });
+    for (QAbstractButton* close : {closeGetStartingWBtn_.data(), closeResultWBtn_.data()})
+        connect(close, &QAbstractButton::clicked, this, [this, close] { closeAction(close); });
+    return true;
+}
+
+void QVSVQuickHelp::showGettingStartedPanel()
+{
+    if (!boolPreference(kIsBasicSearchKey, true)) {
+        setBoolPreference(kOpenGettingStartedPanelKey, false);
+        return;
+    }
+    if (!boolPreference(kOpenGettingStartedPanelKey, true))
+        return;
+    getStartedPanel_->show();
+    getStartedPanel_->raise();
+    getStartedPanel_->activateWindow();
+    setBoolPreference(kOpenGettingStartedPanelKey, false);
+}
+
+void QVSVQuickHelp::showResultTipPanel()
+{
+    if (!boolPreference(kOpenResultTipPanelKey, true))
+        return;
+    if (!resultTipPanel_->isVisible()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = resultTipPanel_->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            resultTipPanel_->move(frame.topLeft());
+        }
+        resultTipPanel_->show();
+    }
+    resultTipPanel_->raise();
+    resultTipPanel_->activateWindow();
+}
+
+void QVSVQuickHelp::closeAction(QAbstractButton* sender)
+{
+    const int tag = sender ? sender->property(kTagProperty).toInt() : 0;
+    if (tag == kCloseGettingStartedTag) {
+        getStartedPanel_->close();
+    } else if (tag == kCloseResultTipTag) {
+        setBoolPreference(kOpenResultTipPanelKey, !doNotShowAgainCheck_->isChecked());
+        resultTipPanel_->close();
+    }
+}
+
+std::unique_ptr<QWidget> QVSVQuickHelp::panelCopy(bool resultTip)
+{
+    QWidget file;
+    Ui::QuickHelp ui;
+    ui.setupUi(&file);
+    localize(&file);
+    std::unique_ptr<QWidget> panel(takePanel(resultTip ? ui.resultTipPanel : ui.getStartedPanel));
+    return panel;
+}
+
+QString QVSVQuickHelp::helpDocumentPath(const QString& name)
+{
+    const QString file = name + QLatin1Char('.') + kHelpDocumentType;
+    QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/help"),
+                        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sorvane/help")};
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::AppDataLocation))
+        folders << data + QStringLiteral("/help");
+    for (const QString& folder : folders) {
+        const QFileInfo info(QDir(folder).filePath(file));
+        if (info.isFile())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
+void QVSVQuickHelp::helpAction(int tag)
+{
+    const QString name = tag == 1 ? kQuickStartGuide : tag == 2 ? kUserManual : QString();
+    if (name.isEmpty())
+        return;
+    const QString path = helpDocumentPath(name);
+    if (!path.isEmpty() && opener_)
+        opener_(path);
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QObject>
+#include <QToolButton>
+#include <QWidget>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+
+// The aids for a new user: the getting-started panel, shown once when a search window in basic mode has
+// started; the result-tip panel, shown after each loaded result until the user asks not to see it again;
+// and the help documents. One instance for the application.
+class QVSVQuickHelp : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kIsBasicSearchKey = QStringLiteral("Is basic search");
+    static inline const QString kOpenGettingStartedPanelKey = QStringLiteral("Open Getting Started Panel");
+    static inline const QString kOpenResultTipPanelKey = QStringLiteral("Open Result Tip Panel");
+    static inline const QString kQuickStartGuide = QStringLiteral("Quick Start Guide");
+    static inline const QString kUserManual = QStringLiteral("Sorvane! User Manual");
+    static inline const QString kHelpDocumentType = QStringLiteral("pdf");
+    static constexpr int kCloseGettingStartedTag = 1;
+    static constexpr int kCloseResultTipTag = 3;
+
+    static QVSVQuickHelp& sharedControl();
+    ~QVSVQuickHelp() override;
+
+    void showGettingStartedPanel();
+    void showResultTipPanel();
+    // tag 1 the quick-start guide, 2 the user manual.
+    void helpAction(int tag);
+    void closeAction(QAbstractButton* sender);
+
+    QWidget* getStartedPanel() const { return getStartedPanel_; }
+    QWidget* resultTipPanel() const { return resultTipPanel_; }
+    QCheckBox* doNotShowAgainCheck() const { return doNotShowAgainCheck_; }
+    QAbstractButton* closeGetStartingWBtn() const { return closeGetStartingWBtn_; }
+    QAbstractButton* closeResultWBtn() const { return closeResultWBtn_; }
+
+    // A new window of one panel as the window file makes it (for previews of the panels).
+    static std::unique_ptr<QWidget> panelCopy(bool resultTip);
+
+    // The path of a help document among the program's resources; empty when it is not there.
+    static QString helpDocumentPath(const QString& name);
+    // Opens a document with the user's default application (a test puts its own opener here).
+    void setDocumentOpener(std::function<void(const QString&)> opener) { opener_ = std::move(opener); }
+
+private:
+    QVSVQuickHelp();
+    bool loadWindowFile();
+
+    std::unique_ptr<QWidget> windowFile_;
+    QPointer<QWidget> getStartedPanel_, resultTipPanel_;
+    QPointer<QCheckBox> doNotShowAgainCheck_;
+    QPointer<QAbstractButton> closeGetStartingWBtn_, closeResultWBtn_, helpBtn_;
+    QPointer<QToolButton> helpPopup_;
+    std::function<void(const QString&)> opener_;
+};

@@ -1,0 +1,406 @@
+#include "core/files/QVFilesUtilities.h"
+#include "core/views/QVDisclosureButton.h"
+#include "locations/LocationPaths.h"
+#include "locations/ui/QVSVLocationController.h"
+#include "locations/ui/QVSVScanListCntrl.h"
+#include "locations/ui/QVSVScanListScroll.h"
+#include "locations/ui/QVSVScanLocation.h"
+#include "platform/notify.h"
+#include "platform/system.h"
+#include "search_window/SearchWindowMessages.h"
+#include "tests/common/test_support.h"
+#include "tests/locations/locations_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QToolButton>
+#include <QDir>
+#include <QMimeData>
+#include <QUrl>
+#include <QtTest/QTest>
+
+using namespace locations_testing;
+using testing_support::makeScratchFolder;
+using testing_support::writeFile;
+
+namespace {
+
+class LocationList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LocationViewAnimation::setDefaultDurationForTesting(0);
+        testPreferences();
+        resetLocationPreferences();
+        volumes = std::make_shared<FakeVolumeProvider>();
+        volumes->mount("Mac", 1000, 500, false);
+        volumes->mount("Data", 2000, 100, false);
+    }
+
+    std::unique_ptr<QVSVScanListCntrl> makeList(FakeHost& host)
+    {
+        auto list = std::make_unique<QVSVScanListCntrl>(host, volumes);
+        list->scrollView()->resize(360, 600);
+        list->awakeFromNib();
+        list->installSummaryNotification();
+        list->waitUntilAnimationIsTerminated();
+        return list;
+    }
+
+    static QStringList names(const QVSVScanListCntrl& list)
+    {
+        QStringList result;
+        for (const QVSVLocationController* row : list.locationViewsArray())
+            result.append(row->name());
+        return result;
+    }
+
+    static QStringList marks(const QVSVScanListCntrl& list)
+    {
+        QStringList result;
+        for (const QVSVLocationController* row : list.locationViewsArray())
+            result.append(row->locationView()->imLastDisk() ? row->name() : QString());
+        result.removeAll(QString());
+        return result;
+    }
+
+    static QVSVLocationController* rowNamed(const QVSVScanListCntrl& list, const QString& name)
+    {
+        for (QVSVLocationController* row : list.locationViewsArray()) {
+            if (row->name() == name)
+                return row;
+        }
+        return nullptr;
+    }
+
+    static QStringList preference(const QString& key)
+    {
+        QStringList out;
+        for (const QVariant& v : testPreferences().objectForKey(key).toList())
+            out.append(v.toString());
+        return out;
+    }
+
+    static void post(const QString& name, const QVariantMap& info)
+    {
+        pl::NotificationCenter::defaultCenter().post(name, pl::bundleIdentifier(), info);
+    }
+
+    static void settle(QVSVScanListCntrl& list)
+    {
+        list.waitUntilAnimationIsTerminated();
+        QCoreApplication::processEvents();
+        list.waitUntilAnimationIsTerminated();
+    }
+
+    std::shared_ptr<FakeVolumeProvider> volumes;
+};
+
+}  // namespace
+
+TEST_F(LocationList, DisksThenAddedFoldersWithTheLastDiskMarked)
+{
+    const QString a = folderNamed("a");
+    const QString b = folderNamed("b");
+    testPreferences().setObject(QVariantList{a, location_paths::absoluteForm(b), "/no/such/folder"}, "Added Folders");
+    FakeHost host;
+    auto list = makeList(host);
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "a", "b"}));
+    EXPECT_EQ(marks(*list), QStringList{"Data"});
+    // Rewritten in the stored form; the missing folder stays for when it comes back.
+    EXPECT_EQ(preference("Added Folders"),
+              (QStringList{location_paths::absoluteForm(a), location_paths::absoluteForm(b),
+                           location_paths::absoluteForm("/no/such/folder")}));
+    // Rows are stacked from the top; the list is as high as its rows.
+    int y = 0;
+    for (const QVSVLocationController* row : list->locationViewsArray()) {
+        EXPECT_EQ(row->locationView()->y(), y);
+        y += row->locationView()->height();
+    }
+    EXPECT_EQ(list->scanListView()->height(), y);
+}
+
+TEST_F(LocationList, WithoutAddedFoldersNoDiskIsMarked)
+{
+    FakeHost host;
+    auto list = makeList(host);
+    EXPECT_TRUE(marks(*list).isEmpty());
+}
+
+TEST_F(LocationList, AFolderDroppedInOneWindowIsListedInEveryWindowOnce)
+{
+    FakeHost first, second;
+    auto one = makeList(first);
+    auto two = makeList(second);
+    const QString folder = folderNamed("dropped");
+    writeFile(folder + "/../loose.txt", "x");
+
+    // A synthetic drop of file URLs on the first window's list.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(QFileInfo(folder + "/../loose.txt").absoluteFilePath())});
+    QVSVScanListScroll* scroll = one->scrollView();
+    scroll->show();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(scroll->locHighlight());
+    QDragMoveEvent move(QPoint(12, 12), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &move);
+    EXPECT_EQ(scroll->dashPhase(), 1);
+    QDropEvent drop(QPointF(12, 12), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &drop);
+    settle(*one);
+    settle(*two);
+    EXPECT_FALSE(scroll->locHighlight());
+    EXPECT_EQ(names(*one), (QStringList{"Mac", "Data", "dropped"}));
+    EXPECT_EQ(names(*two), (QStringList{"Mac", "Data", "dropped"}));
+    EXPECT_EQ(preference("Added Folders"), QStringList{location_paths::absoluteForm(folder)});
+    // Appended after the disks; only a new disk takes the mark.
+    EXPECT_TRUE(marks(*one).isEmpty());
+
+    // A file alone is no location: no highlight.
+    QMimeData fileOnly;
+    fileOnly.setUrls({QUrl::fromLocalFile(QFileInfo(folder + "/../loose.txt").absoluteFilePath())});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::LinkAction, &fileOnly, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_FALSE(scroll->locHighlight());
+}
+
+TEST_F(LocationList, RemovingADiskInOneWindowRemovesItEverywhereAndKeepsItRemoved)
+{
+    FakeHost first, second;
+    auto one = makeList(first);
+    auto two = makeList(second);
+    rowNamed(*one, "Data")->locationView()->setIsSelected(true);
+    EXPECT_TRUE(one->thereAreSelected());
+    one->removeAction();
+    settle(*one);
+    settle(*two);
+    EXPECT_EQ(names(*one), QStringList{"Mac"});
+    EXPECT_EQ(names(*two), QStringList{"Mac"});
+    EXPECT_EQ(preference("Removed Disks"), QStringList{"/Volumes/Data"});
+    EXPECT_EQ(one->scanListView()->height(), one->locationViewsArray().first()->locationView()->height());
+
+    // A later mount or a new window does not bring it back; adding it again does.
+    volumes->mount("Data");
+    settle(*one);
+    EXPECT_EQ(names(*one), QStringList{"Mac"});
+    FakeHost third;
+    EXPECT_EQ(names(*makeList(third)), QStringList{"Mac"});
+    post(search_messages::kAddNewLocationItems, {{search_messages::kItemsArrayKey, QVariantList{"/Volumes/Data"}}});
+    settle(*one);
+    EXPECT_EQ(names(*one), (QStringList{"Data", "Mac"}));  // no disk carried the mark: at the top
+    EXPECT_TRUE(preference("Removed Disks").isEmpty());
+}
+
+TEST_F(LocationList, RemovingEverythingLeavesTheTopRow)
+{
+    const QString folder = folderNamed("only");
+    testPreferences().setObject(QVariantList{folder}, "Added Folders");
+    FakeHost host;
+    auto list = makeList(host);
+    for (QVSVLocationController* row : list->locationViewsArray())
+        row->locationView()->setIsSelected(true);
+    list->removeAction();
+    settle(*list);
+    EXPECT_EQ(names(*list), QStringList{"Mac"});
+    EXPECT_FALSE(list->thereAreSelected());  // a single row is never "selected" for removal
+}
+
+TEST_F(LocationList, MountAndUnmountFollowTheVolumesWithoutTouchingThePreferences)
+{
+    const QString onDisk = "/Volumes/Stick/Photos";
+    testPreferences().setObject(QVariantList{onDisk}, "Added Folders");
+    FakeHost host;
+    auto list = makeList(host);
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data"}));
+
+    volumes->mount("Stick");
+    settle(*list);
+    // After the disk carrying the mark (the list started with an added folder); its folder comes back at the end.
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "Stick", "Photos"}));
+    EXPECT_EQ(marks(*list), QStringList{"Stick"});
+
+    volumes->unmount("Stick");
+    settle(*list);
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data"}));
+    EXPECT_EQ(preference("Added Folders"), QStringList{onDisk});
+    EXPECT_TRUE(preference("Removed Disks").isEmpty());
+
+    volumes->mount("Stick");
+    settle(*list);
+    EXPECT_EQ(names(*list).last(), "Photos");
+}
+
+TEST_F(LocationList, RubberBandSelectsTheRowsItTouches)
+{
+    FakeHost host;
+    auto list = makeList(host);
+    int touched = 0;
+    QObject context;
+    pl::NotificationCenter::defaultCenter().addObserver(&context, search_messages::kLocationItemDidTouched, list->windowId(),
+                                                        [&](const pl::Notification&) { ++touched; });
+    const QVSVScanLocation* second = list->locationViewsArray().at(1)->locationView();
+    // The hit area spans the icon and the check box at the check box's height.
+    const QRect check = second->locCheck()->geometry().translated(second->pos());
+    list->scrollView()->moveRubberRectWithPoint(check.center() + QPoint(3, 3), check.center());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->locationViewsArray().at(0)->locationView()->isSelected());
+    EXPECT_TRUE(list->locationViewsArray().at(1)->locationView()->isSelected());
+    EXPECT_EQ(touched, 1);
+
+    // A band dragged past the list's corner stops 2 points inside it.
+    list->scrollView()->moveRubberRectWithPoint(QPoint(-40, -40), QPoint(30, 30));
+    EXPECT_EQ(QVSVDragLayerView::rubberRect(), QRect(2, 2, 28, 28));
+    EXPECT_EQ(QVSVScanListScroll::rectFromString(QVSVScanListScroll::stringFromRect(QRect(2, 3, 40, 50))), QRect(2, 3, 40, 50));
+}
+
+TEST_F(LocationList, RequestRefusalsAndTheirMessages)
+{
+    QStringList folders;
+    QVariantList added;
+    for (int i = 0; i < 9; ++i) {
+        folders.append(folderNamed(QStringLiteral("f%1").arg(i)));
+        added.append(folders.last());
+    }
+    testPreferences().setObject(added, "Added Folders");
+    FakeHost host;
+    auto list = makeList(host);
+    ScopedAlerts alerts;
+    QVariantMap request;
+
+    // Nothing checked: the info line first, then the alert; an accepted request starts again.
+    EXPECT_FALSE(list->listToScan(request, false));
+    EXPECT_TRUE(host.infoKeys.isEmpty());
+    EXPECT_FALSE(list->listToScan(request, true));
+    EXPECT_EQ(host.infoKeys, QStringList{"No_Location"});
+    EXPECT_TRUE(alerts->titles.isEmpty());
+    EXPECT_FALSE(list->listToScan(request, true));
+    EXPECT_EQ(alerts->titles, QStringList{errorTitle("No_Location")});
+    EXPECT_TRUE(request.isEmpty());
+
+    for (int i = 0; i < 8; ++i)
+        rowNamed(*list, QStringLiteral("f%1").arg(i))->setLocationCheckValue(1, false);
+    ASSERT_TRUE(list->listToScan(request, true));
+    EXPECT_FALSE(list->errorAlreadyHappened());
+    EXPECT_EQ(request.value("listToScan").toList().size(), 8);
+    EXPECT_EQ(request.value("isMail"), false);
+    EXPECT_FALSE(request.contains("views"));
+    EXPECT_FALSE(request.contains("ExcludedApps"));
+
+    rowNamed(*list, "f8")->setLocationCheckValue(1, false);
+    alerts->titles.clear();
+    EXPECT_FALSE(list->listToScan(request, false));
+    EXPECT_TRUE(alerts->titles.isEmpty());
+    EXPECT_FALSE(list->listToScan(request, true));
+    EXPECT_EQ(alerts->titles, QStringList{errorTitle("LocationsLimitReached")});
+    testPreferences().setObject(false, "Show Sorvane! Label");
+    EXPECT_TRUE(list->listToScan(request, true));
+    EXPECT_EQ(request.value("listToScan").toList().size(), 9);
+
+    // Strategy requests carry one view per record.
+    QVariantMap strategy;
+    list->setIsStrategy(true);
+    ASSERT_TRUE(list->listToScan(strategy, false));
+    list->setIsStrategy(false);
+    EXPECT_EQ(strategy.value("views").toList().size(), strategy.value("listToScan").toList().size());
+}
+
+TEST_F(LocationList, RestoreAddsMissingRowsOnceAndReportsWhatIsGone)
+{
+    const QString kept = folderNamed("kept");
+    const QString later = folderNamed("later");
+    testPreferences().setObject(QVariantList{kept}, "Added Folders");
+    FakeHost host;
+    auto list = makeList(host);
+    ScopedAlerts alerts;
+    // A trailing "/" and a doubled "/" are the same folders: matched, never re-added forever.
+    const QVariantMap saved{{"listToScan", QVariantList{
+        QVariantMap{{"path", QString(kept + "/")}, {"excluded", QVariantList{QString(kept + "/x")}}},
+        QVariantMap{{"path", QString(later).replace("/later", "//later")}},
+        QVariantMap{{"path", QStringLiteral("/no/such/place")}},
+    }}};
+    list->setListToScan(saved, false);
+    settle(*list);
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "kept", "later"}));
+    EXPECT_EQ(rowNamed(*list, "kept")->locationToSearch(false).value("excluded").toList(), QVariantList{QString(kept + "/x")});
+    EXPECT_FALSE(rowNamed(*list, "later")->locationToSearch(false).isEmpty());
+    EXPECT_TRUE(rowNamed(*list, "Mac")->locationToSearch(false).isEmpty());
+    EXPECT_EQ(alerts->titles, QStringList{errorTitle("No_item_at_path_sing", {location_paths::absoluteForm("/no/such/place")})});
+
+    alerts->titles.clear();
+    QVariantMap two = saved;
+    two["listToScan"] = QVariantList{QVariantMap{{"path", "/gone/1"}}, QVariantMap{{"path", "/gone/2"}}};
+    list->setListToScan(two, false);
+    EXPECT_EQ(alerts->titles, QStringList{errorTitle("No_item_at_path_plur", {"2"})});
+    alerts->titles.clear();
+    list->setListToScan(two, true);
+    EXPECT_TRUE(alerts->titles.isEmpty());
+    two["listToScan"] = QVariantList{QVariantMap{{"path", "/gone/1"}, {"No_Show_Error", true}}};
+    list->setListToScan(two, false);
+    EXPECT_TRUE(alerts->titles.isEmpty());
+}
+
+TEST_F(LocationList, ExcludedAppsBringTheLibrariesRowBackOnlyWhenTheyExcludeSomething)
+{
+    FakeHost host;
+    auto list = makeList(host);
+    int shown = 0;
+    QObject context;
+    pl::NotificationCenter::defaultCenter().addObserver(
+        &context, QVSVScanListCntrl::kApplicationSupportItemVisibilityChanged, pl::bundleIdentifier(),
+        [&](const pl::Notification& n) { shown += n.userInfo.value("show").toBool() ? 1 : 0; });
+    list->setExcludedApps({});
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(testPreferences().objectForKey("Show Applications Support").toBool());
+    list->setExcludedApps({QVariantMap{{"tag", 1}}});
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(testPreferences().objectForKey("Show Applications Support").toBool());
+}
+
+TEST_F(LocationList, CheckTogglingAndUncheckingAll)
+{
+    FakeHost host;
+    auto list = makeList(host);
+    QList<int> tags;
+    QObject context;
+    pl::NotificationCenter::defaultCenter().addObserver(&context, search_messages::kCheckLocationWasTouched, list->windowId(),
+                                                        [&](const pl::Notification& n) { tags.append(n.userInfo.value("tag").toInt()); });
+    list->locationViewsArray().at(0)->locationView()->setIsSelected(true);
+    list->checkUncheckSelection();
+    EXPECT_EQ(list->locationViewsArray().at(0)->locationView()->locCheck()->checkState(), Qt::Checked);
+    EXPECT_EQ(list->locationViewsArray().at(1)->locationView()->locCheck()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(tags, QList<int>{list->locationViewsArray().last()->locationView()->tag()});
+    list->uncheckAll(nullptr, false);
+    EXPECT_EQ(list->locationViewsArray().at(0)->locationView()->locCheck()->checkState(), Qt::Unchecked);
+}
+
+TEST_F(LocationList, SmartFoldersAreRowsWithoutContentsAndOnlyOneIsSearched)
+{
+    const QString folder = folderNamed("searches");
+    writeFile(folder + "/Recent.savedSearch", "<plist version=\"1.0\"><dict/></plist>");
+    writeFile(folder + "/Large.savedSearch", "<plist version=\"1.0\"><dict/></plist>");
+    FakeHost host;
+    auto list = makeList(host);
+    ScopedAlerts alerts;
+    ASSERT_TRUE(list->addChosenLocation(folder + "/Recent.savedSearch"));
+    ASSERT_TRUE(list->addChosenLocation(folder + "/Large.savedSearch"));
+    settle(*list);
+    QVSVLocationController* recent = rowNamed(*list, "Recent");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->isSmartFolder());
+    EXPECT_FALSE(recent->locationView()->triangle()->isVisibleTo(recent->locationView()));
+    recent->setLocationCheckValue(1, false);
+    rowNamed(*list, "Large")->setLocationCheckValue(1, false);
+    testPreferences().setObject(false, "Show Sorvane! Label");
+    QVariantMap request;
+    EXPECT_FALSE(list->listToScan(request, true));
+    EXPECT_EQ(alerts->titles, QStringList{errorTitle("SmartFolderLimitReached")});
+    rowNamed(*list, "Large")->setLocationCheckValue(0, false);
+    ASSERT_TRUE(list->listToScan(request, true));
+    const QVariantMap record = request.value("listToScan").toList().first().toMap();
+    EXPECT_EQ(record.value("name"), "Recent");
+    EXPECT_EQ(record.value("isSmartFolder"), true);
+}

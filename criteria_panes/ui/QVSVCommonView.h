@@ -1,0 +1,37 @@
+#pragma once
+#include "criteria_panes/ui/QVSVCriteriaPane.h"
+
+#include <memory>
+
+namespace Ui {
+class Common_Attributes;
+}
+
+// The common attributes pane: name, date modified and date created.
+class QVSVCommonView : public QVSVCriteriaPane {
+    Q_OBJECT
+public:
+    static inline const QString kWindowFile = QStringLiteral("Common_Attributes");
+    static constexpr int kPaneTag = 0;
+
+    explicit QVSVCommonView(QWidget* parent = nullptr);
+    ~QVSVCommonView() override;
+
+    int senderViewTag() const override { return kPaneTag; }
+    QList<PaneRow> paneRows() const override;
+    void setButtonsValues(const QVariantMap& criteria) override;
+    Ui::Common_Attributes& outlets() { return *ui_; }
+
+    RowWidgets nameControlsDict() const;
+    RowWidgets modifiedControlsDict() const;
+    RowWidgets createdControlsDict() const;
+
+    void radiosAction(int rowTag, int cell);
+    void popupsAction(class QComboBox* popup);
+
+protected:
+    void installWindowObservers() override;
+
+private:
+    std::unique_ptr<Ui::Common_Attributes> ui_;
+};

@@ -1,0 +1,173 @@
+#include "criteria_panes/ui/QVSVCriteriaPane.h"
+
+#include "criteria_panes/CriteriaTable.h"
+#include "platform/notify.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QLabel>
+#include <QToolButton>
+
+QVSVCriteriaPane::QVSVCriteriaPane(QWidget* parent) : QVSVCriteriaSuperview(parent) {}
+
+QVSVCriteriaPane::~QVSVCriteriaPane()
+{
+    pl::NotificationCenter::defaultCenter().removeObservers(&observerContext_);
+}
+
+QString QVSVCriteriaPane::name() const
+{
+    const auto* title = findChild<QLabel*>(QStringLiteral("viewNameFld"));
+    return title ? title->text() : QString();
+}
+
+void QVSVCriteriaPane::finishLoading(const QString& windowFile)
+{
+    installPopupItemTags(this);
+    installMatrixCellTags(this);
+    QStringList problems;
+    const std::optional<PhraseDictionary> loaded = loadPhraseDictionary(windowFile, &problems);
+    if (!loaded)
+        qWarning().noquote() << "phrase pieces of" << windowFile << "not loaded:" << problems.join(u"; ");
+    setPhrases(loaded.value_or(PhraseDictionary()));
+    for (const PaneRow& row : paneRows())
+        if (row.check)
+            row.check->setProperty("rowTitle", row.check->text());
+    connectRowActions();
+    enableControls();
+}
+
+bool QVSVCriteriaPane::installSummaryNotification(pl::HandleId window)
+{
+    if (loadTerminated_ || window == pl::kNoHandle)
+        return false;
+    setWindowId(window);
+    observe(kCreateSummaryStringNotification, [this](const QVariantMap&) {
+        postToWindow(kJustUpdateSummaryFieldNotification, summaryPart().toUserInfo());
+    });
+    observe(kSetControlsValueFromDictionaryNotification,
+            [this](const QVariantMap& criteria) { setControlsValueFromDictionary(criteria); });
+    installWindowObservers();
+    loadTerminated_ = true;
+    return true;
+}
+
+void QVSVCriteriaPane::observe(const QString& notification, std::function<void(const QVariantMap&)> handler)
+{
+    pl::NotificationCenter::defaultCenter().addObserver(
+        &observerContext_, notification, QVariant::fromValue(windowId()),
+        [handler = std::move(handler)](const pl::Notification& n) { handler(n.userInfo); });
+}
+
+QVariantMap QVSVCriteriaPane::criteriaValue(QVariantMap* target, bool updateViews)
+{
+    QVariantMap result;
+    const QList<PaneRow> rows = paneRows();
+    for (const PaneRow& row : rows) {
+        const RowWidgets widgets = row.controls();
+        const RowKindEntry* entry = rowKindEntry(widgets.controlsTag);
+        if (!entry)
+            continue;
+        const bool on = !row.check || (row.check->isChecked() && row.check->isEnabled());
+        if (entry->structKey.isEmpty()) {
+            result.insert(entry->flag, on);
+            continue;
+        }
+        std::optional<QVariantMap> criterion;
+        if (on || entry->flag.isEmpty()) {
+            RowControlsDictionary states = readRow(widgets);
+            criterion = criteriaWithDict(states, entry->keys, sentenceEnvironment().row);
+            applyRow(widgets, states);
+        }
+        if (entry->flag.isEmpty()) {
+            if (criterion)
+                result.insert(entry->structKey, *criterion);
+            continue;
+        }
+        if (criterion) {
+            result.insert(entry->flag, true);
+            result.insert(entry->structKey, *criterion);
+        } else {
+            result.insert(entry->flag, false);
+            if (on && updateViews && row.check) {
+                row.check->setChecked(false);
+                checksAction(row.check);
+            }
+        }
+    }
+    if (target)
+        for (auto it = result.cbegin(); it != result.cend(); ++it)
+            target->insert(it.key(), it.value());
+    return result;
+}
+
+void QVSVCriteriaPane::setControlsValueFromDictionary(const QVariantMap& criteria)
+{
+    setDoNotUpdateCriteriaSummary(true);
+    setButtonsValues(criteria);
+}
+
+void QVSVCriteriaPane::setButtonsValues(const QVariantMap&)
+{
+    enableControls();
+    updateAllCheckButtons();
+    updateTerminated_ = true;
+}
+
+void QVSVCriteriaPane::enableControls()
+{
+    // A row that is only its check box (empty files) has nothing to switch.
+    for (const PaneRow& row : paneRows())
+        if (row.check && row.triangle)
+            updateCriteriaControl(row.check, row.controls());
+}
+
+void QVSVCriteriaPane::initializeViewsWithWidth(int width)
+{
+    resize(width, height());
+    for (const PaneRow& row : paneRows())
+        collapseRow(row);
+    adjustSize();
+}
+
+void QVSVCriteriaPane::checksAction(QAbstractButton* check)
+{
+    const QList<PaneRow> rows = paneRows();
+    const int tag = check->property("tag").toInt();
+    if (tag >= 0 && tag < rows.size())
+        updateCriteriaControl(check, rows[tag].controls());
+    updateCriteriaSummary();
+}
+
+void QVSVCriteriaPane::triangleAction(QToolButton* triangle)
+{
+    const QList<PaneRow> rows = paneRows();
+    const int tag = triangle->property("tag").toInt();
+    if (tag < 0 || tag >= rows.size())
+        return;
+    const bool open = triangle->isChecked();
+    triangle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    if (rows[tag].box)
+        rows[tag].box->setVisible(open);
+    updateCheckBtnName(tag);
+}
+
+void QVSVCriteriaPane::connectRowActions()
+{
+    for (const PaneRow& row : paneRows()) {
+        if (row.triangle)
+            connect(row.triangle, &QToolButton::clicked, this, [this, t = row.triangle] { triangleAction(t); });
+        if (row.check)
+            connect(row.check, &QAbstractButton::clicked, this, [this, c = row.check] { checksAction(c); });
+    }
+}
+
+void collapseRow(const PaneRow& row)
+{
+    if (row.box)
+        row.box->setVisible(false);
+    if (row.triangle) {
+        row.triangle->setChecked(false);
+        row.triangle->setArrowType(Qt::RightArrow);
+    }
+}

@@ -1,0 +1,209 @@
+#include "criteria_panes/ui/QVSVCriteriaSuperview.h"
+
+#include "core/ui_text/FillPlaceholders.h"
+#include "criteria_panes/EnablingRules.h"
+#include "criteria_panes/ui/QVSVSearchScroll.h"
+#include "platform/notify.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+int gUpdateCount = 0;
+
+// The first letter upper-cased (the check boxes show sentences that start in lower case).
+QString capitalizeFirstChar(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toUpper() + text.mid(1);
+}
+}  // namespace
+
+void SetStartVariable() { gUpdateCount = 0; }
+int UpdateCount() { return gUpdateCount; }
+
+QVSVCriteriaSuperview::QVSVCriteriaSuperview(QWidget* parent) : QWidget(parent)
+{
+    sentenceEnvironment_ = SentenceEnvironment::standard();
+}
+
+void QVSVCriteriaSuperview::postToWindow(const QString& name, const QVariantMap& userInfo) const
+{
+    if (windowId_ != pl::kNoHandle)
+        pl::NotificationCenter::defaultCenter().post(name, QVariant::fromValue(windowId_), userInfo);
+}
+
+void QVSVCriteriaSuperview::updateCriteriaControl(QObject* sender, const RowWidgets& row)
+{
+    RowControlsDictionary states = readRow(row);
+    ::updateCriteriaControl(states, readControl(sender), strategyIsOut_);
+    applyRow(row, states);
+}
+
+void QVSVCriteriaSuperview::enableControls(const RowWidgets& row)
+{
+    RowControlsDictionary states = readRow(row);
+    ::enableControls(states, strategyIsOut_);
+    applyRow(row, states);
+}
+
+void QVSVCriteriaSuperview::enableForSpecialCriteria(const QList<QPointer<QObject>>& controls, bool enable,
+                                                     const QList<QPointer<QObject>>& alternateControls)
+{
+    const auto setEnabled = [](QObject* control, bool value) {
+        if (auto* matrix = qobject_cast<QButtonGroup*>(control))
+            setMatrixEnabled(matrix, value);
+        else if (auto* widget = qobject_cast<QWidget*>(control))
+            widget->setEnabled(value);
+    };
+    for (QObject* control : controls)
+        if (control)
+            setEnabled(control, enable);
+    if (!enable)
+        for (QObject* control : alternateControls)
+            if (control)
+                setEnabled(control, true);
+    const QList<PaneRow> rows = paneRows();
+    for (const PaneRow& row : rows) {
+        const RowWidgets widgets = row.controls();
+        if (widgets.controlsTag != 9 && row.check)
+            updateCriteriaControl(row.check, widgets);
+    }
+    if (!doNotUpdateCriteriaSummary_ && !IsFromTask())
+        updateCriteriaSummary();
+    doNotUpdateCriteriaSummary_ = false;
+}
+
+void QVSVCriteriaSuperview::changeSameUnique(const QList<QButtonGroup*>& matrices, bool matrixIsSame)
+{
+    for (QButtonGroup* matrix : matrices) {
+        if (!matrix || matrix->checkedId() == 2)
+            continue;
+        setMatrixEnabled(matrix, false);
+        selectMatrixCell(matrix, matrixIsSame ? 0 : 1);
+    }
+    const QList<PaneRow> rows = paneRows();
+    for (int tag = 0; tag < rows.size(); ++tag)
+        if (rows[tag].controls().controlsTag != 9)
+            updateCheckBtnName(tag);
+    updateCriteriaSummary();
+    if (++gUpdateCount == 3 && parentWidget())
+        parentWidget()->update();
+}
+
+void QVSVCriteriaSuperview::updateCriteriaSummary()
+{
+    postToWindow(kStartUpdateSummaryFieldNotification);
+    postToWindow(kCreateSummaryStringNotification);
+}
+
+RowSentence QVSVCriteriaSuperview::sentenceOfRow(int rowTag)
+{
+    const QList<PaneRow> rows = paneRows();
+    if (rowTag < 0 || rowTag >= rows.size())
+        return {};
+    const RowWidgets widgets = rows[rowTag].controls();
+    RowControlsDictionary states = readRow(widgets);
+    ControlState sender = rows[rowTag].check ? readControl(rows[rowTag].check) : ControlState::label({});
+    if (rows[rowTag].check) {
+        const QVariant ownTitle = rows[rowTag].check->property("rowTitle");
+        sender.title = ownTitle.isValid() ? ownTitle.toString() : rows[rowTag].check->text();
+    }
+    const RowSentence sentence = stringFromCntrlDict(states, phrases_, sender, rowTag, sentenceEnvironment_);
+    applyRow(widgets, states);
+    return sentence;
+}
+
+SummaryPart QVSVCriteriaSuperview::summaryPart()
+{
+    QList<SummaryRow> summaryRows;
+    const QList<PaneRow> rows = paneRows();
+    for (int tag = 0; tag < rows.size(); ++tag) {
+        SummaryRow row;
+        const QAbstractButton* check = rows[tag].check;
+        row.taken = !check || (check->isChecked() && check->isEnabled());
+        if (row.taken) {
+            row.kind = rows[tag].controls().controlsTag;
+            const RowSentence sentence = sentenceOfRow(tag);
+            row.sentence = sentence.text;
+            row.invalid = sentence.invalid;
+        }
+        summaryRows.append(row);
+    }
+    return assembleSummaryPart(name(), summaryRows, senderViewTag());
+}
+
+void QVSVCriteriaSuperview::updateCheckBtnName(int rowTag)
+{
+    const QList<PaneRow> rows = paneRows();
+    if (rowTag < 0 || rowTag >= rows.size())
+        return;
+    const PaneRow& row = rows[rowTag];
+    if (!row.check)
+        return;
+    const bool open = row.triangle ? row.triangle->isChecked() : false;
+    const QString rowName = phrases_.value(rowTag).value(phrase_keys::name);
+    QString title;
+    if (open) {
+        title = rowName;
+        updateCriteriaControl(row.check, row.controls());
+    } else {
+        title = sentenceOfRow(rowTag).text;
+    }
+    if (title.isEmpty())
+        title = rowName;
+    title = capitalizeFirstChar(title);
+    // A box that was never shown has no width of its own yet: it spans the pane.
+    const int width = (row.box && row.box->isVisible() ? row.box->width() : this->width()) - 44;
+    const QFontMetrics metrics(row.check->font());
+    if (metrics.horizontalAdvance(title) > width)
+        row.check->setToolTip(title);
+    // Sentences for the summary read the row's own title, never the sentence shown in its place.
+    if (!row.check->property("rowTitle").isValid())
+        row.check->setProperty("rowTitle", row.check->text());
+    row.check->setText(metrics.elidedText(title, Qt::ElideRight, qMax(width, 40)));
+}
+
+void QVSVCriteriaSuperview::updateAllCheckButtons()
+{
+    const QList<PaneRow> rows = paneRows();
+    for (int tag = 0; tag < rows.size(); ++tag)
+        if (rows[tag].triangle)
+            updateCheckBtnName(tag);
+}
+
+void QVSVCriteriaSuperview::drawDragAndDropAnimationWithRect(QPainter& painter, const QRectF& rect) const
+{
+    const QVSVSearchScroll* scroll = nullptr;
+    for (QWidget* w = parentWidget(); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<const QVSVSearchScroll*>(w);
+    if (!scroll || !scroll->dragAndDropIsWorking())
+        return;
+    QRectF r = rect;
+    painter.fillRect(r, QColor::fromRgbF(0.0f, 0.384f, 0.808f, 0.1f));
+    painter.save();
+    r.setWidth(r.width() - 7.0);
+    if (scroll->verticalScrollBar() && scroll->verticalScrollBar()->isVisible())
+        r.setWidth(r.width() - (scroll->verticalScrollBar()->width() - 1.0));
+    QPainterPath outline;
+    outline.addRoundedRect(r.adjusted(5.0, 5.0, -5.0, -5.0), 6.0, 6.0);
+    QPen pen(Qt::white, 3.0);
+    pen.setDashPattern({10.0 / 3.0, 6.0 / 3.0});
+    pen.setDashOffset(scroll->dashPhase() / 3.0);
+    painter.setPen(pen);
+    painter.drawPath(outline);
+    painter.restore();
+}
+
+void QVSVCriteriaSuperview::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    drawDragAndDropAnimationWithRect(painter, rect());
+}

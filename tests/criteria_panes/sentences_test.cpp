@@ -1,0 +1,205 @@
+#include "criteria_panes/RowSentences.h"
+#include "test_rows.h"
+
+#include <gtest/gtest.h>
+
+using namespace row_keys;
+using test_rows::off;
+using test_rows::on;
+
+namespace {
+
+// Phrase pieces as tokens, so that the tests check the structure of the sentences, not their words.
+PhraseDictionary tokenPhrases()
+{
+    PhraseDictionary phrases;
+    phrases[0] = {{QStringLiteral("name"), QStringLiteral("<name>")},
+                  {QStringLiteral("invalidString"), QStringLiteral("<inv>")},
+                  {QStringLiteral("compString"), QStringLiteral("<comp %@ | %@>")},
+                  {QStringLiteral("empty"), QStringLiteral("<empty>")},
+                  {QStringLiteral("space"), QStringLiteral("<space>")},
+                  {QStringLiteral("sepSingular"), QStringLiteral("<sep1 %@>")},
+                  {QStringLiteral("sepPlural"), QStringLiteral("<sepN %@>")},
+                  {QStringLiteral("diffSingular"), QStringLiteral("<diff1 %@>")},
+                  {QStringLiteral("diffPlural"), QStringLiteral("<diffN %@>")},
+                  {QStringLiteral("ExtraStr"), QStringLiteral("<list %@ of>")},
+                  {QStringLiteral("sameName"), QStringLiteral("<same %@>")},
+                  {QStringLiteral("uniqueName"), QStringLiteral("<unique %@>")},
+                  {QStringLiteral("itemName"), QStringLiteral("<forks>")},
+                  {QStringLiteral("invalidNumber"), QStringLiteral("<number>")},
+                  {QStringLiteral("MustBeGreater"), QStringLiteral("<greater>")}};
+    phrases[2] = phrases[0];
+    return phrases;
+}
+
+RowSentence sentence(RowControlsDictionary& row, bool japanese = false, const ControlState& sender = on(QStringLiteral("Title")))
+{
+    return stringFromCntrlDict(row, tokenPhrases(), sender, 0, test_rows::sentenceEnvironment(japanese));
+}
+
+RowControlsDictionary nameRow(int mode, const QString& text)
+{
+    RowControlsDictionary row;
+    row.controlsTag = 1;
+    row.controls = {{matrix, ControlState::matrix(mode, QStringLiteral("the name"))},
+                    {field(1), ControlState::field(text)},
+                    {popup(1), ControlState::popup(1, QStringLiteral("contains"))},
+                    {check(1), off(QStringLiteral("no extension"))},
+                    {check(2), off()},
+                    {field(2), ControlState::field({})},
+                    {field(3), ControlState::field({})}};
+    return row;
+}
+
+}  // namespace
+
+TEST(RowSentences, NameRow)
+{
+    struct Case {
+        int mode;
+        QString text, separators, differences;
+        bool expression;
+        QString expected;
+        bool invalid;
+    } cases[] = {
+        {2, {}, {}, {}, true, QStringLiteral("<name> <inv>"), true},  // given up: nothing else is added
+        {2, QStringLiteral("ab"), {}, {}, false, QStringLiteral("the name contains \"ab\""), false},
+        {0, {}, QStringLiteral("-_"), {}, true, QStringLiteral("the name, <comp <inv> | <sepN -_>>"), true},
+        {0, {}, QStringLiteral(" "), QStringLiteral("0"), true, QStringLiteral("the name, <comp <diff1 0> | <sep1 <space>>>"), false},
+        {0, {}, {}, QStringLiteral("01"), true, QStringLiteral("the name, <comp <diffN 01> | <empty>>"), false},
+        // Typed text fills places; it is never a format itself.
+        {0, {}, QStringLiteral("%@"), QStringLiteral("%1%@"), true,
+         QStringLiteral("the name, <comp <diffN %1%@> | <sepN %@>>"), false},
+    };
+    for (const Case& c : cases) {
+        RowControlsDictionary row = nameRow(c.mode, c.text);
+        row.controls[check(2)] = c.expression ? on() : off();
+        row.controls[field(2)].text = c.separators;
+        row.controls[field(3)].text = c.differences;
+        const RowSentence s = sentence(row);
+        EXPECT_EQ(s.text, c.expected);
+        EXPECT_EQ(s.invalid, c.invalid) << c.expected.toStdString();
+    }
+    RowControlsDictionary japanese = nameRow(2, QStringLiteral("ab"));
+    EXPECT_EQ(sentence(japanese, true).text, QStringLiteral("the name \"ab\" contains"));
+}
+
+TEST(RowSentences, DateRows)
+{
+    const auto dateRow = [](int op, const QString& first, const QString& second) {
+        RowControlsDictionary row;
+        row.controlsTag = 2;
+        row.controls = {{matrix, ControlState::matrix(2, QStringLiteral("modified"))},
+                        {field(1), ControlState::field(first)},
+                        {field(2), ControlState::field(second)},
+                        {popup(1), ControlState::popup(op, QStringLiteral("between"))},
+                        {stringField(1), ControlState::label(QStringLiteral("and"))}};
+        return row;
+    };
+    RowControlsDictionary range = dateRow(7, QStringLiteral("2024-01-01"), QStringLiteral("2024-02-01"));
+    EXPECT_EQ(sentence(range).text, QStringLiteral("modified between \"2024-01-01\" and \"2024-02-01\""));
+    EXPECT_EQ(sentence(range, true).text, QStringLiteral("modified (2024-01-01) and (2024-02-01) between"));
+    RowControlsDictionary equal = dateRow(7, QStringLiteral("2024-01-01"), QStringLiteral("2024-01-01"));
+    const RowSentence s = sentence(equal);
+    EXPECT_TRUE(s.invalid);
+    EXPECT_EQ(s.text, QStringLiteral("modified between \"2024-01-01\" and <greater>"));
+    RowControlsDictionary bad = dateRow(2, QStringLiteral("soon"), {});
+    EXPECT_EQ(sentence(bad).text, QStringLiteral("<name> <inv>"));
+}
+
+TEST(RowSentences, TypeAndExtensionLists)
+{
+    const auto listRow = [](int kind, const QString& text) {
+        RowControlsDictionary row;
+        row.controlsTag = kind;
+        row.controls = {{matrix, ControlState::matrix(2, QStringLiteral("the type"))},
+                        {field(1), ControlState::field(text)},
+                        {popup(1), ControlState::popup(1, QStringLiteral("is"))}};
+        return row;
+    };
+    RowControlsDictionary one = listRow(4, QStringLiteral("'JPEG'"));
+    EXPECT_EQ(sentence(one).text, QStringLiteral("the type is 'JPEG'"));
+    RowControlsDictionary several = listRow(4, QStringLiteral("'JPEG','PNGf'"));
+    EXPECT_EQ(sentence(several).text, QStringLiteral("<list is of> 'JPEG','PNGf'"));
+    // A list that itself holds "%@" stays as typed: it only follows the filled opening.
+    RowControlsDictionary typed = listRow(5, QStringLiteral("\"%@\",\"%d\""));
+    const RowSentence t = sentence(typed);
+    EXPECT_FALSE(t.invalid);
+    EXPECT_EQ(t.text, QStringLiteral("<list is of> \"%@\",\"%d\""));
+    RowControlsDictionary twoCreators = listRow(6, QStringLiteral("'ttxt','R*ch'"));
+    EXPECT_TRUE(sentence(twoCreators).invalid);
+}
+
+TEST(RowSentences, SizeRow)
+{
+    const auto sizeRow = [](int mode) {
+        RowControlsDictionary row;
+        row.controlsTag = 7;
+        row.controls = {{matrix, ControlState::matrix(mode, QStringLiteral("size"))},
+                        {check(1), off(QStringLiteral("data"))},
+                        {check(2), off(QStringLiteral("resource"))},
+                        {check(3), off()},
+                        {popup(1), ControlState::popup(2, QStringLiteral("less than"))},
+                        {field(1), ControlState::field({})},
+                        {field(2), ControlState::field({})},
+                        {popup(4), ControlState::popup(1, QStringLiteral("KB"))},
+                        {stringField(1), ControlState::label(QStringLiteral("and"))},
+                        {check(4), off()},
+                        {check(5), off()}};
+        return row;
+    };
+    RowControlsDictionary same = sizeRow(0);
+    EXPECT_TRUE(sentence(same).invalid);
+    same.controls[check(1)] = on(QStringLiteral("data"));
+    EXPECT_EQ(sentence(same).text, QStringLiteral("<same data>"));
+    same.controls[check(2)] = on(QStringLiteral("resource"));
+    EXPECT_EQ(sentence(same).text, QStringLiteral("<same <forks>>"));
+
+    struct Case {
+        int op;
+        QString first, second, expected;
+        bool invalid;
+    } cases[] = {
+        {2, QStringLiteral("10"), {}, QStringLiteral("<list <forks> of> less than \"10\" KB"), false},
+        {2, QStringLiteral("0"), {}, QStringLiteral("<name> <number>"), true},
+        {2, QStringLiteral("-3"), {}, QStringLiteral("<name> <number>"), true},  // below 1 in red too
+        {4, QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("<list <forks> of> less than \"10\" and <greater>"), true},
+        {4, QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("<list <forks> of> less than \"10\" and \"12\" KB"), false},
+        {4, QStringLiteral("10"), {}, QStringLiteral("<name> <inv>"), true},
+    };
+    for (const Case& c : cases) {
+        RowControlsDictionary row = sizeRow(2);
+        row.controls[check(3)] = on();
+        row.controls[popup(1)].tag = c.op;
+        row.controls[field(1)].text = c.first;
+        row.controls[field(2)].text = c.second;
+        const RowSentence s = sentence(row);
+        EXPECT_EQ(s.text, c.expected);
+        EXPECT_EQ(s.invalid, c.invalid) << c.expected.toStdString();
+    }
+    RowControlsDictionary none = sizeRow(2);
+    EXPECT_EQ(sentence(none).text, QStringLiteral("<name> <number>"));
+}
+
+TEST(RowSentences, ContentEmptyAndSpecialRows)
+{
+    RowControlsDictionary content;
+    content.controlsTag = 8;
+    content.controls = {{check(3), on(QStringLiteral("skip data"))}, {check(4), off(QStringLiteral("skip res"))}};
+    content.matrixIsSame = false;
+    EXPECT_EQ(sentence(content).text, QStringLiteral("skip data"));
+    content.controls[check(1)] = on(QStringLiteral("same data"));
+    content.matrixIsSame = true;
+    EXPECT_EQ(sentence(content).text, QStringLiteral("same data, skip data"));
+
+    RowControlsDictionary empty;
+    empty.controlsTag = 9;
+    EXPECT_EQ(sentence(empty, false, on(QStringLiteral("Empty files"))).text, QStringLiteral("Empty files"));
+
+    RowControlsDictionary special;
+    special.controlsTag = 24;
+    special.controls = {{matrix, ControlState::matrix(2, QStringLiteral("orphan files"))}};
+    const RowSentence s = sentence(special, false, on(QStringLiteral("Special:")));
+    EXPECT_FALSE(s.invalid);  // the opening gives it up, but it is no error
+    EXPECT_EQ(s.text, QStringLiteral("Special: orphan files"));
+}

@@ -1,0 +1,120 @@
+#include "baskets/QVSVBasketController.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+QVSVBasketController::QVSVBasketController(QVSVBasketKind kind, int basketId, QString title)
+    : kind_(kind), basketId_(basketId), title_(std::move(title))
+{
+}
+
+QString QVSVBasketController::title() const
+{
+    std::lock_guard guard(lock);
+    return title_;
+}
+
+void QVSVBasketController::setTitle(const QString& title)
+{
+    std::lock_guard guard(lock);
+    title_ = title;
+}
+
+QVariantMap QVSVBasketController::criteria() const
+{
+    std::lock_guard guard(lock);
+    return criteria_;
+}
+
+void QVSVBasketController::setCriteria(const QVariantMap& criteria)
+{
+    std::lock_guard guard(lock);
+    criteria_ = criteria;
+}
+
+QString QVSVBasketController::toolTip() const
+{
+    std::lock_guard guard(lock);
+    return toolTip_;
+}
+
+void QVSVBasketController::setToolTip(const QString& toolTip)
+{
+    std::lock_guard guard(lock);
+    toolTip_ = toolTip;
+}
+
+QVSVFoundItemList QVSVBasketController::items() const
+{
+    std::lock_guard guard(lock);
+    QVSVFoundItemList held;
+    held.reserve(items_.size());
+    for (const QVSVFoundItemPtr& item : items_) {
+        if (!item->isRemoved())
+            held.push_back(item);
+    }
+    return held;
+}
+
+void QVSVBasketController::setItems(QVSVFoundItemList items)
+{
+    {
+        std::lock_guard guard(lock);
+        items_ = std::move(items);
+    }
+    computed = true;
+}
+
+int QVSVBasketController::addItems(const QVSVFoundItemList& items)
+{
+    std::lock_guard guard(lock);
+    std::unordered_set<QVSVFoundItemId> held;
+    for (const QVSVFoundItemPtr& item : items_)
+        held.insert(item->id());
+    int added = 0;
+    for (const QVSVFoundItemPtr& item : items) {
+        if (!item || item->isRemoved() || !held.insert(item->id()).second)
+            continue;
+        items_.push_back(item);
+        ++added;
+    }
+    computed = true;
+    return added;
+}
+
+int QVSVBasketController::removeItems(const QVSVFoundItemList& items)
+{
+    std::lock_guard guard(lock);
+    std::unordered_set<QVSVFoundItemId> gone;
+    for (const QVSVFoundItemPtr& item : items)
+        gone.insert(item->id());
+    const auto before = items_.size();
+    std::erase_if(items_, [&](const QVSVFoundItemPtr& item) { return gone.count(item->id()) != 0; });
+    return int(before - items_.size());
+}
+
+void QVSVBasketController::countAndSize(const QVSVFoundItemList& items)
+{
+    int64_t count = 0;
+    uint64_t size = 0;
+    for (const QVSVFoundItemPtr& item : items) {
+        if (item->isRemoved())
+            continue;
+        ++count;
+        size += item->size();
+    }
+    totals_.set(count, size);
+}
+
+void QVSVBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
+{
+    if (holdsOwnItems()) {
+        std::lock_guard guard(lock);
+        const auto found = std::find_if(items_.begin(), items_.end(),
+                                        [&](const QVSVFoundItemPtr& held) { return held.get() == &item; });
+        if (found == items_.end())
+            return;  // never held here: the totals stay
+        items_.erase(found);
+    }
+    totals_.remove(item.size(), isTrashed);
+}

@@ -1,0 +1,63 @@
+#include "baskets/QVSVBasketJobs.h"
+
+#include "platform/plist.h"
+#include "platform/system.h"
+#include "results/QVSVFoundItemsController.h"
+#include "smart_baskets/QVSVSmartBasketSearch.h"
+
+#include <algorithm>
+
+namespace basket_jobs {
+
+namespace {
+const QString kAnItemOfEachGroupFile = QStringLiteral(":/baskets/An item of each duplicate group.xml");
+const QString kAllButOneOfEachGroupFile = QStringLiteral(":/baskets/All but one item of each duplicate group.xml");
+}  // namespace
+
+QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBasketController& basket,
+                                    const UserBaskets& userBaskets)
+{
+    QVSVFoundItemsSearchDelegate delegate(controller, userBaskets);
+    QVSVSmartBasketSearch search({{kMaxSorvaneLabelKey, int(controller.searchedLocations().size())},
+                                  {kSongsTagAleadyTakenKey, false},
+                                  {kIsSameSearchKey, controller.isSameSearch()}},
+                                 &delegate);
+    bool isSongTags = false;
+    QVSVFoundItemList found = search.prepareToSearchIn(controller.allItems(), basket.criteria(), &isSongTags);
+    {
+        std::lock_guard guard(controller.notificationLock());
+        for (const QVSVFoundItemPtr& item : found)
+            item->addBasket(&basket);
+    }
+    return found;
+}
+
+QVariantList defaultBasketRecords()
+{
+    QVariantList records;
+    for (const QString& file : {kAnItemOfEachGroupFile, kAllButOneOfEachGroupFile}) {
+        QString error;
+        const std::optional<QVariant> contents = pl::readPlistFile(file, &error);
+        if (!contents || !contents->canConvert<QVariantMap>()) {
+            pl::systemLog(QStringLiteral("Default basket %1 could not be read: %2").arg(file, error));
+            continue;
+        }
+        records.append(contents->toMap());
+    }
+    std::stable_sort(records.begin(), records.end(), [](const QVariant& a, const QVariant& b) {
+        return a.toMap().value(basket_keys::basketId).toInt() < b.toMap().value(basket_keys::basketId).toInt();
+    });
+    return records;
+}
+
+QVariantMap recordWithBasketId(const QVariantList& records, int basketId)
+{
+    for (const QVariant& record : records) {
+        const QVariantMap map = record.toMap();
+        if (map.contains(basket_keys::basketId) && map.value(basket_keys::basketId).toInt() == basketId)
+            return map;
+    }
+    return {};
+}
+
+}  // namespace basket_jobs

@@ -1,0 +1,40 @@
+#include "baskets/QVSVBasketTotals.h"
+
+QVSVBasketTotals::Values QVSVBasketTotals::values() const
+{
+    std::lock_guard guard(lock);
+    return v;
+}
+
+void QVSVBasketTotals::set(int64_t count, uint64_t size)
+{
+    std::lock_guard guard(lock);
+    v.count = count < 0 ? 0 : count;
+    v.size = size;
+}
+
+void QVSVBasketTotals::add(int64_t count, uint64_t size)
+{
+    std::lock_guard guard(lock);
+    v.count = v.count + count < 0 ? 0 : v.count + count;
+    v.size += size;
+}
+
+void QVSVBasketTotals::remove(uint64_t size, bool isTrashed)
+{
+    std::lock_guard guard(lock);
+    if (v.count <= 0)
+        return;  // nothing held: an item this basket never counted
+    --v.count;
+    v.size = size > v.size ? 0 : v.size - size;
+    if (isTrashed) {
+        ++v.trashedCount;
+        v.trashedSize += size;
+    }
+}
+
+void QVSVBasketTotals::clear()
+{
+    std::lock_guard guard(lock);
+    v = {};
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+
+// Count and size of the items a basket holds, and of those it lost to the trash. Guarded by its own
+// lock so that a worker can count while the window reads; totals never go below zero.
+class QVSVBasketTotals {
+public:
+    struct Values {
+        int64_t count = 0;
+        uint64_t size = 0;
+        int64_t trashedCount = 0;
+        uint64_t trashedSize = 0;
+        friend bool operator==(const Values&, const Values&) = default;
+    };
+    Values values() const;
+    void set(int64_t count, uint64_t size);
+    void add(int64_t count, uint64_t size);
+    // One held item of this size is gone; when trashed, the trashed totals grow.
+    void remove(uint64_t size, bool isTrashed);
+    void clear();
+
+private:
+    mutable std::mutex lock;
+    Values v;
+};

@@ -1,0 +1,942 @@
+#include "results/QVSVFoundItem.h"
+
+#include "core/files/QVFileKinds.h"
+#include "core/files/QVFileReferences.h"
+#include "core/files/QVFolderWalks.h"
+#include "core/ui_text/QVDateUtilities.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "core/ui_text/QVSVErrorDelegate.h"
+#include "engine/readers/QVExifImage.h"
+#include "engine/readers/QVSVSongTagController.h"
+#include "engine/records/TreeToCheck.h"
+#include "platform/launchservices.h"
+#include "platform/paths.h"
+#include "platform/mainthread.h"
+#include "platform/strings.h"
+#include "platform/volumes.h"
+#include "results/ResultPreferences.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QThread>
+
+#include <array>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+inline const QString kNoItemAtPathKey = QStringLiteral("No_item_at_path_sing");
+inline const QString kRemovePathKey = QStringLiteral("RemovePath");
+inline const QString kLandscapeKey = QStringLiteral("Landscape");
+inline const QString kPortraitKey = QStringLiteral("Portrait");
+inline const QString kHighTextFiller = QStringLiteral("zzzzzzz");
+constexpr uint32_t kBlankCode = 0x20202020;
+constexpr uint32_t kFolderCode = 0x002F566F;
+
+// Items keep no lock of their own (hundreds of thousands of them): lazy values are guarded by one of
+// a few shared locks chosen by the item's address.
+std::recursive_mutex& lockOf(const void* item)
+{
+    static std::array<std::recursive_mutex, 64> stripes;
+    return stripes[(reinterpret_cast<quintptr>(item) >> 4) % stripes.size()];
+}
+
+QVSVFoundItemServices defaultServices;
+std::atomic<QVSVFoundItemServices*> installedServices{nullptr};
+
+std::mutex ascendingLock;
+QVariantMap& ascendingFlags()
+{
+    static QVariantMap flags;
+    return flags;
+}
+
+QString extensionOf(const QString& name)
+{
+    if (name.isEmpty())
+        return QString();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return QString();
+    return name.mid(dot + 1);
+}
+
+QVFileKinds& kinds()
+{
+    static QVFileKinds shared;
+    return shared;
+}
+
+}  // namespace
+
+// ---- services ----
+
+bool QVSVFoundItemServices::showSorvaneLabel() const
+{
+    return result_prefs::boolValue(result_prefs::showSorvaneLabel, true);
+}
+
+bool QVSVFoundItemServices::showSongTag() const
+{
+    return result_prefs::boolValue(result_prefs::showSongTag, true);
+}
+
+bool QVSVFoundItemServices::calculateFolderSize() const
+{
+    return result_prefs::boolValue(result_prefs::calculateFolderSize, false);
+}
+
+QString QVSVFoundItemServices::kindOfItem(const QString& nativePath) const
+{
+    return pl::kindStringForFile(nativePath).value_or(QString());
+}
+
+uint64_t QVSVFoundItemServices::folderSize(const QString& nativePath) const
+{
+    const pl::FSRef ref = pl::makeFSRef(nativePath);
+    if (!ref.valid)
+        return 0;
+    const ItemSizeInfo sizes = QVFolderWalks().iterateFolderForSize(ref, nullptr);
+    return sizes.dataForkSize + sizes.resourceForkSize;
+}
+
+void QVSVFoundItemServices::showPathError(const QString& oldPath) const
+{
+    auto show = [oldPath] {
+        QVSVErrorDelegate::sharedControl().showError(kNoItemAtPathKey, kRemovePathKey, {pl::displayPath(oldPath)});
+    };
+    if (!QCoreApplication::instance())
+        return;
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        show();
+    else
+        pl::performOnMainThreadAndWait(show);
+}
+
+QVSVFoundItemServices& QVSVFoundItemServices::current()
+{
+    QVSVFoundItemServices* services = installedServices.load();
+    return services ? *services : defaultServices;
+}
+
+void QVSVFoundItemServices::install(QVSVFoundItemServices* services)
+{
+    installedServices = services;
+}
+
+// ---- sub-records ----
+
+struct QVSVFoundItem::SongFields {
+    QString songName, artist, album, genre, year;
+    bool hasSongName = false, hasArtist = false, hasAlbum = false, hasGenre = false, hasYear = false;
+    int32_t duration = 0;
+    int32_t bitRate = 0;
+    bool isiTunesTrackID = false;
+    bool isSyncSong = false;
+    bool isSong = false;
+    bool tagAlreadyTaken = false;
+    bool headerAlreadyTaken = false;
+};
+
+struct QVSVFoundItem::ImageFields {
+    uint32_t dateTaken = 0;
+    double latitude = 0, longitude = 0;
+    QString latitudeRef, longitudeRef, camera;
+    uint32_t width = 0, height = 0;
+    int32_t orientation = 0;
+    bool modelIsAlreadyTaken = false;
+};
+
+struct QVSVFoundItem::LibraryFields {
+    QVariant trackID;
+};
+
+// ---- creation ----
+
+QVSVFoundItem::QVSVFoundItem() = default;
+QVSVFoundItem::~QVSVFoundItem() = default;
+
+QVSVFoundItemPtr QVSVFoundItem::itemWithTreeNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter,
+                                                 QVSVFoundItemId id)
+{
+    auto item = std::make_shared<QVSVFoundItem>();
+    item->itemId = id;
+    item->initializeWithNode(node, std::move(counter));
+    return item;
+}
+
+static void takeSongRecord(QVSVFoundItem::SongFields& song, QVariant* trackID, const SongInfo& info)
+{
+    auto take = [](QString& field, bool& has, const QString& value) {
+        if (!value.isNull()) {
+            field = value;
+            has = true;
+        }
+    };
+    take(song.songName, song.hasSongName, info.songName);
+    take(song.artist, song.hasArtist, info.artist);
+    take(song.album, song.hasAlbum, info.album);
+    take(song.genre, song.hasGenre, info.genre);
+    take(song.year, song.hasYear, info.year);
+    if (info.trackID.isValid() && trackID)
+        *trackID = info.trackID;
+    song.isiTunesTrackID = info.isiTunesTrackID != 0;
+    song.isSyncSong = info.isSyncSong != 0;
+    song.duration = info.duration;
+    song.bitRate = info.bitRate;
+}
+
+static void takeImageRecord(QVSVFoundItem::ImageFields& image, const ExifInfo& info, bool fromEngine)
+{
+    image.dateTaken = info.dateTaken;
+    image.width = uint32_t(std::max<int32_t>(0, info.pixelWidth));
+    image.height = uint32_t(std::max<int32_t>(0, info.pixelHeight));
+    image.orientation = info.orientation;
+    if (fromEngine || info.latitude > 0.0)
+        image.latitude = info.latitude;
+    if (fromEngine || info.longitude > 0.0)
+        image.longitude = info.longitude;
+    image.latitudeRef = info.latitudeRef;
+    image.longitudeRef = info.longitudeRef;
+    image.camera = info.camera;
+}
+
+void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter)
+{
+    const SearchItemInfo& info = node.info;
+    fsRef = info.ref;
+    name_ = info.originalName;
+    dateModified_ = info.dateMod;
+    dateCreated_ = info.dateCreated;
+    type_ = info.fInfo.fileType;
+    creator_ = info.fInfo.fileCreator;
+    finderFlags_ = info.fInfo.finderFlags;
+    extension_ = extensionOf(name_);
+    isDirectory_ = info.isDirectory != 0;
+    isPackage_ = info.isPackage != 0;
+    sorvaneLabel_ = QVSVFoundItemServices::current().showSorvaneLabel() ? info.label : int16_t(-1);
+    size_ = isDirectory_ ? 0 : info.dataSize + info.resSize;
+    groupCount_ = int32_t(node.groupId);
+    groupCounter = std::move(counter);
+    if (info.songInfo) {
+        song = std::make_unique<SongFields>();
+        library = std::make_unique<LibraryFields>();
+        takeSongRecord(*song, &library->trackID, *info.songInfo);
+        song->isSong = true;
+    }
+    isMailItem_ = info.isMail != 0;
+    if (info.appSuppInfo) {
+        if (!library)
+            library = std::make_unique<LibraryFields>();
+        library->trackID = info.appSuppInfo->info;
+        if (!isMailItem_) {
+            if (info.appSuppInfo->isAperture)
+                isApertureItem_ = true;
+            else
+                isPhotoItem_ = true;
+        }
+    }
+    if (info.exifInfo) {
+        image = std::make_unique<ImageFields>();
+        takeImageRecord(*image, *info.exifInfo, true);
+        image->modelIsAlreadyTaken = image->camera.split(QStringLiteral(", ")).size() >= 2;
+    }
+    userFlag_ = false;
+}
+
+// ---- plain accessors ----
+
+const pl::FSRef* QVSVFoundItem::ref() const
+{
+    if (!fsRef.valid || !pl::stillSameItem(fsRef))
+        return nullptr;
+    return &fsRef;
+}
+
+QString QVSVFoundItem::name() const
+{
+    std::lock_guard guard(lockOf(this));
+    return name_;
+}
+
+QString QVSVFoundItem::storedPath() const
+{
+    std::lock_guard guard(lockOf(this));
+    return pathIsKept ? path_ : QString();
+}
+
+QString QVSVFoundItem::extension() const
+{
+    std::lock_guard guard(lockOf(this));
+    return extension_;
+}
+
+uint64_t QVSVFoundItem::itemsInGroup() const
+{
+    std::lock_guard guard(lockOf(this));
+    return groupCounter ? uint64_t(std::max<int64_t>(0, groupCounter->members.load())) : 0;
+}
+
+QVariant QVSVFoundItem::trackID() const
+{
+    std::lock_guard guard(lockOf(this));
+    return library ? library->trackID : QVariant();
+}
+
+bool QVSVFoundItem::isiTunesTrackID() const
+{
+    std::lock_guard guard(lockOf(this));
+    return song && song->isiTunesTrackID;
+}
+
+bool QVSVFoundItem::isSyncSong() const
+{
+    std::lock_guard guard(lockOf(this));
+    return song && song->isSyncSong;
+}
+
+bool QVSVFoundItem::isSong() const
+{
+    std::lock_guard guard(lockOf(this));
+    return song && song->isSong;
+}
+
+std::vector<QVSVItemBasket*> QVSVFoundItem::baskets() const
+{
+    std::lock_guard guard(lockOf(this));
+    return basketList ? *basketList : std::vector<QVSVItemBasket*>();
+}
+
+QVariantMap QVSVFoundItem::mailDict() const
+{
+    return isMailItem_ ? trackID().toMap() : QVariantMap();
+}
+
+int32_t QVSVFoundItem::durationValue() const
+{
+    std::lock_guard guard(lockOf(this));
+    return song ? song->duration : 0;
+}
+
+// ---- setters ----
+
+void QVSVFoundItem::setUserFlag()
+{
+    bool expected = userFlag_.load();
+    while (!userFlag_.compare_exchange_weak(expected, !expected)) {
+    }
+}
+
+QVSVFoundItem::SongFields& QVSVFoundItem::songFields()
+{
+    if (!song)
+        song = std::make_unique<SongFields>();
+    return *song;
+}
+
+void QVSVFoundItem::setDuration(int32_t seconds)
+{
+    std::lock_guard guard(lockOf(this));
+    songFields().duration = seconds;
+}
+
+void QVSVFoundItem::setBitRate(int32_t kbits)
+{
+    std::lock_guard guard(lockOf(this));
+    songFields().bitRate = kbits;
+}
+
+void QVSVFoundItem::addBasket(QVSVItemBasket* basket)
+{
+    std::lock_guard guard(lockOf(this));
+    if (!basketList)
+        basketList = std::make_unique<std::vector<QVSVItemBasket*>>();
+    basketList->push_back(basket);
+}
+
+void QVSVFoundItem::removeBasket(QVSVItemBasket* basket)
+{
+    std::lock_guard guard(lockOf(this));
+    if (!basketList)
+        return;
+    auto found = std::find(basketList->begin(), basketList->end(), basket);
+    if (found != basketList->end())
+        basketList->erase(found);
+}
+
+void QVSVFoundItem::subtractUnitItemsInGroup()
+{
+    std::lock_guard guard(lockOf(this));
+    if (groupCounter)
+        groupCounter->members.fetch_sub(1);
+}
+
+void QVSVFoundItem::addUnitItemsInGroup()
+{
+    std::lock_guard guard(lockOf(this));
+    if (groupCounter)
+        groupCounter->members.fetch_add(1);
+}
+
+void QVSVFoundItem::itemWillRemoveWithFlag()
+{
+    std::lock_guard guard(lockOf(this));
+    if (groupCount_.exchange(-1) == -1)
+        return;  // removed once already: the counter was lowered then
+    if (groupCounter && groupCounter->members.fetch_sub(1) <= 1)
+        groupCounter.reset();
+}
+
+void QVSVFoundItem::setNewValues(const pl::FSRef& newRef)
+{
+    std::lock_guard guard(lockOf(this));
+    fsRef = newRef;
+    name_ = QFileInfo(newRef.path).fileName();
+    extension_ = extensionOf(name_);
+    kind_.clear();
+    kindIsKept = false;
+    path_.clear();
+    pathIsKept = false;
+    icon.reset();
+}
+
+void QVSVFoundItem::changeOtherInfoWithPath(const QString& newPath)
+{
+    if (newPath.isEmpty())
+        return;
+    std::lock_guard guard(lockOf(this));
+    const qsizetype slash = newPath.lastIndexOf(QLatin1Char('/'));
+    name_ = newPath.mid(slash + 1);
+    extension_ = extensionOf(name_);
+}
+
+// ---- values read on first request ----
+
+QString QVSVFoundItem::path()
+{
+    QString oldPath;
+    {
+        std::lock_guard guard(lockOf(this));
+        if (pathIsKept && path_.isEmpty())
+            return QString();  // found gone once: gone for good
+        if (!fsRef.valid) {
+            pathIsKept = true;
+            path_.clear();
+            return QString();
+        }
+        if (pl::stillSameItem(fsRef)) {
+            if (!pathIsKept) {
+                path_ = pl::volumesPathFromNativePath(fsRef.path);
+                pathIsKept = true;
+            }
+            return path_;
+        }
+        oldPath = pathIsKept ? path_ : pl::volumesPathFromNativePath(fsRef.path);
+        // A file reference cannot be turned back into a path here: an item no longer at its path is gone.
+        path_.clear();
+        pathIsKept = true;
+    }
+    QVSVFoundItemServices::current().showPathError(oldPath);
+    return QString();
+}
+
+QString QVSVFoundItem::nativePath()
+{
+    return path().isEmpty() ? QString() : fsRef.path;
+}
+
+QString QVSVFoundItem::parent()
+{
+    const QString full = path();
+    if (full.isEmpty())
+        return QString();
+    QString folder = full.left(full.lastIndexOf(QLatin1Char('/')));
+    return QVFileReferences().cleanItemName(folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+QString QVSVFoundItem::kind()
+{
+    {
+        std::lock_guard guard(lockOf(this));
+        if (kindIsKept)
+            return kind_;
+    }
+    const QString native = nativePath();
+    if (native.isEmpty())
+        return QString();
+    const QString text = QVSVFoundItemServices::current().kindOfItem(native);
+    std::lock_guard guard(lockOf(this));
+    kind_ = text;
+    kindIsKept = true;
+    return kind_;
+}
+
+uint32_t QVSVFoundItem::type()
+{
+    if (isDirectory_ && !isPackage_)
+        return 0;
+    return type_;
+}
+
+uint32_t QVSVFoundItem::creator()
+{
+    if (isDirectory_ && !isPackage_)
+        return 0;
+    return creator_;
+}
+
+uint64_t QVSVFoundItem::size()
+{
+    if (isPackage_) {
+        std::lock_guard guard(lockOf(this));
+        if (size_ == 0 && !sizeMeasured) {
+            sizeMeasured = true;
+            if (fsRef.valid)
+                size_ = QVSVFoundItemServices::current().folderSize(fsRef.path);
+        }
+    }
+    std::lock_guard guard(lockOf(this));
+    return size_;
+}
+
+uint64_t QVSVFoundItem::folderSize()
+{
+    if (!isDirectory_)
+        return size_;
+    if (!QVSVFoundItemServices::current().calculateFolderSize())
+        return 0;
+    std::lock_guard guard(lockOf(this));
+    if (size_ == 0 && !sizeMeasured) {
+        sizeMeasured = true;
+        if (fsRef.valid)
+            size_ = QVSVFoundItemServices::current().folderSize(fsRef.path);
+    }
+    return size_;
+}
+
+uint64_t QVSVFoundItem::noFolderSize()
+{
+    if (!isDirectory_)
+        return size_;
+    if (QVSVFoundItemServices::current().calculateFolderSize())
+        return 0;
+    if (isPackage_)
+        return size();
+    std::lock_guard guard(lockOf(this));
+    return size_;
+}
+
+QIcon QVSVFoundItem::fileIcon()
+{
+    {
+        std::lock_guard guard(lockOf(this));
+        if (icon)
+            return *icon;
+    }
+    const QString native = nativePath();
+    if (native.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QIcon();
+    static const QMimeDatabase mimeDatabase;
+    QIcon made;
+    if (isDirectory_ && !isPackage_) {
+        made = QIcon::fromTheme(QStringLiteral("folder"));
+    } else {
+        const QMimeType mime = mimeDatabase.mimeTypeForFile(native, QMimeDatabase::MatchExtension);
+        made = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+        if (made.isNull())
+            made = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+    }
+    std::lock_guard guard(lockOf(this));
+    icon = std::make_unique<QIcon>(made);
+    return *icon;
+}
+
+void QVSVFoundItem::songTag()
+{
+    pl::FSRef refCopy;
+    {
+        std::lock_guard guard(lockOf(this));
+        SongFields& fields = songFields();
+        if (fields.isSong || fields.tagAlreadyTaken)
+            return;
+        fields.tagAlreadyTaken = true;
+        refCopy = fsRef;
+    }
+    if (!refCopy.valid || !pl::stillSameItem(refCopy))
+        return;
+    const QString ext = extension();
+    QVFileKinds& fileKinds = kinds();
+    SongInfo* info = nullptr;
+    if (fileKinds.isMP3File(type_, ext))
+        info = QVSVSongTagController::sharedControl()->songTagsFromFSRef(refCopy, true, true);
+    else if (fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext))
+        info = QVSVSongTagController::sharedControl()->songTagsFromFSRef(refCopy, false, false);
+    else
+        return;
+    std::lock_guard guard(lockOf(this));
+    SongFields& fields = songFields();
+    if (fileKinds.isMP3File(type_, ext))
+        fields.isSong = true;
+    if (info) {
+        if (!library)
+            library = std::make_unique<LibraryFields>();
+        takeSongRecord(fields, &library->trackID, *info);
+        delete info;
+        fields.isSong = true;
+    }
+}
+
+void QVSVFoundItem::headerSongInfo()
+{
+    pl::FSRef refCopy;
+    {
+        std::lock_guard guard(lockOf(this));
+        SongFields& fields = songFields();
+        if (fields.headerAlreadyTaken && fields.tagAlreadyTaken)
+            return;
+        refCopy = fsRef;
+    }
+    if (!refCopy.valid || !pl::stillSameItem(refCopy))
+        return;
+    const QString ext = extension();
+    QVFileKinds& fileKinds = kinds();
+    SongInfo header;
+    bool read = false;
+    if (fileKinds.isMP3File(type_, ext) || fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext)) {
+        QVSVSongTagController::sharedControl()->initializeSongInfo(&header);
+        QVSVSongTagController::sharedControl()->songDurationWithFSRef(refCopy, &header, ext);
+        read = true;
+    }
+    std::lock_guard guard(lockOf(this));
+    SongFields& fields = songFields();
+    if (read) {
+        fields.duration = header.duration;
+        fields.bitRate = header.bitRate;
+        fields.isSong = true;
+    }
+    fields.headerAlreadyTaken = true;
+}
+
+QString QVSVFoundItem::songName()
+{
+    if (QVSVFoundItemServices::current().showSongTag() && !(song && song->hasSongName))
+        songTag();
+    std::lock_guard guard(lockOf(this));
+    return song ? song->songName : QString();
+}
+
+QString QVSVFoundItem::artist()
+{
+    if (QVSVFoundItemServices::current().showSongTag() && !(song && song->hasArtist))
+        songTag();
+    std::lock_guard guard(lockOf(this));
+    return song ? song->artist : QString();
+}
+
+QString QVSVFoundItem::album()
+{
+    if (QVSVFoundItemServices::current().showSongTag() && !(song && song->hasAlbum))
+        songTag();
+    std::lock_guard guard(lockOf(this));
+    return song ? song->album : QString();
+}
+
+QString QVSVFoundItem::genre()
+{
+    if (QVSVFoundItemServices::current().showSongTag() && !(song && song->hasGenre))
+        songTag();
+    std::lock_guard guard(lockOf(this));
+    return song ? song->genre : QString();
+}
+
+QString QVSVFoundItem::year()
+{
+    if (QVSVFoundItemServices::current().showSongTag() && !(song && song->hasYear))
+        songTag();
+    std::lock_guard guard(lockOf(this));
+    return song ? song->year : QString();
+}
+
+int32_t QVSVFoundItem::duration()
+{
+    if (durationValue() == 0)
+        headerSongInfo();
+    return durationValue();
+}
+
+int32_t QVSVFoundItem::bitRate()
+{
+    {
+        std::lock_guard guard(lockOf(this));
+        if (song && song->bitRate != 0)
+            return song->bitRate;
+    }
+    headerSongInfo();
+    std::lock_guard guard(lockOf(this));
+    return song ? song->bitRate : 0;
+}
+
+void QVSVFoundItem::imageExif()
+{
+    pl::FSRef refCopy;
+    {
+        std::lock_guard guard(lockOf(this));
+        if (image && (image->width != 0 || image->height != 0))
+            return;
+        refCopy = fsRef;
+    }
+    if (!isImage() || !refCopy.valid || !pl::stillSameItem(refCopy))
+        return;
+    ExifInfo* info = QVExifImage::sharedControl().exifInfoWithFSRef(refCopy, 0);
+    if (!info)
+        return;
+    std::lock_guard guard(lockOf(this));
+    if (!image)
+        image = std::make_unique<ImageFields>();
+    takeImageRecord(*image, *info, false);
+    image->modelIsAlreadyTaken = true;
+    delete info;
+}
+
+uint32_t QVSVFoundItem::dateTaken()
+{
+    imageExif();
+    std::lock_guard guard(lockOf(this));
+    return image ? image->dateTaken : 0;
+}
+
+double QVSVFoundItem::latitude()
+{
+    imageExif();
+    std::lock_guard guard(lockOf(this));
+    return image ? image->latitude : 0.0;
+}
+
+QString QVSVFoundItem::latitudeRef()
+{
+    imageExif();
+    std::lock_guard guard(lockOf(this));
+    return image ? image->latitudeRef : QString();
+}
+
+double QVSVFoundItem::longitude()
+{
+    imageExif();
+    std::lock_guard guard(lockOf(this));
+    return image ? image->longitude : 0.0;
+}
+
+QString QVSVFoundItem::longitudeRef()
+{
+    imageExif();
+    std::lock_guard guard(lockOf(this));
+    return image ? image->longitudeRef : QString();
+}
+
+uint32_t QVSVFoundItem::width()
+{
+    imageExif();
+    std::lock_guard guard(lockOf(this));
+    return image ? image->width : 0;
+}
+
+uint32_t QVSVFoundItem::height()
+{
+    imageExif();
+    std::lock_guard guard(lockOf(this));
+    return image ? image->height : 0;
+}
+
+QString QVSVFoundItem::orientation()
+{
+    const uint32_t w = width();
+    const uint32_t h = height();
+    if (w == 0 || h == 0)
+        return QString();
+    return pl::localizedString(w >= h ? kLandscapeKey : kPortraitKey);
+}
+
+QString QVSVFoundItem::camera()
+{
+    imageExif();
+    bool readAgain = false;
+    {
+        std::lock_guard guard(lockOf(this));
+        if (image && !image->camera.isEmpty() && !image->modelIsAlreadyTaken) {
+            image->width = 0;
+            image->height = 0;
+            readAgain = true;
+        }
+    }
+    if (readAgain)
+        imageExif();
+    std::lock_guard guard(lockOf(this));
+    return image ? image->camera : QString();
+}
+
+// ---- derived values ----
+
+QString QVSVFoundItem::formattedDateModified() const
+{
+    return QVDateUtilities::sharedControl().stringWithSeconds(dateModified_, 3, true, false);
+}
+
+QString QVSVFoundItem::formattedDateCreated() const
+{
+    return QVDateUtilities::sharedControl().stringWithSeconds(dateCreated_, 3, true, false);
+}
+
+QString QVSVFoundItem::formattedDateTaken()
+{
+    const uint32_t taken = dateTaken();
+    return taken == 0 ? QString() : QVDateUtilities::sharedControl().stringWithSeconds(taken, 3, true, false);
+}
+
+QString QVSVFoundItem::formattedLatitude()
+{
+    const double degrees = latitude();
+    return QVNumberUtilities::sharedControl().mpsFromDegrees(degrees, latitudeRef());
+}
+
+QString QVSVFoundItem::formattedLongitude()
+{
+    const double degrees = longitude();
+    return QVNumberUtilities::sharedControl().mpsFromDegrees(degrees, longitudeRef());
+}
+
+bool QVSVFoundItem::isImage()
+{
+    return kinds().isImage(type_, extension());
+}
+
+bool QVSVFoundItem::isText()
+{
+    return kinds().isText(type_, extension());
+}
+
+bool QVSVFoundItem::isFont()
+{
+    return kinds().isFont(type_, extension());
+}
+
+bool QVSVFoundItem::isInvisible() const
+{
+    if (finderFlags() & 0x4000)
+        return true;
+    const QString itemName = name();
+    return !itemName.isEmpty() && itemName.startsWith(QLatin1Char('.'));
+}
+
+// ---- column values ----
+
+QVariant QVSVFoundItem::valueForUndefinedKey(const QString& key)
+{
+    const bool ascending = AscendingDict().value(key).toBool();
+    // Fillers of the widths of the values they stand beside, so that no real value passes them.
+    const QVariant highU32 = QVariant::fromValue<qulonglong>(std::numeric_limits<qulonglong>::max());
+    const QVariant lowU32 = QVariant::fromValue<qulonglong>(0);
+    auto unsignedValue = [&](qulonglong value, bool lacking) {
+        if (lacking)
+            return ascending ? highU32 : lowU32;
+        return QVariant::fromValue<qulonglong>(value);
+    };
+    auto textValue = [&](const QString& text) {
+        if (text.isEmpty())
+            return QVariant(ascending ? kHighTextFiller : QString());
+        return QVariant(text);
+    };
+    if (key == QLatin1String("Name"))
+        return name();
+    if (key == QLatin1String("Path"))
+        return path();
+    if (key == QLatin1String("Date_Modified"))
+        return QVariant::fromValue<qulonglong>(dateModified_);
+    if (key == QLatin1String("Date_Created"))
+        return QVariant::fromValue<qulonglong>(dateCreated_);
+    if (key == QLatin1String("Type") || key == QLatin1String("Creator")) {
+        const uint32_t stored = key == QLatin1String("Type") ? type_ : creator_;
+        const uint32_t code = key == QLatin1String("Type") ? type() : creator();
+        return unsignedValue(code, code == 0 || stored == kFolderCode || stored == kBlankCode);
+    }
+    if (key == QLatin1String("Kind"))
+        return kind();
+    if (key == QLatin1String("Extension"))
+        return textValue(extension());
+    if (key == QLatin1String("Size")) {
+        const uint64_t bytes = size();
+        return unsignedValue(bytes, isPlainFolder() && bytes == 0);
+    }
+    if (key == QLatin1String("SystemLabel")) {
+        const uint16_t label = systemLabel();
+        return unsignedValue(label, label == 0);
+    }
+    if (key == QLatin1String("Priority"))
+        return QVariant::fromValue<qulonglong>(0);
+    if (key == QLatin1String("SorvaneLabel"))
+        return QVariant::fromValue<qlonglong>(sorvaneLabel_);
+    if (key == QLatin1String("Song_Name"))
+        return textValue(songName());
+    if (key == QLatin1String("Artist"))
+        return textValue(artist());
+    if (key == QLatin1String("Album"))
+        return textValue(album());
+    if (key == QLatin1String("Genre"))
+        return textValue(genre());
+    if (key == QLatin1String("Year")) {
+        const QString text = year();
+        return unsignedValue(qulonglong(std::max(0, text.toInt())), text.isEmpty());
+    }
+    if (key == QLatin1String("Duration"))
+        return QVariant::fromValue<qlonglong>(durationValue());
+    if (key == QLatin1String("Bit_Rate")) {
+        int32_t rate = 0;
+        {
+            std::lock_guard guard(lockOf(this));
+            rate = song ? song->bitRate : 0;
+        }
+        return unsignedValue(qulonglong(std::max(0, rate)), rate <= 0);
+    }
+    if (key == QLatin1String("DuplicateGroup"))
+        return QVariant::fromValue<qlonglong>(groupCount());
+    if (key == QLatin1String("Flag") || key == QLatin1String("Check"))
+        return userFlag();
+    if (key == QLatin1String("Parent"))
+        return parent();
+    if (key == QLatin1String("trackID"))
+        return trackID();
+    if (key == QLatin1String("Date_Taken")) {
+        const uint32_t taken = dateTaken();
+        return unsignedValue(taken, taken == 0);
+    }
+    if (key == QLatin1String("Latitude") || key == QLatin1String("Longitude")) {
+        const double degrees = key == QLatin1String("Latitude") ? latitude() : longitude();
+        if (degrees > 0.0)
+            return degrees;
+        return ascending ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    if (key == QLatin1String("Pixels_Width"))
+        return unsignedValue(width(), width() == 0);
+    if (key == QLatin1String("Pixels_Height"))
+        return unsignedValue(height(), height() == 0);
+    if (key == QLatin1String("Camera"))
+        return textValue(camera());
+    if (key == QLatin1String("Orientation"))
+        return textValue(orientation());
+    return QString();
+}
+
+// ---- ascending flags ----
+
+void SetAscendingDict(const QVariantMap& dictionary)
+{
+    std::lock_guard guard(ascendingLock);
+    ascendingFlags() = dictionary;
+}
+
+QVariantMap AscendingDict()
+{
+    std::lock_guard guard(ascendingLock);
+    return ascendingFlags();
+}

@@ -1,0 +1,206 @@
+#pragma once
+#include "platform/fileref.h"
+
+#include <QIcon>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct TreeToCheck;
+class QVSVFoundItem;
+class QVSVItemBasket;
+
+// Stable id of a found item inside its window's store: given once, in creation order, never reused by
+// that store. Baskets, drags and actions name items by it.
+using QVSVFoundItemId = quint64;
+inline constexpr QVSVFoundItemId kNoFoundItemId = 0;
+
+using QVSVFoundItemPtr = std::shared_ptr<QVSVFoundItem>;
+using QVSVFoundItemList = std::vector<QVSVFoundItemPtr>;
+
+// The member counter of one duplicate group, shared by its members; freed with the last reference.
+struct QVSVGroupCounter {
+    std::atomic<int64_t> members{0};
+};
+
+// What an item asks of the file system and of the application: the real services by default, a test
+// may install its own (one process-wide instance; set before items are asked).
+class QVSVFoundItemServices {
+public:
+    virtual ~QVSVFoundItemServices() = default;
+    // "Show Sorvane! Label", "Show Song tag", "Calculate Folder Size" of the preferences.
+    virtual bool showSorvaneLabel() const;
+    virtual bool showSongTag() const;
+    virtual bool calculateFolderSize() const;
+    // The kind text of the item at a native path; empty on failure.
+    virtual QString kindOfItem(const QString& nativePath) const;
+    // The byte total of the folder at a native path (data and resource forks of everything inside).
+    virtual uint64_t folderSize(const QString& nativePath) const;
+    // The kept path of an item stopped resolving: the alert on the main thread (the caller waits).
+    virtual void showPathError(const QString& oldPath) const;
+
+    static QVSVFoundItemServices& current();
+    // Installs services (not owned; nullptr restores the real ones).
+    static void install(QVSVFoundItemServices* services);
+};
+
+// One item a finished search returned. Made from an engine node (which goes back to the engine right
+// after), shared by the window's lists and baskets. Values that cost file-system work are read on first
+// request and kept; each is safe against two threads asking at once.
+class QVSVFoundItem {
+public:
+    QVSVFoundItem();  // an empty item: every field zero or absent
+    ~QVSVFoundItem();
+    QVSVFoundItem(const QVSVFoundItem&) = delete;
+    QVSVFoundItem& operator=(const QVSVFoundItem&) = delete;
+
+    // A new item from a node; counter is the group's shared counter (null without a group). The item
+    // takes nothing of the node.
+    static QVSVFoundItemPtr itemWithTreeNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter,
+                                             QVSVFoundItemId id = kNoFoundItemId);
+
+    QVSVFoundItemId id() const { return itemId; }
+
+    // ---- plain accessors (no file-system work) ----
+    // The reference when the item still exists; nullptr when it is gone.
+    const pl::FSRef* ref() const;
+    const pl::FSRef& storedRef() const { return fsRef; }
+    QString name() const;
+    QString storedPath() const;  // the kept path, empty when none; never touches the disk
+    uint32_t dateModified() const { return dateModified_; }
+    uint32_t dateCreated() const { return dateCreated_; }
+    QString extension() const;
+    bool isDirectory() const { return isDirectory_; }
+    bool isPackage() const { return isPackage_; }
+    bool isPlainFolder() const { return isDirectory_ && !isPackage_; }
+    int32_t groupCount() const { return groupCount_.load(); }
+    uint64_t itemsInGroup() const;  // the counter's value, 0 without a counter
+    QVariant trackID() const;
+    bool isiTunesTrackID() const;
+    bool isSyncSong() const;
+    bool isSong() const;
+    bool userFlag() const { return userFlag_.load(); }
+    std::vector<QVSVItemBasket*> baskets() const;
+    bool isPhotoItem() const { return isPhotoItem_; }
+    bool isMailItem() const { return isMailItem_; }
+    bool isApertureItem() const { return isApertureItem_; }
+    QVariantMap mailDict() const;
+    int32_t durationValue() const;
+    int16_t sorvaneLabel() const { return sorvaneLabel_; }
+    uint16_t finderFlags() const { return finderFlags_.load(); }
+    uint16_t systemLabel() const { return finderFlags() & 0x0E; }
+    bool isAlias() const { return (finderFlags() & 0x8000) != 0; }
+    bool isRemoved() const { return groupCount() == -1; }
+
+    // ---- setters ----
+    void setUserFlag();  // toggles the mark
+    void setUserFlagValue(bool flag) { userFlag_ = flag; }
+    void setfFlags(uint16_t flags) { finderFlags_ = flags; }
+    void setDuration(int32_t seconds);
+    void setBitRate(int32_t kbits);
+    void addBasket(QVSVItemBasket* basket);
+    void removeBasket(QVSVItemBasket* basket);
+    void subtractUnitItemsInGroup();
+    void addUnitItemsInGroup();
+    // Marks the item removed (-1) and lowers its group's counter; the member that brings it to 0 drops it.
+    void itemWillRemoveWithFlag();
+    void setNewValues(const pl::FSRef& newRef);
+    void changeOtherInfoWithPath(const QString& newPath);
+
+    // ---- values read on first request ----
+    QString path();  // "/Volumes/..." form; "" once the item is found gone
+    QString nativePath();  // the path on this system
+    QString parent();
+    QString kind();
+    uint32_t type();
+    uint32_t creator();
+    uint64_t size();
+    uint64_t folderSize();
+    uint64_t noFolderSize();
+    QIcon fileIcon();
+    QString songName();
+    QString artist();
+    QString album();
+    QString genre();
+    QString year();
+    int32_t duration();
+    int32_t bitRate();
+    uint32_t dateTaken();
+    double latitude();
+    QString latitudeRef();
+    double longitude();
+    QString longitudeRef();
+    uint32_t width();
+    uint32_t height();
+    QString orientation();  // "Landscape", "Portrait" (localized) or ""
+    QString camera();
+    void songTag();
+    void headerSongInfo();
+
+    // ---- derived values ----
+    QString formattedDateModified() const;
+    QString formattedDateCreated() const;
+    QString formattedDateTaken();
+    QString formattedLatitude();
+    QString formattedLongitude();
+    bool isImage();
+    bool isText();
+    bool isFont();
+    bool isInvisible() const;
+
+    // The value a column identifier sorts by; lacking values answer the filler that puts them last in
+    // the direction of the process-wide ascending flag of that column.
+    QVariant valueForUndefinedKey(const QString& key);
+
+    // Used by the model while it makes items from nodes.
+    void setId(QVSVFoundItemId newId) { itemId = newId; }
+
+    // Sub-records made only for items that have such values (most items have none).
+    struct SongFields;
+    struct ImageFields;
+    struct LibraryFields;
+
+private:
+    void initializeWithNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter);
+    void imageExif();
+    SongFields& songFields();  // made on first use, under the item's lock
+
+    QVSVFoundItemId itemId = kNoFoundItemId;
+    pl::FSRef fsRef;
+    uint64_t size_ = 0;
+    QString name_;
+    QString path_;
+    bool pathIsKept = false;
+    QString kind_;
+    bool kindIsKept = false;
+    QString extension_;
+    uint32_t dateModified_ = 0;
+    uint32_t dateCreated_ = 0;
+    uint32_t type_ = 0;
+    uint32_t creator_ = 0;
+    std::atomic<int32_t> groupCount_{0};
+    std::shared_ptr<QVSVGroupCounter> groupCounter;
+    std::unique_ptr<SongFields> song;
+    std::unique_ptr<ImageFields> image;
+    std::unique_ptr<LibraryFields> library;
+    std::unique_ptr<QIcon> icon;
+    std::unique_ptr<std::vector<QVSVItemBasket*>> basketList;
+    int16_t sorvaneLabel_ = 0;
+    std::atomic<uint16_t> finderFlags_{0};
+    std::atomic<bool> userFlag_{false};
+    bool isDirectory_ = false;
+    bool isPackage_ = false;
+    bool isPhotoItem_ = false;
+    bool isMailItem_ = false;
+    bool isApertureItem_ = false;
+    bool sizeMeasured = false;
+};
+
+// The process-wide ascending flags: column identifier -> bool "ascending", replaced by every sort.
+void SetAscendingDict(const QVariantMap& dictionary);
+QVariantMap AscendingDict();

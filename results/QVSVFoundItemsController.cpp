@@ -1,0 +1,967 @@
+#include "results/QVSVFoundItemsController.h"
+
+#include "core/bridges/QVSVApplescript.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui_text/QVSVErrorDelegate.h"
+#include "engine/records/TreeToCheck.h"
+#include "engine/search/QVSVSearchController.h"
+#include "platform/mainthread.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "platform/paths.h"
+#include "results/QVSVColumnSessions.h"
+#include "results/ResultPreferences.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+inline const QString kNoItemsFoundKey = QStringLiteral("noItemsFound");
+inline const QString kBasketCntrlIsNilLine = QStringLiteral("basketCntrl is nil");
+inline const QString kGatheringDataKey = QStringLiteral("gathering data");
+inline const QString kComparingKey = QStringLiteral("comparing");
+inline const QString kiTunesWordKey = QStringLiteral("iTunes");
+inline const QString kiPhotoWordKey = QStringLiteral("iPhoto");
+inline const QString kDoNotCloseAppKey = QStringLiteral("Do_Not_Close_App");
+inline const QString kDoNotCloseAppMessKey = QStringLiteral("Do_Not_Close_App_Mess");
+inline const QString kShowAppSupportMessPref = QStringLiteral("Show Application Support Mess");
+inline const QString kApertureTable = QStringLiteral("Aperture");
+inline const QString kAccountNameKey = QStringLiteral("accountName");
+inline const QString kMailboxNameKey = QStringLiteral("mailboxName");
+inline const QString kMailIdKey = QStringLiteral("mailId");
+inline const QString kSortKeyKey = QStringLiteral("key");
+inline const QString kSortAscendingKey = QStringLiteral("ascending");
+constexpr int kProgressEveryItems = 2048;
+constexpr int kFirstBasketWaitMs = 10000;
+
+bool onMainThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+// Runs fn on the main thread and waits (at once when already there).
+void onMainAndWait(const std::function<void()>& fn)
+{
+    if (onMainThread())
+        fn();
+    else
+        pl::performOnMainThreadAndWait(fn);
+}
+
+QVSVFoundItemsController::DeadRecordsHandler& deadRecordsHandler()
+{
+    static QVSVFoundItemsController::DeadRecordsHandler handler;
+    return handler;
+}
+
+bool boolOf(const QVariantMap& map, const QString& key)
+{
+    return map.value(key).toBool();
+}
+
+bool isCaseInsensitiveKey(const QString& key)
+{
+    static const QStringList keys = {QStringLiteral("Name"),   QStringLiteral("Parent"),    QStringLiteral("Extension"),
+                                     QStringLiteral("Kind"),   QStringLiteral("Path"),      QStringLiteral("Song_Name"),
+                                     QStringLiteral("Artist"), QStringLiteral("Album"),     QStringLiteral("Genre"),
+                                     QStringLiteral("Camera")};
+    return keys.contains(key);
+}
+
+int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive)
+{
+    if (caseInsensitive || (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)) {
+        return QString::compare(a.toString(), b.toString(),
+                                caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    }
+    const QPartialOrdering order = QVariant::compare(a, b);
+    if (order == QPartialOrdering::Less)
+        return -1;
+    if (order == QPartialOrdering::Greater)
+        return 1;
+    return 0;
+}
+
+}  // namespace
+
+// ---- sort descriptors ----
+
+QVariantList sortDescriptorsToVariant(const QVSVSortDescriptors& descriptors)
+{
+    QVariantList list;
+    for (const QVSVSortDescriptor& descriptor : descriptors)
+        list.append(QVariantMap{{kSortKeyKey, descriptor.key}, {kSortAscendingKey, descriptor.ascending}});
+    return list;
+}
+
+QVSVSortDescriptors sortDescriptorsFromVariant(const QVariantList& list)
+{
+    QVSVSortDescriptors descriptors;
+    for (const QVariant& entry : list) {
+        const QVariantMap map = entry.toMap();
+        if (!map.value(kSortKeyKey).toString().isEmpty())
+            descriptors.push_back({map.value(kSortKeyKey).toString(), map.value(kSortAscendingKey, true).toBool()});
+    }
+    return descriptors;
+}
+
+// ---- life ----
+
+QVSVFoundItemsController::QVSVFoundItemsController(QVSVFoundItemsDelegate* delegate, QVSVBasketColumn* basketControl,
+                                                   QObject* parent)
+    : QObject(parent), delegate_(delegate), basketColumn(basketControl)
+{
+    selfHandle = pl::HandleRegistry::shared().add<QVSVFoundItemsController>(this);
+}
+
+QVSVFoundItemsController::~QVSVFoundItemsController()
+{
+    stopCreation = true;
+    if (creationThread.joinable())
+        creationThread.join();
+    pl::HandleRegistry::shared().remove(selfHandle);
+}
+
+QString QVSVFoundItemsController::objectId() const
+{
+    return QString::number(selfHandle);
+}
+
+bool QVSVFoundItemsController::engineHeld() const
+{
+    std::lock_guard guard(lock);
+    return heldEngine != nullptr;
+}
+
+// ---- list creation ----
+
+void QVSVFoundItemsController::createListWithResult(const QVariantMap& info,
+                                                    std::shared_ptr<QVSVSearchController> engine)
+{
+    namespace k = search_result_keys;
+    strategyBasketCriteria_ = info.value(found_items_keys::strategyBasketCriteria).toMap();
+    locsArray = info.value(k::locations).toList();
+    isSameSearch_ = boolOf(info, k::isSameSearch);
+    excludeFolder_ = boolOf(info, k::excludeFolder);
+    isSearchSong_ = boolOf(info, k::isSearchSong);
+    isSearchExif_ = boolOf(info, k::isSearchExif);
+    isPlaylist_ = boolOf(info, k::isPlaylist);
+    isDeads_ = boolOf(info, k::isDeads);
+    isiPhoto_ = boolOf(info, k::isiPhoto);
+    isAperture_ = boolOf(info, k::isAperture);
+    isMasterImages_ = boolOf(info, k::isMasterImages);
+    isMail_ = boolOf(info, k::isMail);
+    isiTunes_ = boolOf(info, k::isiTunes);
+    isiPod_ = boolOf(info, k::isiPod);
+    currSorvaneLabel_ = int16_t(info.value(k::currSorvaneLabel).toInt());
+    checkedItemsCount_ = info.value(k::checkedFilesCount).toInt();
+    playlistName_ = info.value(k::playlistName).toString();
+    deadItems_ = info.value(k::deadItems).toList();
+    groupCount_ = info.value(k::groupCount).toUInt();
+    toTakeOver = int(std::min<qulonglong>(info.value(k::resultCount).toULongLong(), INT32_MAX));
+
+    ArrayCStyle* first = QVSVSearchController::takeResultList(info);
+    if (!engine)
+        engine = std::shared_ptr<QVSVSearchController>(QVSVSearchController::searchControllerOfResult(info),
+                                                       [](QVSVSearchController*) {});
+    {
+        std::lock_guard guard(lock);
+        heldEngine = engine;
+    }
+    if (creationThread.joinable())
+        creationThread.join();
+    creationThread = std::thread([this, engine = std::move(engine), first]() mutable {
+        doCreateList(std::move(engine), first);
+    });
+}
+
+QVSVFoundItemPtr QVSVFoundItemsController::addFoundItem(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter)
+{
+    std::lock_guard guard(lock);
+    QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, std::move(counter), ++lastId);
+    allItems_.push_back(item);
+    return item;
+}
+
+void QVSVFoundItemsController::releaseRemainingNodes(QVSVSearchController* engine, ArrayCStyle* cell)
+{
+    while (cell) {
+        ArrayCStyle* next = cell->next;
+        if (TreeToCheck* node = cell->node) {
+            if (node->groupCount && --*node->groupCount == 0)
+                delete node->groupCount;
+            node->groupCount = nullptr;
+            if (engine)
+                engine->releaseSingleNode(node);
+        }
+        delete cell;
+        cell = next;
+    }
+}
+
+void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController> engine, ArrayCStyle* cell)
+{
+    if (basketColumn) {
+        basketColumn->setIsSameSearch(isSameSearch_);
+        basketColumn->setIsSearchSong(isSearchSong_);
+        basketColumn->setIsSearchExif(isSearchExif_);
+        basketColumn->setIsiTunes(isiTunes_);
+        basketColumn->setIsiPod(isiPod_);
+        basketColumn->setIsiPhoto(isiPhoto_);
+        basketColumn->setIsMail(isMail_);
+        basketColumn->setIsAperture(isAperture_);
+        basketColumn->setIsMulipleLocations(locsArray.size() > 1);
+        basketColumn->setItemsCheckedCount(checkedItemsCount_);
+    } else {
+        pl::systemLog(kBasketCntrlIsNilLine);
+    }
+
+    // The engine's group counters become shared counters of the items; the engine's own are freed once
+    // the walk is over (freeing one earlier could let a new one take its address).
+    std::unordered_map<uint64_t*, std::shared_ptr<QVSVGroupCounter>> counters;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    int done = 0;
+    {
+        std::lock_guard guard(lock);
+        allItems_.reserve(size_t(std::max(0, toTakeOver.load())));
+    }
+    while (cell && !stopCreation.load()) {
+        ArrayCStyle* next = cell->next;
+        TreeToCheck* node = cell->node;
+        if (node) {
+            std::shared_ptr<QVSVGroupCounter> counter;
+            if (node->groupCount) {
+                auto& shared = counters[node->groupCount];
+                if (!shared) {
+                    shared = std::make_shared<QVSVGroupCounter>();
+                    shared->members = int64_t(*node->groupCount);
+                }
+                counter = shared;
+            }
+            addFoundItem(*node, std::move(counter));
+            node->groupCount = nullptr;
+            engine->releaseSingleNode(node);
+        }
+        delete cell;
+        cell = next;
+        takenOver = ++done;
+        if (done % kProgressEveryItems == 0 && sinceProgress.elapsed() >= 100) {
+            sinceProgress.restart();
+            emit takeOverProgress(done, toTakeOver.load());
+        }
+    }
+    // A window closed while it loads still gives every node back.
+    releaseRemainingNodes(engine.get(), cell);
+    for (auto& [raw, shared] : counters)
+        delete raw;
+    counters.clear();
+    emit takeOverProgress(done, std::max(done, toTakeOver.load()));
+
+    const QString engineWindow = engine ? engine->windowObjectId() : QString();
+    pl::NotificationCenter::defaultCenter().post(kDisplayingFoundItemsDidTerminateNotification, engineWindow);
+    {
+        std::lock_guard guard(lock);
+        heldEngine.reset();
+    }
+    engine.reset();
+    if (stopCreation.load())
+        return;
+
+    displayCurrentList(basketColumn ? basketColumn->currSelected() : 0);
+    if (basketColumn) {
+        QElapsedTimer waited;
+        waited.start();
+        while (basketColumn->basketsCount() <= 0 && !stopCreation.load() && waited.elapsed() < kFirstBasketWaitMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (stopCreation.load())
+        return;
+    listComplete = true;
+    pl::NotificationCenter::defaultCenter().post(kLoadFoundItemsDidTerminateNotification, objectId(),
+                                                 {{found_items_keys::object, objectId()}});
+    emit listCreated();
+}
+
+// ---- lists ----
+
+void QVSVFoundItemsController::setCurrentList(QVSVFoundItemList list)
+{
+    QVSVFoundItemList old;
+    {
+        std::lock_guard guard(lock);
+        old.swap(items_);
+        items_ = std::move(list);
+    }
+    emit currentListChanged();
+}
+
+void QVSVFoundItemsController::checkChanged()
+{
+    if (!isChanged.load())
+        return;
+    int count = 0;
+    {
+        std::lock_guard guard(lock);
+        QVSVFoundItemList kept;
+        kept.reserve(allItems_.size());
+        for (const QVSVFoundItemPtr& item : allItems_) {
+            if (!item->isRemoved())
+                kept.push_back(item);
+        }
+        allItems_.swap(kept);
+        isChanged = false;
+        count = int(allItems_.size());
+    }
+    if (basketColumn)
+        basketColumn->changeAllBasketIcon(count);
+}
+
+void QVSVFoundItemsController::displayCurrentList(int basketIndex)
+{
+    checkChanged();
+    if (basketIndex == 0 || !basketColumn) {
+        setCurrentList(allItems());
+    } else if (basketColumn->isBasketLabelAtIndex(basketIndex)) {
+        setCurrentList(itemsForLabel(int16_t(basketColumn->labelIDAtIndex(basketIndex))));
+    } else if (basketColumn->isBasketManualAtIndex(basketIndex)) {
+        setCurrentList(basketColumn->manualItemsAtIndex(basketIndex));
+    } else if (basketColumn->isBasketSmartAtIndex(basketIndex)) {
+        setCurrentList(basketColumn->smartItemsAtIndex(basketIndex));
+    }
+    isChanged = false;
+}
+
+void QVSVFoundItemsController::basketDidChange()
+{
+    if (delegate_) {
+        delegate_->setCanSelect(false);
+        delegate_->setJobDidTerminated(false);
+    }
+    setCurrentList({});
+    if (delegate_)
+        delegate_->startToDisplayData();
+    if (basketColumn)
+        basketColumn->jobForDisplayingDidStart();
+    displayCurrentList(basketColumn ? basketColumn->currSelected() : 0);
+    if (delegate_)
+        delegate_->updateList();
+    if (basketColumn)
+        basketColumn->jobForDisplayingDidEnd();
+    if (delegate_) {
+        delegate_->restoreHeaderListIfNeeded();
+        delegate_->setJobDidTerminated(true);
+        delegate_->setCanSelect(true);
+        delegate_->endToDisplayData();
+    }
+}
+
+int QVSVFoundItemsController::numberOfItems() const
+{
+    std::lock_guard guard(lock);
+    return int(items_.size());
+}
+
+QVSVFoundItemPtr QVSVFoundItemsController::childAtIndex(int row) const
+{
+    {
+        std::lock_guard guard(lock);
+        if (row >= 0 && size_t(row) < items_.size())
+            return items_[size_t(row)];
+    }
+    return std::make_shared<QVSVFoundItem>();
+}
+
+int QVSVFoundItemsController::foldersCount() const
+{
+    std::lock_guard guard(lock);
+    return int(std::count_if(allItems_.begin(), allItems_.end(), [](const QVSVFoundItemPtr& item) {
+        return item->isPlainFolder() && !item->isRemoved();
+    }));
+}
+
+QVSVFoundItemList QVSVFoundItemsController::allItems() const
+{
+    std::lock_guard guard(lock);
+    return allItems_;
+}
+
+QVSVFoundItemList QVSVFoundItemsController::items() const
+{
+    std::lock_guard guard(lock);
+    return items_;
+}
+
+QVSVFoundItemPtr QVSVFoundItemsController::itemWithId(QVSVFoundItemId id) const
+{
+    std::lock_guard guard(lock);
+    // Ids grow with the creation order and purges keep that order: a binary search finds the item.
+    auto found = std::lower_bound(allItems_.begin(), allItems_.end(), id,
+                                  [](const QVSVFoundItemPtr& item, QVSVFoundItemId wanted) { return item->id() < wanted; });
+    if (found != allItems_.end() && (*found)->id() == id)
+        return *found;
+    return nullptr;
+}
+
+QVSVFoundItemList QVSVFoundItemsController::itemsForLabel(int16_t label) const
+{
+    QVSVFoundItemList result;
+    for (const QVSVFoundItemPtr& item : allItems()) {
+        if (item->sorvaneLabel() == label)
+            result.push_back(item);
+    }
+    return result;
+}
+
+int QVSVFoundItemsController::groupCountWithArray(const QVSVFoundItemList& items)
+{
+    std::vector<int32_t> groups;
+    groups.reserve(items.size());
+    for (const QVSVFoundItemPtr& item : items)
+        groups.push_back(item->groupCount());
+    std::sort(groups.begin(), groups.end());
+    int count = 0;
+    int32_t highest = 0;
+    for (int32_t group : groups) {
+        if (group > highest) {
+            highest = group;
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<uint8_t> QVSVFoundItemsController::groupShades() const
+{
+    std::vector<uint8_t> shades;
+    std::lock_guard guard(lock);
+    shades.reserve(items_.size());
+    uint8_t shade = 2;
+    int32_t previous = 0;
+    for (const QVSVFoundItemPtr& item : items_) {
+        const int32_t group = item->groupCount();
+        if (group != previous) {
+            shade = shade == 2 ? 1 : 2;
+            previous = group;
+        }
+        shades.push_back(shade);
+    }
+    return shades;
+}
+
+QVariantList QVSVFoundItemsController::updateGroupInfoArrayWithObject(const QVariant& object)
+{
+    QVariantList shades;
+    for (uint8_t shade : groupShades())
+        shades.append(QVariant::fromValue<short>(shade));
+    pl::NotificationCenter::defaultCenter().post(kUpdateGroupInfoArrayNotification, object,
+                                                 {{found_items_keys::groupInfoArray, shades}});
+    return shades;
+}
+
+// ---- removal ----
+
+int QVSVFoundItemsController::addRemovalHook(RemovalHook hook)
+{
+    std::lock_guard guard(lock);
+    removalHooks.emplace_back(++lastHookId, std::move(hook));
+    return lastHookId;
+}
+
+void QVSVFoundItemsController::removeRemovalHook(int hookId)
+{
+    std::lock_guard guard(lock);
+    removalHooks.erase(std::remove_if(removalHooks.begin(), removalHooks.end(),
+                                      [hookId](const auto& entry) { return entry.first == hookId; }),
+                       removalHooks.end());
+}
+
+static void addMail(const QVariantMap& record, QVariantMap& mails)
+{
+    const QString account = record.value(kAccountNameKey).toString();
+    const QString mailbox = record.value(kMailboxNameKey).toString();
+    const QString mailId = record.value(kMailIdKey).toString();
+    QVariantMap boxes = mails.value(account).toMap();
+    QVariantMap box = boxes.value(mailbox).toMap();
+    const QString ids = box.value(QVSVApplescript::kMailsKey).toString();
+    box.insert(QVSVApplescript::kMailsKey, ids.isEmpty() && !box.contains(QVSVApplescript::kMailsKey)
+                                               ? mailId
+                                               : ids + QLatin1Char('\n') + mailId);
+    boxes.insert(mailbox, box);
+    mails.insert(account, boxes);
+}
+
+bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bool isTrashed)
+{
+    toRemoveCount_ = int(items.size());
+    alreadyRemoved_ = 0;
+    jobIsAborted_ = false;
+    QVariantMap mails;
+    bool hasMails = false;
+    QString iPhotoIds, iTunesIds, iPodIds;
+    bool hasiPhoto = false, hasiTunes = false, hasiPod = false;
+    QVSVFoundItemList removed;
+    removed.reserve(items.size());
+    for (const QVSVFoundItemPtr& item : items) {
+        if (!item)
+            continue;
+        for (QVSVItemBasket* basket : item->baskets())
+            basket->removeFoundItem(*item, isTrashed);
+        if (basketColumn) {
+            basketColumn->itemWillRemoveFromAllBasket(*item, isTrashed);
+            basketColumn->itemWillRemoveFromLabelBasket(*item, item->sorvaneLabel(), isTrashed);
+        }
+        item->itemWillRemoveWithFlag();
+        isChanged = true;
+        ++alreadyRemoved_;
+        removed.push_back(item);
+        if (isTrashed) {
+            const QString line = item->trackID().toString() + QLatin1Char('\n');
+            if (item->isMailItem()) {
+                addMail(item->mailDict(), mails);
+                hasMails = true;
+            } else if (item->isPhotoItem()) {
+                iPhotoIds += line;
+                hasiPhoto = true;
+            } else if (item->isSyncSong()) {
+                if (item->isiTunesTrackID()) {
+                    iTunesIds += line;
+                    hasiTunes = true;
+                } else {
+                    iPodIds += line;
+                    hasiPod = true;
+                }
+            }
+        }
+        if (jobIsAborted_.load())
+            break;
+    }
+    std::vector<RemovalHook> hooks;
+    {
+        std::lock_guard guard(lock);
+        for (const auto& entry : removalHooks)
+            hooks.push_back(entry.second);
+    }
+    for (const RemovalHook& hook : hooks)
+        hook(removed, isTrashed);
+    if (windowWillClose_)
+        return false;
+
+    if (delegate_)
+        onMainAndWait([this] { delegate_->deselectAll(); });
+    displayCurrentList(basketColumn ? basketColumn->currSelected() : 0);
+    if (delegate_)
+        onMainAndWait([this] { delegate_->updateList(); });
+
+    if (hasiTunes || hasiPod || hasiPhoto) {
+        const QString word = pl::localizedString(hasiTunes || hasiPod ? kiTunesWordKey : kiPhotoWordKey);
+        pl::performOnMainThread([word] {
+            QVSVErrorDelegate::sharedControl().showInformationalPanelWithView(
+                kDoNotCloseAppKey, kDoNotCloseAppMessKey, {word, word, word}, kShowAppSupportMessPref);
+        });
+    }
+    QVSVApplescript scripts;
+    if (hasMails)
+        scripts.notifyMailDeletion(mails);
+    if (hasiPhoto)
+        scripts.notifyiPhotoDeletion(iPhotoIds);
+    if (hasiTunes)
+        scripts.notifyDeletion(iTunesIds, true);
+    if (hasiPod)
+        scripts.notifyDeletion(iPodIds, false);
+    if (basketColumn)
+        pl::performOnMainThread([column = basketColumn] { column->updateAllNeededBaskets(); });
+    return hasiPhoto;
+}
+
+void QVSVFoundItemsController::windowWillClose()
+{
+    jobIsAborted_ = true;
+    stopCreation = true;
+    windowWillClose_ = ApplicationTerminatedNow();
+    if (!windowWillClose_) {
+        for (const QVSVFoundItemPtr& item : allItems())
+            item->itemWillRemoveWithFlag();
+    }
+}
+
+void QVSVFoundItemsController::setSearchCriteriaString(const QString& text)
+{
+    if (basketColumn)
+        basketColumn->setCriteriaDescription(text, 0);
+}
+
+void QVSVFoundItemsController::setSearchCriteriaStringInfos(const QVariant& infos)
+{
+    if (basketColumn)
+        basketColumn->setCriteriaDescriptionInfos(infos);
+}
+
+// ---- sorting ----
+
+void QVSVFoundItemsController::sortDataUsingDescriptors(const QVSVSortDescriptors& descriptors)
+{
+    if (descriptors.empty())
+        return;
+    QVariantMap flags;
+    for (const QVSVSortDescriptor& descriptor : descriptors)
+        flags.insert(descriptor.key, descriptor.ascending);
+    SetAscendingDict(flags);
+    const QString firstKey = descriptors.front().key;
+    if (firstKey == QLatin1String("Duration") || firstKey == QLatin1String("Bit_Rate"))
+        songHeadersInfoWithArray();
+    if (firstKey == QLatin1String("SorvaneLabel") && !result_prefs::boolValue(result_prefs::showSorvaneLabel, true))
+        return;
+
+    sortIsTerminated_ = false;
+    QVSVFoundItemList list = items();
+    // Each item answers each key once; the sort then compares the answers.
+    const size_t count = list.size();
+    std::vector<std::vector<QVariant>> values(descriptors.size());
+    for (size_t d = 0; d < descriptors.size(); ++d) {
+        values[d].reserve(count);
+        for (const QVSVFoundItemPtr& item : list)
+            values[d].push_back(item->valueForUndefinedKey(descriptors[d].key));
+    }
+    std::vector<bool> caseInsensitive;
+    for (const QVSVSortDescriptor& descriptor : descriptors)
+        caseInsensitive.push_back(isCaseInsensitiveKey(descriptor.key));
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        for (size_t d = 0; d < descriptors.size(); ++d) {
+            const int result = compareValues(values[d][a], values[d][b], caseInsensitive[d]);
+            if (result != 0)
+                return descriptors[d].ascending ? result < 0 : result > 0;
+        }
+        return false;
+    });
+    QVSVFoundItemList sorted;
+    sorted.reserve(count);
+    for (uint32_t index : order)
+        sorted.push_back(list[index]);
+    setCurrentList(std::move(sorted));
+    sortIsTerminated_ = true;
+}
+
+void QVSVFoundItemsController::songHeadersInfoWithArray()
+{
+    if (songsTagAleadyTaken)
+        return;
+    for (const QVSVFoundItemPtr& item : allItems()) {
+        item->songTag();
+        if (item->isSong() && item->durationValue() == 0)
+            item->headerSongInfo();
+    }
+    songsTagAleadyTaken = true;
+}
+
+QVSVSortDescriptors QVSVFoundItemsController::currentSortDescriptors() const
+{
+    if (!basketColumn)
+        return ownSortDescriptors;
+    return sortDescriptorsFromVariant(basketColumn->currentSortDescriptorsAtIndex(basketColumn->currSelected()));
+}
+
+void QVSVFoundItemsController::setCurrentSortDescriptors(const QVSVSortDescriptors& descriptors)
+{
+    if (!basketColumn) {
+        ownSortDescriptors = descriptors;
+        return;
+    }
+    basketColumn->setCurrentSortDescriptors(sortDescriptorsToVariant(descriptors), basketColumn->currSelected());
+}
+
+QString QVSVFoundItemsController::columnSessionKey() const
+{
+    return QVSVColumnSessions::sessionKey(isSameSearch_, isSearchSong_, isSearchExif_);
+}
+
+QString QVSVFoundItemsController::currentSession(bool* isUserBasket) const
+{
+    const bool user = basketColumn && basketColumn->isUserBasketAtIndex(basketColumn->currSelected());
+    if (isUserBasket)
+        *isUserBasket = user;
+    if (user)
+        return basketColumn->basketTitleAtIndex(basketColumn->currSelected());
+    return columnSessionKey();
+}
+
+QVariantList QVSVFoundItemsController::currentColumns() const
+{
+    bool user = false;
+    const QString key = currentSession(&user);
+    if (user)
+        return basketColumn->smartBasketColumnsAtIndex(basketColumn->currSelected());
+    QVariantMap sessions = result_prefs::value(result_prefs::listViewSessions, QVariant()).toMap();
+    if (!sessions.contains(key)) {
+        sessions = QVSVColumnSessions::defaultListViewSessions();
+        result_prefs::setValue(result_prefs::listViewSessions, sessions);
+    }
+    return sessions.value(key).toList();
+}
+
+void QVSVFoundItemsController::changeSmartBasketColumns(const QVariantList& columns)
+{
+    if (basketColumn)
+        basketColumn->setSmartBasketColumns(columns, basketColumn->currSelected());
+}
+
+QString QVSVFoundItemsController::currBasketTitle() const
+{
+    return basketColumn ? basketColumn->basketTitleAtIndex(basketColumn->currSelected()) : QString();
+}
+
+int QVSVFoundItemsController::searchItemFromSearchFieldWithString(const QString& string, const QString& baskteTitle)
+{
+    const QVariantMap option = result_prefs::value(result_prefs::searchFoundItemsOption, QVariant()).toMap();
+    const bool makeBasket = option.value(result_prefs::createSearchBasket, false).toBool();
+    const int choice = option.value(result_prefs::searchFoundItemsChoice, 1).toInt();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    auto matches = [&](const QString& name) {
+        switch (choice) {
+        case 4:
+            return name.compare(string, Qt::CaseInsensitive) == 0;
+        case 2:
+            return name.size() >= string.size() && name.startsWith(string, Qt::CaseInsensitive);
+        case 1:
+            return name.contains(string, Qt::CaseInsensitive);
+        default:
+            return false;
+        }
+    };
+    QVSVFoundItemList found;
+    {
+        std::lock_guard guard(lock);
+        for (size_t row = 0; row < items_.size(); ++row) {
+            if (!matches(items_[row]->name()))
+                continue;
+            if (!makeBasket)
+                return int(row);
+            found.push_back(items_[row]);
+        }
+    }
+    if (found.empty()) {
+        pl::beep();
+        if (delegate_)
+            delegate_->installInfoTimer(kNoItemsFoundKey);
+        return -1;
+    }
+    if (basketColumn)
+        basketColumn->newSearchBasketWithDict(baskteTitle, found);
+    return -1;
+}
+
+// ---- library items ----
+
+static QVSVFoundItemList libraryItems(const QVSVFoundItemList& all, const std::function<bool(const QVSVFoundItem&)>& keep)
+{
+    QVSVFoundItemList kept;
+    for (const QVSVFoundItemPtr& item : all) {
+        if (keep(*item))
+            kept.push_back(item);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const QVSVFoundItemPtr& a, const QVSVFoundItemPtr& b) {
+        return a->name().compare(b->name()) < 0;
+    });
+    return kept;
+}
+
+QVSVFoundItemList QVSVFoundItemsController::iTunesItems() const
+{
+    return libraryItems(allItems(), [](const QVSVFoundItem& item) { return item.isSyncSong() && item.isiTunesTrackID(); });
+}
+
+QVSVFoundItemList QVSVFoundItemsController::iPodItems() const
+{
+    return libraryItems(allItems(), [](const QVSVFoundItem& item) { return item.isSyncSong() && !item.isiTunesTrackID(); });
+}
+
+QVSVFoundItemList QVSVFoundItemsController::iPhotoItems() const
+{
+    return libraryItems(allItems(), [](const QVSVFoundItem& item) { return item.isPhotoItem(); });
+}
+
+QVSVFoundItemList QVSVFoundItemsController::apertureItems() const
+{
+    return libraryItems(allItems(), [](const QVSVFoundItem& item) { return item.isApertureItem(); });
+}
+
+QVSVFoundItemList QVSVFoundItemsController::mailItems() const
+{
+    return libraryItems(allItems(), [](const QVSVFoundItem& item) { return item.isMailItem(); });
+}
+
+void QVSVFoundItemsController::createPlaylistWithName(const QString& name)
+{
+    QVSVApplescript scripts;
+    const QVSVFoundItemList all = allItems();
+    if (isiPhoto_) {
+        QString ids;
+        for (const QVSVFoundItemPtr& item : all) {
+            if (item->isPhotoItem())
+                ids += item->trackID().toString() + QLatin1Char('\n');
+        }
+        if (!ids.isEmpty())
+            scripts.createiPhotoAlbum(ids, name);
+        return;
+    }
+    QString iTunesIds, iPodIds;
+    for (const QVSVFoundItemPtr& item : all) {
+        if (!item->isSyncSong())
+            continue;
+        (item->isiTunesTrackID() ? iTunesIds : iPodIds) += item->trackID().toString() + QLatin1Char('\n');
+    }
+    if (!iTunesIds.isEmpty())
+        scripts.createPlaylist(iTunesIds, true, name);
+    if (!iPodIds.isEmpty())
+        scripts.createPlaylist(iPodIds, false, name);
+}
+
+bool QVSVFoundItemsController::markApertureItems(const QVSVFoundItemList& items, bool trash, bool* masterImage)
+{
+    const QString key = trash ? (isMasterImages_ ? QStringLiteral("Duplicate_Master_to_trash")
+                                                 : QStringLiteral("Duplicate_Version_to_trash"))
+                              : (isMasterImages_ ? QStringLiteral("Duplicate_Master_to_move")
+                                                 : QStringLiteral("Duplicate_Version_to_move"));
+    jobIsAborted_ = false;
+    QString ids;
+    for (const QVSVFoundItemPtr& item : items) {
+        if (jobIsAborted_.load())
+            break;
+        ids += item->trackID().toString() + QLatin1Char('\n');
+    }
+    if (masterImage)
+        *masterImage = isMasterImages_;
+    if (jobIsAborted_.load())
+        return false;
+    const bool done = QVSVApplescript().markApertureItems(ids, pl::localizedString(key, kApertureTable));
+    if (done)
+        removeFromList(items, false);
+    return done;
+}
+
+void QVSVFoundItemsController::showDeads(const QVariantList& deadRecords)
+{
+    if (deadRecordsHandler())
+        deadRecordsHandler()(deadRecords, isiPhoto_);
+}
+
+void QVSVFoundItemsController::setDeadRecordsHandler(DeadRecordsHandler handler)
+{
+    deadRecordsHandler() = std::move(handler);
+}
+
+// ---- grouping by location ----
+
+namespace {
+struct LocationRecord {
+    std::vector<ino_t> ancestors;
+    bool inside = false;
+    ino_t nodeID = 0;
+    dev_t volume = 0;
+    QVSVFoundItemPtr item;
+};
+
+// The folders above a native path up to the root, as (inode) of each parent; false when a level
+// cannot be read.
+bool ancestorsOf(const QString& nativePath, dev_t device, std::vector<ino_t>* ancestors)
+{
+    QString at = nativePath;
+    while (true) {
+        const qsizetype slash = at.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return true;
+        at = slash == 0 ? QStringLiteral("/") : at.left(slash);
+        struct stat info {};
+        if (::lstat(pl::encodeNativePath(at).constData(), &info) != 0) {
+            pl::systemLog(QStringLiteral("groupItemsByLocation->FSGetCatalogInfo error: %1").arg(-errno));
+            return false;
+        }
+        if (info.st_dev != device)
+            return true;  // above the item's file system nothing can be a chosen folder of the same volume
+        ancestors->push_back(info.st_ino);
+        if (at == QLatin1String("/"))
+            return true;
+    }
+}
+}  // namespace
+
+QVSVFoundItemList QVSVFoundItemsController::groupItemsByLocation(const QVSVFoundItemList& items,
+                                                                QVSVLocationGroupingDelegate* delegate)
+{
+    const QString firstText = delegate ? delegate->infoText() : QString();
+    if (delegate)
+        delegate->updateFieldInfoWithString(
+            QStringLiteral("%1 %2").arg(firstText, pl::localizedString(kGatheringDataKey)));
+    if (!allPathsAreGot) {
+        for (const QVSVFoundItemPtr& item : allItems())
+            item->path();
+        allPathsAreGot = true;
+    }
+    std::vector<LocationRecord> records;  // newest last; read back to front
+    int folders = 0;
+    int looked = 0;
+    for (const QVSVFoundItemPtr& item : items) {
+        if (delegate && delegate->wasStopped())
+            break;
+        if (delegate)
+            delegate->setAlreadyCheckedCount(++looked);
+        const QString native = item->storedRef().path;
+        struct stat info {};
+        if (!item->ref() || ::lstat(pl::encodeNativePath(native).constData(), &info) != 0)
+            continue;
+        LocationRecord record;
+        record.nodeID = info.st_ino;
+        record.volume = info.st_dev;
+        record.item = item;
+        if (!ancestorsOf(native, info.st_dev, &record.ancestors))
+            record.ancestors.clear();
+        if (item->isPlainFolder())
+            ++folders;
+        records.push_back(std::move(record));
+    }
+    if (!records.empty()) {
+        if (delegate)
+            delegate->updateFieldInfoWithString(QStringLiteral("%1 %2").arg(firstText, pl::localizedString(kComparingKey)));
+        if (folders > 0) {
+            if (delegate)
+                delegate->setAlreadyCheckedCount(0);
+            int counted = 0;
+            for (auto a = records.rbegin(); a != records.rend(); ++a) {
+                if (delegate && delegate->wasStopped())
+                    break;
+                if (delegate)
+                    delegate->setAlreadyCheckedCount(++counted);
+                if (!a->item->isPlainFolder())
+                    continue;
+                for (LocationRecord& b : records) {
+                    if (&b == &*a || b.inside || b.volume != a->volume || b.nodeID == a->nodeID)
+                        continue;
+                    if (std::find(b.ancestors.begin(), b.ancestors.end(), a->nodeID) != b.ancestors.end())
+                        b.inside = true;
+                }
+            }
+        }
+    }
+    QVSVFoundItemList answer;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        if (!record->inside)
+            answer.push_back(record->item);
+    }
+    return answer;
+}

@@ -1,0 +1,239 @@
+#pragma once
+#include "platform/handles.h"
+#include "results/QVSVBasketColumn.h"
+#include "results/QVSVFoundItem.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QVSVSearchController;
+struct TreeToCheck;
+struct ArrayCStyle;
+
+// Notification names and keys of the model.
+inline const QString kLoadFoundItemsDidTerminateNotification = QStringLiteral("loadFoundItemsDidTerminate");
+inline const QString kDisplayingFoundItemsDidTerminateNotification =
+    QStringLiteral("displayingFoundItemsDidTerminate");
+inline const QString kUpdateGroupInfoArrayNotification = QStringLiteral("updateGroupInfoArray");
+inline const QString kBasketDidChangeNotification = QStringLiteral("basketDidChange");
+namespace found_items_keys {
+inline const QString object = QStringLiteral("object");
+inline const QString wObject = QStringLiteral("wObject");
+inline const QString groupInfoArray = QStringLiteral("groupInfoArray");
+inline const QString strategyBasketCriteria = QStringLiteral("strategyBasketCriteria");
+}  // namespace found_items_keys
+
+// One key of a sort: a column identifier and its direction.
+struct QVSVSortDescriptor {
+    QString key;
+    bool ascending = true;
+    friend bool operator==(const QVSVSortDescriptor&, const QVSVSortDescriptor&) = default;
+};
+using QVSVSortDescriptors = std::vector<QVSVSortDescriptor>;
+// As a list of {"key", "ascending"} maps (the form baskets and preferences keep).
+QVariantList sortDescriptorsToVariant(const QVSVSortDescriptors& descriptors);
+QVSVSortDescriptors sortDescriptorsFromVariant(const QVariantList& list);
+
+// What the model asks of its result list. Called on the main thread unless said otherwise.
+class QVSVFoundItemsDelegate {
+public:
+    virtual ~QVSVFoundItemsDelegate() = default;
+    virtual void setCanSelect(bool) {}
+    virtual void setJobDidTerminated(bool) {}
+    virtual void startToDisplayData() {}
+    // The current list changed: the list reloads from the model.
+    virtual void updateList() {}
+    virtual void restoreHeaderListIfNeeded() {}
+    virtual void endToDisplayData() {}
+    virtual void deselectAll() {}
+    // The window's info line for 20 seconds (a strings-table key).
+    virtual void installInfoTimer(const QString& /*messageKey*/) {}
+};
+
+// The caller of groupItemsByLocation (the move engine's or the burn's controller).
+class QVSVLocationGroupingDelegate {
+public:
+    virtual ~QVSVLocationGroupingDelegate() = default;
+    virtual QString infoText() const { return {}; }
+    virtual void updateFieldInfoWithString(const QString&) {}
+    virtual void setAlreadyCheckedCount(int) {}
+    virtual bool wasStopped() const { return false; }
+};
+
+// The model of one result window: turns the engine's result into found items on a worker thread,
+// handing every node back to the engine as soon as its item exists; keeps the store of all items (by
+// stable id), the current list of the selected basket, the search's flags, the groups and counts.
+// The recursive notificationLock() guards allItems and the current list; long walks copy under it.
+class QVSVFoundItemsController : public QObject {
+    Q_OBJECT
+public:
+    QVSVFoundItemsController(QVSVFoundItemsDelegate* delegate, QVSVBasketColumn* basketControl,
+                             QObject* parent = nullptr);
+    // Stops and waits for the creation thread; the engine gets back every node it has not had back.
+    ~QVSVFoundItemsController() override;
+
+    // The model's opaque id and its text form, the object of "loadFoundItemsDidTerminate".
+    pl::HandleId handle() const { return selfHandle; }
+    QString objectId() const;
+
+    // ---- list creation ----
+    // Takes the "searchDidTerminate" user information and the engine that owns its nodes; the engine is
+    // held until every node went back, then let go ("displayingFoundItemsDidTerminate" is posted with
+    // its window object). Starts the creation thread; call once.
+    void createListWithResult(const QVariantMap& searchResultInfo, std::shared_ptr<QVSVSearchController> engine);
+    // Appends an item made from the node (the creation thread is the only writer until the list is made).
+    QVSVFoundItemPtr addFoundItem(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter = {});
+    bool listIsComplete() const { return listComplete.load(); }
+    bool engineHeld() const;
+    // Progress of the take-over: nodes taken so far and in all (0 while not counted yet).
+    int itemsTakenOver() const { return takenOver.load(); }
+    int itemsToTakeOver() const { return toTakeOver.load(); }
+
+    // ---- lists ----
+    void displayCurrentList(int basketIndex);
+    void checkChanged();
+    void basketDidChange();
+    int numberOfItems() const;
+    // The row's item, or an empty item for a row that does not exist.
+    QVSVFoundItemPtr childAtIndex(int row) const;
+    int foldersCount() const;
+    QVSVFoundItemList allItems() const;
+    QVSVFoundItemList items() const;
+    QVSVFoundItemPtr itemWithId(QVSVFoundItemId id) const;  // nullptr when not in the store
+    QVSVFoundItemList itemsForLabel(int16_t label) const;
+    static int groupCountWithArray(const QVSVFoundItemList& items);
+    // The shade (1 or 2) of every row of the current list: it switches wherever the group changes.
+    std::vector<uint8_t> groupShades() const;
+    // Shades (1 or 2 per row of the current list), posted as "updateGroupInfoArray" with object.
+    QVariantList updateGroupInfoArrayWithObject(const QVariant& object);
+
+    // ---- removal ----
+    // On a worker thread; answers true when iPhoto items were among the removed trashed items.
+    bool removeFromList(const QVSVFoundItemList& items, bool isTrashed);
+    void abortJob() { jobIsAborted_ = true; }
+    bool jobIsAborted() const { return jobIsAborted_.load(); }
+    void setJobIsAborted(bool aborted) { jobIsAborted_ = aborted; }
+    int toRemoveCount() const { return toRemoveCount_.load(); }
+    int alreadyRemoved() const { return alreadyRemoved_.load(); }
+    // Called with the removed items (not yet purged) after each removal, on the removing thread.
+    using RemovalHook = std::function<void(const QVSVFoundItemList& removed, bool isTrashed)>;
+    int addRemovalHook(RemovalHook hook);
+    void removeRemovalHook(int hookId);
+
+    void windowWillClose();
+    void setSearchCriteriaString(const QString& text);
+    void setSearchCriteriaStringInfos(const QVariant& infos);
+
+    // ---- sorting, name search, column sets ----
+    void sortDataUsingDescriptors(const QVSVSortDescriptors& descriptors);
+    void songHeadersInfoWithArray();
+    QVSVSortDescriptors currentSortDescriptors() const;
+    void setCurrentSortDescriptors(const QVSVSortDescriptors& descriptors);
+    QString currentSession(bool* isUserBasket) const;
+    QVariantList currentColumns() const;
+    void changeSmartBasketColumns(const QVariantList& columns);
+    QString currBasketTitle() const;
+    // The row of the first match, or -1 (no match, or a search basket was made).
+    int searchItemFromSearchFieldWithString(const QString& string, const QString& baskteTitle);
+    bool sortIsTerminated() const { return sortIsTerminated_.load(); }
+
+    // ---- library items ----
+    QVSVFoundItemList iTunesItems() const;
+    QVSVFoundItemList iPodItems() const;
+    QVSVFoundItemList iPhotoItems() const;
+    QVSVFoundItemList apertureItems() const;
+    QVSVFoundItemList mailItems() const;
+    void createPlaylistWithName(const QString& name);
+    bool markApertureItems(const QVSVFoundItemList& items, bool trash, bool* masterImage);
+    // Shows the dead-records panel through the handler the window assembly installed.
+    void showDeads(const QVariantList& deadRecords);
+    using DeadRecordsHandler = std::function<void(const QVariantList& records, bool isiPhoto)>;
+    static void setDeadRecordsHandler(DeadRecordsHandler handler);
+
+    // ---- grouping by location ----
+    QVSVFoundItemList groupItemsByLocation(const QVSVFoundItemList& items, QVSVLocationGroupingDelegate* delegate);
+
+    // ---- the search's values ----
+    QVariantList searchedLocations() const { return locsArray; }
+    QVariantMap strategyBasketCriteria() const { return strategyBasketCriteria_; }
+    int16_t currSorvaneLabel() const { return currSorvaneLabel_; }
+    int32_t checkedItemsCount() const { return checkedItemsCount_; }
+    bool isSameSearch() const { return isSameSearch_; }
+    bool excludeFolder() const { return excludeFolder_; }
+    bool isSearchSong() const { return isSearchSong_; }
+    bool isSearchExif() const { return isSearchExif_; }
+    bool isPlaylist() const { return isPlaylist_; }
+    QString playlistName() const { return playlistName_; }
+    bool isDeads() const { return isDeads_; }
+    QVariantList deadItems() const { return deadItems_; }
+    bool isiPhoto() const { return isiPhoto_; }
+    bool isAperture() const { return isAperture_; }
+    bool isMasterImages() const { return isMasterImages_; }
+    bool isMail() const { return isMail_; }
+    bool isiTunes() const { return isiTunes_; }
+    bool isiPod() const { return isiPod_; }
+    uint32_t groupCount() const { return groupCount_; }
+    QVSVBasketColumn* basketCntrl() const { return basketColumn; }
+    QVSVFoundItemsDelegate* delegate() const { return delegate_; }
+    std::recursive_mutex& notificationLock() const { return lock; }
+
+signals:
+    // From the creation thread: nodes taken over so far and in all.
+    void takeOverProgress(int done, int total);
+    // After "loadFoundItemsDidTerminate", on the main thread.
+    void listCreated();
+    // The current list was replaced (basket change, sort, purge), from any thread.
+    void currentListChanged();
+
+private:
+    void doCreateList(std::shared_ptr<QVSVSearchController> engine, ArrayCStyle* first);
+    void releaseRemainingNodes(QVSVSearchController* engine, ArrayCStyle* cell);
+    void setCurrentList(QVSVFoundItemList list);
+    QString columnSessionKey() const;
+
+    QVSVFoundItemsDelegate* delegate_ = nullptr;
+    QVSVBasketColumn* basketColumn = nullptr;
+    pl::HandleId selfHandle = pl::kNoHandle;
+    mutable std::recursive_mutex lock;
+    QVSVFoundItemList allItems_;
+    QVSVFoundItemList items_;
+    QVSVFoundItemId lastId = kNoFoundItemId;
+    std::thread creationThread;
+    std::shared_ptr<QVSVSearchController> heldEngine;  // under lock
+    std::atomic<bool> listComplete{false};
+    std::atomic<bool> stopCreation{false};
+    std::atomic<int> takenOver{0};
+    std::atomic<int> toTakeOver{0};
+    std::atomic<bool> jobIsAborted_{false};
+    std::atomic<int> toRemoveCount_{0};
+    std::atomic<int> alreadyRemoved_{0};
+    std::atomic<bool> sortIsTerminated_{true};
+    std::atomic<bool> isChanged{false};
+    QVSVSortDescriptors ownSortDescriptors;  // without a basket column
+    bool songsTagAleadyTaken = false;
+    bool allPathsAreGot = false;
+    bool windowWillClose_ = false;
+    std::vector<std::pair<int, RemovalHook>> removalHooks;  // under lock
+    int lastHookId = 0;
+
+    QVariantList locsArray;
+    QVariantMap strategyBasketCriteria_;
+    int16_t currSorvaneLabel_ = -1;
+    int32_t checkedItemsCount_ = 0;
+    bool isSameSearch_ = false, excludeFolder_ = false, isSearchSong_ = false, isSearchExif_ = false;
+    bool isPlaylist_ = false, isDeads_ = false;
+    bool isiPhoto_ = false, isAperture_ = false, isMasterImages_ = false, isMail_ = false, isiTunes_ = false,
+         isiPod_ = false;
+    QString playlistName_;
+    QVariantList deadItems_;
+    uint32_t groupCount_ = 0;
+};

@@ -1,0 +1,275 @@
+#include "results/QVSVFoundItemsModel.h"
+
+#include "core/state/ApplicationState.h"
+#include "core/state/FinderLabels.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "results/QVSVListColumns.h"
+#include "results/ResultPreferences.h"
+
+#include <QIcon>
+
+namespace {
+
+// The four characters of a code, when all of them can be shown.
+QString codeText(uint32_t code)
+{
+    QString text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char byte = char((code >> shift) & 0xFF);
+        if (byte < 0x20 || byte > 0x7E)
+            return QString();
+        text.append(QLatin1Char(byte));
+    }
+    return text;
+}
+
+}  // namespace
+
+QVSVFoundItemsModel::QVSVFoundItemsModel(QVSVFoundItemsController* itemsController, QObject* parent)
+    : QAbstractItemModel(parent), controller(itemsController)
+{
+    if (controller)
+        connect(controller, &QVSVFoundItemsController::currentListChanged, this, &QVSVFoundItemsModel::reload,
+                Qt::QueuedConnection);
+}
+
+void QVSVFoundItemsModel::setColumnIdentifiers(const QStringList& identifiers)
+{
+    beginResetModel();
+    columns = identifiers;
+    endResetModel();
+}
+
+void QVSVFoundItemsModel::reload()
+{
+    beginResetModel();
+    rows = controller ? controller->items() : QVSVFoundItemList();
+    shadeOfRow = controller ? controller->groupShades() : std::vector<uint8_t>();
+    if (shadeOfRow.size() != rows.size())
+        shadeOfRow.assign(rows.size(), 2);
+    endResetModel();
+}
+
+QVSVFoundItemPtr QVSVFoundItemsModel::itemAtRow(int row) const
+{
+    if (row < 0 || size_t(row) >= rows.size())
+        return nullptr;
+    return rows[size_t(row)];
+}
+
+int QVSVFoundItemsModel::rowOfItem(const QVSVFoundItem* item) const
+{
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].get() == item)
+            return int(row);
+    }
+    return -1;
+}
+
+QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QString& id) const
+{
+    QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
+    if (id == QLatin1String("DuplicateGroup"))
+        return controller && controller->isSameSearch() ? numbers.numberToFormatString(item.groupCount()) : QString();
+    if (id == QLatin1String("SystemLabel")) {
+        const int label = item.systemLabel() >> 1;
+        return label > 0 ? QVariant(SystemLabelImageWithKey(label, &ResourceBundle::mainBundle())) : QVariant();
+    }
+    if (id == QLatin1String("SorvaneLabel")) {
+        const int label = item.sorvaneLabel();
+        if (!result_prefs::boolValue(result_prefs::showSorvaneLabel, true) || label < 0 || label >= 8)
+            return QVariant();
+        const QList<QIcon> images = Labelmages();
+        return label < images.size() ? QVariant(images.at(label)) : QVariant();
+    }
+    if (id == QLatin1String("Name"))
+        return pl::displayPath(item.name());
+    if (id == QLatin1String("Date_Modified"))
+        return QVariant::fromValue<qulonglong>(item.dateModified());
+    if (id == QLatin1String("Date_Created"))
+        return QVariant::fromValue<qulonglong>(item.dateCreated());
+    if (id == QLatin1String("Size")) {
+        if (item.isPlainFolder() && !result_prefs::boolValue(result_prefs::calculateFolderSize, false))
+            return QStringLiteral("-");
+        return numbers.sizeToFormatString(item.size(), qint16(result_prefs::value(result_prefs::sizeScale, 4).toInt()),
+                                          result_prefs::boolValue(result_prefs::doublePrecision, true));
+    }
+    if (id == QLatin1String("Type"))
+        return item.type() != 0 ? codeText(item.type()) : QString();
+    if (id == QLatin1String("Creator"))
+        return item.type() != 0 ? codeText(item.creator()) : QString();
+    if (id == QLatin1String("Extension"))
+        return pl::displayPath(item.extension());
+    if (id == QLatin1String("Kind"))
+        return item.kind();
+    if (id == QLatin1String("Parent"))
+        return pl::displayPath(item.parent());
+    if (id == QLatin1String("Path"))
+        return pl::displayPath(item.path());
+    if (id == QLatin1String("Song_Name"))
+        return item.songName();
+    if (id == QLatin1String("Artist"))
+        return item.artist();
+    if (id == QLatin1String("Album"))
+        return item.album();
+    if (id == QLatin1String("Genre"))
+        return item.genre();
+    if (id == QLatin1String("Year"))
+        return item.year();
+    if (id == QLatin1String("Duration"))
+        return numbers.secondsToFormatString(item.duration());
+    if (id == QLatin1String("Bit_Rate")) {
+        const int rate = item.bitRate();
+        return rate >= 1 ? QStringLiteral("%1 kbps").arg(rate) : QString();
+    }
+    if (id == QLatin1String("Flag"))
+        return item.userFlag() ? QVariant(FlagImage(&ResourceBundle::mainBundle())) : QVariant();
+    if (id == QLatin1String("Check"))
+        return item.userFlag() ? 1 : 0;
+    if (id == QLatin1String("Date_Taken")) {
+        const uint32_t taken = item.dateTaken();
+        return taken == 0 ? QVariant(QString()) : QVariant::fromValue<qulonglong>(taken);
+    }
+    if (id == QLatin1String("Latitude"))
+        return item.formattedLatitude();
+    if (id == QLatin1String("Longitude"))
+        return item.formattedLongitude();
+    if (id == QLatin1String("Pixels_Width"))
+        return item.width() == 0 ? QString() : numbers.numberToFormatString(item.width());
+    if (id == QLatin1String("Pixels_Height"))
+        return item.height() == 0 ? QString() : numbers.numberToFormatString(item.height());
+    if (id == QLatin1String("Camera"))
+        return item.camera();
+    if (id == QLatin1String("Orientation"))
+        return item.orientation();
+    return QVariant();
+}
+
+QModelIndex QVSVFoundItemsModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || size_t(row) >= rows.size() || column >= columns.size())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex QVSVFoundItemsModel::parent(const QModelIndex&) const
+{
+    return QModelIndex();
+}
+
+int QVSVFoundItemsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows.size());
+}
+
+int QVSVFoundItemsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns.size());
+}
+
+QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || size_t(index.row()) >= rows.size() || index.column() >= columns.size())
+        return QVariant();
+    QVSVFoundItem& item = *rows[size_t(index.row())];
+    const QString& id = columns.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (id == QLatin1String("Check") || id == QLatin1String("Flag") || id == QLatin1String("SystemLabel")
+            || id == QLatin1String("SorvaneLabel"))
+            return QVariant();
+        const QVariant value = valueInfoForItem(item, id);
+        if (value.typeId() == QMetaType::ULongLong)
+            return QVariant();  // dates: the delegate writes them by the column's width
+        return value;
+    }
+    case Qt::DecorationRole:
+        if (id == QLatin1String("Name"))
+            return item.fileIcon();
+        if (id == QLatin1String("Flag") || id == QLatin1String("SystemLabel") || id == QLatin1String("SorvaneLabel"))
+            return valueInfoForItem(item, id);
+        return QVariant();
+    case Qt::CheckStateRole:
+        if (id == QLatin1String("Check"))
+            return item.userFlag() ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        if (const auto column = QVSVListColumns::column(id))
+            return QVariant::fromValue(column->cellAlignment);
+        return QVariant();
+    case Qt::ToolTipRole:
+        if (id == QLatin1String("Name") || id == QLatin1String("Path"))
+            return valueInfoForItem(item, id);
+        return QVariant();
+    case ItemIdRole:
+        return QVariant::fromValue<qulonglong>(item.id());
+    case GroupRole:
+        return item.groupCount();
+    case ShadeRole:
+        return size_t(index.row()) < shadeOfRow.size() ? int(shadeOfRow[size_t(index.row())]) : 2;
+    case InvisibleRole:
+        return item.isInvisible();
+    case SecondsRole:
+        if (id == QLatin1String("Date_Modified"))
+            return QVariant::fromValue<qulonglong>(item.dateModified());
+        if (id == QLatin1String("Date_Created"))
+            return QVariant::fromValue<qulonglong>(item.dateCreated());
+        if (id == QLatin1String("Date_Taken"))
+            return QVariant::fromValue<qulonglong>(item.dateTaken());
+        return QVariant();
+    case IdentifierRole:
+        return id;
+    default:
+        return QVariant();
+    }
+}
+
+bool QVSVFoundItemsModel::setData(const QModelIndex& index, const QVariant&, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || columns.value(index.column()) != QLatin1String("Check"))
+        return false;
+    QVSVFoundItemPtr item = itemAtRow(index.row());
+    if (!item)
+        return false;
+    item->setUserFlag();
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), int(columns.size()) - 1));
+    emit userFlagChanged();
+    return true;
+}
+
+Qt::ItemFlags QVSVFoundItemsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+    if (columns.value(index.column()) == QLatin1String("Check"))
+        result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
+QVariant QVSVFoundItemsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns.size())
+        return QVariant();
+    const auto column = QVSVListColumns::column(columns.at(section));
+    if (!column)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (!column->headerImage.isEmpty())
+            return QString();
+        return column->headerKey.size() == 1 ? column->headerKey : pl::localizedString(column->headerKey);
+    case Qt::DecorationRole:
+        if (!column->headerImage.isEmpty())
+            return ResourceBundle::mainBundle().image(column->headerImage);
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(column->headerAlignment);
+    case IdentifierRole:
+        return column->identifier;
+    default:
+        return QVariant();
+    }
+}

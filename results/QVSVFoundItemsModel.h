@@ -1,0 +1,60 @@
+#pragma once
+#include "results/QVSVFoundItemsController.h"
+
+#include <QAbstractItemModel>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+
+#include <vector>
+
+// The result list as a flat item model over the window's store: one row per found item of the current
+// list, one column per installed column identifier. It keeps its own copy of the current list, taken
+// on the main thread whenever the controller replaces it, so that a view never sees rows change under it.
+class QVSVFoundItemsModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        ItemIdRole = Qt::UserRole + 1,  // QVSVFoundItemId
+        GroupRole,                      // groupCount
+        ShadeRole,                      // 1 or 2
+        InvisibleRole,                  // the name is drawn dimmed
+        SecondsRole,                    // dates: the seconds since 1904, 0 for none
+        IdentifierRole,                 // the column identifier
+    };
+
+    explicit QVSVFoundItemsModel(QVSVFoundItemsController* controller, QObject* parent = nullptr);
+
+    // The installed column set (identifiers in display order).
+    void setColumnIdentifiers(const QStringList& identifiers);
+    QStringList columnIdentifiers() const { return columns; }
+    int columnOf(const QString& identifier) const { return int(columns.indexOf(identifier)); }
+
+    // Takes the controller's current list again (on the main thread).
+    void reload();
+    QVSVFoundItemPtr itemAtRow(int row) const;
+    int rowOfItem(const QVSVFoundItem* item) const;
+    std::vector<uint8_t> shades() const { return shadeOfRow; }
+
+    // The value a column shows for an item (text, number of seconds, image or check state).
+    QVariant valueInfoForItem(QVSVFoundItem& item, const QString& identifier) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    // A check box changed an item's flag (the list may sort again).
+    void userFlagChanged();
+
+private:
+    QPointer<QVSVFoundItemsController> controller;
+    QStringList columns;
+    QVSVFoundItemList rows;
+    std::vector<uint8_t> shadeOfRow;
+};

@@ -1,0 +1,170 @@
+#include "results/ui/QVSVFoundListView.h"
+
+#include "core/ui_text/QVDateUtilities.h"
+#include "results/QVSVFoundItemsModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+QVSVFoundListView::QVSVFoundListView(QWidget* parent) : QTreeView(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAlternatingRowColors(false);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setAllColumnsShowFocus(true);
+    setTextElideMode(Qt::ElideMiddle);
+    header()->setSectionsMovable(true);
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(true);
+    header()->setStretchLastSection(true);
+    setItemDelegate(new QVSVFoundListDelegate(this));
+}
+
+void QVSVFoundListView::setFoundItemsModel(QVSVFoundItemsModel* model)
+{
+    itemsModel = model;
+    setModel(model);
+}
+
+QVSVFoundItemList QVSVFoundListView::selectedRows() const
+{
+    QVSVFoundItemList items;
+    if (!itemsModel || !selectionModel())
+        return items;
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : rows) {
+        if (QVSVFoundItemPtr item = itemsModel->itemAtRow(index.row()))
+            items.push_back(item);
+    }
+    return items;
+}
+
+bool QVSVFoundListView::ruleAboveRow(const std::vector<uint8_t>& shades, const std::vector<int32_t>& groups,
+                                     size_t row)
+{
+    if (row == 0)
+        return true;
+    if (row >= groups.size())
+        return row == groups.size() && row - 1 < shades.size() && shades[row - 1] % 2 == 1;
+    return groups[row] != groups[row - 1];
+}
+
+void QVSVFoundListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (shading && itemsModel) {
+        const int shade = index.data(QVSVFoundItemsModel::ShadeRole).toInt();
+        painter->fillRect(option.rect, shadeColor(shade));
+        const int row = index.row();
+        bool rule = row == 0;
+        if (!rule) {
+            const QModelIndex above = itemsModel->index(row - 1, 0);
+            rule = above.data(QVSVFoundItemsModel::GroupRole).toInt() != index.data(QVSVFoundItemsModel::GroupRole).toInt();
+        }
+        if (rule) {
+            painter->setPen(kLineColor);
+            painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+        }
+    }
+    QTreeView::drawRow(painter, option, index);
+}
+
+void QVSVFoundListView::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (!shading || !itemsModel || itemsModel->rowCount() == 0)
+        return;
+    // The rows after the last item: light, with a closing rule when the last group is dark.
+    const QModelIndex last = itemsModel->index(itemsModel->rowCount() - 1, 0);
+    const QRect lastRect = visualRect(last);
+    if (!lastRect.isValid() || lastRect.bottom() >= viewport()->height())
+        return;
+    QPainter painter(viewport());
+    painter.fillRect(QRect(0, lastRect.bottom() + 1, viewport()->width(), viewport()->height()), kLightShade);
+    if (last.data(QVSVFoundItemsModel::ShadeRole).toInt() % 2 == 1) {
+        painter.setPen(kLineColor);
+        painter.drawLine(0, lastRect.bottom() + 1, viewport()->width(), lastRect.bottom() + 1);
+    }
+}
+
+void QVSVFoundListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        emit spaceBarPressed();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void QVSVFoundListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        emit rowDoubleClicked(index.row());
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+// ---- cells ----
+
+int QVSVFoundListDelegate::dateStyleForWidth(int width)
+{
+    if (width >= 160)
+        return 4;
+    if (width >= 100)
+        return 3;
+    return 1;
+}
+
+void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant seconds = index.data(QVSVFoundItemsModel::SecondsRole);
+    if (seconds.isValid() && seconds.toULongLong() != 0) {
+        const int style = dateStyleForWidth(option->rect.width());
+        option->text = QVDateUtilities::sharedControl().stringWithSeconds(uint32_t(seconds.toULongLong()), style, true,
+                                                                          style == 4);
+    }
+    if (index.data(QVSVFoundItemsModel::InvisibleRole).toBool() && !option->icon.isNull()) {
+        const QSize size = option->decorationSize;
+        QPixmap faded(option->icon.pixmap(size).size());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(0.5);
+        painter.drawPixmap(0, 0, option->icon.pixmap(size));
+        painter.end();
+        option->icon = QIcon(faded);
+    }
+    option->backgroundBrush = Qt::NoBrush;
+}
+
+void QVSVFoundListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool bulletColumn = index.data(QVSVFoundItemsModel::IdentifierRole).toString() == QLatin1String("DuplicateGroup");
+    if (!bulletColumn || !showBullet) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // Room for the bullet at the right edge of every row; the bullet only in the rows of the selected group.
+    constexpr int kBullet = 6;
+    QStyleOptionViewItem textOption = option;
+    textOption.rect.setRight(option.rect.right() - kBullet - 3);
+    QStyledItemDelegate::paint(painter, textOption, index);
+    if (selectedGroup != 0 && index.data(QVSVFoundItemsModel::GroupRole).toInt() == selectedGroup) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(option.palette.highlight());
+        painter->drawEllipse(QRectF(option.rect.right() - kBullet - 1, option.rect.center().y() - kBullet / 2.0,
+                                    kBullet, kBullet));
+        painter->restore();
+    }
+}

@@ -1,0 +1,378 @@
+#include "results/ui/QVSVResultList.h"
+
+#include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "platform/mainthread.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "results/QVSVColumnSessions.h"
+#include "results/QVSVListColumns.h"
+#include "results/ResultPreferences.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "search_window/QVSVSearchRoad.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QThread>
+
+namespace {
+
+inline const QString kItemsInListKey = QStringLiteral("Items_in_list");
+inline const QString kSelectedItemsInfoKey = QStringLiteral("Selected_Items_Info");
+inline const QString kGroupInfoKey = QStringLiteral("Group_Info");
+
+bool onMainThread()
+{
+    return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void onMainAndWait(const std::function<void()>& fn)
+{
+    if (onMainThread())
+        fn();
+    else
+        pl::performOnMainThreadAndWait(fn);
+}
+
+QString formattedNumber(double number)
+{
+    return QVNumberUtilities::sharedControl().numberToFormatString(number);
+}
+
+QString formattedSize(quint64 bytes)
+{
+    return QVNumberUtilities::sharedControl().sizeToFormatString(
+        bytes, 4, result_prefs::boolValue(result_prefs::doublePrecision, true));
+}
+
+}  // namespace
+
+QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* list, QLabel* infoField,
+                               QVSVBasketColumn* basketColumn, QObject* parent)
+    : QObject(parent), panel(resultPanel), listView(list), itemsInfoFld(infoField)
+{
+    controller = std::make_unique<QVSVFoundItemsController>(this, basketColumn);
+    itemsModel = std::make_unique<QVSVFoundItemsModel>(controller.get());
+    listView->setFoundItemsModel(itemsModel.get());
+    connect(controller.get(), &QVSVFoundItemsController::listCreated, this,
+            &QVSVResultList::loadFoundItemsDidTerminate, Qt::QueuedConnection);
+    connect(listView->header(), &QHeaderView::sectionClicked, this, &QVSVResultList::headerClicked);
+    connect(listView, &QVSVFoundListView::spaceBarPressed, this, &QVSVResultList::markAsFlagged);
+    connect(itemsModel.get(), &QAbstractItemModel::modelReset, this, [this] {
+        if (listView->selectionModel())
+            connect(listView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    &QVSVResultList::performChangeSelectionWork, Qt::UniqueConnection);
+        groupInfoForGroupId();
+    });
+    connect(itemsModel.get(), &QVSVFoundItemsModel::userFlagChanged, this, [this] {
+        if (!descriptors.empty() && (descriptors.front().key == QLatin1String("Flag")
+                                     || descriptors.front().key == QLatin1String("Check")))
+            startToSort(descriptors);
+    });
+}
+
+QVSVResultList::~QVSVResultList()
+{
+    if (sortThread.joinable())
+        sortThread.join();
+    // The model goes before the view stops showing it.
+    listView->setModel(nullptr);
+}
+
+void QVSVResultList::listWithResult(const QVariantMap& info, std::shared_ptr<QVSVSearchController> engine)
+{
+    jobDidTerminate_ = false;
+    controller->createListWithResult(info, std::move(engine));
+}
+
+void QVSVResultList::loadFoundItemsDidTerminate()
+{
+    if (windowWillClose_)
+        return;
+    startToDisplayData();
+    updateList();
+    if (panel) {
+        const QVariant windowObject = QVariant::fromValue<qulonglong>(panel->windowId());
+        pl::NotificationCenter::defaultCenter().post(
+            QStringLiteral("loadFoundItemsDidTerminate"), QString::number(panel->windowId()),
+            {{result_window_keys::object, QVariant::fromValue<qulonglong>(controller->handle())},
+             {result_window_keys::wObject, windowObject}});
+    }
+    jobDidTerminate_ = true;
+}
+
+void QVSVResultList::windowWillClose()
+{
+    windowWillClose_ = true;
+    controller->windowWillClose();
+}
+
+// ---- display cycle ----
+
+void QVSVResultList::startToDisplayData()
+{
+    onMainAndWait([this] {
+        canSelect_ = true;
+        listView->clearSelection();
+        currGroupInfo.clear();
+        currSelectedGroup_ = 0;
+        oldCurrSelectedGroup = 0;
+        setListColumnsWithArray(controller->currentColumns());
+    });
+}
+
+void QVSVResultList::updateList()
+{
+    sortData();
+    groupInfoForGroupId();
+}
+
+void QVSVResultList::sortData()
+{
+    if (controller->numberOfItems() > 0) {
+        if (descriptors.empty()) {
+            const QString key = controller->isSameSearch() ? QStringLiteral("DuplicateGroup") : QStringLiteral("Name");
+            descriptors = {{key, QVSVListColumns::column(key)->ascending}};
+        }
+        controller->sortDataUsingDescriptors(descriptors);
+    }
+    onMainAndWait([this] {
+        itemsModel->reload();
+        installHeader();
+    });
+}
+
+void QVSVResultList::restoreHeaderListIfNeeded()
+{
+    onMainAndWait([this] {
+        if (oldSortDescriptors) {
+            descriptors = *oldSortDescriptors;
+            oldSortDescriptors.reset();
+        }
+        installHeader();
+    });
+}
+
+void QVSVResultList::endToDisplayData()
+{
+    onMainAndWait([this] { listView->scrollToTop(); });
+}
+
+void QVSVResultList::deselectAll()
+{
+    onMainAndWait([this] { listView->clearSelection(); });
+}
+
+void QVSVResultList::installInfoTimer(const QString& messageKey)
+{
+    if (panel)
+        onMainAndWait([this, messageKey] { panel->installInfoTimer(messageKey); });
+}
+
+// ---- sorting ----
+
+QVSVSortDescriptors QVSVResultList::descriptorsForHeaderClick(const QString& identifier) const
+{
+    const auto column = QVSVListColumns::column(identifier);
+    if (!column)
+        return descriptors;
+    if (!descriptors.empty() && descriptors.front().key == identifier)
+        return {{identifier, !descriptors.front().ascending}};
+    return {{identifier, column->ascending}};
+}
+
+void QVSVResultList::headerClicked(int section)
+{
+    const QString identifier = itemsModel->columnIdentifiers().value(section);
+    if (identifier.isEmpty())
+        return;
+    startToSort(descriptorsForHeaderClick(identifier));
+}
+
+void QVSVResultList::startToSort(const QVSVSortDescriptors& newDescriptors)
+{
+    if (columnsChanging || !controller)
+        return;
+    if (!jobDidTerminate_.load()) {
+        // A job runs: the header goes back to the order the rows really have when it ends.
+        if (!oldSortDescriptors)
+            oldSortDescriptors = descriptors;
+        installHeader();
+        return;
+    }
+    if (sortThread.joinable())
+        sortThread.join();
+    const QVSVFoundItemList selected = listView->selectedRows();
+    descriptors = newDescriptors;
+    jobDidTerminate_ = false;
+    canSelect_ = false;
+    startTime_ = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    if (controller->basketCntrl())
+        controller->basketCntrl()->jobForDisplayingDidStart();
+    if (panel)
+        panel->installProgressTimerWithMessage(QString());
+    listView->clearSelection();
+    const QVSVSortDescriptors sortBy = descriptors;
+    sortThread = std::thread([this, sortBy, selected] {
+        controller->sortDataUsingDescriptors(sortBy);
+        controller->setCurrentSortDescriptors(sortBy);
+        QMetaObject::invokeMethod(this, [this, selected] {
+            itemsModel->reload();
+            restoreHeaderListIfNeeded();
+            QItemSelection selection;
+            for (const QVSVFoundItemPtr& item : selected) {
+                const int row = itemsModel->rowOfItem(item.get());
+                if (row >= 0)
+                    selection.select(itemsModel->index(row, 0),
+                                     itemsModel->index(row, itemsModel->columnCount() - 1));
+            }
+            if (!selection.isEmpty()) {
+                listView->selectionModel()->select(selection, QItemSelectionModel::Select);
+                listView->scrollTo(selection.indexes().first());
+            }
+            canSelect_ = true;
+            jobDidTerminate_ = true;
+            if (controller->basketCntrl())
+                controller->basketCntrl()->jobForDisplayingDidEnd();
+            startTime_ = 0;
+            emit sortDidEnd();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void QVSVResultList::installHeader()
+{
+    if (descriptors.empty())
+        return;
+    const int section = itemsModel->columnOf(descriptors.front().key);
+    QHeaderView* header = listView->header();
+    if (section < 0) {
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    header->setSortIndicator(section, descriptors.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+// ---- columns ----
+
+void QVSVResultList::setListColumnsWithArray(const QVariantList& columns)
+{
+    columnsChanging = true;
+    QVariantList sorted = columns;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QVariant& a, const QVariant& b) {
+        return a.toMap().value(column_record_keys::position).toInt() < b.toMap().value(column_record_keys::position).toInt();
+    });
+    QStringList identifiers;
+    QList<int> widths;
+    for (const QVariant& entry : sorted) {
+        const QVariantMap record = entry.toMap();
+        const QString identifier = record.value(column_record_keys::identifier).toString();
+        if (!QVSVListColumns::column(identifier) || identifiers.contains(identifier))
+            continue;  // unknown to the table: left in the stored array, not shown
+        identifiers.append(identifier);
+        widths.append(record.value(column_record_keys::width).toInt());
+    }
+    if (!identifiers.contains(QStringLiteral("Name"))) {
+        identifiers.append(QStringLiteral("Name"));
+        widths.append(200);
+    }
+    itemsModel->setColumnIdentifiers(identifiers);
+    QHeaderView* header = listView->header();
+    for (int section = 0; section < identifiers.size(); ++section) {
+        const auto column = QVSVListColumns::column(identifiers.at(section));
+        header->resizeSection(section, std::max(widths.at(section), 16));
+        header->setSectionResizeMode(section, column->userResizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    }
+    if (controller->currentSortDescriptors().empty() && descriptors.empty()) {
+        const QString key = controller->isSameSearch() ? QStringLiteral("DuplicateGroup") : QStringLiteral("Name");
+        descriptors = {{key, QVSVListColumns::column(key)->ascending}};
+    }
+    auto* delegate = qobject_cast<QVSVFoundListDelegate*>(listView->itemDelegate());
+    if (delegate)
+        delegate->setShowBullet(showBullet());
+    listView->setShadingEnabled(result_prefs::boolValue(result_prefs::showAlternateColorGroup, true));
+    installHeader();
+    columnsChanging = false;
+}
+
+bool QVSVResultList::showBullet() const
+{
+    return result_prefs::boolValue(result_prefs::showBulletGroup, true) && controller->isSameSearch();
+}
+
+// ---- selection and the information line ----
+
+void QVSVResultList::performChangeSelectionWork()
+{
+    const QVSVFoundItemList selected = listView->selectedRows();
+    if (selected.size() == 1 && !selected.front()->storedPath().isEmpty())
+        currSelectedGroup_ = selected.front()->groupCount();
+    else if (selected.empty())
+        currSelectedGroup_ = 0;
+    if (auto* delegate = qobject_cast<QVSVFoundListDelegate*>(listView->itemDelegate())) {
+        delegate->setSelectedGroup(currSelectedGroup_);
+        listView->viewport()->update();
+    }
+    groupInfoForGroupId();
+    oldCurrSelectedGroup = currSelectedGroup_;
+}
+
+QString QVSVResultList::itemsInfoText() const
+{
+    return itemsInfoFld ? itemsInfoFld->text() : QString();
+}
+
+void QVSVResultList::groupInfoForGroupId()
+{
+    if (!onMainThread()) {
+        QMetaObject::invokeMethod(this, [this] { groupInfoForGroupId(); }, Qt::QueuedConnection);
+        return;
+    }
+    const int count = itemsModel->rowCount();
+    const QVSVFoundItemList selected = listView->selectedRows();
+    if (controller->isSameSearch() && currSelectedGroup_ != oldCurrSelectedGroup) {
+        currGroupInfo.clear();
+        if (selected.size() == 1 && currSelectedGroup_ > 0) {
+            int members = 0;
+            quint64 size = 0;
+            for (int row = 0; row < count; ++row) {
+                const QVSVFoundItemPtr item = itemsModel->itemAtRow(row);
+                if (item && item->groupCount() == currSelectedGroup_) {
+                    ++members;
+                    size += item->noFolderSize();
+                }
+            }
+            currGroupInfo = FillPlaceholders(pl::localizedString(kGroupInfoKey),
+                                             {formattedNumber(members), formattedSize(size)});
+        }
+    }
+    QString listText;
+    if (selected.empty()) {
+        listText = FillPlaceholders(pl::localizedString(kItemsInListKey), {formattedNumber(count)});
+    } else {
+        quint64 size = 0;
+        for (const QVSVFoundItemPtr& item : selected)
+            size += item->noFolderSize();
+        listText = FillPlaceholders(pl::localizedString(kSelectedItemsInfoKey),
+                                    {formattedNumber(double(selected.size())), formattedSize(size), formattedNumber(count)});
+    }
+    const QString line = !currGroupInfo.isEmpty() && selected.size() == 1
+                             ? QStringLiteral("%1 - %2").arg(currGroupInfo, listText)
+                             : listText;
+    if (itemsInfoFld)
+        itemsInfoFld->setText(line);
+}
+
+void QVSVResultList::markAsFlagged()
+{
+    for (const QVSVFoundItemPtr& item : listView->selectedRows())
+        item->setUserFlag();
+    listView->viewport()->update();
+    if (!descriptors.empty() && (descriptors.front().key == QLatin1String("Flag")
+                                 || descriptors.front().key == QLatin1String("Check")))
+        startToSort(descriptors);
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include "results/QVSVFoundItemsController.h"
+#include "results/QVSVFoundItemsModel.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QLabel;
+class QVSVFoundListView;
+class QVSVResultPanel;
+
+// The found list of one result window: makes and owns the window's model, receives the result, runs
+// the display cycle, sorts on a worker thread (header clicks during a job are put back afterwards),
+// follows the selection and writes the information line under the list.
+class QVSVResultList : public QObject, public QVSVFoundItemsDelegate {
+    Q_OBJECT
+public:
+    QVSVResultList(QVSVResultPanel* panel, QVSVFoundListView* list, QLabel* itemsInfoFld,
+                   QVSVBasketColumn* basketColumn, QObject* parent = nullptr);
+    ~QVSVResultList() override;
+
+    QVSVFoundItemsController* foundItemsCntrl() const { return controller.get(); }
+    QVSVFoundItemsModel* model() const { return itemsModel.get(); }
+    QVSVFoundListView* list() const { return listView; }
+
+    void listWithResult(const QVariantMap& searchResultInfo, std::shared_ptr<QVSVSearchController> engine);
+    void loadFoundItemsDidTerminate();
+    void windowWillClose();
+
+    // ---- the job followed by the window's status line ----
+    bool jobDidTerminate() const { return jobDidTerminate_.load(); }
+    double startTime() const { return startTime_.load(); }
+
+    // ---- QVSVFoundItemsDelegate ----
+    void setCanSelect(bool canSelect) override { canSelect_ = canSelect; }
+    void setJobDidTerminated(bool terminated) override { jobDidTerminate_ = terminated; }
+    void startToDisplayData() override;
+    void updateList() override;
+    void restoreHeaderListIfNeeded() override;
+    void endToDisplayData() override;
+    void deselectAll() override;
+    void installInfoTimer(const QString& messageKey) override;
+
+    // ---- sorting ----
+    QVSVSortDescriptors sortDescriptors() const { return descriptors; }
+    // Sorts now, on the calling thread (the display cycle).
+    void sortData();
+    // A sort asked by the header: runs on a worker thread unless a job runs (then it is put back).
+    void startToSort(const QVSVSortDescriptors& newDescriptors);
+    // The sort a click on a column's header asks for.
+    QVSVSortDescriptors descriptorsForHeaderClick(const QString& identifier) const;
+
+    // ---- columns and the information line ----
+    void setListColumnsWithArray(const QVariantList& columns);
+    void performChangeSelectionWork();
+    void groupInfoForGroupId();
+    QString itemsInfoText() const;
+    int currSelectedGroup() const { return currSelectedGroup_; }
+    bool showBullet() const;
+
+signals:
+    void sortDidEnd();
+
+private:
+    void installHeader();
+    void headerClicked(int section);
+    void markAsFlagged();
+
+    QPointer<QVSVResultPanel> panel;
+    QVSVFoundListView* listView;
+    QLabel* itemsInfoFld;
+    std::unique_ptr<QVSVFoundItemsController> controller;
+    std::unique_ptr<QVSVFoundItemsModel> itemsModel;
+    QVSVSortDescriptors descriptors;
+    std::optional<QVSVSortDescriptors> oldSortDescriptors;
+    std::atomic<bool> jobDidTerminate_{false};
+    std::atomic<bool> canSelect_{true};
+    std::atomic<double> startTime_{0};
+    std::thread sortThread;
+    bool columnsChanging = false;
+    bool windowWillClose_ = false;
+    int currSelectedGroup_ = 0;
+    int oldCurrSelectedGroup = 0;
+    QString currGroupInfo;
+};

@@ -1,0 +1,266 @@
+#include "results/ui/QVSVResultPanel.h"
+
+#include "ui_ResultPanel.h"
+
+#include "core/state/ApplicationState.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "core/ui_text/QVSVErrorDelegate.h"
+#include "engine/search/QVSVSearchController.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "results/ResultPreferences.h"
+#include "results/ui/QVSVResultList.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+inline const QString kOrganizingKey = QStringLiteral("Organizing_Found_Items");
+inline const QString kSortingKey = QStringLiteral("Sorting");
+inline const QString kSortingGatheringKey = QStringLiteral("Sorting_Gathering");
+inline const QString kJobInProgressKey = QStringLiteral("Job_In_Progress");
+inline const QString kCloseAdviseKey = QStringLiteral("close_window_advise");
+inline const QString kCloseAdviseMessKey = QStringLiteral("close_window_advise_mess");
+inline const QString kYesKey = QStringLiteral("yes");
+inline const QString kNoKey = QStringLiteral("no");
+inline const QString kEmptyFoldersNameKey = QStringLiteral("Empty Folders After Removed Items");
+inline const QString kCustomNameKey = QStringLiteral("Custom_search");
+inline const QString kDuplicateNameKey = QStringLiteral("Duplicate_search");
+inline const QString kUniqueNameKey = QStringLiteral("Unique_search");
+inline const QString kIncompleteKey = QStringLiteral("Incomplete");
+inline const QString kStopKey = QStringLiteral("Stop");
+inline const QString kAllItemsBasketKey = QStringLiteral("All Items");
+
+}  // namespace
+
+QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
+{
+    panel_ = new QWidget(nullptr, Qt::Window);
+    panel_->setAttribute(Qt::WA_DeleteOnClose, false);
+    ui_->setupUi(panel_);
+    panel_->installEventFilter(this);
+    selfHandle = pl::HandleRegistry::shared().add<QVSVResultPanel>(this);
+    auto column = std::make_unique<QVSVBasketCntrl>(ui_->basketColumnView, ui_->basketColumnLayout, selfHandle);
+    QVSVBasketCntrl* columnCntrl = column.get();
+    basketColumn = std::move(column);
+    ui_->panelLayout->setStretch(0, 1);
+    ui_->mainSplitter->setStretchFactor(1, 1);
+    ui_->mainSplitter->setSizes({170, 810});
+    resultList_ = std::make_unique<QVSVResultList>(this, ui_->list, ui_->itemsInfoFld, basketColumn.get());
+    columnCntrl->setFoundItemsController(resultList_->foundItemsCntrl());
+    connect(resultList_->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress, this,
+            &QVSVResultPanel::takeOverProgress, Qt::QueuedConnection);
+    ui_->spinning->setVisible(false);
+    ui_->abortJobBtn->setText(pl::localizedString(kStopKey));
+    ui_->abortJobBtn->setVisible(false);
+    connect(ui_->abortJobBtn, &QPushButton::clicked, this,
+            [this] { resultList_->foundItemsCntrl()->abortJob(); });
+}
+
+QVSVResultPanel::~QVSVResultPanel()
+{
+    if (!closed)
+        windowWillClose();
+    // The column's jobs read the found items: they end before the list goes.
+    if (auto* column = dynamic_cast<QVSVBasketCntrl*>(basketColumn.get()))
+        column->windowWillClose();
+    resultList_.reset();
+    pl::HandleRegistry::shared().remove(selfHandle);
+    delete panel_.data();
+}
+
+QWidget* QVSVResultPanel::panel() const
+{
+    return panel_;
+}
+
+QString QVSVResultPanel::windowName(bool sameSearch, bool uniqueSearch, bool isIncomplete, bool isCustomEmptyFolders)
+{
+    QString key;
+    int n = 0;
+    if (isCustomEmptyFolders) {
+        IncrementEmptyFoldersWindowsCount();
+        key = kEmptyFoldersNameKey;
+        n = EmptyFoldersWindowsCount();
+    } else if (!sameSearch && !uniqueSearch) {
+        IncrementCustomWindowsCount();
+        key = kCustomNameKey;
+        n = CustomWindowsCount();
+    } else if (sameSearch) {
+        IncrementDupeWindowsCount();
+        key = kDuplicateNameKey;
+        n = DupeWindowsCount();
+    } else {
+        IncrementUniqueWindowsCount();
+        key = kUniqueNameKey;
+        n = UniqueWindowsCount();
+    }
+    const QString name = pl::localizedString(key);
+    QString title = n >= 2 ? QStringLiteral("%1 %2").arg(name).arg(n) : name;
+    if (isIncomplete)
+        title = QStringLiteral("%1 %2").arg(title, pl::localizedString(kIncompleteKey));
+    return title;
+}
+
+void QVSVResultPanel::showResult(const QVariantMap& info, std::shared_ptr<QVSVSearchController> engine)
+{
+    namespace k = search_result_keys;
+    panel_->move(panel_->pos() + QPoint(kCascadeOffset, kCascadeOffset));
+    if (info.contains(kDoNotBringToFrontKey)) {
+        panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        panel_->show();
+    } else {
+        panel_->show();
+        panel_->raise();
+        panel_->activateWindow();
+    }
+    if (info.isEmpty())
+        return;
+    showWindowTerminated_ = false;
+    const QString count = QVNumberUtilities::sharedControl().numberToFormatString(
+        double(info.value(k::resultCount).toULongLong()));
+    installProgressTimerWithMessage(FillPlaceholders(pl::localizedString(kOrganizingKey), {count}));
+    resultList_->listWithResult(info, std::move(engine));
+    if (info.contains(kWindowNameKey))
+        panel_->setWindowTitle(info.value(kWindowNameKey).toString());
+    else
+        panel_->setWindowTitle(windowName(info.value(k::isSameSearch).toBool(), info.value(k::isUniqueSearch).toBool(),
+                                          info.value(k::wasStopped).toBool(),
+                                          info.value(k::isASearchForEmptyFoldersAfterTrashed).toBool()));
+}
+
+void QVSVResultPanel::setSearchCriteria(const QString& description, const QVariant& infos)
+{
+    resultList_->foundItemsCntrl()->setSearchCriteriaString(description);
+    resultList_->foundItemsCntrl()->setSearchCriteriaStringInfos(infos);
+}
+
+// ---- status line ----
+
+void QVSVResultPanel::installInfoTimer(const QString& messageKey)
+{
+    delete oneShotTimer;
+    oneShotTimer = nullptr;
+    if (messageKey.isEmpty()) {
+        fieldContentChanged = false;
+        ui_->infoFld->clear();
+        return;
+    }
+    ui_->infoFld->setText(pl::localizedString(messageKey));
+    fieldContentChanged = true;
+    oneShotTimer = new QTimer(this);
+    oneShotTimer->setSingleShot(true);
+    connect(oneShotTimer, &QTimer::timeout, this, [this] {
+        ui_->infoFld->clear();
+        fieldContentChanged = false;
+        oneShotTimer->deleteLater();
+        oneShotTimer = nullptr;
+    });
+    oneShotTimer->start(kInfoMessageLifeMs);
+}
+
+void QVSVResultPanel::installProgressTimerWithMessage(const QString& message)
+{
+    if (!message.isNull())
+        ui_->infoFld->setText(message);
+    infoStringAlreadyShown = false;
+    ui_->spinning->setVisible(true);
+    ui_->spinning->setRange(0, 0);
+    if (!pTimer) {
+        pTimer = new QTimer(this);
+        connect(pTimer, &QTimer::timeout, this, &QVSVResultPanel::updateProgressStatus);
+    }
+    pTimer->start(kProgressTickMs);
+}
+
+void QVSVResultPanel::takeOverProgress(int done, int total)
+{
+    if (total <= 0 || !ui_->spinning->isVisible())
+        return;
+    ui_->spinning->setRange(0, total);
+    ui_->spinning->setValue(std::min(done, total));
+}
+
+void QVSVResultPanel::updateProgressStatus()
+{
+    if (resultList_->jobDidTerminate() && pTimer) {
+        if (!fieldContentChanged)
+            ui_->infoFld->clear();
+        ui_->spinning->setVisible(false);
+        pTimer->stop();
+        infoStringAlreadyShown = false;
+        ui_->abortJobBtn->setVisible(false);
+        return;
+    }
+    const double startTime = resultList_->startTime();
+    if (startTime <= 0)
+        return;
+    const double elapsed = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - startTime;
+    if (elapsed >= 3 && elapsed <= 10 && !infoStringAlreadyShown) {
+        ui_->infoFld->setText(pl::localizedString(kSortingKey));
+        infoStringAlreadyShown = true;
+    } else if (elapsed > 10 && infoStringAlreadyShown) {
+        ui_->infoFld->setText(FillPlaceholders(pl::localizedString(kSortingGatheringKey),
+                                               {QVNumberUtilities::sharedControl().secondsToFormatString(qint32(elapsed))}));
+    }
+}
+
+QString QVSVResultPanel::statusText() const
+{
+    return ui_->infoFld->text();
+}
+
+// ---- closing ----
+
+bool QVSVResultPanel::windowShouldClose()
+{
+    const bool mayClose = showWindowTerminated_ && resultList_->jobDidTerminate() && basketColumn->jobDidTerminate()
+                          && basketColumn->basketsCurrJobs();
+    delete oneShotTimer;
+    oneShotTimer = nullptr;
+    if (!mayClose) {
+        pl::beep();
+        installInfoTimer(kJobInProgressKey);
+        return false;
+    }
+    return QVSVErrorDelegate::sharedControl().askToTheUserWithView(kCloseAdviseKey, kCloseAdviseMessKey, {}, kYesKey,
+                                                                   kNoKey, QString(), result_prefs::askCloseWindow)
+           == 1;
+}
+
+void QVSVResultPanel::windowWillClose()
+{
+    if (closed)
+        return;
+    closed = true;
+    resultList_->windowWillClose();
+    if (pTimer)
+        pTimer->stop();
+    const QString object = QString::number(selfHandle);
+    pl::NotificationCenter::defaultCenter().post(kResultWindowCommunicationsNotification, object,
+                                                 {{result_window_keys::object, object},
+                                                  {result_window_keys::didClose, true},
+                                                  {result_window_keys::windowNumber, windowNumber()}});
+}
+
+bool QVSVResultPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel_ && event->type() == QEvent::Close) {
+        if (closed || !windowShouldClose()) {
+            event->ignore();
+            return true;
+        }
+        windowWillClose();
+        return false;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include "platform/handles.h"
+#include "results/QVSVBasketColumn.h"
+#include "search_window/QVSVSearchRoad.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QTimer;
+class QWidget;
+class QVSVResultList;
+namespace Ui {
+class ResultPanel;
+}
+
+// Until the basket column exists: one all-items basket, so that the list fills and shows every item.
+class QVSVPlaceholderBasketColumn : public QVSVBasketColumn {
+public:
+    int basketsCount() const override { return 1; }
+    int currSelected() const override { return 0; }
+};
+
+// One result window: shows what a search found, titles itself after the kind of search, owns the status
+// line (info message, progress of the list's jobs and of the take-over of the found items, stop button)
+// and decides when it may close.
+class QVSVResultPanel : public QObject, public QVSVResultWindowLink {
+    Q_OBJECT
+public:
+    static inline const QString kWindowFile = QStringLiteral("ResultPanel");
+    static constexpr int kCascadeOffset = 24;
+    static constexpr int kInfoMessageLifeMs = 20000;
+    static constexpr int kProgressTickMs = 300;
+    static inline const QString kDoNotBringToFrontKey = QStringLiteral("doNotBringToFront");
+    static inline const QString kWindowNameKey = QStringLiteral("windowName");
+
+    QVSVResultPanel();
+    ~QVSVResultPanel() override;
+
+    QWidget* panel() const;
+    QVSVResultList* resultList() const { return resultList_.get(); }
+    QVSVBasketColumn* basketCntrl() const { return basketColumn.get(); }
+    Ui::ResultPanel& outlets() { return *ui_; }
+
+    // ---- QVSVResultWindowLink ----
+    pl::HandleId windowId() const override { return selfHandle; }
+    int windowNumber() const override { return int(selfHandle); }
+    void showResult(const QVariantMap& searchResultInfo, std::shared_ptr<QVSVSearchController> engine) override;
+    void setShowWindowTerminated(bool terminated) override { showWindowTerminated_ = terminated; }
+    void setSearchCriteria(const QString& description, const QVariant& infos) override;
+    bool showWindowTerminated() const { return showWindowTerminated_; }
+
+    // The generated title of a kind of search; advances that kind's counter.
+    static QString windowName(bool sameSearch, bool uniqueSearch, bool isIncomplete, bool isCustomEmptyFolders);
+
+    // ---- status line ----
+    void installInfoTimer(const QString& messageKey);
+    void installProgressTimerWithMessage(const QString& message);
+    void updateProgressStatus();
+    QString statusText() const;
+    // ---- closing ----
+    bool windowShouldClose();
+    void windowWillClose();
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void takeOverProgress(int done, int total);
+
+    std::unique_ptr<Ui::ResultPanel> ui_;
+    QPointer<QWidget> panel_;
+    std::unique_ptr<QVSVBasketColumn> basketColumn;
+    std::unique_ptr<QVSVResultList> resultList_;
+    pl::HandleId selfHandle = pl::kNoHandle;
+    QTimer* pTimer = nullptr;
+    QTimer* oneShotTimer = nullptr;
+    bool showWindowTerminated_ = true;
+    bool infoStringAlreadyShown = false;
+    bool fieldContentChanged = false;
+    bool closed = false;
+};

@@ -1,0 +1,210 @@
+#include "engine/records/TreeToCheck.h"
+#include "platform/strings.h"
+#include "platform/volumes.h"
+#include "results/QVSVFoundItem.h"
+#include "results/QVSVFoundItemsController.h"
+#include "tests/common/test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Services that answer fixed preferences and count the path alerts.
+class ScriptedServices : public QVSVFoundItemServices {
+public:
+    ScriptedServices() { QVSVFoundItemServices::install(this); }
+    ~ScriptedServices() override { QVSVFoundItemServices::install(nullptr); }
+    bool showSorvaneLabel() const override { return labels; }
+    bool calculateFolderSize() const override { return folderSizes; }
+    void showPathError(const QString& oldPath) const override { alerts.append(oldPath); }
+    bool labels = true;
+    bool folderSizes = false;
+    mutable QStringList alerts;
+};
+
+struct NodeSpec {
+    QString name;
+    uint64_t size = 0;
+    bool folder = false;
+    bool package = false;
+    uint32_t type = 0;
+    uint16_t finderFlags = 0;
+    int16_t label = 0;
+    uint32_t group = 0;
+};
+
+TreeToCheck makeNode(const NodeSpec& spec)
+{
+    TreeToCheck node;
+    node.info.originalName = spec.name;
+    node.info.dataSize = spec.size;
+    node.info.isDirectory = spec.folder || spec.package;
+    node.info.isPackage = spec.package;
+    node.info.fInfo.fileType = spec.type;
+    node.info.fInfo.finderFlags = spec.finderFlags;
+    node.info.label = spec.label;
+    node.groupId = spec.group;
+    return node;
+}
+
+QVSVFoundItemPtr makeItem(const NodeSpec& spec, std::shared_ptr<QVSVGroupCounter> counter = {})
+{
+    return QVSVFoundItem::itemWithTreeNode(makeNode(spec), std::move(counter));
+}
+
+// Names of the items in the order a sort by one key gives.
+QStringList sortedNames(const std::vector<NodeSpec>& specs, const QString& key, bool ascending)
+{
+    QVSVFoundItemsController model(nullptr, nullptr);
+    for (const NodeSpec& spec : specs)
+        model.addFoundItem(makeNode(spec));
+    model.displayCurrentList(0);
+    model.sortDataUsingDescriptors({{key, ascending}});
+    QStringList names;
+    for (const QVSVFoundItemPtr& item : model.items())
+        names.append(item->name());
+    return names;
+}
+
+}  // namespace
+
+// Items lacking a value sort last in both directions, whatever the magnitude of the real values.
+TEST(FoundItemSort, MissingValuesSortLastInBothDirections)
+{
+    ScriptedServices services;
+    constexpr uint64_t kThreeGigabytes = 3'000'000'000ULL;
+    constexpr uint64_t kFiveTerabytes = 5'000'000'000'000ULL;
+    const std::vector<NodeSpec> sizes = {
+        {.name = "folder", .folder = true}, {.name = "big", .size = kThreeGigabytes},
+        {.name = "small", .size = 10}, {.name = "huge", .size = kFiveTerabytes}};
+    const std::vector<NodeSpec> codes = {
+        {.name = "none", .type = 0}, {.name = "high", .type = 0x90000000u}, {.name = "text", .type = 0x54455854},
+        {.name = "blank", .type = 0x20202020}};
+    const std::vector<NodeSpec> extensions = {{.name = "b.zip"}, {.name = "plain"}, {.name = "a.txt"}};
+    struct Case {
+        const std::vector<NodeSpec>* specs;
+        QString key;
+        bool ascending;
+        QStringList expected;
+    } cases[] = {
+        {&sizes, "Size", true, {"small", "big", "huge", "folder"}},
+        {&sizes, "Size", false, {"huge", "big", "small", "folder"}},
+        {&codes, "Type", true, {"text", "high", "none", "blank"}},
+        {&codes, "Type", false, {"high", "text", "none", "blank"}},
+        {&extensions, "Extension", true, {"a.txt", "b.zip", "plain"}},
+        {&extensions, "Extension", false, {"b.zip", "a.txt", "plain"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sortedNames(*c.specs, c.key, c.ascending), c.expected) << c.key.toStdString() << " " << c.ascending;
+}
+
+TEST(FoundItemSort, SortSetsTheAscendingFlagsAndNamesSortWithoutCase)
+{
+    const std::vector<NodeSpec> names = {{.name = "beta"}, {.name = "Alpha"}, {.name = "gamma"}};
+    EXPECT_EQ(sortedNames(names, "Name", true), QStringList({"Alpha", "beta", "gamma"}));
+    QVSVFoundItemsController model(nullptr, nullptr);
+    model.addFoundItem(makeNode({.name = "x"}));
+    model.displayCurrentList(0);
+    model.sortDataUsingDescriptors({{"Size", true}, {"Name", false}});
+    EXPECT_EQ(AscendingDict(), (QVariantMap{{"Size", true}, {"Name", false}}));
+    // A key the last sort did not use counts as descending: its filler is the low one.
+    EXPECT_EQ(makeItem({.name = "plain"})->valueForUndefinedKey("Extension").toString(), QString());
+}
+
+TEST(FoundItem, ValuesMadeFromTheNode)
+{
+    ScriptedServices services;
+    struct Case {
+        QString name;
+        QString extension;
+        uint16_t flags;
+        bool invisible;
+    } cases[] = {
+        {"photo.JPG", "JPG", 0, false}, {"noext", "", 0, false}, {"", "", 0, false},
+        {".hidden", "", 0, true},       {"seen.txt", "txt", 0x4000, true}, {"trail.", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        QVSVFoundItemPtr item = makeItem({.name = c.name, .finderFlags = c.flags});
+        EXPECT_EQ(item->extension(), c.extension) << c.name.toStdString();
+        EXPECT_EQ(item->isInvisible(), c.invisible) << c.name.toStdString();
+    }
+    EXPECT_EQ(makeItem({.name = "f", .size = 99, .folder = true})->size(), 0u);
+    EXPECT_EQ(makeItem({.name = "f", .size = 99})->size(), 99u);
+    EXPECT_EQ(makeItem({.name = "f", .label = 3})->sorvaneLabel(), 3);
+    services.labels = false;
+    EXPECT_EQ(makeItem({.name = "f", .label = 3})->sorvaneLabel(), -1);
+    EXPECT_EQ(QVSVFoundItem().name(), QString());
+}
+
+TEST(FoundItem, GroupCounterIsLoweredOnceByEachRemovedMember)
+{
+    auto counter = std::make_shared<QVSVGroupCounter>();
+    counter->members = 3;
+    std::weak_ptr<QVSVGroupCounter> watch = counter;
+    QVSVFoundItemPtr a = makeItem({.name = "a", .group = 1}, counter);
+    QVSVFoundItemPtr b = makeItem({.name = "b", .group = 1}, counter);
+    QVSVFoundItemPtr c = makeItem({.name = "c", .group = 1}, counter);
+    counter.reset();
+    a->itemWillRemoveWithFlag();
+    a->itemWillRemoveWithFlag();  // a second mark changes nothing
+    EXPECT_EQ(a->groupCount(), -1);
+    EXPECT_EQ(b->itemsInGroup(), 2u);
+    b->subtractUnitItemsInGroup();  // the move engine lowers and restores during a job
+    EXPECT_EQ(c->itemsInGroup(), 1u);
+    b->addUnitItemsInGroup();
+    b->itemWillRemoveWithFlag();
+    c->itemWillRemoveWithFlag();
+    EXPECT_EQ(c->itemsInGroup(), 0u);
+    a.reset();
+    b.reset();
+    EXPECT_TRUE(watch.expired()) << "the counter lives while a member refers to it";
+}
+
+TEST(FoundItem, PathOfAnItemThatWentAwayAlertsOnce)
+{
+    ScriptedServices services;
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("gone"));
+    const QString file = folder + QStringLiteral("/doc.txt");
+    ASSERT_TRUE(testing_support::writeFile(file, "text"));
+    TreeToCheck node = makeNode({.name = "doc.txt", .size = 4});
+    node.info.ref = pl::makeFSRef(file);
+    QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+    const QString stored = pl::volumesPathFromNativePath(file);
+    EXPECT_EQ(item->path(), stored);
+    EXPECT_EQ(item->storedPath(), stored);
+    EXPECT_EQ(item->parent(), QFileInfo(folder).fileName());
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(item->path(), QString());
+    EXPECT_EQ(item->path(), QString());
+    EXPECT_EQ(services.alerts, QStringList{stored});
+    EXPECT_EQ(item->ref(), nullptr);
+    // Put back under the same name it is another file: the item stays gone.
+    ASSERT_TRUE(testing_support::writeFile(file, "text"));
+    EXPECT_EQ(item->path(), QString());
+}
+
+TEST(FoundItem, OrientationFollowsThePixelSize)
+{
+    struct Case {
+        int width, height;
+        QString expected;
+    } cases[] = {{4000, 3000, pl::localizedString("Landscape")},
+                 {3000, 4000, pl::localizedString("Portrait")},
+                 {500, 500, pl::localizedString("Landscape")},
+                 {0, 300, QString()}};
+    for (const Case& c : cases) {
+        TreeToCheck node = makeNode({.name = "image.raw"});
+        ExifInfo exif;
+        exif.pixelWidth = c.width;
+        exif.pixelHeight = c.height;
+        exif.camera = QStringLiteral("Maker, Model");
+        node.info.exifInfo = &exif;
+        QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+        node.info.exifInfo = nullptr;
+        EXPECT_EQ(item->orientation(), c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(item->camera(), QStringLiteral("Maker, Model"));
+    }
+}

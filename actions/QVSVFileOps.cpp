@@ -1,0 +1,303 @@
+#include "actions/QVSVFileOps.h"
+
+#include "platform/paths.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QStringList>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace actions {
+
+namespace {
+
+QMutex hookLock;
+FaultHook currentHook;
+
+QByteArray native(const QString& path) { return pl::encodeNativePath(path); }
+
+int errnoOr(int result) { return result == 0 ? 0 : (errno ? errno : EIO); }
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { const int fd = fd_; fd_ = -1; return fd; }
+private:
+    int fd_;
+};
+
+// The entries of a folder, read without following a link in its place.
+int folderEntries(const QString& path, QList<QString>* names)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names->append(pl::decodeNativePath(name));
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return error;
+}
+
+int writeAll(int fd, const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
+int copyFile(const QString& from, const QString& to, const struct stat& source)
+{
+    Fd in(::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0)
+        return errno;
+    if (const int error = FileOps::fault(FileOp::CopyData, to))
+        return error;
+    Fd out(::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  source.st_mode & 07777));
+    if (out.get() < 0)
+        return errno;
+    std::vector<char> buffer(1 << 20);
+    qint64 copied = 0;
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        if (const int error = writeAll(out.get(), buffer.data(), n))
+            return error;
+        copied += n;
+    }
+    if (copied != source.st_size)
+        return EIO;  // the source changed while it was read
+    ::fchmod(out.get(), source.st_mode & 07777);
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    ::futimens(out.get(), times);
+    if (::fsync(out.get()) != 0)
+        return errno;
+    if (::close(out.release()) != 0)
+        return errno;
+    return 0;
+}
+
+int copyInto(const QString& from, const QString& to)
+{
+    struct stat st {};
+    if (::lstat(native(from).constData(), &st) != 0)
+        return errno;
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> target(size_t(st.st_size) + 1 + 4096);
+        const ssize_t n = ::readlink(native(from).constData(), target.data(), target.size() - 1);
+        if (n < 0)
+            return errno;
+        target[size_t(n)] = 0;
+        return errnoOr(::symlink(target.data(), native(to).constData()));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(native(to).constData(), 0700) != 0)
+            return errno;
+        QList<QString> names;
+        if (const int error = folderEntries(from, &names))
+            return error;
+        for (const QString& name : names)
+            if (const int error = copyInto(joinPath(from, name), joinPath(to, name)))
+                return error;
+        ::chmod(native(to).constData(), st.st_mode & 07777);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, native(to).constData(), times, AT_SYMLINK_NOFOLLOW);
+        return 0;
+    }
+    if (S_ISREG(st.st_mode))
+        return copyFile(from, to, st);
+    return ENOTSUP;  // devices, sockets and pipes are not copied
+}
+
+}  // namespace
+
+void FileOps::setFaultHook(FaultHook hook)
+{
+    QMutexLocker locker(&hookLock);
+    currentHook = std::move(hook);
+}
+
+int FileOps::fault(FileOp op, const QString& path)
+{
+    FaultHook hook;
+    {
+        QMutexLocker locker(&hookLock);
+        hook = currentHook;
+    }
+    return hook ? hook(op, path) : 0;
+}
+
+void FileOps::step(const char* name)
+{
+    fault(FileOp::Step, QString::fromLatin1(name));
+}
+
+int FileOps::inspect(const QString& path, struct stat* st)
+{
+    if (const int error = fault(FileOp::Inspect, path))
+        return error;
+    return errnoOr(::lstat(native(path).constData(), st));
+}
+
+int FileOps::renameNoReplace(const QString& from, const QString& to)
+{
+    if (const int error = fault(FileOp::Rename, from))
+        return error;
+    return errnoOr(::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(),
+                               RENAME_NOREPLACE));
+}
+
+int FileOps::makeFolder(const QString& path, mode_t mode)
+{
+    if (const int error = fault(FileOp::MakeFolder, path))
+        return error;
+    return errnoOr(::mkdir(native(path).constData(), mode));
+}
+
+int FileOps::makeFolders(const QString& path, QStringList* created)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const QString parent = parentOf(path);
+    if (parent != path)
+        if (const int error = makeFolders(parent, created))
+            return error;
+    const int error = makeFolder(path);
+    if (error == 0 && created)
+        created->append(path);
+    return error == EEXIST ? 0 : error;
+}
+
+int FileOps::removeFile(const QString& path)
+{
+    if (const int error = fault(FileOp::RemoveFile, path))
+        return error;
+    return errnoOr(::unlink(native(path).constData()));
+}
+
+int FileOps::removeEmptyFolder(const QString& path)
+{
+    if (const int error = fault(FileOp::RemoveFolder, path))
+        return error;
+    return errnoOr(::rmdir(native(path).constData()));
+}
+
+int FileOps::removeTree(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return removeFile(path);
+    QList<QString> names;
+    if (const int error = folderEntries(path, &names))
+        return error;
+    for (const QString& name : names)
+        if (const int error = removeTree(joinPath(path, name)))
+            return error;
+    return removeEmptyFolder(path);
+}
+
+int FileOps::copyTree(const QString& from, const QString& to)
+{
+    struct stat st {};
+    if (::lstat(native(to).constData(), &st) == 0)
+        return EEXIST;
+    const int error = copyInto(from, to);
+    if (error != 0 && ::lstat(native(to).constData(), &st) == 0) {
+        // Only what this copy made can stand at the target: it did not exist before.
+        const FaultHook saved = [] { QMutexLocker locker(&hookLock); return currentHook; }();
+        setFaultHook({});
+        removeTree(to);
+        setFaultHook(saved);
+    }
+    return error;
+}
+
+int FileOps::appendBytes(int fd, const QByteArray& bytes, const QString& path)
+{
+    if (const int error = fault(FileOp::WriteRecord, path))
+        return error;
+    return writeAll(fd, bytes.constData(), bytes.size());
+}
+
+QString parentOf(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const int slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return p.left(slash);
+}
+
+QString lastComponent(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    if (p == QLatin1String("/"))
+        return QString();
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+ItemIdentity ItemIdentity::fromStat(const struct stat& st)
+{
+    ItemIdentity identity;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modificationSeconds = st.st_mtim.tv_sec;
+    identity.modificationNanoseconds = st.st_mtim.tv_nsec;
+    identity.isFolder = S_ISDIR(st.st_mode);
+    return identity;
+}
+
+}  // namespace actions

@@ -1,0 +1,78 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+#include <sys/stat.h>
+
+// The file operations of the move engine, one place through which every change it makes to a volume
+// passes. A test installs a fault hook that makes any operation fail with the errno of its choice, or
+// stops the process at a step boundary, so that every failure road can be walked without a broken disk.
+namespace actions {
+
+enum class FileOp {
+    Inspect,      // lstat of an item before it is handled
+    Trash,        // an item into the Trash of its volume
+    Rename,       // a rename that never replaces
+    MakeFolder,
+    RemoveFile,
+    RemoveFolder,
+    CopyData,     // writing the bytes of a copy
+    WriteRecord,  // writing a trash record or a log
+    Step,         // a step boundary of a job (no change; the hook may stop the process here)
+};
+
+// Answers 0 to let the operation run, or the errno it fails with.
+using FaultHook = std::function<int(FileOp op, const QString& path)>;
+
+class FileOps {
+public:
+    static void setFaultHook(FaultHook hook);  // empty: no faults
+    // The errno a fault hook gives for this operation, 0 without one.
+    static int fault(FileOp op, const QString& path);
+    // A named step boundary of a job (the hook sees FileOp::Step with the name as path).
+    static void step(const char* name);
+
+    // Each answers 0 or an errno value; paths are native (platform/paths.h form).
+    static int inspect(const QString& path, struct stat* st);
+    static int renameNoReplace(const QString& from, const QString& to);
+    static int makeFolder(const QString& path, mode_t mode = 0777);
+    // Makes every missing folder of path; each one made is appended to created (outermost first).
+    static int makeFolders(const QString& path, QStringList* created);
+    static int removeFile(const QString& path);
+    static int removeEmptyFolder(const QString& path);
+    // Removes an item and, for a folder, everything inside it; links are removed, never followed.
+    static int removeTree(const QString& path);
+    // Copies an item (a folder with everything inside it; links as links) to a target that must not
+    // exist; data is synced before it counts as copied. On failure nothing of the target is left.
+    static int copyTree(const QString& from, const QString& to);
+    // Appends bytes at the end of an open file (O_APPEND); path only names it for the hook.
+    static int appendBytes(int fd, const QByteArray& bytes, const QString& path);
+};
+
+// Parent folder and last component of a native path ("/" has no name).
+QString parentOf(const QString& path);
+QString lastComponent(const QString& path);
+QString joinPath(const QString& folder, const QString& name);
+
+// The same item as recorded: device, inode, size and modification time.
+struct ItemIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    qint64 modificationSeconds = 0;
+    qint64 modificationNanoseconds = 0;
+    bool isFolder = false;
+
+    static ItemIdentity fromStat(const struct stat& st);
+    // A folder's own size and time follow its entries, so for folders the (device, inode) pair decides.
+    bool sameItem(const ItemIdentity& other) const
+    {
+        if (device != other.device || inode != other.inode || isFolder != other.isFolder)
+            return false;
+        return isFolder
+            || (size == other.size && modificationSeconds == other.modificationSeconds
+                && modificationNanoseconds == other.modificationNanoseconds);
+    }
+};
+
+}  // namespace actions

@@ -1,0 +1,31 @@
+#pragma once
+#include "platform/fileref.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// What the move engine needs of a found item: where it is, which item it was when it was found,
+// its duplicate group and the group's shared member counter. The result list hands the engine these,
+// made from its found items, and gets back the ids of the items that are gone.
+struct QVSVMoveItem {
+    quint64 id = 0;          // the found item's stable id
+    QString path;            // native path, without a trailing "/"
+    pl::FSRef ref;           // (device, inode) when the item was found; invalid: no reference
+    QString name;            // as shown to the user (questions)
+    bool isDirectory = false;
+    bool isPackage = false;
+    bool isLibraryItem = false;  // an item of an application library, marked instead of moved
+    bool userFlag = false;
+    int groupCount = 0;          // duplicate group number
+    quint64 noFolderSize = 0;
+    // The group's member counter, shared by its items: changes it by delta (-1, 0 or +1) and answers
+    // the members now. Empty without a group.
+    std::function<qint64(int delta)> itemsInGroup;
+
+    // The path as logged and recorded: a folder that is not a package ends in "/".
+    QString loggedPath() const { return isDirectory && !isPackage ? path + QLatin1Char('/') : path; }
+};
+
+using QVSVMoveItems = QList<QVSVMoveItem>;

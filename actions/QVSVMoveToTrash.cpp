@@ -1,0 +1,873 @@
+#include "actions/QVSVMoveToTrash.h"
+
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "platform/catalog.h"
+#include "platform/notify.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/trash.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/statfs.h>
+
+namespace {
+
+constexpr int kProgressIntervalMs = 200;
+constexpr uint kJobStackSize = 52428800;
+
+const QString kWriteLogPreference = QStringLiteral("Write Log");
+const QString kSecurityTrashPreference = QStringLiteral("Security Trash");
+
+// Info texts of the default strings table.
+const QString kPreparingTrash = QStringLiteral("Preparing_Trash");
+const QString kPreparingMove = QStringLiteral("Preparing_Move");
+const QString kGrouping = QStringLiteral("Grouping");
+const QString kGroupingMove = QStringLiteral("Grouping_Move");
+const QString kTrashing = QStringLiteral("Trashing");
+const QString kDeleting = QStringLiteral("Deleting");
+const QString kMoving = QStringLiteral("Moving");
+const QString kCopying = QStringLiteral("Copying");
+const QString kRestoringItems = QStringLiteral("Restoring_Items");
+
+// Undo action names.
+const QString kCreatedFolders = QStringLiteral("created folders");
+const QString kMoveOneItem = QStringLiteral("move 1 item");
+const QString kMoveItems = QStringLiteral("move %@ items");
+
+// Step boundaries of a job, where a test may stop the process.
+constexpr char kStepItemStart[] = "item-start";
+constexpr char kStepInfoWritten[] = "trashinfo-written";
+constexpr char kStepRecordWritten[] = "record-written";
+constexpr char kStepItemDone[] = "item-done";
+constexpr char kStepJobEnd[] = "job-end";
+
+using actions::FileOps;
+using actions::ItemIdentity;
+
+// File systems whose items the Trash of the volume cannot take back for another machine's users.
+bool isSharedVolume(const QString& path)
+{
+    if (FileOps::fault(actions::FileOp::Step, QStringLiteral("shared:") + path) != 0)
+        return true;
+    struct statfs fs {};
+    if (::statfs(pl::encodeNativePath(actions::parentOf(path)).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x01021997UL:  // 9P
+    case 0x5346414FUL:  // AFS
+    case 0x73757245UL:  // Coda
+    case 0x564cUL:      // NCP
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLocked(const QString& path)
+{
+    pl::CatalogInfo info;
+    return pl::getCatalogInfo(path, pl::kFSCatInfoNodeFlags, &info) == pl::kNoErr && info.isLocked();
+}
+
+// "base  n.ext": the n-th free name for a taken one.
+QString freeName(const QString& name, int n)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
+    QString candidate = base + QStringLiteral("  ") + QString::number(n);
+    if (!extension.isEmpty())
+        candidate += QLatin1Char('.') + extension;
+    return candidate;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+QVSVFailureKind failureKindForErrno(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return QVSVFailureKind::NoPermission;
+    case EROFS: return QVSVFailureKind::DiskLocked;
+    case EEXIST:
+    case ENOTEMPTY: return QVSVFailureKind::SameName;
+    case EBUSY:
+    case ETXTBSY: return QVSVFailureKind::Busy;
+    case ENOENT: return QVSVFailureKind::NotFound;
+    case EINVAL:
+    case ENAMETOOLONG:
+    case EILSEQ: return QVSVFailureKind::BadName;
+    default: return QVSVFailureKind::ExecutionStopped;
+    }
+}
+
+QVSVFailureKind failureKindForStatus(int status)
+{
+    switch (status) {
+    case pl::kAccessDeniedErr: return QVSVFailureKind::NoPermission;
+    case pl::kVolumeLockedErr: return QVSVFailureKind::DiskLocked;
+    case pl::kDuplicateNameErr: return QVSVFailureKind::SameName;
+    case pl::kFileNotFoundErr:
+    case pl::kDirNotFoundErr: return QVSVFailureKind::NotFound;
+    case pl::kBadNameErr: return QVSVFailureKind::BadName;
+    default: return QVSVFailureKind::ExecutionStopped;
+    }
+}
+
+QString errorEntryKind(QVSVFailureKind kind)
+{
+    switch (kind) {
+    case QVSVFailureKind::Locked: return QStringLiteral("lockedItems");
+    case QVSVFailureKind::NotFound: return QStringLiteral("notFound");
+    case QVSVFailureKind::LastMember: return QStringLiteral("notTrashedSecurity");
+    case QVSVFailureKind::NoPermission: return QStringLiteral("noPermissions");
+    case QVSVFailureKind::Busy: return QStringLiteral("itemBusy");
+    case QVSVFailureKind::DiskLocked: return QStringLiteral("diskLocked");
+    case QVSVFailureKind::SameName: return QStringLiteral("alreadyExist");
+    case QVSVFailureKind::BadName: return QStringLiteral("badFileName");
+    case QVSVFailureKind::NotRestored: return QStringLiteral("notRestored");
+    case QVSVFailureKind::ExecutionStopped: return QStringLiteral("executionStopped");
+    }
+    return QString();
+}
+
+QVSVMoveSettings QVSVMoveSettings::fromPreferences()
+{
+    QVSVMoveSettings settings;
+    if (QVSVPreferences* prefs = GetGlobalPrefs()) {
+        const QVariant log = prefs->objectForKey(kWriteLogPreference);
+        if (log.isValid())
+            settings.writeLog = log.toBool();
+        const QVariant security = prefs->objectForKey(kSecurityTrashPreference);
+        if (security.isValid())
+            settings.securityTrash = security.toInt();
+    }
+    return settings;
+}
+
+QVSVMoveToTrash::QVSVMoveToTrash(QObject* parent) : QObject(parent)
+{
+    progressTimer_.setInterval(kProgressIntervalMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &QVSVMoveToTrash::tick);
+}
+
+QVSVMoveToTrash::~QVSVMoveToTrash()
+{
+    wasStopped_ = true;
+    // A question the worker waits for can no longer be answered: the worker gets the fallbacks.
+    questions_ = nullptr;
+    if (thread_) {
+        while (!thread_->wait(10))
+            QCoreApplication::processEvents();
+    }
+}
+
+void QVSVMoveToTrash::startJob(Job job, int mode, std::function<void()> body)
+{
+    busy_ = true;
+    job_ = job;
+    mode_ = mode;
+    wasStopped_ = false;
+    alreadyManagedCount_ = 0;
+    alreadyCheckedCount_ = 0;
+    totToManage_ = 0;
+    totToCheck_ = 0;
+    result_ = QVSVMoveResult();
+    result_.kind = QVSVMoveResult::Kind(int(job));
+    undoCArray_.clear();
+    validUndoItemsCount_ = 0;
+    thereAreShared_ = false;
+    securityApplyToAll_ = false;
+    securityChosen_ = false;
+    if (!hasSettings_)
+        settings_ = QVSVMoveSettings::fromPreferences();
+    elapsed_.start();
+    running_ = true;
+    if (thread_)
+        thread_->wait();
+    thread_.reset(QThread::create([this, body = std::move(body)] {
+        body();
+        FileOps::step(kStepJobEnd);
+        running_ = false;
+        QMetaObject::invokeMethod(this, &QVSVMoveToTrash::tick, Qt::QueuedConnection);
+    }));
+    thread_->setStackSize(kJobStackSize);
+    thread_->start();
+    progressTimer_.start();
+    emit jobStarted(mode);
+}
+
+bool QVSVMoveToTrash::moveWithDict(const QVSVMoveRequest& request)
+{
+    if (busy_)
+        return false;
+    request_ = request;
+    setInfo(request.isTrash ? kPreparingTrash : kPreparingMove);
+    startJob(request.isTrash ? Job::Trash : Job::Move, request.isTrash ? 1 : 2,
+             [this] { doMove(request_); });
+    return true;
+}
+
+bool QVSVMoveToTrash::undoMove()
+{
+    if (busy_ || !undo_.isAvailable())
+        return false;
+    QList<QVSVUndoEntry> entries = undo_.take();
+    emit undoChanged(false, QString());
+    request_ = QVSVMoveRequest();
+    setInfo(kRestoringItems);
+    startJob(Job::Undo, 3, [this, entries = std::move(entries)] { playBack(entries); });
+    return true;
+}
+
+bool QVSVMoveToTrash::restoreItemsOfFileAtPath(const QString& recordPath)
+{
+    if (busy_)
+        return false;
+    request_ = QVSVMoveRequest();
+    setInfo(kRestoringItems);
+    startJob(Job::Restore, 3, [this, recordPath] { restoreRecord(recordPath); });
+    return true;
+}
+
+void QVSVMoveToTrash::waitForJob()
+{
+    if (!busy_)
+        return;
+    QEventLoop loop;
+    const QMetaObject::Connection done = connect(this, &QVSVMoveToTrash::jobFinished, &loop, &QEventLoop::quit);
+    if (busy_)
+        loop.exec();
+    disconnect(done);
+}
+
+void QVSVMoveToTrash::setInfo(const QString& key)
+{
+    QMutexLocker locker(&infoLock_);
+    infoKey_ = key;
+}
+
+void QVSVMoveToTrash::tick()
+{
+    if (!busy_)
+        return;
+    QVSVMoveProgress progress;
+    {
+        QMutexLocker locker(&infoLock_);
+        progress.infoKey = infoKey_;
+    }
+    progress.mode = mode_;
+    progress.elapsedSeconds = elapsed_.elapsed() / 1000.0;
+    if (totToManage_ >= 1) {
+        progress.done = alreadyManagedCount_;
+        progress.total = totToManage_;
+    } else {
+        progress.done = alreadyCheckedCount_;
+        progress.total = totToCheck_;
+    }
+    emit progressChanged(progress);
+    if (!running_)
+        complete();
+}
+
+void QVSVMoveToTrash::complete()
+{
+    progressTimer_.stop();
+    if (thread_)
+        thread_->wait();
+    QVSVMoveResult result = result_;
+
+    if (!result.goneIds.isEmpty() && request_.delegate.isValid()) {
+        QVariantList ids;
+        for (const quint64 id : std::as_const(result.goneIds))
+            ids.append(QVariant::fromValue(id));
+        pl::NotificationCenter::defaultCenter().post(kItemsDidRemoveNotification, request_.delegate,
+            {{kItemsKey, ids}, {kIsTrashedKey, request_.isTrash}, {kNotShowStopKey, true}});
+    }
+    if (request_.reportEmptyFolders == 1 && !result.foldersToCheckForEmpty.isEmpty() && request_.delegate.isValid())
+        pl::NotificationCenter::defaultCenter().post(kStartFindEmptyFoldersNotification, request_.delegate,
+            {{kEmptiesPathKey, result.foldersToCheckForEmpty}, {kNeastedEmptiedKey, request_.neastedEmptied == 1}});
+
+    if (logCntrl_) {
+        if (result.handledCount > 0 || result.restoredCount > 0)
+            logCntrl_->writeEndSession(result.deleting);
+        logCntrl_->closeLogsFiles();
+        logCntrl_.reset();
+    }
+
+    // Undo is registered here, on the main thread, and only for a job that did something.
+    if (job_ == Job::Move && !undoCArray_.isEmpty()) {
+        QString name;
+        if (validUndoItemsCount_ < 1)
+            name = pl::localizedString(kCreatedFolders);
+        else if (validUndoItemsCount_ == 1)
+            name = pl::localizedString(kMoveOneItem);
+        else
+            name = FillPlaceholders(pl::localizedString(kMoveItems),
+                                    {QVNumberUtilities().numberToFormatString(validUndoItemsCount_)});
+        undo_.registerUndo(undoCArray_, name);
+        undoCArray_.clear();
+        emit undoChanged(true, name);
+    }
+
+    busy_ = false;
+    if (questions_) {
+        if (!result.stopDescription.isEmpty())
+            questions_->showStopExecutionError(result.stopDescription);
+        if (!result.stopped) {
+            static const QList<QPair<QVSVFailureKind, QString>> order = {
+                {QVSVFailureKind::Locked, QStringLiteral("Locked")},
+                {QVSVFailureKind::NotFound, QStringLiteral("Not_Found")},
+                {QVSVFailureKind::LastMember, QStringLiteral("Last_Member")},
+                {QVSVFailureKind::NoPermission, QStringLiteral("Permission_Not_Allowed")},
+                {QVSVFailureKind::Busy, QStringLiteral("Busy")},
+                {QVSVFailureKind::DiskLocked, QStringLiteral("Disk_Locked")},
+                {QVSVFailureKind::SameName, QStringLiteral("Same_Name")},
+                {QVSVFailureKind::BadName, QStringLiteral("Bad_File_Name")},
+                {QVSVFailureKind::NotRestored, QStringLiteral("Not_Restored")},
+            };
+            QList<QVSVErrorReportLine> lines;
+            for (const auto& [kind, stem] : order) {
+                const int count = result.count(kind);
+                if (count > 0)
+                    lines.append({stem + (count == 1 ? QStringLiteral("_Sing") : QStringLiteral("_Plur")), count});
+            }
+            if (!lines.isEmpty())
+                questions_->showErrorReport(lines);
+        }
+    }
+    emit jobFinished(result);
+}
+
+void QVSVMoveToTrash::fail(QVSVFailureKind kind, const QString& path)
+{
+    result_.failures[kind] += 1;
+    result_.failedPaths.append({kind, path});
+    if (logCntrl_)
+        logCntrl_->retainError(errorEntryKind(kind), path);
+}
+
+void QVSVMoveToTrash::failErrno(int error, const QString& path)
+{
+    const QVSVFailureKind kind = failureKindForErrno(error);
+    if (kind == QVSVFailureKind::ExecutionStopped && result_.stopDescription.isEmpty()) {
+        result_.stopDescription = errnoText(error);
+        if (logCntrl_)
+            logCntrl_->retainError(result_.stopDescription, path);
+        result_.failures[kind] += 1;
+        result_.failedPaths.append({kind, path});
+        return;
+    }
+    fail(kind, path);
+}
+
+bool QVSVMoveToTrash::askOnMain(bool (QVSVMoveQuestions::*question)(), bool fallback)
+{
+    bool answer = fallback;
+    QMetaObject::invokeMethod(this, [this, question, &answer] {
+        if (questions_)
+            answer = (questions_->*question)();
+    }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::askSecurityOnMain(const QString& name, int group)
+{
+    QVSVMoveQuestions::SecurityAnswer answer;  // without anyone to ask, the last member stays
+    QMetaObject::invokeMethod(this, [this, &answer, &name, group] {
+        if (questions_)
+            answer = questions_->askSecurity(name, group);
+    }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void QVSVMoveToTrash::openLogs(int option, bool askWhenMissing)
+{
+    logCntrl_.reset();
+    if (!settings_.writeLog)
+        return;
+    auto log = std::make_unique<QVSVLogController>(option);
+    if (log->openLogFiles()) {
+        logCntrl_ = std::move(log);
+        return;
+    }
+    qWarning("QVSVLogController: the log files could not be opened");
+    if (askWhenMissing && !askOnMain(&QVSVMoveQuestions::askNoLog, false))
+        result_.cancelled = true;
+}
+
+void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
+{
+    openLogs(request.isTrash ? QVSVLogController::Trash : QVSVLogController::Move, true);
+    if (result_.cancelled)
+        return;
+    // A group's kept master is never among the items a job moves.
+    QVSVMoveRequest job = request;
+    if (!job.masters.isEmpty()) {
+        QSet<quint64> masterIds;
+        for (const QVSVMoveItem& master : std::as_const(job.masters))
+            masterIds.insert(master.id);
+        job.items.removeIf([&](const QVSVMoveItem& item) {
+            if (masterIds.contains(item.id))
+                return true;
+            for (const QVSVMoveItem& master : std::as_const(job.masters))
+                if (master.ref.isValid() && master.ref == item.ref)
+                    return true;
+            return false;
+        });
+    }
+    if (job.isTrash)
+        trashPass(job);
+    else
+        movePass(job);
+}
+
+bool QVSVMoveToTrash::checkSecurity(const QVSVMoveItem& item)
+{
+    if (!item.itemsInGroup || item.itemsInGroup(0) != 1)
+        return true;
+    if (settings_.securityTrash == 2) {
+        fail(QVSVFailureKind::LastMember, item.loggedPath());
+        return false;
+    }
+    if (settings_.securityTrash == 1) {
+        if (securityApplyToAll_)
+            return securityChosen_;
+        const QVSVMoveQuestions::SecurityAnswer answer = askSecurityOnMain(item.name, item.groupCount);
+        if (answer.applyToAll)
+            securityApplyToAll_ = true;
+        securityChosen_ = answer.trash;
+        return answer.trash;
+    }
+    return true;
+}
+
+QVSVMoveItems QVSVMoveToTrash::groupedByLocation(const QVSVMoveItems& items) const
+{
+    // An item inside another listed folder goes with that folder.
+    QSet<QString> folders;
+    for (const QVSVMoveItem& item : items)
+        if (item.isDirectory)
+            folders.insert(item.path);
+    QVSVMoveItems grouped;
+    for (const QVSVMoveItem& item : items) {
+        bool inside = false;
+        for (QString parent = actions::parentOf(item.path); parent != QLatin1String("/") && parent != QLatin1String(".");
+             parent = actions::parentOf(parent)) {
+            if (folders.contains(parent)) {
+                inside = true;
+                break;
+            }
+        }
+        if (!inside)
+            grouped.append(item);
+    }
+    return grouped;
+}
+
+QList<quint64> QVSVMoveToTrash::goneItems(const QVSVMoveItems& items) const
+{
+    QList<quint64> gone;
+    for (const QVSVMoveItem& item : items) {
+        struct stat st {};
+        if (::lstat(pl::encodeNativePath(item.path).constData(), &st) != 0 || !item.ref.isValid()
+            || st.st_dev != item.ref.device || st.st_ino != item.ref.inode)
+            gone.append(item.id);
+    }
+    return gone;
+}
+
+void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
+{
+    QVSVMoveItems toHandle;
+    bool sharedAsked = false;
+    totToCheck_ = int(request.items.size());
+    const bool lowerGroups = request.isSameSearch && request.excludeFolder;
+    for (const QVSVMoveItem& item : request.items) {
+        if (wasStopped_)
+            break;
+        ++alreadyCheckedCount_;
+        struct stat st {};
+        int error = item.ref.isValid() ? FileOps::inspect(item.path, &st) : ENOENT;
+        if (error == 0 && (st.st_dev != item.ref.device || st.st_ino != item.ref.inode))
+            error = ENOENT;  // another item stands where the found one was
+        if (error != 0) {
+            failErrno(error == ENOENT ? ENOENT : error, item.loggedPath());
+            continue;
+        }
+        if (item.isLibraryItem)
+            continue;  // marked for its application, never trashed here
+        if (isLocked(item.path)) {
+            fail(QVSVFailureKind::Locked, item.loggedPath());
+            continue;
+        }
+        if (isSharedVolume(item.path) && !sharedAsked) {
+            sharedAsked = true;
+            if (askOnMain(&QVSVMoveQuestions::askShared, false)) {
+                thereAreShared_ = true;
+            } else {
+                break;
+            }
+        }
+        if (request.excludeFolder && !checkSecurity(item))
+            continue;
+        if (lowerGroups && item.itemsInGroup)
+            item.itemsInGroup(-1);
+        toHandle.append(item);
+    }
+    if (lowerGroups)
+        for (const QVSVMoveItem& item : std::as_const(toHandle))
+            if (item.itemsInGroup)
+                item.itemsInGroup(+1);
+
+    if (!toHandle.isEmpty() && !wasStopped_) {
+        if (!request.excludeFolder) {
+            setInfo(kGrouping);
+            toHandle = groupedByLocation(toHandle);
+        }
+        result_.deleting = thereAreShared_;
+        setInfo(thereAreShared_ ? kDeleting : kTrashing);
+        totToManage_ = int(toHandle.size());
+        for (const QVSVMoveItem& item : std::as_const(toHandle)) {
+            if (wasStopped_ || !result_.stopDescription.isEmpty())
+                break;
+            FileOps::step(kStepItemStart);
+            const QString logged = item.loggedPath();
+            int error = 0;
+            if (thereAreShared_) {
+                error = FileOps::removeTree(item.path);
+            } else if ((error = FileOps::fault(actions::FileOp::Trash, item.path)) == 0) {
+                int recordError = 0;
+                const int status = pl::moveToTrash(item.path, nullptr, [&](const pl::TrashedItem& target) {
+                    FileOps::step(kStepInfoWritten);
+                    TrashRecordEntry entry;
+                    entry.newPath = target.trashedPath;
+                    entry.oldPath = logged;
+                    entry.identity.device = target.device;
+                    entry.identity.inode = target.inode;
+                    entry.identity.size = target.size;
+                    entry.identity.modificationSeconds = target.modificationSeconds;
+                    entry.identity.modificationNanoseconds = target.modificationNanoseconds;
+                    entry.identity.isFolder = item.isDirectory;
+                    recordError = record_.append(entry);
+                    if (recordError != 0)
+                        return pl::kIoErr;
+                    FileOps::step(kStepRecordWritten);
+                    return pl::kNoErr;
+                }, pl::TrashNaming::SpacedFromOne);
+                if (recordError != 0)
+                    error = recordError;
+                else if (status == pl::kDifferentVolumeErr)
+                    error = EXDEV;
+                else if (status != pl::kNoErr) {
+                    const QVSVFailureKind kind = failureKindForStatus(status);
+                    if (kind == QVSVFailureKind::ExecutionStopped) {
+                        error = EIO;
+                    } else {
+                        fail(kind, logged);
+                        continue;
+                    }
+                }
+            }
+            if (error != 0) {
+                failErrno(error, logged);
+                continue;
+            }
+            ++alreadyManagedCount_;
+            ++result_.handledCount;
+            if (logCntrl_)
+                logCntrl_->writeSuccessActionFromPath(logged, QString(), alreadyManagedCount_, thereAreShared_);
+            if (request.reportEmptyFolders == 1)
+                result_.foldersToCheckForEmpty.append(actions::parentOf(item.path));
+            FileOps::step(kStepItemDone);
+        }
+        result_.recordPath = record_.path();
+        record_.close();
+    }
+    result_.stopped = wasStopped_;
+    result_.goneIds = goneItems(request.items);
+}
+
+void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
+{
+    if (request.items.isEmpty())
+        return;
+    struct stat destination {};
+    const int destinationError = FileOps::inspect(request.destination, &destination);
+    if (destinationError != 0 || !S_ISDIR(destination.st_mode)) {
+        // A destination that cannot be used is said, never passed over in silence.
+        result_.stopDescription = destinationError ? errnoText(destinationError) : errnoText(ENOTDIR);
+        result_.failures[QVSVFailureKind::ExecutionStopped] += 1;
+        return;
+    }
+    QVSVMoveItems sameVolume;
+    QVSVMoveItems otherVolume;
+    totToCheck_ = int(request.items.size());
+    for (const QVSVMoveItem& item : request.items) {
+        ++alreadyCheckedCount_;
+        if (wasStopped_)
+            break;
+        struct stat st {};
+        int error = item.ref.isValid() ? FileOps::inspect(item.path, &st) : ENOENT;
+        if (error == 0 && (st.st_dev != item.ref.device || st.st_ino != item.ref.inode))
+            error = ENOENT;
+        if (error != 0) {
+            failErrno(error, item.loggedPath());
+            continue;
+        }
+        if (item.isLibraryItem)
+            continue;
+        (st.st_dev == destination.st_dev ? sameVolume : otherVolume).append(item);
+    }
+    alreadyCheckedCount_ = 0;
+    for (const bool copy : {false, true}) {
+        QVSVMoveItems list = copy ? otherVolume : sameVolume;
+        if (list.isEmpty() || wasStopped_ || !result_.stopDescription.isEmpty())
+            continue;
+        if (!request.excludeFolder) {
+            setInfo(kGroupingMove);
+            list = groupedByLocation(list);
+        }
+        setInfo(copy ? kCopying : kMoving);
+        totToManage_ = int(list.size());
+        alreadyManagedCount_ = 0;
+        for (const QVSVMoveItem& item : std::as_const(list)) {
+            if (wasStopped_ || !result_.stopDescription.isEmpty())
+                break;
+            FileOps::step(kStepItemStart);
+            handleOneMove(item, copy, request.destination, request);
+            FileOps::step(kStepItemDone);
+        }
+    }
+    result_.stopped = wasStopped_;
+    result_.goneIds = goneItems(request.items);
+}
+
+void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const QString& destination,
+                                    const QVSVMoveRequest& request)
+{
+    const QString logged = item.loggedPath();
+    QString folder = destination;
+    if (request.preserveDirOption == 1) {
+        // The item's folder path below the destination, each folder made on the way an undo entry.
+        const QString parent = actions::parentOf(item.path);
+        const QString rebuilt = destination + (parent == QLatin1String("/") ? QString() : parent);
+        QStringList created;
+        const int error = FileOps::makeFolders(rebuilt, &created);
+        for (const QString& made : std::as_const(created)) {
+            struct stat st {};
+            if (::lstat(pl::encodeNativePath(made).constData(), &st) == 0)
+                undoCArray_.prepend({QVSVUndoEntry::Kind::CreatedFolder, QString(), made, ItemIdentity::fromStat(st)});
+        }
+        if (error == 0)
+            folder = rebuilt;  // else the item goes into the destination itself
+    }
+    const QString name = actions::lastComponent(item.path);
+    QString target = actions::joinPath(folder, name);
+    auto attempt = [&](const QString& to) {
+        if (copy)
+            return FileOps::copyTree(item.path, to);
+        return FileOps::renameNoReplace(item.path, to);
+    };
+    int error = attempt(target);
+    if (!copy && error == EXDEV) {
+        // Another file system after all: copied, and the original stays where it was.
+        copy = true;
+        error = attempt(target);
+    }
+    if (error == EEXIST) {
+        if (request.renameOption == 0) {
+            fail(QVSVFailureKind::SameName, logged);
+            return;
+        }
+        for (int n = 1; error == EEXIST && n < 100000; ++n) {
+            target = actions::joinPath(folder, freeName(name, n));
+            error = attempt(target);
+        }
+    }
+    if (error != 0) {
+        failErrno(error, logged);
+        return;
+    }
+    struct stat st {};
+    ::lstat(pl::encodeNativePath(target).constData(), &st);
+    undoCArray_.prepend({copy ? QVSVUndoEntry::Kind::Copied : QVSVUndoEntry::Kind::Moved,
+                         copy ? QString() : logged, target, ItemIdentity::fromStat(st)});
+    ++validUndoItemsCount_;
+    ++alreadyManagedCount_;
+    ++result_.handledCount;
+    if (logCntrl_)
+        logCntrl_->writeSuccessActionFromPath(logged, target, result_.handledCount, false);
+    if (!copy && request.reportEmptyFolders == 1)
+        result_.foldersToCheckForEmpty.append(actions::parentOf(item.path));
+}
+
+int QVSVMoveToTrash::mergeFolder(const QString& from, const QString& to)
+{
+    // Entries of `from` go into the folder at `to`; nothing is replaced and no link is followed.
+    int left = 0;
+    DIR* dir = ::opendir(pl::encodeNativePath(from).constData());
+    if (!dir)
+        return -1;
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(pl::decodeNativePath(name));
+    }
+    ::closedir(dir);
+    for (const QString& name : std::as_const(names)) {
+        const QString source = actions::joinPath(from, name);
+        const QString target = actions::joinPath(to, name);
+        const int error = FileOps::renameNoReplace(source, target);
+        if (error == 0)
+            continue;
+        struct stat a {};
+        struct stat b {};
+        if (error == EEXIST && ::lstat(pl::encodeNativePath(source).constData(), &a) == 0
+            && ::lstat(pl::encodeNativePath(target).constData(), &b) == 0 && S_ISDIR(a.st_mode) && S_ISDIR(b.st_mode)
+            && mergeFolder(source, target) == 0)
+            continue;
+        ++left;
+    }
+    if (left == 0 && FileOps::removeEmptyFolder(from) == 0)
+        return 0;
+    return -1;
+}
+
+int QVSVMoveToTrash::putBack(const QString& from, const QString& to, const ItemIdentity& identity)
+{
+    struct stat st {};
+    if (::lstat(pl::encodeNativePath(from).constData(), &st) != 0 || !ItemIdentity::fromStat(st).sameItem(identity))
+        return ENOENT;  // not the item that was moved
+    const QString parent = actions::parentOf(to);
+    if (const int error = FileOps::makeFolders(parent, nullptr))
+        return error;
+    struct stat parentStat {};
+    if (::stat(pl::encodeNativePath(parent).constData(), &parentStat) != 0)
+        return errno;
+    if (parentStat.st_dev != st.st_dev)
+        return -1;  // an item cannot come back across volumes
+    const int error = FileOps::renameNoReplace(from, to);
+    if (error != EEXIST)
+        return error;
+    struct stat there {};
+    if (S_ISDIR(st.st_mode) && ::lstat(pl::encodeNativePath(to).constData(), &there) == 0 && S_ISDIR(there.st_mode))
+        return mergeFolder(from, to) == 0 ? 0 : -1;
+    return -1;  // something else stands at the old path: both stay
+}
+
+void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
+{
+    openLogs(QVSVLogController::Restore, false);
+    QStringList createdFolders;
+    totToCheck_ = 0;
+    for (const QVSVUndoEntry& entry : std::as_const(entries))
+        if (entry.kind != QVSVUndoEntry::Kind::CreatedFolder)
+            ++totToCheck_;
+    for (const QVSVUndoEntry& entry : std::as_const(entries)) {
+        FileOps::step(kStepItemStart);
+        switch (entry.kind) {
+        case QVSVUndoEntry::Kind::CreatedFolder:
+            createdFolders.append(entry.currentPath);
+            continue;
+        case QVSVUndoEntry::Kind::Copied: {
+            struct stat st {};
+            if (::lstat(pl::encodeNativePath(entry.currentPath).constData(), &st) != 0
+                || !ItemIdentity::fromStat(st).sameItem(entry.identity)) {
+                fail(QVSVFailureKind::NotFound, entry.currentPath);
+            } else if (const int error = FileOps::removeTree(entry.currentPath)) {
+                failErrno(error, entry.currentPath);
+            }
+            break;
+        }
+        case QVSVUndoEntry::Kind::Moved: {
+            QString oldPath = entry.oldPath;
+            while (oldPath.size() > 1 && oldPath.endsWith(QLatin1Char('/')))
+                oldPath.chop(1);
+            const int error = putBack(entry.currentPath, oldPath, entry.identity);
+            if (error == 0) {
+                ++result_.restoredCount;
+                if (logCntrl_)
+                    logCntrl_->writeSuccessActionFromPath(entry.currentPath, entry.oldPath, result_.restoredCount, false);
+            } else if (error == -1) {
+                fail(QVSVFailureKind::NotRestored, entry.currentPath);
+            } else {
+                failErrno(error, entry.currentPath);
+            }
+            break;
+        }
+        }
+        ++alreadyCheckedCount_;
+        FileOps::step(kStepItemDone);
+    }
+    // Deeper folders come first; a folder that still holds anything stays.
+    for (const QString& folder : std::as_const(createdFolders))
+        FileOps::removeEmptyFolder(folder);
+}
+
+void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
+{
+    result_.recordPath = recordPath;
+    if (!trash_records::isRecordFileName(actions::lastComponent(recordPath))) {
+        result_.recordKept = true;
+        return;
+    }
+    const trash_records::ReadResult read = trash_records::readRecord(recordPath);
+    if (!read.readable) {
+        // Never removed: a record that cannot be read now may be the only way back later.
+        result_.recordKept = true;
+        fail(QVSVFailureKind::NotRestored, recordPath);
+        return;
+    }
+    openLogs(QVSVLogController::Restore, false);
+    QList<TrashRecordEntry> remaining;
+    totToCheck_ = int(read.entries.size());
+    for (qsizetype i = read.entries.size() - 1; i >= 0; --i) {
+        const TrashRecordEntry& entry = read.entries.at(i);
+        FileOps::step(kStepItemStart);
+        ++alreadyCheckedCount_;
+        // An entry whose item is not in the Trash as recorded (emptied, put back by hand, never moved,
+        // or another file under that name) moves nothing.
+        if (!trash_records::entryIsInTrash(entry))
+            continue;
+        const int error = putBack(entry.newPath, entry.originalPath(), entry.identity);
+        if (error == 0) {
+            ::unlink(pl::encodeNativePath(trash_records::trashInfoPathOf(entry)).constData());
+            ++result_.restoredCount;
+            if (logCntrl_)
+                logCntrl_->writeSuccessActionFromPath(entry.newPath, entry.oldPath, result_.restoredCount, false);
+        } else {
+            remaining.prepend(entry);
+            if (error == -1)
+                fail(QVSVFailureKind::NotRestored, entry.newPath);
+            else
+                failErrno(error, entry.newPath);
+        }
+        FileOps::step(kStepItemDone);
+    }
+    if (remaining.size() == read.entries.size() && read.malformedEntries == 0) {
+        result_.recordKept = true;  // nothing changed: the record stays as it was
+        return;
+    }
+    const int error = trash_records::rewriteRecord(recordPath, remaining);
+    result_.recordKept = !remaining.isEmpty() || error != 0;
+}

@@ -1,0 +1,203 @@
+#pragma once
+#include "actions/QVSVLogController.h"
+#include "actions/QVSVMoveItem.h"
+#include "actions/QVSVMoveQuestions.h"
+#include "actions/QVSVTrashRecord.h"
+#include "actions/QVSVUndoRecorder.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+
+#include <atomic>
+#include <memory>
+
+// Why an item was not handled; each has its pair of "Errors" keys and its error-log kind.
+enum class QVSVFailureKind {
+    Locked,
+    NotFound,
+    LastMember,
+    NoPermission,
+    Busy,
+    DiskLocked,
+    SameName,
+    BadName,
+    NotRestored,      // an undo or restore that met a name clash, another volume or a partial merge
+    ExecutionStopped  // a failure the job cannot go past (a full disk, an input/output error...)
+};
+
+// The kind an errno value counts under.
+QVSVFailureKind failureKindForErrno(int error);
+// The kind an OSStatus of the platform layer counts under.
+QVSVFailureKind failureKindForStatus(int status);
+// The error-log kind ("lockedItems", "notFound" ...).
+QString errorEntryKind(QVSVFailureKind kind);
+
+// What the result list asks the engine to do (the MoveRequest).
+struct QVSVMoveRequest {
+    QVSVMoveItems items;
+    bool isTrash = false;
+    bool isSameSearch = false;
+    bool excludeFolder = false;
+    QVariant delegate;          // opaque id of the result list: object of the engine's notifications
+    int reportEmptyFolders = 0;
+    int neastedEmptied = 0;
+    QVSVMoveItems masters;      // the kept masters of alias replacement: never moved
+    QString destination;        // move only: native path of the destination folder
+    int renameOption = 0;       // move only: a taken name becomes a free one
+    int preserveDirOption = 0;  // move only: each item's folder path is rebuilt under the destination
+};
+
+// The preferences a job reads, taken from the application's preferences unless set.
+struct QVSVMoveSettings {
+    bool writeLog = true;
+    int securityTrash = 1;  // 0 no last-member check, 1 ask, 2 keep every last member
+    static QVSVMoveSettings fromPreferences();
+};
+
+// Exactly one per job: what was done and what failed, and why.
+struct QVSVMoveResult {
+    enum class Kind { Trash, Move, Undo, Restore };
+    Kind kind = Kind::Trash;
+    bool stopped = false;    // the Stop button
+    bool deleting = false;   // the job deleted its items instead of trashing them
+    bool cancelled = false;  // nothing was handled: the log question was cancelled
+    int handledCount = 0;
+    int restoredCount = 0;
+    QList<quint64> goneIds;  // the request's items that are no longer in place
+    QMap<QVSVFailureKind, int> failures;
+    QList<QPair<QVSVFailureKind, QString>> failedPaths;
+    QString stopDescription;  // the job ended on this failure
+    QString recordPath;       // the trash record of a Trash job; the restored record of a restore
+    bool recordKept = false;  // a restore left its record (entries not put back, or unreadable)
+    QStringList foldersToCheckForEmpty;
+
+    int count(QVSVFailureKind kind) const { return failures.value(kind); }
+};
+
+struct QVSVMoveProgress {
+    QString infoKey;  // what is being done (key of the default strings table)
+    int done = 0;
+    int total = 0;
+    double elapsedSeconds = 0;
+    int mode = 1;  // 1 Trash, 2 move, 3 restoring
+};
+
+inline const QString kItemsDidRemoveNotification = QStringLiteral("itemsDidRemove");
+inline const QString kStartFindEmptyFoldersNotification = QStringLiteral("startFindEmptyFolders");
+inline const QString kItemsKey = QStringLiteral("items");
+inline const QString kIsTrashedKey = QStringLiteral("isTrashed");
+inline const QString kNotShowStopKey = QStringLiteral("notShowStop");
+inline const QString kEmptiesPathKey = QStringLiteral("emptiesPath");
+inline const QString kNeastedEmptiedKey = QStringLiteral("neastedEmptied");
+
+// The move engine of one result list (and of the Restore window): moves found items to the Trash of
+// their volume, moves them to a folder of the same volume or copies them to another one, and puts them
+// back. One job at a time, on a worker thread; questions go through the main thread.
+class QVSVMoveToTrash : public QObject {
+    Q_OBJECT
+public:
+    explicit QVSVMoveToTrash(QObject* parent = nullptr);
+    ~QVSVMoveToTrash() override;
+
+    void setQuestions(QVSVMoveQuestions* questions) { questions_ = questions; }
+    void setSettings(const QVSVMoveSettings& settings) { settings_ = settings; hasSettings_ = true; }
+
+    // The items and destination of the next action, kept while its sheet is open.
+    void parkItemsToMove(const QVSVMoveItems& items) { parkedItems_ = items; }
+    QVSVMoveItems itemsToMove() const { return parkedItems_; }
+    void parkDestination(const QString& destination) { parkedDestination_ = destination; }
+    QString destination() const { return parkedDestination_; }
+    void releaseParked() { parkedItems_.clear(); parkedDestination_.clear(); }
+
+    // Starts a job and returns at once; false (nothing started) while a job runs.
+    bool moveWithDict(const QVSVMoveRequest& request);
+    bool isDeleting() const { return running_.load(); }  // a job runs (until it is completed)
+    bool isBusy() const { return busy_; }
+    void stopAction() { wasStopped_ = true; }
+    bool wasStopped() const { return wasStopped_.load(); }
+
+    // The window's one undo level.
+    QVSVUndoRecorder& undoRecorder() { return undo_; }
+    bool undoMove();
+
+    // Puts back the items of a trash record, checking each first; the record is rewritten with the
+    // entries not put back and removed when none remains. Returns at once; false while a job runs.
+    bool restoreItemsOfFileAtPath(const QString& recordPath);
+
+    // Runs the event loop until no job runs (the Restore window and tests).
+    void waitForJob();
+    const QVSVMoveResult& lastResult() const { return result_; }
+
+signals:
+    void jobStarted(int mode);
+    void progressChanged(const QVSVMoveProgress& progress);
+    void jobFinished(const QVSVMoveResult& result);
+    void undoChanged(bool available, const QString& actionName);
+
+private:
+    enum class Job { Trash, Move, Undo, Restore };
+    void startJob(Job job, int mode, std::function<void()> body);
+    void tick();
+    void complete();
+
+    void doMove(const QVSVMoveRequest& request);
+    void trashPass(const QVSVMoveRequest& request);
+    void movePass(const QVSVMoveRequest& request);
+    void handleOneMove(const QVSVMoveItem& item, bool copy, const QString& destination, const QVSVMoveRequest& request);
+    void playBack(QList<QVSVUndoEntry> entries);
+    void restoreRecord(const QString& recordPath);
+    // Puts an item back at `to`; 0, or the errno / -1 (not restored) it failed with.
+    int putBack(const QString& from, const QString& to, const actions::ItemIdentity& identity);
+    int mergeFolder(const QString& from, const QString& to);
+
+    QVSVMoveItems groupedByLocation(const QVSVMoveItems& items) const;
+    QList<quint64> goneItems(const QVSVMoveItems& items) const;
+    bool checkSecurity(const QVSVMoveItem& item);
+    void fail(QVSVFailureKind kind, const QString& path);
+    void failErrno(int error, const QString& path);
+    void setInfo(const QString& key);
+    void openLogs(int option, bool askWhenMissing);
+
+    QVSVMoveQuestions::SecurityAnswer askSecurityOnMain(const QString& name, int group);
+    bool askOnMain(bool (QVSVMoveQuestions::*question)(), bool fallback);
+
+    QVSVMoveQuestions* questions_ = nullptr;
+    QVSVMoveSettings settings_;
+    bool hasSettings_ = false;
+    QVSVMoveItems parkedItems_;
+    QString parkedDestination_;
+
+    std::unique_ptr<QThread> thread_;
+    QTimer progressTimer_;
+    QElapsedTimer elapsed_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> wasStopped_{false};
+    bool busy_ = false;  // from start to completion
+    Job job_ = Job::Trash;
+    int mode_ = 1;
+    QVSVMoveRequest request_;
+
+    std::atomic<int> alreadyManagedCount_{0};
+    std::atomic<int> alreadyCheckedCount_{0};
+    std::atomic<int> totToManage_{0};
+    std::atomic<int> totToCheck_{0};
+    mutable QMutex infoLock_;
+    QString infoKey_;
+
+    // Worker state of the running job.
+    QVSVMoveResult result_;
+    std::unique_ptr<QVSVLogController> logCntrl_;
+    QVSVTrashRecordWriter record_;
+    QList<QVSVUndoEntry> undoCArray_;
+    int validUndoItemsCount_ = 0;
+    bool thereAreShared_ = false;
+    bool securityApplyToAll_ = false;
+    bool securityChosen_ = false;
+    QVSVUndoRecorder undo_;
+};

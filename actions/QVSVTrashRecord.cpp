@@ -1,0 +1,363 @@
+#include "actions/QVSVTrashRecord.h"
+
+#include "platform/fileref.h"
+#include "platform/paths.h"
+#include "platform/plist.h"
+#include "platform/trash.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kNewPathKey = QStringLiteral("newPath");
+const QString kOldPathKey = QStringLiteral("oldPath");
+const QString kWasCreatedAliasKey = QStringLiteral("wasCreatedAlias");
+// The same paths as bytes: the text form shows names that are not UTF-8 with U+FFFD.
+const QString kNewPathBytesKey = QStringLiteral("newPathBytes");
+const QString kOldPathBytesKey = QStringLiteral("oldPathBytes");
+const QString kDeviceKey = QStringLiteral("device");
+const QString kInodeKey = QStringLiteral("inode");
+const QString kSizeKey = QStringLiteral("size");
+const QString kModificationKey = QStringLiteral("modificationSeconds");
+const QString kModificationNanoKey = QStringLiteral("modificationNanoseconds");
+const QString kIsFolderKey = QStringLiteral("isFolder");
+
+const QByteArray kRecordHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                               "<plist version=\"1.0\">\n<array>\n";
+const QByteArray kRecordTail = "</array>\n</plist>\n";
+const QByteArray kEntryEnd = "</dict>\n";
+
+// Seconds between 1970 and the reference date of record names (1 January 2001, GMT).
+constexpr double kReferenceDateOffset = 978307200.0;
+
+QByteArray entryXml(const QVariantMap& map)
+{
+    // One <dict> as the plist writer makes it, without the document around it.
+    const QByteArray document = pl::writePlist(map);
+    const qsizetype begin = document.indexOf("<dict>");
+    const qsizetype end = document.lastIndexOf("</dict>");
+    if (begin < 0 || end < begin)
+        return QByteArray();
+    return document.mid(begin, end - begin) + kEntryEnd;
+}
+
+QString pathFrom(const QVariantMap& map, const QString& bytesKey, const QString& textKey)
+{
+    const QVariant bytes = map.value(bytesKey);
+    if (bytes.typeId() == QMetaType::QByteArray && !bytes.toByteArray().isEmpty())
+        return pl::decodeNativePath(bytes.toByteArray());
+    const QVariant text = map.value(textKey);
+    return text.typeId() == QMetaType::QString ? text.toString() : QString();
+}
+
+QString canonical(const QString& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(pl::encodeNativePath(path).constData(), resolved) == nullptr)
+        return QString();
+    return pl::decodeNativePath(QByteArray(resolved));
+}
+
+}  // namespace
+
+QVariantMap TrashRecordEntry::toPlist() const
+{
+    QVariantMap map;
+    map.insert(kNewPathKey, pl::displayPath(newPath));
+    map.insert(kOldPathKey, pl::displayPath(oldPath));
+    map.insert(kWasCreatedAliasKey, wasCreatedAlias);
+    map.insert(kNewPathBytesKey, pl::encodeNativePath(newPath));
+    map.insert(kOldPathBytesKey, pl::encodeNativePath(oldPath));
+    map.insert(kDeviceKey, qint64(identity.device));
+    map.insert(kInodeKey, qint64(identity.inode));
+    map.insert(kSizeKey, identity.size);
+    map.insert(kModificationKey, identity.modificationSeconds);
+    map.insert(kModificationNanoKey, identity.modificationNanoseconds);
+    map.insert(kIsFolderKey, identity.isFolder);
+    return map;
+}
+
+std::optional<TrashRecordEntry> TrashRecordEntry::fromPlist(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = value.toMap();
+    TrashRecordEntry entry;
+    entry.newPath = pathFrom(map, kNewPathBytesKey, kNewPathKey);
+    entry.oldPath = pathFrom(map, kOldPathBytesKey, kOldPathKey);
+    if (entry.newPath.isEmpty() || entry.oldPath.isEmpty())
+        return std::nullopt;
+    entry.wasCreatedAlias = map.value(kWasCreatedAliasKey).toBool();
+    for (const QString& key : {kDeviceKey, kInodeKey, kSizeKey, kModificationKey, kModificationNanoKey})
+        if (!map.contains(key))
+            return std::nullopt;  // without an identity nothing may be put back
+    entry.identity.device = dev_t(map.value(kDeviceKey).toLongLong());
+    entry.identity.inode = ino_t(map.value(kInodeKey).toLongLong());
+    entry.identity.size = map.value(kSizeKey).toLongLong();
+    entry.identity.modificationSeconds = map.value(kModificationKey).toLongLong();
+    entry.identity.modificationNanoseconds = map.value(kModificationNanoKey).toLongLong();
+    entry.identity.isFolder = map.value(kIsFolderKey).toBool();
+    return entry;
+}
+
+QString TrashRecordEntry::originalPath() const
+{
+    QString path = oldPath;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QVSVTrashRecordWriter::~QVSVTrashRecordWriter()
+{
+    close();
+}
+
+int QVSVTrashRecordWriter::open()
+{
+    if (isOpen())
+        return 0;
+    const QString folder = trash_records::recordsFolder();
+    if (folder.isEmpty())
+        return ENOENT;
+    if (const int error = actions::FileOps::fault(actions::FileOp::WriteRecord, folder))
+        return error;
+    double seconds = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - kReferenceDateOffset;
+    for (int attempt = 0; attempt < 1000; ++attempt, seconds += 0.001) {
+        const QString candidate = folder + QLatin1Char('/') + kTrashRecordPrefix + QString::number(seconds, 'f', 3);
+        const int fd = ::open(pl::encodeNativePath(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        if (const int error = actions::FileOps::appendBytes(fd, kRecordHead, candidate)) {
+            ::close(fd);
+            ::unlink(pl::encodeNativePath(candidate).constData());
+            return error;
+        }
+        fd_ = fd;
+        path_ = candidate;
+        count_ = 0;
+        return 0;
+    }
+    return EEXIST;
+}
+
+int QVSVTrashRecordWriter::append(const TrashRecordEntry& entry)
+{
+    if (!isOpen())
+        if (const int error = open())
+            return error;
+    const QByteArray xml = entryXml(entry.toPlist());
+    if (xml.isEmpty())
+        return EINVAL;
+    // One write per entry: a job killed in the middle leaves whole entries behind it.
+    if (const int error = actions::FileOps::appendBytes(fd_, xml, path_))
+        return error;
+    ++count_;
+    return 0;
+}
+
+int QVSVTrashRecordWriter::close()
+{
+    if (!isOpen())
+        return 0;
+    int error = 0;
+    if (count_ == 0) {
+        ::close(fd_);
+        ::unlink(pl::encodeNativePath(path_).constData());
+    } else {
+        error = actions::FileOps::appendBytes(fd_, kRecordTail, path_);
+        // Once per job: the record, and the home Trash folders whose entries the job made.
+        if (::fsync(fd_) != 0 && error == 0)
+            error = errno;
+        const QString trash = actions::parentOf(path_);
+        for (const char* folder : {pl::kTrashFilesFolder, pl::kTrashInfoFolder}) {
+            const int dirFd = ::open(pl::encodeNativePath(trash + QLatin1Char('/') + QLatin1String(folder)).constData(),
+                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dirFd >= 0) {
+                ::fsync(dirFd);
+                ::close(dirFd);
+            }
+        }
+        ::close(fd_);
+    }
+    fd_ = -1;
+    return error;
+}
+
+namespace trash_records {
+
+bool isRecordFileName(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.Sorvane_[0-9]+(\\.[0-9]+)?$"));
+    return form.match(name).hasMatch();
+}
+
+double recordTime(const QString& name)
+{
+    return isRecordFileName(name) ? name.mid(kTrashRecordPrefix.size()).toDouble() : 0.0;
+}
+
+QString recordsFolder()
+{
+    pl::TrashFolder trash;
+    if (pl::homeTrashFolder(true, &trash) != pl::kNoErr)
+        return QString();
+    return trash.path;
+}
+
+QStringList recordFiles()
+{
+    QStringList paths;
+    const QString folder = recordsFolder();
+    if (folder.isEmpty())
+        return paths;
+    DIR* dir = ::opendir(pl::encodeNativePath(folder).constData());
+    if (!dir)
+        return paths;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = pl::decodeNativePath(QByteArray(entry->d_name));
+        if (!isRecordFileName(name))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat st {};
+        if (::lstat(pl::encodeNativePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            paths.append(path);
+    }
+    ::closedir(dir);
+    std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+        return recordTime(actions::lastComponent(a)) < recordTime(actions::lastComponent(b));
+    });
+    return paths;
+}
+
+ReadResult readRecord(const QString& path)
+{
+    ReadResult result;
+    QFile file;
+    const int fd = ::open(pl::encodeNativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return result;
+    }
+    QByteArray data = file.readAll();
+    if (data.isEmpty())
+        return result;
+    // A record whose job was cut short has no end; a torn last entry is left out.
+    if (!data.trimmed().endsWith("</plist>")) {
+        const qsizetype lastEntry = data.lastIndexOf(kEntryEnd);
+        if (!data.startsWith(kRecordHead.left(5)))
+            return result;
+        data = (lastEntry >= 0 ? data.left(lastEntry + kEntryEnd.size()) : kRecordHead) + kRecordTail;
+    }
+    const std::optional<QVariant> value = pl::readPlist(data);
+    if (!value || value->typeId() != QMetaType::QVariantList)
+        return result;
+    result.readable = true;
+    for (const QVariant& item : value->toList()) {
+        if (const std::optional<TrashRecordEntry> entry = TrashRecordEntry::fromPlist(item))
+            result.entries.append(*entry);
+        else
+            ++result.malformedEntries;
+    }
+    return result;
+}
+
+bool isCleanAbsolutePath(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || path == QLatin1String("/") || pl::holdsNul(path))
+        return false;
+    QString trimmed = path;
+    if (trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const QStringList parts = trimmed.mid(1).split(QLatin1Char('/'));
+    for (const QString& part : parts)
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+QString trashInfoPathOf(const TrashRecordEntry& entry)
+{
+    const QString trash = actions::parentOf(actions::parentOf(entry.newPath));
+    return trash + QLatin1Char('/') + QLatin1String(pl::kTrashInfoFolder) + QLatin1Char('/')
+        + actions::lastComponent(entry.newPath) + QLatin1String(pl::kTrashInfoExtension);
+}
+
+bool entryIsInTrash(const TrashRecordEntry& entry)
+{
+    if (!isCleanAbsolutePath(entry.oldPath) || !isCleanAbsolutePath(entry.newPath))
+        return false;
+    pl::TrashFolder trash;
+    if (pl::trashFolderForItem(entry.newPath, false, &trash) != pl::kNoErr)
+        return false;
+    const QString folder = canonical(actions::parentOf(entry.newPath));
+    if (folder.isEmpty() || folder != canonical(trash.filesFolder()))
+        return false;
+    struct stat st {};
+    if (::lstat(pl::encodeNativePath(entry.newPath).constData(), &st) != 0)
+        return false;
+    return actions::ItemIdentity::fromStat(st).sameItem(entry.identity);
+}
+
+RecordSummary summarize(const QString& path)
+{
+    RecordSummary summary;
+    summary.path = path;
+    summary.secondsSince2001 = recordTime(actions::lastComponent(path));
+    const ReadResult read = readRecord(path);
+    summary.readable = read.readable;
+    for (const TrashRecordEntry& entry : read.entries)
+        if (entryIsInTrash(entry))
+            ++summary.itemsInTrash;
+    return summary;
+}
+
+int rewriteRecord(const QString& path, const QList<TrashRecordEntry>& entries)
+{
+    const QByteArray nativePath = pl::encodeNativePath(path);
+    if (entries.isEmpty()) {
+        if (const int error = actions::FileOps::fault(actions::FileOp::RemoveFile, path))
+            return error;
+        return ::unlink(nativePath.constData()) == 0 || errno == ENOENT ? 0 : errno;
+    }
+    QByteArray text = kRecordHead;
+    for (const TrashRecordEntry& entry : entries)
+        text += entryXml(entry.toPlist());
+    text += kRecordTail;
+    const QString temporary = path + QStringLiteral(".new");
+    const QByteArray nativeTemporary = pl::encodeNativePath(temporary);
+    ::unlink(nativeTemporary.constData());
+    const int fd = ::open(nativeTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    int error = actions::FileOps::appendBytes(fd, text, path);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error == 0 && ::rename(nativeTemporary.constData(), nativePath.constData()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(nativeTemporary.constData());
+    return error;
+}
+
+}  // namespace trash_records

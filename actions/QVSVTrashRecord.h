@@ -1,0 +1,92 @@
+#pragma once
+#include "actions/QVSVFileOps.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+// Trash record files: ".Sorvane_<seconds since 2001>" in the home Trash folder, beside files/ and info/
+// (so that no file manager lists them as trashed items). A record is a journal: its file is made at the
+// first item of a Trash job and every entry is appended before that item moves, so that a job cut short
+// at any point leaves a record of what it may have trashed. Entries are checked again (the item is in a
+// Trash folder and is the same item) before anything is put back.
+inline const QString kTrashRecordPrefix = QStringLiteral(".Sorvane_");
+
+struct TrashRecordEntry {
+    QString newPath;  // native path of the item in the Trash
+    QString oldPath;  // native path before the job; a folder's path ends in "/"
+    bool wasCreatedAlias = false;
+    actions::ItemIdentity identity;
+
+    QVariantMap toPlist() const;
+    static std::optional<TrashRecordEntry> fromPlist(const QVariant& value);
+    // oldPath without its trailing "/".
+    QString originalPath() const;
+};
+
+class QVSVTrashRecordWriter {
+public:
+    QVSVTrashRecordWriter() = default;
+    ~QVSVTrashRecordWriter();
+    QVSVTrashRecordWriter(const QVSVTrashRecordWriter&) = delete;
+    QVSVTrashRecordWriter& operator=(const QVSVTrashRecordWriter&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    QString path() const { return path_; }
+    int entryCount() const { return count_; }
+    // Creates a new record file in the home Trash (never an existing one); answers 0 or an errno.
+    int open();
+    // Appends one entry; answers 0 or an errno (the entry is then not in the record).
+    int append(const TrashRecordEntry& entry);
+    // Ends the array; a record without entries is removed. Answers 0 or an errno.
+    int close();
+
+private:
+    int fd_ = -1;
+    QString path_;
+    int count_ = 0;
+};
+
+namespace trash_records {
+
+// True only for the exact form ".Sorvane_" digits [ "." digits ].
+bool isRecordFileName(const QString& name);
+// The seconds since 2001 in a record's name (0 when the name is not a record's).
+double recordTime(const QString& name);
+// The folder the records live in: the home Trash folder (empty when it cannot be found).
+QString recordsFolder();
+// Full paths of the record files, by name.
+QStringList recordFiles();
+
+struct ReadResult {
+    bool readable = false;  // the file could be read and held a record
+    QList<TrashRecordEntry> entries;  // every well-formed entry, in the order written
+    int malformedEntries = 0;
+};
+ReadResult readRecord(const QString& path);
+
+// Whether an entry's item is still in a Trash folder, as recorded: its newPath lies directly in the
+// files/ folder of the Trash of its volume, its oldPath is a clean absolute path, and the item there
+// has the recorded identity.
+bool entryIsInTrash(const TrashRecordEntry& entry);
+// The .trashinfo that belongs to an entry's item.
+QString trashInfoPathOf(const TrashRecordEntry& entry);
+// A clean absolute path: no empty, "." or ".." component, no NUL.
+bool isCleanAbsolutePath(const QString& path);
+
+// What the Restore window shows of one record.
+struct RecordSummary {
+    QString path;
+    bool readable = false;
+    int itemsInTrash = 0;  // entries whose item is in the Trash as recorded
+    double secondsSince2001 = 0;
+};
+RecordSummary summarize(const QString& path);
+
+// Replaces the record by these entries (written whole, then renamed over it); with none the file is
+// removed. Answers 0 or an errno.
+int rewriteRecord(const QString& path, const QList<TrashRecordEntry>& entries);
+
+}  // namespace trash_records

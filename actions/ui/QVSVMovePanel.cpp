@@ -1,0 +1,132 @@
+#include "actions/ui/QVSVMovePanel.h"
+
+#include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+
+#include "ui_MoveOptions.h"
+
+#include <QButtonGroup>
+#include <QPushButton>
+
+namespace {
+const QString kOptionKey = QStringLiteral("option");
+const QString kIsTrashKey = QStringLiteral("isTrash");
+const QString kReportEmptyFoldersKey = QStringLiteral("reportEmptyFolders");
+const QString kNeastedEmptiedKey = QStringLiteral("neastedEmptied");
+const QString kAliasDictKey = QStringLiteral("aliasDict");
+const QString kRenameOptionKey = QStringLiteral("renameOption");
+const QString kPreserveDirOptionKey = QStringLiteral("preserveDirOption");
+const QString kCancelKey = QStringLiteral("cancel");
+const QString kDoublePrecision = QStringLiteral("Double Precision");
+constexpr int kSizeScale = 4;
+
+QWidget* windowOf(const QVariantMap& dict)
+{
+    return dict.value(QStringLiteral("window")).value<QWidget*>();
+}
+}  // namespace
+
+QVSVMovePanel::QVSVMovePanel() : ui_(std::make_unique<Ui::MoveOptions>()), panel_(new QDialog)
+{
+    ui_->setupUi(panel_);
+    for (QAbstractButton* cell : ui_->optionsMtx->buttons())
+        ui_->optionsMtx->setId(cell, cell->property("tag").toInt());
+    ui_->allCell->setChecked(true);
+    flaggedStr_ = ui_->flaggedCell->text();
+    unflaggedStr_ = ui_->unflaggedCell->text();
+    // No master window is offered here, so no alias replacement is either.
+    ui_->createAliasCheck->setVisible(false);
+    ui_->settingsAliasBtn->setVisible(false);
+    connect(ui_->optionsMtx, &QButtonGroup::idClicked, this, [this] { optionsMtxAction(); });
+    connect(ui_->emptyFoldersCheck, &QCheckBox::toggled, this, [this] { emptyFoldersAction(); });
+    connect(ui_->continueBtn, &QPushButton::clicked, this, [this] { performAction(1); });
+    connect(ui_->closeBtn, &QPushButton::clicked, this, [this] { performAction(0); });
+    connect(panel_, &QDialog::rejected, this, [this] {
+        if (delegate_)
+            performAction(0);
+    });
+}
+
+QVSVMovePanel::~QVSVMovePanel()
+{
+    delete panel_;
+}
+
+int QVSVMovePanel::selectedOption() const
+{
+    return ui_->optionsMtx->checkedId();
+}
+
+void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDelegate* delegate)
+{
+    delegate_ = delegate;
+    delegateId_ = dict.value(QStringLiteral("delegate"));
+    isTrash_ = dict.value(kIsTrashKey).toBool();
+    const bool flagColumn = dict.value(QStringLiteral("flagColumnIsInstalled")).toBool();
+    ui_->unflaggedCell->setText(flagColumn ? unflaggedStr_ : pl::localizedString(QStringLiteral("Unchecked items")));
+    ui_->flaggedCell->setText(flagColumn ? flaggedStr_ : pl::localizedString(QStringLiteral("Checked items")));
+    const bool hideNote = !dict.value(QStringLiteral("sAvailable")).toBool() && !dict.value(QStringLiteral("isAperture")).toBool();
+    ui_->trashNoteFld->setVisible(!hideNote);
+    ui_->infoFld->setText(dict.value(QStringLiteral("info")).toString());
+    optionsMtxAction();
+    const bool emptiesSearch = delegate_ && delegate_->isASearchForEmptyFoldersAfterTrashed();
+    ui_->emptyFoldersCheck->setEnabled(!emptiesSearch);
+    ui_->includeEmptiesCheck->setEnabled(ui_->emptyFoldersCheck->isChecked() && !emptiesSearch);
+    checkForRenameButton(isTrash_);
+    if (QWidget* window = windowOf(dict)) {
+        panel_->setParent(window, panel_->windowFlags());
+        panel_->setWindowModality(Qt::WindowModal);
+    }
+    panel_->show();
+}
+
+void QVSVMovePanel::optionsMtxAction()
+{
+    int count = 0;
+    const quint64 size = delegate_ ? delegate_->sizeOfParkedItemsWithFlagOption(selectedOption(), &count) : 0;
+    const QVNumberUtilities numbers;
+    ui_->countFld->setText(numbers.numberToFormatString(count));
+    ui_->sizeFld->setText(numbers.sizeToFormatString(size, kSizeScale, false));
+    ui_->continueBtn->setEnabled(count != 0);
+}
+
+void QVSVMovePanel::emptyFoldersAction()
+{
+    ui_->includeEmptiesCheck->setEnabled(ui_->emptyFoldersCheck->isChecked());
+}
+
+void QVSVMovePanel::checkForRenameButton(bool hide)
+{
+    ui_->renameCheck->setVisible(!hide);
+    ui_->dirStructCheck->setVisible(!hide);
+    ui_->undoNoteFld->setText(pl::localizedString(hide ? QStringLiteral("trashUndoString") : QStringLiteral("moveUndoString")));
+}
+
+void QVSVMovePanel::performAction(int tag)
+{
+    if (!delegate_ && !delegateId_.isValid())
+        return;
+    QVariantMap answer;
+    if (tag == 1) {
+        answer.insert(kOptionKey, selectedOption());
+        answer.insert(kIsTrashKey, isTrash_);
+        answer.insert(kReportEmptyFoldersKey, ui_->emptyFoldersCheck->isChecked() ? 1 : 0);
+        answer.insert(kNeastedEmptiedKey, ui_->includeEmptiesCheck->isChecked() ? 1 : 0);
+        answer.insert(kAliasDictKey, QVariantMap());
+        if (!isTrash_) {
+            answer.insert(kRenameOptionKey, ui_->renameCheck->isChecked() ? 1 : 0);
+            answer.insert(kPreserveDirOptionKey, ui_->dirStructCheck->isChecked() ? 1 : 0);
+        }
+    } else {
+        answer.insert(kCancelKey, true);
+        answer.insert(kIsTrashKey, isTrash_);
+    }
+    const QVariant object = delegateId_;
+    delegate_ = nullptr;
+    delegateId_ = QVariant();
+    panel_->hide();
+    pl::NotificationCenter::defaultCenter().post(kContinueToMoveNotification, object, answer);
+    emit continueToMove(answer);
+}

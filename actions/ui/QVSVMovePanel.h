@@ -1,0 +1,59 @@
+#pragma once
+#include <QDialog>
+#include <QObject>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace Ui {
+class MoveOptions;
+}
+
+inline const QString kContinueToMoveNotification = QStringLiteral("continueToMove");
+
+// What the move options sheet asks of the result list that showed it.
+class QVSVMovePanelDelegate {
+public:
+    virtual ~QVSVMovePanelDelegate() = default;
+    // Size of the parked items of a subset (1 unflagged, 2 flagged, other all); adds their number to count.
+    virtual quint64 sizeOfParkedItemsWithFlagOption(int option, int* count) = 0;
+    virtual bool isASearchForEmptyFoldersAfterTrashed() const = 0;
+};
+
+// The sheet shown before found items go to the Trash or to a folder: which of the parked items, the
+// options of the action, and notes on what can be undone. It answers once per showing with the local
+// "continueToMove", whose object is the result list's id.
+class QVSVMovePanel : public QObject {
+    Q_OBJECT
+public:
+    QVSVMovePanel();
+    ~QVSVMovePanel() override;
+
+    // Keys read: "delegate" (opaque id, object of the answer), "isTrash", "isAperture", "isMasterImages",
+    // "isExcludeFolder", "flagColumnIsInstalled", "sAvailable", "info", "isSameSearch", "window" (a
+    // QWidget* as QVariant::fromValue). The delegate interface is given apart.
+    void showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDelegate* delegate);
+    // Ends the sheet as its button with this tag would (1 proceeds).
+    void performAction(int tag);
+
+    QDialog* panel() const { return panel_; }
+    Ui::MoveOptions* ui() const { return ui_.get(); }
+    int selectedOption() const;
+
+signals:
+    void continueToMove(const QVariantMap& answer);
+
+private:
+    void optionsMtxAction();
+    void emptyFoldersAction();
+    void checkForRenameButton(bool hide);
+
+    std::unique_ptr<Ui::MoveOptions> ui_;
+    QDialog* panel_ = nullptr;
+    QVSVMovePanelDelegate* delegate_ = nullptr;
+    QVariant delegateId_;
+    bool isTrash_ = false;
+    QString flaggedStr_;
+    QString unflaggedStr_;
+};

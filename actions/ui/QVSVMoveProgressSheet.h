@@ -1,0 +1,33 @@
+#pragma once
+#include "actions/QVSVMoveToTrash.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+
+namespace Ui {
+class MoveProgress;
+}
+
+// The progress sheet of the move engine's jobs on a window: shown once a job has run half a second,
+// closed when it completes. Stop asks the engine to stop after the current item; it is disabled while
+// items are being put back.
+class QVSVMoveProgressSheet : public QObject {
+    Q_OBJECT
+public:
+    QVSVMoveProgressSheet(QVSVMoveToTrash* engine, QWidget* window);
+    ~QVSVMoveProgressSheet() override;
+
+    QDialog* panel() const { return panel_; }
+    // Fills the sheet as a tick would (also used by the screenshots).
+    void showProgress(const QVSVMoveProgress& progress);
+
+private:
+    void showPanel(int mode);
+
+    QPointer<QVSVMoveToTrash> engine_;
+    std::unique_ptr<Ui::MoveProgress> ui_;
+    QPointer<QDialog> panel_;  // a child of the window, which may go first
+    bool panelAlreadyShown_ = false;
+};

@@ -1,0 +1,191 @@
+#include "actions/ui/QVSVResultListActions.h"
+
+#include "actions/ui/QVSVMoveAlerts.h"
+#include "actions/ui/QVSVMoveProgressSheet.h"
+#include "platform/strings.h"
+
+#include <QAction>
+#include <QApplication>
+
+namespace {
+constexpr int kPendingRetryMs = 200;
+const QString kNoItemsToMove = QStringLiteral("No_Items_To_Move");
+}  // namespace
+
+QVSVResultListActions::QVSVResultListActions(Context context, QObject* parent)
+    : QObject(parent), context_(std::move(context))
+{
+    engine_ = new QVSVMoveToTrash(this);
+    alerts_ = std::make_unique<QVSVMoveAlerts>(context_.window);
+    engine_->setQuestions(alerts_.get());
+    progress_ = new QVSVMoveProgressSheet(engine_, context_.window);
+    undoAction_ = new QAction(this);
+    undoAction_->setEnabled(false);
+    undoAction_->setShortcut(QKeySequence::Undo);
+    connect(undoAction_, &QAction::triggered, this, [this] {
+        if (!engine_->undoMove())
+            QApplication::beep();
+    });
+    connect(engine_, &QVSVMoveToTrash::undoChanged, this, [this](bool available, const QString& name) {
+        undoAction_->setEnabled(available);
+        undoAction_->setText(name);
+    });
+    connect(engine_, &QVSVMoveToTrash::jobFinished, this, &QVSVResultListActions::jobFinished);
+    pendingTimer_.setInterval(kPendingRetryMs);
+    connect(&pendingTimer_, &QTimer::timeout, this, &QVSVResultListActions::tryPendingRemoval);
+}
+
+QVSVResultListActions::~QVSVResultListActions() = default;
+
+void QVSVResultListActions::setQuestions(QVSVMoveQuestions* questions)
+{
+    engine_->setQuestions(questions);
+}
+
+QVSVMovePanel* QVSVResultListActions::movePanel()
+{
+    if (!movePanel_)
+        movePanel_ = std::make_unique<QVSVMovePanel>();
+    return movePanel_.get();
+}
+
+bool QVSVResultListActions::isBusy() const
+{
+    return engine_->isBusy() || !pendingRemovals_.isEmpty();
+}
+
+bool QVSVResultListActions::gateAllows(const QVSVMoveItems& items)
+{
+    const bool listFree = !context_.listIsFree || context_.listIsFree();
+    if (items.isEmpty() || !listFree || engine_->isBusy() || !pendingRemovals_.isEmpty()) {
+        ++refusals_;
+        QApplication::beep();
+        return false;
+    }
+    return true;
+}
+
+bool QVSVResultListActions::trashItems(const QVSVMoveItems& items, const QString& infoKey)
+{
+    if (!gateAllows(items))
+        return false;
+    engine_->parkItemsToMove(items);
+    sendMoveAction(infoKey, true);
+    return true;
+}
+
+bool QVSVResultListActions::moveItems(const QVSVMoveItems& items, const QString& infoKey, const QString& destination)
+{
+    if (!gateAllows(items))
+        return false;
+    engine_->parkItemsToMove(items);
+    engine_->parkDestination(destination);
+    sendMoveAction(infoKey, false);
+    return true;
+}
+
+bool QVSVResultListActions::trashDraggedItems(const QVSVMoveItems& items)
+{
+    if (!gateAllows(items))
+        return false;
+    QVSVMoveRequest request;
+    request.items = items;
+    request.isTrash = true;
+    request.isSameSearch = context_.isSameSearch;
+    request.delegate = context_.listId;
+    return engine_->moveWithDict(request);
+}
+
+void QVSVResultListActions::sendMoveAction(const QString& infoKey, bool isTrash)
+{
+    QVariantMap dict;
+    dict.insert(QStringLiteral("window"), QVariant::fromValue(context_.window));
+    dict.insert(QStringLiteral("sAvailable"), isTrash && context_.isSameSearch && !context_.excludeFolder
+                                                  && QVSVMoveSettings::fromPreferences().securityTrash != 0);
+    dict.insert(QStringLiteral("info"), pl::localizedString(infoKey));
+    dict.insert(QStringLiteral("delegate"), context_.listId);
+    dict.insert(QStringLiteral("isTrash"), isTrash);
+    dict.insert(QStringLiteral("isExcludeFolder"), context_.excludeFolder);
+    dict.insert(QStringLiteral("isSameSearch"), context_.isSameSearch);
+    dict.insert(QStringLiteral("flagColumnIsInstalled"), context_.flagColumnIsInstalled);
+    QVSVMovePanel* panel = movePanel();
+    disconnect(answerConnection_);
+    answerConnection_ = connect(panel, &QVSVMovePanel::continueToMove, this, &QVSVResultListActions::continueToMove);
+    panel->showPanelWithDict(dict, this);
+}
+
+QVSVMoveItems QVSVResultListActions::itemsWithFlagOption(const QVSVMoveItems& items, int option)
+{
+    if (option != 1 && option != 2)
+        return items;
+    QVSVMoveItems chosen;
+    for (const QVSVMoveItem& item : items)
+        if (item.userFlag == (option == 2))
+            chosen.append(item);
+    return chosen;
+}
+
+quint64 QVSVResultListActions::sizeOfParkedItemsWithFlagOption(int option, int* count)
+{
+    quint64 size = 0;
+    for (const QVSVMoveItem& item : itemsWithFlagOption(engine_->itemsToMove(), option)) {
+        size += item.noFolderSize;
+        if (count)
+            ++*count;
+    }
+    return size;
+}
+
+void QVSVResultListActions::continueToMove(const QVariantMap& answer)
+{
+    disconnect(answerConnection_);
+    const bool isTrash = answer.value(QStringLiteral("isTrash")).toBool();
+    if (answer.contains(QStringLiteral("cancel"))) {
+        engine_->releaseParked();
+        return;
+    }
+    const QVSVMoveItems items = itemsWithFlagOption(engine_->itemsToMove(), answer.value(QStringLiteral("option")).toInt());
+    const QString destination = engine_->destination();
+    engine_->releaseParked();
+    if (items.isEmpty()) {
+        QVSVMoveAlerts(context_.window).showStopExecutionError(
+            QVSVMoveAlerts::errorsText(kNoItemsToMove)
+                .replace(QStringLiteral("%@"), pl::localizedString(isTrash ? QStringLiteral("Trash_Descr") : QStringLiteral("Move_Move"))));
+        return;
+    }
+    QVSVMoveRequest request;
+    request.items = items;
+    request.isTrash = isTrash;
+    request.isSameSearch = context_.isSameSearch;
+    request.excludeFolder = context_.excludeFolder;
+    request.delegate = context_.listId;
+    request.reportEmptyFolders = context_.isASearchForEmptyFoldersAfterTrashed ? 0 : answer.value(QStringLiteral("reportEmptyFolders")).toInt();
+    request.neastedEmptied = answer.value(QStringLiteral("neastedEmptied")).toInt();
+    if (!isTrash) {
+        request.destination = destination;
+        request.renameOption = answer.value(QStringLiteral("renameOption")).toInt();
+        request.preserveDirOption = answer.value(QStringLiteral("preserveDirOption")).toInt();
+    }
+    engine_->moveWithDict(request);
+}
+
+void QVSVResultListActions::jobFinished(const QVSVMoveResult& result)
+{
+    if (result.goneIds.isEmpty() || !context_.removeGone)
+        return;
+    pendingRemovals_.append({result.goneIds, result.kind == QVSVMoveResult::Kind::Trash});
+    tryPendingRemoval();
+}
+
+void QVSVResultListActions::tryPendingRemoval()
+{
+    while (!pendingRemovals_.isEmpty()) {
+        const auto& [ids, isTrashed] = pendingRemovals_.first();
+        if (!context_.removeGone(ids, isTrashed)) {
+            pendingTimer_.start();  // the list is busy: try again shortly
+            return;
+        }
+        pendingRemovals_.removeFirst();
+    }
+    pendingTimer_.stop();
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include "actions/QVSVMoveToTrash.h"
+#include "actions/ui/QVSVMovePanel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QVSVMoveAlerts;
+class QVSVMoveProgressSheet;
+
+// The road of a result list's Trash and move commands: the action gate, the parked items, the move
+// options sheet, the request to the window's one move engine, its undo level, and the hand-back of
+// the items that are gone (queued while the list is busy).
+class QVSVResultListActions : public QObject, public QVSVMovePanelDelegate {
+    Q_OBJECT
+public:
+    struct Context {
+        QWidget* window = nullptr;
+        QVariant listId;                      // the result list's opaque id (object of the notifications)
+        std::function<bool()> listIsFree;     // no list job runs and no folder sizes are measured
+        bool isSameSearch = false;
+        bool excludeFolder = false;
+        bool flagColumnIsInstalled = false;
+        bool isASearchForEmptyFoldersAfterTrashed = false;
+        // Drops the gone items from the list, groups and baskets; false when the list is busy now.
+        std::function<bool(const QList<quint64>& goneIds, bool isTrashed)> removeGone;
+    };
+
+    explicit QVSVResultListActions(Context context, QObject* parent = nullptr);
+    ~QVSVResultListActions() override;
+
+    // The commands; each answers false (after the beep) when the gate refuses.
+    bool trashItems(const QVSVMoveItems& items, const QString& infoKey);
+    bool moveItems(const QVSVMoveItems& items, const QString& infoKey, const QString& destination);
+    // A drag onto the Trash: the same gate, no sheet.
+    bool trashDraggedItems(const QVSVMoveItems& items);
+
+    // A window never closes while its engine works.
+    bool isBusy() const;
+    QVSVMoveToTrash* moveDel() { return engine_; }
+    QVSVMovePanel* movePanel();
+    QAction* undoAction() const { return undoAction_; }
+    int refusals() const { return refusals_; }
+    void setQuestions(QVSVMoveQuestions* questions);
+
+    // The sheet's answer.
+    void continueToMove(const QVariantMap& answer);
+    // Flag options: 1 unflagged items, 2 flagged items, any other all.
+    static QVSVMoveItems itemsWithFlagOption(const QVSVMoveItems& items, int option);
+
+    // ---- QVSVMovePanelDelegate ----
+    quint64 sizeOfParkedItemsWithFlagOption(int option, int* count) override;
+    bool isASearchForEmptyFoldersAfterTrashed() const override { return context_.isASearchForEmptyFoldersAfterTrashed; }
+
+private:
+    bool gateAllows(const QVSVMoveItems& items);
+    void sendMoveAction(const QString& infoKey, bool isTrash);
+    void jobFinished(const QVSVMoveResult& result);
+    void tryPendingRemoval();
+
+    Context context_;
+    QVSVMoveToTrash* engine_ = nullptr;
+    std::unique_ptr<QVSVMovePanel> movePanel_;
+    std::unique_ptr<QVSVMoveAlerts> alerts_;
+    QVSVMoveProgressSheet* progress_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QMetaObject::Connection answerConnection_;
+    int refusals_ = 0;
+    // Removals that came while the list was busy, retried until it is free.
+    QList<QPair<QList<quint64>, bool>> pendingRemovals_;
+    QTimer pendingTimer_;
+};

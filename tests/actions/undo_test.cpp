@@ -1,0 +1,195 @@
+// Moves within a volume and copies to another, and their one undo level.
+#include "safety_harness.h"
+
+#include "tests/common/test_support.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace actions_test;
+using testing_support::makeScratchFolder;
+using testing_support::writeFile;
+using actions::lastComponent;
+using actions::parentOf;
+
+namespace {
+
+class MoveAndUndo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetTrashAndLogs();
+        root = makeScratchFolder(QStringLiteral("move"));
+        destination = makeScratchFolder(QStringLiteral("dest"));
+        QVSVMoveSettings settings;
+        settings.writeLog = false;
+        engine.setSettings(settings);
+        engine.setQuestions(&questions);
+    }
+
+    QString file(const QString& relative, const QByteArray& bytes)
+    {
+        const QString path = root + QLatin1Char('/') + relative;
+        EXPECT_TRUE(writeFile(path, bytes));
+        return path;
+    }
+
+    QVSVMoveRequest moveOf(const QStringList& paths, int rename = 0, int preserve = 0)
+    {
+        QVSVMoveRequest request;
+        request.destination = destination;
+        request.renameOption = rename;
+        request.preserveDirOption = preserve;
+        quint64 id = 1;
+        for (const QString& path : paths)
+            request.items.append(itemFor(path, id++));
+        return request;
+    }
+
+    QString root;
+    QString destination;
+    ScriptedQuestions questions;
+    QVSVMoveToTrash engine;
+};
+
+}  // namespace
+
+TEST_F(MoveAndUndo, UndoPutsMovedItemsBackUnderTheirOldNames)
+{
+    const QStringList paths = {file(QStringLiteral("a.txt"), "a"), file(QStringLiteral("b.txt"), "b"),
+                               file(QStringLiteral("c.txt"), "c")};
+    ASSERT_TRUE(writeFile(destination + QStringLiteral("/b.txt"), "taken"));
+    SafetyHarness harness({root, destination}, QString());
+    harness.snapshot();
+    QSignalSpy undoChanged(&engine, &QVSVMoveToTrash::undoChanged);
+
+    const QVSVMoveResult moved = run(engine, moveOf(paths, 1));
+    EXPECT_EQ(moved.handledCount, 3);
+    EXPECT_EQ(readAll(destination + QStringLiteral("/b  1.txt")), QByteArray("b"));
+    EXPECT_EQ(readAll(destination + QStringLiteral("/b.txt")), QByteArray("taken"));
+    EXPECT_EQ(moved.goneIds.size(), 3);
+    ASSERT_TRUE(engine.undoRecorder().isAvailable());
+    EXPECT_EQ(engine.undoRecorder().actionName(),
+              FillPlaceholders(pl::localizedString(QStringLiteral("move %@ items")), {QStringLiteral("3")}));
+    ASSERT_EQ(undoChanged.size(), 1);
+    EXPECT_TRUE(harness.nothingLost());
+
+    const QVSVMoveResult undone = undo(engine);
+    EXPECT_EQ(undone.restoredCount, 3);
+    for (const QString& path : paths)
+        EXPECT_EQ(readAll(path), lastComponent(path).left(1).toUtf8());
+    EXPECT_EQ(readAll(destination + QStringLiteral("/b.txt")), QByteArray("taken"));
+    EXPECT_FALSE(engine.undoRecorder().isAvailable());
+    EXPECT_FALSE(engine.undoMove());  // a second undo finds none
+    EXPECT_TRUE(harness.nothingLost());
+}
+
+TEST_F(MoveAndUndo, ATakenNameWithoutTheRenameOptionStaysAndTheOthersGoOn)
+{
+    const QString a = file(QStringLiteral("a.txt"), "a");
+    const QString b = file(QStringLiteral("b.txt"), "b");
+    ASSERT_TRUE(writeFile(destination + QStringLiteral("/a.txt"), "taken"));
+    const QVSVMoveResult result = run(engine, moveOf({a, b}));
+    EXPECT_EQ(result.count(QVSVFailureKind::SameName), 1);
+    EXPECT_EQ(result.handledCount, 1);
+    EXPECT_EQ(questions.report.first().titleKey, QStringLiteral("Same_Name_Sing"));
+    EXPECT_EQ(readAll(a), QByteArray("a"));
+    EXPECT_EQ(readAll(destination + QStringLiteral("/a.txt")), QByteArray("taken"));
+    EXPECT_EQ(result.goneIds, QList<quint64>{2});
+}
+
+TEST_F(MoveAndUndo, PreservedFolderStructureIsRebuiltAndRemovedByUndoWhenEmpty)
+{
+    const QString a = file(QStringLiteral("Photos/2009/a.jpg"), "a");
+    const QString b = file(QStringLiteral("Photos/2010/b.jpg"), "b");
+    const QVSVMoveResult moved = run(engine, moveOf({a, b}, 0, 1));
+    EXPECT_EQ(moved.handledCount, 2);
+    const QString rebuiltA = destination + a;
+    const QString rebuiltB = destination + b;
+    EXPECT_EQ(readAll(rebuiltA), QByteArray("a"));
+    EXPECT_EQ(readAll(rebuiltB), QByteArray("b"));
+    // The user adds a file to one rebuilt folder: that folder stays.
+    ASSERT_TRUE(writeFile(parentOf(rebuiltB) + QStringLiteral("/mine.txt"), "mine"));
+    const QVSVMoveResult undone = undo(engine);
+    EXPECT_EQ(undone.restoredCount, 2);
+    EXPECT_EQ(readAll(a), QByteArray("a"));
+    EXPECT_FALSE(exists(parentOf(rebuiltA)));
+    EXPECT_EQ(readAll(parentOf(rebuiltB) + QStringLiteral("/mine.txt")), QByteArray("mine"));
+    EXPECT_TRUE(exists(destination));
+}
+
+TEST_F(MoveAndUndo, AClashOnUndoOverwritesNothing)
+{
+    const QString a = file(QStringLiteral("a.txt"), "a");
+    run(engine, moveOf({a}));
+    ASSERT_TRUE(writeFile(a, "a new a"));
+    const QVSVMoveResult undone = undo(engine);
+    EXPECT_EQ(undone.restoredCount, 0);
+    EXPECT_EQ(undone.count(QVSVFailureKind::NotRestored), 1);
+    EXPECT_EQ(readAll(a), QByteArray("a new a"));
+    EXPECT_EQ(readAll(destination + QStringLiteral("/a.txt")), QByteArray("a"));
+}
+
+TEST_F(MoveAndUndo, AJobThatDidNothingKeepsTheEarlierUndo)
+{
+    const QString a = file(QStringLiteral("a.txt"), "a");
+    run(engine, moveOf({a}));
+    ASSERT_EQ(engine.undoRecorder().actionName(), pl::localizedString(QStringLiteral("move 1 item")));
+    const QString b = file(QStringLiteral("b.txt"), "b");
+    ASSERT_TRUE(writeFile(destination + QStringLiteral("/b.txt"), "taken"));
+    EXPECT_EQ(run(engine, moveOf({b})).handledCount, 0);
+    ASSERT_TRUE(engine.undoRecorder().isAvailable());
+    EXPECT_EQ(undo(engine).restoredCount, 1);
+    EXPECT_EQ(readAll(a), QByteArray("a"));
+}
+
+TEST_F(MoveAndUndo, CopiesToAnotherVolumeKeepTheOriginalsAndUndoDeletesOnlyTheCopies)
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    struct stat a {};
+    struct stat b {};
+    if (::stat("/dev/shm", &a) != 0 || ::stat(pl::encodeNativePath(root).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second volume";
+    const QString other = shm + QStringLiteral("/sorvane-actions-%1").arg(::getpid());
+    ASSERT_TRUE(QDir().mkpath(other));
+    const QString folder = root + QStringLiteral("/set");
+    file(QStringLiteral("set/x.txt"), "x");
+    ASSERT_EQ(::symlink("x.txt", pl::encodeNativePath(folder + QStringLiteral("/link")).constData()), 0);
+    const QString single = file(QStringLiteral("single.txt"), "single");
+    SafetyHarness harness({root, other}, QString());
+    harness.snapshot();
+    QVSVMoveRequest request = moveOf({folder, single});
+    request.destination = other;
+    const QVSVMoveResult copied = run(engine, request);
+    EXPECT_EQ(copied.handledCount, 2);
+    EXPECT_TRUE(copied.goneIds.isEmpty());
+    EXPECT_EQ(readAll(other + QStringLiteral("/set/x.txt")), QByteArray("x"));
+    char target[64] = {};
+    EXPECT_GT(::readlink(pl::encodeNativePath(other + QStringLiteral("/set/link")).constData(), target, sizeof target), 0);
+    EXPECT_STREQ(target, "x.txt");  // a link is copied as itself
+    EXPECT_TRUE(harness.nothingLost());
+    const QVSVMoveResult undone = undo(engine);
+    EXPECT_EQ(undone.restoredCount, 0);
+    EXPECT_FALSE(exists(other + QStringLiteral("/set")));
+    EXPECT_FALSE(exists(other + QStringLiteral("/single.txt")));
+    EXPECT_EQ(readAll(single), QByteArray("single"));
+    EXPECT_TRUE(harness.nothingLost());
+    QDir(other).removeRecursively();
+}
+
+TEST_F(MoveAndUndo, AnUnusableDestinationIsSaid)
+{
+    const QString a = file(QStringLiteral("a.txt"), "a");
+    QVSVMoveRequest request = moveOf({a});
+    request.destination = root + QStringLiteral("/missing");
+    const QVSVMoveResult result = run(engine, request);
+    EXPECT_EQ(result.handledCount, 0);
+    EXPECT_EQ(questions.stopErrors.size(), 1);
+    EXPECT_TRUE(exists(a));
+}

@@ -1,0 +1,127 @@
+# End-to-end helpers: the real Sorvane on a private virtual X display, driven by real input events.
+#
+# A scenario is one file in scenarios/ (one ctest case each, named e2e.<file name>). run-scenario.sh gives
+# it a private HOME and XDG folders, a display of its own and these functions, and cleans up after it,
+# whatever happens. A scenario fails by calling e2e_fail (or by any command failing: it runs under `set -e`).
+# Every wait has a timeout (seconds, default E2E_TIMEOUT=15) and polls every 0.1 s; never sleep instead.
+#
+#   e2e_start_app [ARGS...]        start Sorvane in the background (pid in $SORVANE_PID, log $E2E_DIR/sorvane.log)
+#   e2e_run_second [ARGS...]       run a second `Sorvane ARGS` in the foreground; returns its exit code
+#   e2e_wait_window REGEX [T]      wait for a visible window of ours whose title matches; prints its id
+#   e2e_wait_no_window REGEX [T]   wait until no visible window of ours matches
+#   e2e_window_count REGEX         how many visible windows of ours match
+#   e2e_focus WID                  give the window the keyboard focus
+#   e2e_key WID KEYS...            focus the window, then press keys (xdotool names: ctrl+q, alt+k, Return)
+#   e2e_type WID TEXT              focus the window, then type the text
+#   e2e_click WID X Y [BUTTON]     click at window coordinates
+#   e2e_pref KEY                   the value of a preference in Sorvane's file (empty when absent)
+#   e2e_wait_pref KEY VALUE [T]    wait until the preference has that value
+#   e2e_wait_exit [T]              wait until Sorvane has ended; fails when it is still running
+#   e2e_wait_for [T] CMD...        wait until CMD succeeds
+#   e2e_screenshot NAME            the whole display as $E2E_ARTIFACTS/NAME.png (needs ImageMagick's import)
+#   e2e_fail MESSAGE               end the scenario as failed
+#
+# Set by run-scenario.sh: SORVANE_PROGRAM, DISPLAY, HOME, XDG_*_HOME, XDG_RUNTIME_DIR, E2E_DIR (scratch
+# folder, removed afterwards), E2E_ARTIFACTS (kept: logs and screenshots of failed runs).
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-15}
+SORVANE_PID=""
+SORVANE_DOMAIN=org.sorvane.Sorvane
+
+e2e_fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+e2e_wait_for() {
+  local timeout=$1; shift
+  local deadline=$(( $(date +%s%N) + timeout * 1000000000 ))
+  until "$@" >/dev/null 2>&1; do
+    (( $(date +%s%N) < deadline )) || return 1
+    sleep 0.1
+  done
+}
+
+e2e_start_app() {
+  "$SORVANE_PROGRAM" "$@" >>"$E2E_DIR/sorvane.log" 2>&1 &
+  SORVANE_PID=$!
+  echo "Sorvane started as $SORVANE_PID: $*"
+}
+
+e2e_run_second() {
+  local code=0
+  timeout "$E2E_TIMEOUT" "$SORVANE_PROGRAM" "$@" >>"$E2E_DIR/sorvane-second.log" 2>&1 || code=$?
+  return "$code"
+}
+
+_e2e_windows() {
+  [[ -n "$SORVANE_PID" ]] || return 0
+  xdotool search --all --onlyvisible --pid "$SORVANE_PID" --name "$1" 2>/dev/null || true
+}
+
+e2e_window_count() {
+  _e2e_windows "$1" | grep -c . || true
+}
+
+_e2e_has_window() { [[ -n "$(_e2e_windows "$1")" ]]; }
+_e2e_has_no_window() { [[ -z "$(_e2e_windows "$1")" ]]; }
+
+e2e_wait_window() {
+  e2e_wait_for "${2:-$E2E_TIMEOUT}" _e2e_has_window "$1" || e2e_fail "no window titled /$1/ appeared"
+  _e2e_windows "$1" | tail -n 1
+}
+
+e2e_wait_no_window() {
+  e2e_wait_for "${2:-$E2E_TIMEOUT}" _e2e_has_no_window "$1" || e2e_fail "a window titled /$1/ is still there"
+}
+
+e2e_focus() {
+  xdotool windowraise "$1" windowfocus --sync "$1"
+}
+
+e2e_key() {
+  local window=$1; shift
+  e2e_focus "$window"
+  xdotool key --clearmodifiers "$@"
+}
+
+e2e_type() {
+  e2e_focus "$1"
+  xdotool type --delay 20 "$2"
+}
+
+e2e_click() {
+  xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
+}
+
+e2e_pref() {
+  local file="$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist"
+  [[ -f "$file" ]] || return 0
+  python3 - "$file" "$1" <<'PY'
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    value = plistlib.load(f).get(sys.argv[2])
+if value is not None:
+    print(str(value).lower() if isinstance(value, bool) else value)
+PY
+}
+
+_e2e_pref_is() { [[ "$(e2e_pref "$1")" == "$2" ]]; }
+
+e2e_wait_pref() {
+  e2e_wait_for "${3:-$E2E_TIMEOUT}" _e2e_pref_is "$1" "$2" ||
+    e2e_fail "preference \"$1\" is \"$(e2e_pref "$1")\", not \"$2\""
+}
+
+_e2e_app_gone() { ! kill -0 "$SORVANE_PID" 2>/dev/null; }
+
+e2e_wait_exit() {
+  e2e_wait_for "${1:-$E2E_TIMEOUT}" _e2e_app_gone || e2e_fail "Sorvane ($SORVANE_PID) is still running"
+  wait "$SORVANE_PID" 2>/dev/null || true
+  SORVANE_PID=""
+}
+
+e2e_screenshot() {
+  command -v import >/dev/null || return 0
+  import -window root "$E2E_ARTIFACTS/$1.png" 2>/dev/null || true
+}

@@ -1,0 +1,12 @@
+# Preferences opens from its menu shortcut; a changed setting is in the preference file after Done.
+e2e_start_app
+search=$(e2e_wait_window '^Search$')
+[[ -z "$(e2e_pref 'Write Log')" ]] || e2e_fail "a fresh home already holds \"Write Log\""
+e2e_key "$search" ctrl+comma
+prefs=$(e2e_wait_window '^Preferences$')
+e2e_key "$prefs" alt+k       # "Keep a log of moved and trashed items"
+e2e_key "$prefs" Return      # Done
+e2e_wait_no_window '^Preferences$'
+e2e_wait_pref 'Write Log' false
+e2e_key "$search" ctrl+q
+e2e_wait_exit

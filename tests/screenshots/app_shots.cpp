@@ -1,0 +1,110 @@
+// The application's windows: the search window as it opens (before its parts are filled), the
+// Preferences window on each tab, and the menus.
+#include "app/prefs/QVSVPreferenceDefaults.h"
+#include "app/ui/QVSVApplicationMenus.h"
+#include "app/ui/QVSVPreferencesPanel.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+#include "tests/screenshots/shots.h"
+#include "ui_MainMenu.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QElapsedTimer>
+#include <functional>
+
+namespace {
+
+// Runs the event loop until done() or the time is up.
+void waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!(done && done()) && clock.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The windows below live until the program ends; each shot is a picture of one of them.
+void ensurePreferences()
+{
+    if (GetGlobalPrefs())
+        return;
+    static QVSVPreferenceDefaults defaults;
+    static std::unique_ptr<QVSVPreferences> prefs =
+        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.Sorvane")}, &defaults);
+    SetGlobalPrefs(prefs.get());
+}
+
+QVSVApplicationMenus& menus()
+{
+    static auto* theMenus = new QVSVApplicationMenus(QVSVApplicationMenus::Commands{});
+    return *theMenus;
+}
+
+std::unique_ptr<QWidget> pictureOf(QWidget* window)
+{
+    window->show();
+    waitFor({}, 50);
+    auto picture = std::make_unique<QLabel>();
+    picture->setPixmap(window->grab());
+    picture->setFixedSize(window->size());
+    window->hide();
+    return picture;
+}
+
+std::unique_ptr<QWidget> searchWindowShot()
+{
+    ensurePreferences();
+    IncrementWindowCount();
+    IncrementAllCreatedCount();
+    auto* panel = new QVSVSearchPanel;
+    QMainWindow* window = panel->window();
+    menus().installInto(window);
+    window->show();
+    waitFor([&] { return panel->startUpTerminated(); }, 1000);
+    return pictureOf(window);
+}
+
+std::unique_ptr<QWidget> preferencesShot(const QString& tab)
+{
+    ensurePreferences();
+    auto* panel = new QVSVPreferencesPanel;
+    panel->showPanelAndShowPane(tab);
+    return pictureOf(panel->window());
+}
+
+std::unique_ptr<QWidget> menuShot(QMenu* menu)
+{
+    menus().menuNeedsUpdate(menu);
+    menu->popup(QPoint(0, 0));
+    waitFor({}, 50);
+    auto picture = std::make_unique<QLabel>();
+    picture->setPixmap(menu->grab());
+    picture->setFixedSize(menu->size());
+    menu->hide();
+    return picture;
+}
+
+}  // namespace
+
+SORVANE_SCREENSHOT("search_window") { return searchWindowShot(); }
+SORVANE_SCREENSHOT("preferences_general") { return preferencesShot(QStringLiteral("general")); }
+SORVANE_SCREENSHOT("preferences_trash_preview") { return preferencesShot(QStringLiteral("safety")); }
+SORVANE_SCREENSHOT("preferences_warnings") { return preferencesShot(QStringLiteral("warnings")); }
+SORVANE_SCREENSHOT("preferences_updates") { return preferencesShot(QStringLiteral("updates")); }
+SORVANE_SCREENSHOT("menu_application") { return menuShot(menus().outlets().applicationMenu); }
+SORVANE_SCREENSHOT("menu_file") { return menuShot(menus().outlets().fileMenu); }
+SORVANE_SCREENSHOT("menu_view") { return menuShot(menus().outlets().viewMenu); }
+SORVANE_SCREENSHOT("menu_search") { return menuShot(menus().outlets().searchMenu); }
+SORVANE_SCREENSHOT("menu_criteria_panes") { return menuShot(menus().outlets().criteriaPanesMenu); }
+SORVANE_SCREENSHOT("menu_result") { return menuShot(menus().outlets().resultMenu); }
+SORVANE_SCREENSHOT("menu_label") { return menuShot(menus().outlets().labelMenu); }
+SORVANE_SCREENSHOT("menu_basket") { return menuShot(menus().outlets().basketMenu); }
+SORVANE_SCREENSHOT("menu_window") { return menuShot(menus().outlets().windowMenu); }
+SORVANE_SCREENSHOT("menu_help") { return menuShot(menus().outlets().helpMenu); }

@@ -1,0 +1,125 @@
+// The basket column of a result window: all items, two label baskets, the two default smart baskets,
+// a manual basket and a search basket.
+#include "baskets/ui/QVSVBasketCntrl.h"
+#include "engine/records/TreeToCheck.h"
+#include "engine/search/QVSVSearchController.h"
+#include "platform/folders.h"
+#include "platform/handles.h"
+#include "results/QVSVFoundItemsController.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "tests/screenshots/shots.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+struct BasketShotItem {
+    QString relativePath;
+    int bytes;
+    uint32_t group;
+};
+
+class BasketColumnShot : public QWidget {
+public:
+    explicit BasketColumnShot(int selectedBasket)
+    {
+        const std::vector<BasketShotItem> items = {
+            {"Photos/beach.jpg", 812'000, 1},  {"Backup/beach.jpg", 812'000, 1}, {"Backup/old/beach.jpg", 812'000, 1},
+            {"Photos/notes.txt", 4'100, 2},    {"Backup/notes.txt", 4'100, 2},   {"Photos/song.ogg", 3'300'000, 3},
+            {"Backup/song.ogg", 3'300'000, 3}};
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        engine_ = std::make_shared<QVSVSearchController>();
+        ArrayCStyle* head = nullptr;
+        std::map<uint32_t, uint64_t*> counters;
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            const QString path = folder_.path() + QLatin1Char('/') + it->relativePath;
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(it->bytes, 'x'));
+            file.close();
+            auto* node = new TreeToCheck;
+            node->info.ref = pl::makeFSRef(path);
+            node->info.originalName = QFileInfo(path).fileName();
+            node->info.dataSize = uint64_t(it->bytes);
+            node->info.dateMod = 3'786'000'000u + uint32_t(it->bytes);
+            node->info.label = int16_t(it->relativePath.startsWith(QLatin1String("Backup")) ? 1 : 0);
+            node->groupId = it->group;
+            uint64_t*& counter = counters[it->group];
+            if (!counter)
+                counter = new uint64_t(0);
+            ++*counter;
+            node->groupCount = counter;
+            head = new ArrayCStyle{node, head};
+        }
+        const QVariantList locations{
+            QVariantMap{{location_keys::path, QString(folder_.path() + QStringLiteral("/Photos"))}, {location_keys::name, QStringLiteral("Photos")}},
+            QVariantMap{{location_keys::path, QString(folder_.path() + QStringLiteral("/Backup"))}, {location_keys::name, QStringLiteral("Backup")}}};
+        QVariantMap info{{search_result_keys::result,
+                          QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head))},
+                         {search_result_keys::resultCount, int(items.size())},
+                         {search_result_keys::isSameSearch, true},
+                         {search_result_keys::locations, locations},
+                         {search_result_keys::searchDelegate, QVariant::fromValue<qulonglong>(
+                                                                  pl::HandleRegistry::shared().add<QVSVSearchController>(
+                                                                      engine_.get()))}};
+        panel_.showResult(info, engine_);
+        auto* column = static_cast<QVSVBasketCntrl*>(panel_.basketCntrl());
+        QElapsedTimer waited;
+        waited.start();
+        while ((!panel_.resultList()->jobDidTerminate() || column->basketsCount() < 5 || column->isWorking()) &&
+               waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        QCoreApplication::processEvents();
+        const QVSVFoundItemList all = panel_.resultList()->foundItemsCntrl()->allItems();
+        const int manual = column->newManualBasket(QStringLiteral("To look at"));
+        if (all.size() >= 2) {
+            std::unique_ptr<QMimeData> data(QVSVBasketCntrl::mimeDataForItems(panel_.windowId(), {all[0], all[3]}));
+            column->dropItems(data.get(), manual);
+        }
+        column->newSearchBasketWithDict(QStringLiteral("beach"), {all.begin(), all.begin() + std::min<size_t>(3, all.size())});
+        column->selectBasketAtIndex(selectedBasket);
+        waited.restart();
+        while (!panel_.resultList()->jobDidTerminate() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        panel_.setShowWindowTerminated(true);
+        panel_.updateProgressStatus();
+        QWidget* window = panel_.panel();
+        window->hide();
+        window->setParent(this, Qt::Widget);
+        layout->addWidget(window);
+        window->show();
+        resize(1000, 460);
+    }
+
+private:
+    QTemporaryDir folder_;
+    std::shared_ptr<QVSVSearchController> engine_;
+    QVSVResultPanel panel_;
+};
+
+}  // namespace
+
+SORVANE_SCREENSHOT("basket_column_all_but_one_selected")
+{
+    return std::make_unique<BasketColumnShot>(4);
+}
+
+SORVANE_SCREENSHOT("basket_column_manual_selected")
+{
+    return std::make_unique<BasketColumnShot>(5);
+}

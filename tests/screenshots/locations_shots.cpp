@@ -1,0 +1,151 @@
+// The location list of a search window: several disks, added folders, a smart folder and a row open
+// on its contents with one sub-folder excluded.
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/views/QVDisclosureButton.h"
+#include "locations/LocationVolumeProvider.h"
+#include "locations/ui/LocationViewAnimation.h"
+#include "locations/ui/QVSVLocationController.h"
+#include "locations/ui/QVSVScanListCntrl.h"
+#include "locations/ui/QVSVScanListScroll.h"
+#include "locations/ui/QVSVScanLocation.h"
+#include "platform/handles.h"
+#include "search_window/QVSVSearchPanelHost.h"
+#include "tests/screenshots/shots.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+class ShotVolumes final : public LocationVolumeProvider {
+public:
+    QVariantList volumesLocationArray() const override
+    {
+        QVariantList disks;
+        const struct {
+            const char* name;
+            quint64 total, free;
+            bool locked;
+        } volumes[] = {{"Macintosh HD", 500107862016ull, 123456789012ull, false},
+                       {"Backup", 2000398934016ull, 1500000000000ull, false},
+                       {"Install Disk", 4700000000ull, 0, true}};
+        for (const auto& v : volumes) {
+            disks.append(QVariantMap{{"name", QString::fromUtf8(v.name)},
+                                     {"path", QString(QStringLiteral("/Volumes/") + QString::fromUtf8(v.name))},
+                                     {"isDisk", true},
+                                     {"isLocked", v.locked},
+                                     {"totSize", qulonglong(v.total)},
+                                     {"freeSize", qulonglong(v.free)}});
+        }
+        return disks;
+    }
+    QVariantMap directoryInfoForPath(const QString& path) const override
+    {
+        if (!QFileInfo::exists(path))
+            return {};
+        return {{"name", QFileInfo(path).fileName()}, {"path", path}, {"isDisk", false},
+                {"isSmartFolder", path.endsWith(QStringLiteral(".savedSearch"))}};
+    }
+};
+
+// The one preference the rows draw by ("Location Size"), for the shots of small rows only.
+class SizePreference final : public QVSVPreferencesDelegate {
+public:
+    explicit SizePreference(bool small) : small_(small) {}
+    void defaultValues(QVariantMap& defaults) override { defaults.insert(QStringLiteral("Location Size"), small_); }
+    void loadPreferencesFromDefaults(QVariantMap& values, QVSVPreferences& prefs) override { values = prefs.defaultValues(); }
+    void savePreferencesToDefaults(const QVariantMap&, QVSVPreferences&) override {}
+
+private:
+    bool small_;
+};
+
+class ShotWindow final : public QWidget, public QVSVSearchPanelHost {
+public:
+    explicit ShotWindow(bool small) : id_(pl::HandleRegistry::shared().add<QVSVSearchPanelHost>(this)), sizes_(small)
+    {
+        if (small && !GetGlobalPrefs()) {
+            prefs_ = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.shots.locations")}, &sizes_);
+            SetGlobalPrefs(prefs_.get());
+        }
+    }
+    ~ShotWindow() override
+    {
+        list.reset();
+        if (prefs_)
+            SetGlobalPrefs(nullptr);
+        pl::HandleRegistry::shared().remove(id_);
+    }
+    QWidget* panel() const override { return const_cast<ShotWindow*>(this); }
+    pl::HandleId panelId() const override { return id_; }
+    void installInfoTimer(const QString&) override {}
+    std::unique_ptr<QVSVScanListCntrl> list;
+    QTemporaryDir folders;
+
+private:
+    pl::HandleId id_;
+    SizePreference sizes_;
+    std::unique_ptr<QVSVPreferences> prefs_;
+};
+
+std::unique_ptr<QWidget> makeList(bool openOne, bool small = false)
+{
+    LocationViewAnimation::setDefaultDurationForTesting(0);
+    auto window = std::make_unique<ShotWindow>(small);
+    const QString root = window->folders.path();
+    for (const char* sub : {"Projects/Sorvane", "Projects/Archive", "Projects/Old drafts", "Photos 2024"})
+        QDir(root).mkpath(QString::fromUtf8(sub));
+    QFile file(root + "/Projects/notes.txt");
+    file.open(QIODevice::WriteOnly);
+    QFile smart(root + "/Large Files.savedSearch");
+    smart.open(QIODevice::WriteOnly);
+    window->list = std::make_unique<QVSVScanListCntrl>(*window, std::make_shared<ShotVolumes>());
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(window->list->scrollView());
+    window->resize(380, openOne ? 560 : small ? 160 : 330);
+    window->list->awakeFromNib();
+    window->list->installSummaryNotification();
+    for (const QString& path : QStringList{root + "/Projects", root + "/Photos 2024", root + "/Large Files.savedSearch"})
+        window->list->addChosenLocation(path);
+    window->list->waitUntilAnimationIsTerminated();
+    const auto& rows = window->list->locationViewsArray();
+    rows.at(0)->setLocationCheckValue(1, false);
+    rows.at(3)->setLocationCheckValue(1, false);
+    rows.at(1)->locationView()->setIsSelected(true);
+    if (openOne) {
+        window->show();
+        QVSVLocationController* projects = rows.at(3);
+        projects->locationView()->triangle()->click();
+        QElapsedTimer waited;
+        waited.start();
+        while (projects->locationView()->viewIsAnimating() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        projects->setLocation(QVariantMap{{"excluded", QVariantList{QVariant(root + "/Projects/Archive")}}}, false);
+        projects->contentsModel()->fetchMore({});
+        window->hide();
+    }
+    return window;
+}
+
+}  // namespace
+
+SORVANE_SCREENSHOT("locations_list")
+{
+    return makeList(false);
+}
+
+SORVANE_SCREENSHOT("locations_list_open_row")
+{
+    return makeList(true);
+}
+
+SORVANE_SCREENSHOT("locations_list_small_rows")
+{
+    return makeList(false, true);
+}

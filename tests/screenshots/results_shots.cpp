@@ -1,0 +1,147 @@
+// Result windows: duplicates, unique items, a music library search and a list ordered by location.
+#include "engine/records/TreeToCheck.h"
+#include "engine/search/QVSVSearchController.h"
+#include "platform/folders.h"
+#include "platform/handles.h"
+#include "results/QVSVFoundItemsController.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "tests/screenshots/shots.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ShotItem {
+    QString relativePath;
+    int bytes;
+    uint32_t group;
+    QString artist = {};
+    QString album = {};
+};
+
+// Owns a result window whose list shows the items, and shows the window as its own content.
+class ResultWindowShot : public QWidget {
+public:
+    ResultWindowShot(const std::vector<ShotItem>& items, bool sameSearch, bool uniqueSearch,
+                     const QVSVSortDescriptors& sort = {})
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        engine_ = std::make_shared<QVSVSearchController>();
+        ArrayCStyle* head = nullptr;
+        std::map<uint32_t, uint64_t*> counters;
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            const QString path = folder_.path() + QLatin1Char('/') + it->relativePath;
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(it->bytes, 'x'));
+            file.close();
+            auto* node = new TreeToCheck;
+            node->info.ref = pl::makeFSRef(path);
+            node->info.originalName = QFileInfo(path).fileName();
+            node->info.dataSize = uint64_t(it->bytes);
+            node->info.dateMod = 3'786'000'000u + uint32_t(it->bytes);
+            node->info.label = int16_t(it->relativePath.startsWith(QLatin1String("Backup")) ? 1 : 0);
+            node->groupId = it->group;
+            if (it->group) {
+                uint64_t*& counter = counters[it->group];
+                if (!counter)
+                    counter = new uint64_t(0);
+                ++*counter;
+                node->groupCount = counter;
+            }
+            if (!it->artist.isEmpty()) {
+                node->info.songInfo = new SongInfo;
+                node->info.songInfo->songName = node->info.originalName.section(QLatin1Char('.'), 0, 0);
+                node->info.songInfo->artist = it->artist;
+                node->info.songInfo->album = it->album;
+                node->info.songInfo->genre = QStringLiteral("Jazz");
+                node->info.songInfo->year = QStringLiteral("1959");
+                node->info.songInfo->duration = 200 + it->bytes % 300;
+                node->info.songInfo->bitRate = 256;
+            }
+            head = new ArrayCStyle{node, head};
+        }
+        QVariantMap info{{search_result_keys::result,
+                          QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head))},
+                         {search_result_keys::resultCount, int(items.size())},
+                         {search_result_keys::isSameSearch, sameSearch},
+                         {search_result_keys::isUniqueSearch, uniqueSearch},
+                         {search_result_keys::isSearchSong, !items.empty() && !items.front().artist.isEmpty()},
+                         {search_result_keys::searchDelegate, QVariant::fromValue<qulonglong>(
+                                                                  pl::HandleRegistry::shared().add<QVSVSearchController>(
+                                                                      engine_.get()))}};
+        panel_.showResult(info, engine_);
+        QElapsedTimer waited;
+        waited.start();
+        while (!panel_.resultList()->jobDidTerminate() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        if (!sort.empty()) {
+            panel_.resultList()->foundItemsCntrl()->sortDataUsingDescriptors(sort);
+            panel_.resultList()->model()->reload();
+        }
+        panel_.setShowWindowTerminated(true);
+        panel_.updateProgressStatus();
+        QWidget* window = panel_.panel();
+        window->hide();
+        window->setParent(this, Qt::Widget);
+        layout->addWidget(window);
+        window->show();
+        resize(1000, 420);
+    }
+
+private:
+    QTemporaryDir folder_;
+    std::shared_ptr<QVSVSearchController> engine_;
+    QVSVResultPanel panel_;
+};
+
+const std::vector<ShotItem> kDuplicates = {
+    {"Photos/2019/beach.jpg", 2'400'000, 1},       {"Backup/Photos/beach.jpg", 2'400'000, 1},
+    {"Desktop/beach copy.jpg", 2'400'000, 1},      {"Documents/report.pdf", 830'000, 2},
+    {"Backup/Documents/report.pdf", 830'000, 2},   {"Music/track01.mp3", 5'100'000, 3},
+    {"Downloads/track01.mp3", 5'100'000, 3},       {"Projects/notes.txt", 1'200, 4},
+    {"Backup/Projects/notes.txt", 1'200, 4},       {"Projects/old/notes.txt", 1'200, 4},
+};
+
+}  // namespace
+
+SORVANE_SCREENSHOT("result_window_duplicates")
+{
+    return std::make_unique<ResultWindowShot>(kDuplicates, true, false);
+}
+
+SORVANE_SCREENSHOT("result_window_unique")
+{
+    return std::make_unique<ResultWindowShot>(
+        std::vector<ShotItem>{{"Documents/letter.odt", 24'000, 0}, {"Documents/budget.ods", 61'000, 0},
+                              {"Pictures/cat.png", 410'000, 0},     {"Pictures/dog.png", 388'000, 0},
+                              {"Music/intro.ogg", 3'300'000, 0}},
+        false, true);
+}
+
+SORVANE_SCREENSHOT("result_window_library")
+{
+    return std::make_unique<ResultWindowShot>(
+        std::vector<ShotItem>{{"Music/So What.mp3", 9'100'000, 1, "Miles Davis", "Kind of Blue"},
+                              {"Music/Library/So What.mp3", 9'100'000, 1, "Miles Davis", "Kind of Blue"},
+                              {"Music/Blue in Green.mp3", 5'400'000, 2, "Miles Davis", "Kind of Blue"},
+                              {"Music/copies/Blue in Green.mp3", 5'400'000, 2, "Miles Davis", "Kind of Blue"}},
+        true, false);
+}
+
+SORVANE_SCREENSHOT("result_window_by_location")
+{
+    return std::make_unique<ResultWindowShot>(kDuplicates, true, false,
+                                              QVSVSortDescriptors{{QStringLiteral("Parent"), true}});
+}

@@ -9,7 +9,11 @@
 #include <QMimeData>
 #include <QUrl>
 
-LocationContentsModel::LocationContentsModel(QObject* parent) : QAbstractItemModel(parent) {}
+LocationContentsModel::LocationContentsModel(QObject* parent) : QAbstractItemModel(parent)
+{
+    readTimer_.setInterval(0);
+    connect(&readTimer_, &QTimer::timeout, this, &LocationContentsModel::readSomeBatches);
+}
 
 LocationContentsModel::~LocationContentsModel() = default;
 
@@ -18,11 +22,89 @@ void LocationContentsModel::setRoot(std::unique_ptr<QVSVLocationTreeNode> root, 
     beginResetModel();
     exposed_.clear();
     loaded_.clear();
+    limit_.clear();
+    readers_.clear();
+    readTimer_.stop();
     root_ = std::move(root);
     smartFolder_ = smartFolder;
     if (root_)
         loaded_.insert(root_.get(), true);
     endResetModel();
+}
+
+void LocationContentsModel::setRootToRead(const QString& path)
+{
+    setRoot(QVSVLocationTreeNode::unreadNodeWithPath(path), false);
+    loaded_.remove(root_.get());
+    startReading(root_.get());
+}
+
+void LocationContentsModel::startReading(QVSVTreeNode* node)
+{
+    if (!node || readers_.contains(node))
+        return;
+    readers_.insert(node, std::make_shared<LocationLevelReader>(node->nodeData()->fullPath(), excluded_, showInvisibles_));
+    limit_.insert(node, qMax(limit_.value(node, 0), kSliceSize));
+    if (!readTimer_.isActive())
+        readTimer_.start();
+}
+
+QModelIndex LocationContentsModel::indexOfNode(QVSVTreeNode* node) const
+{
+    if (!node || node == root_.get())
+        return {};
+    QVSVTreeNode* parent = node->nodeParent() ? node->nodeParent() : root_.get();
+    const qsizetype row = parent->indexOfChild(node);
+    return row < 0 ? QModelIndex() : createIndex(int(row), 0, node);
+}
+
+void LocationContentsModel::exposeUpToLimit(QVSVTreeNode* node)
+{
+    const int first = exposedCount(node);
+    const int last = int(qMin<qsizetype>(node->numberOfChildren(), limit_.value(node, kSliceSize))) - 1;
+    if (last < first)
+        return;
+    beginInsertRows(indexOfNode(node), first, last);
+    exposed_.insert(node, last + 1);
+    endInsertRows();
+}
+
+void LocationContentsModel::readSomeBatches()
+{
+    const QList<QVSVTreeNode*> nodes = readers_.keys();
+    for (QVSVTreeNode* node : nodes) {
+        std::shared_ptr<LocationLevelReader> reader = readers_.value(node);
+        if (!reader)
+            continue;
+        std::vector<std::unique_ptr<QVSVTreeNode>> batch;
+        bool more = true;
+        for (int i = 0; i < kBatchesPerTurn && more; ++i)
+            more = reader->readBatch(LocationLevelReader::kBatchSize, batch);
+        if (!readers_.contains(node))
+            continue;  // forgotten meanwhile
+        node->insertChildren(std::move(batch), node->numberOfChildren());
+        exposeUpToLimit(node);
+        if (more)
+            continue;
+        readers_.remove(node);
+        loaded_.insert(node, true);
+        if (node == root_.get()) {
+            emit rootLevelLoaded();
+        } else if (node->numberOfChildren() == 0) {
+            const QModelIndex index = indexOfNode(node);
+            emit dataChanged(index, index);  // no longer expandable
+        }
+    }
+    if (readers_.isEmpty())
+        readTimer_.stop();
+}
+
+void LocationContentsModel::forgetNode(const QVSVTreeNode* node)
+{
+    exposed_.remove(node);
+    loaded_.remove(node);
+    limit_.remove(node);
+    readers_.remove(const_cast<QVSVTreeNode*>(node));
 }
 
 void LocationContentsModel::clear()
@@ -147,7 +229,8 @@ bool LocationContentsModel::canFetchMore(const QModelIndex& parent) const
     QVSVTreeNode* node = parentNode(parent);
     if (!node || !node->nodeData()->isFolder())
         return false;
-    return !isLoaded(node) || exposedCount(node) < node->numberOfChildren();
+    const bool reading = readers_.contains(node);
+    return (!isLoaded(node) && !reading) || exposedCount(node) < node->numberOfChildren();
 }
 
 void LocationContentsModel::fetchMore(const QModelIndex& parent)
@@ -155,17 +238,16 @@ void LocationContentsModel::fetchMore(const QModelIndex& parent)
     if (!canFetchMore(parent))
         return;
     QVSVTreeNode* node = smartFolder_ ? root_.get() : parentNode(parent);
-    if (!smartFolder_ && !isLoaded(node)) {
-        // One level, read now; its lines follow slice by slice.
-        auto level = QVSVLocationTreeNode::treeWithPath(node->nodeData()->fullPath(), excluded_, showInvisibles_, false,
-                                                        nullptr);
-        node->insertChildren(level->takeChildren(), node->numberOfChildren());
-        loaded_.insert(node, true);
+    if (!smartFolder_ && !isLoaded(node) && !readers_.contains(node)) {
+        // The level is read while the event loop turns; its lines follow slice by slice.
+        startReading(node);
+        return;
     }
     const qsizetype total = smartFolder_ ? root_->childAtIndex(0)->nodeData()->smartQuery()->resultCount()
                                          : node->numberOfChildren();
     const int first = exposedCount(node);
     const int last = int(qMin<qsizetype>(total, first + kSliceSize)) - 1;
+    limit_.insert(node, last + 1);
     if (last < first)
         return;
     beginInsertRows(parent, first, last);
@@ -176,7 +258,7 @@ void LocationContentsModel::fetchMore(const QModelIndex& parent)
 void LocationContentsModel::forgetChildren(const QModelIndex& index)
 {
     QVSVTreeNode* node = nodeOfIndex(index);
-    if (!node || !isLoaded(node))
+    if (!node || (!isLoaded(node) && !readers_.contains(node)))
         return;
     const int shown = exposedCount(node);
     if (shown > 0)
@@ -185,14 +267,12 @@ void LocationContentsModel::forgetChildren(const QModelIndex& index)
     std::function<void(QVSVTreeNode*)> forget = [&](QVSVTreeNode* n) {
         for (qsizetype i = 0; i < n->numberOfChildren(); ++i)
             forget(n->childAtIndex(i));
-        exposed_.remove(n);
-        loaded_.remove(n);
+        forgetNode(n);
     };
     for (qsizetype i = 0; i < node->numberOfChildren(); ++i)
         forget(node->childAtIndex(i));
     node->removeAllChildren();
-    exposed_.remove(node);
-    loaded_.remove(node);
+    forgetNode(node);
     if (shown > 0)
         endRemoveRows();
 }
@@ -212,8 +292,7 @@ void LocationContentsModel::removeItem(const QModelIndex& index)
     std::function<void(QVSVTreeNode*)> forget = [&](QVSVTreeNode* n) {
         for (qsizetype i = 0; i < n->numberOfChildren(); ++i)
             forget(n->childAtIndex(i));
-        exposed_.remove(n);
-        loaded_.remove(n);
+        forgetNode(n);
     };
     forget(node);
     parent->removeChild(node);

@@ -4,11 +4,13 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 // The contents tree of one location as the outline shows it. A folder's level is read when the
-// outline first opens it, and every level reaches the outline in slices, so that a folder of tens
-// of thousands of items opens at once; icons are fetched only for the lines drawn.
+// outline first opens it, a few batches at each turn of the event loop, and reaches the outline in
+// slices, so that a folder of tens of thousands of items opens without stopping the window; icons
+// are fetched only for the lines drawn.
 class LocationContentsModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -25,12 +27,19 @@ public:
     static inline const QString kSublocationItemsMimeType =
         QStringLiteral("application/x-qvsv-sublocation-items");
     static constexpr int kSliceSize = 512;
+    // Batches of one level read at each turn of the event loop.
+    static constexpr int kBatchesPerTurn = 4;
 
     explicit LocationContentsModel(QObject* parent = nullptr);
     ~LocationContentsModel() override;
 
     // The root of the shown tree (nullptr: nothing shown); the model owns it.
     void setRoot(std::unique_ptr<QVSVLocationTreeNode> root, bool smartFolder);
+    // Shows the folder at path (native), whose level is then read while the event loop turns;
+    // rootLevelLoaded() tells when it has all been read.
+    void setRootToRead(const QString& path);
+    // A level is still being read.
+    bool isReading() const { return !readers_.isEmpty(); }
     QVSVLocationTreeNode* root() const { return root_.get(); }
     void clear();
     // The smart folder's query answered again: the lines are those of the new answer.
@@ -65,7 +74,15 @@ public:
     // The stored-form paths of the dragged folders, as mimeData writes them.
     QStringList sublocationPaths(const QModelIndexList& indexes) const;
 
+signals:
+    void rootLevelLoaded();
+
 private:
+    void startReading(QVSVTreeNode* node);
+    void readSomeBatches();
+    void exposeUpToLimit(QVSVTreeNode* node);
+    QModelIndex indexOfNode(QVSVTreeNode* node) const;
+    void forgetNode(const QVSVTreeNode* node);
     QVSVTreeNode* parentNode(const QModelIndex& parent) const;
     int exposedCount(const QVSVTreeNode* node) const;
     bool isLoaded(const QVSVTreeNode* node) const;
@@ -78,4 +95,9 @@ private:
     QHash<const QVSVTreeNode*, int> exposed_;
     // Folders whose level has been read.
     QHash<const QVSVTreeNode*, bool> loaded_;
+    // Lines the outline has asked for, per node.
+    QHash<const QVSVTreeNode*, int> limit_;
+    // Levels being read.
+    QHash<QVSVTreeNode*, std::shared_ptr<LocationLevelReader>> readers_;
+    QTimer readTimer_;
 };

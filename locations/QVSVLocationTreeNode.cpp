@@ -190,48 +190,88 @@ QVSVLocationTreeNode::~QVSVLocationTreeNode()
         pl::HandleRegistry::shared().remove(handle_);
 }
 
+QVSVLocationTreeNode::QVSVLocationTreeNode(const QString& path)
+    : QVSVTreeNode(QVSVLocationFileSystem::folderDataWithName(lastComponent(path), path, false), nullptr)
+{
+}
+
+std::unique_ptr<QVSVLocationTreeNode> QVSVLocationTreeNode::unreadNodeWithPath(const QString& path)
+{
+    return std::unique_ptr<QVSVLocationTreeNode>(new QVSVLocationTreeNode(path));
+}
+
 void QVSVLocationTreeNode::readLevel(const QString& path, const QStringList& excluded, bool showInvisibles)
 {
-    const QByteArray native = pl::encodeNativePath(path);
-    const int dirFd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return;
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return;
-    }
+    LocationLevelReader reader(path, excluded, showInvisibles);
     std::vector<std::unique_ptr<QVSVTreeNode>> children;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (reader.readBatch(LocationLevelReader::kBatchSize, children)) {
+    }
+    insertChildren(std::move(children), numberOfChildren());
+}
+
+LocationLevelReader::LocationLevelReader(const QString& path, const QStringList& excluded, bool showInvisibles)
+    : path_(path), excluded_(excluded), showInvisibles_(showInvisibles)
+{
+    const QByteArray native = pl::encodeNativePath(path);
+    dirFd_ = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0)
+        return;
+    dir_ = ::fdopendir(dirFd_);
+    if (!dir_) {
+        ::close(dirFd_);
+        dirFd_ = -1;
+    }
+}
+
+LocationLevelReader::~LocationLevelReader()
+{
+    close();
+}
+
+void LocationLevelReader::close()
+{
+    if (dir_)
+        ::closedir(dir_);  // closes dirFd_ too
+    dir_ = nullptr;
+    dirFd_ = -1;
+}
+
+bool LocationLevelReader::readBatch(int maxItems, std::vector<std::unique_ptr<QVSVTreeNode>>& children)
+{
+    for (int read = 0; dir_ && read < maxItems; ++read) {
+        const dirent* entry = ::readdir(dir_);
+        if (!entry) {
+            close();
+            break;
+        }
         const QByteArray nameBytes(entry->d_name);
         if (nameBytes == "." || nameBytes == "..")
             continue;
         pl::CatalogInfo info;
-        if (pl::getCatalogInfoAt(dirFd, nameBytes, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoFinderInfo, &info) != 0)
+        if (pl::getCatalogInfoAt(dirFd_, nameBytes, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoFinderInfo, &info) != 0)
             continue;  // no longer there, or unreadable
         const QString name = pl::decodeNativePath(nameBytes);
         const bool invisible = (info.finderInfo.finderFlags & pl::kIsInvisible) || name.startsWith(QLatin1Char('.'));
-        if (invisible && !showInvisibles)
+        if (invisible && !showInvisibles_)
             continue;
         bool isApplication = false;
         const bool isFolder = info.isDirectory() && !QVFileReferences::isPackageEntry(name, info, &isApplication);
-        const QString itemPath = joined(path, name);
-        if (isItemExcluded(itemPath, excluded))
+        const QString itemPath = joined(path_, name);
+        if (QVSVLocationTreeNode::isItemExcluded(itemPath, excluded_))
             continue;
         std::shared_ptr<QVSVLocationFileSystem> data;
         if (isFolder) {
             data = QVSVLocationFileSystem::folderDataWithName(name, itemPath, invisible);
         } else {
             QString shown = name;
-            const QString appSuffix = QLatin1Char('.') + kApplicationExtension;
+            const QString appSuffix = QLatin1Char('.') + QVSVLocationTreeNode::kApplicationExtension;
             if (shown.endsWith(appSuffix) && shown.size() > appSuffix.size())
                 shown.chop(appSuffix.size());
             data = QVSVLocationFileSystem::fileDataWithName(shown, itemPath, invisible);
         }
         children.push_back(std::make_unique<QVSVTreeNode>(std::move(data), nullptr));
     }
-    ::closedir(dir);
-    insertChildren(std::move(children), numberOfChildren());
+    return dir_ != nullptr;
 }
 
 void QVSVLocationTreeNode::updateData(const SmartFolderQueryRef& query)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
+
 // The empty base of a node's data.
 class QVSVLocationTreeNodeData {
 public:
@@ -83,6 +85,32 @@ public:
     virtual void updateQueryResult(class QVSVLocationTreeNode* root) = 0;
 };
 
+// Reads one directory level a batch at a time, so that a caller can hand the event loop back between
+// batches. Items come in the order the file system gives them, made as the location tree makes them.
+class LocationLevelReader {
+public:
+    static constexpr int kBatchSize = 56;
+
+    // path: native; a folder that cannot be opened reads as empty.
+    LocationLevelReader(const QString& path, const QStringList& excluded, bool showInvisibles);
+    ~LocationLevelReader();
+    LocationLevelReader(const LocationLevelReader&) = delete;
+    LocationLevelReader& operator=(const LocationLevelReader&) = delete;
+
+    // Appends at most maxItems entries read (items left out count too); false once the level is read.
+    bool readBatch(int maxItems, std::vector<std::unique_ptr<QVSVTreeNode>>& children);
+    bool atEnd() const { return dir_ == nullptr; }
+
+private:
+    void close();
+
+    QString path_;
+    QStringList excluded_;
+    bool showInvisibles_ = false;
+    DIR* dir_ = nullptr;
+    int dirFd_ = -1;
+};
+
 // A node that reads one directory level of its path when built, or for a smart folder starts its query.
 class QVSVLocationTreeNode : public QVSVTreeNode {
 public:
@@ -92,6 +120,8 @@ public:
     static std::unique_ptr<QVSVLocationTreeNode> treeWithPath(const QString& path, const QStringList& excluded,
                                                                bool showInvisibles, bool smartFolder,
                                                                LocationTreeUpdateDelegate* updateDelegate);
+    // A node for the folder at path whose level is not read yet (a LocationLevelReader reads it).
+    static std::unique_ptr<QVSVLocationTreeNode> unreadNodeWithPath(const QString& path);
     // The item itself, or its own folder, is one of the excluded paths ("~" expanded).
     static bool isItemExcluded(const QString& path, const QStringList& excluded);
 
@@ -106,6 +136,7 @@ public:
     pl::HandleId handle() const { return handle_; }
 
 private:
+    explicit QVSVLocationTreeNode(const QString& path);
     void readLevel(const QString& path, const QStringList& excluded, bool showInvisibles);
 
     LocationTreeUpdateDelegate* updateDelegate_ = nullptr;

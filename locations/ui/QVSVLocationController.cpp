@@ -136,6 +136,7 @@ void QVSVLocationController::awakeFromNib()
             [this, outline](const QPoint& at) { lcMenu_->popup(outline->viewport()->mapToGlobal(at)); });
     connect(outline, &QVSVLocationOutlineView::excludeAction, this, &QVSVLocationController::excludeAction);
     connect(outline, &QTreeView::collapsed, this, [this](const QModelIndex& index) { model_.forgetChildren(index); });
+    connect(&model_, &LocationContentsModel::rootLevelLoaded, this, [this] { postProgress(false); });
 
     auto* menu = new QMenu(view->excludedPopup());
     view->excludedPopup()->setMenu(menu);
@@ -328,11 +329,14 @@ void QVSVLocationController::reloadList()
     model_.setExcludedItems(state_.excludedItems());
     const bool showInvisibles = locationView_->showInvisiblesCheck()->isChecked();
     model_.setShowInvisibles(showInvisibles);
-    auto root = QVSVLocationTreeNode::treeWithPath(state_.falsePath(), state_.excludedItems(), showInvisibles,
-                                                   state_.isSmartFolder(), this);
-    model_.setRoot(std::move(root), state_.isSmartFolder());
-    if (!state_.isSmartFolder())
-        postProgress(false);
+    if (state_.isSmartFolder()) {
+        model_.setRoot(QVSVLocationTreeNode::treeWithPath(state_.falsePath(), state_.excludedItems(), showInvisibles,
+                                                          true, this),
+                       true);
+        return;
+    }
+    // A big folder is read while the window goes on; the progress stops when its level is in.
+    model_.setRootToRead(state_.falsePath());
 }
 
 void QVSVLocationController::updateQueryResult(QVSVLocationTreeNode* root)

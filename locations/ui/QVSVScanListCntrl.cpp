@@ -746,8 +746,12 @@ void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasic
     uncheckAll(nullptr, false);
     // One normal form for every comparison of both passes, so that a record that can be added can
     // also be matched and the restore always ends.
-    auto normalized = [](const QVariantMap& record) {
-        return location_paths::absoluteForm(record.value(LocationRowState::kPathKey).toString());
+    auto normalized = [this](const QVariantMap& record) {
+        const QString path = location_paths::absoluteForm(record.value(LocationRowState::kPathKey).toString());
+        // Rows hold the paths the folder information gives (links resolved); the comparison does too.
+        const QString known =
+            volumes_->directoryInfoForPath(location_paths::nativePath(path)).value(LocationRowState::kPathKey).toString();
+        return known.isEmpty() ? path : location_paths::absoluteForm(known);
     };
     auto matchPass = [&] {
         for (qsizetype i = records.size() - 1; i >= 0; --i) {

@@ -160,17 +160,32 @@ QStringList QVSVScanListScroll::droppedPaths(const QMimeData* mime)
     if (!mime || !mime->hasUrls())
         return paths;
     for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile())
-            paths.append(pl::decodeNativePath(QFile::encodeName(url.toLocalFile())));
+        if (!url.isLocalFile())
+            continue;
+        // The bytes of the name as the file manager wrote them, whatever their encoding.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!bytes.isEmpty())
+            paths.append(pl::decodeNativePath(bytes));
     }
     return paths;
+}
+
+Qt::DropAction QVSVScanListScroll::referringAction(Qt::DropActions offered)
+{
+    // A location is only referred to: a drop offered only as a move is refused, so that the file
+    // manager never takes the dropped folders away.
+    if (offered & Qt::LinkAction)
+        return Qt::LinkAction;
+    if (offered & Qt::CopyAction)
+        return Qt::CopyAction;
+    return Qt::IgnoreAction;
 }
 
 void QVSVScanListScroll::dragEnterEvent(QDragEnterEvent* event)
 {
     const QStringList paths = droppedPaths(event->mimeData());
-    const bool acceptable =
-        std::any_of(paths.cbegin(), paths.cend(), [this](const QString& p) { return acceptsLocation_ && acceptsLocation_(p); });
+    const bool acceptable = referringAction(event->possibleActions()) != Qt::IgnoreAction
+        && std::any_of(paths.cbegin(), paths.cend(), [this](const QString& p) { return acceptsLocation_ && acceptsLocation_(p); });
     if (!acceptable) {
         event->ignore();
         return;
@@ -178,7 +193,7 @@ void QVSVScanListScroll::dragEnterEvent(QDragEnterEvent* event)
     dashPhase_ = 0;
     locHighlight_ = true;
     viewport()->update();
-    event->setDropAction(Qt::LinkAction);
+    event->setDropAction(referringAction(event->possibleActions()));
     event->accept();
 }
 
@@ -190,7 +205,7 @@ void QVSVScanListScroll::dragMoveEvent(QDragMoveEvent* event)
     }
     dashPhase_ += 1;
     viewport()->update();
-    event->setDropAction(Qt::LinkAction);
+    event->setDropAction(referringAction(event->possibleActions()));
     event->accept();
 }
 
@@ -204,7 +219,8 @@ void QVSVScanListScroll::dragLeaveEvent(QDragLeaveEvent*)
 
 void QVSVScanListScroll::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = droppedPaths(event->mimeData());
+    const Qt::DropAction action = referringAction(event->possibleActions());
+    const QStringList paths = action == Qt::IgnoreAction ? QStringList() : droppedPaths(event->mimeData());
     if (!paths.isEmpty()) {
         QVariantList items;
         for (const QString& path : paths)
@@ -216,7 +232,11 @@ void QVSVScanListScroll::dropEvent(QDropEvent* event)
         SetSearchWindowIsActive(true);
     locHighlight_ = false;
     viewport()->update();
-    event->setDropAction(Qt::LinkAction);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
     event->accept();
 }
 

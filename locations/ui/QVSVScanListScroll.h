@@ -89,6 +89,7 @@ private:
     void fitDocumentWidth();
     void autoscrollTick();
     static QStringList droppedPaths(const QMimeData* mime);
+    static Qt::DropAction referringAction(Qt::DropActions offered);
 
     QVSVScanListDocumentView* documentView_ = nullptr;
     QVSVDragLayerView* layerDragView_ = nullptr;

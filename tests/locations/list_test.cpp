@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QToolButton>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QtTest/QTest>
@@ -158,6 +160,19 @@ TEST_F(LocationList, AFolderDroppedInOneWindowIsListedInEveryWindowOnce)
     EXPECT_EQ(preference("Added Folders"), QStringList{location_paths::absoluteForm(folder)});
     // Appended after the disks; only a new disk takes the mark.
     EXPECT_TRUE(marks(*one).isEmpty());
+
+    // A file manager that offers copy or move gets a copy (the folder is only referred to); one that
+    // offers only a move is refused, so that nothing is taken away from it.
+    QDragEnterEvent copyOrMove(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &copyOrMove);
+    EXPECT_TRUE(copyOrMove.isAccepted());
+    EXPECT_EQ(copyOrMove.dropAction(), Qt::CopyAction);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(scroll->viewport(), &leave);
+    QDragEnterEvent moveOnly(QPoint(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &moveOnly);
+    EXPECT_FALSE(moveOnly.isAccepted());
+    EXPECT_FALSE(scroll->locHighlight());
 
     // A file alone is no location: no highlight.
     QMimeData fileOnly;
@@ -312,7 +327,11 @@ TEST_F(LocationList, RestoreAddsMissingRowsOnceAndReportsWhatIsGone)
 {
     const QString kept = folderNamed("kept");
     const QString later = folderNamed("later");
-    testPreferences().setObject(QVariantList{kept}, "Added Folders");
+    const QString target = folderNamed("target");
+    // The same folder reached through a linked parent folder.
+    const QString link = makeScratchFolder() + "/linked";
+    ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), link));
+    testPreferences().setObject(QVariantList{kept, target}, "Added Folders");
     FakeHost host;
     auto list = makeList(host);
     ScopedAlerts alerts;
@@ -321,10 +340,13 @@ TEST_F(LocationList, RestoreAddsMissingRowsOnceAndReportsWhatIsGone)
         QVariantMap{{"path", QString(kept + "/")}, {"excluded", QVariantList{QString(kept + "/x")}}},
         QVariantMap{{"path", QString(later).replace("/later", "//later")}},
         QVariantMap{{"path", QStringLiteral("/no/such/place")}},
+        // A listed folder reached through a link is that folder: checked, not listed twice.
+        QVariantMap{{"path", QString(link + "/target")}},
     }}};
     list->setListToScan(saved, false);
     settle(*list);
-    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "kept", "later"}));
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "kept", "target", "later"}));
+    EXPECT_FALSE(rowNamed(*list, "target")->locationToSearch(false).isEmpty());
     EXPECT_EQ(rowNamed(*list, "kept")->locationToSearch(false).value("excluded").toList(), QVariantList{QString(kept + "/x")});
     EXPECT_FALSE(rowNamed(*list, "later")->locationToSearch(false).isEmpty());
     EXPECT_TRUE(rowNamed(*list, "Mac")->locationToSearch(false).isEmpty());

@@ -5,6 +5,7 @@
 #include "locations/ui/QVSVLocationOutlineView.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanLocation.h"
+#include "platform/notify.h"
 #include "tests/common/test_support.h"
 #include "tests/locations/locations_fixture.h"
 
@@ -126,11 +127,18 @@ TEST_F(LocationRowView, TheBoxOutlineExcludesOnReleaseOverTheButtonOnly)
     QVSVLocationController* row = addFolder(folder);
     row->setLocationCheckValue(1, false);
     list->scrollView()->show();
+    QList<bool> progress;
+    QObject context;
+    pl::NotificationCenter::defaultCenter().addObserver(&context, "progressForGenericJob", list->windowId(),
+                                                        [&](const pl::Notification& n) { progress.append(n.userInfo.value("start").toBool()); });
     row->locationView()->triangle()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!row->locationView()->viewIsAnimating(), 10000);
     QVSVLocationOutlineView* outline = row->locationView()->locContentList();
     ASSERT_NE(row->rootItem(), nullptr);
     auto* model = row->contentsModel();
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isReading(), 10000);
+    // The window's progress shows from the opening until the level is in.
+    EXPECT_EQ(progress, (QList<bool>{true, false}));
     while (model->canFetchMore({}))
         model->fetchMore({});
     ASSERT_EQ(model->rowCount(), 3);
@@ -223,7 +231,7 @@ TEST_F(LocationRowView, OutlineMenuOffersAddAsLocationForOneFolderOnly)
     QVSVLocationController* row = addFolder(folder);
     row->reloadList();
     auto* model = row->contentsModel();
-    model->fetchMore({});
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isReading(), 10000);
     QModelIndex sub, file;
     for (int i = 0; i < model->rowCount(); ++i)
         (model->index(i, 0).data().toString() == "sub" ? sub : file) = model->index(i, 0);

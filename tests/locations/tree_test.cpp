@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMimeData>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 using testing_support::makeScratchFolder;
@@ -130,6 +132,48 @@ TEST(LocationContents, LargeFolderReachesTheOutlineInSlices)
     EXPECT_EQ(names.size(), 10000);
 }
 
+TEST(LocationContents, ALargeFolderIsReadWhileTheEventLoopTurns)
+{
+    const QString root = makeScratchFolder(QStringLiteral("huge"));
+    for (int i = 0; i < 10000; ++i)
+        writeFile(root + QStringLiteral("/item%1").arg(i), "");
+    LocationContentsModel model;
+    int levelsLoaded = 0;
+    QObject::connect(&model, &LocationContentsModel::rootLevelLoaded, [&] { ++levelsLoaded; });
+    // Counts the turns of the event loop while the level comes in.
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start();
+
+    model.setRootToRead(root);
+    EXPECT_EQ(model.root()->numberOfChildren(), 0);  // nothing read before the loop turns
+    int turnsWithSomeLines = 0;
+    while (model.isReading()) {
+        QCoreApplication::processEvents();
+        if (model.rowCount() > 0 && model.root()->numberOfChildren() < 10000)
+            ++turnsWithSomeLines;
+    }
+    // The window went on (many turns) and showed lines before the whole level was in.
+    EXPECT_GT(turns, 10);
+    EXPECT_GT(turnsWithSomeLines, 0);
+    EXPECT_EQ(levelsLoaded, 1);
+    EXPECT_EQ(model.root()->numberOfChildren(), 10000);
+    EXPECT_EQ(model.rowCount(), LocationContentsModel::kSliceSize);  // the outline asks for the rest as it scrolls
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 10000);
+
+    // Starting again over a level being read forgets the old one cleanly.
+    model.setRootToRead(root);
+    QCoreApplication::processEvents();
+    model.setRootToRead(root + "/item1");  // a file: an empty level
+    while (model.isReading())
+        QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
 TEST(LocationContents, FoldersOpenOnDemandAndForgetTheirLevelWhenClosed)
 {
     const QString root = makeMixedFolder();
@@ -146,6 +190,8 @@ TEST(LocationContents, FoldersOpenOnDemandAndForgetTheirLevelWhenClosed)
     EXPECT_TRUE(model.hasChildren(photos));
     EXPECT_EQ(model.rowCount(photos), 0);
     model.fetchMore(photos);
+    while (model.isReading())
+        QCoreApplication::processEvents();
     // The only item of Photos is excluded: an opened level without it.
     EXPECT_EQ(model.rowCount(photos), 0);
     EXPECT_FALSE(model.hasChildren(photos));

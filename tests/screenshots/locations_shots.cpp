@@ -127,7 +127,8 @@ std::unique_ptr<QWidget> makeList(bool openOne, bool small = false)
         while (projects->locationView()->viewIsAnimating() && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         projects->setLocation(QVariantMap{{"excluded", QVariantList{QVariant(root + "/Projects/Archive")}}}, false);
-        projects->contentsModel()->fetchMore({});
+        while (projects->contentsModel()->isReading() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         window->hide();
     }
     return window;

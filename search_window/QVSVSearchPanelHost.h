@@ -17,4 +17,10 @@ public:
     virtual pl::HandleId panelId() const = 0;
     // Shows the text of a strings-table key in the info line for 20 seconds; an empty key ends the message.
     virtual void installInfoTimer(const QString& messageKey) = 0;
+    // Enables or disables one segment (by its tag) of the buttons under the location list.
+    virtual void setLocationsSegmentEnabled(bool enabled, int segmentTag)
+    {
+        static_cast<void>(enabled);
+        static_cast<void>(segmentTag);
+    }
 };

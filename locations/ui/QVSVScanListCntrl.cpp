@@ -479,6 +479,7 @@ void QVSVScanListCntrl::takeRowsAway(const QList<QVSVLocationController*>& rows)
         y += row->locationView()->height();
     }
     scanListView()->resize(scanListView()->width(), y);
+    searchPanelCntrl_.setLocationsSegmentEnabled(false, kRemoveSegment);
 }
 
 void QVSVScanListCntrl::removeAction()

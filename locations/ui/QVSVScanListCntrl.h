@@ -46,6 +46,8 @@ public:
     static inline const QString kNoItemAtPathPlural = QStringLiteral("No_item_at_path_plur");
     static inline const QString kLocationsChanged = QStringLiteral("Locations_Changed");
     static inline const QString kApplSupportRemoved = QStringLiteral("Appl_Support_Removed");
+    // The segment of the window's location buttons that removes the selected rows.
+    static constexpr int kRemoveSegment = 2;
 
     QVSVScanListCntrl(QVSVSearchPanelHost& searchPanelCntrl, std::shared_ptr<LocationVolumeProvider> volumes = {},
                       QObject* parent = nullptr);

@@ -295,7 +295,7 @@ void QVSVScanListScroll::rubberBandMoved(const QPoint& point)
         return;
     lastPoint_ = point;
     moveRubberRectWithPoint(point, start_);
-    const QPoint inViewport = viewport()->mapFrom(documentView_, point);
+    const QPoint inViewport = documentView_->mapTo(viewport(), point);
     const bool outside = !viewport()->rect().contains(inViewport);
     if (outside && !autoscroll_.isActive())
         autoscroll_.start();
@@ -309,7 +309,7 @@ void QVSVScanListScroll::autoscrollTick()
         autoscroll_.stop();
         return;
     }
-    const QPoint inViewport = viewport()->mapFrom(documentView_, lastPoint_);
+    const QPoint inViewport = documentView_->mapTo(viewport(), lastPoint_);
     QScrollBar* bar = verticalScrollBar();
     const int before = bar->value();
     if (inViewport.y() >= viewport()->height())

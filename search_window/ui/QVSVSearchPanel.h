@@ -86,7 +86,7 @@ public:
     void toggleLocationIcons();
     void locationsAction(int tag);
     void addLocationPanelWillEnd(QFileDialog* panel, int returnCode);
-    void setLocationsSegmentEnabled(bool enabled, int segmentTag);
+    void setLocationsSegmentEnabled(bool enabled, int segmentTag) override;
     bool locationsSegmentIsEnabled(int segmentTag) const;
     void addNoteIfNeeded();
     bool startUpTerminated() const { return startUpTerminated_; }

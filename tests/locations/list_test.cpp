@@ -197,6 +197,9 @@ TEST_F(LocationList, RemovingADiskInOneWindowRemovesItEverywhereAndKeepsItRemove
     EXPECT_EQ(names(*two), QStringList{"Mac"});
     EXPECT_EQ(preference("Removed Disks"), QStringList{"/Volumes/Data"});
     EXPECT_EQ(one->scanListView()->height(), one->locationViewsArray().first()->locationView()->height());
+    // With the rows gone, the window's Remove button goes off in both windows.
+    EXPECT_TRUE(first.segments.contains(qMakePair(2, false)));
+    EXPECT_TRUE(second.segments.contains(qMakePair(2, false)));
 
     // A later mount or a new window does not bring it back; adding it again does.
     volumes->mount("Data");
@@ -265,6 +268,26 @@ TEST_F(LocationList, RubberBandSelectsTheRowsItTouches)
     EXPECT_FALSE(list->locationViewsArray().at(0)->locationView()->isSelected());
     EXPECT_TRUE(list->locationViewsArray().at(1)->locationView()->isSelected());
     EXPECT_EQ(touched, 1);
+
+    // Dragged with the mouse from the empty space below the rows up over the last row only.
+    QVSVScanListScroll* scroll = list->scrollView();
+    scroll->show();
+    QWidget* viewport = scroll->viewport();
+    const QVSVScanLocation* last = list->locationViewsArray().last()->locationView();
+    const QPoint below(200, last->y() + last->height() + 20);
+    const QPoint onLast(5, last->y() + last->locCheck()->geometry().center().y());
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, below);
+    for (const QPoint& at : {QPoint(150, below.y() - 10), onLast}) {
+        QMouseEvent drag(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drag);
+    }
+    EXPECT_FALSE(QVSVDragLayerView::rubberRect().isNull());
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onLast);
+    EXPECT_TRUE(QVSVDragLayerView::rubberRect().isNull());
+    EXPECT_FALSE(scroll->layerDragView()->isVisible());
+    EXPECT_TRUE(list->locationViewsArray().last()->locationView()->isSelected());
+    EXPECT_FALSE(list->locationViewsArray().first()->locationView()->isSelected());
 
     // A band dragged past the list's corner stops 2 points inside it.
     list->scrollView()->moveRubberRectWithPoint(QPoint(-40, -40), QPoint(30, 30));

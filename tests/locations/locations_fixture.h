@@ -44,7 +44,12 @@ public:
     QWidget* panel() const override { return window_.get(); }
     pl::HandleId panelId() const override { return id_; }
     void installInfoTimer(const QString& messageKey) override { infoKeys.append(messageKey); }
+    void setLocationsSegmentEnabled(bool enabled, int segmentTag) override
+    {
+        segments.append(qMakePair(segmentTag, enabled));
+    }
     QStringList infoKeys;
+    QList<QPair<int, bool>> segments;
 
 private:
     std::unique_ptr<QWidget> window_;

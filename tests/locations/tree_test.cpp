@@ -1,6 +1,8 @@
 #include "locations/LocationContentsModel.h"
 #include "locations/QVSVLocationTreeNode.h"
+#include "engine/walk/SavedSearch.h"
 #include "platform/catalog.h"
+#include "platform/plist.h"
 #include "tests/common/test_support.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,54 @@ TEST(LocationTree, MissingFolderAndForeignChildChangeNothing)
     EXPECT_EQ(tree->numberOfChildren(), 2);
     tree->removeChild(tree->childAtIndex(0));
     EXPECT_EQ(tree->numberOfChildren(), 1);
+}
+
+namespace {
+
+class RecordingRoot final : public LocationTreeUpdateDelegate {
+public:
+    void updateQueryResult(QVSVLocationTreeNode* root) override { roots.append(root); }
+    QList<QVSVLocationTreeNode*> roots;
+};
+
+}  // namespace
+
+TEST(LocationTree, ASmartFolderIsFilledByItsQuery)
+{
+    const QString scope = makeScratchFolder(QStringLiteral("scope"));
+    writeFile(scope + "/report.txt", "x");
+    writeFile(scope + "/photo.jpg", "x");
+    QDir(scope).mkpath("sub");
+    writeFile(scope + "/sub/notes.txt", "x");
+    const QString smart = makeScratchFolder(QStringLiteral("searches")) + "/Texts.savedSearch";
+    const QVariantMap query{{kRawQueryKey, QStringLiteral("kMDItemFSName == \"*.txt\"")}, {kSearchScopesKey, QStringList{scope}}};
+    ASSERT_TRUE(pl::writePlistFile(smart, QVariantMap{{kRawQueryDictKey, query}}, nullptr));
+
+    RecordingRoot delegate;
+    auto tree = QVSVLocationTreeNode::treeWithPath(smart, {}, false, true, &delegate);
+    EXPECT_EQ(tree->numberOfChildren(), 0);  // answered at once, filled later
+    for (int i = 0; i < 2000 && delegate.roots.isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    ASSERT_FALSE(delegate.roots.isEmpty());
+    EXPECT_EQ(delegate.roots.last(), tree.get());
+    ASSERT_EQ(tree->numberOfChildren(), 1);  // one child holding the query, replaced at each answer
+    const SmartFolderQueryRef& results = tree->childAtIndex(0)->nodeData()->smartQuery();
+    ASSERT_TRUE(results);
+    QStringList found;
+    for (qsizetype i = 0; i < results->resultCount(); ++i)
+        found.append(QFileInfo(results->resultAt(i).path).fileName());
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"notes.txt", "report.txt"}));
+
+    // The outline lists the results as lines that cannot be opened or dragged out.
+    LocationContentsModel model;
+    model.setRoot(std::move(tree), true);
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_TRUE(model.index(0, 0).data(LocationContentsModel::IsQueryResultRole).toBool());
+    EXPECT_FALSE(model.hasChildren(model.index(0, 0)));
+    EXPECT_EQ(model.mimeData({model.index(0, 0)}), nullptr);
 }
 
 TEST(LocationContents, LargeFolderReachesTheOutlineInSlices)

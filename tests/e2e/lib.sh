@@ -18,7 +18,8 @@
 #   e2e_wait_pref KEY VALUE [T]    wait until the preference has that value
 #   e2e_wait_exit [T]              wait until Sorvane has ended; fails when it is still running
 #   e2e_wait_for [T] CMD...        wait until CMD succeeds
-#   e2e_screenshot NAME            the whole display as $E2E_ARTIFACTS/NAME.png (needs ImageMagick's import)
+#   e2e_screenshot NAME            the whole display as $E2E_ARTIFACTS/NAME.png
+#   e2e_pixel_tool ARGS...         python3 over the screen file $E2E_SCREEN (see pixels.py)
 #   e2e_fail MESSAGE               end the scenario as failed
 #
 # Set by run-scenario.sh: SORVANE_PROGRAM, DISPLAY, HOME, XDG_*_HOME, XDG_RUNTIME_DIR, E2E_DIR (scratch
@@ -121,7 +122,10 @@ e2e_wait_exit() {
   SORVANE_PID=""
 }
 
+e2e_pixel_tool() {
+  python3 "$(dirname "${BASH_SOURCE[0]}")/pixels.py" "$E2E_SCREEN" "$@"
+}
+
 e2e_screenshot() {
-  command -v import >/dev/null || return 0
-  import -window root "$E2E_ARTIFACTS/$1.png" 2>/dev/null || true
+  e2e_pixel_tool png "$E2E_ARTIFACTS/$1.png" 2>/dev/null || true
 }

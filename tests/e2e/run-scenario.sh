@@ -24,14 +24,15 @@ unset WAYLAND_DISPLAY SESSION_MANAGER
 
 # A free display number, chosen by the server itself and written to a pipe.
 mkfifo "$E2E_DIR/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
+# The screen is also kept as a file (XWD), so that a scenario can look at what is shown.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_number=""
 read -r -t 10 display_number <"$E2E_DIR/display" || true
 if [[ -z "$display_number" ]]; then
   echo "Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; kill "$xvfb_pid" 2>/dev/null; rm -rf "$E2E_DIR"; exit 1
 fi
-export DISPLAY=":$display_number"
+export DISPLAY=":$display_number" E2E_SCREEN="$E2E_DIR/Xvfb_screen0"
 
 source "$here/lib.sh"
 status=0

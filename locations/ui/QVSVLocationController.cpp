@@ -16,6 +16,7 @@
 #include "search_window/SearchWindowMessages.h"
 
 #include <QCheckBox>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -30,14 +31,35 @@ QAction* addTaggedAction(QMenu* menu, const QString& key, int tag)
     return action;
 }
 
+// The icon at exactly side points, at 100 % and 200 %: an icon whose largest picture is smaller is
+// scaled up rather than drawn small in the row.
 QIcon sizedIcon(const QIcon& icon, int side)
 {
     QIcon sized;
     for (qreal ratio : {1.0, 2.0}) {
         QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
+        const int pixels = int(side * ratio);
+        if (!pixmap.isNull() && pixmap.width() < pixels && pixmap.height() < pixels) {
+            pixmap = pixmap.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            pixmap.setDevicePixelRatio(ratio);
+        }
         sized.addPixmap(pixmap);
     }
     return sized.isNull() ? icon : sized;
+}
+
+// The picture of a location: a drive for a volume, a saved search for a smart folder, else the item's own.
+QIcon locationIcon(const LocationRowState& state)
+{
+    const QIcon own = QVFilesUtilities::sharedControl().iconForItemPath(state.path());
+    if (state.isDisk()) {
+        const QIcon fallback = QFileIconProvider().icon(QAbstractFileIconProvider::Drive);
+        return QIcon::fromTheme(state.isLocked() ? QStringLiteral("media-optical") : QStringLiteral("drive-harddisk"),
+                                fallback);
+    }
+    if (state.isSmartFolder())
+        return QIcon::fromTheme(QStringLiteral("folder-saved-search"), own);
+    return own;
 }
 
 }  // namespace
@@ -152,14 +174,8 @@ void QVSVLocationController::initializeLocation()
     bigSize_ = ViewFrame(view);
     excludeCheckName_ = view->excludeSystemCheck()->text();
     showInvisibleCheckName_ = view->showInvisiblesCheck()->text();
-    image_ = QVFilesUtilities::sharedControl().iconForItemPath(state_.path());
-    if (state_.isDisk()) {
-        const QIcon drive = QIcon::fromTheme(state_.isLocked() ? QStringLiteral("media-optical")
-                                                               : QStringLiteral("drive-harddisk"));
-        if (!drive.isNull())
-            image_ = drive;
-    }
-    view->locImage()->setIcon(image_);
+    image_ = locationIcon(state_);
+    view->locImage()->setIcon(sizedIcon(image_, view->locImage()->iconSize().width()));
     view->setPath(state_.path());
     view->locCheck()->setText(state_.name());
     view->setIsDisk(state_.isDisk());

@@ -81,10 +81,11 @@ void QVSVImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->restore();
         text = textRect(f, kIconSide);
     }
-    const QString shortened = opt.fontMetrics.elidedText(opt.text, Qt::ElideMiddle, text.width());
+    const QString shortened = opt.fontMetrics.elidedText(opt.text, Qt::ElideMiddle, text.width() - kTextInset);
     painter->save();
     painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, shortened);
+    // The text cell's own inset from its frame.
+    painter->drawText(text.adjusted(kTextInset, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, shortened);
     painter->restore();
 }
 

@@ -11,6 +11,7 @@ public:
     static inline const QString kExcludeImageName = QStringLiteral("Exclude");
     static constexpr int kButtonSide = 14;
     static constexpr int kIconSide = 16;
+    static constexpr int kTextInset = 3;
 
     explicit QVSVImageAndTextCell(QObject* parent = nullptr);
 

@@ -69,14 +69,19 @@ class ShotWindow final : public QWidget, public QVSVSearchPanelHost {
 public:
     explicit ShotWindow(bool small) : id_(pl::HandleRegistry::shared().add<QVSVSearchPanelHost>(this)), sizes_(small)
     {
-        if (small && !GetGlobalPrefs()) {
+        if (!GetGlobalPrefs()) {
             prefs_ = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.shots.locations")}, &sizes_);
             SetGlobalPrefs(prefs_.get());
         }
+        // The rows draw by the preference of the moment; the earlier value comes back afterwards.
+        oldSize_ = GetGlobalPrefs()->objectForKey(kLocationSize);
+        GetGlobalPrefs()->setObject(small, kLocationSize);
     }
     ~ShotWindow() override
     {
         list.reset();
+        if (QVSVPreferences* prefs = GetGlobalPrefs())
+            prefs->setObject(oldSize_.isValid() ? oldSize_ : QVariant(false), kLocationSize);
         if (prefs_)
             SetGlobalPrefs(nullptr);
         pl::HandleRegistry::shared().remove(id_);
@@ -89,8 +94,10 @@ public:
 
 private:
     pl::HandleId id_;
+    static inline const QString kLocationSize = QStringLiteral("Location Size");
     SizePreference sizes_;
     std::unique_ptr<QVSVPreferences> prefs_;
+    QVariant oldSize_;
 };
 
 std::unique_ptr<QWidget> makeList(bool openOne, bool small = false)

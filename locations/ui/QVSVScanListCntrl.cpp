@@ -285,7 +285,7 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
     const int index = dict.value(kIndexKey, -1).toInt();
     const bool useAnimation = dict.value(kUseAnimationKey).toBool();
     view->setParent(list);
-    view->resize(list->width(), view->height());
+    view->setRowWidth(list->width());
     const int oldHeight = list->height();
     const int newHeight = oldHeight + view->height();
     QList<ViewAnimationEntry> entries;

@@ -1,6 +1,7 @@
 #include "locations/ui/QVSVScanListScroll.h"
 
 #include "core/state/ApplicationState.h"
+#include "locations/ui/QVSVScanLocation.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -95,7 +96,11 @@ void QVSVScanListScroll::fitDocumentWidth()
         return;
     documentView_->resize(width, documentView_->height());
     for (QWidget* row : documentView_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (row != layerDragView_)
+        if (row == layerDragView_)
+            continue;
+        if (auto* location = qobject_cast<QVSVScanLocation*>(row))
+            location->setRowWidth(width);
+        else
             row->resize(width, row->height());
     }
 }

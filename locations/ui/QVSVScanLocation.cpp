@@ -172,6 +172,28 @@ bool QVSVScanLocation::smallRowsPreferred()
     return prefs && prefs->objectForKey(kLocationSizePreference).toBool();
 }
 
+void QVSVScanLocation::setRowWidth(int width)
+{
+    QWidget* box = ui_->invisibleBox;
+    const int oldBoxWidth = box->width();
+    QRect rowFrame = frame();
+    rowFrame.setWidth(width);
+    setFrame(rowFrame);
+    // The box is a plain view: its outline and check boxes are fitted here, by their masks.
+    const int change = box->width() - oldBoxWidth;
+    if (change == 0)
+        return;
+    for (QWidget* child : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const unsigned mask = AutoresizingMaskOf(child);
+        QRect geometry = child->geometry();
+        if (mask & kViewWidthSizable)
+            geometry.setWidth(geometry.width() + change);
+        else if ((mask & kViewMinXMargin) && !(mask & kViewMaxXMargin))
+            geometry.translate(change, 0);
+        child->setGeometry(geometry);
+    }
+}
+
 bool QVSVScanLocation::isOpen() const
 {
     return !ui_->invisibleBox->isHidden();

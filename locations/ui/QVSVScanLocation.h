@@ -82,6 +82,8 @@ public:
     const QString& path() const { return path_; }
     QRect bigSize() const { return bigSize_; }
     const OptionBoxTable& dictViews() const { return dictViews_; }
+    // Takes the list's width: the controls follow their autoresizing masks, those of the box too.
+    void setRowWidth(int width);
     // Size fields show their represented size ("size" property) fitted to their widths.
     void setInfoFldFormattedValue();
     // Is the box shown below the header?

@@ -104,6 +104,29 @@ TEST_F(LocationRowView, SwitchingAllRowsKeepsThemStackedAndBack)
     EXPECT_FALSE(disk->isAnimating());
 }
 
+TEST_F(LocationRowView, AnOpenRowSwitchedToSmallShrinksOnlyItsHeader)
+{
+    QVSVLocationController* row = addFolder(folderNamed("open"));
+    QVSVScanLocation* view = row->locationView();
+    list->scrollView()->show();
+    view->triangle()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!view->viewIsAnimating(), 10000);
+    ASSERT_TRUE(view->isOpen());
+    const int openHeight = view->height();
+    const int boxFromBottom = ViewFrame(view->invisibleBox()).y();  // y-up: the box's distance from the bottom
+    const int delta = view->bigSize().height() - QVSVLocationController::kSmallBand;
+
+    testPreferences().setObject(true, "Location Size");
+    list->changeAllLocationsSize();
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isAnimating(), 10000);
+    EXPECT_EQ(view->height(), openHeight - delta);
+    EXPECT_EQ(ViewFrame(view->invisibleBox()).y(), boxFromBottom);
+    // The header's controls are centred 12 points below the new top.
+    for (const QWidget* control : {static_cast<const QWidget*>(view->triangle()), static_cast<const QWidget*>(view->locImage()),
+                                   static_cast<const QWidget*>(view->locCheck())})
+        EXPECT_NEAR(centreY(control), view->height() - 12, 1);
+}
+
 TEST_F(LocationRowView, CheckBoxWidthRule)
 {
     const struct {
@@ -211,6 +234,15 @@ TEST_F(LocationRowView, OpeningTheBoxGrowsTheRowAndMovesTheRowsBelow)
     EXPECT_TRUE(view->isOpen());
     EXPECT_EQ(second->locationView()->y(), view->y() + view->height());
     EXPECT_EQ(list->scanListView()->height(), listHeight + boxHeight + 2);
+    // The box and its outline span the row's width, and follow the list when it widens.
+    const int outlineMargin = view->invisibleBox()->width() - view->locContentList()->geometry().right();
+    EXPECT_EQ(view->invisibleBox()->width(), view->width());
+    EXPECT_EQ(view->width(), list->scanListView()->width());
+    list->scrollView()->resize(list->scrollView()->width() + 120, list->scrollView()->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->width(), list->scanListView()->width());
+    EXPECT_EQ(view->invisibleBox()->width(), view->width());
+    EXPECT_EQ(view->invisibleBox()->width() - view->locContentList()->geometry().right(), outlineMargin);
     // The box lies below the header, inside the row.
     const QRect box = view->invisibleBox()->geometry();
     EXPECT_GE(box.top(), closed - 2);

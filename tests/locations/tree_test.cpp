@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QMimeData>
 #include <QSet>
 #include <QTimer>
@@ -137,8 +139,13 @@ TEST(LocationTree, ASmartFolderIsFilledByItsQuery)
     RecordingRoot delegate;
     auto tree = QVSVLocationTreeNode::treeWithPath(smart, {}, false, true, &delegate);
     EXPECT_EQ(tree->numberOfChildren(), 0);  // answered at once, filled later
-    for (int i = 0; i < 2000 && delegate.roots.isEmpty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    // The query runs on a thread of its own; a bound of 20 s only keeps a hang from stalling the run.
+    QElapsedTimer waited;
+    waited.start();
+    while (delegate.roots.isEmpty() && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
     ASSERT_FALSE(delegate.roots.isEmpty());
     EXPECT_EQ(delegate.roots.last(), tree.get());
     ASSERT_EQ(tree->numberOfChildren(), 1);  // one child holding the query, replaced at each answer

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QUrl>
 #include <QtTest/QTest>
 
@@ -121,6 +122,25 @@ TEST_F(LocationList, DisksThenAddedFoldersWithTheLastDiskMarked)
         y += row->locationView()->height();
     }
     EXPECT_EQ(list->scanListView()->height(), y);
+}
+
+TEST_F(LocationList, RowsNeverLieUnderTheScroller)
+{
+    FakeHost host;
+    auto list = makeList(host);
+    QVSVScanListScroll* scroll = list->scrollView();
+    scroll->resize(360, 200);
+    scroll->show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(scroll->verticalScrollBar()->isVisible());
+    // Rows added until the scroller shows.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(list->addChosenLocation(folderNamed(QStringLiteral("many%1").arg(i))));
+    settle(*list);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+    for (const QVSVLocationController* row : list->locationViewsArray())
+        EXPECT_EQ(row->locationView()->width(), scroll->viewport()->width());
 }
 
 TEST_F(LocationList, WithoutAddedFoldersNoDiskIsMarked)

@@ -496,8 +496,13 @@ void QVSVSearchPanel::initializeMode()
             previous(role, menu);
     });
     searchModes_ = std::make_unique<QVSVSearchModes>(parts);
-    connect(searchModes_.get(), &QVSVSearchModes::modeChanged, this, [this](bool basic) { isBasicMode_ = basic; });
+    criteriaHosting_->installSummaryPanel(panel_);
+    connect(searchModes_.get(), &QVSVSearchModes::modeChanged, this, [this](bool basic) {
+        isBasicMode_ = basic;
+        criteriaHosting_->setSummaryPanelShown(!basic);
+    });
     searchModes_->initializeMode();
+    criteriaHosting_->setSummaryPanelShown(!isBasicMode_);
     // In basic mode no panes are built yet: a waiting criteria-set file is read now and kept for them.
     if (!criteriaHosting_->isBuilt())
         QTimer::singleShot(0, this, &QVSVSearchPanel::criteriaPanesDidLoad);

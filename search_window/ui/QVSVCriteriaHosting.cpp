@@ -50,10 +50,11 @@ void QVSVCriteriaHosting::installSummaryPanel(QMainWindow* window)
     summaryPanel_->setObjectName(QStringLiteral("searchDrawer"));
     summaryPanel_->setFeatures(QDockWidget::NoDockWidgetFeatures);
     summaryView_ = new QVSVSummaryTextView(summaryPanel_);
-    summaryView_->setMinimumWidth(220);
+    summaryView_->setMinimumWidth(170);
     summaryView_->setSummary(summary_->summary());
     summaryPanel_->setWidget(summaryView_);
     window->addDockWidget(Qt::RightDockWidgetArea, summaryPanel_);
+    window->resizeDocks({summaryPanel_}, {200}, Qt::Horizontal);
     connect(summary_, &QVSVSummaryCollector::summaryChanged, summaryView_, &QVSVSummaryTextView::setSummary);
 }
 

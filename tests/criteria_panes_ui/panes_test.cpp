@@ -239,7 +239,7 @@ TEST(CriteriaPanes, SummaryFollowsTheRows)
     w.f().contCheck->click();
     w.f().contCompData->click();
     EXPECT_TRUE(text.contains(QStringLiteral("Files and packages"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("same data"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("same content"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("same data size"))) << text.toStdString();
     // An invalid row is kept in the summary, in red.
     w.c().nameCheck->click();

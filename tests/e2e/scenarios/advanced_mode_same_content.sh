@@ -55,7 +55,7 @@ cp "$E2E_DIR/empty.png" "$E2E_DIR/criteria.png" "$E2E_ARTIFACTS/" 2>/dev/null ||
 [[ "${changed%% *}" =~ ^[0-9]+$ ]] || e2e_fail "could not compare the windows: $changed"
 (( ${changed%% *} > 100 )) || e2e_fail "the criteria of the opened file do not show ($changed pixels differ)"
 # A real click on the name row's check box of the second window ticks it: same name, size and content.
-e2e_click "$second" 836 59
+e2e_click "$second" 616 59
 differs() { shot "$second" clicked && ! compare -metric AE "$E2E_DIR/criteria.png" "$E2E_DIR/clicked.png" null: 2>/dev/null; }
 e2e_wait_for 10 differs || e2e_fail "the click on the size row changed nothing"
 cp "$E2E_DIR/clicked.png" "$E2E_ARTIFACTS/" 2>/dev/null || true

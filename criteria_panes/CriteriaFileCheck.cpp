@@ -181,6 +181,11 @@ CriteriaSetFileContents readCriteriaSetFileForPanes(const QString& nativePath)
         return contents;
     }
     contents.criteria = checkedCriteriaDictionary(map.value(kCriteriaSetCriteriaKey), &contents.error);
+    // Nothing the panes know would only switch every row off.
+    if (contents.criteria && contents.criteria->isEmpty()) {
+        contents.criteria.reset();
+        contents.error = QStringLiteral("no criteria the panes know");
+    }
     if (map.value(kCriteriaSetNoteKey).typeId() == QMetaType::QString)
         contents.note = map.value(kCriteriaSetNoteKey).toString();
     return contents;

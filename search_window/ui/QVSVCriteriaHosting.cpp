@@ -7,11 +7,14 @@
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 #include "criteria_panes/ui/QVSVCriteriaPaneLoaders.h"
 #include "criteria_panes/ui/QVSVCriteriaSuperview.h"
+#include "criteria_panes/ui/QVSVSummaryTextView.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "search_window/QVSVSearchPanelHost.h"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMenu>
@@ -37,6 +40,28 @@ QVSVCriteriaHosting::QVSVCriteriaHosting(QVSVSearchPanelHost& host, QScrollArea*
 QVSVCriteriaHosting::~QVSVCriteriaHosting()
 {
     pl::NotificationCenter::defaultCenter().removeObservers(this);
+}
+
+void QVSVCriteriaHosting::installSummaryPanel(QMainWindow* window)
+{
+    if (!window || summaryPanel_)
+        return;
+    summaryPanel_ = new QDockWidget(pl::localizedString(QStringLiteral("summary_title")), window);
+    summaryPanel_->setObjectName(QStringLiteral("searchDrawer"));
+    summaryPanel_->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    summaryView_ = new QVSVSummaryTextView(summaryPanel_);
+    summaryView_->setMinimumWidth(170);
+    summaryView_->setSummary(summary_->summary());
+    summaryPanel_->setWidget(summaryView_);
+    window->addDockWidget(Qt::RightDockWidgetArea, summaryPanel_);
+    window->resizeDocks({summaryPanel_}, {200}, Qt::Horizontal);
+    connect(summary_, &QVSVSummaryCollector::summaryChanged, summaryView_, &QVSVSummaryTextView::setSummary);
+}
+
+void QVSVCriteriaHosting::setSummaryPanelShown(bool shown)
+{
+    if (summaryPanel_)
+        summaryPanel_->setVisible(shown);
 }
 
 QVSVCriteriaPane* QVSVCriteriaHosting::viewForTag(int tag) const

@@ -1,11 +1,13 @@
 #pragma once
 #include "criteria_panes/CriteriaViewsList.h"
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
+#include "criteria_panes/ui/QVSVSummaryTextView.h"
 #include "platform/handles.h"
 
 #include <QIcon>
 #include <QObject>
 #include <QAbstractAnimation>
+#include <QDockWidget>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -57,6 +59,11 @@ public:
     const CriteriaViewsList& criteriaViews() const { return views_; }
     // The summary text of the panes, rebuilt after each change (for the drawer).
     QVSVSummaryCollector* summary() const { return summary_; }
+    // The side panel of window that shows the summary in words, following every change; shown in the
+    // advanced mode only (setSummaryPanelShown).
+    void installSummaryPanel(class QMainWindow* window);
+    void setSummaryPanelShown(bool shown);
+    QVSVSummaryTextView* summaryView() const { return summaryView_; }
 
     // The pane menu: 1 append, 2 replace, 3 remove the pane of tag.
     void criteriaMenuViewAction(int operation, int tag);
@@ -102,6 +109,8 @@ private:
     CriteriaViewsList views_;
     QPointer<QAbstractAnimation> animation_;
     QVSVSummaryCollector* summary_ = nullptr;
+    QPointer<QDockWidget> summaryPanel_;
+    QPointer<QVSVSummaryTextView> summaryView_;
     bool animated_ = true;
     bool relayoutPending_ = false;
 };

@@ -32,6 +32,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 
@@ -490,17 +491,47 @@ void QVSVSearchPanel::initializeMode()
     QVSVWindowRegistry& registry = QVSVWindowRegistry::shared();
     registry.setMenuServer(panel(), [this, previous = registry.menuServer(panel())](
                                         QVSVWindowRegistry::MenuRole role, QMenu* menu) {
-        if (role == QVSVWindowRegistry::MenuRole::CriteriaPanes)
+        if (role == QVSVWindowRegistry::MenuRole::CriteriaPanes) {
             criteriaHosting_->fillCriteriaPanesMenu(menu, isBasicMode_, ui_->strategyNavView->isVisible());
-        else if (previous)
+            return;
+        }
+        if (previous)
             previous(role, menu);
+        if (role == QVSVWindowRegistry::MenuRole::Search)
+            setupModeMenuItems(menu);
     });
     searchModes_ = std::make_unique<QVSVSearchModes>(parts);
-    connect(searchModes_.get(), &QVSVSearchModes::modeChanged, this, [this](bool basic) { isBasicMode_ = basic; });
+    criteriaHosting_->installSummaryPanel(panel_);
+    connect(searchModes_.get(), &QVSVSearchModes::modeChanged, this, [this](bool basic) {
+        isBasicMode_ = basic;
+        criteriaHosting_->setSummaryPanelShown(!basic);
+    });
     searchModes_->initializeMode();
+    criteriaHosting_->setSummaryPanelShown(!isBasicMode_);
     // In basic mode no panes are built yet: a waiting criteria-set file is read now and kept for them.
     if (!criteriaHosting_->isBuilt())
         QTimer::singleShot(0, this, &QVSVSearchPanel::criteriaPanesDidLoad);
+}
+
+void QVSVSearchPanel::setupModeMenuItems(QMenu* menu)
+{
+    // Items 3 and 4 of the Search menu switch this window's mode; each is checked in its own mode.
+    for (QAction* item : menu->actions()) {
+        const int tag = item->property("tag").toInt();
+        if (tag != 3 && tag != 4)
+            continue;
+        const bool basicItem = tag == 3;
+        item->disconnect(this);
+        item->setEnabled(searchModes_ != nullptr);
+        item->setCheckable(true);
+        item->setChecked(basicItem == isBasicMode_);
+        connect(item, &QAction::triggered, this, [this, basicItem] {
+            if (searchModes_)
+                searchModes_->toggleModeAction(
+                    basicItem ? ModeToggleSender::BasicMenuItem : ModeToggleSender::AdvancedMenuItem, true,
+                    isBasicMode_, !isBasicMode_);
+        });
+    }
 }
 
 void QVSVSearchPanel::setCriteriaFromFile(const QVariantMap& criteria)

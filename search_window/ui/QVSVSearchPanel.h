@@ -123,6 +123,8 @@ public:
     QVSVBasicModeContrl* mainBasicCntrl() const { return mainBasicCntrl_.get(); }
     // Criteria read from a criteria-set file, handed to the panes.
     void setCriteriaFromFile(const QVariantMap& criteria);
+    // The Search menu's two mode items, for this window.
+    void setupModeMenuItems(class QMenu* menu);
     std::optional<QVariantMap> criteriaFromFile() const { return criteriaFromFile_; }
     // The getting-started panel, shown when the location list is first built.
     void showGettingStartedPanel();

@@ -85,6 +85,12 @@ TEST(CriteriaFileCheck, ReadingAFileForThePanes)
     const QString noCriteria = dir + QStringLiteral("/none.svcri");
     ASSERT_TRUE(pl::writePlistFile(noCriteria, QVariantMap{{QStringLiteral("version"), 1}}));
     EXPECT_FALSE(readCriteriaSetFileForPanes(noCriteria).criteria);
+    const QString unknownOnly = dir + QStringLiteral("/unknown.svcri");
+    ASSERT_TRUE(pl::writePlistFile(
+        unknownOnly, QVariantMap{{QStringLiteral("criteria"), QVariantMap{{QStringLiteral("isWhatever"), true}}}}));
+    const CriteriaSetFileContents unknown = readCriteriaSetFileForPanes(unknownOnly);
+    EXPECT_FALSE(unknown.criteria);
+    EXPECT_FALSE(unknown.error.isEmpty());
     const QString garbage = dir + QStringLiteral("/garbage.svcri");
     ASSERT_TRUE(writeFile(garbage, QByteArray("not a property list")));
     const CriteriaSetFileContents broken = readCriteriaSetFileForPanes(garbage);

@@ -116,6 +116,13 @@ TEST(CriteriaPanes, RoundTripThroughACriteriaSetFile)
     EXPECT_EQ(written.value(modifiedStruct).toMap().value(isUnique), QVariant(true));
     EXPECT_EQ(written.value(sizeStruct).toMap().value(totalBSize).toULongLong(), 20000u);
 
+    // Every key the panes write is one the check of outside criteria knows, with the type it expects.
+    QString error;
+    QStringList dropped;
+    EXPECT_EQ(checkedCriteriaDictionary(written, &error, &dropped), std::optional<QVariantMap>(written))
+        << error.toStdString();
+    EXPECT_TRUE(dropped.isEmpty()) << dropped.join(u',').toStdString();
+
     const QString path = makeScratchFolder(QStringLiteral("roundtrip")) + QStringLiteral("/set.svcri");
     ASSERT_TRUE(pl::writePlistFile(path, QVariantMap{{QStringLiteral("criteria"), written}}));
     const CriteriaSetFileContents read = readCriteriaSetFileForPanes(path);
@@ -239,7 +246,7 @@ TEST(CriteriaPanes, SummaryFollowsTheRows)
     w.f().contCheck->click();
     w.f().contCompData->click();
     EXPECT_TRUE(text.contains(QStringLiteral("Files and packages"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("same data"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("same content"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("same data size"))) << text.toStdString();
     // An invalid row is kept in the summary, in red.
     w.c().nameCheck->click();

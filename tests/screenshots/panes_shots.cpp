@@ -2,6 +2,7 @@
 #include "criteria_panes/QVSVSummaryCollector.h"
 #include "criteria_panes/ui/QVSVCommonView.h"
 #include "criteria_panes/ui/QVSVFileView.h"
+#include "criteria_panes/ui/QVSVSummaryTextView.h"
 #include "platform/handles.h"
 #include "search_window/QVSVSearchPanelHost.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
@@ -15,9 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -130,21 +128,8 @@ SORVANE_SCREENSHOT("criteria_summary")
     f.typeCheck->click();
     f.typeMtx->button(2)->click();  // by value without a list: shown in red
     w->hosting->updateCriteriaSummary();
-    const RenderedSummary summary = w->hosting->summary()->summary();
-    auto text = std::make_unique<QTextEdit>();
-    text->setReadOnly(true);
-    text->setPlainText(summary.text);
-    QTextCursor cursor(text->document());
-    for (const SummaryRun& run : summary.runs) {
-        cursor.setPosition(run.start);
-        cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
-        QTextCharFormat format;
-        if (run.style == 1)
-            format.setFontWeight(QFont::Bold);
-        else if (run.style == 2)
-            format.setForeground(Qt::red);
-        cursor.mergeCharFormat(format);
-    }
+    auto text = std::make_unique<QVSVSummaryTextView>();
+    text->setSummary(w->hosting->summary()->summary());
     text->resize(420, 260);
     return text;
 }

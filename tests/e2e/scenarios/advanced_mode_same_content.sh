@@ -1,6 +1,7 @@
-# In advanced mode, a criteria-set file of same size and same content opened in a second window is put into
-# that window's panes: its criteria look otherwise than those of the first, empty window; a click then adds
-# the name row.
+# In advanced mode a new user ticks "Content" and then "same content" in the real window: the summary
+# beside the panes changes from its no-criteria text to a sentence of same size and same content (read
+# back through the clipboard). Then a criteria-set file of same size and same content opened in a second
+# window is put into that window's panes, and a click there adds the name row.
 mkdir -p "$XDG_CONFIG_HOME/Sorvane"
 cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -17,6 +18,29 @@ cat >"$E2E_DIR/same_content.svcri" <<'PLIST'
 PLIST
 e2e_start_app
 first=$(e2e_wait_window '^Search$')
+# The summary panel's text, copied with the keyboard and read from the clipboard.
+summary() {
+  e2e_click "$first" 880 400
+  xdotool key --clearmodifiers ctrl+a ctrl+c
+  python3 -c 'import tkinter
+r = tkinter.Tk(); r.withdraw()
+print(r.clipboard_get())' 2>/dev/null
+}
+summary_has() { summary | grep -q -- "$1"; }
+if command -v python3 >/dev/null && python3 -c 'import tkinter' 2>/dev/null; then
+  # Places are those of the window as it opens on the test display, with ~/Documents in its list.
+  e2e_focus "$first"
+  e2e_wait_for 10 summary_has "No criteria" || e2e_fail "the summary does not start empty: $(summary)"
+  e2e_click "$first" 616 272  # the content row's check box
+  e2e_click "$first" 591 272  # its triangle opens the row's box
+  # A click that comes before the box has opened is retried.
+  checked() { e2e_click "$first" 612 303; e2e_wait_for 2 summary_has "same content"; }
+  e2e_wait_for 10 checked || e2e_fail "ticking same content left the summary at: $(summary)"
+  e2e_wait_for 5 summary_has "same data size" || e2e_fail "same content did not bring same size: $(summary)"
+  # Back to no criteria, row closed, for the comparison of the two windows below.
+  for point in "612 303" "616 272" "616 245" "591 272"; do e2e_click "$first" $point; done
+  e2e_wait_for 10 summary_has "No criteria" || e2e_fail "the summary did not follow the unticking: $(summary)"
+fi
 e2e_run_second "$E2E_DIR/same_content.svcri" || e2e_fail "the second start did not hand its file over"
 second=$(e2e_wait_window '^Search 2$')
 command -v import >/dev/null && command -v compare >/dev/null || { e2e_key "$second" ctrl+q; e2e_wait_exit; exit 0; }
@@ -31,7 +55,7 @@ cp "$E2E_DIR/empty.png" "$E2E_DIR/criteria.png" "$E2E_ARTIFACTS/" 2>/dev/null ||
 [[ "${changed%% *}" =~ ^[0-9]+$ ]] || e2e_fail "could not compare the windows: $changed"
 (( ${changed%% *} > 100 )) || e2e_fail "the criteria of the opened file do not show ($changed pixels differ)"
 # A real click on the name row's check box of the second window ticks it: same name, size and content.
-e2e_click "$second" 836 59
+e2e_click "$second" 616 59
 differs() { shot "$second" clicked && ! compare -metric AE "$E2E_DIR/criteria.png" "$E2E_DIR/clicked.png" null: 2>/dev/null; }
 e2e_wait_for 10 differs || e2e_fail "the click on the size row changed nothing"
 cp "$E2E_DIR/clicked.png" "$E2E_ARTIFACTS/" 2>/dev/null || true

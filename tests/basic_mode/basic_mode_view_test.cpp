@@ -8,9 +8,11 @@
 #include "search_window/ui/basic/QVSVBasicModeContrl.h"
 #include "search_window/ui/basic/QVSVBasicViews.h"
 #include "search_window/ui/basic/QVSVJobMatrix.h"
+#include "platform/folders.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"
+#include "tests/common/test_support.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -205,6 +207,52 @@ TEST_F(BasicModeWindow, WithoutLibrariesTheLibraryCollectionsStartSwitchedOff)
         EXPECT_FALSE(cell(view, tag)->isEnabled()) << tag;
     for (const int collection : {3, 4, 7})
         EXPECT_FALSE(view->dictViews().at(collection).box->noLibraryFld->isHidden());
+}
+
+// The note of a library collection that cannot be searched says whether the library is there at all.
+TEST_F(BasicModeWindow, TheLibraryNoteSaysWhetherTheLibraryIsThere)
+{
+    const QString home = testing_support::makeScratchFolder("home");
+    pl::setMacHomeFolder(home);
+    RecordingLocationList list;
+    list.iTunes = list.iPhoto = list.aperture = list.mail = false;
+    auto mode = makeMode(list);
+    QVSVBasicJobsView* view = jobs(mode);
+    announceLibraries(true);
+    for (const int collection : {3, 4, 7, 9})
+        EXPECT_EQ(view->dictViews().at(collection).box->noLibraryFld->text(),
+                  pl::localizedString(QStringLiteral("BasicNoLibrary_%1").arg(collection)));
+
+    ASSERT_TRUE(testing_support::writeFile(home + "/Music/iTunes/iTunes Music Library.xml", "<plist/>"));
+    QDir(home).mkpath("Library/Mail");
+    announceLibraries(true);
+    EXPECT_EQ(view->dictViews().at(7).box->noLibraryFld->text(), pl::localizedString("BasicLibraryNotListed_7"));
+    EXPECT_EQ(view->dictViews().at(9).box->noLibraryFld->text(), pl::localizedString("BasicLibraryNotListed_9"));
+    EXPECT_EQ(view->dictViews().at(4).box->noLibraryFld->text(), pl::localizedString("BasicNoLibrary_4"));
+    // The box makes room for the new text.
+    openBox(view, 7);
+    QLabel* note = view->dictViews().at(7).box->noLibraryFld;
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    pl::setMacHomeFolder(QString());
+}
+
+// The relative date of a job is taken from the clock when the search asks for the criteria.
+TEST_F(BasicModeWindow, TheMacroDateFollowsToday)
+{
+    RecordingLocationList list;
+    auto mode = makeMode(list);
+    QVSVBasicJobsView* view = jobs(mode);
+    const QDateTime today(QDate(2026, 3, 10), QTime(16, 45));
+    view->setClock([today] { return today; });
+    openBox(view, 1);
+    clickCell(view, 3);
+    const std::optional<QVariantMap> criteria = mode->basicModeChosenJobCriteria();
+    ASSERT_TRUE(criteria);
+    const QVariantMap modified = criteria->value(kModifiedStructKey).toMap();
+    EXPECT_EQ(modified.value(kDateKey).toString(), performMacro(kDaysSubtractFromTodayMacro, 30, today));
+    EXPECT_EQ(modified.value(kDateKey).toString(),
+              performMacro(kDaysSubtractFromTodayMacro, 0, QDateTime(QDate(2026, 2, 8), QTime(1, 0))));
 }
 
 TEST_F(BasicModeWindow, AMissingJobsFileChoosesNothingAndSaysWhy)

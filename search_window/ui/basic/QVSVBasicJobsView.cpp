@@ -471,9 +471,29 @@ void QVSVBasicJobsView::appSupportChangedAvailability(const pl::Notification& no
             if (QAbstractButton* cell = matrix->cellWithTag(tag))
                 cell->setEnabled(mail);
     }
-    const auto other = dictViews_.find(9);
-    if (other != dictViews_.end() && other->second.box && other->second.box->noLibraryFld)
-        other->second.box->noLibraryFld->setVisible(!mail);
+    showLibraryNote(9, !mail);
+}
+
+void QVSVBasicJobsView::showLibraryNote(int collectionTag, bool show)
+{
+    const auto found = dictViews_.find(collectionTag);
+    if (found == dictViews_.end() || !found->second.box || !found->second.box->noLibraryFld)
+        return;
+    QVSVBasicJobChoiceView* box = found->second.box;
+    QLabel* note = box->noLibraryFld;
+    if (show) {
+        // Say why: no library at all, or one that the list of places does not offer.
+        const QString key = (libraryFoundUnderHome(collectionTag) ? kLibraryNotListedKey : kNoLibraryKey)
+                            + QString::number(collectionTag);
+        const QString text = pl::localizedString(key);
+        if (note->text() != text) {
+            note->setText(text);
+            box->forgetArrangement();
+        }
+    }
+    note->setVisible(show);
+    if (box->isHidden())
+        relayOutClosedBoxes();
 }
 
 void QVSVBasicJobsView::setAppSupportTag(int collectionTag, bool enabled)
@@ -497,9 +517,7 @@ void QVSVBasicJobsView::setAppSupportTag(int collectionTag, bool enabled)
         iPhotoOptionCheck_->setEnabled(enabled);
     if (collectionTag == 7 && iTunesOptionCheck_)
         iTunesOptionCheck_->setEnabled(enabled);
-    const auto found = dictViews_.find(collectionTag);
-    if (found != dictViews_.end() && found->second.box && found->second.box->noLibraryFld)
-        found->second.box->noLibraryFld->setVisible(!enabled);
+    showLibraryNote(collectionTag, !enabled);
 }
 
 QList<int> QVSVBasicJobsView::visibleViews() const

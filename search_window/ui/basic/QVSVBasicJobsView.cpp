@@ -491,7 +491,10 @@ void QVSVBasicJobsView::showLibraryNote(int collectionTag, bool show)
             box->forgetArrangement();
         }
     }
-    note->setVisible(show);
+    if (note->isHidden() == show) {
+        note->setVisible(show);
+        box->forgetArrangement();
+    }
     if (box->isHidden())
         relayOutClosedBoxes();
 }
@@ -1154,16 +1157,17 @@ void QVSVBasicJobChoiceView::arrangeSections(int width)
     const bool narrow = width < kNarrowWidth;
     QLayout* arrangement = nullptr;
     const QMargins margins(28, 14, narrow ? 14 : 30, 18);
-    // The note of a missing library has its place whether it shows or not.
-    const bool noteHidden = noLibraryFld && noLibraryFld->isHidden();
-    if (noLibraryFld)
-        noLibraryFld->setHidden(false);
+    // The note of a library that cannot be searched takes room only while it shows.
+    QLabel* note = noLibraryFld && !noLibraryFld->isHidden() ? noLibraryFld : nullptr;
     const QList<QList<QWidget*>> sections = {{dupTitleFld, dupDescrFld, dupeMatrix},
                                              {simTitleFld, simDescrFld, simMatrix},
                                              {optionTitleFld, optionDescrFld, optionCheckHolder, atBottomDescrOptionFld}};
     if (narrow) {
         auto* column = new QVBoxLayout(this);
         column->setSpacing(6);
+        // Why the jobs cannot be chosen is read before the jobs.
+        if (note)
+            column->addWidget(note);
         bool first = true;
         for (const QList<QWidget*>& section : sections) {
             if (!section.first())
@@ -1175,26 +1179,25 @@ void QVSVBasicJobChoiceView::arrangeSections(int width)
                 if (view)
                     column->addWidget(view);
         }
-        if (noLibraryFld)
-            column->addWidget(noLibraryFld);
         arrangement = column;
     } else {
         auto* grid = new QGridLayout(this);
         grid->setHorizontalSpacing(26);
         grid->setVerticalSpacing(6);
+        const int first = note ? 1 : 0;
+        if (note)
+            grid->addWidget(note, 0, 0, 1, 2);
         for (int part = 0; part < 2; ++part)
             for (int row = 0; row < 3; ++row)
                 if (QWidget* view = sections[part][row])
-                    grid->addWidget(view, row, part);
-        int row = 3;
+                    grid->addWidget(view, first + row, part);
+        int row = first + 3;
         if (optionTitleFld) {
             grid->addItem(new QSpacerItem(0, 22, QSizePolicy::Minimum, QSizePolicy::Fixed), row++, 0);
             for (QWidget* view : sections[2])
                 if (view)
                     grid->addWidget(view, row++, 0, 1, 2);
         }
-        if (noLibraryFld)
-            grid->addWidget(noLibraryFld, row, 0, 1, 2);
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, simTitleFld ? 1 : 0);
         arrangement = grid;
@@ -1213,8 +1216,6 @@ void QVSVBasicJobChoiceView::arrangeSections(int width)
         child->setGeometry(frame);
         SetAutoresizingMask(child, kViewMinYMargin);
     }
-    if (noLibraryFld)
-        noLibraryFld->setHidden(noteHidden);
     arrangedWidth_ = width;
 }
 

@@ -207,6 +207,18 @@ TEST_F(BasicModeWindow, WithoutLibrariesTheLibraryCollectionsStartSwitchedOff)
         EXPECT_FALSE(cell(view, tag)->isEnabled()) << tag;
     for (const int collection : {3, 4, 7})
         EXPECT_FALSE(view->dictViews().at(collection).box->noLibraryFld->isHidden());
+
+    // Clicking them hands nothing to the location list, so no hidden libraries row comes back.
+    announceLibraries(true);
+    openBox(view, 7);
+    clickCell(view, 57);
+    view->iTunesOptionCheck()->click();
+    openBox(view, 9);
+    clickCell(view, 74);
+    EXPECT_EQ(view->selectedJobTag(), 0);
+    EXPECT_EQ(view->deadSongsTag(), 0);
+    EXPECT_TRUE(list.lists.empty());
+    EXPECT_TRUE(list.excluded.empty());
 }
 
 // The note of a library collection that cannot be searched says whether the library is there at all.

@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -383,6 +385,28 @@ TEST_F(BasicModeWindow, ShowingARowBetweenOthersAndHidingAnOpenOne)
     EXPECT_TRUE(view->infoField()->text().isEmpty());
     EXPECT_FALSE(view->dictViews().at(6).triangle->isChecked());
     EXPECT_TRUE(view->dictViews().at(6).box->isHidden());
+}
+
+// A box that opens below the visible part of the list comes into sight, its row first.
+TEST_F(BasicModeWindow, AnOpenedBoxIsScrolledIntoSight)
+{
+    RecordingLocationList list;
+    auto mode = QVSVBasicModeContrl::initWithDelegate(&list, QRect(0, 0, 760, 360));
+    ASSERT_NE(mode, nullptr);
+    mode->mainBasicView()->resize(760, 360);
+    mode->mainBasicView()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mode->mainBasicView()));
+    QVSVBasicJobsView* view = jobs(mode);
+    QScrollArea* scroll = mode->basicScrollView();
+    ASSERT_NE(scroll, nullptr);
+    openBox(view, 10);
+    QTest::qWait(100);
+    const QWidget* viewport = scroll->viewport();
+    const QRect box(view->dictViews().at(10).box->mapTo(viewport, QPoint(0, 0)), view->dictViews().at(10).box->size());
+    const QPoint triangle = view->dictViews().at(10).triangle->mapTo(viewport, QPoint(0, 0));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_GE(triangle.y(), 0);
+    EXPECT_LE(box.bottom(), viewport->height());
 }
 
 TEST_F(BasicModeWindow, AltClickOnATriangleClosesTheOtherBoxes)

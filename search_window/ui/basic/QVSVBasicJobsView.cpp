@@ -20,6 +20,8 @@
 #include <QGridLayout>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QMenu>
@@ -1000,6 +1002,37 @@ void QVSVBasicJobsView::disclosureAction(QAbstractButton* sender)
         }
     }
     showHideBox(sender, table, kBoxShowAfterPixels);
+    if (sender->isChecked())
+        revealBoxWhenOpen(tagOf(sender));
+}
+
+void QVSVBasicJobsView::revealBoxWhenOpen(int collectionTag)
+{
+    // A box that opens under the visible part is scrolled into sight once it has its height, its row first.
+    auto* poll = new QTimer(this);
+    poll->setInterval(20);
+    connect(poll, &QTimer::timeout, this, [this, poll, collectionTag] {
+        if (viewIsAnimating())
+            return;
+        poll->deleteLater();
+        const auto found = dictViews_.find(collectionTag);
+        QScrollArea* scroll = nullptr;
+        for (QWidget* ancestor = parentWidget(); ancestor && !scroll; ancestor = ancestor->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(ancestor);
+        if (found == dictViews_.end() || !scroll || !scroll->widget() || !found->second.box
+            || found->second.box->isHidden() || !found->second.triangle)
+            return;
+        QWidget* document = scroll->widget();
+        const int top = found->second.triangle->mapTo(document, QPoint(0, 0)).y() - kRowGap;
+        const int bottom = found->second.box->mapTo(document, QPoint(0, found->second.box->height())).y();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const int visible = scroll->viewport()->height();
+        if (bottom - bar->value() > visible)
+            bar->setValue(std::min(top, bottom - visible));
+        else if (top < bar->value())
+            bar->setValue(top);
+    });
+    poll->start();
 }
 
 // ---- tips ---------------------------------------------------------------------------------------------

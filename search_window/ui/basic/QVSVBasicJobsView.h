@@ -153,6 +153,7 @@ private:
     void handToLocationList(const QVariantMap& entry);
     void clearInfoLine();
     void showLibraryNote(int collectionTag, bool show);
+    void revealBoxWhenOpen(int collectionTag);
     QVariantMap visibleBasicViews() const;
     void storeVisibleBasicViews(const QVariantMap& views);
     OptionBoxTable optionBoxTable() const;

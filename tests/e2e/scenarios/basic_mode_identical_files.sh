@@ -11,6 +11,11 @@ window=$(e2e_wait_window '^Search$')
 # The getting-started panel of a first start would stand in front of the window.
 e2e_wait_for 10 _e2e_has_window '^Getting Started$' && xdotool windowunmap "$(_e2e_windows '^Getting Started$' | head -n 1)"
 
+# A window tall enough for the opened box to show below its row without scrolling.
+xdotool windowsize "$window" 1000 1000
+tall() { [[ "$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')" == 1000x1000 ]]; }
+e2e_wait_for 10 tall || e2e_fail "the window could not be made taller"
+
 shot() { "$E2E_GRAB" "$window" "$E2E_DIR/$1.ppm" "${@:2}" 2>/dev/null; }
 same() { cmp -s "$E2E_DIR/$1.ppm" "$E2E_DIR/$2.ppm"; }
 # pixels FILE: "x y r g b" for every pixel of a PPM file.
@@ -52,7 +57,7 @@ opened() { shot opened && ! same closed opened; }
 e2e_wait_for 10 opened || e2e_fail "the collection did not open"
 
 # The first job's radio button: the first tall run of white in the column of the buttons, under the row.
-column() { shot column $((left + 46)) 420 1 200; }
+column() { shot column $((left + 46)) 420 1 300; }
 settled() { column && cp "$E2E_DIR/column.ppm" "$E2E_DIR/column1.ppm" && e2e_wait_for 1 false; column && same column1 column; }
 e2e_wait_for 10 settled || e2e_fail "the box did not stop moving"
 button=$(pixels "$E2E_DIR/column.ppm" | awk 'found { next } $3 > 200 && $4 > 200 && $5 > 200 { if (++run == 8) { print 420 + $2 - 4; found = 1 } next } { run = 0 }')

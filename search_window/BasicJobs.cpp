@@ -1,6 +1,10 @@
 #include "search_window/BasicJobs.h"
 
 #include "core/ui_text/QVDateUtilities.h"
+#include "engine/readers/QVApertureSupport.h"
+#include "engine/readers/QVMailSupport.h"
+#include "engine/readers/QVSNBFilesUtilities.h"
+#include "engine/readers/QViPhotoSupport.h"
 #include "platform/plist.h"
 
 #include <QFile>
@@ -160,6 +164,18 @@ JobPart partOfJob(int jobTag)
 bool isIPhotoJob(int jobTag) { return inRange(jobTag, 29, 38); }
 bool isITunesJob(int jobTag) { return inRange(jobTag, 57, 66); }
 bool isMailJob(int jobTag) { return jobTag == 74 || jobTag == 79; }
+
+bool libraryFoundUnderHome(int collectionTag)
+{
+    switch (collectionTag) {
+    case 3: return !QVApertureSupport::sharedControl().sourceApertureLocationPath().isEmpty();
+    case 4: return !QViPhotoSupport::sharedControl().sourceiPhotoLocationPath().isEmpty();
+    // Without the question that would let the user point at a library elsewhere.
+    case 7: return !QVSNBFilesUtilities::sharedControl().sourceMusicLocationPathFromOrlimb().isEmpty();
+    case 9: return !QVMailSupport::sharedControl().sourceMailLocationPath().isEmpty();
+    default: return false;
+    }
+}
 
 QVariantMap BasicJobsFile::load(QString* error) const
 {

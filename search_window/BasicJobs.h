@@ -59,6 +59,9 @@ bool isIPhotoJob(int jobTag);
 bool isITunesJob(int jobTag);
 // The Mail jobs of the "other" collection.
 bool isMailJob(int jobTag);
+// Whether the library a collection works on (Mail for the "other" collection) lies where the engine's
+// library sources look for it, below the home folder; false for the other collections.
+bool libraryFoundUnderHome(int collectionTag);
 
 // The jobs resource. Read anew at every lookup; nothing is cached.
 class BasicJobsFile {

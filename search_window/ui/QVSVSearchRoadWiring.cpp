@@ -6,6 +6,7 @@
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/basic/QVSVBasicModeContrl.h"
+#include "search_window/ui/basic/QVSVQuickHelp.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -82,4 +83,9 @@ void QVSVSearchRoadWiring::requestUserAttention()
 {
     if (QWidget* window = panel.panel())
         QApplication::alert(window);
+}
+
+void QVSVSearchRoadWiring::showResultTip()
+{
+    QVSVQuickHelp::sharedControl().showResultTipPanel();
 }

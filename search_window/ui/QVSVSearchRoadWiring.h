@@ -30,6 +30,7 @@ public:
     QVSVSearchDelegate* progressDelegate() override;
     std::unique_ptr<QVSVResultWindowLink> createResultWindow() override;
     void requestUserAttention() override;
+    void showResultTip() override;
 
 private:
     QVSVSearchPanel& panel;

@@ -8,13 +8,17 @@
 #include "search_window/ui/basic/QVSVBasicModeContrl.h"
 #include "search_window/ui/basic/QVSVBasicViews.h"
 #include "search_window/ui/basic/QVSVJobMatrix.h"
+#include "platform/folders.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"
+#include "tests/common/test_support.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -205,6 +209,64 @@ TEST_F(BasicModeWindow, WithoutLibrariesTheLibraryCollectionsStartSwitchedOff)
         EXPECT_FALSE(cell(view, tag)->isEnabled()) << tag;
     for (const int collection : {3, 4, 7})
         EXPECT_FALSE(view->dictViews().at(collection).box->noLibraryFld->isHidden());
+
+    // Clicking them hands nothing to the location list, so no hidden libraries row comes back.
+    announceLibraries(true);
+    openBox(view, 7);
+    clickCell(view, 57);
+    view->iTunesOptionCheck()->click();
+    openBox(view, 9);
+    clickCell(view, 74);
+    EXPECT_EQ(view->selectedJobTag(), 0);
+    EXPECT_EQ(view->deadSongsTag(), 0);
+    EXPECT_TRUE(list.lists.empty());
+    EXPECT_TRUE(list.excluded.empty());
+}
+
+// The note of a library collection that cannot be searched says whether the library is there at all.
+TEST_F(BasicModeWindow, TheLibraryNoteSaysWhetherTheLibraryIsThere)
+{
+    const QString home = testing_support::makeScratchFolder("home");
+    pl::setMacHomeFolder(home);
+    RecordingLocationList list;
+    list.iTunes = list.iPhoto = list.aperture = list.mail = false;
+    auto mode = makeMode(list);
+    QVSVBasicJobsView* view = jobs(mode);
+    announceLibraries(true);
+    for (const int collection : {3, 4, 7, 9})
+        EXPECT_EQ(view->dictViews().at(collection).box->noLibraryFld->text(),
+                  pl::localizedString(QStringLiteral("BasicNoLibrary_%1").arg(collection)));
+
+    ASSERT_TRUE(testing_support::writeFile(home + "/Music/iTunes/iTunes Music Library.xml", "<plist/>"));
+    QDir(home).mkpath("Library/Mail");
+    announceLibraries(true);
+    EXPECT_EQ(view->dictViews().at(7).box->noLibraryFld->text(), pl::localizedString("BasicLibraryNotListed_7"));
+    EXPECT_EQ(view->dictViews().at(9).box->noLibraryFld->text(), pl::localizedString("BasicLibraryNotListed_9"));
+    EXPECT_EQ(view->dictViews().at(4).box->noLibraryFld->text(), pl::localizedString("BasicNoLibrary_4"));
+    // The box makes room for the new text.
+    openBox(view, 7);
+    QLabel* note = view->dictViews().at(7).box->noLibraryFld;
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    pl::setMacHomeFolder(QString());
+}
+
+// The relative date of a job is taken from the clock when the search asks for the criteria.
+TEST_F(BasicModeWindow, TheMacroDateFollowsToday)
+{
+    RecordingLocationList list;
+    auto mode = makeMode(list);
+    QVSVBasicJobsView* view = jobs(mode);
+    const QDateTime today(QDate(2026, 3, 10), QTime(16, 45));
+    view->setClock([today] { return today; });
+    openBox(view, 1);
+    clickCell(view, 3);
+    const std::optional<QVariantMap> criteria = mode->basicModeChosenJobCriteria();
+    ASSERT_TRUE(criteria);
+    const QVariantMap modified = criteria->value(kModifiedStructKey).toMap();
+    EXPECT_EQ(modified.value(kDateKey).toString(), performMacro(kDaysSubtractFromTodayMacro, 30, today));
+    EXPECT_EQ(modified.value(kDateKey).toString(),
+              performMacro(kDaysSubtractFromTodayMacro, 0, QDateTime(QDate(2026, 2, 8), QTime(1, 0))));
 }
 
 TEST_F(BasicModeWindow, AMissingJobsFileChoosesNothingAndSaysWhy)
@@ -323,6 +385,28 @@ TEST_F(BasicModeWindow, ShowingARowBetweenOthersAndHidingAnOpenOne)
     EXPECT_TRUE(view->infoField()->text().isEmpty());
     EXPECT_FALSE(view->dictViews().at(6).triangle->isChecked());
     EXPECT_TRUE(view->dictViews().at(6).box->isHidden());
+}
+
+// A box that opens below the visible part of the list comes into sight, its row first.
+TEST_F(BasicModeWindow, AnOpenedBoxIsScrolledIntoSight)
+{
+    RecordingLocationList list;
+    auto mode = QVSVBasicModeContrl::initWithDelegate(&list, QRect(0, 0, 760, 360));
+    ASSERT_NE(mode, nullptr);
+    mode->mainBasicView()->resize(760, 360);
+    mode->mainBasicView()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mode->mainBasicView()));
+    QVSVBasicJobsView* view = jobs(mode);
+    QScrollArea* scroll = mode->basicScrollView();
+    ASSERT_NE(scroll, nullptr);
+    openBox(view, 10);
+    QTest::qWait(100);
+    const QWidget* viewport = scroll->viewport();
+    const QRect box(view->dictViews().at(10).box->mapTo(viewport, QPoint(0, 0)), view->dictViews().at(10).box->size());
+    const QPoint triangle = view->dictViews().at(10).triangle->mapTo(viewport, QPoint(0, 0));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_GE(triangle.y(), 0);
+    EXPECT_LE(box.bottom(), viewport->height());
 }
 
 TEST_F(BasicModeWindow, AltClickOnATriangleClosesTheOtherBoxes)

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -87,6 +88,9 @@ TEST_F(QuickHelpPanels, HelpDocumentsOpenOnlyWhenThereAndKnown)
     help.helpAction(1);
     help.helpAction(7);
     EXPECT_TRUE(opened.isEmpty());  // no guide is installed beside the tests
+    help.showResultTipPanel();
+    EXPECT_FALSE(help.helpBtn()->isEnabled());
+    EXPECT_FALSE(help.helpPopup()->isEnabled());
 
     const QString folder = QCoreApplication::applicationDirPath() + "/help";
     QDir().mkpath(folder);
@@ -94,6 +98,10 @@ TEST_F(QuickHelpPanels, HelpDocumentsOpenOnlyWhenThereAndKnown)
     ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
     guide.write("%PDF-1.4\n");
     guide.close();
+    help.showResultTipPanel();
+    EXPECT_TRUE(help.helpBtn()->isEnabled());  // the manual's button
+    EXPECT_TRUE(help.helpPopup()->isEnabled());
+    EXPECT_FALSE(help.helpPopup()->menu()->actions().at(0)->isEnabled());  // the guide is still missing
     help.helpAction(2);
     guide.remove();
     ASSERT_EQ(opened.size(), 1);

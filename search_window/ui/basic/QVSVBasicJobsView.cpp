@@ -20,6 +20,8 @@
 #include <QGridLayout>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QMenu>
@@ -471,9 +473,32 @@ void QVSVBasicJobsView::appSupportChangedAvailability(const pl::Notification& no
             if (QAbstractButton* cell = matrix->cellWithTag(tag))
                 cell->setEnabled(mail);
     }
-    const auto other = dictViews_.find(9);
-    if (other != dictViews_.end() && other->second.box && other->second.box->noLibraryFld)
-        other->second.box->noLibraryFld->setVisible(!mail);
+    showLibraryNote(9, !mail);
+}
+
+void QVSVBasicJobsView::showLibraryNote(int collectionTag, bool show)
+{
+    const auto found = dictViews_.find(collectionTag);
+    if (found == dictViews_.end() || !found->second.box || !found->second.box->noLibraryFld)
+        return;
+    QVSVBasicJobChoiceView* box = found->second.box;
+    QLabel* note = box->noLibraryFld;
+    if (show) {
+        // Say why: no library at all, or one that the list of places does not offer.
+        const QString key = (libraryFoundUnderHome(collectionTag) ? kLibraryNotListedKey : kNoLibraryKey)
+                            + QString::number(collectionTag);
+        const QString text = pl::localizedString(key);
+        if (note->text() != text) {
+            note->setText(text);
+            box->forgetArrangement();
+        }
+    }
+    if (note->isHidden() == show) {
+        note->setVisible(show);
+        box->forgetArrangement();
+    }
+    if (box->isHidden())
+        relayOutClosedBoxes();
 }
 
 void QVSVBasicJobsView::setAppSupportTag(int collectionTag, bool enabled)
@@ -497,9 +522,7 @@ void QVSVBasicJobsView::setAppSupportTag(int collectionTag, bool enabled)
         iPhotoOptionCheck_->setEnabled(enabled);
     if (collectionTag == 7 && iTunesOptionCheck_)
         iTunesOptionCheck_->setEnabled(enabled);
-    const auto found = dictViews_.find(collectionTag);
-    if (found != dictViews_.end() && found->second.box && found->second.box->noLibraryFld)
-        found->second.box->noLibraryFld->setVisible(!enabled);
+    showLibraryNote(collectionTag, !enabled);
 }
 
 QList<int> QVSVBasicJobsView::visibleViews() const
@@ -979,6 +1002,37 @@ void QVSVBasicJobsView::disclosureAction(QAbstractButton* sender)
         }
     }
     showHideBox(sender, table, kBoxShowAfterPixels);
+    if (sender->isChecked())
+        revealBoxWhenOpen(tagOf(sender));
+}
+
+void QVSVBasicJobsView::revealBoxWhenOpen(int collectionTag)
+{
+    // A box that opens under the visible part is scrolled into sight once it has its height, its row first.
+    auto* poll = new QTimer(this);
+    poll->setInterval(20);
+    connect(poll, &QTimer::timeout, this, [this, poll, collectionTag] {
+        if (viewIsAnimating())
+            return;
+        poll->deleteLater();
+        const auto found = dictViews_.find(collectionTag);
+        QScrollArea* scroll = nullptr;
+        for (QWidget* ancestor = parentWidget(); ancestor && !scroll; ancestor = ancestor->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(ancestor);
+        if (found == dictViews_.end() || !scroll || !scroll->widget() || !found->second.box
+            || found->second.box->isHidden() || !found->second.triangle)
+            return;
+        QWidget* document = scroll->widget();
+        const int top = found->second.triangle->mapTo(document, QPoint(0, 0)).y() - kRowGap;
+        const int bottom = found->second.box->mapTo(document, QPoint(0, found->second.box->height())).y();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const int visible = scroll->viewport()->height();
+        if (bottom - bar->value() > visible)
+            bar->setValue(std::min(top, bottom - visible));
+        else if (top < bar->value())
+            bar->setValue(top);
+    });
+    poll->start();
 }
 
 // ---- tips ---------------------------------------------------------------------------------------------
@@ -1136,16 +1190,17 @@ void QVSVBasicJobChoiceView::arrangeSections(int width)
     const bool narrow = width < kNarrowWidth;
     QLayout* arrangement = nullptr;
     const QMargins margins(28, 14, narrow ? 14 : 30, 18);
-    // The note of a missing library has its place whether it shows or not.
-    const bool noteHidden = noLibraryFld && noLibraryFld->isHidden();
-    if (noLibraryFld)
-        noLibraryFld->setHidden(false);
+    // The note of a library that cannot be searched takes room only while it shows.
+    QLabel* note = noLibraryFld && !noLibraryFld->isHidden() ? noLibraryFld : nullptr;
     const QList<QList<QWidget*>> sections = {{dupTitleFld, dupDescrFld, dupeMatrix},
                                              {simTitleFld, simDescrFld, simMatrix},
                                              {optionTitleFld, optionDescrFld, optionCheckHolder, atBottomDescrOptionFld}};
     if (narrow) {
         auto* column = new QVBoxLayout(this);
         column->setSpacing(6);
+        // Why the jobs cannot be chosen is read before the jobs.
+        if (note)
+            column->addWidget(note);
         bool first = true;
         for (const QList<QWidget*>& section : sections) {
             if (!section.first())
@@ -1157,26 +1212,25 @@ void QVSVBasicJobChoiceView::arrangeSections(int width)
                 if (view)
                     column->addWidget(view);
         }
-        if (noLibraryFld)
-            column->addWidget(noLibraryFld);
         arrangement = column;
     } else {
         auto* grid = new QGridLayout(this);
         grid->setHorizontalSpacing(26);
         grid->setVerticalSpacing(6);
+        const int first = note ? 1 : 0;
+        if (note)
+            grid->addWidget(note, 0, 0, 1, 2);
         for (int part = 0; part < 2; ++part)
             for (int row = 0; row < 3; ++row)
                 if (QWidget* view = sections[part][row])
-                    grid->addWidget(view, row, part);
-        int row = 3;
+                    grid->addWidget(view, first + row, part);
+        int row = first + 3;
         if (optionTitleFld) {
             grid->addItem(new QSpacerItem(0, 22, QSizePolicy::Minimum, QSizePolicy::Fixed), row++, 0);
             for (QWidget* view : sections[2])
                 if (view)
                     grid->addWidget(view, row++, 0, 1, 2);
         }
-        if (noLibraryFld)
-            grid->addWidget(noLibraryFld, row, 0, 1, 2);
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, simTitleFld ? 1 : 0);
         arrangement = grid;
@@ -1195,8 +1249,6 @@ void QVSVBasicJobChoiceView::arrangeSections(int width)
         child->setGeometry(frame);
         SetAutoresizingMask(child, kViewMinYMargin);
     }
-    if (noLibraryFld)
-        noLibraryFld->setHidden(noteHidden);
     arrangedWidth_ = width;
 }
 

@@ -43,6 +43,8 @@ public:
     static inline const QString kNoPaneToHideKey = QStringLiteral("No Pane to Hide");
     static inline const QString kAllCollectionsVisibleKey = QStringLiteral("All Collections are Visible");
     static inline const QString kNoBasicJobsKey = QStringLiteral("No_Basic_Jobs");
+    static inline const QString kNoLibraryKey = QStringLiteral("BasicNoLibrary_");
+    static inline const QString kLibraryNotListedKey = QStringLiteral("BasicLibraryNotListed_");
     static constexpr int kEmptyHeight = 47;
     static constexpr int kRowHeight = 37;
     static constexpr int kAllCollectionsTag = 1000;
@@ -150,6 +152,8 @@ private:
     void showHideJobsDidEnd(bool wasShow);
     void handToLocationList(const QVariantMap& entry);
     void clearInfoLine();
+    void showLibraryNote(int collectionTag, bool show);
+    void revealBoxWhenOpen(int collectionTag);
     QVariantMap visibleBasicViews() const;
     void storeVisibleBasicViews(const QVariantMap& views);
     OptionBoxTable optionBoxTable() const;
@@ -202,6 +206,8 @@ public:
     // sizes the box to them; from then on its controls keep their frames, as the animations expect.
     void arrangeSections(int width);
     int arrangedWidth() const { return arrangedWidth_; }
+    // A closed box is laid out again at the next chance (its texts changed).
+    void forgetArrangement() { arrangedWidth_ = 0; }
     static constexpr int kNarrowWidth = 560;
 
     QLabel* dupTitleFld = nullptr;

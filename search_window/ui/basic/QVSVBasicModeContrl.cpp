@@ -2,6 +2,7 @@
 
 #include "search_window/ui/basic/QVSVBasicJobsView.h"
 #include "search_window/ui/basic/QVSVBasicViews.h"
+#include "search_window/ui/basic/QVSVJobMatrix.h"
 
 #include "ui_BasicModeView.h"
 
@@ -9,6 +10,11 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolButton>
+
+namespace {
+// The room a job box leaves beside its matrices in its narrow arrangement.
+constexpr int kBoxSideMargins = 28 + 14 + 8;
+}  // namespace
 
 std::unique_ptr<QVSVBasicModeContrl> QVSVBasicModeContrl::initWithDelegate(QVSVJobLocationList* locationList,
                                                                            const QRect& frame, QWidget* parent)
@@ -62,6 +68,12 @@ void QVSVBasicModeContrl::initializeViewWithRect(const QRect& rect)
     jobsBasicView_->setGeometry(0, 0, jobsWidth, QVSVBasicJobsView::kEmptyHeight);
     jobsBasicView_->awakeFromNib();
     jobsBasicView_->showJobsPossibilitiesWithAnimation(false);
+    // Narrower than its longest job, a box would cut the job's words off.
+    int widest = 0;
+    for (QVSVJobMatrix* matrix : jobsBasicView_->allMatrixes())
+        widest = std::max(widest, matrix->sizeHint().width());
+    mainBasicView_->setMinimumWidth(widest + kBoxSideMargins + 2 * basicScrollView_->frameWidth()
+                                    + basicScrollView_->verticalScrollBar()->sizeHint().width());
 }
 
 void QVSVBasicModeContrl::setLocationList(QVSVJobLocationList* locationList)

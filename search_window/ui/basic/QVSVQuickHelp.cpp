@@ -6,6 +6,7 @@
 
 #include "ui_QuickHelp.h"
 
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -93,13 +94,33 @@ bool QVSVQuickHelp::loadWindowFile()
     helpPopup_ = ui.helpPopup;
 
     auto* menu = new QMenu(helpPopup_);
-    menu->addAction(pl::localizedString(QStringLiteral("QuickHelp_QuickStart")), this, [this] { helpAction(1); });
-    menu->addAction(pl::localizedString(QStringLiteral("QuickHelp_Manual")), this, [this] { helpAction(2); });
+    menu->addAction(pl::localizedString(QStringLiteral("QuickHelp_QuickStart")), this, [this] { helpAction(1); })
+        ->setData(1);
+    menu->addAction(pl::localizedString(QStringLiteral("QuickHelp_Manual")), this, [this] { helpAction(2); })->setData(2);
     helpPopup_->setMenu(menu);
+    updateHelpControls();
     connect(ui.helpBtn, &QPushButton::clicked, this, [this] { helpAction(helpBtn_->property(kTagProperty).toInt()); });
     for (QAbstractButton* close : {closeGetStartingWBtn_.data(), closeResultWBtn_.data()})
         connect(close, &QAbstractButton::clicked, this, [this, close] { closeAction(close); });
     return true;
+}
+
+QString QVSVQuickHelp::helpDocumentName(int tag)
+{
+    return tag == 1 ? kQuickStartGuide : tag == 2 ? kUserManual : QString();
+}
+
+void QVSVQuickHelp::updateHelpControls()
+{
+    // A document that is not installed is offered greyed, not as a click that does nothing.
+    const auto installed = [](int tag) { return !helpDocumentPath(helpDocumentName(tag)).isEmpty(); };
+    bool any = false;
+    for (QAction* item : helpPopup_->menu()->actions()) {
+        item->setEnabled(installed(item->data().toInt()));
+        any = any || item->isEnabled();
+    }
+    helpPopup_->setEnabled(any);
+    helpBtn_->setEnabled(installed(helpBtn_->property(kTagProperty).toInt()));
 }
 
 void QVSVQuickHelp::showGettingStartedPanel()
@@ -110,6 +131,7 @@ void QVSVQuickHelp::showGettingStartedPanel()
     }
     if (!boolPreference(kOpenGettingStartedPanelKey, true))
         return;
+    updateHelpControls();
     getStartedPanel_->show();
     getStartedPanel_->raise();
     getStartedPanel_->activateWindow();
@@ -120,6 +142,7 @@ void QVSVQuickHelp::showResultTipPanel()
 {
     if (!boolPreference(kOpenResultTipPanelKey, true))
         return;
+    updateHelpControls();
     if (!resultTipPanel_->isVisible()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = resultTipPanel_->frameGeometry();
@@ -170,7 +193,7 @@ QString QVSVQuickHelp::helpDocumentPath(const QString& name)
 
 void QVSVQuickHelp::helpAction(int tag)
 {
-    const QString name = tag == 1 ? kQuickStartGuide : tag == 2 ? kUserManual : QString();
+    const QString name = helpDocumentName(tag);
     if (name.isEmpty())
         return;
     const QString path = helpDocumentPath(name);

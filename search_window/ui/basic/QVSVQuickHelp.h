@@ -40,6 +40,8 @@ public:
     QCheckBox* doNotShowAgainCheck() const { return doNotShowAgainCheck_; }
     QAbstractButton* closeGetStartingWBtn() const { return closeGetStartingWBtn_; }
     QAbstractButton* closeResultWBtn() const { return closeResultWBtn_; }
+    QAbstractButton* helpBtn() const { return helpBtn_; }
+    QToolButton* helpPopup() const { return helpPopup_; }
 
     // A new window of one panel as the window file makes it (for previews of the panels).
     static std::unique_ptr<QWidget> panelCopy(bool resultTip);
@@ -52,6 +54,9 @@ public:
 private:
     QVSVQuickHelp();
     bool loadWindowFile();
+    static QString helpDocumentName(int tag);
+    // Only the documents that are installed can be chosen.
+    void updateHelpControls();
 
     std::unique_ptr<QWidget> windowFile_;
     QPointer<QWidget> getStartedPanel_, resultTipPanel_;

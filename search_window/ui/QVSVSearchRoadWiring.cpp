@@ -6,6 +6,8 @@
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/basic/QVSVBasicModeContrl.h"
+#include "search_window/ui/basic/QVSVQuickHelp.h"
+#include "criteria_panes/QVSVSummaryCollector.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -47,13 +49,27 @@ QVariantMap QVSVSearchRoadWiring::paneCriteria(bool updateViews)
     return {};
 }
 
+QString QVSVSearchRoadWiring::advancedSummary() const
+{
+    QVSVCriteriaHosting* panes = panel.criteriaHosting();
+    if (!panes || !panes->summary())
+        return {};
+    return panes->summary()->summary().text;
+}
+
 QString QVSVSearchRoadWiring::criteriaDescription() const
 {
     if (panel.isBasicMode()) {
         if (QVSVBasicModeContrl* basic = panel.mainBasicCntrl())
             return basic->searchDescription();
+        return {};
     }
-    return {};
+    return advancedSummary();
+}
+
+QByteArray QVSVSearchRoadWiring::descriptionData() const
+{
+    return advancedSummary().toUtf8();
 }
 
 void QVSVSearchRoadWiring::installInfoTimer(const QString& messageKey)
@@ -82,4 +98,9 @@ void QVSVSearchRoadWiring::requestUserAttention()
 {
     if (QWidget* window = panel.panel())
         QApplication::alert(window);
+}
+
+void QVSVSearchRoadWiring::showResultTip()
+{
+    QVSVQuickHelp::sharedControl().showResultTipPanel();
 }

@@ -25,13 +25,17 @@ public:
     std::optional<QVariantMap> basicModeChosenJobCriteria() override;
     QVariantMap paneCriteria(bool updateViews) override;
     QString criteriaDescription() const override;
+    QByteArray descriptionData() const override;
     void installInfoTimer(const QString& messageKey) override;
     QObject* searchWindowObject() override;
     QVSVSearchDelegate* progressDelegate() override;
     std::unique_ptr<QVSVResultWindowLink> createResultWindow() override;
     void requestUserAttention() override;
+    void showResultTip() override;
 
 private:
+    QString advancedSummary() const;
+
     QVSVSearchPanel& panel;
     std::function<bool(QVariantMap&, bool)> listToScan_;
     std::unique_ptr<QVSVSearchProgress> progress;

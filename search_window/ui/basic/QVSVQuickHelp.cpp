@@ -118,7 +118,7 @@ void QVSVQuickHelp::showGettingStartedPanel()
 
 void QVSVQuickHelp::showResultTipPanel()
 {
-    if (!boolPreference(kOpenResultTipPanelKey, true))
+    if (!resultTipPanel_ || !boolPreference(kOpenResultTipPanelKey, true))
         return;
     if (!resultTipPanel_->isVisible()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {

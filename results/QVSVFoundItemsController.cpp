@@ -928,8 +928,15 @@ bool QVSVFoundItemsController::markApertureItems(const QVSVFoundItemList& items,
 
 void QVSVFoundItemsController::showDeads(const QVariantList& deadRecords)
 {
+    showDeadRecordsPanel(deadRecords, isiPhoto_);
+}
+
+void QVSVFoundItemsController::showDeadRecordsPanel(const QVariantList& deadRecords, bool isiPhoto)
+{
     if (deadRecordsHandler())
-        deadRecordsHandler()(deadRecords, isiPhoto_);
+        deadRecordsHandler()(deadRecords, isiPhoto);
+    else
+        pl::systemLog(QStringLiteral("%1 dead library records found; no panel to show them").arg(deadRecords.size()));
 }
 
 void QVSVFoundItemsController::setDeadRecordsHandler(DeadRecordsHandler handler)

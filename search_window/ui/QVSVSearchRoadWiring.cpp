@@ -2,6 +2,7 @@
 
 #include "engine/search/QVSVSearchProgress.h"
 #include "locations/ui/QVSVScanListCntrl.h"
+#include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
@@ -103,4 +104,9 @@ void QVSVSearchRoadWiring::requestUserAttention()
 void QVSVSearchRoadWiring::showResultTip()
 {
     QVSVQuickHelp::sharedControl().showResultTipPanel();
+}
+
+void QVSVSearchRoadWiring::showDeadRecords(const QVariantList& records, bool isiPhoto)
+{
+    QVSVFoundItemsController::showDeadRecordsPanel(records, isiPhoto);
 }

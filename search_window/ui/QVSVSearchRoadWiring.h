@@ -32,6 +32,7 @@ public:
     std::unique_ptr<QVSVResultWindowLink> createResultWindow() override;
     void requestUserAttention() override;
     void showResultTip() override;
+    void showDeadRecords(const QVariantList& records, bool isiPhoto) override;
 
 private:
     QString advancedSummary() const;

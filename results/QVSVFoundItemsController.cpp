@@ -95,6 +95,77 @@ int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive)
     return 0;
 }
 
+// The values of one sort key for every item, kept in the form they compare fastest in: texts
+// (case-folded once when the key ignores case), unsigned, signed or real numbers, or, when one key gives
+// values of several types, the values themselves.
+class SortColumn {
+public:
+    SortColumn(std::vector<QVariant> values, bool caseInsensitive)
+    {
+        const int type = values.empty() ? QMetaType::UnknownType : values.front().typeId();
+        const bool uniform = std::all_of(values.begin(), values.end(),
+                                         [type](const QVariant& value) { return value.typeId() == type; });
+        if (uniform && (caseInsensitive || type == QMetaType::QString)) {
+            kind = Kind::Text;
+            texts.reserve(values.size());
+            for (const QVariant& value : values)
+                texts.push_back(caseInsensitive ? value.toString().toCaseFolded() : value.toString());
+        } else if (uniform && (type == QMetaType::ULongLong || type == QMetaType::UInt || type == QMetaType::Bool)) {
+            kind = Kind::Unsigned;
+            unsignedValues.reserve(values.size());
+            for (const QVariant& value : values)
+                unsignedValues.push_back(value.toULongLong());
+        } else if (uniform && (type == QMetaType::LongLong || type == QMetaType::Int)) {
+            kind = Kind::Signed;
+            signedValues.reserve(values.size());
+            for (const QVariant& value : values)
+                signedValues.push_back(value.toLongLong());
+        } else if (uniform && type == QMetaType::Double) {
+            kind = Kind::Real;
+            realValues.reserve(values.size());
+            for (const QVariant& value : values)
+                realValues.push_back(value.toDouble());
+        } else {
+            kind = Kind::Mixed;
+            mixed = std::move(values);
+            ignoresCase = caseInsensitive;
+        }
+    }
+
+    int compare(uint32_t a, uint32_t b) const
+    {
+        switch (kind) {
+        case Kind::Text:
+            return texts[a].compare(texts[b]);
+        case Kind::Unsigned:
+            return threeWay(unsignedValues[a], unsignedValues[b]);
+        case Kind::Signed:
+            return threeWay(signedValues[a], signedValues[b]);
+        case Kind::Real:
+            return threeWay(realValues[a], realValues[b]);
+        case Kind::Mixed:
+            break;
+        }
+        return compareValues(mixed[a], mixed[b], ignoresCase);
+    }
+
+private:
+    enum class Kind { Text, Unsigned, Signed, Real, Mixed };
+    template <typename T>
+    static int threeWay(T a, T b)
+    {
+        return a < b ? -1 : (b < a ? 1 : 0);
+    }
+
+    Kind kind = Kind::Mixed;
+    bool ignoresCase = false;
+    std::vector<QString> texts;
+    std::vector<quint64> unsignedValues;
+    std::vector<qint64> signedValues;
+    std::vector<double> realValues;
+    std::vector<QVariant> mixed;
+};
+
 }  // namespace
 
 // ---- sort descriptors ----
@@ -630,20 +701,20 @@ void QVSVFoundItemsController::sortDataUsingDescriptors(const QVSVSortDescriptor
     QVSVFoundItemList list = items();
     // Each item answers each key once; the sort then compares the answers.
     const size_t count = list.size();
-    std::vector<std::vector<QVariant>> values(descriptors.size());
-    for (size_t d = 0; d < descriptors.size(); ++d) {
-        values[d].reserve(count);
+    std::vector<SortColumn> columns;
+    columns.reserve(descriptors.size());
+    for (const QVSVSortDescriptor& descriptor : descriptors) {
+        std::vector<QVariant> values;
+        values.reserve(count);
         for (const QVSVFoundItemPtr& item : list)
-            values[d].push_back(item->valueForUndefinedKey(descriptors[d].key));
+            values.push_back(item->valueForUndefinedKey(descriptor.key));
+        columns.emplace_back(std::move(values), isCaseInsensitiveKey(descriptor.key));
     }
-    std::vector<bool> caseInsensitive;
-    for (const QVSVSortDescriptor& descriptor : descriptors)
-        caseInsensitive.push_back(isCaseInsensitiveKey(descriptor.key));
     std::vector<uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         for (size_t d = 0; d < descriptors.size(); ++d) {
-            const int result = compareValues(values[d][a], values[d][b], caseInsensitive[d]);
+            const int result = columns[d].compare(a, b);
             if (result != 0)
                 return descriptors[d].ascending ? result < 0 : result > 0;
         }
@@ -857,8 +928,15 @@ bool QVSVFoundItemsController::markApertureItems(const QVSVFoundItemList& items,
 
 void QVSVFoundItemsController::showDeads(const QVariantList& deadRecords)
 {
+    showDeadRecordsPanel(deadRecords, isiPhoto_);
+}
+
+void QVSVFoundItemsController::showDeadRecordsPanel(const QVariantList& deadRecords, bool isiPhoto)
+{
     if (deadRecordsHandler())
-        deadRecordsHandler()(deadRecords, isiPhoto_);
+        deadRecordsHandler()(deadRecords, isiPhoto);
+    else
+        pl::systemLog(QStringLiteral("%1 dead library records found; no panel to show them").arg(deadRecords.size()));
 }
 
 void QVSVFoundItemsController::setDeadRecordsHandler(DeadRecordsHandler handler)

@@ -158,6 +158,8 @@ public:
     void showDeads(const QVariantList& deadRecords);
     using DeadRecordsHandler = std::function<void(const QVariantList& records, bool isiPhoto)>;
     static void setDeadRecordsHandler(DeadRecordsHandler handler);
+    // The same panel for a search that found only dead records (no result window is made for it).
+    static void showDeadRecordsPanel(const QVariantList& deadRecords, bool isiPhoto);
 
     // ---- grouping by location ----
     QVSVFoundItemList groupItemsByLocation(const QVSVFoundItemList& items, QVSVLocationGroupingDelegate* delegate);

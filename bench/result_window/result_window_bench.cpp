@@ -11,7 +11,9 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QThread>
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -59,6 +62,23 @@ QVariantMap makeResult(int items, QVSVSearchController& engine)
     return info;
 }
 
+// Counts the rows whose cells are drawn, then draws them with the view's own delegate.
+class CountingDelegate : public QAbstractItemDelegate {
+public:
+    explicit CountingDelegate(QAbstractItemDelegate* cells) : inner(cells) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        rows.insert(index.row());
+        inner->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return inner->sizeHint(option, index);
+    }
+    QAbstractItemDelegate* inner;
+    mutable std::set<int> rows;
+};
+
 void runEvents(const std::function<bool()>& done)
 {
     while (!done()) {
@@ -77,7 +97,10 @@ int main(int argc, char** argv)
 
     // Heap of the found items alone: the nodes are made, measured, then handed over and freed.
     const size_t before = heapInUse();
+    QElapsedTimer nodesTimer;
+    nodesTimer.start();
     QVariantMap info = makeResult(items, *engine);
+    const qint64 nodesMs = nodesTimer.elapsed();  // the reference: making the nodes themselves
     const size_t withNodes = heapInUse();
 
     QVSVResultPanel panel;
@@ -89,17 +112,29 @@ int main(int argc, char** argv)
     timer.start();
     panel.showResult(info, engine);
     engine.reset();
-    runEvents([&] { return panel.resultList()->jobDidTerminate(); });
+    qint64 madeMs = -1;
+    runEvents([&] {
+        if (madeMs < 0 && panel.resultList()->foundItemsCntrl()->listIsComplete())
+            madeMs = timer.elapsed();
+        return panel.resultList()->jobDidTerminate();
+    });
     panel.panel()->repaint();
     const qint64 shownMs = timer.elapsed();
     const size_t withItems = heapInUse();
+    // The basket column fills its smart baskets on its own threads after the list shows; the sorts
+    // below are timed once it is done, so that they measure the sort alone.
+    QVSVBasketColumn* baskets = panel.basketCntrl();
+    runEvents([&] { return baskets->jobDidTerminate() && baskets->basketsCurrJobs(); });
+    const qint64 basketsMs = timer.elapsed();
 
-    std::printf("items=%d groups=%d list_shown_ms=%lld progress_reports=%d node_bytes_per_item=%.0f "
+    std::printf("items=%d groups=%d nodes_made_ms=%lld items_made_ms=%lld list_shown_ms=%lld baskets_filled_ms=%lld progress_reports=%d node_bytes_per_item=%.0f "
                 "item_bytes_per_item=%.0f",
-                items, items / 2, static_cast<long long>(shownMs), progressReports,
+                items, items / 2, static_cast<long long>(nodesMs), static_cast<long long>(madeMs), static_cast<long long>(shownMs),
+                static_cast<long long>(basketsMs), progressReports,
                 double(withNodes - before) / items, double(withItems > before ? withItems - before : 0) / items);
     QVSVResultList* list = panel.resultList();
-    for (const char* key : {"Name", "Size", "Date_Modified", "Extension", "DuplicateGroup"}) {
+    // The first sort starts while the basket column may still hold the model's lock; Name is timed again last.
+    for (const char* key : {"Name", "Size", "Date_Modified", "Extension", "DuplicateGroup", "Name"}) {
         QVSVFoundItemsController* model = list->foundItemsCntrl();
         timer.restart();
         model->sortDataUsingDescriptors({{QString::fromLatin1(key), true}});
@@ -107,6 +142,16 @@ int main(int argc, char** argv)
         panel.panel()->repaint();
         std::printf(" sort_%s_ms=%lld", key, static_cast<long long>(timer.elapsed()));
     }
+    // A page down in the middle of the list: only the rows on screen are drawn.
+    QVSVFoundListView* view = panel.resultList()->list();
+    auto* counting = new CountingDelegate(view->itemDelegate());
+    view->setItemDelegate(counting);
+    timer.restart();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    view->viewport()->repaint();
+    std::printf(" scroll_ms=%lld rows_drawn=%zu", static_cast<long long>(timer.elapsed()), counting->rows.size());
+    view->setItemDelegate(counting->inner);
+    delete counting;
     std::printf("\n");
     panel.setShowWindowTerminated(true);
     return 0;

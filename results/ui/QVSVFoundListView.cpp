@@ -1,5 +1,7 @@
 #include "results/ui/QVSVFoundListView.h"
 
+#include <QApplication>
+
 #include "core/ui_text/QVDateUtilities.h"
 #include "results/QVSVFoundItemsModel.h"
 
@@ -122,6 +124,16 @@ int QVSVFoundListDelegate::dateStyleForWidth(int width)
     if (width >= 100)
         return 3;
     return 1;
+}
+
+QSize QVSVFoundListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int indicator = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget);
+    const int icon = option.decorationSize.height() > 0 ? option.decorationSize.height() : 16;
+    size.setHeight(std::max({size.height(), indicator + 4, icon + 2}));
+    return size;
 }
 
 void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const

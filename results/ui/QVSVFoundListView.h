@@ -58,6 +58,9 @@ public:
     void setSelectedGroup(int group) { selectedGroup = group; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Every row is tall enough for an icon and a check box, whichever columns are shown: the rows are of
+    // one height, taken from the first row.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -1,7 +1,9 @@
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 
+#include "criteria_panes/QVSVSummaryCollector.h"
 #include "engine/search/QVSVSearchProgress.h"
 #include "locations/ui/QVSVScanListCntrl.h"
+#include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
@@ -48,13 +50,27 @@ QVariantMap QVSVSearchRoadWiring::paneCriteria(bool updateViews)
     return {};
 }
 
+QString QVSVSearchRoadWiring::advancedSummary() const
+{
+    QVSVCriteriaHosting* panes = panel.criteriaHosting();
+    if (!panes || !panes->summary())
+        return {};
+    return panes->summary()->summary().text;
+}
+
 QString QVSVSearchRoadWiring::criteriaDescription() const
 {
     if (panel.isBasicMode()) {
         if (QVSVBasicModeContrl* basic = panel.mainBasicCntrl())
             return basic->searchDescription();
+        return {};
     }
-    return {};
+    return advancedSummary();
+}
+
+QByteArray QVSVSearchRoadWiring::descriptionData() const
+{
+    return advancedSummary().toUtf8();
 }
 
 void QVSVSearchRoadWiring::installInfoTimer(const QString& messageKey)
@@ -88,4 +104,9 @@ void QVSVSearchRoadWiring::requestUserAttention()
 void QVSVSearchRoadWiring::showResultTip()
 {
     QVSVQuickHelp::sharedControl().showResultTipPanel();
+}
+
+void QVSVSearchRoadWiring::showDeadRecords(const QVariantList& records, bool isiPhoto)
+{
+    QVSVFoundItemsController::showDeadRecordsPanel(records, isiPhoto);
 }

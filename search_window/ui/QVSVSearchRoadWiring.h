@@ -25,14 +25,18 @@ public:
     std::optional<QVariantMap> basicModeChosenJobCriteria() override;
     QVariantMap paneCriteria(bool updateViews) override;
     QString criteriaDescription() const override;
+    QByteArray descriptionData() const override;
     void installInfoTimer(const QString& messageKey) override;
     QObject* searchWindowObject() override;
     QVSVSearchDelegate* progressDelegate() override;
     std::unique_ptr<QVSVResultWindowLink> createResultWindow() override;
     void requestUserAttention() override;
     void showResultTip() override;
+    void showDeadRecords(const QVariantList& records, bool isiPhoto) override;
 
 private:
+    QString advancedSummary() const;
+
     QVSVSearchPanel& panel;
     std::function<bool(QVariantMap&, bool)> listToScan_;
     std::unique_ptr<QVSVSearchProgress> progress;

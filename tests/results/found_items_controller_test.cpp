@@ -125,6 +125,7 @@ TEST_F(FoundItemsControllerTest, TakesOverARealResultAndGivesEveryNodeBack)
                                                             loadedObject = n.userInfo.value(found_items_keys::object);
                                                         });
     QSignalSpy created(&model, &QVSVFoundItemsController::listCreated);
+    QSignalSpy takenOver(&model, &QVSVFoundItemsController::takeOverProgress);
     std::weak_ptr<QVSVSearchController> engine = run.engine;
     model.createListWithResult(run.info, std::move(run.engine));
     ASSERT_TRUE(waitUntil([&] { return created.count() == 1 && loadedObject.isValid() && handedBack > 0; }));
@@ -133,6 +134,10 @@ TEST_F(FoundItemsControllerTest, TakesOverARealResultAndGivesEveryNodeBack)
     EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
     EXPECT_EQ(handedBack, 1);
     EXPECT_EQ(loadedObject.toString(), model.objectId());
+    // The window's progress ends on every node taken over.
+    ASSERT_FALSE(takenOver.isEmpty());
+    EXPECT_EQ(takenOver.last(), (QList<QVariant>{5, 5}));
+    EXPECT_EQ(model.itemsTakenOver(), 5);
 
     EXPECT_EQ(groupedPaths(model, root), QStringList({"a/one.txt,b/two.txt", "c.bin,d/c.bin,e.bin"}));
     EXPECT_EQ(model.numberOfItems(), 5);

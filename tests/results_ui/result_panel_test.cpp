@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -160,4 +162,19 @@ TEST(FoundListCells, DateStyleFollowsTheWidthAndRulesMarkGroups)
     }
     EXPECT_EQ(rules, (std::vector<size_t>{0, 3, 6, 8}));
     EXPECT_FALSE(QVSVFoundListView::ruleAboveRow({1, 1, 2}, {1, 1, 2}, 3)) << "no closing rule under a light group";
+}
+
+// Rows take their height from the first row: a column set with no icon column still leaves room for the
+// check boxes.
+TEST(FoundListCells, RowsHoldACheckBoxWhateverTheColumns)
+{
+    QStandardItemModel texts(1, 1);
+    texts.setItem(0, 0, new QStandardItem(QStringLiteral("notes.txt")));
+    QVSVFoundListView view;
+    QVSVFoundListDelegate cells;
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    const int indicator = view.style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, &view);
+    EXPECT_GE(cells.sizeHint(option, texts.index(0, 0)).height(), indicator + 4);
 }

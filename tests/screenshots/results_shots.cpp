@@ -6,6 +6,7 @@
 #include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "results/QVSVColumnSessions.h"
 #include "tests/screenshots/shots.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ struct ShotItem {
 class ResultWindowShot : public QWidget {
 public:
     ResultWindowShot(const std::vector<ShotItem>& items, bool sameSearch, bool uniqueSearch,
-                     const QVSVSortDescriptors& sort = {})
+                     const QVSVSortDescriptors& sort = {}, const QVariantList& columns = {})
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -86,9 +87,16 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(2);
         }
+        if (!columns.isEmpty())
+            panel_.resultList()->setListColumnsWithArray(columns);
         if (!sort.empty()) {
-            panel_.resultList()->foundItemsCntrl()->sortDataUsingDescriptors(sort);
-            panel_.resultList()->model()->reload();
+            // As a click on the column's header sorts: on the list's worker, the header showing the order.
+            panel_.resultList()->startToSort(sort);
+            waited.restart();
+            while (!panel_.resultList()->jobDidTerminate() && waited.elapsed() < 10000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                QThread::msleep(2);
+            }
         }
         panel_.setShowWindowTerminated(true);
         panel_.updateProgressStatus();
@@ -142,6 +150,14 @@ SORVANE_SCREENSHOT("result_window_library")
 
 SORVANE_SCREENSHOT("result_window_by_location")
 {
+    // The folder of each item beside its name, the list sorted by it.
+    QVariantList columns;
+    const std::vector<std::pair<QString, int>> shown = {{"DuplicateGroup", 70}, {"Check", 20}, {"Name", 170},
+                                                        {"Parent", 300},        {"Size", 80},  {"Kind", 150}};
+    for (size_t i = 0; i < shown.size(); ++i)
+        columns.append(QVariantMap{{column_record_keys::identifier, shown[i].first},
+                                   {column_record_keys::width, shown[i].second},
+                                   {column_record_keys::position, int(i)}});
     return std::make_unique<ResultWindowShot>(kDuplicates, true, false,
-                                              QVSVSortDescriptors{{QStringLiteral("Parent"), true}});
+                                              QVSVSortDescriptors{{QStringLiteral("Parent"), true}}, columns);
 }

@@ -260,13 +260,27 @@ TEST_F(SearchRoadTest, AStrategySearchHandsItsBasketToItsWindowOnly)
 
 TEST_F(SearchRoadTest, StopMidSearchEndsTheRoad)
 {
+    const int64_t nodesBefore = QVSVSearchController::liveNodeCount();
     host.progress.stop = true;  // stopped before it could look at anything
     searchAndWait();
     EXPECT_FALSE(road->isSearching());
     ASSERT_TRUE(waitUntil([&] { return allLoaded(); }));
+    // What a stopped search had: a window that says so, or the nothing-found message.
+    if (host.windows.empty())
+        EXPECT_EQ(presenter->titles.size(), 1);
     for (FakeResultWindow* window : host.windows)
         EXPECT_TRUE(window->resultInfo.value(search_result_keys::wasStopped).toBool());
+    ASSERT_TRUE(waitUntil([&] { return road->searchCntrl() == nullptr; }));
+    EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
+
+    // The next search runs to its end.
     host.progress.stop = false;
+    const size_t windowsBefore = host.windows.size();
+    searchAndWait();
+    ASSERT_EQ(host.windows.size(), windowsBefore + 1);
+    ASSERT_TRUE(waitUntil([&] { return allLoaded(); }));
+    EXPECT_FALSE(host.windows.back()->resultInfo.value(search_result_keys::wasStopped).toBool());
+    EXPECT_EQ(groupedPaths(host.windows.back()->model, root), QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin"}));
 }
 
 // Two searches from one window: the first window still hands its nodes back while the second search

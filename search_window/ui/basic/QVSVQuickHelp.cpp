@@ -140,7 +140,7 @@ void QVSVQuickHelp::showGettingStartedPanel()
 
 void QVSVQuickHelp::showResultTipPanel()
 {
-    if (!boolPreference(kOpenResultTipPanelKey, true))
+    if (!resultTipPanel_ || !boolPreference(kOpenResultTipPanelKey, true))
         return;
     updateHelpControls();
     if (!resultTipPanel_->isVisible()) {

@@ -1,0 +1,92 @@
+// The road in the real search window: a press on its Search button to a result window of its own.
+#include "core/state/ApplicationState.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "platform/strings.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "search_window/ui/QVSVCriteriaHosting.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "tests/app_ui/app_ui_support.h"
+#include "tests/results/results_support.h"
+#include "ui_SearchPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace results_testing;
+
+namespace {
+
+std::unique_ptr<QVSVSearchPanel> openSearchWindow()
+{
+    IncrementWindowCount();
+    IncrementAllCreatedCount();
+    auto panel = std::make_unique<QVSVSearchPanel>();
+    panel->window();
+    AddSearchController(panel.get());
+    return panel;
+}
+
+QVSVResultPanel* resultWindow(const QVSVSearchRoad::ResultWindowEntry& entry)
+{
+    return dynamic_cast<QVSVResultPanel*>(entry.window.get());
+}
+
+}  // namespace
+
+TEST(SearchWindowRoad, TheSearchButtonOpensAResultWindowListingEveryGroup)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false},
+                                          {"Open Result Tip Panel", false},
+                                          {"Ask Close Window", false},
+                                          {"Last Criteria Used", duplicateCriteria()}});
+    app_ui_testing::ScopedAlerts alerts;
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                                   {"c.bin", QByteArray(200, 'y')},     {"d.bin", QByteArray(200, 'y')},
+                                   {"lonely.txt", QByteArray(50, 'q')}});
+    auto search = openSearchWindow();
+    ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    ASSERT_TRUE(search->searchRoad());
+    search->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
+        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(root)});
+        return true;
+    });
+    QPushButton* button = search->outlets().searchBtn;
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+    QVSVSearchRoad& road = search->searchRoad()->road();
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto windows = road.resultWindows();
+        return windows.size() == 1 && resultWindow(windows.front())
+               && resultWindow(windows.front())->showWindowTerminated();
+    }, 60000));
+    QVSVResultPanel* window = resultWindow(road.resultWindows().front());
+    EXPECT_TRUE(window->panel()->isVisible());
+    EXPECT_TRUE(window->panel()->windowTitle().startsWith(pl::localizedString("Duplicate_search")));
+    EXPECT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
+              QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin"}));
+    EXPECT_EQ(window->resultList()->model()->rowCount(), 4);
+    EXPECT_EQ(window->resultList()->itemsInfoText(), FillPlaceholders(pl::localizedString("Items_in_list"), {"4"}));
+    EXPECT_EQ(road.searchCntrl(), nullptr) << "the engine goes once the window has every item";
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty());
+    // Advanced mode: the last criteria keep the drawer's summary.
+    EXPECT_FALSE(prefs.prefs().objectForKey("Last Criteria Used").toMap().value("Description Data").toByteArray().isEmpty());
+
+    // A second press while nothing changed opens a second window; closing the first removes only its entry.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto windows = road.resultWindows();
+        return windows.size() == 2 && resultWindow(windows.back())->showWindowTerminated();
+    }, 60000));
+    QVSVResultPanel* second = resultWindow(road.resultWindows().back());
+    window->panel()->close();
+    ASSERT_TRUE(waitUntil([&] { return road.resultWindows().size() == 1; }, 5000));
+    EXPECT_EQ(resultWindow(road.resultWindows().front()), second);
+    second->panel()->close();
+    ASSERT_TRUE(waitUntil([&] { return road.resultWindows().empty(); }, 5000));
+    search->window()->close();
+}

@@ -16,7 +16,10 @@ deps:
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
+# Twice: a changed .ui file regenerates its header during the first pass, too late for the objects that
+# include it to be seen as out of date.
 build: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build

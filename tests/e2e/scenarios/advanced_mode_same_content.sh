@@ -22,12 +22,11 @@ first=$(e2e_wait_window '^Search$')
 summary() {
   e2e_click "$first" 880 400
   xdotool key --clearmodifiers ctrl+a ctrl+c
-  python3 -c 'import tkinter
-r = tkinter.Tk(); r.withdraw()
-print(r.clipboard_get())' 2>/dev/null
+  xclip -o -selection clipboard 2>/dev/null
 }
 summary_has() { summary | grep -q -- "$1"; }
-if command -v python3 >/dev/null && python3 -c 'import tkinter' 2>/dev/null; then
+command -v xclip >/dev/null || e2e_fail "xclip is missing"
+if true; then
   # Places are those of the window as it opens on the test display, with ~/Documents in its list.
   e2e_focus "$first"
   e2e_wait_for 10 summary_has "No criteria" || e2e_fail "the summary does not start empty: $(summary)"
@@ -43,7 +42,7 @@ if command -v python3 >/dev/null && python3 -c 'import tkinter' 2>/dev/null; the
 fi
 e2e_run_second "$E2E_DIR/same_content.svcri" || e2e_fail "the second start did not hand its file over"
 second=$(e2e_wait_window '^Search 2$')
-command -v import >/dev/null && command -v compare >/dev/null || { e2e_key "$second" ctrl+q; e2e_wait_exit; exit 0; }
+command -v import >/dev/null && command -v compare >/dev/null || e2e_fail "ImageMagick is missing"
 shot() { import -window "$1" "$E2E_DIR/$2.png" 2>/dev/null; }
 # Both windows are drawn once their panes are in; the second one holds the file's criteria.
 e2e_wait_for 10 shot "$first" empty

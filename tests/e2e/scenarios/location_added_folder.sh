@@ -21,7 +21,10 @@ _close_getting_started() {
   local panel
   panel=$(_e2e_windows '^Getting Started$' | tail -n 1)
   [[ -z "$panel" ]] && return 0
-  e2e_click "$panel" 350 125   # its "Close" button
+  local size width height
+  size=$(xdotool getwindowgeometry "$panel" | awk '/Geometry/ { print $2 }')
+  width=${size%x*}; height=${size#*x}
+  e2e_click "$panel" $((width - 52)) $((height - 24))   # its "Close" button, bottom right
   e2e_wait_no_window '^Getting Started$'
 }
 

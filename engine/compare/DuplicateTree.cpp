@@ -251,8 +251,12 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
     }
     if (!crc32_)
         crc32_ = std::make_unique<QVCrc32>();
+    // The walked lengths of mail messages are their message sizes, checked by the comparison itself.
+    const bool messages = messageSizeOne != 0 && messageSizeTwo != 0;
     r = crc32_->compareContentOfFile(t.ref, n.ref, c.isDataContent, c.isResourceContent, messageSizeOne,
-                                     messageSizeTwo, charsOne, charsTwo, &first->crcs, &nodeTwo->crcs);
+                                     messageSizeTwo, charsOne, charsTwo, &first->crcs, &nodeTwo->crcs,
+                                     messages ? QVCrc32::kLengthUnknown : t.dataSize,
+                                     messages ? QVCrc32::kLengthUnknown : n.dataSize);
     if (r == 0)
         releaseCRCsMemory(&nodeTwo->crcs);  // an equal newcomer does not stay in the tree
     return r;

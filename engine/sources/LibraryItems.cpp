@@ -79,22 +79,6 @@ void QVSVSearchController::updatecountsForOnlyDeads()
 
 // ---- the identifier trees ----
 
-namespace {
-
-// A balanced tree over nodes sorted by identifier, each identifier once.
-IdsTree* balancedIdsTree(const std::vector<IdsTree*>& sorted, size_t first, size_t last)
-{
-    if (first >= last)
-        return nullptr;
-    const size_t middle = first + (last - first) / 2;
-    IdsTree* node = sorted[middle];
-    node->left = balancedIdsTree(sorted, first, middle);
-    node->right = balancedIdsTree(sorted, middle + 1, last);
-    return node;
-}
-
-}  // namespace
-
 IdsTree* QVSVSearchController::idListTreeWithArray(const QVariantList& containers, int16_t* sorvaneLabel)
 {
     // Playlists list their tracks in identifier order more often than not, which made a tree built by
@@ -127,7 +111,7 @@ IdsTree* QVSVSearchController::idListTreeWithArray(const QVariantList& container
         else
             unique.push_back(node);
     }
-    return balancedIdsTree(unique, 0, unique.size());
+    return balancedBinaryTree(unique, 0, unique.size());
 }
 
 void QVSVSearchController::addNodeIdToTree(IdsTree* node, IdsTree** tree)

@@ -115,23 +115,43 @@ done
 
 # Warm the page cache: read every file once, then one untimed run of each tool.
 find "$tree" -type f -print0 | xargs -0 -r cat >/dev/null
-declare -A wall cpu peak
+treefiles=$(find "$tree" -type f | wc -l)
+mkdir "$work/empty"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# Peak memory of one run of a tool (KiB) on a folder, the paths passed as arguments.
+timed_run() {
+    local folder="$1" tool="$2" raw="$3" out="$4"
+    /usr/bin/time -f '%e %U %S %M' -o "$out" \
+        bash -c "$(declare -f run_tool)"'; tree=$1 work=$2 driver=$3; run_tool "$4" "$5"' \
+        side_by_side "$folder" "$work" "$driver" "$tool" "$raw"
+}
+
+declare -A wall cpu peak floor perfile
 for tool in "${present[@]}"; do
     run_tool "$tool" "$work/$tool.raw"
     normalise "$tool" "$work/$tool.raw" >"$work/$tool.groups"
     : >"$work/$tool.times"
     for ((i = 1; i <= runs; i++)); do
         # The paths go to the timed shell as arguments, never inside its command text.
-        /usr/bin/time -f '%e %U %S %M' -o "$work/$tool.time" \
-            bash -c "$(declare -f run_tool)"'; tree=$1 work=$2 driver=$3; run_tool "$4" "$5"' \
-            side_by_side "$tree" "$work" "$driver" "$tool" "$work/$tool.raw.$i"
+        timed_run "$tree" "$tool" "$work/$tool.raw.$i" "$work/$tool.time"
         tail -n 1 "$work/$tool.time" >>"$work/$tool.times"
         rm -f "$work/$tool.raw.$i"
     done
+    # The same tool on an empty folder: its fixed floor, left out of the bytes per file.
+    : >"$work/$tool.floor"
+    for ((i = 1; i <= 3; i++)); do
+        timed_run "$work/empty" "$tool" "$work/$tool.raw.empty" "$work/$tool.time" || true
+        tail -n 1 "$work/$tool.time" >>"$work/$tool.floor"
+    done
+    floor[$tool]=$(awk '{ print $4 }' "$work/$tool.floor" | median)
     wall[$tool]=$(awk '{ print $1 }' "$work/$tool.times" | median)
     cpu[$tool]=$(awk '{ printf "%.2f\n", $2 + $3 }' "$work/$tool.times" | median)
     peak[$tool]=$(awk '{ printf "%.1f\n", $4 / 1024 }' "$work/$tool.times" | median)
+    perfile[$tool]=$(awk '{ print $4 }' "$work/$tool.times" | median \
+        | awk -v f="${floor[$tool]}" -v n="$treefiles" '{ if (n > 0) printf "%.0f\n", ($1 - f) * 1024 / n; else print "-" }')
 done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # Agreement: every tool against the first one.
 reference="${present[0]}"
@@ -160,14 +180,17 @@ ratio() {
 
 if [ "$markdown" = 1 ]; then
     for tool in "${present[@]}"; do
-        printf '| %s | %s | %s | %s | %s | %s |\n' "$label" "$tool" "${wall[$tool]}" "${cpu[$tool]}" \
-            "${peak[$tool]}" "$(ratio "$tool")"
+        printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$label" "$tool" "${wall[$tool]}" "${cpu[$tool]}" \
+            "${peak[$tool]}" "${perfile[$tool]}" "$(ratio "$tool")"
     done
+    echo "<!-- $label: $treefiles files, $groups groups; load average $load_before before, $load_after after -->"
 else
     echo "tree: $tree ($groups groups, $files files in groups; median of $runs runs, warm cache)"
-    printf '%-8s %10s %10s %12s %16s\n' tool "wall s" "cpu s" "peak MiB" "x fastest peer"
+    echo "load average: $load_before before, $load_after after"
+    printf '%-8s %10s %10s %12s %12s %16s\n' tool "wall s" "cpu s" "peak MiB" "bytes/file" "x fastest peer"
     for tool in "${present[@]}"; do
-        printf '%-8s %10s %10s %12s %16s\n' "$tool" "${wall[$tool]}" "${cpu[$tool]}" "${peak[$tool]}" "$(ratio "$tool")"
+        printf '%-8s %10s %10s %12s %12s %16s\n' "$tool" "${wall[$tool]}" "${cpu[$tool]}" "${peak[$tool]}" \
+            "${perfile[$tool]}" "$(ratio "$tool")"
     done
     if [ "$agree" = 1 ]; then echo "all tools find the same groups"; fi
 fi

@@ -251,8 +251,12 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
     }
     if (!crc32_)
         crc32_ = std::make_unique<QVCrc32>();
+    // The walked lengths of mail messages are their message sizes, checked by the comparison itself.
+    const bool messages = messageSizeOne != 0 && messageSizeTwo != 0;
     r = crc32_->compareContentOfFile(t.ref, n.ref, c.isDataContent, c.isResourceContent, messageSizeOne,
-                                     messageSizeTwo, charsOne, charsTwo, &first->crcs, &nodeTwo->crcs);
+                                     messageSizeTwo, charsOne, charsTwo, &first->crcs, &nodeTwo->crcs,
+                                     messages ? QVCrc32::kLengthUnknown : t.dataSize,
+                                     messages ? QVCrc32::kLengthUnknown : n.dataSize);
     if (r == 0)
         releaseCRCsMemory(&nodeTwo->crcs);  // an equal newcomer does not stay in the tree
     return r;
@@ -355,6 +359,8 @@ void DuplicateTree::addNode(TreeToCheck* node, TreeToCheck** slot)
         delegate_.processFoundItem(node);
         return;
     }
+    if (!*slot)
+        treeFromIndex_ = false;
     if (!provisional && sizeIndexEnabled_ && addNodeThroughIndex(node, slot))
         return;
     if (slot == indexedSlot_ && !indexBroken_ && *slot) {
@@ -363,10 +369,16 @@ void DuplicateTree::addNode(TreeToCheck* node, TreeToCheck** slot)
         resetIndex();
     }
 
+    // A tree the index began keeps its shape: its nodes carry no balance.
+    const bool balanced = !provisional && !treeFromIndex_ && balancingApplies();
+    path_.clear();
+    node->balance = 0;
     for (;;) {
         TreeToCheck* treeNode = *slot;
         if (!treeNode) {
             *slot = node;
+            if (balanced)
+                rebalanceAfterInsertion();
             return;
         }
         const int16_t r = provisional ? 0 : answerFor(treeNode, node);
@@ -378,7 +390,83 @@ void DuplicateTree::addNode(TreeToCheck* node, TreeToCheck** slot)
             joinGroup(treeNode, node);
             return;
         }
+        if (balanced)
+            path_.emplace_back(slot, int8_t(r == 1 ? -1 : 1));
         slot = r == 1 ? &treeNode->left : &treeNode->right;
+    }
+}
+
+bool DuplicateTree::balancingApplies() const
+{
+    const QVSVSearchCriteria& c = criteria_;
+    if (!balancingEnabled_ || onlySameDuration_ || c.isNestedEmptied)
+        return false;
+    const bool tolerance = ((c.isSameDuration || c.isUniqueDuration) && delegate_.isOnlyDuration())
+                           || c.isSameLocationTaken || c.isUniqueLocationTaken;
+    return !tolerance;
+}
+
+namespace {
+
+// The subtree at *slot leans two levels to the right (side 1) or left (side -1) after an insertion below
+// it: one or two rotations make it balanced again, as high as it was before the insertion.
+void rotate(TreeToCheck** slot, int8_t side)
+{
+    TreeToCheck* x = *slot;
+    if (side > 0) {
+        TreeToCheck* y = x->right;
+        if (y->balance >= 0) {
+            x->right = y->left;
+            y->left = x;
+            *slot = y;
+            x->balance = 0;
+            y->balance = 0;
+            return;
+        }
+        TreeToCheck* z = y->left;
+        y->left = z->right;
+        z->right = y;
+        x->right = z->left;
+        z->left = x;
+        *slot = z;
+        x->balance = z->balance == 1 ? -1 : 0;
+        y->balance = z->balance == -1 ? 1 : 0;
+        z->balance = 0;
+        return;
+    }
+    TreeToCheck* y = x->left;
+    if (y->balance <= 0) {
+        x->left = y->right;
+        y->right = x;
+        *slot = y;
+        x->balance = 0;
+        y->balance = 0;
+        return;
+    }
+    TreeToCheck* z = y->right;
+    y->right = z->left;
+    z->left = y;
+    x->left = z->right;
+    z->right = x;
+    *slot = z;
+    x->balance = z->balance == -1 ? 1 : 0;
+    y->balance = z->balance == 1 ? -1 : 0;
+    z->balance = 0;
+}
+
+}  // namespace
+
+void DuplicateTree::rebalanceAfterInsertion()
+{
+    for (auto step = path_.rbegin(); step != path_.rend(); ++step) {
+        TreeToCheck* at = *step->first;
+        at->balance = int8_t(at->balance + step->second);
+        if (at->balance == 0)
+            return;  // as high as before: nothing above changes
+        if (at->balance == 2 || at->balance == -2) {
+            rotate(step->first, at->balance > 0 ? 1 : -1);
+            return;
+        }
     }
 }
 
@@ -494,6 +582,7 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
         return false;
     }
     *place = node;
+    treeFromIndex_ = true;
 
     SizeBucket& bucket = sameSize ? found->second : buckets_.emplace_hint(found, key, SizeBucket{})->second;
     entries_.emplace_back().node = node;
@@ -558,6 +647,7 @@ void DuplicateTree::freeUnusedTreeNodes(TreeToCheck* root)
         stack.pop_back();
         node->left = nullptr;
         node->right = nullptr;
+        node->balance = 0;
         releaseCRCsMemory(&node->crcs);
         if ((isSameSearch_ && node->grouped) || (isUniqueSearch_ && !node->grouped)) {
             delegate_.processFoundItem(node);

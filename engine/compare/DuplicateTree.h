@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 class QVSVSearchCriteria;
 
@@ -33,9 +35,14 @@ public:
 };
 
 // The duplicate tree of a same or unique search and its comparator chain. Items are ordered by the
-// chosen keys, a greater key descending to the left; the tree is never balanced, so its shape (and with
-// it which pairs get compared) follows the order in which items arrive. Insertion and teardown walk the
-// tree in loops, never by recursion, so a degenerate tree of any depth fits on any stack.
+// chosen keys, a greater key descending to the left. Insertion and teardown walk the tree in loops,
+// never by recursion, so a tree of any depth fits on any stack.
+//
+// Where the order is total (every key but a duration or place compared with a tolerance), the tree is
+// kept balanced (AVL): a newcomer then meets the one node equal to it whatever the shape, so balancing
+// changes no group, and items that arrive sorted (library tracks in name order) cost log n each instead
+// of a walk past every earlier item. With a tolerance the shape decides which items meet, so the tree
+// keeps the shape of the arrival order.
 //
 // When the only key is the size (the common duplicate search), an index of the tree by size finds the
 // nodes of a newcomer's size without walking past the others; it places every node exactly where the
@@ -70,6 +77,8 @@ public:
     QVCrc32* crc32() const { return crc32_.get(); }
     // The size index is on by default; off, every insertion walks the tree from its root.
     void setSizeIndexEnabled(bool enabled) { sizeIndexEnabled_ = enabled; }
+    // Balancing is on by default where the order is total; off, the tree keeps the arrival order's shape.
+    void setBalancingEnabled(bool enabled) { balancingEnabled_ = enabled; }
 
 private:
     struct IndexEntry;
@@ -89,6 +98,9 @@ private:
     bool rememberGroupedFile(const TreeToCheck* node);
     void joinGroup(TreeToCheck* treeNode, TreeToCheck* node);
     bool sizeIndexApplies() const;
+    bool balancingApplies() const;
+    // Restores the balance after a node was hung below the last slot of path_.
+    void rebalanceAfterInsertion();
     bool sizeIsTheOnlyKey() const;
     uint64_t sizeKey(const TreeToCheck* node) const;
     bool addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot);
@@ -106,6 +118,10 @@ private:
     bool sizeIsTheOnlyKey_ = false;
 
     bool sizeIndexEnabled_ = true;
+    bool balancingEnabled_ = true;
+    bool treeFromIndex_ = false;             // the current tree's nodes were placed by the size index
+    // The slots walked by an insertion into a balanced tree, and the side taken at each (-1 left, 1 right).
+    std::vector<std::pair<TreeToCheck**, int8_t>> path_;
     bool indexBroken_ = false;               // the tree met an item the index cannot order
     TreeToCheck** indexedSlot_ = nullptr;    // the tree the index describes
     std::deque<IndexEntry> entries_;

@@ -196,6 +196,7 @@ struct QVCrc32::DataSource {
     QByteArray linkText;
     uint64_t offset = 0;  // where the compared bytes begin in the file
     uint64_t length = 0;  // how many bytes are compared
+    uint64_t walked = QVCrc32::kLengthUnknown;  // the length the walk found
     uint32_t blocks = 0;
     uint32_t* cache = nullptr;
     uint32_t** slot = nullptr;
@@ -264,6 +265,8 @@ bool QVCrc32::openSource(DataSource& source, bool lengthKnown, bool messages)
         const auto textLength = uint64_t(source.linkText.size());
         if (lengthKnown && (source.offset != 0 || source.length != textLength))
             return false;
+        if (source.walked != kLengthUnknown && source.walked != textLength)
+            return false;
         if (!lengthKnown)
             source.length = textLength;
         return source.offset == 0;
@@ -274,6 +277,10 @@ bool QVCrc32::openSource(DataSource& source, bool lengthKnown, bool messages)
         return false;
     }
     const auto fileLength = uint64_t(info.st_size);
+    if (!messages && source.walked != kLengthUnknown && fileLength != source.walked) {
+        source.file.reset(-1);  // changed since the walk: its bytes are not the item's
+        return false;
+    }
     if (lengthKnown && !messages && fileLength != source.length) {
         source.file.reset(-1);  // changed since its first bytes were read
         return false;
@@ -334,7 +341,8 @@ void QVCrc32::markUnreadable(DataSource& source)
 int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef& fileTwo, bool compareData,
                                       bool compareResource, uint32_t messageSizeOne, uint32_t messageSizeTwo,
                                       int16_t messageCharsCountOne, int16_t messageCharsCountTwo,
-                                      uint32_t** crc32One, uint32_t** crc32Two)
+                                      uint32_t** crc32One, uint32_t** crc32Two, uint64_t walkedLengthOne,
+                                      uint64_t walkedLengthTwo)
 {
     lastFailure_ = Failure::None;
     if (!compareData && !compareResource)
@@ -348,6 +356,8 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
     two.nativePath = pl::encodeNativePath(fileTwo.path);
     one.slot = crc32One;
     two.slot = crc32Two;
+    one.walked = walkedLengthOne;
+    two.walked = walkedLengthTwo;
     // A message proper starts after its byte-count line (the digits and a line feed) and is compared
     // over its own size, so that the last bytes of a message are compared too.
     one.offset = messageCharsCountOne > 0 ? uint64_t(messageCharsCountOne) + 1 : 0;
@@ -388,8 +398,8 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
 
     if (compareData) {
         if (!one.unreadable && one.length != two.length) {
-            lastFailure_ = Failure::Second;
-            return -2;
+            // Both readable: different lengths are different contents, in the order of their lengths.
+            return one.length < two.length ? 1 : -1;
         }
         const uint64_t blocks = blockCountFor(two.length);
         if (blocks >= UINT32_MAX - kHeaderWords - 1) {

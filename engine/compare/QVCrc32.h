@@ -27,6 +27,11 @@ public:
     // The extended attribute that holds a file's resource fork.
     static constexpr const char* kResourceForkAttribute = "user.com.apple.ResourceFork";
 
+    // walkedLengthOne/Two of compareContentOfFile: the data lengths the walk found, when known. A file
+    // whose length changed since is an item that cannot be read; readable items of different lengths
+    // order by their lengths.
+    static constexpr uint64_t kLengthUnknown = UINT64_MAX;
+
     QVCrc32();
     ~QVCrc32();
     QVCrc32(const QVCrc32&) = delete;
@@ -47,7 +52,8 @@ public:
     int16_t compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef& fileTwo, bool compareData,
                                  bool compareResource, uint32_t messageSizeOne, uint32_t messageSizeTwo,
                                  int16_t messageCharsCountOne, int16_t messageCharsCountTwo,
-                                 uint32_t** crc32One, uint32_t** crc32Two);
+                                 uint32_t** crc32One, uint32_t** crc32Two,
+                                 uint64_t walkedLengthOne = kLengthUnknown, uint64_t walkedLengthTwo = kLengthUnknown);
 
     // Bytes read from disk by this object so far (data forks); the benchmark and tests look at it.
     uint64_t bytesRead() const { return bytesRead_; }

@@ -248,23 +248,6 @@ void QVApertureSupport::addNodeUuidToTree(MasterUuidTree* node, MasterUuidTree**
     *place = node;
 }
 
-namespace {
-
-// A balanced tree over rows sorted by their key, each key once: a lookup meets log n nodes whatever
-// the order of the rows (libraries list versions in master order, which made a plain tree a list).
-MasterUuidTree* balancedTree(std::vector<MasterUuidTree*>& sorted, size_t first, size_t last)
-{
-    if (first >= last)
-        return nullptr;
-    const size_t middle = first + (last - first) / 2;
-    MasterUuidTree* node = sorted[middle];
-    node->left = balancedTree(sorted, first, middle);
-    node->right = balancedTree(sorted, middle + 1, last);
-    return node;
-}
-
-}  // namespace
-
 MasterUuidTree* QVApertureSupport::masterTreeWithArray(const QVariantList& versionRows) const
 {
     struct Row {
@@ -291,7 +274,8 @@ MasterUuidTree* QVApertureSupport::masterTreeWithArray(const QVariantList& versi
         else
             unique.push_back(rows[i].node);
     }
-    return balancedTree(unique, 0, unique.size());
+    // Libraries list versions in master order, which made a tree built by insertion a list.
+    return balancedBinaryTree(unique, 0, unique.size());
 }
 
 std::optional<QVariantMap> QVApertureSupport::versionUuidWithMasterUuid(const QString& masterUuid,

@@ -113,28 +113,40 @@ bool QVSNBFilesUtilities::searchForXMLFileLibraryAtPath(QString* path)
 
 QVariantList QVSNBFilesUtilities::iTunesDataArrayWithPath(const std::optional<QString>& path, IdsTree* tree)
 {
-    const QString library = path ? *path : sourceMusicLocationPath();
     QVariantList records;
-    if (library.isEmpty())
-        return records;
-    QString error;
-    const bool ok = LibraryPlistXml::forEachEntryInFile(
-        library, kTracksKey,
-        [&records, tree](const QString&, const QVariant& value) {
-            const QVariantMap track = value.toMap();
-            int16_t label = -2;
-            if (tree && !itemId(tree, track.value(track_keys::trackID).toInt(), &label))
-                return true;
-            records.append(trackRecord(track, label));
-            return true;
-        },
-        &error);
-    if (!ok) {
-        // A damaged library gives nothing rather than part of its tracks.
-        pl::systemLog(QStringLiteral("The iTunes library cannot be read: %1").arg(error));
-        records.clear();
-    }
+    forEachiTunesRecord(path, tree, [&records](const QVariantMap& record) {
+        records.append(record);
+        return true;
+    });
     return records;
+}
+
+bool QVSNBFilesUtilities::forEachiTunesRecord(const std::optional<QString>& path, IdsTree* tree,
+                                              const TrackRecordVisitor& visitor)
+{
+    const QString library = path ? *path : sourceMusicLocationPath();
+    if (library.isEmpty())
+        return false;
+    QString error;
+    // A damaged library gives nothing rather than part of its tracks: one reading to check it, building
+    // each track and dropping it at once, then the reading that hands the records out.
+    bool ok = LibraryPlistXml::forEachEntryInFile(
+        library, kTracksKey, [](const QString&, const QVariant&) { return true; }, &error);
+    if (ok) {
+        ok = LibraryPlistXml::forEachEntryInFile(
+            library, kTracksKey,
+            [&visitor, tree](const QString&, const QVariant& value) {
+                const QVariantMap track = value.toMap();
+                int16_t label = -2;
+                if (tree && !itemId(tree, track.value(track_keys::trackID).toInt(), &label))
+                    return true;
+                return visitor(trackRecord(track, label));
+            },
+            &error);
+    }
+    if (!ok)
+        pl::systemLog(QStringLiteral("The iTunes library cannot be read: %1").arg(error));
+    return ok;
 }
 
 uint32_t QVSNBFilesUtilities::totalNumberOfSongs()

@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 // Keys of a track record of the iTunes library and of the iPod.
@@ -56,6 +57,11 @@ public:
 
     // The track records of a library (nullopt: the current library), filtered by tree when one is given.
     QVariantList iTunesDataArrayWithPath(const std::optional<QString>& path, IdsTree* tree);
+    // The same records handed out one at a time as the file is read, none of them kept: a library of
+    // a million tracks never sits in memory. The file is checked whole first, so that a damaged library
+    // gives no record at all. The visitor answers false to stop; false when the library cannot be read.
+    using TrackRecordVisitor = std::function<bool(const QVariantMap& record)>;
+    bool forEachiTunesRecord(const std::optional<QString>& path, IdsTree* tree, const TrackRecordVisitor& visitor);
     uint32_t totalNumberOfSongs();
     // The library's "Playlists" as it stores them; nullopt without a library or key.
     std::optional<QVariantList> iTunesPlaylists();

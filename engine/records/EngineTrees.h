@@ -27,6 +27,20 @@ void deleteBinaryTree(Node* root)
     }
 }
 
+// Links nodes already sorted by their key, each key once, into a balanced tree and answers its root:
+// a lookup then meets log n nodes whatever order the nodes came in.
+template <class Node>
+Node* balancedBinaryTree(const std::vector<Node*>& sorted, size_t first, size_t last)
+{
+    if (first >= last)
+        return nullptr;
+    const size_t middle = first + (last - first) / 2;
+    Node* node = sorted[middle];
+    node->left = balancedBinaryTree(sorted, first, middle);
+    node->right = balancedBinaryTree(sorted, middle + 1, last);
+    return node;
+}
+
 // A node of the tree of library-owned files, ordered by name without regard to case.
 struct FSRefTree {
     pl::FSRef ref;

@@ -8,6 +8,7 @@
 struct TreeToCheck {
     SearchItemInfo info;
     char grouped = 0;         // first member of a group (same search) or matched at least once (unique)
+    int8_t balance = 0;       // height of the right subtree less that of the left, while in a balanced tree
     uint32_t groupId = 0;     // duplicate-group number from 1 in the order groups form; 0 = none
     // Member counter shared by all nodes of one duplicate group (same search only), allocated with new
     // when the group forms and deleted by the result window when it drops to zero. 64-bit so that a

@@ -57,6 +57,7 @@ void QVSVSearchController::freeUnusedTreeNodes(TreeToCheck* root)
             TreeToCheck* left = node->left;
             TreeToCheck* right = node->right;
             node->left = node->right = nullptr;
+            node->balance = 0;
             if (right)
                 stack.push_back({right, false});
             if (left)

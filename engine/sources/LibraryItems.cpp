@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <new>
 #include <thread>
 #include <vector>
@@ -80,7 +81,9 @@ void QVSVSearchController::updatecountsForOnlyDeads()
 
 IdsTree* QVSVSearchController::idListTreeWithArray(const QVariantList& containers, int16_t* sorvaneLabel)
 {
-    IdsTree* root = nullptr;
+    // Playlists list their tracks in identifier order more often than not, which made a tree built by
+    // insertion a list and every lookup a walk of it: the tree is built balanced from the sorted nodes.
+    std::vector<IdsTree*> nodes;
     const bool several = containers.size() > 1;
     for (const QVariant& container : containers) {
         const QVariantList children = container.toMap().value(kContainerChildKey).toList();
@@ -92,17 +95,28 @@ IdsTree* QVSVSearchController::idListTreeWithArray(const QVariantList& container
                 continue;
             node->identifier = child.toInt();
             node->label = *sorvaneLabel;
-            addNodeIdToTree(node, &root);
+            nodes.push_back(node);
         }
         if (several)
             *sorvaneLabel = int16_t(*sorvaneLabel + 1);
     }
-    return root;
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const IdsTree* a, const IdsTree* b) { return a->identifier < b->identifier; });
+    // Of one identifier in several containers, the first listed gives the label.
+    std::vector<IdsTree*> unique;
+    unique.reserve(nodes.size());
+    for (IdsTree* node : nodes) {
+        if (!unique.empty() && unique.back()->identifier == node->identifier)
+            delete node;
+        else
+            unique.push_back(node);
+    }
+    return balancedBinaryTree(unique, 0, unique.size());
 }
 
 void QVSVSearchController::addNodeIdToTree(IdsTree* node, IdsTree** tree)
 {
-    // A loop, not a recursion: playlists are often sorted by identifier, which makes the tree a list.
+    // A loop, not a recursion: a tree built by insertion may be as deep as it is large.
     IdsTree** place = tree;
     while (*place)
         place = node->identifier < (*place)->identifier ? &(*place)->left : &(*place)->right;

@@ -64,26 +64,18 @@ void QVSVSearchController::processiTunesLocation(const QString& path, char which
     // Each library has its own exclusion: leaving the iTunes library out never empties an iPod location.
     const bool excluding = whichDB ? criteria.excludeiTunesItems : criteria.excludeiPodItems;
     QVSNBFilesUtilities& reader = QVSNBFilesUtilities::sharedControl();
-    QVariantList records;
-    if (whichDB == 0) {
-        records = reader.getiPodDataWithPath(path);
-    } else {
-        IdsTree* tree = containers.isEmpty() ? nullptr : idListTreeWithArray(containers, &sorvaneLabel);
-        records = reader.iTunesDataArrayWithPath(path, tree);
-        freeIDsTreeNodes(tree);
-    }
 
-    for (const QVariant& value : std::as_const(records)) {
-        const QVariantMap record = value.toMap();
+    // One record at a time; false stops the reading.
+    const auto processRecord = [&](const QVariantMap& record) {
         if (whichDB && record.value(k::trackType).toString() != QVSNBFilesUtilities::kFileTrackType)
-            continue;
+            return true;
         const QString location = record.value(k::location).toString();
         if (location.isEmpty())
-            continue;
+            return true;
         const pl::FSRef ref = referenceOfStoredPath(whichDB ? media_library::localPathOfFileURLText(location)
                                                             : location);
         if (searchIsStopped())
-            return;
+            return false;
         if (!ref.valid) {
             if (!excluding) {
                 QVariantMap dead = record;
@@ -93,7 +85,7 @@ void QVSVSearchController::processiTunesLocation(const QString& path, char which
         } else if (!criteria.isOnlyDead) {
             // A file that several records name, or that another library named already, is one item.
             if (!excluding && idAlreadyExist(uint64_t(ref.inode), uint64_t(ref.device)) != 0)
-                continue;
+                return true;
             SongInfo* song = nullptr;
             if (!excluding) {
                 SearchItemInfo probe = probeFor(ref);
@@ -101,11 +93,25 @@ void QVSVSearchController::processiTunesLocation(const QString& path, char which
                 song = probe.songInfo;
             }
             if (!processLibraryRecordRef(ref, sorvaneLabel, recordLabel(record, k::tLabel), excluding, nullptr, song))
-                return;
+                return false;
         }
         if (criteria.isOnlyDead)
             updatecountsForOnlyDeads();
+        return true;
+    };
+
+    if (whichDB == 0) {
+        const QVariantList records = reader.getiPodDataWithPath(path);
+        for (const QVariant& value : records) {
+            if (!processRecord(value.toMap()))
+                return;
+        }
+        return;
     }
+    // The iTunes library is read as a stream: no list of its records is ever made.
+    IdsTree* tree = containers.isEmpty() ? nullptr : idListTreeWithArray(containers, &sorvaneLabel);
+    reader.forEachiTunesRecord(path, tree, processRecord);
+    freeIDsTreeNodes(tree);
 }
 
 void QVSVSearchController::setiTunesSongInfo(const QVariantMap& record, char whichDB, SearchItemInfo* info)

@@ -169,6 +169,7 @@ TEST(DuplicateTree, WalkedChainOnASmallStack)
         criteria.isSameModified = true;
         RecordingDelegate delegate;
         DuplicateTree tree(criteria, delegate);
+        tree.setBalancingEnabled(false);  // the shape of the arrival order: one chain
         TreeToCheck* root = nullptr;
         for (uint32_t i = 0; i < count; ++i) {
             TreeToCheck* node = makeNode(QString(), 0);
@@ -213,6 +214,8 @@ TEST(DuplicateTree, SizeIndexPlacesNodesWhereTheWalkDoes)
         DuplicateTree indexed(criteria, withIndex);
         DuplicateTree walked(criteria, withoutIndex);
         walked.setSizeIndexEnabled(false);
+        walked.setBalancingEnabled(false);  // the index keeps the shape of the arrival order
+    walked.setBalancingEnabled(false);  // the index keeps the shape of the arrival order
         TreeToCheck* indexedRoot = nullptr;
         TreeToCheck* walkedRoot = nullptr;
         for (const Item& item : items) {
@@ -240,6 +243,7 @@ TEST(DuplicateTree, SizeIndexSurvivesSortedSizes)
     DuplicateTree indexed(criteria, withIndex);
     DuplicateTree walked(criteria, withoutIndex);
     walked.setSizeIndexEnabled(false);
+    walked.setBalancingEnabled(false);  // the index keeps the shape of the arrival order
     TreeToCheck* indexedRoot = nullptr;
     TreeToCheck* walkedRoot = nullptr;
     std::vector<uint64_t> sizes;
@@ -397,6 +401,7 @@ TEST(DuplicateTree, MailItemsAndSecondPassesKeepTheWalksShape)
     DuplicateTree indexed(criteria, withIndex);
     DuplicateTree walked(criteria, withoutIndex);
     walked.setSizeIndexEnabled(false);
+    walked.setBalancingEnabled(false);  // the index keeps the shape of the arrival order
     std::mt19937 random(99);
     for (int pass = 0; pass < 2; ++pass) {
         TreeToCheck* indexedRoot = nullptr;

@@ -132,6 +132,8 @@ TEST_F(UnreadableItems, NeverKeepTwinsApartWhateverTheOrder)
         {"folders", {subfolder("dir1"), subfolder("dir2")}},
         {"files gone since the walk", {missing("gone1"), missing("gone2")}},
         {"one of each", {fifo("pipe3"), subfolder("dir3"), missing("gone3")}},
+        // Walked at 20 bytes, cut short since: the read ends early.
+        {"files shorter than when walked", {makeFile(folder, "short1", "five!"), makeFile(folder, "short2", "five!")}},
     };
     if (::geteuid() != 0) {
         const QString locked = makeFile(folder, "locked", "twenty bytes of text");

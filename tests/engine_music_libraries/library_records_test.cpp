@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -133,4 +135,38 @@ TEST(LibraryRecords, ALocationWhoseBytesAreNotUtf8NamesItsFile)
     EXPECT_EQ(testing_support::groupsOfFoundItems(search({iTunesLocation(library), folderLocation(root + "/Elsewhere")})),
               expected);
     ::unlink(native.constData());
+}
+
+TEST(LibraryRecords, PlaylistsInIdentifierOrderMakeAShallowTree)
+{
+    // 50,000 tracks listed in identifier order over two playlists (the second repeats some of the first):
+    // a lookup meets log n nodes, and a track in both keeps the label of the first playlist.
+    QVariantList first, second;
+    for (int id = 1; id <= 40000; ++id)
+        first.append(id);
+    for (int id = 30001; id <= 50000; ++id)
+        second.append(id);
+    int16_t label = -1;
+    IdsTree* tree = QVSVSearchController::idListTreeWithArray(
+        {QVariantMap{{kContainerChildKey, first}}, QVariantMap{{kContainerChildKey, second}}}, &label);
+    int depth = 0;
+    std::vector<std::pair<const IdsTree*, int>> pending{{tree, 1}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        depth = std::max(depth, level);
+        pending.push_back({node->left, level + 1});
+        pending.push_back({node->right, level + 1});
+    }
+    EXPECT_LE(depth, 17);
+    for (const auto& [id, expected] : std::vector<std::pair<int, int16_t>>{{1, 0}, {35000, 0}, {40001, 1}, {50000, 1}}) {
+        int16_t found = -5;
+        ASSERT_EQ(itemId(tree, id, &found), 1) << id;
+        EXPECT_EQ(found, expected) << id;
+    }
+    int16_t none = -5;
+    EXPECT_EQ(itemId(tree, 50001, &none), 0);
+    QVSVSearchController::freeIDsTreeNodes(tree);
 }

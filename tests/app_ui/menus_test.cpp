@@ -62,6 +62,30 @@ TEST_F(MenusFixture, EveryWindowShowsTheSameMenus)
     EXPECT_EQ(searchBar.at(1)->menu(), FileMenu());
 }
 
+TEST(MenusShortcuts, TheApplicationsOwnItemsWorkFromEveryWindowOfOurs)
+{
+    app_ui_testing::ScopedAppPrefs prefs;
+    int preferences = 0;
+    int quits = 0;
+    QVSVApplicationMenus::Commands commands;
+    commands.showPreferences = [&] { ++preferences; };
+    commands.quit = [&] { ++quits; };
+    QVSVApplicationMenus menus(commands);
+    QMainWindow searchWindow;
+    menus.installInto(&searchWindow);
+    searchWindow.show();
+    // A panel without menus (the getting-started panel, say) has the keyboard.
+    QWidget panel;
+    panel.show();
+    panel.activateWindow();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &panel; }, 2000));
+    QTest::keyClick(&panel, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    QTest::keyClick(&panel, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(preferences, 1);
+}
+
 TEST_F(MenusFixture, UnitItemsStoreTheirTagSaveAndTellTheListsOnce)
 {
     int changes = 0;

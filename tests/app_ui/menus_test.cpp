@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -60,6 +61,17 @@ TEST_F(MenusFixture, EveryWindowShowsTheSameMenus)
     EXPECT_EQ(searchBar, resultWindow.menuBar()->actions());
     ASSERT_EQ(searchBar.size(), menus.topLevelMenus().size());
     EXPECT_EQ(searchBar.at(1)->menu(), FileMenu());
+
+    // A result window that is a plain window gets the same menus at the top of its layout, once.
+    QWidget plainWindow;
+    auto* layout = new QVBoxLayout(&plainWindow);
+    layout->addWidget(new QWidget);
+    menus.installInto(&plainWindow);
+    menus.installInto(&plainWindow);
+    auto* bar = qobject_cast<QMenuBar*>(layout->menuBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions(), searchBar);
+    EXPECT_EQ(plainWindow.findChildren<QMenuBar*>().size(), 1);
 }
 
 TEST(MenusShortcuts, TheApplicationsOwnItemsWorkFromEveryWindowOfOurs)

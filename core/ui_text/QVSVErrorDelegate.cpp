@@ -42,8 +42,6 @@ QMessageBox* MessageBoxPresenter::buildMessageBox(AlertRequest& request, QWidget
         bold.setBold(true);
         titleLabel->setFont(bold);
         titleLabel->setMinimumWidth(kMinimumTextWidth);
-        // The box measures the title before it is bold; a long one must wrap rather than be cut off.
-        titleLabel->setWordWrap(true);
     }
     if (!request.message.isEmpty()) {
         box->setInformativeText(request.message);

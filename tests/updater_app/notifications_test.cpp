@@ -55,17 +55,14 @@ TEST_F(UpdaterNotifications, TheClientsMessagesAreTakenOnlyFromTheClient)
     // Every poster is paced: started, then told to post once the receivers listen, and kept alive until
     // its post has been seen here, so that nothing depends on how fast either side runs.
     QObject context;
-    qint64 senderPid = -1;
-    int seen = 0;
+    // The programs that posted, as the bus names them; other tests on the same bus may post too.
+    QList<qint64> senders;
     // Observed after the delegates: their deliveries are queued before this one, so when it has run,
     // theirs have run too.
     auto watchAfterTheDelegates = [&] {
         pl::NotificationCenter::distributedCenter().removeObservers(&context);
-        pl::NotificationCenter::distributedCenter().addObserver(&context, QString(), kClient,
-                                                                [&](const pl::Notification& n) {
-                                                                    senderPid = n.senderPid;
-                                                                    ++seen;
-                                                                });
+        pl::NotificationCenter::distributedCenter().addObserver(
+            &context, QString(), kClient, [&](const pl::Notification& n) { senders.append(n.senderPid); });
     };
     auto pacedPoster = [](const QString& name) {
         auto process = poster(name);
@@ -75,10 +72,11 @@ TEST_F(UpdaterNotifications, TheClientsMessagesAreTakenOnlyFromTheClient)
         process->start();
         return process;
     };
+    // Lets the poster post, waits until its post is here (the bus says who posted), then lets it end.
     auto postAndEnd = [&](QProcess& process) {
-        const int before = seen;
+        const qint64 pid = process.processId();
         process.write("post\n");
-        const bool delivered = runUntil([&] { return seen > before; }, 10000);
+        const bool delivered = runUntil([&] { return senders.contains(pid); }, 10000);
         process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(10000));
         return delivered;
@@ -92,7 +90,6 @@ TEST_F(UpdaterNotifications, TheClientsMessagesAreTakenOnlyFromTheClient)
     const qint64 clientPid = client->processId();
     ASSERT_TRUE(postAndEnd(*client));
     EXPECT_TRUE(delegate->isHide());
-    EXPECT_EQ(senderPid, clientPid);  // the bus says who posted
 
     // Another program of ours posts the same: not the client, so nothing happens.
     auto other = delegateFor(clientPid);
@@ -100,9 +97,7 @@ TEST_F(UpdaterNotifications, TheClientsMessagesAreTakenOnlyFromTheClient)
     watchAfterTheDelegates();
     auto stranger = pacedPoster(kQVUpdateWillHide);
     ASSERT_TRUE(stranger->waitForStarted());
-    const qint64 strangerPid = stranger->processId();
     ASSERT_TRUE(postAndEnd(*stranger));
-    EXPECT_EQ(senderPid, strangerPid);
     EXPECT_FALSE(other->isHide());
 
     // The client's "QVUpdateWillTerminate" quits the updater (no download running).

@@ -7,8 +7,6 @@ namespace {
 const QString kBasketsKey = QStringLiteral("Baskets");
 const QString kBasketIdKey = QStringLiteral("Basket id");
 const QString kBasketTypeKey = QStringLiteral("Basket type");
-const QString kCriteriaKey = QStringLiteral("Criteria");
-const QString kBasketNameKey = QStringLiteral("basketName");
 
 bool isEntry(const QVariant& value)
 {
@@ -21,14 +19,15 @@ namespace basket_sweeps {
 QVariantMap withoutBasketIds(QVariantMap baskets, const QList<qint64>& basketIds)
 {
     for (qint64 basketId : basketIds) {
-        for (auto it = baskets.cbegin(); it != baskets.cend(); ++it) {
+        for (auto it = baskets.begin(); it != baskets.end(); ++it) {
             if (!isEntry(it.value()))
                 continue;
-            const QVariantMap entry = it.value().toMap();
             bool isNumber = false;
-            const qint64 entryId = entry.value(kBasketIdKey).toLongLong(&isNumber);
+            const qint64 entryId = it.value().toMap().value(kBasketIdKey).toLongLong(&isNumber);
             if (isNumber && entryId == basketId) {
-                baskets.remove(entry.value(kCriteriaKey).toMap().value(kBasketNameKey).toString());
+                // The entry that has the id goes, whatever name it carries: a name that differs from its
+                // key must never take another basket with it.
+                baskets.erase(it);
                 break;
             }
         }

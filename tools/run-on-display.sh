@@ -8,6 +8,10 @@ if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   exec "$program" "$@"
 fi
 
+for tool in Xvfb xauth x11vnc; do
+  command -v "$tool" >/dev/null || { echo "No display, and $tool is not installed (make run installs it)." >&2; exit 1; }
+done
+
 private=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-display-XXXXXX")  # mode 0700: ours alone
 xvfb_pid=""; vnc_pid=""
 cleanup() {
@@ -39,10 +43,20 @@ xauth -f "$XAUTHORITY" add ":${display_number}" . "$cookie"
 # A password for this run only, handed to the VNC server in a file it removes after reading.
 password=$(random_text 12)
 (umask 077; printf '%s\n' "$password" >"$private/vncpass")
-port=$((5900 + display_number % 100))
-x11vnc -display ":${display_number}" -auth "$XAUTHORITY" -localhost -rfbport "$port" -forever -shared \
-  -passwdfile "rm:$private/vncpass" -quiet >"$private/x11vnc.log" 2>&1 &
+# The server takes the first free port from 5900 on and says which (PORT=...).
+x11vnc -display ":${display_number}" -auth "$XAUTHORITY" -localhost -autoport 5900 -forever -shared \
+  -passwdfile "rm:$private/vncpass" >"$private/x11vnc.log" 2>&1 &
 vnc_pid=$!
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's/^PORT=\([0-9][0-9]*\)$/\1/p' "$private/x11vnc.log" | head -n 1)
+  [[ -n "$port" ]] && break
+  kill -0 "$vnc_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -z "$port" ]]; then
+  echo "The VNC server did not start:" >&2; cat "$private/x11vnc.log" >&2; exit 1
+fi
 
 echo "No display: Sorvane runs on virtual display :${display_number}."
 echo "Connect a VNC viewer to 127.0.0.1:${port} (this machine only) with the password: ${password}"

@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -114,6 +115,20 @@ void QVSVApplicationMenus::installInto(QMainWindow* window)
     QMenuBar* bar = window->menuBar();
     for (QMenu* menu : topLevelMenus())
         bar->addMenu(menu);
+}
+
+void QVSVApplicationMenus::installInto(QWidget* window)
+{
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(window)) {
+        installInto(mainWindow);
+        return;
+    }
+    if (!window || !window->layout() || window->layout()->menuBar())
+        return;
+    auto* bar = new QMenuBar(window);
+    for (QMenu* menu : topLevelMenus())
+        bar->addMenu(menu);
+    window->layout()->setMenuBar(bar);
 }
 
 QAction* QVSVApplicationMenus::itemWithTag(const QMenu* menu, int tag)

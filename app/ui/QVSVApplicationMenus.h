@@ -60,8 +60,10 @@ public:
     explicit QVSVApplicationMenus(Commands commands, QObject* parent = nullptr);
     ~QVSVApplicationMenus() override;
 
-    // Shows every menu in the window's menu bar (the same menu objects in every window).
+    // Shows every menu in the window's menu bar (the same menu objects in every window). A window that is
+    // no main window gets a menu bar at the top of its layout.
     void installInto(QMainWindow* window);
+    void installInto(QWidget* window);
 
     Ui::MainMenu& outlets() { return *ui_; }
     QList<QMenu*> topLevelMenus() const;

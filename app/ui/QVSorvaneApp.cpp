@@ -45,20 +45,13 @@ bool QVSorvaneApp::finishLaunching()
     commands.showPreferences = [this] { showPrefPanelAction(); };
     commands.checkForUpdatesNow = [this] { checkForUpdatesNowAction(); };
     commands.thereArePermanentFiles = [] { return false; };
-    commands.quit = [] {
-        SetApplicationTerminatedNow(true);
-        QApplication::closeAllWindows();
-        QCoreApplication::quit();
-    };
+    commands.quit = [] { quitIfEveryWindowCloses(); };
     menus_ = std::make_unique<QVSVApplicationMenus>(std::move(commands));
     menus_->setupUnitMenusFromPreferences();
     menus_->setupWebMenu();
     SetQuickLook(true);
     menus_->insertQuickLookItem();
-    QVSVWindowRegistry::shared().setMenuBarInstaller([this](QWidget* window) {
-        if (auto* mainWindow = qobject_cast<QMainWindow*>(window))
-            menus_->installInto(mainWindow);
-    });
+    QVSVWindowRegistry::shared().setMenuBarInstaller([this](QWidget* window) { menus_->installInto(window); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QVSorvaneApp::applicationWillTerminate);
 
     if (prefs_->objectForKey(kCheckForUpdateKey).toBool()) {
@@ -85,6 +78,22 @@ void QVSorvaneApp::openFiles(const QStringList& paths)
     window->showNormal();
     window->raise();
     window->activateWindow();
+}
+
+bool QVSorvaneApp::quitIfEveryWindowCloses()
+{
+    SetApplicationTerminatedNow(true);
+    QApplication::closeAllWindows();
+    // A window that stays (a job of its own still runs, or the user said no) keeps the application running.
+    const QVSVWindowRegistry& registry = QVSVWindowRegistry::shared();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && (registry.isSearchWindow(window) || registry.isResultWindow(window))) {
+            SetApplicationTerminatedNow(false);
+            return false;
+        }
+    }
+    QCoreApplication::quit();
+    return true;
 }
 
 bool QVSorvaneApp::updateTimerIsActive() const

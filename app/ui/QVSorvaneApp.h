@@ -33,6 +33,8 @@ public:
     void checkForUpdate();
     bool updateTimerIsActive() const;
 
+    // Quit: closes every window and quits only when all of them closed; false when one stayed.
+    static bool quitIfEveryWindowCloses();
     void applicationWillTerminate();
     void showPrefPanelAction();
     void checkForUpdatesNowAction();

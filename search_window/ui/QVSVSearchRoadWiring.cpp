@@ -1,5 +1,6 @@
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 
+#include "app/menus/QVSVWindowRegistry.h"
 #include "criteria_panes/QVSVSummaryCollector.h"
 #include "engine/search/QVSVSearchProgress.h"
 #include "locations/ui/QVSVScanListCntrl.h"
@@ -92,7 +93,13 @@ QVSVSearchDelegate* QVSVSearchRoadWiring::progressDelegate()
 
 std::unique_ptr<QVSVResultWindowLink> QVSVSearchRoadWiring::createResultWindow()
 {
-    return std::make_unique<QVSVResultPanel>();
+    auto resultPanel = std::make_unique<QVSVResultPanel>();
+    // The result window belongs to this search window in the Window menu, and shows the application's menus.
+    if (QWidget* window = resultPanel->panel()) {
+        QVSVWindowRegistry::shared().addResultWindow(window, panel.panel());
+        QVSVWindowRegistry::shared().installMenuBar(window);
+    }
+    return resultPanel;
 }
 
 void QVSVSearchRoadWiring::requestUserAttention()

@@ -45,6 +45,12 @@ TEST(BasketSweeps, QuitRemovesTheBasketsOfThisRunById)
     // Id 4 and 5 made in this run; id 9 has no entry and removes nothing.
     const QVariantMap swept = basket_sweeps::withoutBasketIds(leftoverBaskets(), {4, 9, 5});
     EXPECT_EQ(swept.keys(), (QStringList{"Default", "Last Basket id", "Location A"}));
+
+    // An entry whose name differs from its key: the entry with the id goes, never the one of that name.
+    QVariantMap renamed = leftoverBaskets();
+    renamed.insert("Location B", basket(4, "Default", 5));
+    EXPECT_EQ(basket_sweeps::withoutBasketIds(renamed, {4}).keys(),
+              (QStringList{"Default", "Last Basket id", "Location A", "Strategy"}));
 }
 
 struct SweepOnPreferences : ::testing::Test {

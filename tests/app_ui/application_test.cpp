@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
+
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
@@ -80,6 +82,39 @@ TEST_F(AppFixture, ANewDocumentIsASearchWindowWithTheApplicationMenus)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->documentController().documents().isEmpty(); }, 2000));
     EXPECT_EQ(SearchWindowCount(), 0);
     EXPECT_TRUE(WindowsArray().isEmpty());
+}
+
+// A result window that answers the close question with "no" (or whose job still runs).
+struct StayingWindow : QObject {
+    bool stay = true;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && stay) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(AppFixture, QuitEndsNothingWhileAWindowStays)
+{
+    launch();
+    app->openFiles({});
+    QWidget resultWindow;
+    StayingWindow staying;
+    resultWindow.installEventFilter(&staying);
+    QVSVWindowRegistry::shared().addResultWindow(&resultWindow, searchPanels().first()->window());
+    resultWindow.show();
+
+    EXPECT_FALSE(QVSorvaneApp::quitIfEveryWindowCloses());
+    EXPECT_TRUE(resultWindow.isVisible());
+    EXPECT_FALSE(ApplicationTerminatedNow());
+
+    staying.stay = false;
+    EXPECT_TRUE(QVSorvaneApp::quitIfEveryWindowCloses());
+    EXPECT_FALSE(resultWindow.isVisible());
+    SetApplicationTerminatedNow(false);
 }
 
 TEST_F(AppFixture, ACriteriaSetFileOpensAWindowThatTakesItsCriteria)

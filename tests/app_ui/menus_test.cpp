@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -60,6 +61,41 @@ TEST_F(MenusFixture, EveryWindowShowsTheSameMenus)
     EXPECT_EQ(searchBar, resultWindow.menuBar()->actions());
     ASSERT_EQ(searchBar.size(), menus.topLevelMenus().size());
     EXPECT_EQ(searchBar.at(1)->menu(), FileMenu());
+
+    // A result window that is a plain window gets the same menus at the top of its layout, once.
+    QWidget plainWindow;
+    auto* layout = new QVBoxLayout(&plainWindow);
+    layout->addWidget(new QWidget);
+    menus.installInto(&plainWindow);
+    menus.installInto(&plainWindow);
+    auto* bar = qobject_cast<QMenuBar*>(layout->menuBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions(), searchBar);
+    EXPECT_EQ(plainWindow.findChildren<QMenuBar*>().size(), 1);
+}
+
+TEST(MenusShortcuts, TheApplicationsOwnItemsWorkFromEveryWindowOfOurs)
+{
+    app_ui_testing::ScopedAppPrefs prefs;
+    int preferences = 0;
+    int quits = 0;
+    QVSVApplicationMenus::Commands commands;
+    commands.showPreferences = [&] { ++preferences; };
+    commands.quit = [&] { ++quits; };
+    QVSVApplicationMenus menus(commands);
+    QMainWindow searchWindow;
+    menus.installInto(&searchWindow);
+    searchWindow.show();
+    // A panel without menus (the getting-started panel, say) has the keyboard.
+    QWidget panel;
+    panel.show();
+    panel.activateWindow();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &panel; }, 2000));
+    QTest::keyClick(&panel, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    QTest::keyClick(&panel, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(preferences, 1);
 }
 
 TEST_F(MenusFixture, UnitItemsStoreTheirTagSaveAndTellTheListsOnce)

@@ -11,6 +11,8 @@
 #   e2e_wait_no_window REGEX [T]   wait until no visible window of ours matches
 #   e2e_window_count REGEX         how many visible windows of ours match
 #   e2e_focus WID                  give the window the keyboard focus
+#   e2e_wait_focused WID [T]       wait until the window has the keyboard focus (a window that Sorvane
+#                                  activates itself may take it a while after it is shown)
 #   e2e_key WID KEYS...            focus the window, then press keys (xdotool names: ctrl+q, alt+k, Return)
 #   e2e_type WID TEXT              focus the window, then type the text
 #   e2e_click WID X Y [BUTTON]     click at window coordinates
@@ -78,6 +80,12 @@ e2e_wait_no_window() {
 
 e2e_focus() {
   xdotool windowraise "$1" windowfocus --sync "$1"
+}
+
+_e2e_is_focused() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
+
+e2e_wait_focused() {
+  e2e_wait_for "${2:-$E2E_TIMEOUT}" _e2e_is_focused "$1" || e2e_fail "window $1 never got the keyboard focus"
 }
 
 e2e_key() {

@@ -22,10 +22,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=0 NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY SESSION_MANAGER
 
-# A free display number, chosen by the server itself and written to a pipe.
+# A free display number, chosen by the server itself and written to a pipe. No key repeat: on a busy
+# machine a key can stay down long enough to repeat (a check box ticked twice is not ticked).
 mkfifo "$E2E_DIR/display"
 # The screen is also kept as a file (XWD), so that a scenario can look at what is shown.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -r -ardelay 60000 -screen 0 1280x1024x24 -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_number=""
 read -r -t 10 display_number <"$E2E_DIR/display" || true

@@ -31,13 +31,12 @@ void waitFor(const std::function<bool()>& done, int milliseconds)
 }
 
 // The windows below live until the program ends; each shot is a picture of one of them.
+// The application's own table of defaults, whatever other shots installed before: the windows show it.
 void ensurePreferences()
 {
-    if (GetGlobalPrefs())
-        return;
     static QVSVPreferenceDefaults defaults;
     static std::unique_ptr<QVSVPreferences> prefs =
-        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.Sorvane")}, &defaults);
+        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.shots.app")}, &defaults);
     SetGlobalPrefs(prefs.get());
 }
 

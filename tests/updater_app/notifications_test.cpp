@@ -52,38 +52,63 @@ protected:
 
 TEST_F(UpdaterNotifications, TheClientsMessagesAreTakenOnlyFromTheClient)
 {
-    auto client = poster(kQVUpdateWillHide);
-    client->start();
+    // Every poster is paced: started, then told to post once the receivers listen, and kept alive until
+    // its post has been seen here, so that nothing depends on how fast either side runs.
+    QObject context;
+    // The programs that posted, as the bus names them; other tests on the same bus may post too.
+    QList<qint64> senders;
+    // Observed after the delegates: their deliveries are queued before this one, so when it has run,
+    // theirs have run too.
+    auto watchAfterTheDelegates = [&] {
+        pl::NotificationCenter::distributedCenter().removeObservers(&context);
+        pl::NotificationCenter::distributedCenter().addObserver(
+            &context, QString(), kClient, [&](const pl::Notification& n) { senders.append(n.senderPid); });
+    };
+    auto pacedPoster = [](const QString& name) {
+        auto process = poster(name);
+        QProcessEnvironment environment = process->processEnvironment();
+        environment.insert(QStringLiteral("STANDIN_PACED"), QStringLiteral("1"));
+        process->setProcessEnvironment(environment);
+        process->start();
+        return process;
+    };
+    // Lets the poster post, waits until its post is here (the bus says who posted), then lets it end.
+    auto postAndEnd = [&](QProcess& process) {
+        const qint64 pid = process.processId();
+        process.write("post\n");
+        const bool delivered = runUntil([&] { return senders.contains(pid); }, 10000);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(10000));
+        return delivered;
+    };
+
+    auto client = pacedPoster(kQVUpdateWillHide);
     ASSERT_TRUE(client->waitForStarted());
     auto delegate = delegateFor(client->processId());
     delegate->registerObservers();
-    QObject context;
-    qint64 senderPid = -1;
-    pl::NotificationCenter::distributedCenter().addObserver(&context, kQVUpdateWillHide, kClient,
-                                                            [&](const pl::Notification& n) { senderPid = n.senderPid; });
+    watchAfterTheDelegates();
     const qint64 clientPid = client->processId();
-    ASSERT_TRUE(client->waitForFinished(10000));
-    EXPECT_TRUE(runUntil([&] { return delegate->isHide(); }, 5000));
-    EXPECT_EQ(senderPid, clientPid);  // the bus says who posted
-    pl::NotificationCenter::distributedCenter().removeObservers(&context);
+    ASSERT_TRUE(postAndEnd(*client));
+    EXPECT_TRUE(delegate->isHide());
 
     // Another program of ours posts the same: not the client, so nothing happens.
-    auto stranger = poster(kQVUpdateWillHide);
-    auto other = delegateFor(client->processId());
+    auto other = delegateFor(clientPid);
     other->registerObservers();
-    stranger->start();
-    ASSERT_TRUE(stranger->waitForFinished(10000));
-    runUntil([] { return false; }, 500);
+    watchAfterTheDelegates();
+    auto stranger = pacedPoster(kQVUpdateWillHide);
+    ASSERT_TRUE(stranger->waitForStarted());
+    ASSERT_TRUE(postAndEnd(*stranger));
     EXPECT_FALSE(other->isHide());
 
     // The client's "QVUpdateWillTerminate" quits the updater (no download running).
-    auto quitting = poster(kQVUpdateWillTerminate);
-    quitting->start();
+    auto quitting = pacedPoster(kQVUpdateWillTerminate);
     ASSERT_TRUE(quitting->waitForStarted());
     auto third = delegateFor(quitting->processId());
     third->registerObservers();
-    ASSERT_TRUE(quitting->waitForFinished(10000));
+    watchAfterTheDelegates();
+    ASSERT_TRUE(postAndEnd(*quitting));
     EXPECT_TRUE(runUntil([&] { return quits == 1; }, 5000));
+    pl::NotificationCenter::distributedCenter().removeObservers(&context);
 }
 
 TEST_F(UpdaterNotifications, OwnPostsAreNeverTaken)

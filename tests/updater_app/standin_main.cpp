@@ -1,6 +1,7 @@
 // A stand-in for Sorvane in the updater tests.
 // STANDIN_MODE=post: posts STANDIN_NAME with object STANDIN_OBJECT (and {"string": STANDIN_STRING}) on
 //   the distributed centre, then exits; the arguments are ignored (so it can stand in for QVUpdate too).
+//   With STANDIN_PACED set it posts when a line arrives on its input and exits when the input ends.
 // STANDIN_MODE=client: starts the updater (argument 1) against the feed folder (argument 2) with the
 //   version (argument 3), writes what reaches it to STANDIN_LOG and quits once the updater has answered,
 //   as Sorvane does when the user goes on with an installation.
@@ -11,6 +12,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
+
+#include <iostream>
+#include <string>
 
 namespace {
 void appendLog(const QString& line)
@@ -27,11 +31,23 @@ int main(int argc, char* argv[])
     pl::setBundleIdentifier(QStringLiteral("org.sorvane.Sorvane"));
     const QString mode = qEnvironmentVariable("STANDIN_MODE");
     if (mode == QLatin1String("post")) {
-        // A moment first, so that the receiver knows our pid before the post arrives.
-        QTimer::singleShot(400, &application, [&application] {
+        auto post = [] {
             pl::NotificationCenter::distributedCenter().post(
                 qEnvironmentVariable("STANDIN_NAME"), qEnvironmentVariable("STANDIN_OBJECT"),
                 {{QStringLiteral("string"), qEnvironmentVariable("STANDIN_STRING")}});
+        };
+        if (qEnvironmentVariableIsSet("STANDIN_PACED")) {
+            // Paced by the test: post when a line arrives, quit when the input ends, so that the receiver
+            // judges the post while this process is certainly still there.
+            std::string line;
+            if (std::getline(std::cin, line))
+                post();
+            while (std::getline(std::cin, line)) {
+            }
+            return 0;
+        }
+        QTimer::singleShot(400, &application, [&application, post] {
+            post();
             QTimer::singleShot(200, &application, &QCoreApplication::quit);
         });
         return QCoreApplication::exec();

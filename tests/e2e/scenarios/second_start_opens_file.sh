@@ -1,6 +1,9 @@
 # `Sorvane x.svcri` from a second command opens a second window in the running Sorvane and ends at once.
 e2e_start_app
 e2e_wait_window '^Search$' >/dev/null
+# A fresh home shows the getting-started panel once; it comes up after the window and takes the keyboard.
+getting_started=$(e2e_wait_window '^Getting Started$')
+e2e_wait_focused "$getting_started"
 cat >"$E2E_DIR/names.svcri" <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">

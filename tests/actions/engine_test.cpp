@@ -136,6 +136,7 @@ TEST_F(TrashJob, TrashesWithRecordsAndRestorePutsEverythingBackByteForByte)
     EXPECT_TRUE(trashedNames().isEmpty());
     EXPECT_TRUE(SafetyHarness::contents(homeTrash() + QStringLiteral("/info")).isEmpty());
     EXPECT_TRUE(harness.nothingLost());
+    ::unlink(pl::encodeNativePath(odd).constData());  // the scratch folder's removal cannot name it
 }
 
 TEST_F(TrashJob, TakenNamesInTheTrashGetAFreeNameAndNothingIsOverwritten)

@@ -87,11 +87,13 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
 
 QVSVResultList::~QVSVResultList()
 {
+    // A move job still running ends first; what it reports then starts no removal.
+    windowWillClose_ = true;
+    actions_.reset();
     if (sortThread.joinable())
         sortThread.join();
     if (removeThread.joinable())
         removeThread.join();
-    actions_.reset();
     // The model goes before the view stops showing it.
     listView->setModel(nullptr);
 }

@@ -101,7 +101,7 @@ private:
     std::thread removeThread;
     std::unique_ptr<QVSVResultListActions> actions_;
     bool columnsChanging = false;
-    bool windowWillClose_ = false;
+    std::atomic<bool> windowWillClose_{false};
     int currSelectedGroup_ = 0;
     int oldCurrSelectedGroup = 0;
     QString currGroupInfo;

@@ -566,7 +566,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     entry.identity.size = target.size;
                     entry.identity.modificationSeconds = target.modificationSeconds;
                     entry.identity.modificationNanoseconds = target.modificationNanoseconds;
-                    entry.identity.isFolder = item.isDirectory;
+                    entry.identity.isFolder = target.isFolder;
                     recordError = record_.append(entry);
                     if (recordError != 0)
                         return pl::kIoErr;

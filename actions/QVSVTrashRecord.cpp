@@ -131,7 +131,7 @@ int QVSVTrashRecordWriter::open()
 {
     if (isOpen())
         return 0;
-    const QString folder = trash_records::recordsFolder();
+    const QString folder = trash_records::recordsFolder(true);
     if (folder.isEmpty())
         return ENOENT;
     if (const int error = actions::FileOps::fault(actions::FileOp::WriteRecord, folder))
@@ -215,10 +215,10 @@ double recordTime(const QString& name)
     return isRecordFileName(name) ? name.mid(kTrashRecordPrefix.size()).toDouble() : 0.0;
 }
 
-QString recordsFolder()
+QString recordsFolder(bool create)
 {
     pl::TrashFolder trash;
-    if (pl::homeTrashFolder(true, &trash) != pl::kNoErr)
+    if (pl::homeTrashFolder(create, &trash) != pl::kNoErr)
         return QString();
     return trash.path;
 }

@@ -55,8 +55,9 @@ namespace trash_records {
 bool isRecordFileName(const QString& name);
 // The seconds since 2001 in a record's name (0 when the name is not a record's).
 double recordTime(const QString& name);
-// The folder the records live in: the home Trash folder (empty when it cannot be found).
-QString recordsFolder();
+// The folder the records live in: the home Trash folder (empty when it cannot be found); made only
+// with create.
+QString recordsFolder(bool create = false);
 // Full paths of the record files, by name.
 QStringList recordFiles();
 

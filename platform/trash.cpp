@@ -321,6 +321,7 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const Befor
         target.size = item.st_size;
         target.modificationSeconds = item.st_mtim.tv_sec;
         target.modificationNanoseconds = item.st_mtim.tv_nsec;
+        target.isFolder = S_ISDIR(item.st_mode);
         if (beforeMove) {
             const int status = beforeMove(target);
             if (status != kNoErr) {

@@ -42,6 +42,7 @@ struct TrashedItem {
     qint64 size = 0;
     qint64 modificationSeconds = 0;
     qint64 modificationNanoseconds = 0;
+    bool isFolder = false;  // a folder itself (a link to one is not)
 };
 
 // How a taken name is made free: "name 2.ext", "name 3.ext" ... or "name  1.ext", "name  2.ext" ...

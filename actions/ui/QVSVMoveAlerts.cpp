@@ -14,15 +14,20 @@ namespace {
 
 const QString kErrorsTable = QStringLiteral("Errors");
 
-bool askContinue(QWidget* window, const QString& title, const QString& message, QMessageBox::Icon icon)
+std::unique_ptr<QMessageBox> continueBox(QWidget* window, const QString& title, const QString& message,
+                                         QMessageBox::Icon icon)
 {
-    QMessageBox box(icon, QString(), title, QMessageBox::NoButton, window);
-    box.setInformativeText(message);
-    QPushButton* proceed = box.addButton(QVSVMoveAlerts::errorsText(QStringLiteral("Continue_Button")), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QVSVMoveAlerts::errorsText(QStringLiteral("Cancel_Button")), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.exec();
-    return box.clickedButton() == proceed;
+    auto box = std::make_unique<QMessageBox>(icon, QString(), title, QMessageBox::NoButton, window);
+    box->setInformativeText(message);
+    box->addButton(QVSVMoveAlerts::errorsText(QStringLiteral("Continue_Button")), QMessageBox::AcceptRole);
+    box->setDefaultButton(box->addButton(QVSVMoveAlerts::errorsText(QStringLiteral("Cancel_Button")), QMessageBox::RejectRole));
+    return box;
+}
+
+bool askContinue(std::unique_ptr<QMessageBox> box)
+{
+    box->exec();
+    return box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
 }
 
 }  // namespace
@@ -32,16 +37,31 @@ QString QVSVMoveAlerts::errorsText(const QString& key)
     return pl::localizedString(key, kErrorsTable);
 }
 
+std::unique_ptr<QMessageBox> QVSVMoveAlerts::sharedQuestionBox(QWidget* window)
+{
+    // Said plainly: Continue deletes every item of the job, local ones included, with no way back.
+    return continueBox(window, errorsText(QStringLiteral("Shared_Item")), errorsText(QStringLiteral("Cannot_Undo_Descr")),
+                       QMessageBox::Critical);
+}
+
+std::unique_ptr<QMessageBox> QVSVMoveAlerts::reportBox(const QVSVErrorReportLine& line, QWidget* window)
+{
+    const QString title = line.count > 1
+        ? FillPlaceholders(errorsText(line.titleKey), {QVNumberUtilities().numberToFormatString(line.count)})
+        : errorsText(line.titleKey);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QString(), title, QMessageBox::Ok, window);
+    box->setInformativeText(errorsText(QStringLiteral("Further_Info_Move_Mess")));
+    return box;
+}
+
 bool QVSVMoveAlerts::askNoLog()
 {
-    return askContinue(window_, errorsText(QStringLiteral("No_Log_File")), QString(), QMessageBox::Warning);
+    return askContinue(continueBox(window_, errorsText(QStringLiteral("No_Log_File")), QString(), QMessageBox::Warning));
 }
 
 bool QVSVMoveAlerts::askShared()
 {
-    // Said plainly: Continue deletes every item of the job, local ones included, with no way back.
-    return askContinue(window_, errorsText(QStringLiteral("Shared_Item")),
-                       errorsText(QStringLiteral("Cannot_Undo_Descr")), QMessageBox::Critical);
+    return askContinue(sharedQuestionBox(window_));
 }
 
 QVSVMoveQuestions::SecurityAnswer QVSVMoveAlerts::askSecurity(const QString& itemName, int groupNumber)
@@ -69,12 +89,6 @@ void QVSVMoveAlerts::showStopExecutionError(const QString& description)
 
 void QVSVMoveAlerts::showErrorReport(const QList<QVSVErrorReportLine>& lines)
 {
-    for (const QVSVErrorReportLine& line : lines) {
-        const QString title = line.count > 1
-            ? FillPlaceholders(errorsText(line.titleKey), {QVNumberUtilities().numberToFormatString(line.count)})
-            : errorsText(line.titleKey);
-        QMessageBox box(QMessageBox::Warning, QString(), title, QMessageBox::Ok, window_);
-        box.setInformativeText(errorsText(QStringLiteral("Further_Info_Move_Mess")));
-        box.exec();
-    }
+    for (const QVSVErrorReportLine& line : lines)
+        reportBox(line, window_)->exec();
 }

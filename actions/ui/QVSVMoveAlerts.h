@@ -4,6 +4,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+class QMessageBox;
+
 // The move engine's questions and alerts as message boxes on a window.
 class QVSVMoveAlerts : public QVSVMoveQuestions {
 public:
@@ -17,6 +21,9 @@ public:
     void showErrorReport(const QList<QVSVErrorReportLine>& lines) override;
 
     static QString errorsText(const QString& key);
+    // The boxes, made but not shown: Continue has the accept role, Cancel the reject role.
+    static std::unique_ptr<QMessageBox> sharedQuestionBox(QWidget* window);
+    static std::unique_ptr<QMessageBox> reportBox(const QVSVErrorReportLine& line, QWidget* window);
 
 private:
     QPointer<QWidget> window_;

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 
 namespace {
@@ -24,7 +25,10 @@ constexpr qint64 kReferenceDateOffset = 978307200;
 QVSVRestore::QVSVRestore(QWidget* parent) : QObject(parent), ui_(std::make_unique<Ui::Restore>()), panel_(new QDialog(parent))
 {
     ui_->setupUi(panel_);
-    ui_->list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The check column is the box alone; a row is chosen and highlighted whole.
+    ui_->list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    ui_->list->horizontalHeader()->resizeSection(0, ui_->list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12);
+    ui_->list->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(ui_->restoerBtn, &QPushButton::clicked, this, [this] { restoreAction(1); });
     connect(ui_->closeBtn, &QPushButton::clicked, this, [this] { restoreAction(2); });
     connect(ui_->list, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {

@@ -5,6 +5,7 @@
 #include "app/menus/QVSVWindowRegistry.h"
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
+#include "actions/ui/QVSVRestore.h"
 #include "app/ui/QVSVPreferencesPanel.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
@@ -44,7 +45,12 @@ bool QVSorvaneApp::finishLaunching()
     commands.openSavedResult = [this] { documentController_->openSavedResult(); };
     commands.showPreferences = [this] { showPrefPanelAction(); };
     commands.checkForUpdatesNow = [this] { checkForUpdatesNowAction(); };
-    commands.thereArePermanentFiles = [] { return false; };
+    commands.thereArePermanentFiles = [] { return QVSVRestore::thereArePermanentFiles(); };
+    commands.restorePersistent = [this] {
+        if (!restore_)
+            restore_ = std::make_unique<QVSVRestore>();
+        restore_->showWindow();
+    };
     commands.quit = [] { quitIfEveryWindowCloses(); };
     menus_ = std::make_unique<QVSVApplicationMenus>(std::move(commands));
     menus_->setupUnitMenusFromPreferences();

@@ -11,6 +11,7 @@ class QVSVApplicationMenus;
 class QVSVDocumentController;
 class QVSVPreferences;
 class QVSVPreferencesPanel;
+class QVSVRestore;
 class QVSVSingleInstance;
 
 // The application object: launches (preferences, basket sweep, menus, the monthly update check), owns the
@@ -51,5 +52,6 @@ private:
     std::unique_ptr<QVSVDocumentController> documentController_;
     std::unique_ptr<QVSVApplicationMenus> menus_;
     std::unique_ptr<QVSVPreferencesPanel> prefsPanel_;
+    std::unique_ptr<QVSVRestore> restore_;
     QPointer<QTimer> updateTimer_;
 };

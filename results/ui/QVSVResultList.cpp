@@ -1,5 +1,7 @@
 #include "results/ui/QVSVResultList.h"
 
+#include "actions/QVSVFoundItemMoves.h"
+#include "actions/ui/QVSVResultListActions.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/mainthread.h"
@@ -12,7 +14,10 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/QVSVSearchRoad.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -24,6 +29,11 @@ namespace {
 inline const QString kItemsInListKey = QStringLiteral("Items_in_list");
 inline const QString kSelectedItemsInfoKey = QStringLiteral("Selected_Items_Info");
 inline const QString kGroupInfoKey = QStringLiteral("Group_Info");
+inline const QString kRemoveInProgressKey = QStringLiteral("RemoveInProgress");
+inline const QString kTrashSelectionKey = QStringLiteral("Trash_Selection");
+inline const QString kTrashBasketKey = QStringLiteral("Trash_Basket");
+inline const QString kMoveSelectionKey = QStringLiteral("Move_Selection");
+inline const QString kAskMoveLocationKey = QStringLiteral("ask_move_Location");
 
 bool onMainThread()
 {
@@ -77,8 +87,13 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
 
 QVSVResultList::~QVSVResultList()
 {
+    // A move job still running ends first; what it reports then starts no removal.
+    windowWillClose_ = true;
+    actions_.reset();
     if (sortThread.joinable())
         sortThread.join();
+    if (removeThread.joinable())
+        removeThread.join();
     // The model goes before the view stops showing it.
     listView->setModel(nullptr);
 }
@@ -375,4 +390,88 @@ void QVSVResultList::markAsFlagged()
     if (!descriptors.empty() && (descriptors.front().key == QLatin1String("Flag")
                                  || descriptors.front().key == QLatin1String("Check")))
         startToSort(descriptors);
+}
+
+// ---- actions on found items ----
+
+QVSVResultListActions* QVSVResultList::moveActions()
+{
+    if (actions_)
+        return actions_.get();
+    QVSVResultListActions::Context context;
+    context.window = panel ? panel->panel() : listView->window();
+    context.listId = QVariant::fromValue<qulonglong>(controller->handle());
+    context.listIsFree = [this] { return jobDidTerminate_.load(); };
+    context.isSameSearch = controller->isSameSearch();
+    context.excludeFolder = controller->excludeFolder();
+    context.flagColumnIsInstalled = itemsModel->columnIdentifiers().contains(QStringLiteral("Flag"));
+    context.removeGone = [this](const QList<quint64>& ids, bool isTrashed) { return removeGoneItems(ids, isTrashed); };
+    QWidget* window = context.window;
+    actions_ = std::make_unique<QVSVResultListActions>(std::move(context));
+    if (window)
+        window->addAction(actions_->undoAction());
+    return actions_.get();
+}
+
+bool QVSVResultList::trashSelection()
+{
+    return moveActions()->trashItems(moveItemsFromFoundItems(listView->selectedRows()), kTrashSelectionKey);
+}
+
+bool QVSVResultList::trashAction()
+{
+    return moveActions()->trashItems(moveItemsFromFoundItems(controller->items()), kTrashBasketKey);
+}
+
+bool QVSVResultList::moveSelection()
+{
+    const QVSVFoundItemList selected = listView->selectedRows();
+    if (selected.empty() || !jobDidTerminate_.load() || moveActions()->isBusy()) {
+        QApplication::beep();
+        return false;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(listView->window(), pl::localizedString(kAskMoveLocationKey));
+    if (folder.isEmpty())
+        return false;
+    return moveActions()->moveItems(moveItemsFromFoundItems(selected), kMoveSelectionKey, folder);
+}
+
+bool QVSVResultList::actionsAreBusy() const
+{
+    return actions_ && actions_->isBusy();
+}
+
+bool QVSVResultList::removeGoneItems(const QList<quint64>& ids, bool isTrashed)
+{
+    if (!jobDidTerminate_.load() || windowWillClose_)
+        return windowWillClose_;
+    QVSVFoundItemList items;
+    for (const quint64 id : ids)
+        if (QVSVFoundItemPtr item = controller->itemWithId(QVSVFoundItemId(id)))
+            items.push_back(item);
+    if (items.empty())
+        return true;
+    if (removeThread.joinable())
+        removeThread.join();
+    jobDidTerminate_ = false;
+    startTime_ = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    if (controller->basketCntrl())
+        controller->basketCntrl()->jobForDisplayingDidStart();
+    if (panel)
+        panel->installProgressTimerWithMessage(FillPlaceholders(pl::localizedString(kRemoveInProgressKey),
+                                                                {formattedNumber(double(items.size()))}));
+    removeThread = std::thread([this, items, isTrashed] {
+        controller->removeFromList(items, isTrashed);
+        if (windowWillClose_)
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            jobDidTerminate_ = true;
+            if (controller->basketCntrl())
+                controller->basketCntrl()->jobForDisplayingDidEnd();
+            startTime_ = 0;
+            groupInfoForGroupId();
+            emit removalDidEnd();
+        }, Qt::QueuedConnection);
+    });
+    return true;
 }

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QVSVFoundListView;
+class QVSVResultListActions;
 class QVSVResultPanel;
 
 // The found list of one result window: makes and owns the window's model, receives the result, runs
@@ -62,8 +63,24 @@ public:
     int currSelectedGroup() const { return currSelectedGroup_; }
     bool showBullet() const;
 
+    // ---- actions on found items ----
+    // The Trash and move road of this list, made on first use.
+    QVSVResultListActions* moveActions();
+    bool trashSelection();  // the selected rows
+    bool trashAction();     // the list the window shows
+    bool moveSelection();   // the selected rows, to a folder the user chooses
+    void trashSelectionCommand() { trashSelection(); }
+    void trashActionCommand() { trashAction(); }
+    void moveSelectionCommand() { moveSelection(); }
+    // A job of the move engine runs, or gone items wait to be dropped.
+    bool actionsAreBusy() const;
+    // Drops the gone items from the list, groups and baskets on a worker thread; false (nothing done)
+    // while another job of the list runs.
+    bool removeGoneItems(const QList<quint64>& ids, bool isTrashed);
+
 signals:
     void sortDidEnd();
+    void removalDidEnd();
 
 private:
     void installHeader();
@@ -81,8 +98,10 @@ private:
     std::atomic<bool> canSelect_{true};
     std::atomic<double> startTime_{0};
     std::thread sortThread;
+    std::thread removeThread;
+    std::unique_ptr<QVSVResultListActions> actions_;
     bool columnsChanging = false;
-    bool windowWillClose_ = false;
+    std::atomic<bool> windowWillClose_{false};
     int currSelectedGroup_ = 0;
     int oldCurrSelectedGroup = 0;
     QString currGroupInfo;

@@ -11,9 +11,11 @@
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "results/ResultPreferences.h"
+#include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
@@ -64,6 +66,25 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     ui_->abortJobBtn->setVisible(false);
     connect(ui_->abortJobBtn, &QPushButton::clicked, this,
             [this] { resultList_->foundItemsCntrl()->abortJob(); });
+    installActionCommands();
+}
+
+void QVSVResultPanel::installActionCommands()
+{
+    QVSVFoundListView* list = ui_->list;
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto command = [this](QWidget* holder, const char* key, const QList<QKeySequence>& keys, void (QVSVResultList::*run)()) {
+        auto* action = new QAction(pl::localizedString(QString::fromLatin1(key)), holder);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, run] { (resultList_.get()->*run)(); });
+        holder->addAction(action);
+    };
+    command(list, "Command_Trash_Selection", {QKeySequence(Qt::CTRL | Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)},
+            &QVSVResultList::trashSelectionCommand);
+    command(list, "Command_Move_Selection", {}, &QVSVResultList::moveSelectionCommand);
+    command(panel_, "Command_Trash_Basket", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace)},
+            &QVSVResultList::trashActionCommand);
 }
 
 QVSVResultPanel::~QVSVResultPanel()
@@ -224,7 +245,7 @@ QString QVSVResultPanel::statusText() const
 bool QVSVResultPanel::windowShouldClose()
 {
     const bool mayClose = showWindowTerminated_ && resultList_->jobDidTerminate() && basketColumn->jobDidTerminate()
-                          && basketColumn->basketsCurrJobs();
+                          && basketColumn->basketsCurrJobs() && !resultList_->actionsAreBusy();
     delete oneShotTimer;
     oneShotTimer = nullptr;
     if (!mayClose) {

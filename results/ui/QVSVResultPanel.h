@@ -66,6 +66,8 @@ public:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The list's Trash and move commands: its contextual menu and the window's keys.
+    void installActionCommands();
     void takeOverProgress(int done, int total);
 
     std::unique_ptr<Ui::ResultPanel> ui_;

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -66,6 +67,9 @@ TEST_F(TrashJob, TrashesWithRecordsAndRestorePutsEverythingBackByteForByte)
     const QString link = root + QStringLiteral("/link-to-outside");
     ASSERT_EQ(::symlink(pl::encodeNativePath(outside + QStringLiteral("/keep.txt")).constData(),
                         pl::encodeNativePath(link).constData()), 0);
+    // A link to a folder is trashed and put back as the link, whatever the found item says of it.
+    const QString folderLink = root + QStringLiteral("/link-to-folder");
+    ASSERT_EQ(::symlink(pl::encodeNativePath(outside).constData(), pl::encodeNativePath(folderLink).constData()), 0);
     // A name that is not UTF-8 travels as its bytes.
     const QString odd = root + QLatin1Char('/') + pl::decodeNativePath(QByteArray("caf\xe9.bin"));
     ASSERT_TRUE(writeNative(odd, "odd name"));
@@ -78,24 +82,25 @@ TEST_F(TrashJob, TrashesWithRecordsAndRestorePutsEverythingBackByteForByte)
     request.isTrash = true;
     request.delegate = QStringLiteral("list-1");
     request.items = {itemFor(a, 1), itemFor(b, 2), itemFor(folder, 3), itemFor(inner, 4), itemFor(link, 5),
-                     itemFor(odd, 6)};
+                     itemFor(odd, 6), itemFor(folderLink, 7)};
+    request.items.last().isDirectory = true;
     QObject context;
     QVariantMap removed;
     pl::NotificationCenter::defaultCenter().addObserver(&context, kItemsDidRemoveNotification, QStringLiteral("list-1"),
         [&](const pl::Notification& n) { removed = n.userInfo; });
 
     const QVSVMoveResult result = run(engine, request);
-    EXPECT_EQ(result.handledCount, 5);  // the item inside the folder goes with the folder
+    EXPECT_EQ(result.handledCount, 6);  // the item inside the folder goes with the folder
     EXPECT_TRUE(result.failures.isEmpty());
     for (const auto& [kind, path] : result.failedPaths)
         ADD_FAILURE() << errorEntryKind(kind).toStdString() << " " << path.toStdString() << " " << result.stopDescription.toStdString();
     QList<quint64> gone = result.goneIds;
     std::sort(gone.begin(), gone.end());
-    EXPECT_EQ(gone, (QList<quint64>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(gone, (QList<quint64>{1, 2, 3, 4, 5, 6, 7}));
     QCoreApplication::processEvents();
-    EXPECT_EQ(removed.value(kItemsKey).toList().size(), 6);
+    EXPECT_EQ(removed.value(kItemsKey).toList().size(), 7);
     EXPECT_TRUE(removed.value(kIsTrashedKey).toBool());
-    for (const QString& path : {a, b, folder, link, odd})
+    for (const QString& path : {a, b, folder, link, odd, folderLink})
         EXPECT_FALSE(exists(path)) << path.toStdString();
     EXPECT_TRUE(exists(outside + QStringLiteral("/keep.txt")));  // a link is trashed as itself
     EXPECT_TRUE(harness.nothingLost());
@@ -106,20 +111,20 @@ TEST_F(TrashJob, TrashesWithRecordsAndRestorePutsEverythingBackByteForByte)
     EXPECT_EQ(actions::parentOf(recordPath), homeTrash());
     const trash_records::ReadResult record = trash_records::readRecord(recordPath);
     ASSERT_TRUE(record.readable);
-    ASSERT_EQ(record.entries.size(), 5);
+    ASSERT_EQ(record.entries.size(), 6);
     EXPECT_EQ(record.entries.at(2).oldPath, folder + QLatin1Char('/'));
     for (const TrashRecordEntry& entry : record.entries)
         EXPECT_TRUE(trash_records::entryIsInTrash(entry)) << entry.newPath.toStdString();
     bool available = false;
     const QStringList listed = trashListPaths(&available);
     if (available) {
-        for (const QString& path : {a, b, folder, link})
+        for (const QString& path : {a, b, folder, link, folderLink})
             EXPECT_TRUE(listed.contains(path)) << path.toStdString() << " not in " << listed.join(' ').toStdString();
-        EXPECT_EQ(listed.size(), 5);
+        EXPECT_EQ(listed.size(), 6);
     }
 
     const QVSVMoveResult restored = restore(engine, recordPath);
-    EXPECT_EQ(restored.restoredCount, 5);
+    EXPECT_EQ(restored.restoredCount, 6);
     EXPECT_FALSE(restored.recordKept);
     EXPECT_FALSE(exists(recordPath));
     EXPECT_EQ(readAll(a), QByteArray("alpha"));
@@ -127,9 +132,11 @@ TEST_F(TrashJob, TrashesWithRecordsAndRestorePutsEverythingBackByteForByte)
     EXPECT_EQ(readAll(inner), QByteArray("inner"));
     EXPECT_EQ(readAll(odd), QByteArray("odd name"));
     EXPECT_TRUE(exists(root + QStringLiteral("/folder/link")));
+    EXPECT_EQ(actions::lastComponent(QFileInfo(folderLink).symLinkTarget()), actions::lastComponent(outside));
     EXPECT_TRUE(trashedNames().isEmpty());
     EXPECT_TRUE(SafetyHarness::contents(homeTrash() + QStringLiteral("/info")).isEmpty());
     EXPECT_TRUE(harness.nothingLost());
+    ::unlink(pl::encodeNativePath(odd).constData());  // the scratch folder's removal cannot name it
 }
 
 TEST_F(TrashJob, TakenNamesInTheTrashGetAFreeNameAndNothingIsOverwritten)

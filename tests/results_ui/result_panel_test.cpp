@@ -1,3 +1,4 @@
+#include "actions/ui/QVSVResultListActions.h"
 #include "core/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsModel.h"
@@ -9,6 +10,8 @@
 #include "ui_ResultPanel.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSet>
@@ -177,4 +180,45 @@ TEST(FoundListCells, RowsHoldACheckBoxWhateverTheColumns)
     option.widget = &view;
     const int indicator = view.style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, &view);
     EXPECT_GE(cells.sizeHint(option, texts.index(0, 0)).height(), indicator + 4);
+}
+
+TEST_F(ResultPanelTest, TheSelectionGoesToTheTrashAndLeavesTheListWhileTheWindowWaitsForTheJob)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                                   {"c/one.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QVSVResultList* list = panel->resultList();
+    ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && list->model()->rowCount() == 3; }));
+    panel->setShowWindowTerminated(true);
+    QVSVFoundListView* view = list->list();
+    view->selectionModel()->select(list->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(list->model()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QStringList chosen;
+    for (const QVSVFoundItemPtr& item : view->selectedRows())
+        chosen << item->nativePath();
+    ASSERT_EQ(chosen.size(), 2);
+
+    // The sheet's answer is given here; the engine's questions go nowhere.
+    QVSVResultListActions* actions = list->moveActions();
+    actions->setQuestions(nullptr);
+    ASSERT_TRUE(list->trashSelection());
+    actions->continueToMove({{QStringLiteral("isTrash"), true}, {QStringLiteral("option"), 0}});
+    EXPECT_FALSE(panel->windowShouldClose()) << "the window stays while its move job runs";
+    ASSERT_TRUE(waitUntil([&] { return !list->actionsAreBusy() && list->jobDidTerminate(); }));
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    for (const QString& path : chosen)
+        EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(list->model()->itemAtRow(0)->nativePath()));
+    // Whatever went is in the Trash with its record, and comes back.
+    const QStringList records = trash_records::recordFiles();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(trash_records::readRecord(records.first()).entries.size(), 2);
+    QVSVMoveToTrash restorer;
+    ASSERT_TRUE(restorer.restoreItemsOfFileAtPath(records.first()));
+    restorer.waitForJob();
+    for (const QString& path : chosen)
+        EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(trash_records::recordFiles().isEmpty());
 }

@@ -2,11 +2,17 @@
 // window. The controllers stay alive for the program's run: each shot shows the window they own.
 #include "shots.h"
 
+#include "actions/ui/QVSVMoveAlerts.h"
 #include "actions/ui/QVSVMovePanel.h"
 #include "actions/ui/QVSVMoveProgressSheet.h"
 #include "actions/ui/QVSVRestore.h"
 
+#include "platform/fileref.h"
+
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
 
 namespace {
 
@@ -62,6 +68,46 @@ SORVANE_SCREENSHOT("actions_move_progress")
 
 SORVANE_SCREENSHOT("actions_restore_window")
 {
+    // Two Trash jobs of the shots' own home, so that the window has rows to show.
+    const QString folder = QDir::homePath() + QStringLiteral("/Shots");
+    QDir().mkpath(folder);
+    for (const int count : {3, 12}) {
+        QVSVMoveRequest request;
+        request.isTrash = true;
+        for (int i = 0; i < count; ++i) {
+            const QString path = folder + QStringLiteral("/copy %1-%2.jpg").arg(count).arg(i);
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("shot");
+            file.close();
+            QVSVMoveItem item;
+            item.id = quint64(i + 1);
+            item.path = path;
+            item.ref = pl::makeFSRef(path);
+            request.items.append(item);
+        }
+        QVSVMoveToTrash engine;
+        QVSVMoveSettings settings;
+        settings.securityTrash = 0;
+        settings.writeLog = false;
+        engine.setSettings(settings);
+        engine.moveWithDict(request);
+        engine.waitForJob();
+    }
     auto* restore = new QVSVRestore;
+    restore->showWindow();
+    restore->setChecked(0, true);
+    restore->panel()->hide();
     return std::unique_ptr<QWidget>(restore->panel());
+}
+
+SORVANE_SCREENSHOT("actions_error_report")
+{
+    std::unique_ptr<QMessageBox> box = QVSVMoveAlerts::reportBox({QStringLiteral("Not_Found_Plur"), 2}, nullptr);
+    return box;
+}
+
+SORVANE_SCREENSHOT("actions_shared_volume_question")
+{
+    return QVSVMoveAlerts::sharedQuestionBox(nullptr);
 }

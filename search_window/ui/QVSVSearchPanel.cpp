@@ -92,11 +92,6 @@ void QVSVSearchPanel::awakeFromNib()
     if (SearchWindowCount() >= 2)
         panel_->move(panel_->pos() + QPoint(kCascadeOffset, kCascadeOffset));
 
-    // The criteria side gets the larger share of the width.
-    ui_->mainSplitter->setStretchFactor(0, 2);
-    ui_->mainSplitter->setStretchFactor(1, 3);
-    const int width = panel_->width();
-    ui_->mainSplitter->setSizes({width * 2 / 5, width - width * 2 / 5});
     setupLocationButtons();
     connect(ui_->searchBtn, &QAbstractButton::clicked, this, &QVSVSearchPanel::searchAction);
     connect(ui_->resetBtn, &QAbstractButton::clicked, this, &QVSVSearchPanel::resetAction);

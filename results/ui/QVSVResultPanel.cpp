@@ -13,6 +13,7 @@
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVResultList.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
+#include "results/ui/QVSVFoundListView.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -57,6 +58,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     ui_->mainSplitter->setSizes({170, 810});
     resultList_ = std::make_unique<QVSVResultList>(this, ui_->list, ui_->itemsInfoFld, basketColumn.get());
     columnCntrl->setFoundItemsController(resultList_->foundItemsCntrl());
+    columnCntrl->setSelectedItemsProvider([list = ui_->list] { return list->selectedRows(); });
     connect(resultList_->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress, this,
             &QVSVResultPanel::takeOverProgress, Qt::QueuedConnection);
     ui_->spinning->setVisible(false);

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,6 +57,23 @@ const QString kSavedBasketIdKey = QStringLiteral("Basket id");
 const QString kSavedBasketNameKey = QStringLiteral("basketName");
 const char* const kBasketIdProperty = "basketId";
 
+// A basket title that fits any column width: the full text while it fits, else cut with an ellipsis
+// (the whole title is the tool tip).
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), int(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
 QColor labelColor(int label)
 {
     static const QColor colors[8] = {QColor(0xE0, 0x4B, 0x4B), QColor(0xF0, 0x9A, 0x38), QColor(0xE8, 0xD2, 0x3C),
@@ -74,6 +92,7 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
     list->setDropIndicatorShown(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);
     if (layout)
@@ -86,7 +105,10 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     newBtn->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
     newBtn->setText(QStringLiteral("+"));
     newBtn->setToolTip(pl::localizedString(kNewManualBasketMenuKey));
-    connect(newBtn, &QToolButton::clicked, this, [this] { newManualBasket(); });
+    connect(newBtn, &QToolButton::clicked, this, [this] {
+        if (!refusedWhileDisplaying())
+            newManualBasket();
+    });
     removeBtn = new QToolButton(columnView);
     removeBtn->setObjectName(QStringLiteral("removeBtn"));
     removeBtn->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
@@ -94,7 +116,10 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     removeBtn->setToolTip(pl::localizedString(kRemoveFromBasketKey));
     connect(removeBtn, &QToolButton::clicked, this, [this] { removeSelectedItems(); });
     menu_ = new QMenu(columnView);
-    menu_->addAction(pl::localizedString(kNewManualBasketMenuKey), this, [this] { newManualBasket(); });
+    menu_->addAction(pl::localizedString(kNewManualBasketMenuKey), this, [this] {
+        if (!refusedWhileDisplaying())
+            newManualBasket();
+    });
     QAction* small = menu_->addAction(pl::localizedString(kSmallBasketsKey));
     small->setCheckable(true);
     smallSize = result_prefs::boolValue(kBasketSizePreference, false);
@@ -127,7 +152,8 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     if (layout)
         layout->addLayout(buttons);
 
-    if (!GetGlobalPrefs()) {
+    // Until the preference holds its own value, the default baskets of the bundle.
+    {
         for (const QVariant& record : basket_jobs::defaultBasketRecords())
             localBaskets.insert(record.toMap().value(basket_keys::criteria).toMap().value(basket_keys::basketName).toString(),
                                 record);
@@ -207,7 +233,9 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
                                  .arg(labelColor(basket.theSorvaneLabel()).name()));
     rowLayout->addWidget(image);
     auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(basket.title(), row);
+    auto* title = new ElidedLabel(basket.title(), row);
+    title->setToolTip(basket.title());
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setObjectName(kTitleLabel);
     auto* counts = new QLabel(row);
     counts->setObjectName(kCountsLabel);
@@ -262,7 +290,9 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
     QWidget* row = list->itemWidget(list->item(index));
     if (!row)
         return;
-    row->findChild<QLabel*>(kTitleLabel)->setText(basket->title());
+    auto* title = row->findChild<QLabel*>(kTitleLabel);
+    title->setText(basket->title());
+    title->setToolTip(basket->title());
     const bool filling = basket->isFilling();
     row->findChild<QProgressBar*>(kSpinner)->setVisible(filling);
     row->findChild<QLabel*>(kCountsLabel)->setText(filling ? QString() : countsText(basket->totals().values()));
@@ -319,6 +349,28 @@ void QVSVBasketCntrl::selectionChanged(int row)
         startFill(basket);
     if (controller)
         controller->basketDidChange();
+}
+
+void QVSVBasketCntrl::jobForDisplayingDidStart()
+{
+    displayJobRuns = true;
+}
+
+void QVSVBasketCntrl::jobForDisplayingDidEnd()
+{
+    displayJobRuns = false;
+}
+
+bool QVSVBasketCntrl::refusedWhileDisplaying()
+{
+    if (!displayJobRuns.load())
+        return false;
+    QApplication::beep();
+    if (!alreadyHappened) {
+        alreadyHappened = true;
+        emit userInfoMessage();
+    }
+    return true;
 }
 
 void QVSVBasketCntrl::updateButtons()
@@ -600,7 +652,7 @@ bool QVSVBasketCntrl::deleteBasketAtIndex(int index)
 
 bool QVSVBasketCntrl::deleteManualBasketAtIndex(int index)
 {
-    if (!isBasketManualAtIndex(index))
+    if (!isBasketManualAtIndex(index) || (index == currSelected() && refusedWhileDisplaying()))
         return false;
     const int answer = QVSVErrorDelegate::sharedControl().askToTheUserWithView(
         kDeleteBasketKey, kDeleteBasketDescrKey, {basketTitleAtIndex(index)}, kDeleteButtonKey, kCancelButtonKey,
@@ -630,8 +682,11 @@ QStringList QVSVBasketCntrl::allManualBasketsName() const
 
 QVariantMap QVSVBasketCntrl::savedBaskets() const
 {
-    if (QVSVPreferences* prefs = GetGlobalPrefs())
-        return prefs->objectForKey(saved_baskets::kBasketsPreference).toMap();
+    if (QVSVPreferences* prefs = GetGlobalPrefs()) {
+        const QVariant value = prefs->objectForKey(saved_baskets::kBasketsPreference);
+        if (value.typeId() == QMetaType::QVariantMap)
+            return value.toMap();
+    }
     return localBaskets;
 }
 
@@ -653,6 +708,7 @@ std::shared_ptr<QVSVBasketController> QVSVBasketCntrl::makeSmartBasket(const QVa
                                                          criteria.value(basket_keys::basketName).toString());
     basket->setCriteria(criteria);
     basket->setToolTip(entry.value(basket_keys::toolTip).toString());
+    basket->setColumns(entry.value(basket_keys::columns).toList());
     return basket;
 }
 
@@ -679,6 +735,8 @@ bool QVSVBasketCntrl::activateBasketWithId(int basketId)
 bool QVSVBasketCntrl::hideBasketWithId(int basketId)
 {
     const int index = indexOfBasketId(basketId);
+    if (index == currSelected() && refusedWhileDisplaying())
+        return false;
     return index > 0 && isBasketSmartAtIndex(index) && deleteBasketAtIndex(index);
 }
 
@@ -694,7 +752,8 @@ bool QVSVBasketCntrl::deleteSavedBasketWithId(int basketId)
         kAskDeleteBasketPreference);
     if (answer != 1)
         return false;
-    if (const int index = indexOfBasketId(basketId); index > 0 && !deleteBasketAtIndex(index))
+    if (const int index = indexOfBasketId(basketId);
+        index > 0 && ((index == currSelected() && refusedWhileDisplaying()) || !deleteBasketAtIndex(index)))
         return false;  // it still fills: the entry stays
     map = savedBaskets();
     saved_baskets::removeEntryWithBasketId(map, basketId);
@@ -841,8 +900,23 @@ bool QVSVBasketCntrl::isBasketSmartAtIndex(int index) const
 
 bool QVSVBasketCntrl::isUserBasketAtIndex(int index) const
 {
+    // A saved smart basket other than the two defaults (ids 1 and 2) that has a column set of its own;
+    // the others show the window's columns.
     auto basket = basketAtIndex(index);
-    return basket && (basket->kind() == QVSVBasketKind::Smart || basket->kind() == QVSVBasketKind::Manual);
+    return basket && basket->kind() == QVSVBasketKind::Smart && basket->basketId() >= saved_baskets::kFirstUserBasketId
+        && !basket->columns().isEmpty();
+}
+
+QVariantList QVSVBasketCntrl::smartBasketColumnsAtIndex(int index) const
+{
+    auto basket = basketAtIndex(index);
+    return basket && basket->kind() == QVSVBasketKind::Smart ? basket->columns() : QVariantList();
+}
+
+void QVSVBasketCntrl::setSmartBasketColumns(const QVariantList& columns, int index)
+{
+    if (auto basket = basketAtIndex(index); basket && basket->kind() == QVSVBasketKind::Smart)
+        basket->setColumns(columns);
 }
 
 int QVSVBasketCntrl::labelIDAtIndex(int index) const

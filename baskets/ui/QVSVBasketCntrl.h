@@ -59,7 +59,7 @@ public:
     void windowWillClose();
 
     // ---- saved smart baskets and the basket menus ----
-    // The "Baskets" preference; without a preferences object, this window's own copy of the defaults.
+    // The "Baskets" preference; while it holds none, this window's own copy of the default baskets.
     QVariantMap savedBaskets() const;
     // Installs a saved entry at the end of the column; selected (and so computed) with makeIsKey.
     int addSavedSmartBasket(const QVariantMap& entry, bool makeIsKey);
@@ -112,12 +112,17 @@ public:
     QVSVFoundItemList smartItemsAtIndex(int index) const override;
     void setSmartBasketItems(const QVSVFoundItemList& items, int index) override;
     QString basketTitleAtIndex(int index) const override;
+    QVariantList smartBasketColumnsAtIndex(int index) const override;
+    void setSmartBasketColumns(const QVariantList& columns, int index) override;
     void changeAllBasketIcon(int itemsCount) override;
     void itemWillRemoveFromAllBasket(QVSVFoundItem& item, bool isTrashed) override;
     void itemWillRemoveFromLabelBasket(QVSVFoundItem& item, int16_t label, bool isTrashed) override;
     void updateAllNeededBaskets() override;
     void newSearchBasketWithDict(const QString& name, const QVSVFoundItemList& items) override;
     bool basketsCurrJobs() const override { return !isWorking(); }
+    void jobForDisplayingDidStart() override;
+    void jobForDisplayingDidEnd() override;
+    bool jobDidTerminate() const override { return !displayJobRuns.load(); }
 
     // The text a row shows under its title.
     static QString countsText(const QVSVBasketTotals::Values& values);
@@ -125,6 +130,8 @@ public:
 signals:
     // A basket's totals or content changed; on the main thread.
     void basketDidUpdate(int basketId);
+    // A command was refused while the list is being rebuilt: the window tells why, once per job.
+    void userInfoMessage();
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -143,13 +150,15 @@ private:
     void openFieldName(int index);
     void titleAction(int basketId);
     void updateButtons();
+    // While the list is being rebuilt, commands that change the column are refused with a beep.
+    bool refusedWhileDisplaying();
     QStringList allManualBasketsName() const;
 
     QPointer<QWidget> view;
     QListWidget* list = nullptr;
     pl::HandleId windowId_ = pl::kNoHandle;
     QVSVFoundItemsController* controller = nullptr;
-    QVariantMap localBaskets;  // the saved baskets while there is no preferences object
+    QVariantMap localBaskets;  // the saved baskets while the preference holds none (no preferences object)
     std::function<QVSVFoundItemList()> selectedItems;
     std::function<void(const QVariantMap&)> modifyHandler;
     QMenu* menu_ = nullptr;
@@ -164,5 +173,7 @@ private:
     std::atomic<int> runningJobs{0};
     std::atomic<bool> closing{false};
     std::atomic<bool> listMade{false};
+    std::atomic<bool> displayJobRuns{false};
+    bool alreadyHappened = false;
     std::vector<std::thread> jobs;  // started and joined on the main thread
 };

@@ -59,6 +59,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     resultList_ = std::make_unique<QVSVResultList>(this, ui_->list, ui_->itemsInfoFld, basketColumn.get());
     columnCntrl->setFoundItemsController(resultList_->foundItemsCntrl());
     columnCntrl->setSelectedItemsProvider([list = ui_->list] { return list->selectedRows(); });
+    connect(columnCntrl, &QVSVBasketCntrl::userInfoMessage, this, [this] { installInfoTimer(kJobInProgressKey); });
     connect(resultList_->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress, this,
             &QVSVResultPanel::takeOverProgress, Qt::QueuedConnection);
     ui_->spinning->setVisible(false);

@@ -20,6 +20,18 @@ void QVSVBasketController::setTitle(const QString& title)
     title_ = title;
 }
 
+QVariantList QVSVBasketController::columns() const
+{
+    std::lock_guard guard(lock);
+    return columns_;
+}
+
+void QVSVBasketController::setColumns(const QVariantList& columns)
+{
+    std::lock_guard guard(lock);
+    columns_ = columns;
+}
+
 QVariantMap QVSVBasketController::criteria() const
 {
     std::lock_guard guard(lock);

@@ -19,6 +19,7 @@ inline const QString basketName = QStringLiteral("basketName");
 inline const QString loadAlways = QStringLiteral("loadAlways");
 inline const QString toolTip = QStringLiteral("ToolTip");
 inline const QString isDefaultBasket = QStringLiteral("isDefaultBasket");
+inline const QString columns = QStringLiteral("Columns");
 }  // namespace basket_keys
 
 // One basket of a result window's column. The all-items and label baskets take their items from the
@@ -35,6 +36,9 @@ public:
     void setSorvaneLabel(int16_t label) { label_ = label; }
     QVariantMap criteria() const;
     void setCriteria(const QVariantMap& criteria);
+    // The list's column set while this smart basket is selected (its entry's "Columns").
+    QVariantList columns() const;
+    void setColumns(const QVariantList& columns);
     QString toolTip() const;
     void setToolTip(const QString& toolTip);
     bool holdsOwnItems() const { return kind_ == QVSVBasketKind::Smart || kind_ == QVSVBasketKind::Manual || kind_ == QVSVBasketKind::Search; }
@@ -70,6 +74,7 @@ private:
     QString title_;
     QString toolTip_;
     QVariantMap criteria_;
+    QVariantList columns_;
     QVSVFoundItemList items_;
     std::atomic<bool> computed{false};
     std::atomic<bool> filling{false};

@@ -15,7 +15,7 @@ const QString kAllButOneOfEachGroupFile = QStringLiteral(":/baskets/All but one 
 }  // namespace
 
 QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBasketController& basket,
-                                    const UserBaskets& userBaskets)
+                                    const QVariantMap& criteria, const UserBaskets& userBaskets)
 {
     QVSVFoundItemsSearchDelegate delegate(controller, userBaskets);
     QVSVSmartBasketSearch search({{kMaxSorvaneLabelKey, int(controller.searchedLocations().size())},
@@ -23,7 +23,7 @@ QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBa
                                   {kIsSameSearchKey, controller.isSameSearch()}},
                                  &delegate);
     bool isSongTags = false;
-    QVSVFoundItemList found = search.prepareToSearchIn(controller.allItems(), basket.criteria(), &isSongTags);
+    QVSVFoundItemList found = search.prepareToSearchIn(controller.allItems(), criteria, &isSongTags);
     {
         std::lock_guard guard(controller.notificationLock());
         for (const QVSVFoundItemPtr& item : found)

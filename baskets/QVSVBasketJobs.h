@@ -14,11 +14,11 @@ namespace basket_jobs {
 
 using UserBaskets = std::function<std::vector<QVSVItemBasket*>()>;
 
-// Evaluates the smart basket's criteria over the window's items, on the calling (worker) thread, and
-// registers the basket with every item it takes (under the window's lock). Never waits for the main
-// thread.
+// Evaluates the criteria (the basket's, with "basketArray" in its in-memory form) over the window's
+// items, on the calling (worker) thread, and registers the basket with every item it takes (under the
+// window's lock). Never waits for the main thread.
 QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBasketController& basket,
-                                    const UserBaskets& userBaskets);
+                                    const QVariantMap& criteria, const UserBaskets& userBaskets);
 
 // The default smart baskets in the order of their "Basket id", read from the bundle.
 QVariantList defaultBasketRecords();

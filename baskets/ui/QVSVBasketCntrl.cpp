@@ -1,22 +1,33 @@
 #include "baskets/ui/QVSVBasketCntrl.h"
 
 #include "baskets/QVSVBasketJobs.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "engine/search/QVSVSearchController.h"
+#include "platform/notify.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsController.h"
+#include "results/ResultPreferences.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,7 +37,42 @@ const QString kBasketCountsKey = QStringLiteral("Basket_items_size");
 const QString kTitleLabel = QStringLiteral("title");
 const QString kCountsLabel = QStringLiteral("counts");
 const QString kSpinner = QStringLiteral("spinner");
+const QString kTitleEditor = QStringLiteral("titleEditor");
+const QString kNewManualBasketKey = QStringLiteral("New_Manually_Basket");
+const QString kNewManualBasketMenuKey = QStringLiteral("New_Manual_Basket_Item");
+const QString kRemoveFromBasketKey = QStringLiteral("Remove_From_Basket");
+const QString kBasketsMenuKey = QStringLiteral("Baskets_Menu");
+const QString kLoadMenuKey = QStringLiteral("Load_Basket_Menu");
+const QString kHideMenuKey = QStringLiteral("Hide_Basket_Menu");
+const QString kModifyMenuKey = QStringLiteral("Modify_Basket_Menu");
+const QString kDeleteMenuKey = QStringLiteral("Delete_Basket_Menu");
+const QString kDeleteBasketKey = QStringLiteral("Delete_Basket");
+const QString kDeleteBasketDescrKey = QStringLiteral("Delete_Basket_Descr");
+const QString kDeleteButtonKey = QStringLiteral("Delete_Button");
+const QString kCancelButtonKey = QStringLiteral("Cancel_Button");
+const QString kNameTakenKey = QStringLiteral("FileNameToSaveAlreadyExist");
+const QString kSmallBasketsKey = QStringLiteral("Small_Baskets_Item");
+const QString kBasketSizePreference = QStringLiteral("Basket Size");
+const QString kSavedBasketIdKey = QStringLiteral("Basket id");
+const QString kSavedBasketNameKey = QStringLiteral("basketName");
 const char* const kBasketIdProperty = "basketId";
+
+// A basket title that fits any column width: the full text while it fits, else cut with an ellipsis
+// (the whole title is the tool tip).
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), int(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
 
 QColor labelColor(int label)
 {
@@ -46,14 +92,90 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
     list->setDropIndicatorShown(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
     if (layout)
         layout->addWidget(list, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    auto* newBtn = new QToolButton(columnView);
+    newBtn->setObjectName(QStringLiteral("newManualBasketBtn"));
+    newBtn->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    newBtn->setText(QStringLiteral("+"));
+    newBtn->setToolTip(pl::localizedString(kNewManualBasketMenuKey));
+    connect(newBtn, &QToolButton::clicked, this, [this] {
+        if (!refusedWhileDisplaying())
+            newManualBasket();
+    });
+    removeBtn = new QToolButton(columnView);
+    removeBtn->setObjectName(QStringLiteral("removeBtn"));
+    removeBtn->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
+    removeBtn->setText(QStringLiteral("-"));
+    removeBtn->setToolTip(pl::localizedString(kRemoveFromBasketKey));
+    connect(removeBtn, &QToolButton::clicked, this, [this] { removeSelectedItems(); });
+    menu_ = new QMenu(columnView);
+    menu_->addAction(pl::localizedString(kNewManualBasketMenuKey), this, [this] {
+        if (!refusedWhileDisplaying())
+            newManualBasket();
+    });
+    QAction* small = menu_->addAction(pl::localizedString(kSmallBasketsKey));
+    small->setCheckable(true);
+    smallSize = result_prefs::boolValue(kBasketSizePreference, false);
+    small->setChecked(smallSize);
+    connect(small, &QAction::toggled, this, [this](bool on) {
+        setSmallSize(on);
+        result_prefs::setValue(kBasketSizePreference, on);
+    });
+    menu_->addSeparator();
+    const std::pair<QString, saved_baskets::Menu> submenus[] = {{kLoadMenuKey, saved_baskets::Menu::Load},
+                                                                {kHideMenuKey, saved_baskets::Menu::Hide},
+                                                                {kModifyMenuKey, saved_baskets::Menu::Modify},
+                                                                {kDeleteMenuKey, saved_baskets::Menu::Delete}};
+    for (const auto& [key, which] : submenus) {
+        QMenu* sub = menu_->addMenu(pl::localizedString(key));
+        sub->setObjectName(key);
+        connect(sub, &QMenu::aboutToShow, this, [this, sub, which = which] { setupMenu(sub, which); });
+        setupMenu(sub, which);
+    }
+    menuBtn = new QToolButton(columnView);
+    menuBtn->setObjectName(QStringLiteral("basketsMenuBtn"));
+    menuBtn->setText(pl::localizedString(kBasketsMenuKey));
+    menuBtn->setPopupMode(QToolButton::InstantPopup);
+    menuBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    menuBtn->setMenu(menu_);
+    buttons->addWidget(newBtn);
+    buttons->addWidget(removeBtn);
+    buttons->addStretch(1);
+    buttons->addWidget(menuBtn);
+    if (layout)
+        layout->addLayout(buttons);
+
+    // Until the preference holds its own value, the default baskets of the bundle.
+    {
+        for (const QVariant& record : basket_jobs::defaultBasketRecords())
+            localBaskets.insert(record.toMap().value(basket_keys::criteria).toMap().value(basket_keys::basketName).toString(),
+                                record);
+    }
+    pl::NotificationCenter::defaultCenter().addObserver(
+        this, kSavedBasketRenamedNotification, {}, [this](const pl::Notification& note) {
+            savedBasketRenamed(note.userInfo.value(kSavedBasketIdKey).toInt(),
+                               note.userInfo.value(kSavedBasketNameKey).toString());
+        });
+
     auto all = std::make_shared<QVSVBasketController>(QVSVBasketKind::All, kAllItemsBasketId,
                                                       pl::localizedString(kAllItemsBasketKey));
     appendBasket(all);
     list->setCurrentRow(0);
     connect(list, &QListWidget::currentRowChanged, this, &QVSVBasketCntrl::selectionChanged);
+    connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const int index = list->row(item);
+        if (index > 0 && basketAtIndex(index) && basketAtIndex(index)->holdsOwnItems()
+            && !basketAtIndex(index)->isFilling())
+            openFieldName(index);
+    });
+    updateButtons();
 }
 
 QVSVBasketCntrl::~QVSVBasketCntrl()
@@ -79,10 +201,9 @@ void QVSVBasketCntrl::setFoundItemsController(QVSVFoundItemsController* foundIte
                 Qt::QueuedConnection);
 }
 
-void QVSVBasketCntrl::setSmartBasketRecords(const QVariantList& records)
+void QVSVBasketCntrl::setSelectedItemsProvider(std::function<QVSVFoundItemList()> provider)
 {
-    smartRecords = records;
-    smartRecordsSet = true;
+    selectedItems = std::move(provider);
 }
 
 // ---- the baskets ----
@@ -112,14 +233,22 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
                                  .arg(labelColor(basket.theSorvaneLabel()).name()));
     rowLayout->addWidget(image);
     auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(basket.title(), row);
+    auto* title = new ElidedLabel(basket.title(), row);
+    title->setToolTip(basket.title());
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setObjectName(kTitleLabel);
     auto* counts = new QLabel(row);
     counts->setObjectName(kCountsLabel);
     QFont small = counts->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     counts->setFont(small);
+    auto* editor = new QLineEdit(row);
+    editor->setObjectName(kTitleEditor);
+    editor->setVisible(false);
+    const int basketId = basket.basketId();
+    connect(editor, &QLineEdit::editingFinished, this, [this, basketId] { titleAction(basketId); });
     texts->addWidget(title);
+    texts->addWidget(editor);
     texts->addWidget(counts);
     rowLayout->addLayout(texts, 1);
     auto* spinner = new QProgressBar(row);
@@ -129,6 +258,7 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
     spinner->setFixedSize(24, 8);
     spinner->setVisible(false);
     rowLayout->addWidget(spinner);
+    counts->setVisible(!smallSize);
     auto* item = new QListWidgetItem;
     item->setData(Qt::UserRole, basket.basketId());
     item->setToolTip(basket.toolTip());
@@ -136,6 +266,19 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
     list->addItem(item);
     item->setSizeHint(row->sizeHint());
     list->setItemWidget(item, row);
+}
+
+void QVSVBasketCntrl::setSmallSize(bool small)
+{
+    smallSize = small;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        if (QWidget* row = list->itemWidget(item)) {
+            row->findChild<QLabel*>(kCountsLabel)->setVisible(!small);
+            row->adjustSize();
+            item->setSizeHint(row->sizeHint());
+        }
+    }
 }
 
 void QVSVBasketCntrl::refreshBasket(int basketId)
@@ -147,7 +290,9 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
     QWidget* row = list->itemWidget(list->item(index));
     if (!row)
         return;
-    row->findChild<QLabel*>(kTitleLabel)->setText(basket->title());
+    auto* title = row->findChild<QLabel*>(kTitleLabel);
+    title->setText(basket->title());
+    title->setToolTip(basket->title());
     const bool filling = basket->isFilling();
     row->findChild<QProgressBar*>(kSpinner)->setVisible(filling);
     row->findChild<QLabel*>(kCountsLabel)->setText(filling ? QString() : countsText(basket->totals().values()));
@@ -196,8 +341,42 @@ void QVSVBasketCntrl::selectionChanged(int row)
     if (row < 0)
         return;
     currSelected_ = row;
+    updateButtons();
+    // A smart basket is computed when it is first shown.
+    if (std::shared_ptr<QVSVBasketController> basket = basketAtIndex(row);
+        basket && controller && basket->kind() == QVSVBasketKind::Smart && !basket->isComputed() && !basket->isFilling()
+        && listMade.load())
+        startFill(basket);
     if (controller)
         controller->basketDidChange();
+}
+
+void QVSVBasketCntrl::jobForDisplayingDidStart()
+{
+    displayJobRuns = true;
+}
+
+void QVSVBasketCntrl::jobForDisplayingDidEnd()
+{
+    displayJobRuns = false;
+}
+
+bool QVSVBasketCntrl::refusedWhileDisplaying()
+{
+    if (!displayJobRuns.load())
+        return false;
+    QApplication::beep();
+    if (!alreadyHappened) {
+        alreadyHappened = true;
+        emit userInfoMessage();
+    }
+    return true;
+}
+
+void QVSVBasketCntrl::updateButtons()
+{
+    if (removeBtn)
+        removeBtn->setEnabled(isBasketManualAtIndex(currSelected()));
 }
 
 // ---- filling ----
@@ -206,31 +385,21 @@ void QVSVBasketCntrl::listCreated()
 {
     if (!controller || closing.load())
         return;
+    listMade = true;
     const QVariantList locations = controller->searchedLocations();
-    if (locations.size() > 1) {
+    if (locations.size() > 1 && result_prefs::boolValue(result_prefs::showSorvaneLabel, true)) {
         for (int label = 0; label < locations.size(); ++label) {
             auto basket = std::make_shared<QVSVBasketController>(
-                QVSVBasketKind::Label, nextOwnId++, locations[label].toMap().value(location_keys::name).toString());
+                QVSVBasketKind::Label, kLabelBasketIdBase + label,
+                locations[label].toMap().value(location_keys::name).toString());
             basket->setSorvaneLabel(int16_t(label));
             appendBasket(basket);
         }
     }
-    const QVariantList records = smartRecordsSet ? smartRecords : basket_jobs::defaultBasketRecords();
-    for (const QVariant& value : records) {
-        const QVariantMap record = value.toMap();
-        const QVariantMap criteria = record.value(basket_keys::criteria).toMap();
-        if (!record.contains(basket_keys::basketId))
-            continue;
-        if (!controller->isSameSearch() && !criteria.value(basket_keys::loadAlways).toBool())
-            continue;
-        auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Smart,
-                                                             record.value(basket_keys::basketId).toInt(),
-                                                             criteria.value(basket_keys::basketName).toString());
-        basket->setCriteria(criteria);
-        basket->setToolTip(record.value(basket_keys::toolTip).toString());
-        if (indexOfBasketId(basket->basketId()) >= 0)
-            continue;  // one entry per id
-        appendBasket(basket);
+    // The default baskets and those marked to load always, by "Basket id"; filled at once.
+    for (const QVariant& value : saved_baskets::sortedByIdBasketsDictionary(savedBaskets())) {
+        if (saved_baskets::isLoadedAtStart(value.toMap()))
+            addSavedSmartBasket(value.toMap(), false);
     }
     std::vector<std::shared_ptr<QVSVBasketController>> toFill;
     {
@@ -270,10 +439,22 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
             items = foundItems->itemsForLabel(basket->theSorvaneLabel());
             break;
         case QVSVBasketKind::Smart:
-            items = basket_jobs::collectSmartItems(*foundItems, *basket,
+        {
+            // The left-out baskets are those of this window now; they stay alive while the job runs.
+            std::vector<std::shared_ptr<QVSVBasketController>> leftOut;
+            const QVariantMap criteria =
+                saved_baskets::resolveBasketArray(basket->criteria(), [this, &leftOut](int id) -> QVSVItemBasket* {
+                    std::shared_ptr<QVSVBasketController> found = basketWithId(id);
+                    if (!found || !found->holdsOwnItems())
+                        return nullptr;
+                    leftOut.push_back(found);
+                    return found.get();
+                });
+            items = basket_jobs::collectSmartItems(*foundItems, *basket, criteria,
                                                    [this] { return allNotEmptyUsersBaskets(); });
             basket->setItems(items);
             break;
+        }
         default:
             items = basket->items();
         }
@@ -298,8 +479,7 @@ std::vector<QVSVItemBasket*> QVSVBasketCntrl::allNotEmptyUsersBaskets() const
     std::vector<QVSVItemBasket*> result;
     std::lock_guard guard(columnLock);
     for (const auto& basket : baskets) {
-        if ((basket->kind() == QVSVBasketKind::Smart || basket->kind() == QVSVBasketKind::Manual) &&
-            !basket->items().empty())
+        if (basket->holdsOwnItems() && !basket->items().empty())
             result.push_back(basket.get());
     }
     return result;
@@ -309,10 +489,55 @@ std::vector<QVSVItemBasket*> QVSVBasketCntrl::allNotEmptyUsersBaskets() const
 
 int QVSVBasketCntrl::newManualBasket(const QString& title)
 {
-    auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Manual, nextOwnId++, title);
+    ++manualCreatedCount;
+    const QString proposal = title.isEmpty() ? FillPlaceholders(pl::localizedString(kNewManualBasketKey),
+                                                                {QString::number(basketsCount())})
+                                             : title;
+    auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Manual,
+                                                         kManualBasketIdBase + manualCreatedCount, proposal);
     const int index = appendBasket(basket);
     refreshBasket(basket->basketId());
+    if (title.isEmpty())
+        openFieldName(index);
     return index;
+}
+
+void QVSVBasketCntrl::openFieldName(int index)
+{
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    QWidget* row = basket && index < list->count() ? list->itemWidget(list->item(index)) : nullptr;
+    if (!row)
+        return;
+    auto* editor = row->findChild<QLineEdit*>(kTitleEditor);
+    row->findChild<QLabel*>(kTitleLabel)->setVisible(false);
+    editor->setText(basket->title());
+    editor->setVisible(true);
+    editor->selectAll();
+    editor->setFocus();
+    list->scrollToItem(list->item(index));
+}
+
+void QVSVBasketCntrl::titleAction(int basketId)
+{
+    const int index = indexOfBasketId(basketId);
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    QWidget* row = basket && index < list->count() ? list->itemWidget(list->item(index)) : nullptr;
+    if (!row)
+        return;
+    auto* editor = row->findChild<QLineEdit*>(kTitleEditor);
+    if (!editor->isVisible())
+        return;
+    const QString text = editor->text().trimmed();
+    if (basket->kind() == QVSVBasketKind::Smart) {
+        if (!renameSmartBasketAtIndex(index, text) && !text.isEmpty() && text != basket->title()
+            && saved_baskets::isNameAlreadyTaken(savedBaskets(), text))
+            return;  // the name is taken: the field stays open
+    } else {
+        renameBasketAtIndex(index, text);
+    }
+    editor->setVisible(false);
+    row->findChild<QLabel*>(kTitleLabel)->setVisible(true);
+    refreshBasket(basketId);
 }
 
 QMimeData* QVSVBasketCntrl::mimeDataForItems(pl::HandleId windowId, const QVSVFoundItemList& items)
@@ -398,8 +623,11 @@ void QVSVBasketCntrl::renameBasketAtIndex(int index, const QString& title)
 bool QVSVBasketCntrl::deleteBasketAtIndex(int index)
 {
     std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
-    if (!basket || !basket->holdsOwnItems() || basket->isFilling())
+    if (!basket || !basket->holdsOwnItems() || basket->isFilling()) {
+        if (basket)
+            QApplication::beep();
         return false;
+    }
     if (controller) {
         std::lock_guard itemsGuard(controller->notificationLock());
         for (const QVSVFoundItemPtr& item : basket->items())
@@ -410,16 +638,213 @@ bool QVSVBasketCntrl::deleteBasketAtIndex(int index)
         baskets.erase(baskets.begin() + index);
     }
     const bool wasSelected = index == currSelected();
+    const QSignalBlocker blocker(list);
     delete list->takeItem(index);
-    if (wasSelected || list->currentRow() < 0)
+    if (wasSelected || list->currentRow() < 0) {
         list->setCurrentRow(0);
-    else
+        selectionChanged(0);
+    } else {
         currSelected_ = list->currentRow();
+    }
+    updateButtons();
     return true;
+}
+
+bool QVSVBasketCntrl::deleteManualBasketAtIndex(int index)
+{
+    if (!isBasketManualAtIndex(index) || (index == currSelected() && refusedWhileDisplaying()))
+        return false;
+    const int answer = QVSVErrorDelegate::sharedControl().askToTheUserWithView(
+        kDeleteBasketKey, kDeleteBasketDescrKey, {basketTitleAtIndex(index)}, kDeleteButtonKey, kCancelButtonKey,
+        QString(), kAskDeleteBasketPreference);
+    return answer == 1 && deleteBasketAtIndex(index);
+}
+
+int QVSVBasketCntrl::removeSelectedItems()
+{
+    if (!selectedItems || !isBasketManualAtIndex(currSelected()))
+        return 0;
+    return removeItemsFromSelectedBasket(selectedItems());
+}
+
+QStringList QVSVBasketCntrl::allManualBasketsName() const
+{
+    QStringList names;
+    std::lock_guard guard(columnLock);
+    for (const auto& basket : baskets) {
+        if (basket->kind() == QVSVBasketKind::Manual || basket->kind() == QVSVBasketKind::Search)
+            names.append(basket->title());
+    }
+    return names;
+}
+
+// ---- saved smart baskets ----
+
+QVariantMap QVSVBasketCntrl::savedBaskets() const
+{
+    if (QVSVPreferences* prefs = GetGlobalPrefs()) {
+        const QVariant value = prefs->objectForKey(saved_baskets::kBasketsPreference);
+        if (value.typeId() == QMetaType::QVariantMap)
+            return value.toMap();
+    }
+    return localBaskets;
+}
+
+void QVSVBasketCntrl::storeSavedBaskets(const QVariantMap& map)
+{
+    if (QVSVPreferences* prefs = GetGlobalPrefs()) {
+        prefs->setObject(map, saved_baskets::kBasketsPreference);
+        prefs->saveDefaults();
+    } else {
+        localBaskets = map;
+    }
+}
+
+std::shared_ptr<QVSVBasketController> QVSVBasketCntrl::makeSmartBasket(const QVariantMap& entry) const
+{
+    const QVariantMap criteria = entry.value(basket_keys::criteria).toMap();
+    auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Smart,
+                                                         entry.value(basket_keys::basketId).toInt(),
+                                                         criteria.value(basket_keys::basketName).toString());
+    basket->setCriteria(criteria);
+    basket->setToolTip(entry.value(basket_keys::toolTip).toString());
+    basket->setColumns(entry.value(basket_keys::columns).toList());
+    return basket;
+}
+
+int QVSVBasketCntrl::addSavedSmartBasket(const QVariantMap& entry, bool makeIsKey)
+{
+    if (!entry.contains(basket_keys::basketId))
+        return -1;
+    int index = indexOfBasketId(entry.value(basket_keys::basketId).toInt());
+    if (index < 0)
+        index = appendBasket(makeSmartBasket(entry));
+    if (makeIsKey)
+        list->setCurrentRow(index);
+    return index;
+}
+
+bool QVSVBasketCntrl::activateBasketWithId(int basketId)
+{
+    const QVariantMap entry = saved_baskets::entryWithBasketId(savedBaskets(), basketId);
+    if (entry.isEmpty())
+        return false;
+    return addSavedSmartBasket(entry, true) >= 0;
+}
+
+bool QVSVBasketCntrl::hideBasketWithId(int basketId)
+{
+    const int index = indexOfBasketId(basketId);
+    if (index == currSelected() && refusedWhileDisplaying())
+        return false;
+    return index > 0 && isBasketSmartAtIndex(index) && deleteBasketAtIndex(index);
+}
+
+bool QVSVBasketCntrl::deleteSavedBasketWithId(int basketId)
+{
+    QVariantMap map = savedBaskets();
+    const QVariantMap entry = saved_baskets::entryWithBasketId(map, basketId);
+    if (entry.isEmpty() || basketId < saved_baskets::kFirstUserBasketId)
+        return false;
+    const QString title = entry.value(basket_keys::criteria).toMap().value(basket_keys::basketName).toString();
+    const int answer = QVSVErrorDelegate::sharedControl().askToTheUserWithView(
+        kDeleteBasketKey, kDeleteBasketDescrKey, {title}, kDeleteButtonKey, kCancelButtonKey, QString(),
+        kAskDeleteBasketPreference);
+    if (answer != 1)
+        return false;
+    if (const int index = indexOfBasketId(basketId);
+        index > 0 && ((index == currSelected() && refusedWhileDisplaying()) || !deleteBasketAtIndex(index)))
+        return false;  // it still fills: the entry stays
+    map = savedBaskets();
+    saved_baskets::removeEntryWithBasketId(map, basketId);
+    storeSavedBaskets(map);
+    return true;
+}
+
+bool QVSVBasketCntrl::renameSmartBasketAtIndex(int index, const QString& title)
+{
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    if (!basket || basket->kind() != QVSVBasketKind::Smart)
+        return false;
+    QVariantMap map = savedBaskets();
+    switch (saved_baskets::renameEntry(map, basket->basketId(), title)) {
+    case saved_baskets::RenameResult::Unchanged:
+        return false;
+    case saved_baskets::RenameResult::NameTaken:
+        QVSVErrorDelegate::sharedControl().showError(kNameTakenKey, QString(), {title});
+        return false;
+    case saved_baskets::RenameResult::Missing:
+        // Deleted meanwhile in another window: the new name stays with this window.
+        QApplication::beep();
+        savedBasketRenamed(basket->basketId(), title);
+        return true;
+    case saved_baskets::RenameResult::Renamed:
+        break;
+    }
+    storeSavedBaskets(map);
+    pl::NotificationCenter::defaultCenter().post(kSavedBasketRenamedNotification, {},
+                                                 {{kSavedBasketIdKey, basket->basketId()}, {kSavedBasketNameKey, title}});
+    return true;
+}
+
+void QVSVBasketCntrl::savedBasketRenamed(int basketId, const QString& title)
+{
+    const int index = indexOfBasketId(basketId);
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    if (!basket || basket->kind() != QVSVBasketKind::Smart || title.isEmpty())
+        return;
+    basket->setTitle(title);
+    QVariantMap criteria = basket->criteria();
+    criteria.insert(basket_keys::basketName, title);
+    basket->setCriteria(criteria);
+    refreshBasket(basketId);
+}
+
+QList<saved_baskets::MenuEntry> QVSVBasketCntrl::menuEntries(saved_baskets::Menu menu) const
+{
+    return saved_baskets::menuEntries(savedBaskets(), menu,
+                                      [this](int basketId) { return isBasketSmartAtIndex(indexOfBasketId(basketId)); });
+}
+
+void QVSVBasketCntrl::setupMenu(QMenu* menu, saved_baskets::Menu which)
+{
+    menu->clear();
+    for (const saved_baskets::MenuEntry& entry : menuEntries(which)) {
+        QAction* action = menu->addAction(entry.title);
+        action->setData(entry.tag);
+        action->setToolTip(entry.toolTip);
+        action->setEnabled(entry.enabled);
+        const int basketId = entry.tag;
+        connect(action, &QAction::triggered, this, [this, which, basketId] {
+            switch (which) {
+            case saved_baskets::Menu::Load:
+                activateBasketWithId(basketId);
+                break;
+            case saved_baskets::Menu::Hide:
+                hideBasketWithId(basketId);
+                break;
+            case saved_baskets::Menu::Modify:
+                if (modifyHandler)
+                    modifyHandler(saved_baskets::entryWithBasketId(savedBaskets(), basketId));
+                break;
+            case saved_baskets::Menu::Delete:
+                deleteSavedBasketWithId(basketId);
+                break;
+            }
+        });
+    }
 }
 
 bool QVSVBasketCntrl::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && isBasketManualAtIndex(currSelected())) {
+            deleteManualBasketAtIndex(currSelected());
+            return true;
+        }
+        return false;
+    }
     if (watched != list->viewport())
         return false;
     switch (event->type()) {
@@ -475,8 +900,23 @@ bool QVSVBasketCntrl::isBasketSmartAtIndex(int index) const
 
 bool QVSVBasketCntrl::isUserBasketAtIndex(int index) const
 {
+    // A saved smart basket other than the two defaults (ids 1 and 2) that has a column set of its own;
+    // the others show the window's columns.
     auto basket = basketAtIndex(index);
-    return basket && (basket->kind() == QVSVBasketKind::Smart || basket->kind() == QVSVBasketKind::Manual);
+    return basket && basket->kind() == QVSVBasketKind::Smart && basket->basketId() >= saved_baskets::kFirstUserBasketId
+        && !basket->columns().isEmpty();
+}
+
+QVariantList QVSVBasketCntrl::smartBasketColumnsAtIndex(int index) const
+{
+    auto basket = basketAtIndex(index);
+    return basket && basket->kind() == QVSVBasketKind::Smart ? basket->columns() : QVariantList();
+}
+
+void QVSVBasketCntrl::setSmartBasketColumns(const QVariantList& columns, int index)
+{
+    if (auto basket = basketAtIndex(index); basket && basket->kind() == QVSVBasketKind::Smart)
+        basket->setColumns(columns);
 }
 
 int QVSVBasketCntrl::labelIDAtIndex(int index) const
@@ -573,7 +1013,13 @@ void QVSVBasketCntrl::updateAllNeededBaskets()
 
 void QVSVBasketCntrl::newSearchBasketWithDict(const QString& name, const QVSVFoundItemList& items)
 {
-    auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Search, nextOwnId++, name);
+    ++manualCreatedCount;
+    const QStringList taken = allManualBasketsName();
+    QString title = name;
+    for (int n = 1; taken.contains(title); ++n)
+        title = QStringLiteral("%1 #%2").arg(name).arg(n);
+    auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Search,
+                                                         kManualBasketIdBase + manualCreatedCount, title);
     if (controller) {
         std::lock_guard itemsGuard(controller->notificationLock());
         basket->addItems(items);

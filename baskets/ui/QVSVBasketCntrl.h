@@ -1,5 +1,6 @@
 #pragma once
 #include "baskets/QVSVBasketController.h"
+#include "baskets/QVSVSavedBaskets.h"
 #include "platform/handles.h"
 #include "results/QVSVBasketColumn.h"
 
@@ -16,6 +17,8 @@
 
 class QBoxLayout;
 class QListWidget;
+class QMenu;
+class QToolButton;
 class QMimeData;
 class QWidget;
 class QVSVFoundItemsController;
@@ -28,18 +31,22 @@ class QVSVBasketCntrl : public QObject, public QVSVBasketColumn {
     Q_OBJECT
 public:
     static inline const QString kFoundItemsMimeType = QStringLiteral("application/x-sorvane-found-items");
-    static constexpr int kAllItemsBasketId = 0;
-    // Ids of baskets made by the column itself (label, manual, search) start here; saved ones keep theirs.
-    static constexpr int kFirstOwnBasketId = 100000;
+    static constexpr int kAllItemsBasketId = 1000000;
+    // A label basket's id is this plus its label; a manual or search basket's is 1000000 plus its
+    // creation number (from 1). Saved smart baskets keep their "Basket id".
+    static constexpr int kLabelBasketIdBase = 2000000;
+    static constexpr int kManualBasketIdBase = 1000000;
+    inline static const QString kAskDeleteBasketPreference = QStringLiteral("Ask Delete Basket");
+    // Posted on the in-process centre when a saved basket got a new name: {"Basket id", "basketName"}.
+    inline static const QString kSavedBasketRenamedNotification = QStringLiteral("savedBasketRenamed");
 
     // The column's rows go into layout inside columnView; windowId is the window's own handle.
     QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::HandleId windowId);
     ~QVSVBasketCntrl() override;
 
     void setFoundItemsController(QVSVFoundItemsController* controller);
-    // The smart baskets a new window loads (records as the "Baskets" preference keeps them); the default
-    // baskets when never set.
-    void setSmartBasketRecords(const QVariantList& records);
+    // The list whose selected found items the remove button and the Delete key act on.
+    void setSelectedItemsProvider(std::function<QVSVFoundItemList()> provider);
 
     QListWidget* basketList() const { return list; }
     std::shared_ptr<QVSVBasketController> basketAtIndex(int index) const;
@@ -51,8 +58,33 @@ public:
     // Stops taking new work and waits for the running jobs (none of them waits for this thread).
     void windowWillClose();
 
+    // ---- saved smart baskets and the basket menus ----
+    // The "Baskets" preference; while it holds none, this window's own copy of the default baskets.
+    QVariantMap savedBaskets() const;
+    // Installs a saved entry at the end of the column; selected (and so computed) with makeIsKey.
+    int addSavedSmartBasket(const QVariantMap& entry, bool makeIsKey);
+    // Load: installs and selects the saved basket of that id unless the column shows it.
+    bool activateBasketWithId(int basketId);
+    // Hide: takes the basket out of this window; its entry stays saved.
+    bool hideBasketWithId(int basketId);
+    // Delete: asks, takes the basket out and removes its entry from the preference.
+    bool deleteSavedBasketWithId(int basketId);
+    // A smart basket's new name, written to its entry (found by "Basket id") and shown by every window.
+    bool renameSmartBasketAtIndex(int index, const QString& title);
+    QList<saved_baskets::MenuEntry> menuEntries(saved_baskets::Menu menu) const;
+    // Rebuilds one of the four menus from the preference as it is now.
+    void setupMenu(QMenu* menu, saved_baskets::Menu which);
+    // The column's pull-down: new manual basket, and the Load, Hide, Modify and Delete menus.
+    QMenu* basketsMenu() const { return menu_; }
+    // Small baskets show their title only ("Basket Size" YES); every basket added later follows.
+    void setSmallSize(bool small);
+    bool isSmallSize() const { return smallSize; }
+    // Chosen in the Modify menu: the smart-basket editor is given the entry.
+    void setModifyHandler(std::function<void(const QVariantMap& entry)> handler) { modifyHandler = std::move(handler); }
+
     // ---- manual baskets ----
-    int newManualBasket(const QString& title);
+    // With an empty title the basket gets the proposed name "New_Manually_Basket".
+    int newManualBasket(const QString& title = {});
     // The drag payload of found items of the given window (this process only).
     static QMimeData* mimeDataForItems(pl::HandleId windowId, const QVSVFoundItemList& items);
     // Adds the dragged items to the manual basket at index; refused (false) unless the payload comes from
@@ -61,7 +93,12 @@ public:
     // The remove button and the Delete key: takes the items out of the selected manual basket.
     int removeItemsFromSelectedBasket(const QVSVFoundItemList& items);
     void renameBasketAtIndex(int index, const QString& title);
+    // Takes a smart, manual or search basket out of the column (never while it fills).
     bool deleteBasketAtIndex(int index);
+    // The Delete key on a selected manual basket: asks, then deletes it.
+    bool deleteManualBasketAtIndex(int index);
+    // The remove button: the selected list items leave the selected manual basket.
+    int removeSelectedItems();
 
     // ---- QVSVBasketColumn ----
     int basketsCount() const override;
@@ -75,11 +112,17 @@ public:
     QVSVFoundItemList smartItemsAtIndex(int index) const override;
     void setSmartBasketItems(const QVSVFoundItemList& items, int index) override;
     QString basketTitleAtIndex(int index) const override;
+    QVariantList smartBasketColumnsAtIndex(int index) const override;
+    void setSmartBasketColumns(const QVariantList& columns, int index) override;
     void changeAllBasketIcon(int itemsCount) override;
     void itemWillRemoveFromAllBasket(QVSVFoundItem& item, bool isTrashed) override;
     void itemWillRemoveFromLabelBasket(QVSVFoundItem& item, int16_t label, bool isTrashed) override;
     void updateAllNeededBaskets() override;
     void newSearchBasketWithDict(const QString& name, const QVSVFoundItemList& items) override;
+    bool basketsCurrJobs() const override { return !isWorking(); }
+    void jobForDisplayingDidStart() override;
+    void jobForDisplayingDidEnd() override;
+    bool jobDidTerminate() const override { return !displayJobRuns.load(); }
 
     // The text a row shows under its title.
     static QString countsText(const QVSVBasketTotals::Values& values);
@@ -87,6 +130,8 @@ public:
 signals:
     // A basket's totals or content changed; on the main thread.
     void basketDidUpdate(int basketId);
+    // A command was refused while the list is being rebuilt: the window tells why, once per job.
+    void userInfoMessage();
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,19 +143,37 @@ private:
     void startJob(std::function<void()> work);
     std::vector<QVSVItemBasket*> allNotEmptyUsersBaskets() const;
     void selectionChanged(int row);
+    void storeSavedBaskets(const QVariantMap& baskets);
+    std::shared_ptr<QVSVBasketController> makeSmartBasket(const QVariantMap& entry) const;
+    void savedBasketRenamed(int basketId, const QString& title);
+    // The row's title opens for renaming; committed (or dropped) when editing ends.
+    void openFieldName(int index);
+    void titleAction(int basketId);
+    void updateButtons();
+    // While the list is being rebuilt, commands that change the column are refused with a beep.
+    bool refusedWhileDisplaying();
+    QStringList allManualBasketsName() const;
 
     QPointer<QWidget> view;
     QListWidget* list = nullptr;
     pl::HandleId windowId_ = pl::kNoHandle;
     QVSVFoundItemsController* controller = nullptr;
-    QVariantList smartRecords;
-    bool smartRecordsSet = false;
-    int nextOwnId = kFirstOwnBasketId;
+    QVariantMap localBaskets;  // the saved baskets while the preference holds none (no preferences object)
+    std::function<QVSVFoundItemList()> selectedItems;
+    std::function<void(const QVariantMap&)> modifyHandler;
+    QMenu* menu_ = nullptr;
+    QToolButton* menuBtn = nullptr;
+    QToolButton* removeBtn = nullptr;
+    int manualCreatedCount = 0;
+    bool smallSize = false;
 
     mutable std::mutex columnLock;  // guards baskets
     std::vector<std::shared_ptr<QVSVBasketController>> baskets;
     std::atomic<int> currSelected_{0};
     std::atomic<int> runningJobs{0};
     std::atomic<bool> closing{false};
+    std::atomic<bool> listMade{false};
+    std::atomic<bool> displayJobRuns{false};
+    bool alreadyHappened = false;
     std::vector<std::thread> jobs;  // started and joined on the main thread
 };

@@ -14,6 +14,7 @@
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
+#include "results/ui/QVSVFoundListView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -59,6 +60,8 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     ui_->mainSplitter->setSizes({170, 810});
     resultList_ = std::make_unique<QVSVResultList>(this, ui_->list, ui_->itemsInfoFld, basketColumn.get());
     columnCntrl->setFoundItemsController(resultList_->foundItemsCntrl());
+    columnCntrl->setSelectedItemsProvider([list = ui_->list] { return list->selectedRows(); });
+    connect(columnCntrl, &QVSVBasketCntrl::userInfoMessage, this, [this] { installInfoTimer(kJobInProgressKey); });
     connect(resultList_->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress, this,
             &QVSVResultPanel::takeOverProgress, Qt::QueuedConnection);
     ui_->spinning->setVisible(false);

@@ -1,13 +1,23 @@
+#include "baskets/QVSVBasketJobs.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
+#include "platform/volumes.h"
+#include "results/ui/QVSVFoundListView.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/results/results_support.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
 #include <QMimeData>
 #include <QSet>
 #include <QTest>
@@ -213,17 +223,222 @@ TEST_F(BasketColumnTest, AManualBasketTakesDropsOfThisWindowOnlyWithoutDuplicate
     EXPECT_TRUE(c.deleteBasketAtIndex(manual));
     EXPECT_EQ(c.basketsCount(), 5);
     EXPECT_EQ(c.currSelected(), 0);
+    EXPECT_EQ(c.basketAtIndex(0)->basketId(), QVSVBasketCntrl::kAllItemsBasketId);
+    EXPECT_EQ(c.basketAtIndex(2)->basketId(), QVSVBasketCntrl::kLabelBasketIdBase + 1);
     const std::vector<QVSVItemBasket*> after = all[1]->baskets();
     EXPECT_EQ(after.size(), holders.size() - 1) << "a deleted basket is no longer held by its items";
 }
 
-TEST_F(BasketColumnTest, AUniqueSearchOfOneFolderShowsOnlyTheAllItemsBasket)
+TEST_F(BasketColumnTest, AUniqueSearchOfOneFolderShowsNoLabelBasketsAndEmptyGroupBaskets)
 {
     std::unique_ptr<QVSVResultPanel> panel = showSearch(uniqueCriteria(), {testing_support::folderLocation(a)});
-    ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && !column(*panel).isWorking(); }));
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 3); }));
     settle(*panel);
     QVSVBasketCntrl& c = column(*panel);
-    EXPECT_EQ(c.basketsCount(), 1);
+    EXPECT_FALSE(c.isBasketLabelAtIndex(1)) << "one folder searched: no label basket";
     EXPECT_EQ(c.basketAtIndex(0)->totals().values().count, 2);
     EXPECT_EQ(c.basketAtIndex(0)->totals().values().size, 107u);
+    // The default baskets are there, and hold nothing on a search that found no duplicates.
+    for (int index : {1, 2}) {
+        EXPECT_TRUE(c.isBasketSmartAtIndex(index));
+        EXPECT_EQ(c.basketAtIndex(index)->totals().values().count, 0) << index;
+    }
+}
+
+namespace {
+
+// Answers every alert with the default button and remembers the titles shown.
+class AnsweringPresenter : public AlertPresenter {
+public:
+    int runModal(AlertRequest& request) override
+    {
+        titles.append(request.title);
+        return answer;
+    }
+    void beginSheet(AlertRequest request, QWidget*) override { titles.append(request.title); }
+    int answer = 1;
+    QStringList titles;
+};
+
+QVariantMap savedEntry(int basketId, const QString& name, bool loadAlways, const QVariantMap& rules)
+{
+    QVariantMap criteria = rules;
+    criteria.insert(basket_keys::basketName, name);
+    criteria.insert(basket_keys::loadAlways, loadAlways);
+    return {{basket_keys::basketId, basketId}, {basket_keys::criteria, criteria}};
+}
+
+QVariantMap inOrOutsideFolder(const QString& path, int whichItem)
+{
+    return {{"isLocation", true},
+            {"locationStruct", QVariantMap{{"whichItem", whichItem}, {"path", pl::volumesPathFromNativePath(path)},
+                                           {"searchSubFolder", true}}}};
+}
+
+// A preferences object whose "Baskets" holds the defaults and two saved baskets: "In b" (items under
+// folder b, loaded always) and "In a" (items in folder a, loaded on demand).
+class SavedBasketsTest : public BasketColumnTest {
+protected:
+    void SetUp() override
+    {
+        BasketColumnTest::SetUp();
+        prefs = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.baskets-ui-test")}, nullptr);
+        ASSERT_TRUE(prefs);
+        SetGlobalPrefs(prefs.get());
+        QVariantMap baskets;
+        for (const QVariant& record : basket_jobs::defaultBasketRecords())
+            baskets.insert(record.toMap().value(basket_keys::criteria).toMap().value(basket_keys::basketName).toString(),
+                           record);
+        baskets.insert("In b", savedEntry(3, "In b", true, inOrOutsideFolder(b, 1)));
+        baskets.insert("In a", savedEntry(4, "In a", false, inOrOutsideFolder(a, 1)));
+        baskets.insert("Last Basket id", 4);
+        prefs->setObject(baskets, "Baskets");
+        prefs->setObject(false, QVSVBasketCntrl::kAskDeleteBasketPreference);
+        auto answering = std::make_unique<AnsweringPresenter>();
+        presenter = answering.get();
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(answering));
+    }
+    void TearDown() override
+    {
+        QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
+        SetGlobalPrefs(nullptr);
+    }
+    QVariantMap storedBaskets() const { return prefs->objectForKey("Baskets").toMap(); }
+    static QStringList menuTitles(QVSVBasketCntrl& c, saved_baskets::Menu menu)
+    {
+        QStringList titles;
+        for (const saved_baskets::MenuEntry& e : c.menuEntries(menu))
+            titles.append(e.title);
+        return titles;
+    }
+    static QAction* menuAction(QVSVBasketCntrl& c, const QString& menuKey, const QString& title)
+    {
+        for (QAction* sub : c.basketsMenu()->actions()) {
+            if (!sub->menu() || sub->menu()->objectName() != menuKey)
+                continue;
+            emit sub->menu()->aboutToShow();
+            for (QAction* action : sub->menu()->actions())
+                if (action->text() == title)
+                    return action;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<QVSVPreferences> prefs;
+    AnsweringPresenter* presenter = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SavedBasketsTest, ABasketMarkedToLoadAlwaysIsShownAndFilledOthersWhenLoaded)
+{
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QVSVBasketCntrl& c = column(*panel);
+    ASSERT_EQ(c.basketTitleAtIndex(5), QStringLiteral("In b"));
+    EXPECT_EQ(c.basketAtIndex(5)->totals().values().count, 4) << "the four items found in b";
+    EXPECT_EQ(menuTitles(c, saved_baskets::Menu::Load), QStringList{"In a"});
+    EXPECT_EQ(menuTitles(c, saved_baskets::Menu::Modify), (QStringList{"In b", "In a"}));
+
+    // Loaded from the menu, it is selected and computed then, and the list shows its item.
+    QAction* load = menuAction(c, "Load_Basket_Menu", "In a");
+    ASSERT_TRUE(load);
+    load->trigger();
+    ASSERT_EQ(c.basketsCount(), 7);
+    EXPECT_EQ(c.currSelected(), 6);
+    ASSERT_TRUE(waitUntil([&] {
+        return c.basketAtIndex(6)->isComputed() && !c.isWorking() && panel->resultList()->jobDidTerminate()
+            && panel->resultList()->model()->rowCount() == 1;
+    }));
+    EXPECT_EQ(c.basketAtIndex(6)->totals().values().count, 1);
+    EXPECT_EQ(listNames(*panel), QSet<QString>{QDir(a).filePath("one.txt")});
+    const QList<saved_baskets::MenuEntry> nothing = c.menuEntries(saved_baskets::Menu::Load);
+    ASSERT_EQ(nothing.size(), 1);
+    EXPECT_EQ(nothing[0].tag, saved_baskets::kPlaceholderTag);
+
+    // Hidden, it leaves the window and the selection goes back to all items; its entry stays.
+    QAction* hide = menuAction(c, "Hide_Basket_Menu", "In a");
+    ASSERT_TRUE(hide);
+    hide->trigger();
+    EXPECT_EQ(c.basketsCount(), 6);
+    EXPECT_EQ(c.currSelected(), 0);
+    EXPECT_TRUE(storedBaskets().contains("In a"));
+    ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 5; }));
+}
+
+TEST_F(SavedBasketsTest, RenameAndDeleteThroughTheMenusReachTheEntryInEveryWindow)
+{
+    std::unique_ptr<QVSVResultPanel> first = showDuplicates();
+    std::unique_ptr<QVSVResultPanel> second = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*first, 6) && filled(*second, 6); }));
+    settle(*first);
+    settle(*second);
+    QVSVBasketCntrl& c1 = column(*first);
+    QVSVBasketCntrl& c2 = column(*second);
+
+    // Renamed in the first window through its title field.
+    c1.basketList()->setCurrentRow(5);
+    emit c1.basketList()->itemDoubleClicked(c1.basketList()->item(5));
+    QWidget* row = c1.basketList()->itemWidget(c1.basketList()->item(5));
+    auto* editor = row->findChild<QLineEdit*>("titleEditor");
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->setText("In a");  // taken: refused, the field stays open
+    emit editor->editingFinished();
+    EXPECT_EQ(presenter->titles.size(), 1);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(c1.basketTitleAtIndex(5), "In b");
+    editor->setText("Inside b");
+    emit editor->editingFinished();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(c1.basketTitleAtIndex(5), "Inside b");
+    EXPECT_FALSE(storedBaskets().contains("In b"));
+    EXPECT_EQ(storedBaskets().value("Inside b").toMap().value(basket_keys::basketId).toInt(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c2.basketTitleAtIndex(5), "Inside b") << "the other window shows the new name";
+
+    // Deleted from the second window's menu: asked (the question is silenced here), gone everywhere saved.
+    QAction* del = menuAction(c2, "Delete_Basket_Menu", "Inside b");
+    ASSERT_TRUE(del);
+    del->trigger();
+    EXPECT_EQ(c2.basketsCount(), 5);
+    EXPECT_FALSE(storedBaskets().contains("Inside b"));
+    EXPECT_TRUE(storedBaskets().contains("In a"));
+    EXPECT_EQ(menuTitles(c1, saved_baskets::Menu::Delete), QStringList{"In a"});
+    // The first window still shows its copy; hiding it works, and the defaults can never be deleted.
+    EXPECT_TRUE(c1.hideBasketWithId(3));
+    EXPECT_FALSE(c1.deleteSavedBasketWithId(1));
+    EXPECT_EQ(saved_baskets::sortedByIdBasketsDictionary(storedBaskets()).size(), 3);
+}
+
+TEST_F(SavedBasketsTest, TheRemoveButtonTakesSelectedItemsAndTheDeleteKeyTheBasket)
+{
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QVSVBasketCntrl& c = column(*panel);
+    const int manual = c.newManualBasket("Mine");
+    const QVSVFoundItemList all = panel->resultList()->foundItemsCntrl()->allItems();
+    std::unique_ptr<QMimeData> data(QVSVBasketCntrl::mimeDataForItems(panel->windowId(), all));
+    ASSERT_TRUE(c.dropItems(data.get(), manual));
+    auto* removeBtn = panel->panel()->findChild<QToolButton*>("removeBtn");
+    ASSERT_TRUE(removeBtn);
+    EXPECT_FALSE(removeBtn->isEnabled()) << "not while all items are shown";
+    c.selectBasketAtIndex(manual);
+    EXPECT_TRUE(removeBtn->isEnabled());
+    QVSVFoundListView* list = panel->resultList()->list();
+    ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 5; }));
+    list->selectionModel()->select(panel->resultList()->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(list->selectedRows().size(), 1u);
+    QTest::mouseClick(removeBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 4; }));
+    EXPECT_EQ(c.basketAtIndex(manual)->totals().values().count, 4);
+
+    c.basketList()->setFocus();
+    QTest::keyClick(c.basketList(), Qt::Key_Delete);
+    EXPECT_EQ(c.basketsCount(), 6) << "the Delete key deleted the selected manual basket";
+    EXPECT_EQ(c.currSelected(), 0);
+    QTest::keyClick(c.basketList(), Qt::Key_Delete);
+    EXPECT_EQ(c.basketsCount(), 6) << "the all-items basket stays";
 }

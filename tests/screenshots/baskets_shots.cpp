@@ -30,7 +30,7 @@ struct BasketShotItem {
 
 class BasketColumnShot : public QWidget {
 public:
-    explicit BasketColumnShot(int selectedBasket)
+    explicit BasketColumnShot(int selectedBasket, bool small = false)
     {
         const std::vector<BasketShotItem> items = {
             {"Photos/beach.jpg", 812'000, 1},  {"Backup/beach.jpg", 812'000, 1}, {"Backup/old/beach.jpg", 812'000, 1},
@@ -90,6 +90,7 @@ public:
             column->dropItems(data.get(), manual);
         }
         column->newSearchBasketWithDict(QStringLiteral("beach"), {all.begin(), all.begin() + std::min<size_t>(3, all.size())});
+        column->setSmallSize(small);
         column->selectBasketAtIndex(selectedBasket);
         waited.restart();
         while (!panel_.resultList()->jobDidTerminate() && waited.elapsed() < 10000) {
@@ -122,4 +123,9 @@ SORVANE_SCREENSHOT("basket_column_all_but_one_selected")
 SORVANE_SCREENSHOT("basket_column_manual_selected")
 {
     return std::make_unique<BasketColumnShot>(5);
+}
+
+SORVANE_SCREENSHOT("basket_column_small")
+{
+    return std::make_unique<BasketColumnShot>(3, true);
 }

@@ -76,10 +76,11 @@ void QVSVResultPanel::installActionCommands()
 {
     QVSVFoundListView* list = ui_->list;
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto command = [this](QWidget* holder, const char* key, const QList<QKeySequence>& keys, void (QVSVResultList::*run)()) {
+    auto command = [this, list](QWidget* holder, const char* key, const QList<QKeySequence>& keys, void (QVSVResultList::*run)()) {
         auto* action = new QAction(pl::localizedString(QString::fromLatin1(key)), holder);
         action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
+        // The selection's keys belong to the list: Delete in the basket column deletes a basket, not files.
+        action->setShortcutContext(holder == list ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, run] { (resultList_.get()->*run)(); });
         holder->addAction(action);
     };

@@ -106,7 +106,8 @@ TEST_F(ResultPanelTest, ShowsEveryGroupSortedByGroupAndRefusesToCloseWhileLoadin
 
     panel->setShowWindowTerminated(true);
     presenter->titles.clear();
-    EXPECT_TRUE(panel->windowShouldClose());
+    // The default baskets fill on their own threads; the window closes once they are done.
+    EXPECT_TRUE(waitUntil([&] { return panel->windowShouldClose(); }));
 }
 
 TEST_F(ResultPanelTest, UniqueItemsOpenByNameAndAHeaderClickSortsOnAWorker)

@@ -560,7 +560,10 @@ void QVSVResultList::setupEditMenu(QMenu* menu)
 {
     if (!menu)
         return;
-    QAction* undoItem = menu->findChild<QAction*>(QStringLiteral("undoItem"));
+    QAction* undoItem = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->objectName() == QLatin1String("undoItem"))
+            undoItem = item;
     if (!undoItem || !actions_)
         return;
     QAction* undo = actions_->undoAction();

@@ -516,6 +516,15 @@ uint64_t QVSVFoundItem::folderSize()
     return size_;
 }
 
+void QVSVFoundItem::setFolderSize(uint64_t bytes)
+{
+    if (!isPlainFolder())
+        return;
+    std::lock_guard guard(lockOf(this));
+    size_ = bytes;
+    sizeMeasured = true;
+}
+
 uint64_t QVSVFoundItem::noFolderSize()
 {
     if (!isDirectory_)

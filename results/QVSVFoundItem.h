@@ -122,6 +122,8 @@ public:
     uint64_t size();
     uint64_t folderSize();
     uint64_t noFolderSize();
+    // A plain folder's size as the list's folder-size job measured it now.
+    void setFolderSize(uint64_t bytes);
     QIcon fileIcon();
     QString songName();
     QString artist();

@@ -91,7 +91,7 @@ QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QStrin
     if (id == QLatin1String("Date_Created"))
         return QVariant::fromValue<qulonglong>(item.dateCreated());
     if (id == QLatin1String("Size")) {
-        if (item.isPlainFolder() && !result_prefs::boolValue(result_prefs::calculateFolderSize, false))
+        if (item.isPlainFolder() && !QVSVFoundItemServices::current().calculateFolderSize())
             return QStringLiteral("-");
         return numbers.sizeToFormatString(item.size(), qint16(result_prefs::value(result_prefs::sizeScale, 4).toInt()),
                                           result_prefs::boolValue(result_prefs::doublePrecision, true));

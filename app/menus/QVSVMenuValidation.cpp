@@ -17,4 +17,13 @@ bool validateMenuItem(MenuGroup group, int tag, const State& state)
     return true;
 }
 
+bool validateResultMenuItem(int tag, const ResultListState& state)
+{
+    if (!state.keyWindowIsResultWindow)
+        return false;
+    if (tag == result_menu::kRemoveTag || tag == result_menu::kFlagTag)
+        return state.selectedCount > 0;
+    return true;
+}
+
 }  // namespace menu_validation

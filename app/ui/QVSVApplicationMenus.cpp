@@ -104,7 +104,7 @@ QVSVApplicationMenus::~QVSVApplicationMenus()
 
 QList<QMenu*> QVSVApplicationMenus::topLevelMenus() const
 {
-    return {ui_->applicationMenu, ui_->fileMenu,   ui_->viewMenu,   ui_->searchMenu, ui_->criteriaPanesMenu,
+    return {ui_->applicationMenu, ui_->fileMenu,   ui_->editMenu,   ui_->viewMenu,   ui_->searchMenu, ui_->criteriaPanesMenu,
             ui_->resultMenu,      ui_->labelMenu,  ui_->basketMenu, ui_->windowMenu, ui_->helpMenu};
 }
 
@@ -186,7 +186,7 @@ void QVSVApplicationMenus::connectActions()
     const QList<QMenu*> served = {ui_->fileMenu,   ui_->searchMenu,          ui_->criteriaPanesMenu,
                                   ui_->resultMenu, ui_->labelMenu,           ui_->basketMenu,
                                   ui_->windowMenu, ui_->basketWithFolderMenu, ui_->basketWithParentMenu,
-                                  ui_->viewMenu,   ui_->applicationMenu};
+                                  ui_->viewMenu,   ui_->applicationMenu,     ui_->editMenu};
     for (QMenu* menu : served)
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
 }
@@ -290,8 +290,19 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         if (searchKey && server)
             server(menu == ui_->searchMenu ? Role::Search : Role::CriteriaPanes, menu);
     } else if (menu == ui_->resultMenu || menu == ui_->labelMenu) {
+        // The key result window aims the items it has commands for; the others stay off.
+        if (menu == ui_->resultMenu)
+            disableAndClear(menu, {5, 6, 7, 8, 9, 10, 11});
+        else
+            disableAndClear(menu, {1, 2});
         if (resultKey && server)
             server(menu == ui_->resultMenu ? Role::Result : Role::Label, menu);
+    } else if (menu == ui_->editMenu) {
+        QObject::disconnect(ui_->undoItem, &QAction::triggered, nullptr, nullptr);
+        ui_->undoItem->setEnabled(false);
+        ui_->undoItem->setText(pl::localizedString(kUndoTitleKey));
+        if (resultKey && server)
+            server(Role::Edit, menu);
     } else if (menu == ui_->basketMenu) {
         if (resultKey && server) {
             const QList<QAction*> before = menu->actions();

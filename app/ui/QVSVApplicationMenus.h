@@ -39,6 +39,7 @@ public:
     static inline const QString kUserManual = QStringLiteral("Sorvane! User Manual");
     static inline const QString kQuickLookTitleKey = QStringLiteral("Quick Look");
     static inline const QString kQuickLookToolTipKey = QStringLiteral("Quick_Look_Descr");
+    static inline const QString kUndoTitleKey = QStringLiteral("Undo");
     static constexpr int kWindowMenuFixedItems = 6;
     static constexpr int kFlagItemTag = 10;
     static constexpr int kQuickLookTag = -6;

@@ -2,12 +2,15 @@
 
 #include "actions/QVSVFoundItemMoves.h"
 #include "actions/ui/QVSVResultListActions.h"
+#include "app/menus/QVSVMenuValidation.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/mainthread.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
+#include "platform/system.h"
 #include "results/QVSVColumnSessions.h"
+#include "results/QVSVFolderSizeJob.h"
 #include "results/QVSVListColumns.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -22,7 +25,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -34,6 +39,22 @@ inline const QString kTrashSelectionKey = QStringLiteral("Trash_Selection");
 inline const QString kTrashBasketKey = QStringLiteral("Trash_Basket");
 inline const QString kMoveSelectionKey = QStringLiteral("Move_Selection");
 inline const QString kAskMoveLocationKey = QStringLiteral("ask_move_Location");
+inline const QString kMoveBasketKey = QStringLiteral("Move_Basket");
+inline const QString kCalcFoldersSizeKey = QStringLiteral("CalcFoldersSize");
+inline const QString kCalcFolderRemovedKey = QStringLiteral("Calc_Folder_Removed");
+inline const QString kCalculateFoldersSizeNote = QStringLiteral("calculateFoldersSize");
+inline const QString kUndoKey = QStringLiteral("Undo");
+constexpr int kFolderSizeTickMs = 100;
+
+QAction* menuItemWithTag(const QMenu* menu, int tag)
+{
+    for (QAction* item : menu->actions()) {
+        const QVariant value = item->property("tag");
+        if (value.isValid() && value.toInt() == tag)
+            return item;
+    }
+    return nullptr;
+}
 
 bool onMainThread()
 {
@@ -78,6 +99,8 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
                     &QVSVResultList::performChangeSelectionWork, Qt::UniqueConnection);
         groupInfoForGroupId();
     });
+    pl::NotificationCenter::defaultCenter().addObserver(this, kCalculateFoldersSizeNote, pl::bundleIdentifier(),
+                                                        [this](const pl::Notification&) { calculateFoldersSizeSwitch(); });
     connect(itemsModel.get(), &QVSVFoundItemsModel::userFlagChanged, this, [this] {
         if (!descriptors.empty() && (descriptors.front().key == QLatin1String("Flag")
                                      || descriptors.front().key == QLatin1String("Check")))
@@ -90,6 +113,7 @@ QVSVResultList::~QVSVResultList()
     // A move job still running ends first; what it reports then starts no removal.
     windowWillClose_ = true;
     actions_.reset();
+    folderSizes_.reset();
     if (sortThread.joinable())
         sortThread.join();
     if (removeThread.joinable())
@@ -118,11 +142,16 @@ void QVSVResultList::loadFoundItemsDidTerminate()
              {result_window_keys::wObject, windowObject}});
     }
     jobDidTerminate_ = true;
+    if (QVSVFoundItemServices::current().calculateFolderSize())
+        calculateFoldersSize();
 }
 
 void QVSVResultList::windowWillClose()
 {
     windowWillClose_ = true;
+    // The folder job ends after the folder it is on; the list waits for it when it goes.
+    if (folderSizes_)
+        folderSizes_->stop();
     controller->windowWillClose();
 }
 
@@ -401,7 +430,7 @@ QVSVResultListActions* QVSVResultList::moveActions()
     QVSVResultListActions::Context context;
     context.window = panel ? panel->panel() : listView->window();
     context.listId = QVariant::fromValue<qulonglong>(controller->handle());
-    context.listIsFree = [this] { return jobDidTerminate_.load(); };
+    context.listIsFree = [this] { return listIsFree(); };
     context.isSameSearch = controller->isSameSearch();
     context.excludeFolder = controller->excludeFolder();
     context.flagColumnIsInstalled = itemsModel->columnIdentifiers().contains(QStringLiteral("Flag"));
@@ -425,15 +454,44 @@ bool QVSVResultList::trashAction()
 
 bool QVSVResultList::moveSelection()
 {
-    const QVSVFoundItemList selected = listView->selectedRows();
-    if (selected.empty() || !jobDidTerminate_.load() || moveActions()->isBusy()) {
+    return moveToChosenFolder(listView->selectedRows(), kMoveSelectionKey);
+}
+
+bool QVSVResultList::moveAction()
+{
+    return moveToChosenFolder(controller->items(), kMoveBasketKey);
+}
+
+bool QVSVResultList::moveToChosenFolder(const QVSVFoundItemList& items, const QString& infoKey)
+{
+    if (items.empty() || !listIsFree() || moveActions()->isBusy()) {
         QApplication::beep();
         return false;
     }
-    const QString folder = QFileDialog::getExistingDirectory(listView->window(), pl::localizedString(kAskMoveLocationKey));
+    const QString folder = askMoveLocation_
+                               ? askMoveLocation_(listView->window())
+                               : QFileDialog::getExistingDirectory(listView->window(), pl::localizedString(kAskMoveLocationKey));
     if (folder.isEmpty())
         return false;
-    return moveActions()->moveItems(moveItemsFromFoundItems(selected), kMoveSelectionKey, folder);
+    return moveActions()->moveItems(moveItemsFromFoundItems(items), infoKey, folder);
+}
+
+bool QVSVResultList::removeFromList()
+{
+    const QVSVFoundItemList selected = listView->selectedRows();
+    if (selected.empty() || !listIsFree() || actionsAreBusy()) {
+        QApplication::beep();
+        return false;
+    }
+    QList<quint64> ids;
+    for (const QVSVFoundItemPtr& item : selected)
+        ids.append(item->id());
+    return removeGoneItems(ids, false);
+}
+
+bool QVSVResultList::listIsFree() const
+{
+    return jobDidTerminate_.load() && !isGatheringSize();
 }
 
 bool QVSVResultList::actionsAreBusy() const
@@ -443,7 +501,7 @@ bool QVSVResultList::actionsAreBusy() const
 
 bool QVSVResultList::removeGoneItems(const QList<quint64>& ids, bool isTrashed)
 {
-    if (!jobDidTerminate_.load() || windowWillClose_)
+    if (!listIsFree() || windowWillClose_)
         return windowWillClose_;
     QVSVFoundItemList items;
     for (const quint64 id : ids)
@@ -474,4 +532,131 @@ bool QVSVResultList::removeGoneItems(const QList<quint64>& ids, bool isTrashed)
         }, Qt::QueuedConnection);
     });
     return true;
+}
+
+// ---- application menus ----
+
+void QVSVResultList::setupResultMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    namespace tags = menu_validation::result_menu;
+    const menu_validation::ResultListState state{true, int(listView->selectedRows().size())};
+    auto aim = [&](int tag, void (QVSVResultList::*run)()) {
+        QAction* item = menuItemWithTag(menu, tag);
+        if (!item)
+            return;
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        connect(item, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        item->setEnabled(menu_validation::validateResultMenuItem(tag, state));
+    };
+    // Burn, export, the flag item and the drawer's info are not offered by this list.
+    aim(tags::kMoveTag, &QVSVResultList::moveActionCommand);
+    aim(tags::kTrashTag, &QVSVResultList::trashActionCommand);
+    aim(tags::kRemoveTag, &QVSVResultList::removeFromListCommand);
+}
+
+void QVSVResultList::setupEditMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    QAction* undoItem = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->objectName() == QLatin1String("undoItem"))
+            undoItem = item;
+    if (!undoItem || !actions_)
+        return;
+    QAction* undo = actions_->undoAction();
+    disconnect(undoItem, &QAction::triggered, nullptr, nullptr);
+    connect(undoItem, &QAction::triggered, undo, &QAction::trigger);
+    undoItem->setEnabled(undo->isEnabled());
+    if (undo->isEnabled())
+        undoItem->setText(pl::localizedString(kUndoKey) + QLatin1Char(' ') + undo->text());
+}
+
+// ---- folder sizes ----
+
+bool QVSVResultList::isGatheringSize() const
+{
+    return folderSizes_ && folderSizes_->isRunning();
+}
+
+void QVSVResultList::calculateFoldersSizeSwitch()
+{
+    if (QVSVFoundItemServices::current().calculateFolderSize())
+        calculateFoldersSize();
+    else if (folderSizes_)
+        folderSizes_->stop();
+}
+
+void QVSVResultList::calculateFoldersSize()
+{
+    if (controller->excludeFolder() || windowWillClose_ || isGatheringSize())
+        return;
+    if (!folderSizes_) {
+        auto measure = [](const QString& path) { return quint64(QVSVFoundItemServices::current().folderSize(path)); };
+        // The size goes to the item that still carries the id: one removed meanwhile is not found.
+        auto apply = [this](QVSVFoundItemId id, quint64 size) {
+            if (QVSVFoundItemPtr item = controller->itemWithId(id))
+                item->setFolderSize(size);
+        };
+        folderSizes_ = std::make_unique<QVSVFolderSizeJob>(measure, apply);
+        connect(folderSizes_.get(), &QVSVFolderSizeJob::finished, this,
+                [this](const QVSVFolderSizeJob::Result& result) { folderSizesEnded(result.stopped); });
+        folderSizeTimer_ = new QTimer(this);
+        folderSizeTimer_->setInterval(kFolderSizeTickMs);
+        connect(folderSizeTimer_, &QTimer::timeout, this, &QVSVResultList::updateFolderSizeProgress);
+    }
+    // A copy of the shown list taken now: the job never reads rows that a sort or a removal moves.
+    QList<QVSVFolderSizeJob::Entry> entries;
+    for (const QVSVFoundItemPtr& item : controller->items())
+        entries.append({item->id(), item->isPlainFolder() ? item->nativePath() : QString()});
+    sizeHasActivated_ = false;
+    folderSizes_->start(std::move(entries), controller->foldersCount());
+    folderSizeTimer_->start();
+}
+
+void QVSVResultList::updateFolderSizeProgress()
+{
+    if (!folderSizes_ || !folderSizes_->isRunning())
+        return;
+    // The progress line is taken only while no other job of the list holds it.
+    if (!sizeHasActivated_ && jobDidTerminate_.load()) {
+        sizeHasActivated_ = true;
+        if (controller->basketCntrl())
+            controller->basketCntrl()->jobForDisplayingDidStart();
+        jobDidTerminate_ = false;
+        startTime_ = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    }
+    if (sizeHasActivated_ && panel)
+        panel->installProgressTimerWithMessage(FillPlaceholders(
+            pl::localizedString(kCalcFoldersSizeKey),
+            {formattedNumber(folderSizes_->calculatedFolders()), formattedNumber(folderSizes_->foldersCount())}));
+}
+
+void QVSVResultList::folderSizesEnded(bool stopped)
+{
+    if (folderSizeTimer_)
+        folderSizeTimer_->stop();
+    if (windowWillClose_)
+        return;
+    const int rows = itemsModel->rowCount();
+    if (rows > 0)
+        emit itemsModel->dataChanged(itemsModel->index(0, 0), itemsModel->index(rows - 1, itemsModel->columnCount() - 1));
+    if (sizeHasActivated_) {
+        sizeHasActivated_ = false;
+        jobDidTerminate_ = true;
+        if (controller->basketCntrl())
+            controller->basketCntrl()->jobForDisplayingDidEnd();
+        startTime_ = 0;
+    }
+    if (stopped && panel)
+        panel->installInfoTimer(kCalcFolderRemovedKey);
+    emit folderSizesDidEnd();
+}
+
+void QVSVResultList::abortJobAction()
+{
+    result_prefs::setValue(result_prefs::calculateFolderSize, false);
+    pl::NotificationCenter::defaultCenter().post(kCalculateFoldersSizeNote, pl::bundleIdentifier());
 }

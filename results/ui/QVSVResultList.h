@@ -6,10 +6,14 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
 class QLabel;
+class QMenu;
+class QTimer;
+class QVSVFolderSizeJob;
 class QVSVFoundListView;
 class QVSVResultListActions;
 class QVSVResultPanel;
@@ -69,9 +73,32 @@ public:
     bool trashSelection();  // the selected rows
     bool trashAction();     // the list the window shows
     bool moveSelection();   // the selected rows, to a folder the user chooses
+    bool moveAction();      // the list the window shows, to a folder the user chooses
+    bool removeFromList();  // the selected rows leave the list; the files stay
     void trashSelectionCommand() { trashSelection(); }
     void trashActionCommand() { trashAction(); }
     void moveSelectionCommand() { moveSelection(); }
+    void moveActionCommand() { moveAction(); }
+    void removeFromListCommand() { removeFromList(); }
+    // The folder question of a move; a file dialog unless a test installs its own answer.
+    using AskMoveLocation = std::function<QString(QWidget* window)>;
+    void setAskMoveLocation(AskMoveLocation ask) { askMoveLocation_ = std::move(ask); }
+    // No list job runs and no folder sizes are measured: the gate of every action.
+    bool listIsFree() const;
+
+    // ---- application menus, aimed at this list while its window is key ----
+    void setupResultMenu(QMenu* menu);
+    void setupEditMenu(QMenu* menu);
+
+    // ---- folder sizes ----
+    bool isGatheringSize() const;
+    // Starts measuring the shown list's folders when "Calculate Folder Size" is on and folders were searched.
+    void calculateFoldersSize();
+    // The preference changed (in any window): start, or stop a running job.
+    void calculateFoldersSizeSwitch();
+    // The stop button while sizes are measured: the preference goes off in every window.
+    void abortJobAction();
+    QVSVFolderSizeJob* folderSizeJob() const { return folderSizes_.get(); }
     // A job of the move engine runs, or gone items wait to be dropped.
     bool actionsAreBusy() const;
     // Drops the gone items from the list, groups and baskets on a worker thread; false (nothing done)
@@ -81,11 +108,15 @@ public:
 signals:
     void sortDidEnd();
     void removalDidEnd();
+    void folderSizesDidEnd();
 
 private:
     void installHeader();
     void headerClicked(int section);
     void markAsFlagged();
+    bool moveToChosenFolder(const QVSVFoundItemList& items, const QString& infoKey);
+    void updateFolderSizeProgress();
+    void folderSizesEnded(bool stopped);
 
     QPointer<QVSVResultPanel> panel;
     QVSVFoundListView* listView;
@@ -100,6 +131,10 @@ private:
     std::thread sortThread;
     std::thread removeThread;
     std::unique_ptr<QVSVResultListActions> actions_;
+    AskMoveLocation askMoveLocation_;
+    std::unique_ptr<QVSVFolderSizeJob> folderSizes_;
+    QTimer* folderSizeTimer_ = nullptr;
+    bool sizeHasActivated_ = false;
     bool columnsChanging = false;
     std::atomic<bool> windowWillClose_{false};
     int currSelectedGroup_ = 0;

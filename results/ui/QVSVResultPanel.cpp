@@ -14,7 +14,7 @@
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
-#include "results/ui/QVSVFoundListView.h"
+#include "app/menus/QVSVWindowRegistry.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -67,9 +67,20 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     ui_->spinning->setVisible(false);
     ui_->abortJobBtn->setText(pl::localizedString(kStopKey));
     ui_->abortJobBtn->setVisible(false);
-    connect(ui_->abortJobBtn, &QPushButton::clicked, this,
-            [this] { resultList_->foundItemsCntrl()->abortJob(); });
+    connect(ui_->abortJobBtn, &QPushButton::clicked, this, [this] {
+        if (resultList_->isGatheringSize())
+            resultList_->abortJobAction();
+        else
+            resultList_->foundItemsCntrl()->abortJob();
+    });
     installActionCommands();
+    // The application's Result and Edit menus act on this window's list while it is key.
+    QVSVWindowRegistry::shared().setMenuServer(panel_, [this](QVSVWindowRegistry::MenuRole role, QMenu* menu) {
+        if (role == QVSVWindowRegistry::MenuRole::Result)
+            resultList_->setupResultMenu(menu);
+        else if (role == QVSVWindowRegistry::MenuRole::Edit)
+            resultList_->setupEditMenu(menu);
+    });
 }
 
 void QVSVResultPanel::installActionCommands()
@@ -98,6 +109,7 @@ QVSVResultPanel::~QVSVResultPanel()
     // The column's jobs read the found items: they end before the list goes.
     if (auto* column = dynamic_cast<QVSVBasketCntrl*>(basketColumn.get()))
         column->windowWillClose();
+    QVSVWindowRegistry::shared().setMenuServer(panel_, nullptr);
     resultList_.reset();
     pl::HandleRegistry::shared().remove(selfHandle);
     delete panel_.data();

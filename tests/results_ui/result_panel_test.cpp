@@ -1,6 +1,9 @@
 #include "actions/ui/QVSVResultListActions.h"
 #include "core/ui_text/QVSVErrorDelegate.h"
+#include "platform/notify.h"
 #include "platform/strings.h"
+#include "platform/system.h"
+#include "results/QVSVFolderSizeJob.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
@@ -10,6 +13,7 @@
 #include "ui_ResultPanel.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QHeaderView>
@@ -18,6 +22,9 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -222,4 +229,132 @@ TEST_F(ResultPanelTest, TheSelectionGoesToTheTrashAndLeavesTheListWhileTheWindow
     for (const QString& path : chosen)
         EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(trash_records::recordFiles().isEmpty());
+}
+
+namespace {
+
+// Folder sizes on, measured for real; a test may hold the measuring back or slow it down.
+class FolderSizeServices : public QVSVFoundItemServices {
+public:
+    bool calculateFolderSize() const override { return on.load(); }
+    uint64_t folderSize(const QString& nativePath) const override
+    {
+        ++calls;
+        while (held.load())
+            QThread::msleep(5);
+        if (delayMs > 0)
+            QThread::msleep(delayMs);
+        return QVSVFoundItemServices::folderSize(nativePath);
+    }
+    mutable std::atomic<int> calls{0};
+    std::atomic<bool> on{true};
+    std::atomic<bool> held{false};
+    int delayMs = 0;
+};
+
+class FolderSizeTest : public ResultPanelTest {
+protected:
+    void SetUp() override
+    {
+        ResultPanelTest::SetUp();
+        QVSVFoundItemServices::install(&services);
+    }
+    void TearDown() override
+    {
+        QVSVFoundItemServices::install(nullptr);
+        ResultPanelTest::TearDown();
+    }
+    // Two same-named folders of different sizes, each with a same-named file: a search that lists folders.
+    std::unique_ptr<QVSVResultPanel> showFolders()
+    {
+        root = makeTree({{"a/d/one.txt", QByteArray(100, 'x')}, {"b/d/one.txt", QByteArray(100, 'x')},
+                         {"b/d/more.bin", QByteArray(50, 'y')}});
+        return showSearch({{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}}, root);
+    }
+    static QVSVFoundItemPtr itemAt(QVSVResultList* list, const QString& path)
+    {
+        for (const QVSVFoundItemPtr& item : list->foundItemsCntrl()->allItems())
+            if (item->nativePath() == path)
+                return item;
+        return nullptr;
+    }
+    FolderSizeServices services;
+    QString root;
+};
+
+}  // namespace
+
+TEST_F(FolderSizeTest, SizesFollowTheContentAndReachTheirOwnItemsWhateverTheListDoesMeanwhile)
+{
+    services.held = true;
+    std::unique_ptr<QVSVResultPanel> panel = showFolders();
+    QVSVResultList* list = panel->resultList();
+    panel->setShowWindowTerminated(true);
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 4 && services.calls.load() == 1; }));
+    const QVSVFoundItemPtr folderA = itemAt(list, root + "/a/d");
+    const QVSVFoundItemPtr folderB = itemAt(list, root + "/b/d");
+    ASSERT_TRUE(folderA && folderB);
+    // While folders are measured every action is refused and the progress line is the job's.
+    EXPECT_TRUE(list->isGatheringSize());
+    ASSERT_TRUE(waitUntil([&] { return !list->jobDidTerminate(); }));
+    EXPECT_FALSE(list->trashAction());
+    // The rows move and one folder's file leaves the list before the job gets on.
+    list->foundItemsCntrl()->sortDataUsingDescriptors({{QStringLiteral("Path"), false}});
+    list->model()->reload();
+    const QVSVFoundItemPtr fileA = itemAt(list, root + "/a/d/one.txt");
+    list->foundItemsCntrl()->removeFromList({fileA}, false);
+    services.held = false;
+    ASSERT_TRUE(waitUntil([&] { return !list->isGatheringSize() && list->jobDidTerminate(); }));
+    EXPECT_EQ(folderA->size(), 100u);
+    EXPECT_EQ(folderB->size(), 150u);
+    const QHash<QVSVFoundItemId, quint64> sizes = list->folderSizeJob()->sizes();
+    EXPECT_EQ(sizes.value(folderA->id()), 100u);
+    EXPECT_EQ(sizes.value(folderB->id()), 150u);
+    EXPECT_EQ(sizes.size(), 2);
+    const int sizeColumn = list->model()->columnOf(QStringLiteral("Size"));
+    const int rowB = list->model()->rowOfItem(folderB.get());
+    ASSERT_GE(rowB, 0);
+    EXPECT_NE(list->model()->index(rowB, sizeColumn).data().toString(), QStringLiteral("-"));
+
+    // A folder whose content grew is measured again by the next job.
+    QFile grow(root + "/a/d/new.bin");
+    ASSERT_TRUE(grow.open(QIODevice::WriteOnly));
+    grow.write(QByteArray(200, 'z'));
+    grow.close();
+    list->calculateFoldersSize();
+    ASSERT_TRUE(waitUntil([&] { return !list->isGatheringSize() && list->jobDidTerminate(); }));
+    EXPECT_EQ(folderA->size(), 300u);
+    EXPECT_EQ(folderB->size(), 150u);
+}
+
+TEST_F(FolderSizeTest, TurningThePreferenceOffStopsTheJobAndSaysSo)
+{
+    services.held = true;
+    std::unique_ptr<QVSVResultPanel> panel = showFolders();
+    QVSVResultList* list = panel->resultList();
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 4 && services.calls.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !list->jobDidTerminate(); }));
+    services.on = false;
+    pl::NotificationCenter::defaultCenter().post(QStringLiteral("calculateFoldersSize"), pl::bundleIdentifier());
+    QSignalSpy ended(list, &QVSVResultList::folderSizesDidEnd);
+    services.held = false;
+    ASSERT_TRUE(waitUntil([&] { return ended.count() == 1 && list->jobDidTerminate(); }));
+    EXPECT_EQ(services.calls.load(), 1) << "the job ends after the folder it is on";
+    EXPECT_TRUE(list->folderSizeJob()->wasStopped());
+    EXPECT_EQ(panel->statusText(), pl::localizedString(QStringLiteral("Calc_Folder_Removed")));
+}
+
+TEST_F(FolderSizeTest, AWindowClosedWhileFoldersAreMeasuredWaitsForTheFolderItIsOn)
+{
+    services.delayMs = 300;
+    std::unique_ptr<QVSVResultPanel> panel = showFolders();
+    QVSVResultList* list = panel->resultList();
+    ASSERT_TRUE(waitUntil([&] { return services.calls.load() == 1; }));
+    EXPECT_TRUE(list->isGatheringSize());
+    panel->setShowWindowTerminated(true);
+    panel->windowWillClose();
+    panel.reset();
+    EXPECT_EQ(services.calls.load(), 1);
+    // Nothing of the closed window is called afterwards.
+    QCoreApplication::processEvents();
 }

@@ -1,0 +1,186 @@
+// The application's Result and Edit menus aimed at a real result window.
+#include "actions/QVSVTrashRecord.h"
+#include "actions/ui/QVSVResultListActions.h"
+#include "app/menus/QVSVMenuValidation.h"
+#include "app/menus/QVSVWindowRegistry.h"
+#include "app/ui/QVSVApplicationMenus.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "tests/app_ui/app_ui_support.h"
+#include "tests/results/results_support.h"
+#include "ui_MainMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMainWindow>
+#include <QTest>
+
+using namespace results_testing;
+namespace tags = menu_validation::result_menu;
+
+TEST(ResultMenuValidation, ItemsNeedAKeyResultWindowAndRemovingASelection)
+{
+    struct Case {
+        int tag;
+        bool resultKey;
+        int selected;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {tags::kTrashTag, true, 0, true},   {tags::kMoveTag, true, 0, true},    {tags::kRemoveTag, true, 0, false},
+        {tags::kRemoveTag, true, 2, true},  {tags::kFlagTag, true, 0, false},   {tags::kTrashTag, false, 3, false},
+        {tags::kMoveTag, false, 3, false},  {tags::kRemoveTag, false, 3, false}, {tags::kExportTag, true, 1, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(menu_validation::validateResultMenuItem(c.tag, {c.resultKey, c.selected}), c.enabled)
+            << c.tag << " " << c.resultKey << " " << c.selected;
+}
+
+namespace {
+
+struct ResultWindowMenus : ::testing::Test {
+    app_ui_testing::ScopedAppPrefs prefs;
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVApplicationMenus menus{QVSVApplicationMenus::Commands{}};
+    QMainWindow searchWindow;
+    std::unique_ptr<QVSVResultPanel> panel;
+    QString root;
+
+    void SetUp() override
+    {
+        root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                         {"c/one.txt", QByteArray(100, 'x')}});
+        QObject owner;
+        testing_support::QuietSearchDelegate progress;
+        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, owner);
+        panel = std::make_unique<QVSVResultPanel>();
+        panel->showResult(run.info, std::move(run.engine));
+        ASSERT_TRUE(waitUntil([&] { return list()->jobDidTerminate() && list()->model()->rowCount() == 3; }));
+        panel->setShowWindowTerminated(true);
+        QVSVWindowRegistry::shared().addSearchWindow(&searchWindow);
+        QVSVWindowRegistry::shared().addResultWindow(panel->panel(), &searchWindow);
+        searchWindow.show();
+        panel->panel()->show();
+    }
+    void TearDown() override
+    {
+        if (panel)
+            panel->windowWillClose();
+    }
+    QVSVResultList* list() const { return panel->resultList(); }
+    void makeKey(QWidget* window)
+    {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 2000));
+    }
+    QAction* resultItem(int tag)
+    {
+        menus.menuNeedsUpdate(ResultMenu());
+        return QVSVApplicationMenus::itemWithTag(ResultMenu(), tag);
+    }
+    QAction* undoItem()
+    {
+        menus.menuNeedsUpdate(menus.outlets().editMenu);
+        return menus.outlets().undoItem;
+    }
+    // The user's answer in the move options sheet: it closes, the result window is key again.
+    void answerSheet(const QVariantMap& answer)
+    {
+        QVSVResultListActions* actions = list()->moveActions();
+        actions->movePanel()->panel()->hide();
+        actions->continueToMove(answer);
+        makeKey(panel->panel());
+    }
+    void select(int row)
+    {
+        list()->list()->selectionModel()->select(list()->model()->index(row, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+};
+
+}  // namespace
+
+TEST_F(ResultWindowMenus, TheKeyResultWindowEnablesWhatItsListOffers)
+{
+    makeKey(panel->panel());
+    EXPECT_TRUE(resultItem(tags::kTrashTag)->isEnabled());
+    EXPECT_TRUE(resultItem(tags::kMoveTag)->isEnabled());
+    EXPECT_FALSE(resultItem(tags::kRemoveTag)->isEnabled()) << "nothing selected";
+    // Burn, export, flag and info are no commands of the list: they stay off.
+    for (int tag : {tags::kBurnTag, tags::kExportTag, tags::kFlagTag, tags::kInfoTag})
+        EXPECT_FALSE(resultItem(tag)->isEnabled()) << tag;
+    EXPECT_FALSE(undoItem()->isEnabled());
+    select(0);
+    EXPECT_TRUE(resultItem(tags::kRemoveTag)->isEnabled());
+
+    makeKey(&searchWindow);
+    for (int tag : {tags::kMoveTag, tags::kTrashTag, tags::kRemoveTag})
+        EXPECT_FALSE(resultItem(tag)->isEnabled()) << tag;
+    EXPECT_FALSE(undoItem()->isEnabled());
+
+    // Remove from List takes the selected row out and leaves the file alone.
+    makeKey(panel->panel());
+    const QString kept = list()->list()->selectedRows().front()->nativePath();
+    resultItem(tags::kRemoveTag)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return list()->jobDidTerminate() && list()->model()->rowCount() == 2; }));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
+TEST_F(ResultWindowMenus, TrashAndMoveFromTheMenuRunTheListsRoadAndUndoPutsTheMoveBack)
+{
+    makeKey(panel->panel());
+    QVSVResultListActions* actions = list()->moveActions();
+    actions->setQuestions(nullptr);
+    // One item is flagged: the sheet's answer "unflagged items" sends the other two to the Trash.
+    const QVSVFoundItemPtr flagged = list()->model()->itemAtRow(0);
+    flagged->setUserFlag();
+    QStringList trashed;
+    for (int row = 1; row < 3; ++row)
+        trashed << list()->model()->itemAtRow(row)->nativePath();
+
+    resultItem(tags::kTrashTag)->trigger();
+    ASSERT_TRUE(actions->movePanel()->panel()->isVisible());
+    answerSheet({{QStringLiteral("isTrash"), true}, {QStringLiteral("option"), 1}});
+    // The same gate as every command: refused while the job runs.
+    const int refusals = actions->refusals();
+    resultItem(tags::kTrashTag)->trigger();
+    EXPECT_EQ(actions->refusals(), refusals + 1);
+    ASSERT_TRUE(waitUntil([&] { return !list()->actionsAreBusy() && list()->jobDidTerminate(); }));
+    ASSERT_EQ(list()->model()->rowCount(), 1);
+    EXPECT_EQ(list()->model()->itemAtRow(0), flagged);
+    for (const QString& path : trashed)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(trash_records::recordFiles().size(), 1);
+    EXPECT_FALSE(undoItem()->isEnabled()) << "the Trash comes back through Restore, not Undo";
+
+    // Move or Copy… moves the shown list to the chosen folder; Undo in the Edit menu puts it back.
+    const QString destination = root + "/moved";
+    ASSERT_TRUE(QDir().mkpath(destination));
+    QString asked;
+    list()->setAskMoveLocation([&](QWidget*) {
+        asked = destination;
+        return destination;
+    });
+    const QString original = flagged->nativePath();
+    resultItem(tags::kMoveTag)->trigger();
+    EXPECT_EQ(asked, destination);
+    answerSheet({{QStringLiteral("isTrash"), false}, {QStringLiteral("option"), 0}});
+    ASSERT_TRUE(waitUntil([&] { return !list()->actionsAreBusy() && list()->jobDidTerminate(); }));
+    EXPECT_EQ(list()->model()->rowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(original));
+    EXPECT_TRUE(QFileInfo::exists(destination + "/one.txt"));
+    QAction* undo = undoItem();
+    ASSERT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(undo->text().startsWith(QStringLiteral("Undo "))) << undo->text().toStdString();
+    undo->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !list()->actionsAreBusy(); }));
+    EXPECT_TRUE(QFileInfo::exists(original));
+    EXPECT_FALSE(QFileInfo::exists(destination + "/one.txt"));
+    EXPECT_FALSE(undoItem()->isEnabled()) << "one undo level";
+}

@@ -52,11 +52,7 @@ PY
 
 e2e_start_app
 search=$(e2e_wait_window '^Search$' 30)
-e2e_click "$search" 29 592   # "Add", the first location button below the list
-panel=$(e2e_wait_window '^Choose folders or smart folders to search$')
-e2e_type "$panel" "$tree"
-e2e_key "$panel" Return
-e2e_wait_no_window '^Choose folders or smart folders to search$'
+e2e_add_location "$search" "$tree"
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$tree'"* ]]; }
 e2e_wait_for 10 _added || e2e_fail "\"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
 
@@ -84,8 +80,8 @@ e2e_wait_for 10 checkbox || e2e_fail "no check box of the added folder"
 read -r box_x box_y < <(checkbox)
 e2e_click "$search" "$box_x" "$box_y"
 
-read -r width height < <(xdotool getwindowgeometry "$search" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }')
-e2e_click "$search" $((width - 51)) $((height - 20))   # "Search", at the window's lower right corner
+read -r button_x button_y < <(e2e_search_button "$search")
+e2e_click "$search" "$button_x" "$button_y"
 result=$(e2e_wait_window '^Duplicates$' 60)
 
 # Shading down the left edge of the list: a rule (199), a band of a dark group (219), a rule, a light

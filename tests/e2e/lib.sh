@@ -30,6 +30,8 @@
 #   e2e_summary_left WID           left edge (window x) of the advanced mode's summary text
 #   e2e_criteria_boxes WID         centres "x y" of the check boxes in the criteria panes, top to bottom
 #   e2e_location_boxes WID         centres "x y" of the location list's check boxes, top to bottom
+#   e2e_choose_basket WID N        in a result window, select the basket N rows under "All Items" (the first
+#                                  row of the basket column, selected when the window opens)
 #   e2e_add_location WID FOLDER    add a folder to a search window's locations with the Add button
 #   e2e_screenshot NAME            the whole display as $E2E_ARTIFACTS/NAME.png
 #   e2e_pixel_tool ARGS...         python3 over the screen file $E2E_SCREEN (see pixels.py)
@@ -207,4 +209,22 @@ e2e_location_boxes() {
   local x y width height
   read -r x y width height < <(e2e_geometry "$1")
   e2e_boxes "$1" 60 40 50 $((height - 100))
+}
+
+_e2e_selected_row() {
+  local x y width height hit
+  read -r x y width height < <(e2e_geometry "$1")
+  # The selection's colour, in the left part of the window where the basket column is.
+  hit=$(e2e_pixel_tool find "$x" $((y + 30)) 200 200 48 140 198) || return 1
+  read -r hx hy <<<"$hit"
+  echo $((hx - x + 20)) $((hy - y + 6))
+}
+
+e2e_choose_basket() {
+  e2e_wait_for 20 _e2e_selected_row "$1" || e2e_fail "no selected basket in the result window"
+  local point downs=()
+  point=$(_e2e_selected_row "$1")
+  e2e_click "$1" $point
+  for (( i = 0; i < $2; i++ )); do downs+=(Down); done
+  e2e_key "$1" "${downs[@]}"
 }

@@ -4,6 +4,7 @@
   pixels.py SCREEN hlines X Y W H GREY          rows (from Y) where a line of that grey spans most of X..X+W
   pixels.py SCREEN boxes X Y W H                centres "x y" of the check boxes (light squares in a dark
                                                 outline) inside the rectangle, top to bottom
+  pixels.py SCREEN find X Y W H R G B            first pixel "x y" of that colour in the rectangle, row by row
   pixels.py SCREEN run X Y W GREY [MIN]         start of the longest run of that grey on row Y in X..X+W, or of
                                                 the first one at least MIN long (-1: none)
 """
@@ -89,6 +90,15 @@ def longest_run(screen, x0, y, w, level, least=0):
     return -1 if least else best[1]
 
 
+def find(screen, x0, y0, w, h, r, g, b):
+    _, _, width, height, _ = screen
+    for y in range(y0, min(y0 + h, height)):
+        for x in range(x0, min(x0 + w, width)):
+            if pixel(screen, x, y) == (r, g, b):
+                return x, y
+    return None
+
+
 def main():
     screen = read_screen(sys.argv[1])
     command = sys.argv[2]
@@ -100,6 +110,11 @@ def main():
     elif command == 'boxes':
         for cx, cy in boxes(screen, *map(int, sys.argv[3:7])):
             print(cx, cy)
+    elif command == 'find':
+        hit = find(screen, *map(int, sys.argv[3:10]))
+        if hit is None:
+            sys.exit(1)
+        print(*hit)
     elif command == 'run':
         print(longest_run(screen, *map(int, sys.argv[3:])))
     else:

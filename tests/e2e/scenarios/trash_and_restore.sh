@@ -54,7 +54,7 @@ done
 result=$(e2e_wait_window '^Duplicates' 60)
 
 # The basket, then the command that moves the shown list to the Trash, confirmed in its sheet.
-press "$result" 90 88
+e2e_choose_basket "$result" 2   # "All but one item of each duplicate group"
 e2e_key "$result" ctrl+shift+BackSpace
 # The sheet, window-modal and untitled, takes the keys: Continue is its default button.
 e2e_wait_for 1 false || true

@@ -56,26 +56,8 @@ e2e_add_location "$search" "$tree"
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$tree'"* ]]; }
 e2e_wait_for 10 _added || e2e_fail "\"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
 
-# The added folder is the last row: its check box is the lowest square outline in the column of check boxes.
-checkbox() {
-  grab "$search" | python3 -c '
-import sys
-rows = [bytes.fromhex(line.strip()) for line in sys.stdin]
-best = None
-for x in range(60, 110):
-    y = 40
-    while y < min(len(rows), 560):
-        run = 0
-        while y + run < len(rows) and rows[y + run][x] < 200 and rows[y + run][x + 1] > 200:
-            run += 1
-        if 10 <= run <= 20 and rows[y - 1][x + 6] < 200 and rows[y + run][x + 6] < 200:
-            if best is None or y > best[1]:
-                best = (x, y, run)
-        y += max(run, 1)
-if best is None:
-    sys.exit(1)
-print(best[0] + 1 + best[2] // 2, best[1] + best[2] // 2)'
-}
+# The added folder is the last row: its check box is the lowest one in the location list.
+checkbox() { e2e_location_boxes "$search" | tail -n 1 | grep .; }
 e2e_wait_for 10 checkbox || e2e_fail "no check box of the added folder"
 read -r box_x box_y < <(checkbox)
 e2e_click "$search" "$box_x" "$box_y"

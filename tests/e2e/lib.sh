@@ -20,6 +20,19 @@
 #   e2e_wait_pref KEY VALUE [T]    wait until the preference has that value
 #   e2e_wait_exit [T]              wait until Sorvane has ended; fails when it is still running
 #   e2e_wait_for [T] CMD...        wait until CMD succeeds
+#   e2e_geometry WID               "x y width height" of the window on the screen
+#   e2e_boxes WID X Y W H          centres "x y" (window coordinates) of the check boxes drawn in that
+#                                  rectangle of the window, top to bottom
+#   e2e_search_button WID          "x y" of a search window's Search button: at the lower right of the
+#                                  window, left of the summary panel when that is shown
+#   e2e_basic_left WID             left edge (window x) of the basic mode's dark area, on the row of its
+#                                  ninth collection ("Other documents", 406 down)
+#   e2e_summary_left WID           left edge (window x) of the advanced mode's summary text
+#   e2e_criteria_boxes WID         centres "x y" of the check boxes in the criteria panes, top to bottom
+#   e2e_location_boxes WID         centres "x y" of the location list's check boxes, top to bottom
+#   e2e_choose_basket WID N        in a result window, select the basket N rows under "All Items" (the first
+#                                  row of the basket column, selected when the window opens)
+#   e2e_add_location WID FOLDER    add a folder to a search window's locations with the Add button
 #   e2e_screenshot NAME            the whole display as $E2E_ARTIFACTS/NAME.png
 #   e2e_pixel_tool ARGS...         python3 over the screen file $E2E_SCREEN (see pixels.py)
 #   e2e_fail MESSAGE               end the scenario as failed
@@ -136,4 +149,82 @@ e2e_pixel_tool() {
 
 e2e_screenshot() {
   e2e_pixel_tool png "$E2E_ARTIFACTS/$1.png" 2>/dev/null || true
+}
+
+e2e_geometry() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+e2e_boxes() {
+  local x y width height
+  read -r x y width height < <(e2e_geometry "$1")
+  e2e_pixel_tool boxes $((x + $2)) $((y + $3)) "$4" "$5" | awk -v x="$x" -v y="$y" '{ print $1 - x, $2 - y }'
+}
+
+# The summary panel is a white text view down to the window's bottom, at its right.
+e2e_summary_left() {
+  local x y width height white
+  read -r x y width height < <(e2e_geometry "$1")
+  white=$(e2e_pixel_tool run $((x + width / 2)) $((y + height - 20)) $((width / 2)) 255)
+  (( white >= 0 && x + width - white > 100 )) || return 1
+  echo $((white - x))
+}
+
+e2e_search_button() {
+  local x y width height right
+  read -r x y width height < <(e2e_geometry "$1")
+  # The buttons end a little left of the summary panel, when it is shown.
+  right=$(e2e_summary_left "$1") && right=$((right - 7)) || right=$width
+  echo $((right - 51)) $((height - 20))
+}
+
+e2e_criteria_boxes() {
+  local x y width height right
+  read -r x y width height < <(e2e_geometry "$1")
+  right=$(e2e_summary_left "$1") || right=$width
+  e2e_boxes "$1" 130 40 $((right - 140)) $((height - 100))
+}
+
+e2e_add_location() {
+  local x y width height panel
+  read -r x y width height < <(e2e_geometry "$1")
+  e2e_click "$1" 29 $((height - 48))   # "Add", the first button below the location list
+  panel=$(e2e_wait_window '^Choose folders or smart folders to search$')
+  e2e_type "$panel" "$2"
+  e2e_key "$panel" Return
+  e2e_wait_no_window '^Choose folders or smart folders to search$'
+}
+
+e2e_basic_left() {
+  local x y width height left
+  read -r x y width height < <(e2e_geometry "$1")
+  left=$(e2e_pixel_tool run "$x" $((y + 406)) "$width" 51 10)
+  (( left >= 0 )) || return 1
+  echo $((left - x))
+}
+
+e2e_location_boxes() {
+  local x y width height
+  read -r x y width height < <(e2e_geometry "$1")
+  e2e_boxes "$1" 60 40 50 $((height - 100))
+}
+
+_e2e_selected_row() {
+  local x y width height hit
+  read -r x y width height < <(e2e_geometry "$1")
+  # The selection's colour, in the left part of the window where the basket column is.
+  hit=$(e2e_pixel_tool find "$x" $((y + 30)) 200 200 48 140 198) || return 1
+  read -r hx hy <<<"$hit"
+  echo $((hx - x + 20)) $((hy - y + 6))
+}
+
+e2e_choose_basket() {
+  e2e_wait_for 20 _e2e_selected_row "$1" || e2e_fail "no selected basket in the result window"
+  local point downs=()
+  point=$(_e2e_selected_row "$1")
+  e2e_click "$1" $point
+  for (( i = 0; i < $2; i++ )); do downs+=(Down); done
+  e2e_key "$1" "${downs[@]}"
 }

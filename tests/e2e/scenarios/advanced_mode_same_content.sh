@@ -20,7 +20,7 @@ e2e_start_app
 first=$(e2e_wait_window '^Search$')
 # The summary panel's text, copied with the keyboard and read from the clipboard.
 summary() {
-  e2e_click "$first" 880 400
+  e2e_click "$first" $(($(e2e_summary_left "$first") + 50)) 400
   xdotool key --clearmodifiers ctrl+a ctrl+c
   xclip -o -selection clipboard 2>/dev/null
 }
@@ -29,15 +29,29 @@ command -v xclip >/dev/null || e2e_fail "xclip is missing"
 if true; then
   # Places are those of the window as it opens on the test display, with ~/Documents in its list.
   e2e_focus "$first"
+  e2e_wait_for 10 e2e_summary_left "$first" || e2e_fail "no summary panel beside the panes"
   e2e_wait_for 10 summary_has "No criteria" || e2e_fail "the summary does not start empty: $(summary)"
-  e2e_click "$first" 616 272  # the content row's check box
-  e2e_click "$first" 591 272  # its triangle opens the row's box
-  # A click that comes before the box has opened is retried.
-  checked() { e2e_click "$first" 612 303; e2e_wait_for 2 summary_has "same content"; }
+  # The rows' check boxes, top to bottom: name, two dates, type, extension, creator, data size, content, empty.
+  nine_rows() { [[ $(e2e_criteria_boxes "$first" | grep -c .) == 9 ]]; }
+  e2e_wait_for 10 nine_rows || e2e_fail "the panes do not show nine rows: $(e2e_criteria_boxes "$first" | tr '\n' ,)"
+  read -r size_x size_y < <(e2e_criteria_boxes "$first" | sed -n 7p)
+  read -r content_x content_y < <(e2e_criteria_boxes "$first" | sed -n 8p)
+  e2e_click "$first" "$content_x" "$content_y"         # the content row's check box
+  e2e_click "$first" $((content_x - 25)) "$content_y"  # its triangle opens the row's box
+  # The box's first check box, "same content", is the first one under the row; a click that comes before
+  # the box has opened is retried.
+  same_content() { e2e_criteria_boxes "$first" | awk -v y="$content_y" '$2 > y + 10 && $2 < y + 60 { print; exit }' | grep .; }
+  checked() {
+    local point
+    point=$(same_content) || return 1
+    e2e_click "$first" $point; e2e_wait_for 2 summary_has "same content"
+  }
   e2e_wait_for 10 checked || e2e_fail "ticking same content left the summary at: $(summary)"
   e2e_wait_for 5 summary_has "same data size" || e2e_fail "same content did not bring same size: $(summary)"
   # Back to no criteria, row closed, for the comparison of the two windows below.
-  for point in "612 303" "616 272" "616 245" "591 272"; do e2e_click "$first" $point; done
+  for point in "$(same_content)" "$content_x $content_y" "$size_x $size_y" "$((content_x - 25)) $content_y"; do
+    e2e_click "$first" $point
+  done
   e2e_wait_for 10 summary_has "No criteria" || e2e_fail "the summary did not follow the unticking: $(summary)"
 fi
 e2e_run_second "$E2E_DIR/same_content.svcri" || e2e_fail "the second start did not hand its file over"
@@ -54,7 +68,8 @@ cp "$E2E_DIR/empty.png" "$E2E_DIR/criteria.png" "$E2E_ARTIFACTS/" 2>/dev/null ||
 [[ "${changed%% *}" =~ ^[0-9]+$ ]] || e2e_fail "could not compare the windows: $changed"
 (( ${changed%% *} > 100 )) || e2e_fail "the criteria of the opened file do not show ($changed pixels differ)"
 # A real click on the name row's check box of the second window ticks it: same name, size and content.
-e2e_click "$second" 616 59
+read -r name_x name_y < <(e2e_criteria_boxes "$second" | head -n 1)
+e2e_click "$second" "$name_x" "$name_y"
 differs() { shot "$second" clicked && ! compare -metric AE "$E2E_DIR/criteria.png" "$E2E_DIR/clicked.png" null: 2>/dev/null; }
 e2e_wait_for 10 differs || e2e_fail "the click on the size row changed nothing"
 cp "$E2E_DIR/clicked.png" "$E2E_ARTIFACTS/" 2>/dev/null || true

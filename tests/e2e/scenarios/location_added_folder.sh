@@ -38,11 +38,7 @@ _start() {
 
 _start
 rows=$(_row_count "$search")
-e2e_click "$search" 29 592   # "Add", the first location button below the list
-panel=$(e2e_wait_window '^Choose folders or smart folders to search$')
-e2e_type "$panel" "$folder"
-e2e_key "$panel" Return
-e2e_wait_no_window '^Choose folders or smart folders to search$'
+e2e_add_location "$search" "$folder"
 e2e_wait_for 10 _added || e2e_fail "\"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
 [[ "$(e2e_pref 'Added Folders')" == "['/Volumes/"* ]] || e2e_fail "not in the stored form: $(e2e_pref 'Added Folders')"
 e2e_wait_for 10 _rows_are "$search" $((rows + 1)) || e2e_fail "no new row: $(_row_count "$search") rows, $rows before"
@@ -58,7 +54,7 @@ last=$(_list_lines "$search" | awk '{ print $NF }')
 xdotool mousemove --window "$search" 300 $((list_y + last + 20)) mousedown 1 \
   mousemove --window "$search" 200 $((list_y + last + 5)) \
   mousemove --window "$search" 20 $((list_y + last - 25)) mouseup 1
-e2e_click "$search" 84 592   # "Remove"
+e2e_click "$search" 84 $(($(e2e_geometry "$search" | awk '{ print $4 }') - 48))   # "Remove", right of "Add"
 e2e_wait_for 10 _rows_are "$search" "$rows" || e2e_fail "the row was not removed: $(_row_count "$search") rows"
 ! _added || e2e_fail "\"Added Folders\" still holds the removed folder: \"$(e2e_pref 'Added Folders')\""
 [[ -z "$(e2e_pref 'Removed Disks')" || "$(e2e_pref 'Removed Disks')" == "[]" ]] ||

@@ -52,40 +52,18 @@ PY
 
 e2e_start_app
 search=$(e2e_wait_window '^Search$' 30)
-e2e_click "$search" 29 592   # "Add", the first location button below the list
-panel=$(e2e_wait_window '^Choose folders or smart folders to search$')
-e2e_type "$panel" "$tree"
-e2e_key "$panel" Return
-e2e_wait_no_window '^Choose folders or smart folders to search$'
+e2e_add_location "$search" "$tree"
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$tree'"* ]]; }
 e2e_wait_for 10 _added || e2e_fail "\"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
 
-# The added folder is the last row: its check box is the lowest square outline in the column of check boxes.
-checkbox() {
-  grab "$search" | python3 -c '
-import sys
-rows = [bytes.fromhex(line.strip()) for line in sys.stdin]
-best = None
-for x in range(60, 110):
-    y = 40
-    while y < min(len(rows), 560):
-        run = 0
-        while y + run < len(rows) and rows[y + run][x] < 200 and rows[y + run][x + 1] > 200:
-            run += 1
-        if 10 <= run <= 20 and rows[y - 1][x + 6] < 200 and rows[y + run][x + 6] < 200:
-            if best is None or y > best[1]:
-                best = (x, y, run)
-        y += max(run, 1)
-if best is None:
-    sys.exit(1)
-print(best[0] + 1 + best[2] // 2, best[1] + best[2] // 2)'
-}
+# The added folder is the last row: its check box is the lowest one in the location list.
+checkbox() { e2e_location_boxes "$search" | tail -n 1 | grep .; }
 e2e_wait_for 10 checkbox || e2e_fail "no check box of the added folder"
 read -r box_x box_y < <(checkbox)
 e2e_click "$search" "$box_x" "$box_y"
 
-read -r width height < <(xdotool getwindowgeometry "$search" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }')
-e2e_click "$search" $((width - 51)) $((height - 20))   # "Search", at the window's lower right corner
+read -r button_x button_y < <(e2e_search_button "$search")
+e2e_click "$search" "$button_x" "$button_y"
 result=$(e2e_wait_window '^Duplicates$' 60)
 
 # Shading down the left edge of the list: a rule (199), a band of a dark group (219), a rule, a light

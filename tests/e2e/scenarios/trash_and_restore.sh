@@ -30,29 +30,31 @@ search=$(e2e_wait_window '^Search$' 30)
 press() { xdotool mousemove --window "$1" "$2" "$3"; e2e_wait_for 1 false || true; xdotool mousedown 1 mouseup 1; }
 
 # The folder: "Add" below the location list, then its row's check box.
-e2e_click "$search" 29 592
-panel=$(e2e_wait_window '^Choose folders or smart folders to search$')
-e2e_type "$panel" "$folder"
-e2e_key "$panel" Return
-e2e_wait_no_window '^Choose folders or smart folders to search$'
+e2e_add_location "$search" "$folder"
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
 e2e_wait_for 10 _added || e2e_fail "the folder was not added: $(e2e_pref 'Added Folders')"
 # "Other documents", the ninth collection of the basic mode, opens; its first job is "Identical files".
-press "$search" 727 406
+e2e_wait_for 10 e2e_basic_left "$search" || e2e_fail "no basic-mode area in the window"
+left=$(e2e_basic_left "$search")
+press "$search" $((left + 20)) 406
 e2e_wait_for 1 false || true
-press "$search" 754 519
+press "$search" $((left + 47)) 519
 # The folder's row is the second, under the disk; its check box, then Search. A click soon after the folder
 # was added may not reach the new row (the search then says that no location is ticked): clicked again.
 _result() { _e2e_has_window '^Duplicates'; }
+second_row() { e2e_location_boxes "$search" | sed -n 2p | grep .; }
+e2e_wait_for 10 second_row || e2e_fail "the folder has no check box in the location list: $(e2e_location_boxes "$search")"
+read -r box_x box_y < <(second_row)
+read -r button_x button_y < <(e2e_search_button "$search")
 for attempt in 1 2 3; do
-  press "$search" 82 119
-  press "$search" 929 620
+  press "$search" "$box_x" "$box_y"
+  press "$search" "$button_x" "$button_y"
   e2e_wait_for 10 _result && break
 done
 result=$(e2e_wait_window '^Duplicates' 60)
 
 # The basket, then the command that moves the shown list to the Trash, confirmed in its sheet.
-press "$result" 90 88
+e2e_choose_basket "$result" 2   # "All but one item of each duplicate group"
 e2e_key "$result" ctrl+shift+BackSpace
 # The sheet, window-modal and untitled, takes the keys: Continue is its default button.
 e2e_wait_for 1 false || true

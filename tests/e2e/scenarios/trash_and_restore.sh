@@ -70,8 +70,8 @@ left() { local n=0; for f in "$@"; do [[ -e "$folder/$f" ]] && n=$((n + 1)); don
 [[ -e "$folder/alone.txt" ]] || e2e_fail "a file without copies was trashed"
 
 # Window ▸ Restore Trashed Items…, tick the job's row, Restore.
-press "$search" 483 8
-press "$search" 556 97
+e2e_key "$search" alt+w
+xdotool key --clearmodifiers r
 restore=$(e2e_wait_window '^Restore Items from the Trash$')
 press "$restore" 26 55
 press "$restore" 423 272

@@ -131,11 +131,6 @@ int openForReading(const QByteArray& native, QByteArray* linkText = nullptr)
     return fd;
 }
 
-int openForReading(const QString& path)
-{
-    return openForReading(pl::encodeNativePath(path));
-}
-
 // Reads exactly `count` bytes at `offset`; false on an error or when the file ends early.
 bool readFully(int fd, unsigned char* buffer, size_t count, uint64_t offset)
 {
@@ -187,7 +182,7 @@ uint32_t resourceBlockCrc(const std::vector<unsigned char>& fork, uint64_t block
 }  // namespace
 
 struct QVCrc32::DataSource {
-    QByteArray nativePath;
+    const QString* path = nullptr;  // encoded only when the item must be opened
     FileDescriptor file;
     bool opened = false;      // an open was tried
     bool isLink = false;      // the bytes are linkText
@@ -210,10 +205,14 @@ void releaseCRCsMemory(uint32_t** crcs)
     *crcs = nullptr;
 }
 
+void QVCrc32::AlignedFree::operator()(unsigned char* p) const
+{
+    ::operator delete[](p, std::align_val_t(kBlockSize));
+}
+
 QVCrc32::QVCrc32()
     : crcTable(new uint32_t[256]),
-      dataBufferOne(new unsigned char[size_t(kMaxChunkBlocks) * kBlockSize]),
-      dataBufferTwo(new unsigned char[size_t(kMaxChunkBlocks) * kBlockSize])
+      readBuffer(static_cast<unsigned char*>(::operator new[](size_t(kMaxChunkBlocks) * kBlockSize, std::align_val_t(kBlockSize))))
 {
     buildTableCrc32(crcTable.get());
 }
@@ -257,7 +256,7 @@ bool QVCrc32::openSource(DataSource& source, bool lengthKnown, bool messages)
     if (source.opened)
         return source.file.get() >= 0 || source.isLink;
     source.opened = true;
-    source.file.reset(openForReading(source.nativePath, &source.linkText));
+    source.file.reset(openForReading(pl::encodeNativePath(*source.path), &source.linkText));
     if (source.file.get() < 0) {
         source.isLink = !source.linkText.isNull();
         if (!source.isLink)
@@ -292,8 +291,9 @@ bool QVCrc32::openSource(DataSource& source, bool lengthKnown, bool messages)
 
 // Reads the blocks after the known ones, as many as the growing chunk allows, and records their
 // running sums. Only blocks up to `block` are needed now; the rest spare later reads.
-bool QVCrc32::fillCache(DataSource& source, uint32_t block, unsigned char* buffer)
+bool QVCrc32::fillCache(DataSource& source, uint32_t block)
 {
+    unsigned char* buffer = readBuffer.get();
     if (source.unreadable || !openSource(source, true, source.message))
         return false;
     uint32_t* cache = source.cache;
@@ -352,8 +352,8 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
         return -2;
     const bool messages = messageSizeOne != 0 && messageSizeTwo != 0;
     DataSource one, two;
-    one.nativePath = pl::encodeNativePath(fileOne.path);
-    two.nativePath = pl::encodeNativePath(fileTwo.path);
+    one.path = &fileOne.path;
+    two.path = &fileTwo.path;
     one.slot = crc32One;
     two.slot = crc32Two;
     one.walked = walkedLengthOne;
@@ -474,11 +474,11 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
     for (uint64_t block = 1; !dataDone || !resourceDone; ++block) {
         if (!dataDone) {
             const auto k = uint32_t(block);
-            if (one.cache == nullptr || (one.cache[0] < k && (one.unreadable || !fillCache(one, k, dataBufferOne.get())))) {
+            if (one.cache == nullptr || (one.cache[0] < k && (one.unreadable || !fillCache(one, k)))) {
                 markUnreadable(one);
                 return -1;
             }
-            if (two.cache[0] < k && !fillCache(two, k, dataBufferTwo.get())) {
+            if (two.cache[0] < k && !fillCache(two, k)) {
                 lastFailure_ = Failure::Second;
                 return -2;
             }

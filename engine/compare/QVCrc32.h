@@ -22,8 +22,9 @@ class QVCrc32 {
 public:
     static constexpr uint32_t kBlockSize = 4096;
     // Most blocks read at once: a file's first block is read alone, so that files which differ early
-    // cost one block, and the rest in reads of up to this many blocks.
-    static constexpr uint32_t kMaxChunkBlocks = 256;
+    // cost one block, and the rest in reads of up to this many blocks. 128 KiB stays in the CPU's
+    // cache between the kernel's copy and the checksum that reads it again right after.
+    static constexpr uint32_t kMaxChunkBlocks = 32;
     // The extended attribute that holds a file's resource fork.
     static constexpr const char* kResourceForkAttribute = "user.com.apple.ResourceFork";
 
@@ -65,12 +66,15 @@ public:
 private:
     struct DataSource;
     bool openSource(DataSource& source, bool lengthKnown, bool messages);
-    bool fillCache(DataSource& source, uint32_t block, unsigned char* buffer);
+    bool fillCache(DataSource& source, uint32_t block);
     void markUnreadable(DataSource& source);
 
     std::unique_ptr<uint32_t[]> crcTable;
-    std::unique_ptr<unsigned char[]> dataBufferOne;
-    std::unique_ptr<unsigned char[]> dataBufferTwo;
+    struct AlignedFree {
+        void operator()(unsigned char* p) const;
+    };
+    // One buffer for both sides: a chunk's bytes are checksummed as soon as they are read, then unused.
+    std::unique_ptr<unsigned char[], AlignedFree> readBuffer;
     std::vector<unsigned char> resourceBufferOne;
     std::vector<unsigned char> resourceBufferTwo;
     uint64_t bytesRead_ = 0;

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr qint64 kSecondsFrom1904To1970 = 2082844800;
-// 1 January 2001, 00:00 UTC: the fallback date of a catalog date that cannot be converted.
-constexpr qint64 kFallbackUnixSeconds = 978307200;
 const char kPkgInfoPath[] = "Contents/PkgInfo";
 
 // The time zone's offset changes only at transitions; most items of one tree fall into a few quarter
@@ -95,11 +93,10 @@ QVFilesUtilities& QVSVSearchController::fileUtility() const
 
 uint32_t QVSVSearchController::macDate(const pl::CatalogTime& time) const
 {
-    // The low 32 bits of the seconds since 1904, then the zone's offset at that moment.
+    // The low 32 bits of the seconds since 1904, then the zone's offset at that moment. Every such
+    // moment (1904 to 2040) is a valid date, so no item needs a date object of its own.
     const auto macSeconds = uint32_t(quint64(time.seconds + kSecondsFrom1904To1970) & 0xFFFFFFFFu);
-    qint64 absolute = qint64(macSeconds) - kSecondsFrom1904To1970;
-    if (!QDateTime::fromSecsSinceEpoch(absolute, QTimeZone::utc()).isValid())
-        absolute = kFallbackUnixSeconds;
+    const qint64 absolute = qint64(macSeconds) - kSecondsFrom1904To1970;
     const double local = double(macSeconds) + double(offsetAt(timeZone, this, absolute));
     // Truncated toward zero, wrapping like an unsigned 32-bit count rather than leaving the range.
     return uint32_t(quint64(qint64(std::trunc(local))) & 0xFFFFFFFFu);

@@ -11,6 +11,7 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/results/results_support.h"
+#include "tests/common/answering_alerts.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -247,19 +248,6 @@ TEST_F(BasketColumnTest, AUniqueSearchOfOneFolderShowsNoLabelBasketsAndEmptyGrou
 
 namespace {
 
-// Answers every alert with the default button and remembers the titles shown.
-class AnsweringPresenter : public AlertPresenter {
-public:
-    int runModal(AlertRequest& request) override
-    {
-        titles.append(request.title);
-        return answer;
-    }
-    void beginSheet(AlertRequest request, QWidget*) override { titles.append(request.title); }
-    int answer = 1;
-    QStringList titles;
-};
-
 QVariantMap savedEntry(int basketId, const QString& name, bool loadAlways, const QVariantMap& rules)
 {
     QVariantMap criteria = rules;
@@ -294,7 +282,7 @@ protected:
         baskets.insert("Last Basket id", 4);
         prefs->setObject(baskets, "Baskets");
         prefs->setObject(false, QVSVBasketCntrl::kAskDeleteBasketPreference);
-        auto answering = std::make_unique<AnsweringPresenter>();
+        auto answering = std::make_unique<AnsweringAlerts>();
         presenter = answering.get();
         QVSVErrorDelegate::sharedControl().setPresenter(std::move(answering));
     }
@@ -325,7 +313,7 @@ protected:
     }
 
     std::unique_ptr<QVSVPreferences> prefs;
-    AnsweringPresenter* presenter = nullptr;
+    AnsweringAlerts* presenter = nullptr;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "results/QVSVFoundItemsController.h"
 #include "results/ResultPreferences.h"
 #include "tests/results/results_support.h"
+#include "tests/common/answering_alerts.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -16,28 +17,16 @@ using namespace results_testing;
 
 namespace {
 
-// Answers every alert with its default button and keeps its title.
-class RecordingPresenter : public AlertPresenter {
-public:
-    int runModal(AlertRequest& request) override
-    {
-        titles.append(request.title);
-        return 1;
-    }
-    void beginSheet(AlertRequest request, QWidget*) override { titles.append(request.title); }
-    QStringList titles;
-};
-
 class FoundItemsControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto recorder = std::make_unique<RecordingPresenter>();
+        auto recorder = std::make_unique<AnsweringAlerts>();
         presenter = recorder.get();
         QVSVErrorDelegate::sharedControl().setPresenter(std::move(recorder));
     }
     void TearDown() override { QVSVErrorDelegate::sharedControl().setPresenter(nullptr); }
-    RecordingPresenter* presenter = nullptr;
+    AnsweringAlerts* presenter = nullptr;
 };
 
 // A basket column with one basket, enough for the model to finish its list.

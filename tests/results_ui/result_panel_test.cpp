@@ -11,6 +11,7 @@
 #include "search_window/QVSVSearchRoad.h"
 #include "tests/results/results_support.h"
 #include "ui_ResultPanel.h"
+#include "tests/common/answering_alerts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,22 +33,11 @@ using namespace results_testing;
 
 namespace {
 
-class AnsweringPresenter : public AlertPresenter {
-public:
-    int runModal(AlertRequest& request) override
-    {
-        titles.append(request.title);
-        return 1;
-    }
-    void beginSheet(AlertRequest request, QWidget*) override { titles.append(request.title); }
-    QStringList titles;
-};
-
 class ResultPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto made = std::make_unique<AnsweringPresenter>();
+        auto made = std::make_unique<AnsweringAlerts>();
         presenter = made.get();
         QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
     }
@@ -63,7 +53,7 @@ protected:
         panel->showResult(run.info, std::move(run.engine));
         return panel;
     }
-    AnsweringPresenter* presenter = nullptr;
+    AnsweringAlerts* presenter = nullptr;
 };
 
 QStringList column(QVSVResultPanel& panel, const QString& identifier)

@@ -6,25 +6,13 @@
 #include "platform/strings.h"
 #include "search_window/QVSVSearchRoad.h"
 #include "tests/results/results_support.h"
+#include "tests/common/answering_alerts.h"
 
 #include <gtest/gtest.h>
 
 using namespace results_testing;
 
 namespace {
-
-// Answers every question with a scripted button and keeps the titles.
-class ScriptedPresenter : public AlertPresenter {
-public:
-    int runModal(AlertRequest& request) override
-    {
-        titles.append(request.title);
-        return answer;
-    }
-    void beginSheet(AlertRequest request, QWidget*) override { titles.append(request.title); }
-    QStringList titles;
-    int answer = 1;
-};
 
 // A result window that turns the result into found items and reports them loaded, as the real one does.
 class FakeResultWindow : public QVSVResultWindowLink {
@@ -113,7 +101,7 @@ class SearchRoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto scripted = std::make_unique<ScriptedPresenter>();
+        auto scripted = std::make_unique<AnsweringAlerts>();
         presenter = scripted.get();
         QVSVErrorDelegate::sharedControl().setPresenter(std::move(scripted));
         prefs = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.road-test")}, nullptr);
@@ -145,7 +133,7 @@ protected:
         return true;
     }
 
-    ScriptedPresenter* presenter = nullptr;
+    AnsweringAlerts* presenter = nullptr;
     std::unique_ptr<QVSVPreferences> prefs;
     QString root;
     FakeHost host;

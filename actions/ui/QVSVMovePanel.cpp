@@ -11,20 +11,12 @@
 #include <QPushButton>
 
 namespace {
-const QString kOptionKey = QStringLiteral("option");
-const QString kIsTrashKey = QStringLiteral("isTrash");
-const QString kReportEmptyFoldersKey = QStringLiteral("reportEmptyFolders");
-const QString kNeastedEmptiedKey = QStringLiteral("neastedEmptied");
-const QString kAliasDictKey = QStringLiteral("aliasDict");
-const QString kRenameOptionKey = QStringLiteral("renameOption");
-const QString kPreserveDirOptionKey = QStringLiteral("preserveDirOption");
-const QString kCancelKey = QStringLiteral("cancel");
 const QString kDoublePrecision = QStringLiteral("Double Precision");
 constexpr int kSizeScale = 4;
 
 QWidget* windowOf(const QVariantMap& dict)
 {
-    return dict.value(QStringLiteral("window")).value<QWidget*>();
+    return dict.value(move_options_keys::window).value<QWidget*>();
 }
 }  // namespace
 
@@ -62,14 +54,14 @@ int QVSVMovePanel::selectedOption() const
 void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDelegate* delegate)
 {
     delegate_ = delegate;
-    delegateId_ = dict.value(QStringLiteral("delegate"));
-    isTrash_ = dict.value(kIsTrashKey).toBool();
-    const bool flagColumn = dict.value(QStringLiteral("flagColumnIsInstalled")).toBool();
+    delegateId_ = dict.value(move_options_keys::delegate);
+    isTrash_ = dict.value(move_options_keys::isTrash).toBool();
+    const bool flagColumn = dict.value(move_options_keys::flagColumnIsInstalled).toBool();
     ui_->unflaggedCell->setText(flagColumn ? unflaggedStr_ : pl::localizedString(QStringLiteral("Unchecked items")));
     ui_->flaggedCell->setText(flagColumn ? flaggedStr_ : pl::localizedString(QStringLiteral("Checked items")));
-    const bool hideNote = !dict.value(QStringLiteral("sAvailable")).toBool() && !dict.value(QStringLiteral("isAperture")).toBool();
+    const bool hideNote = !dict.value(move_options_keys::sAvailable).toBool() && !dict.value(move_options_keys::isAperture).toBool();
     ui_->trashNoteFld->setVisible(!hideNote);
-    ui_->infoFld->setText(dict.value(QStringLiteral("info")).toString());
+    ui_->infoFld->setText(dict.value(move_options_keys::info).toString());
     optionsMtxAction();
     const bool emptiesSearch = delegate_ && delegate_->isASearchForEmptyFoldersAfterTrashed();
     ui_->emptyFoldersCheck->setEnabled(!emptiesSearch);
@@ -110,18 +102,18 @@ void QVSVMovePanel::performAction(int tag)
         return;
     QVariantMap answer;
     if (tag == 1) {
-        answer.insert(kOptionKey, selectedOption());
-        answer.insert(kIsTrashKey, isTrash_);
-        answer.insert(kReportEmptyFoldersKey, ui_->emptyFoldersCheck->isChecked() ? 1 : 0);
-        answer.insert(kNeastedEmptiedKey, ui_->includeEmptiesCheck->isChecked() ? 1 : 0);
-        answer.insert(kAliasDictKey, QVariantMap());
+        answer.insert(move_options_keys::option, selectedOption());
+        answer.insert(move_options_keys::isTrash, isTrash_);
+        answer.insert(move_options_keys::reportEmptyFolders, ui_->emptyFoldersCheck->isChecked() ? 1 : 0);
+        answer.insert(move_options_keys::neastedEmptied, ui_->includeEmptiesCheck->isChecked() ? 1 : 0);
+        answer.insert(move_options_keys::aliasDict, QVariantMap());
         if (!isTrash_) {
-            answer.insert(kRenameOptionKey, ui_->renameCheck->isChecked() ? 1 : 0);
-            answer.insert(kPreserveDirOptionKey, ui_->dirStructCheck->isChecked() ? 1 : 0);
+            answer.insert(move_options_keys::renameOption, ui_->renameCheck->isChecked() ? 1 : 0);
+            answer.insert(move_options_keys::preserveDirOption, ui_->dirStructCheck->isChecked() ? 1 : 0);
         }
     } else {
-        answer.insert(kCancelKey, true);
-        answer.insert(kIsTrashKey, isTrash_);
+        answer.insert(move_options_keys::cancel, true);
+        answer.insert(move_options_keys::isTrash, isTrash_);
     }
     const QVariant object = delegateId_;
     delegate_ = nullptr;

@@ -12,6 +12,26 @@ class MoveOptions;
 
 inline const QString kContinueToMoveNotification = QStringLiteral("continueToMove");
 
+// Keys of the dictionary that shows the sheet and of its answer.
+namespace move_options_keys {
+inline const QString window = QStringLiteral("window");
+inline const QString delegate = QStringLiteral("delegate");
+inline const QString info = QStringLiteral("info");
+inline const QString sAvailable = QStringLiteral("sAvailable");
+inline const QString isAperture = QStringLiteral("isAperture");
+inline const QString isExcludeFolder = QStringLiteral("isExcludeFolder");
+inline const QString isSameSearch = QStringLiteral("isSameSearch");
+inline const QString flagColumnIsInstalled = QStringLiteral("flagColumnIsInstalled");
+inline const QString isTrash = QStringLiteral("isTrash");
+inline const QString option = QStringLiteral("option");
+inline const QString reportEmptyFolders = QStringLiteral("reportEmptyFolders");
+inline const QString neastedEmptied = QStringLiteral("neastedEmptied");
+inline const QString aliasDict = QStringLiteral("aliasDict");
+inline const QString renameOption = QStringLiteral("renameOption");
+inline const QString preserveDirOption = QStringLiteral("preserveDirOption");
+inline const QString cancel = QStringLiteral("cancel");
+}  // namespace move_options_keys
+
 // What the move options sheet asks of the result list that showed it.
 class QVSVMovePanelDelegate {
 public:

@@ -1,7 +1,9 @@
 #include "actions/ui/QVSVResultListActions.h"
 
 #include "actions/ui/QVSVMoveAlerts.h"
+#include "actions/ui/QVSVMovePanel.h"
 #include "actions/ui/QVSVMoveProgressSheet.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "platform/strings.h"
 
 #include <QAction>
@@ -99,15 +101,15 @@ bool QVSVResultListActions::trashDraggedItems(const QVSVMoveItems& items)
 void QVSVResultListActions::sendMoveAction(const QString& infoKey, bool isTrash)
 {
     QVariantMap dict;
-    dict.insert(QStringLiteral("window"), QVariant::fromValue(context_.window));
-    dict.insert(QStringLiteral("sAvailable"), isTrash && context_.isSameSearch && !context_.excludeFolder
+    dict.insert(move_options_keys::window, QVariant::fromValue(context_.window));
+    dict.insert(move_options_keys::sAvailable, isTrash && context_.isSameSearch && !context_.excludeFolder
                                                   && QVSVMoveSettings::fromPreferences().securityTrash != 0);
-    dict.insert(QStringLiteral("info"), pl::localizedString(infoKey));
-    dict.insert(QStringLiteral("delegate"), context_.listId);
-    dict.insert(QStringLiteral("isTrash"), isTrash);
-    dict.insert(QStringLiteral("isExcludeFolder"), context_.excludeFolder);
-    dict.insert(QStringLiteral("isSameSearch"), context_.isSameSearch);
-    dict.insert(QStringLiteral("flagColumnIsInstalled"), context_.flagColumnIsInstalled);
+    dict.insert(move_options_keys::info, pl::localizedString(infoKey));
+    dict.insert(move_options_keys::delegate, context_.listId);
+    dict.insert(move_options_keys::isTrash, isTrash);
+    dict.insert(move_options_keys::isExcludeFolder, context_.excludeFolder);
+    dict.insert(move_options_keys::isSameSearch, context_.isSameSearch);
+    dict.insert(move_options_keys::flagColumnIsInstalled, context_.flagColumnIsInstalled);
     QVSVMovePanel* panel = movePanel();
     disconnect(answerConnection_);
     answerConnection_ = connect(panel, &QVSVMovePanel::continueToMove, this, &QVSVResultListActions::continueToMove);
@@ -139,18 +141,18 @@ quint64 QVSVResultListActions::sizeOfParkedItemsWithFlagOption(int option, int* 
 void QVSVResultListActions::continueToMove(const QVariantMap& answer)
 {
     disconnect(answerConnection_);
-    const bool isTrash = answer.value(QStringLiteral("isTrash")).toBool();
-    if (answer.contains(QStringLiteral("cancel"))) {
+    const bool isTrash = answer.value(move_options_keys::isTrash).toBool();
+    if (answer.contains(move_options_keys::cancel)) {
         engine_->releaseParked();
         return;
     }
-    const QVSVMoveItems items = itemsWithFlagOption(engine_->itemsToMove(), answer.value(QStringLiteral("option")).toInt());
+    const QVSVMoveItems items = itemsWithFlagOption(engine_->itemsToMove(), answer.value(move_options_keys::option).toInt());
     const QString destination = engine_->destination();
     engine_->releaseParked();
     if (items.isEmpty()) {
         QVSVMoveAlerts(context_.window).showStopExecutionError(
-            QVSVMoveAlerts::errorsText(kNoItemsToMove)
-                .replace(QStringLiteral("%@"), pl::localizedString(isTrash ? QStringLiteral("Trash_Descr") : QStringLiteral("Move_Move"))));
+            FillPlaceholders(QVSVMoveAlerts::errorsText(kNoItemsToMove),
+                             {pl::localizedString(isTrash ? QStringLiteral("Trash_Descr") : QStringLiteral("Move_Move"))}));
         return;
     }
     QVSVMoveRequest request;
@@ -159,12 +161,12 @@ void QVSVResultListActions::continueToMove(const QVariantMap& answer)
     request.isSameSearch = context_.isSameSearch;
     request.excludeFolder = context_.excludeFolder;
     request.delegate = context_.listId;
-    request.reportEmptyFolders = context_.isASearchForEmptyFoldersAfterTrashed ? 0 : answer.value(QStringLiteral("reportEmptyFolders")).toInt();
-    request.neastedEmptied = answer.value(QStringLiteral("neastedEmptied")).toInt();
+    request.reportEmptyFolders = context_.isASearchForEmptyFoldersAfterTrashed ? 0 : answer.value(move_options_keys::reportEmptyFolders).toInt();
+    request.neastedEmptied = answer.value(move_options_keys::neastedEmptied).toInt();
     if (!isTrash) {
         request.destination = destination;
-        request.renameOption = answer.value(QStringLiteral("renameOption")).toInt();
-        request.preserveDirOption = answer.value(QStringLiteral("preserveDirOption")).toInt();
+        request.renameOption = answer.value(move_options_keys::renameOption).toInt();
+        request.preserveDirOption = answer.value(move_options_keys::preserveDirOption).toInt();
     }
     engine_->moveWithDict(request);
 }

@@ -8,6 +8,11 @@ QVSVBasketController::QVSVBasketController(QVSVBasketKind kind, int basketId, QS
 {
 }
 
+QString QVSVBasketController::basketIdString() const
+{
+    return kind_ == QVSVBasketKind::Label ? labelInfo_.path : QString::number(basketId_);
+}
+
 QString QVSVBasketController::title() const
 {
     std::lock_guard guard(lock);
@@ -54,6 +59,31 @@ void QVSVBasketController::setToolTip(const QString& toolTip)
 {
     std::lock_guard guard(lock);
     toolTip_ = toolTip;
+}
+
+QString QVSVBasketController::description() const
+{
+    std::lock_guard guard(lock);
+    return description_;
+}
+
+void QVSVBasketController::setDescription(const QString& description)
+{
+    std::lock_guard guard(lock);
+    description_ = description;
+}
+
+QVSVFoundItemList QVSVBasketController::forgetItems()
+{
+    QVSVFoundItemList held;
+    {
+        std::lock_guard guard(lock);
+        held.swap(items_);
+        ++generation_;
+        computed = false;
+    }
+    totals_.set(0, 0);
+    return held;
 }
 
 QVSVFoundItemList QVSVBasketController::items() const

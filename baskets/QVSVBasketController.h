@@ -1,5 +1,6 @@
 #pragma once
 #include "baskets/QVSVBasketTotals.h"
+#include "baskets/QVSVLabelBaskets.h"
 #include "results/QVSVBasketColumn.h"
 #include "results/QVSVFoundItem.h"
 
@@ -34,6 +35,11 @@ public:
     void setTitle(const QString& title);
     int16_t theSorvaneLabel() const { return label_; }
     void setSorvaneLabel(int16_t label) { label_ = label; }
+    // A label basket's location or library entry (set once, before the basket is shown).
+    const label_baskets::LabelBasketInfo& labelInfo() const { return labelInfo_; }
+    void setLabelInfo(label_baskets::LabelBasketInfo info) { labelInfo_ = std::move(info); }
+    // The text id the alias sheet reads: a label basket's path, else the number.
+    QString basketIdString() const;
     QVariantMap criteria() const;
     void setCriteria(const QVariantMap& criteria);
     // The list's column set while this smart basket is selected (its entry's "Columns").
@@ -41,6 +47,9 @@ public:
     void setColumns(const QVariantList& columns);
     QString toolTip() const;
     void setToolTip(const QString& toolTip);
+    // A smart basket's description; the tool tip while it has none of its own.
+    QString description() const;
+    void setDescription(const QString& description);
     bool holdsOwnItems() const { return kind_ == QVSVBasketKind::Smart || kind_ == QVSVBasketKind::Manual || kind_ == QVSVBasketKind::Search; }
 
     // Own items (smart, manual, search), without the removed ones.
@@ -52,6 +61,10 @@ public:
     // Takes the items out of the list; answers how many were held.
     int removeItems(const QVSVFoundItemList& items);
     bool isComputed() const { return computed.load(); }
+    // Drops the items of a smart basket so that it is computed again; answers those it held.
+    QVSVFoundItemList forgetItems();
+    // Changes whenever the items are dropped: a fill that began before must not apply its result.
+    int generation() const { return generation_.load(); }
     bool isFilling() const { return filling.load(); }
     void setFilling(bool on) { filling = on; }
 
@@ -70,13 +83,16 @@ private:
     const QVSVBasketKind kind_;
     const int basketId_;
     int16_t label_ = -1;
+    label_baskets::LabelBasketInfo labelInfo_;
     mutable std::mutex lock;
     QString title_;
     QString toolTip_;
+    QString description_;
     QVariantMap criteria_;
     QVariantList columns_;
     QVSVFoundItemList items_;
     std::atomic<bool> computed{false};
     std::atomic<bool> filling{false};
+    std::atomic<int> generation_{0};
     QVSVBasketTotals totals_;
 };

@@ -30,6 +30,9 @@ void QVSVBasketTotals::remove(uint64_t size, bool isTrashed)
     if (isTrashed) {
         ++v.trashedCount;
         v.trashedSize += size;
+    } else {
+        ++v.removedCount;
+        v.removedSize += size;
     }
 }
 

@@ -11,12 +11,15 @@ public:
         uint64_t size = 0;
         int64_t trashedCount = 0;
         uint64_t trashedSize = 0;
+        // Items that left the results by another way than the Trash.
+        int64_t removedCount = 0;
+        uint64_t removedSize = 0;
         friend bool operator==(const Values&, const Values&) = default;
     };
     Values values() const;
     void set(int64_t count, uint64_t size);
     void add(int64_t count, uint64_t size);
-    // One held item of this size is gone; when trashed, the trashed totals grow.
+    // One held item of this size is gone; the trashed totals grow when trashed, else the removed ones.
     void remove(uint64_t size, bool isTrashed);
     void clear();
 

@@ -18,6 +18,8 @@ inline const QString createSearchBasket = QStringLiteral("Create Search Basket")
 inline const QString searchFoundItemsChoice = QStringLiteral("Search Found Items Choice");
 inline const QString askCloseWindow = QStringLiteral("Ask Close Window");
 inline const QString resultDrawerSettings = QStringLiteral("Result Drawer Settings");
+// Posted (object: the bundle identifier) when a list option of the groups changed: every list redraws.
+inline const QString optionListGroupViewDidChange = QStringLiteral("optionListGroupViewDidChange");
 
 // The value in force, or fallback when there is no preferences object or no value.
 QVariant value(const QString& key, const QVariant& fallback);

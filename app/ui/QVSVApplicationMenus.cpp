@@ -304,6 +304,12 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         if (resultKey && server)
             server(Role::Edit, menu);
     } else if (menu == ui_->basketMenu) {
+        // The saved-basket submenus (Load, Hide, Modify, Delete) belong to the key result window.
+        for (QAction* item : {ui_->loadBasketItem, ui_->hideBasketItem, ui_->modifyBasketItem, ui_->deleteBasketItem}) {
+            if (item->menu())
+                item->menu()->clear();
+            item->setEnabled(resultKey && server);
+        }
         if (resultKey && server) {
             const QList<QAction*> before = menu->actions();
             server(Role::Basket, menu);

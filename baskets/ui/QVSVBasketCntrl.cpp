@@ -1,11 +1,14 @@
 #include "baskets/ui/QVSVBasketCntrl.h"
 
 #include "baskets/QVSVBasketJobs.h"
+#include "baskets/ui/QVSVAllItemsBasket.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "core/bridges/AESendEvent.h"
+#include "engine/readers/QVApertureSupport.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
@@ -56,6 +59,13 @@ const QString kBasketSizePreference = QStringLiteral("Basket Size");
 const QString kSavedBasketIdKey = QStringLiteral("Basket id");
 const QString kSavedBasketNameKey = QStringLiteral("basketName");
 const char* const kBasketIdProperty = "basketId";
+const QString kLabelBasketToolTipKey = QStringLiteral("Label_Basket_ToolTip");
+const QString kHideBasketItemKey = QStringLiteral("Hide_Basket_Item");
+const QString kModifyBasketItemKey = QStringLiteral("Modify_Basket_Item");
+const QString kDeleteBasketItemKey = QStringLiteral("Delete_Basket_Item");
+const QString kRevealLocationItemKey = QStringLiteral("Reveal_Location_Item");
+const char* const kTagProperty = "tag";
+enum ContextualTag { kHideTag = 1, kModifyTag = 2, kDeleteTag = 3 };
 
 // A basket title that fits any column width: the full text while it fits, else cut with an ellipsis
 // (the whole title is the tool tip).
@@ -73,6 +83,18 @@ protected:
                          fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
     }
 };
+
+// The Aperture application and its library's version matter only when Aperture was searched.
+label_baskets::ApertureFacts apertureFacts(const QVariantList& locations)
+{
+    for (const QVariant& location : locations) {
+        if (location.toMap().value(location_keys::isAperture).toBool()) {
+            const QVApertureSupport& aperture = QVApertureSupport::sharedControl();
+            return {aperture.apertureAppPath(), aperture.apertureVersionWithPath(QString())};
+        }
+    }
+    return {};
+}
 
 QColor labelColor(int label)
 {
@@ -169,6 +191,14 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     appendBasket(all);
     list->setCurrentRow(0);
     connect(list, &QListWidget::currentRowChanged, this, &QVSVBasketCntrl::selectionChanged);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int index = list->row(list->itemAt(at));
+        if (QMenu* menu = contextualMenuForBasketAtIndex(index)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(list->viewport()->mapToGlobal(at));
+        }
+    });
     connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const int index = list->row(item);
         if (index > 0 && basketAtIndex(index) && basketAtIndex(index)->holdsOwnItems()
@@ -223,8 +253,19 @@ int QVSVBasketCntrl::appendBasket(std::shared_ptr<QVSVBasketController> basket)
 void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
 {
     auto* row = new QWidget;
-    auto* rowLayout = new QHBoxLayout(row);
+    auto* outer = new QVBoxLayout(row);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* rowLayout = new QHBoxLayout;
     rowLayout->setContentsMargins(4, 2, 4, 2);
+    outer->addLayout(rowLayout);
+    QVSVAllItemsBasket* info = nullptr;
+    if (basket.kind() == QVSVBasketKind::All) {
+        info = new QVSVAllItemsBasket(row);
+        rowLayout->addWidget(info->triangle());
+        outer->addWidget(info);
+        allItemsInfo = info;
+    }
     auto* image = new QLabel(row);
     image->setObjectName(QStringLiteral("image"));
     image->setFixedSize(12, 12);
@@ -261,11 +302,18 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
     counts->setVisible(!smallSize);
     auto* item = new QListWidgetItem;
     item->setData(Qt::UserRole, basket.basketId());
-    item->setToolTip(basket.toolTip());
+    item->setToolTip(basket.toolTip().isEmpty() ? basket.description() : basket.toolTip());
     row->setProperty(kBasketIdProperty, basket.basketId());
     list->addItem(item);
     item->setSizeHint(row->sizeHint());
     list->setItemWidget(item, row);
+    if (info) {
+        connect(info, &QVSVAllItemsBasket::layoutChanged, this, [this, row, item] {
+            row->adjustSize();
+            item->setSizeHint(row->sizeHint());
+            list->doItemsLayout();
+        });
+    }
 }
 
 void QVSVBasketCntrl::setSmallSize(bool small)
@@ -293,9 +341,14 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
     auto* title = row->findChild<QLabel*>(kTitleLabel);
     title->setText(basket->title());
     title->setToolTip(basket->title());
+    list->item(index)->setToolTip(basket->toolTip().isEmpty() ? basket->description() : basket->toolTip());
     const bool filling = basket->isFilling();
     row->findChild<QProgressBar*>(kSpinner)->setVisible(filling);
     row->findChild<QLabel*>(kCountsLabel)->setText(filling ? QString() : countsText(basket->totals().values()));
+    if (basket->kind() == QVSVBasketKind::All && allItemsInfo) {
+        allItemsInfo->setJobInProgress(filling);
+        allItemsInfo->setValues(basket->totals().values(), itemsCheckedCount_.load());
+    }
     emit basketDidUpdate(basketId);
 }
 
@@ -386,14 +439,21 @@ void QVSVBasketCntrl::listCreated()
     if (!controller || closing.load())
         return;
     listMade = true;
-    const QVariantList locations = controller->searchedLocations();
-    if (locations.size() > 1 && result_prefs::boolValue(result_prefs::showSorvaneLabel, true)) {
-        for (int label = 0; label < locations.size(); ++label) {
-            auto basket = std::make_shared<QVSVBasketController>(
-                QVSVBasketKind::Label, kLabelBasketIdBase + label,
-                locations[label].toMap().value(location_keys::name).toString());
-            basket->setSorvaneLabel(int16_t(label));
-            appendBasket(basket);
+    if (result_prefs::boolValue(result_prefs::showSorvaneLabel, true)) {
+        // One basket per label the search gave out; a search of one place gave out none.
+        const std::vector<label_baskets::Entry> entries =
+            label_baskets::labelBasketRecords(controller->searchedLocations(), apertureFacts(controller->searchedLocations()));
+        if (entries.size() > 1) {
+            const QString toolTipBase = pl::localizedString(kLabelBasketToolTipKey);
+            for (const label_baskets::Entry& entry : entries) {
+                label_baskets::LabelBasketInfo info = label_baskets::readLabelBasketRecord(entry.record);
+                auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Label, kLabelBasketIdBase + entry.label,
+                                                                     info.name);
+                basket->setSorvaneLabel(int16_t(entry.label));
+                basket->setToolTip(label_baskets::labelBasketToolTip(toolTipBase, info));
+                basket->setLabelInfo(std::move(info));
+                appendBasket(basket);
+            }
         }
     }
     // The default baskets and those marked to load always, by "Basket id"; filled at once.
@@ -429,7 +489,8 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
     basket->setFilling(true);
     refreshBasket(basket->basketId());
     QVSVFoundItemsController* foundItems = controller;
-    startJob([this, basket, foundItems] {
+    const int generation = basket->generation();
+    startJob([this, basket, foundItems, generation] {
         QVSVFoundItemList items;
         switch (basket->kind()) {
         case QVSVBasketKind::All:
@@ -452,6 +513,24 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
                 });
             items = basket_jobs::collectSmartItems(*foundItems, *basket, criteria,
                                                    [this] { return allNotEmptyUsersBaskets(); });
+            if (basket->generation() != generation) {
+                // Its criteria changed meanwhile: this result is of the old ones; it is computed again.
+                {
+                    std::lock_guard itemsGuard(foundItems->notificationLock());
+                    for (const QVSVFoundItemPtr& item : items)
+                        item->removeBasket(basket.get());
+                }
+                basket->setFilling(false);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, basket] {
+                        if (!closing.load() && indexOfBasketId(basket->basketId()) >= 0 && !basket->isComputed()
+                            && !basket->isFilling())
+                            startFill(basket);
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
             basket->setItems(items);
             break;
         }
@@ -813,7 +892,8 @@ void QVSVBasketCntrl::setupMenu(QMenu* menu, saved_baskets::Menu which)
         QAction* action = menu->addAction(entry.title);
         action->setData(entry.tag);
         action->setToolTip(entry.toolTip);
-        action->setEnabled(entry.enabled);
+        // Modifying needs the editor: without one the saved baskets are listed but cannot be chosen.
+        action->setEnabled(entry.enabled && (which != saved_baskets::Menu::Modify || canEditSmartBaskets()));
         const int basketId = entry.tag;
         connect(action, &QAction::triggered, this, [this, which, basketId] {
             switch (which) {
@@ -824,8 +904,7 @@ void QVSVBasketCntrl::setupMenu(QMenu* menu, saved_baskets::Menu which)
                 hideBasketWithId(basketId);
                 break;
             case saved_baskets::Menu::Modify:
-                if (modifyHandler)
-                    modifyHandler(saved_baskets::entryWithBasketId(savedBaskets(), basketId));
+                modifyAction(basketId);
                 break;
             case saved_baskets::Menu::Delete:
                 deleteSavedBasketWithId(basketId);
@@ -1030,4 +1109,209 @@ void QVSVBasketCntrl::newSearchBasketWithDict(const QString& name, const QVSVFou
     const int index = appendBasket(basket);
     refreshBasket(basket->basketId());
     list->setCurrentRow(index);
+}
+
+// ---- the smart-basket editor and the basket menus ----
+
+QVariantMap QVSVBasketCntrl::editorSettings() const
+{
+    QVariantList labels;
+    {
+        std::lock_guard guard(columnLock);
+        for (const auto& basket : baskets) {
+            if (basket->kind() == QVSVBasketKind::Label)
+                labels.append(basket->basketId());
+        }
+    }
+    QVariantMap settings{{QStringLiteral("panel"), QVariant::fromValue<qulonglong>(windowId_)},
+                         {QStringLiteral("allBasketsLabel"), labels}};
+    if (controller) {
+        settings.insert(QStringLiteral("isSameSearch"), controller->isSameSearch());
+        settings.insert(QStringLiteral("isSearchSong"), controller->isSearchSong());
+        settings.insert(QStringLiteral("isSearchExif"), controller->isSearchExif());
+        settings.insert(QStringLiteral("isiTunes"), controller->isiTunes());
+        settings.insert(QStringLiteral("isiPod"), controller->isiPod());
+        settings.insert(QStringLiteral("isiPhoto"), controller->isiPhoto());
+        settings.insert(QStringLiteral("isMail"), controller->isMail());
+        settings.insert(QStringLiteral("isAperture"), controller->isAperture());
+        settings.insert(QStringLiteral("isMulipleLocations"), controller->searchedLocations().size() > 1);
+    }
+    return settings;
+}
+
+bool QVSVBasketCntrl::initializeSmartBasket(const QVariantMap& entry)
+{
+    if (!smartWindowCntrl)
+        smartWindowCntrl = smart_basket_editor::make(*this, editorSettings());
+    if (!smartWindowCntrl)
+        return false;
+    smartWindowCntrl->showPanel(entry);
+    return true;
+}
+
+void QVSVBasketCntrl::modifyAction(int basketId)
+{
+    // An entry deleted meanwhile in another window leaves the editor to make a new basket.
+    initializeSmartBasket(saved_baskets::entryWithBasketId(savedBaskets(), basketId));
+}
+
+void QVSVBasketCntrl::makeKeyAndShow(int index)
+{
+    if (index < 0 || index >= list->count())
+        return;
+    if (index == list->currentRow())
+        selectionChanged(index);  // already key: shown (and computed) again
+    else
+        list->setCurrentRow(index);
+}
+
+void QVSVBasketCntrl::createSmartBasket(const QVariantMap& criteria, const QString& description,
+                                        const QVariantList& columns, int basketId)
+{
+    if (indexOfBasketId(basketId) >= 0)
+        return;  // ids are unique in a column
+    auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Smart, basketId,
+                                                         criteria.value(basket_keys::basketName).toString());
+    QVariantMap rules = criteria;
+    basket->setToolTip(rules.take(basket_keys::toolTip).toString());
+    basket->setCriteria(rules);
+    basket->setDescription(description);
+    basket->setColumns(columns);
+    const int index = appendBasket(basket);
+    refreshBasket(basketId);
+    if (!isStrategy)
+        makeKeyAndShow(index);
+}
+
+void QVSVBasketCntrl::modifySmartBasket(const QVariantMap& criteria, const QString& description,
+                                        const QVariantList& columns, int basketId, bool criteriaIsSame)
+{
+    const int index = indexOfBasketId(basketId);
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    if (!basket || basket->kind() != QVSVBasketKind::Smart) {
+        activateBasketWithId(basketId);  // not shown here: the saved entry is installed and selected
+        return;
+    }
+    QVariantMap rules = criteria;
+    rules.remove(basket_keys::toolTip);
+    basket->setCriteria(rules);
+    const QString title = rules.value(basket_keys::basketName).toString();
+    if (!title.isEmpty())
+        basket->setTitle(title);
+    basket->setDescription(description);
+    basket->setColumns(columns);
+    if (!criteriaIsSame) {
+        // New rules: the items of the old ones go and the basket is computed again when shown.
+        const QVSVFoundItemList held = basket->forgetItems();
+        if (controller) {
+            std::lock_guard itemsGuard(controller->notificationLock());
+            for (const QVSVFoundItemPtr& item : held)
+                item->removeBasket(basket.get());
+        }
+        refreshBasket(basketId);
+        makeKeyAndShow(index);
+        return;
+    }
+    refreshBasket(basketId);
+}
+
+void QVSVBasketCntrl::contextualBasketMenuAction(int index, int tag)
+{
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    if (!basket || basket->kind() != QVSVBasketKind::Smart)
+        return;
+    switch (tag) {
+    case kHideTag:
+        hideBasketWithId(basket->basketId());
+        break;
+    case kModifyTag:
+        modifyAction(basket->basketId());
+        break;
+    case kDeleteTag:
+        deleteSavedBasketWithId(basket->basketId());
+        break;
+    default:
+        break;
+    }
+}
+
+QMenu* QVSVBasketCntrl::contextualMenuForBasketAtIndex(int index)
+{
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    if (!basket)
+        return nullptr;
+    if (basket->kind() == QVSVBasketKind::Label) {
+        auto* menu = new QMenu(list);
+        const QString path = label_baskets::revealPath(basket->labelInfo());
+        QAction* reveal = menu->addAction(pl::localizedString(kRevealLocationItemKey), this, [path] {
+            if (std::unique_ptr<AESendEvent> finder = AESendEvent::init())
+                finder->aeSendRevealRequestForPath(path);
+        });
+        reveal->setEnabled(!path.isEmpty());
+        return menu;
+    }
+    if (basket->kind() != QVSVBasketKind::Smart)
+        return nullptr;
+    auto* menu = new QMenu(list);
+    const std::pair<int, QString> items[] = {
+        {kHideTag, kHideBasketItemKey}, {kModifyTag, kModifyBasketItemKey}, {kDeleteTag, kDeleteBasketItemKey}};
+    const int basketId = basket->basketId();
+    for (const auto& [tag, key] : items) {
+        QAction* action = menu->addAction(pl::localizedString(key), this, [this, basketId, tag = tag] {
+            contextualBasketMenuAction(indexOfBasketId(basketId), tag);
+        });
+        action->setProperty(kTagProperty, tag);
+        if (tag == kModifyTag)
+            action->setEnabled(canEditSmartBaskets());
+        else if (tag == kDeleteTag)
+            action->setEnabled(basketId >= saved_baskets::kFirstUserBasketId);
+    }
+    return menu;
+}
+
+void QVSVBasketCntrl::setupBasketMenus(QMenu* basketMenu)
+{
+    if (!basketMenu)
+        return;
+    for (QAction* item : basketMenu->actions()) {
+        const int tag = item->property(kTagProperty).toInt();
+        if (tag < int(saved_baskets::Menu::Load) || tag > int(saved_baskets::Menu::Delete))
+            continue;
+        // The submenu belongs to the application's menu; its items aim at this window while it is key.
+        QMenu* sub = item->menu();
+        if (!sub) {
+            sub = new QMenu(basketMenu);
+            item->setMenu(sub);
+        }
+        setupMenu(sub, saved_baskets::Menu(tag));
+    }
+}
+
+// ---- the all-items basket ----
+
+void QVSVBasketCntrl::setItemsCheckedCount(int32_t count)
+{
+    itemsCheckedCount_ = count;
+    QMetaObject::invokeMethod(this, [this] { refreshBasket(kAllItemsBasketId); }, Qt::QueuedConnection);
+}
+
+void QVSVBasketCntrl::setCriteriaDescription(const QString& text, int index)
+{
+    if (std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index)) {
+        basket->setDescription(text);
+        QMetaObject::invokeMethod(
+            this,
+            [this, basket, text] {
+                if (basket->kind() == QVSVBasketKind::All && allItemsInfo)
+                    allItemsInfo->setCriteriaText(text);
+                refreshBasket(basket->basketId());
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+QString QVSVBasketCntrl::criteriaDescriptionOfMainBasket() const
+{
+    std::shared_ptr<QVSVBasketController> all = basketAtIndex(0);
+    return all ? all->description() : QString();
 }

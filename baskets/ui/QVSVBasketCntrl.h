@@ -1,6 +1,8 @@
 #pragma once
 #include "baskets/QVSVBasketController.h"
 #include "baskets/QVSVSavedBaskets.h"
+#include "baskets/QVSVSmartBasketEditor.h"
+#include "baskets/ui/QVSVAllItemsBasket.h"
 #include "platform/handles.h"
 #include "results/QVSVBasketColumn.h"
 
@@ -27,7 +29,7 @@ class QVSVFoundItemsController;
 // the smart baskets and the manual baskets. The list of baskets is guarded by the column's own lock,
 // which no thread holds while it waits for anything; the filling jobs run on worker threads and hand
 // their totals to the rows by queued calls.
-class QVSVBasketCntrl : public QObject, public QVSVBasketColumn {
+class QVSVBasketCntrl : public QObject, public QVSVBasketColumn, public QVSVSmartBasketEditorDelegate {
     Q_OBJECT
 public:
     static inline const QString kFoundItemsMimeType = QStringLiteral("application/x-sorvane-found-items");
@@ -79,8 +81,27 @@ public:
     // Small baskets show their title only ("Basket Size" YES); every basket added later follows.
     void setSmallSize(bool small);
     bool isSmallSize() const { return smallSize; }
-    // Chosen in the Modify menu: the smart-basket editor is given the entry.
-    void setModifyHandler(std::function<void(const QVariantMap& entry)> handler) { modifyHandler = std::move(handler); }
+    // The application's basket menu: its Load, Hide, Modify and Delete items (tags 1 to 4) get this
+    // window's menus as their submenus.
+    void setupBasketMenus(QMenu* basketMenu);
+    // The Modify item of a saved basket (its "Basket id"): the editor opens on its entry.
+    void modifyAction(int basketId);
+    // A smart basket's contextual menu: 1 hide, 2 modify, 3 delete.
+    void contextualBasketMenuAction(int index, int tag);
+    // The contextual menu of the basket at index (smart baskets: hide, modify, delete; label baskets:
+    // show the location); nullptr for the others.
+    QMenu* contextualMenuForBasketAtIndex(int index);
+
+    // ---- the smart-basket editor ----
+    // Opens the editor (made on first use): an empty entry for a new basket, an entry to modify it.
+    // False while no editor is installed.
+    bool initializeSmartBasket(const QVariantMap& entry);
+    bool canEditSmartBaskets() const { return smart_basket_editor::isInstalled(); }
+    QVariantMap editorSettings() const;
+    void createSmartBasket(const QVariantMap& criteria, const QString& description, const QVariantList& columns,
+                           int basketId) override;
+    void modifySmartBasket(const QVariantMap& criteria, const QString& description, const QVariantList& columns,
+                           int basketId, bool criteriaIsSame) override;
 
     // ---- manual baskets ----
     // With an empty title the basket gets the proposed name "New_Manually_Basket".
@@ -123,6 +144,13 @@ public:
     void jobForDisplayingDidStart() override;
     void jobForDisplayingDidEnd() override;
     bool jobDidTerminate() const override { return !displayJobRuns.load(); }
+    void setItemsCheckedCount(int32_t count) override;
+    int32_t itemsCheckedCount() const { return itemsCheckedCount_.load(); }
+    // The search's criteria as the all-items basket shows them (index 0; a smart basket's description
+    // otherwise).
+    void setCriteriaDescription(const QString& text, int index) override;
+    QString criteriaDescriptionOfMainBasket() const;
+    QVSVAllItemsBasket* allItemsBasketView() const { return allItemsInfo; }
 
     // The text a row shows under its title.
     static QString countsText(const QVSVBasketTotals::Values& values);
@@ -140,6 +168,8 @@ private:
     void addRow(const QVSVBasketController& basket);
     void refreshBasket(int basketId);
     void startFill(const std::shared_ptr<QVSVBasketController>& basket);
+    // The basket's view becomes key and the list shows it (a smart basket is computed then).
+    void makeKeyAndShow(int index);
     void startJob(std::function<void()> work);
     std::vector<QVSVItemBasket*> allNotEmptyUsersBaskets() const;
     void selectionChanged(int row);
@@ -160,7 +190,10 @@ private:
     QVSVFoundItemsController* controller = nullptr;
     QVariantMap localBaskets;  // the saved baskets while the preference holds none (no preferences object)
     std::function<QVSVFoundItemList()> selectedItems;
-    std::function<void(const QVariantMap&)> modifyHandler;
+    std::unique_ptr<QVSVSmartBasketEditor> smartWindowCntrl;
+    QPointer<QVSVAllItemsBasket> allItemsInfo;
+    std::atomic<int32_t> itemsCheckedCount_{0};
+    bool isStrategy = false;
     QMenu* menu_ = nullptr;
     QToolButton* menuBtn = nullptr;
     QToolButton* removeBtn = nullptr;

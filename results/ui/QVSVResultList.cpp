@@ -101,6 +101,9 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
     });
     pl::NotificationCenter::defaultCenter().addObserver(this, kCalculateFoldersSizeNote, pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { calculateFoldersSizeSwitch(); });
+    pl::NotificationCenter::defaultCenter().addObserver(this, result_prefs::optionListGroupViewDidChange,
+                                                        pl::bundleIdentifier(),
+                                                        [this](const pl::Notification&) { optionListGroupViewChanged(); });
     connect(itemsModel.get(), &QVSVFoundItemsModel::userFlagChanged, this, [this] {
         if (!descriptors.empty() && (descriptors.front().key == QLatin1String("Flag")
                                      || descriptors.front().key == QLatin1String("Check")))
@@ -341,6 +344,14 @@ void QVSVResultList::setListColumnsWithArray(const QVariantList& columns)
     listView->setShadingEnabled(result_prefs::boolValue(result_prefs::showAlternateColorGroup, true));
     installHeader();
     columnsChanging = false;
+}
+
+void QVSVResultList::optionListGroupViewChanged()
+{
+    if (auto* delegate = qobject_cast<QVSVFoundListDelegate*>(listView->itemDelegate()))
+        delegate->setShowBullet(showBullet());
+    listView->setShadingEnabled(result_prefs::boolValue(result_prefs::showAlternateColorGroup, true));
+    listView->viewport()->update();
 }
 
 bool QVSVResultList::showBullet() const

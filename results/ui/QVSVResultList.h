@@ -62,6 +62,8 @@ public:
     // ---- columns and the information line ----
     void setListColumnsWithArray(const QVariantList& columns);
     void performChangeSelectionWork();
+    // The group options changed (in any window): shading and bullets are drawn again.
+    void optionListGroupViewChanged();
     void groupInfoForGroupId();
     QString itemsInfoText() const;
     int currSelectedGroup() const { return currSelectedGroup_; }

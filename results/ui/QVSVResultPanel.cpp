@@ -80,6 +80,9 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
             resultList_->setupResultMenu(menu);
         else if (role == QVSVWindowRegistry::MenuRole::Edit)
             resultList_->setupEditMenu(menu);
+        else if (role == QVSVWindowRegistry::MenuRole::Basket)
+            if (auto* column = dynamic_cast<QVSVBasketCntrl*>(basketColumn.get()))
+                column->setupBasketMenus(menu);
     });
 }
 

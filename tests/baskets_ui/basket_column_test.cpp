@@ -12,6 +12,9 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/results/results_support.h"
 #include "tests/common/answering_alerts.h"
+#include "core/ui_text/QVNumberUtilities.h"
+
+#include <QCheckBox>
 
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -429,4 +432,301 @@ TEST_F(SavedBasketsTest, TheRemoveButtonTakesSelectedItemsAndTheDeleteKeyTheBask
     EXPECT_EQ(c.currSelected(), 0);
     QTest::keyClick(c.basketList(), Qt::Key_Delete);
     EXPECT_EQ(c.basketsCount(), 6) << "the all-items basket stays";
+}
+
+// ---- modifying saved smart baskets through the editor's seam ----
+
+namespace {
+
+// Stands in for the smart-basket editor: records what it was asked to open.
+struct FakeEditor : QVSVSmartBasketEditor {
+    explicit FakeEditor(QVSVSmartBasketEditorDelegate& d, QList<QVariantMap>& log) : delegate(d), shown(log) {}
+    void showPanel(const QVariantMap& entry) override { shown.append(entry); }
+    QVSVSmartBasketEditorDelegate& delegate;
+    QList<QVariantMap>& shown;
+};
+
+class ModifyBasketsTest : public SavedBasketsTest {
+protected:
+    void TearDown() override
+    {
+        smart_basket_editor::setFactory(nullptr);
+        SavedBasketsTest::TearDown();
+    }
+    void installEditor()
+    {
+        smart_basket_editor::setFactory([this](QVSVSmartBasketEditorDelegate& delegate, const QVariantMap& settings) {
+            ++made;
+            lastSettings = settings;
+            return std::make_unique<FakeEditor>(delegate, shown);
+        });
+    }
+    static QList<QAction*> modifyItems(QVSVBasketCntrl& c)
+    {
+        for (QAction* sub : c.basketsMenu()->actions()) {
+            if (sub->menu() && sub->menu()->objectName() == "Modify_Basket_Menu") {
+                emit sub->menu()->aboutToShow();
+                return sub->menu()->actions();
+            }
+        }
+        return {};
+    }
+    static QAction* contextualItem(QMenu* menu, int tag)
+    {
+        for (QAction* action : menu->actions())
+            if (action->property("tag").toInt() == tag)
+                return action;
+        return nullptr;
+    }
+
+    QList<QVariantMap> shown;
+    QVariantMap lastSettings;
+    int made = 0;
+};
+
+}  // namespace
+
+TEST_F(ModifyBasketsTest, WithoutAnEditorTheModifyItemsAreShownButDisabled)
+{
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QVSVBasketCntrl& c = column(*panel);
+    const QList<QAction*> items = modifyItems(c);
+    ASSERT_EQ(items.size(), 2);
+    for (QAction* item : items)
+        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    std::unique_ptr<QMenu> menu(c.contextualMenuForBasketAtIndex(5));
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(contextualItem(menu.get(), 2)->isEnabled());
+    EXPECT_TRUE(contextualItem(menu.get(), 1)->isEnabled());
+    EXPECT_FALSE(c.initializeSmartBasket({}));
+    c.contextualBasketMenuAction(5, 2);  // nothing to open: nothing changes
+    EXPECT_EQ(c.basketsCount(), 6);
+    // The other menus still work.
+    QAction* load = menuAction(c, "Load_Basket_Menu", "In a");
+    ASSERT_TRUE(load && load->isEnabled());
+}
+
+TEST_F(ModifyBasketsTest, TheModifyMenusAndTheContextualItemOpenTheEditorOnTheEntryById)
+{
+    installEditor();
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QVSVBasketCntrl& c = column(*panel);
+    QStringList titles;
+    for (QAction* item : modifyItems(c)) {
+        titles.append(item->text());
+        EXPECT_TRUE(item->isEnabled());
+    }
+    EXPECT_EQ(titles, (QStringList{"In b", "In a"})) << "never the default baskets (ids 1 and 2)";
+
+    modifyItems(c).at(1)->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].value(basket_keys::basketId).toInt(), 4);
+    // The contextual item of the shown basket, after its entry was renamed in the preference.
+    QVariantMap baskets = storedBaskets();
+    ASSERT_EQ(saved_baskets::renameEntry(baskets, 3, "Renamed elsewhere"), saved_baskets::RenameResult::Renamed);
+    prefs->setObject(baskets, "Baskets");
+    c.contextualBasketMenuAction(5, 2);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].value(basket_keys::basketId).toInt(), 3) << "found by id, not by the title shown";
+    EXPECT_EQ(made, 1) << "one editor per window";
+    EXPECT_EQ(lastSettings.value("isSameSearch").toBool(), true);
+    EXPECT_EQ(lastSettings.value("allBasketsLabel").toList(),
+              (QVariantList{QVSVBasketCntrl::kLabelBasketIdBase, QVSVBasketCntrl::kLabelBasketIdBase + 1}));
+
+    // The application's basket menu: its Modify item lists the same entries, Load what is not shown.
+    QMenu basketMenu;
+    for (int tag : {1, 2, 3, 4})
+        basketMenu.addAction(QString::number(tag))->setProperty("tag", tag);
+    c.setupBasketMenus(&basketMenu);
+    QStringList modify, load;
+    for (QAction* item : basketMenu.actions().at(2)->menu()->actions())
+        modify.append(item->text());
+    for (QAction* item : basketMenu.actions().at(0)->menu()->actions())
+        load.append(item->text());
+    EXPECT_EQ(modify, (QStringList{"Renamed elsewhere", "In a"}));
+    EXPECT_EQ(load, QStringList{"In a"});
+    basketMenu.actions().at(2)->menu()->actions().at(0)->trigger();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[2].value(basket_keys::basketId).toInt(), 3);
+}
+
+TEST_F(ModifyBasketsTest, AModifiedBasketIsUpdatedInPlaceAndRecomputedWhenItsRulesChanged)
+{
+    installEditor();
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QVSVBasketCntrl& c = column(*panel);
+    std::shared_ptr<QVSVBasketController> inB = c.basketWithId(3);
+    ASSERT_TRUE(inB);
+    ASSERT_EQ(inB->totals().values().count, 4);
+    const QVSVFoundItemList bItems = inB->items();
+
+    // Same rules, new name, description and columns: the items stay.
+    QVariantMap rules = inB->criteria();
+    rules.insert(basket_keys::basketName, "Under b");
+    const QVariantList columns{QVariantMap{{"identifier", "Name"}, {"width", 120}}};
+    c.modifySmartBasket(rules, "Everything under b", columns, 3, true);
+    EXPECT_EQ(c.basketTitleAtIndex(5), "Under b");
+    EXPECT_EQ(c.smartBasketColumnsAtIndex(5), columns);
+    EXPECT_EQ(c.basketList()->item(5)->toolTip(), "Everything under b");
+    EXPECT_TRUE(inB->isComputed());
+    EXPECT_EQ(inB->totals().values().count, 4);
+    EXPECT_EQ(c.basketsCount(), 6);
+
+    // New rules: its old items go, it is selected and computed again.
+    QVariantMap inA = inOrOutsideFolder(a, 1);
+    inA.insert(basket_keys::basketName, "Under a");
+    c.modifySmartBasket(inA, QString(), columns, 3, false);
+    EXPECT_EQ(c.currSelected(), 5);
+    EXPECT_EQ(c.basketTitleAtIndex(5), "Under a");
+    ASSERT_TRUE(waitUntil([&] {
+        return inB->isComputed() && !c.isWorking() && panel->resultList()->jobDidTerminate()
+            && panel->resultList()->model()->rowCount() == 1;
+    }));
+    EXPECT_EQ(inB->totals().values().count, 1);
+    EXPECT_EQ(listNames(*panel), QSet<QString>{QDir(a).filePath("one.txt")});
+    for (const QVSVFoundItemPtr& item : bItems) {
+        const std::vector<QVSVItemBasket*> holders = item->baskets();
+        EXPECT_EQ(std::find(holders.begin(), holders.end(), inB.get()), holders.end())
+            << item->storedRef().path.toStdString() << " still lists the basket";
+    }
+
+    // A basket this window does not show: its saved entry is installed and selected.
+    c.modifySmartBasket(savedEntry(4, "In a", false, inOrOutsideFolder(a, 1)).value(basket_keys::criteria).toMap(),
+                        QString(), {}, 4, false);
+    ASSERT_EQ(c.basketsCount(), 7);
+    EXPECT_EQ(c.basketAtIndex(6)->basketId(), 4);
+    EXPECT_EQ(c.currSelected(), 6);
+    settle(*panel);
+}
+
+TEST_F(ModifyBasketsTest, ChangedRulesWhileTheBasketStillFillsGiveTheNewResult)
+{
+    installEditor();
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QVSVBasketCntrl& c = column(*panel);
+    ASSERT_TRUE(c.activateBasketWithId(4));  // starts filling "In a" (one item)
+    QVariantMap inB = inOrOutsideFolder(b, 1);
+    inB.insert(basket_keys::basketName, "Now b");
+    c.modifySmartBasket(inB, QString(), {}, 4, false);
+    std::shared_ptr<QVSVBasketController> basket = c.basketWithId(4);
+    ASSERT_TRUE(waitUntil([&] { return basket->isComputed() && !c.isWorking() && panel->resultList()->jobDidTerminate(); }));
+    settle(*panel);
+    EXPECT_EQ(basket->totals().values().count, 4) << "the result of the new rules";
+    EXPECT_EQ(basket->items().size(), 4u);
+}
+
+// ---- the all-items basket's information box ----
+
+namespace {
+QString fieldText(QWidget* box, const char* name)
+{
+    auto* field = box->findChild<QLabel*>(QString::fromLatin1(name));
+    return field ? field->text() : QStringLiteral("<none>");
+}
+}  // namespace
+
+TEST_F(SavedBasketsTest, TheAllItemsBasketShowsWhatTheSearchCheckedFoundAndLostAndItsCriteria)
+{
+    prefs->setObject(QVariantList{false, true}, QVSVAllItemsBasket::kTriangleValuePreference);
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    panel->setSearchCriteria("Items of the same size and content.", {});
+    QCoreApplication::processEvents();
+    QVSVBasketCntrl& c = column(*panel);
+    QVSVAllItemsBasket* info = c.allItemsBasketView();
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->isHidden()) << "the box starts collapsed";
+    EXPECT_FALSE(info->isSectionOpen(QVSVAllItemsBasket::kCriteriaTag));
+    EXPECT_TRUE(info->isSectionOpen(QVSVAllItemsBasket::kOptionsTag));
+    EXPECT_EQ(info->criteriaText(), "Items of the same size and content.");
+    EXPECT_EQ(c.criteriaDescriptionOfMainBasket(), "Items of the same size and content.");
+
+    const QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
+    const int32_t checked = panel->resultList()->foundItemsCntrl()->checkedItemsCount();
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(fieldText(info, "itemsCheckedCountFld"), numbers.numberToFormatString(checked));
+    EXPECT_EQ(fieldText(info, "itemsFoundCountFld"), numbers.numberToFormatString(5));
+    EXPECT_EQ(fieldText(info, "itemsFoundSizeFld"), numbers.sizeToFormatString(700, 0, false));
+
+    // Three items go to the Trash and one leaves the list otherwise: each kind is counted with its size.
+    const QVSVFoundItemList all = panel->resultList()->foundItemsCntrl()->allItems();
+    uint64_t trashedSize = 0;
+    for (int i = 0; i < 3; ++i) {
+        trashedSize += all[size_t(i)]->size();
+        c.itemWillRemoveFromAllBasket(*all[size_t(i)], true);
+    }
+    c.itemWillRemoveFromAllBasket(*all[3], false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fieldText(info, "trashedCountFld"), numbers.numberToFormatString(3));
+    EXPECT_EQ(fieldText(info, "trashedSizeFld"), numbers.sizeToFormatString(trashedSize, 0, false));
+    EXPECT_EQ(fieldText(info, "removedCountFld"), numbers.numberToFormatString(1));
+    EXPECT_EQ(fieldText(info, "removedSizeFld"), numbers.sizeToFormatString(all[3]->size(), 0, false));
+}
+
+TEST_F(SavedBasketsTest, TheAllItemsTrianglesRememberTheirSectionsAndStayWhileAJobRuns)
+{
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QVSVAllItemsBasket* info = column(*panel).allItemsBasketView();
+    ASSERT_TRUE(info);
+    const int closedHeight = column(*panel).basketList()->item(0)->sizeHint().height();
+    QTest::mouseClick(info->triangle(), Qt::LeftButton);
+    EXPECT_FALSE(info->isHidden());
+    EXPECT_GT(column(*panel).basketList()->item(0)->sizeHint().height(), closedHeight) << "the row makes room";
+
+    // The options section: element 1 is saved, element 0 stays.
+    QTest::mouseClick(info->triangleWithTag(QVSVAllItemsBasket::kOptionsTag), Qt::LeftButton);
+    EXPECT_FALSE(info->isSectionOpen(QVSVAllItemsBasket::kOptionsTag));
+    EXPECT_EQ(prefs->objectForKey(QVSVAllItemsBasket::kTriangleValuePreference).toList(), (QVariantList{true, false}));
+    QTest::mouseClick(info->triangleWithTag(QVSVAllItemsBasket::kCriteriaTag), Qt::LeftButton);
+    EXPECT_EQ(prefs->objectForKey(QVSVAllItemsBasket::kTriangleValuePreference).toList(), (QVariantList{false, false}));
+
+    // While the basket is being counted a click is refused: the triangle and the box stay as they were.
+    info->setJobInProgress(true);
+    QToolButton* options = info->triangleWithTag(QVSVAllItemsBasket::kOptionsTag);
+    QTest::mouseClick(options, Qt::LeftButton);
+    EXPECT_FALSE(options->isChecked());
+    EXPECT_FALSE(info->isSectionOpen(QVSVAllItemsBasket::kOptionsTag));
+    QTest::mouseClick(info->triangle(), Qt::LeftButton);
+    EXPECT_FALSE(info->isHidden());
+    EXPECT_EQ(prefs->objectForKey(QVSVAllItemsBasket::kTriangleValuePreference).toList(), (QVariantList{false, false}));
+    info->setJobInProgress(false);
+
+    // A window opened now shows the sections as they were left.
+    std::unique_ptr<QVSVResultPanel> next = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*next, 6); }));
+    settle(*next);
+    EXPECT_FALSE(column(*next).allItemsBasketView()->isSectionOpen(QVSVAllItemsBasket::kCriteriaTag));
+    EXPECT_FALSE(column(*next).allItemsBasketView()->isSectionOpen(QVSVAllItemsBasket::kOptionsTag));
+}
+
+TEST_F(SavedBasketsTest, AListOptionTurnedOffInOneWindowIsFollowedByEveryResultList)
+{
+    std::unique_ptr<QVSVResultPanel> first = showDuplicates();
+    std::unique_ptr<QVSVResultPanel> second = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*first, 6) && filled(*second, 6); }));
+    settle(*first);
+    settle(*second);
+    EXPECT_TRUE(second->resultList()->list()->shadingEnabled());
+    QVSVAllItemsBasket* info = column(*first).allItemsBasketView();
+    QTest::mouseClick(info->triangle(), Qt::LeftButton);
+    auto* shading = info->findChild<QCheckBox*>("optionsCell0");
+    ASSERT_TRUE(shading && shading->isChecked());
+    QTest::mouseClick(shading, Qt::LeftButton);
+    EXPECT_FALSE(prefs->objectForKey("Show Alternate Color BKGD Group").toBool());
+    EXPECT_FALSE(first->resultList()->list()->shadingEnabled());
+    EXPECT_FALSE(second->resultList()->list()->shadingEnabled());
+    auto* bullets = info->findChild<QCheckBox*>("optionsCell1");
+    QTest::mouseClick(bullets, Qt::LeftButton);
+    EXPECT_FALSE(prefs->objectForKey("Show Bullet Group").toBool());
 }

@@ -1,5 +1,5 @@
 // The basket column of a result window: all items, two label baskets, the two default smart baskets,
-// a manual basket and a search basket.
+// a manual basket and a search basket; the all-items basket with its information box open.
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,7 +31,7 @@ struct BasketShotItem {
 
 class BasketColumnShot : public QWidget {
 public:
-    explicit BasketColumnShot(int selectedBasket, bool small = false)
+    explicit BasketColumnShot(int selectedBasket, bool small = false, bool openInfo = false)
     {
         const std::vector<BasketShotItem> items = {
             {"Photos/beach.jpg", 812'000, 1},  {"Backup/beach.jpg", 812'000, 1}, {"Backup/old/beach.jpg", 812'000, 1},
@@ -91,6 +92,20 @@ public:
         }
         column->newSearchBasketWithDict(QStringLiteral("beach"), {all.begin(), all.begin() + std::min<size_t>(3, all.size())});
         column->setSmallSize(small);
+        if (openInfo) {
+            panel_.setSearchCriteria(QStringLiteral("Items whose size and content are the same.\n"
+                                                    "Folders and packages are not compared."),
+                                     {});
+            column->setItemsCheckedCount(1284);
+            QCoreApplication::processEvents();
+            if (all.size() >= 7) {
+                column->itemWillRemoveFromAllBasket(*all[6], true);
+                column->itemWillRemoveFromAllBasket(*all[4], false);
+            }
+            QCoreApplication::processEvents();
+            if (QVSVAllItemsBasket* info = column->allItemsBasketView())
+                info->triangle()->click();
+        }
         column->selectBasketAtIndex(selectedBasket);
         waited.restart();
         while (!panel_.resultList()->jobDidTerminate() && waited.elapsed() < 10000) {
@@ -104,7 +119,7 @@ public:
         window->setParent(this, Qt::Widget);
         layout->addWidget(window);
         window->show();
-        resize(1000, 460);
+        resize(1000, openInfo ? 640 : 460);
     }
 
 private:
@@ -128,4 +143,9 @@ SORVANE_SCREENSHOT("basket_column_manual_selected")
 SORVANE_SCREENSHOT("basket_column_small")
 {
     return std::make_unique<BasketColumnShot>(3, true);
+}
+
+SORVANE_SCREENSHOT("basket_column_all_items_info")
+{
+    return std::make_unique<BasketColumnShot>(0, false, true);
 }

@@ -1,0 +1,136 @@
+#include "baskets/ui/QVSVBasketCntrl.h"
+#include "engine/search/QVSVSearchController.h"
+#include "results/QVSVFoundItemsController.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "tests/engine_music_libraries/library_fixtures.h"
+#include "tests/results/results_support.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace results_testing;
+namespace k = location_keys;
+
+namespace {
+
+QByteArray song(int size = 3000)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 13 + 7) & 0xff);
+    return b;
+}
+
+struct Libraries {
+    QString root, library, database, onPod;
+    QStringList songs;  // one per playlist, in playlist order
+    QVariantMap record;
+};
+
+// An iTunes library whose tracks each sit in a playlist of their own, all chosen for the search, and an
+// iPod, searched together as one library location. Every file holds the same bytes.
+Libraries makeLibraries(int playlists)
+{
+    Libraries l;
+    l.root = testing_support::makeScratchFolder(QStringLiteral("library-baskets"));
+    QVariantMap tracks;
+    QVariantList chosen;
+    for (int id = 1; id <= playlists; ++id) {
+        const QString path = l.root + QStringLiteral("/Music/song %1.mp3").arg(id);
+        testing_support::writeFile(path, song());
+        l.songs.append(path);
+        tracks.insert(QString::number(id), QVariantMap{{"Track ID", id}, {"Name", QStringLiteral("Song %1").arg(id)},
+                                                       {"Track Type", "File"},
+                                                       {"Location", library_fixtures::fileURL(path)}});
+        chosen.append(QVariantMap{{"name", QStringLiteral("List %1").arg(id)}, {kContainerChildKey, QVariantList{id}}});
+    }
+    l.library = l.root + "/iTunes Music Library.xml";
+    testing_support::writeFile(l.library, library_fixtures::plistXml({{"Tracks", tracks}}));
+    const QString volume = l.root + "/POCKET";
+    l.onPod = volume + "/iPod_Control/Music/F00/SONG.mp3";
+    testing_support::writeFile(l.onPod, song());
+    IPodTrack track;
+    track.trackId = 900;
+    track.name = "Pocket Song";
+    track.location = ":iPod_Control:Music:F00:SONG.mp3";
+    l.database = volume + "/iPod_Control/iTunes/iTunesDB";
+    testing_support::writeFile(l.database, library_fixtures::iPodDatabase({track}));
+    l.record = {{k::isAppSupport, true}, {k::isiTunes, true}, {k::iTunesPath, l.library}, {k::iTunesName, "iTunes"},
+                {k::iTunesIconPath, QString(l.root + "/Music")}, {k::itPlaylists, chosen}, {k::isAlliTunesSongs, false},
+                {k::isiPod, true}, {k::iPodPath, l.database}, {k::iPodName, "Pocket"}, {k::iPodIconPath, volume}};
+    return l;
+}
+
+std::unique_ptr<QVSVResultPanel> show(const QVariantList& locations)
+{
+    QObject window;
+    testing_support::QuietSearchDelegate progress;
+    SearchIntoModel run = runSearch(duplicateCriteria(), locations, progress, window);
+    auto panel = std::make_unique<QVSVResultPanel>();
+    panel->showResult(run.info, std::move(run.engine));
+    return panel;
+}
+
+QVSVBasketCntrl& column(QVSVResultPanel& panel)
+{
+    return *static_cast<QVSVBasketCntrl*>(panel.basketCntrl());
+}
+
+bool settled(QVSVResultPanel& panel, int baskets)
+{
+    return panel.resultList()->jobDidTerminate() && column(panel).basketsCount() == baskets && !column(panel).isWorking();
+}
+
+}  // namespace
+
+// Nine chosen playlists, the iPod and a folder: the search gives out labels 0 to 10 and the column one
+// basket for each, in that order, each holding the items of its label; labels above 7 have no image.
+TEST(LibraryLabelBaskets, ALibrarySearchGetsABasketPerEntryNumberedAsItsItems)
+{
+    const Libraries l = makeLibraries(9);
+    const QString folder = makeTree({{"copy.mp3", song()}});
+    std::unique_ptr<QVSVResultPanel> panel = show({l.record, testing_support::folderLocation(folder)});
+    // All items, 11 label baskets and the two default baskets.
+    ASSERT_TRUE(waitUntil([&] { return settled(*panel, 14); }, 60000)) << column(*panel).basketsCount();
+    waitUntil([&] { return !column(*panel).isWorking() && panel->resultList()->jobDidTerminate(); });
+    QVSVBasketCntrl& c = column(*panel);
+    QStringList titles;
+    for (int label = 0; label <= 10; ++label) {
+        const int index = label + 1;
+        ASSERT_TRUE(c.isBasketLabelAtIndex(index)) << index;
+        EXPECT_EQ(c.labelIDAtIndex(index), label);
+        EXPECT_EQ(c.basketAtIndex(index)->basketId(), QVSVBasketCntrl::kLabelBasketIdBase + label);
+        titles.append(c.basketTitleAtIndex(index));
+        EXPECT_EQ(c.basketAtIndex(index)->totals().values().count, 1) << "label " << label;
+        QWidget* row = c.basketList()->itemWidget(c.basketList()->item(index));
+        const bool hasImage = !row->findChild<QLabel*>(QStringLiteral("image"))->styleSheet().isEmpty();
+        EXPECT_EQ(hasImage, label <= 7) << "label " << label;
+    }
+    EXPECT_EQ(titles, (QStringList{"List 1", "List 2", "List 3", "List 4", "List 5", "List 6", "List 7", "List 8",
+                                   "List 9", "Pocket", QFileInfo(folder).fileName()}));
+    EXPECT_EQ(c.basketAtIndex(10)->basketIdString(), l.root + "/POCKET") << "the iPod basket's id string is its volume";
+    EXPECT_TRUE(c.basketList()->item(11)->toolTip().endsWith(": " + pl::volumesPathFromNativePath(folder)));
+    EXPECT_TRUE(c.basketList()->item(10)->toolTip().endsWith("."));
+
+    // Each basket shows the items of its own label.
+    struct Case {
+        int index;
+        QString path;
+    };
+    for (const Case& e : {Case{1, l.songs[0]}, Case{9, l.songs[8]}, Case{10, l.onPod}, Case{11, folder + "/copy.mp3"}}) {
+        c.selectBasketAtIndex(e.index);
+        ASSERT_TRUE(waitUntil([&] {
+            return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 1
+                && panel->resultList()->foundItemsCntrl()->items().front()->storedRef().path == e.path;
+        })) << e.index;
+    }
+    std::unique_ptr<QMenu> menu(c.contextualMenuForBasketAtIndex(11));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().size(), 1) << "a label basket offers to show its location";
+}

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QToolButton>
@@ -20,6 +21,27 @@
 namespace {
 
 const char* const kTagProperty = "tag";
+
+// A caption that fits any column width: cut with an ellipsis when the column is narrow.
+class ElidedCaption : public QLabel {
+public:
+    ElidedCaption(const QString& text, QWidget* parent) : QLabel(text, parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(text);
+    }
+    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(font());
+        painter.drawText(contentsRect(), int(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
 
 QVariantList triangleValues()
 {
@@ -46,6 +68,10 @@ QString sizeText(uint64_t size)
 QVSVAllItemsBasket::QVSVAllItemsBasket(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("infoView"));
+    // The open box is shaded; only the title row shows the selection.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     searchInfoTriangle = makeTriangle("searchInfoTriangle", kInfoTag);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 2, 4, 4);
@@ -61,7 +87,7 @@ QVSVAllItemsBasket::QVSVAllItemsBasket(QWidget* parent) : QWidget(parent)
     removedSizeFld = addValue(totals, 4, "removedSizeDescrFld", QStringLiteral("Removed_Size_Caption"), "removedSizeFld");
     trashedCountFld = addValue(totals, 5, "trashedCountDescrFld", QStringLiteral("Items_Trashed_Caption"), "trashedCountFld");
     trashedSizeFld = addValue(totals, 6, "trashedSizeDescrFld", QStringLiteral("Trashed_Size_Caption"), "trashedSizeFld");
-    totals->setColumnStretch(1, 1);
+    totals->setColumnStretch(0, 1);
     outer->addLayout(totals);
 
     // The two sections, each a caption with its triangle and the box that opens under it.
@@ -70,7 +96,7 @@ QVSVAllItemsBasket::QVSVAllItemsBasket(QWidget* parent) : QWidget(parent)
         triangle = makeTriangle(triangleName, tag);
         auto* head = new QHBoxLayout;
         head->setContentsMargins(0, 4, 0, 0);
-        auto* caption = new QLabel(pl::localizedString(captionKey), this);
+        auto* caption = new ElidedCaption(pl::localizedString(captionKey), this);
         caption->setObjectName(QString::fromLatin1(captionName));
         QFont bold = caption->font();
         bold.setBold(true);
@@ -88,6 +114,8 @@ QVSVAllItemsBasket::QVSVAllItemsBasket(QWidget* parent) : QWidget(parent)
     searchCriteriaText->setObjectName(QStringLiteral("searchCriteriaText"));
     searchCriteriaText->setReadOnly(true);
     searchCriteriaText->setFixedHeight(90);
+    searchCriteriaText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    searchCriteriaText->setMinimumWidth(1);
     searchCriteriaText->document()->setDocumentMargin(4);
     auto* criteriaLayout = new QVBoxLayout(descriptionView);
     criteriaLayout->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +126,7 @@ QVSVAllItemsBasket::QVSVAllItemsBasket(QWidget* parent) : QWidget(parent)
     auto* optionsLayout = new QVBoxLayout(optionsCustomView);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     optionsLayout->setSpacing(1);
-    auto* optionsCaption = new QLabel(pl::localizedString(QStringLiteral("Group_Options_Caption")), optionsCustomView);
+    auto* optionsCaption = new ElidedCaption(pl::localizedString(QStringLiteral("Group_Options_Caption")), optionsCustomView);
     optionsCaption->setObjectName(QStringLiteral("optionMOneDescrOneFld"));
     optionsLayout->addWidget(optionsCaption);
     optionsMatrixOne = new QButtonGroup(this);
@@ -108,6 +136,9 @@ QVSVAllItemsBasket::QVSVAllItemsBasket(QWidget* parent) : QWidget(parent)
     for (int cell = 0; cell < 2; ++cell) {
         auto* box = new QCheckBox(pl::localizedString(cellKeys[cell]), optionsCustomView);
         box->setObjectName(QStringLiteral("optionsCell%1").arg(cell));
+        box->setToolTip(box->text());
+        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        box->setMinimumWidth(1);
         optionsMatrixOne->addButton(box, cell);
         optionsLayout->addWidget(box);
     }
@@ -146,7 +177,7 @@ void QVSVAllItemsBasket::showState(QToolButton* triangle)
 QLabel* QVSVAllItemsBasket::addValue(QGridLayout* grid, int row, const char* captionName, const QString& captionKey,
                                      const char* fieldName)
 {
-    auto* caption = new QLabel(pl::localizedString(captionKey), this);
+    auto* caption = new ElidedCaption(pl::localizedString(captionKey), this);
     caption->setObjectName(QString::fromLatin1(captionName));
     auto* field = new QLabel(this);
     field->setObjectName(QString::fromLatin1(fieldName));

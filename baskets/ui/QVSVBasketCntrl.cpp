@@ -308,9 +308,11 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
     item->setSizeHint(row->sizeHint());
     list->setItemWidget(item, row);
     if (info) {
+        // The row takes the list's width whatever its box holds; only its height follows the box.
+        item->setSizeHint(QSize(1, row->sizeHint().height()));
         connect(info, &QVSVAllItemsBasket::layoutChanged, this, [this, row, item] {
             row->adjustSize();
-            item->setSizeHint(row->sizeHint());
+            item->setSizeHint(QSize(1, row->sizeHint().height()));
             list->doItemsLayout();
         });
     }
@@ -324,7 +326,7 @@ void QVSVBasketCntrl::setSmallSize(bool small)
         if (QWidget* row = list->itemWidget(item)) {
             row->findChild<QLabel*>(kCountsLabel)->setVisible(!small);
             row->adjustSize();
-            item->setSizeHint(row->sizeHint());
+            item->setSizeHint(row->findChild<QVSVAllItemsBasket*>() ? QSize(1, row->sizeHint().height()) : row->sizeHint());
         }
     }
 }

@@ -96,6 +96,18 @@ label_baskets::ApertureFacts apertureFacts(const QVariantList& locations)
     return {};
 }
 
+const QString kFullBasketImage = QStringLiteral("Basket");
+const QString kEmptyBasketImage = QStringLiteral("Empty_Basket");
+
+void showBasketIcon(QLabel* image, const QString& name)
+{
+    if (!image)
+        return;
+    const QIcon icon(QStringLiteral(":/images/") + name + QStringLiteral(".svg"));
+    image->setPixmap(icon.pixmap(image->size(), image->devicePixelRatioF()));
+    image->setProperty("imageName", name);
+}
+
 QColor labelColor(int label)
 {
     static const QColor colors[8] = {QColor(0xE0, 0x4B, 0x4B), QColor(0xF0, 0x9A, 0x38), QColor(0xE8, 0xD2, 0x3C),
@@ -269,6 +281,10 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
     auto* image = new QLabel(row);
     image->setObjectName(QStringLiteral("image"));
     image->setFixedSize(12, 12);
+    if (basket.kind() == QVSVBasketKind::All) {
+        image->setFixedSize(16, 16);
+        showBasketIcon(image, kFullBasketImage);  // full until a count of 0
+    }
     if (basket.kind() == QVSVBasketKind::Label && QVSVBasketController::labelHasImage(basket.theSorvaneLabel()))
         image->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;")
                                  .arg(labelColor(basket.theSorvaneLabel()).name()));
@@ -347,6 +363,15 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
     const bool filling = basket->isFilling();
     row->findChild<QProgressBar*>(kSpinner)->setVisible(filling);
     row->findChild<QLabel*>(kCountsLabel)->setText(filling ? QString() : countsText(basket->totals().values()));
+    if (basket->kind() == QVSVBasketKind::All && !filling) {
+        // The icon changes only when the basket turns empty or full again.
+        const int64_t count = basket->totals().values().count;
+        if ((count >= 1 && allItemsWasEmpty) || (count == 0 && !allItemsWasEmpty)) {
+            allItemsWasEmpty = count == 0;
+            showBasketIcon(row->findChild<QLabel*>(QStringLiteral("image")),
+                           allItemsWasEmpty ? kEmptyBasketImage : kFullBasketImage);
+        }
+    }
     if (basket->kind() == QVSVBasketKind::All && allItemsInfo) {
         allItemsInfo->setJobInProgress(filling);
         allItemsInfo->setValues(basket->totals().values(), itemsCheckedCount_.load());

@@ -150,6 +150,8 @@ public:
     // otherwise).
     void setCriteriaDescription(const QString& text, int index) override;
     QString criteriaDescriptionOfMainBasket() const;
+    void setCriteriaDescriptionInfos(const QVariant& infos) override { criteriaInfos = infos; }
+    QVariant criteriaDescriptionInfosOfMainBasket() const { return criteriaInfos; }
     QVSVAllItemsBasket* allItemsBasketView() const { return allItemsInfo; }
 
     // The text a row shows under its title.
@@ -192,6 +194,8 @@ private:
     std::function<QVSVFoundItemList()> selectedItems;
     std::unique_ptr<QVSVSmartBasketEditor> smartWindowCntrl;
     QPointer<QVSVAllItemsBasket> allItemsInfo;
+    bool allItemsWasEmpty = false;
+    QVariant criteriaInfos;  // the paragraph information of the criteria text, kept for saved results
     std::atomic<int32_t> itemsCheckedCount_{0};
     bool isStrategy = false;
     QMenu* menu_ = nullptr;

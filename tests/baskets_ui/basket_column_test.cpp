@@ -16,6 +16,8 @@
 
 #include <QCheckBox>
 
+#include <thread>
+
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -670,6 +672,36 @@ TEST_F(SavedBasketsTest, TheAllItemsBasketShowsWhatTheSearchCheckedFoundAndLostA
     EXPECT_EQ(fieldText(info, "trashedSizeFld"), numbers.sizeToFormatString(trashedSize, 0, false));
     EXPECT_EQ(fieldText(info, "removedCountFld"), numbers.numberToFormatString(1));
     EXPECT_EQ(fieldText(info, "removedSizeFld"), numbers.sizeToFormatString(all[3]->size(), 0, false));
+}
+
+TEST_F(BasketColumnTest, TheAllItemsIconShowsAnEmptyBasketOnceEveryItemLeft)
+{
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 5); }));
+    settle(*panel);
+    QVSVBasketCntrl& c = column(*panel);
+    auto icon = [&] {
+        QWidget* row = c.basketList()->itemWidget(c.basketList()->item(0));
+        return row->findChild<QLabel*>(QStringLiteral("image"))->property("imageName").toString();
+    };
+    EXPECT_EQ(icon(), "Basket");
+    QVSVFoundItemsController* model = panel->resultList()->foundItemsCntrl();
+    const QVSVFoundItemList all = model->allItems();
+    // Removals run on a worker, as the actions' jobs do.
+    std::atomic<bool> removed{false};
+    std::thread removing([&] {
+        model->removeFromList(all, true);
+        removed = true;
+    });
+    const bool emptied = waitUntil([&] {
+        return removed.load() && c.basketAtIndex(0)->totals().values().count == 0 && !c.isWorking()
+            && icon() == "Empty_Basket";
+    });
+    waitUntil([&] { return removed.load(); }, 60000);  // it waits for this thread now and then
+    removing.join();
+    EXPECT_TRUE(emptied) << icon().toStdString();
+    EXPECT_EQ(c.basketAtIndex(0)->totals().values().trashedCount, 5);
+    settle(*panel);
 }
 
 TEST_F(SavedBasketsTest, TheAllItemsTrianglesRememberTheirSectionsAndStayWhileAJobRuns)

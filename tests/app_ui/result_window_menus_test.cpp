@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTest>
 
 using namespace results_testing;
@@ -183,4 +184,30 @@ TEST_F(ResultWindowMenus, TrashAndMoveFromTheMenuRunTheListsRoadAndUndoPutsTheMo
     EXPECT_TRUE(QFileInfo::exists(original));
     EXPECT_FALSE(QFileInfo::exists(destination + "/one.txt"));
     EXPECT_FALSE(undoItem()->isEnabled()) << "one undo level";
+}
+
+TEST_F(ResultWindowMenus, TheBasketMenuShowsTheKeyResultWindowsSavedBasketsAsSubmenus)
+{
+    QMenu* basketMenu = menus.outlets().basketMenu;
+    makeKey(panel->panel());
+    menus.menuNeedsUpdate(basketMenu);
+    QAction* load = QVSVApplicationMenus::itemWithTag(basketMenu, 1);
+    QAction* modify = QVSVApplicationMenus::itemWithTag(basketMenu, 3);
+    ASSERT_TRUE(load && modify && load->menu() && modify->menu());
+    EXPECT_TRUE(modify->isEnabled());
+    // The default baskets are shown (nothing to load) and never modified: both hold the placeholder.
+    for (QAction* item : {load, modify}) {
+        ASSERT_EQ(item->menu()->actions().size(), 1) << item->text().toStdString();
+        EXPECT_FALSE(item->menu()->actions().front()->isEnabled());
+    }
+    QStringList hidden;
+    for (QAction* entry : QVSVApplicationMenus::itemWithTag(basketMenu, 2)->menu()->actions())
+        hidden.append(entry->text());
+    EXPECT_EQ(hidden.size(), 2) << "the two default baskets can be hidden";
+
+    // Without a key result window the items are off and their submenus empty.
+    makeKey(&searchWindow);
+    menus.menuNeedsUpdate(basketMenu);
+    EXPECT_FALSE(modify->isEnabled());
+    EXPECT_TRUE(modify->menu()->actions().isEmpty());
 }

@@ -108,6 +108,14 @@ void showBasketIcon(QLabel* image, const QString& name)
     image->setProperty("imageName", name);
 }
 
+// A smart basket without a tool tip of its own shows its description.
+QString rowToolTip(const QVSVBasketController& basket)
+{
+    if (basket.toolTip().isEmpty() && basket.kind() == QVSVBasketKind::Smart)
+        return basket.description();
+    return basket.toolTip();
+}
+
 QColor labelColor(int label)
 {
     static const QColor colors[8] = {QColor(0xE0, 0x4B, 0x4B), QColor(0xF0, 0x9A, 0x38), QColor(0xE8, 0xD2, 0x3C),
@@ -318,7 +326,7 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
     counts->setVisible(!smallSize);
     auto* item = new QListWidgetItem;
     item->setData(Qt::UserRole, basket.basketId());
-    item->setToolTip(basket.toolTip().isEmpty() ? basket.description() : basket.toolTip());
+    item->setToolTip(rowToolTip(basket));
     row->setProperty(kBasketIdProperty, basket.basketId());
     list->addItem(item);
     item->setSizeHint(row->sizeHint());
@@ -359,7 +367,7 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
     auto* title = row->findChild<QLabel*>(kTitleLabel);
     title->setText(basket->title());
     title->setToolTip(basket->title());
-    list->item(index)->setToolTip(basket->toolTip().isEmpty() ? basket->description() : basket->toolTip());
+    list->item(index)->setToolTip(rowToolTip(*basket));
     const bool filling = basket->isFilling();
     row->findChild<QProgressBar*>(kSpinner)->setVisible(filling);
     row->findChild<QLabel*>(kCountsLabel)->setText(filling ? QString() : countsText(basket->totals().values()));

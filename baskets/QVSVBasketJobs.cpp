@@ -18,7 +18,7 @@ QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBa
                                     const QVariantMap& criteria, const UserBaskets& userBaskets)
 {
     QVSVFoundItemsSearchDelegate delegate(controller, userBaskets);
-    QVSVSmartBasketSearch search({{kMaxSorvaneLabelKey, int(controller.searchedLocations().size())},
+    QVSVSmartBasketSearch search({{kMaxSorvaneLabelKey, int(controller.currSorvaneLabel())},
                                   {kSongsTagAleadyTakenKey, false},
                                   {kIsSameSearchKey, controller.isSameSearch()}},
                                  &delegate);

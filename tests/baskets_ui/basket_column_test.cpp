@@ -436,6 +436,25 @@ TEST_F(SavedBasketsTest, TheRemoveButtonTakesSelectedItemsAndTheDeleteKeyTheBask
     EXPECT_EQ(c.basketsCount(), 6) << "the all-items basket stays";
 }
 
+TEST_F(SavedBasketsTest, AGroupFoundInEveryPlaceIsToldByTheHighestLabelTheSearchGaveOut)
+{
+    QVariantMap baskets = storedBaskets();
+    baskets.insert("Everywhere", savedEntry(5, "Everywhere", false,
+                                            {{"isDuplicateIn", true},
+                                             {"duplicateInStruct", QVariantMap{{"whichItem", 1}, {"whichItems", QVariantList{12}}}}}));
+    prefs->setObject(baskets, "Baskets");
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QVSVBasketCntrl& c = column(*panel);
+    ASSERT_TRUE(c.activateBasketWithId(5));
+    std::shared_ptr<QVSVBasketController> everywhere = c.basketWithId(5);
+    ASSERT_TRUE(waitUntil([&] { return everywhere->isComputed() && !c.isWorking() && panel->resultList()->jobDidTerminate(); }));
+    // The three copies lie in a and b; the pair lies in b only.
+    EXPECT_EQ(everywhere->totals().values().count, 3);
+    settle(*panel);
+}
+
 // ---- modifying saved smart baskets through the editor's seam ----
 
 namespace {

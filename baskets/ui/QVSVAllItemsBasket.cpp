@@ -182,6 +182,11 @@ QLabel* QVSVAllItemsBasket::addValue(QGridLayout* grid, int row, const char* cap
     auto* field = new QLabel(this);
     field->setObjectName(QString::fromLatin1(fieldName));
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Small type, as the basket rows' subtitles, so the captions fit the column's usual width.
+    QFont small = caption->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    caption->setFont(small);
+    field->setFont(small);
     grid->addWidget(caption, row, 0);
     grid->addWidget(field, row, 1);
     return field;

@@ -15,7 +15,9 @@ struct FSPermissionInfo {
     uint8_t reserved1 = 0;
     uint8_t userAccess = 0;
     uint16_t mode = 0;
-    void* fileSec = nullptr;
+    // The engine never fills the access-control pointer; a constant keeps it readable without costing
+    // each of the many records eight bytes and their padding.
+    static constexpr void* fileSec = nullptr;
 };
 
 struct Point {

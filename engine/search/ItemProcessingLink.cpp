@@ -38,7 +38,7 @@ struct QVSVSearchController::ItemHost final : ItemTestHost {
     void setItemsCheckedProgress(uint32_t count) override { engine.setItemsCheckedProgress(count); }
     void setItemsFoundProgress(uint32_t count) override { engine.setItemsFoundProgress(count); }
     void releaseUnusedMemoryItem(SearchItemInfo* item) override { engine.releaseUnusedMemoryItem(item); }
-    void pushItemToQueue(const SearchItemInfo& item) override { engine.pushItemToQueue(item); }
+    void pushItemToQueue(SearchItemInfo item) override { engine.pushItemToQueue(std::move(item)); }
 
     bool startCheckForEmptyFolder(SearchItemInfo* item) override { return engine.startCheckForEmptyFolder(item); }
     bool isSoundItem(SearchItemInfo* item) override { return engine.isSoundItem(item); }
@@ -89,15 +89,14 @@ void QVSVSearchController::performTestOneForItem(SearchItemInfo item)
     itemHost->processing.performTestOneForItem(std::move(item));
 }
 
-void QVSVSearchController::pushItemToQueue(const SearchItemInfo& item)
+void QVSVSearchController::pushItemToQueue(SearchItemInfo item)
 {
     auto* cell = new (std::nothrow) ItemInfoArrayCStyle;
     if (!cell) {
-        SearchItemInfo dropped = item;
-        releaseUnusedMemoryItem(&dropped);
+        releaseUnusedMemoryItem(&item);
         return;
     }
-    cell->info = item;
+    cell->info = std::move(item);
     // Queued items can be many: the walker frees the name's copy at once and reuses its memory.
     cell->nameInPath = item_name::dropDerivableName(cell->info);
     gLiveQueueCells.fetch_add(1);

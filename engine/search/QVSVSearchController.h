@@ -221,7 +221,7 @@ public:
     void performTestOneForItem(SearchItemInfo item);
     int16_t currLabel() const;
     // Step of the per-item test that hands a passing record to the queue: the cell owns its objects.
-    void pushItemToQueue(const SearchItemInfo& item);
+    void pushItemToQueue(SearchItemInfo item);
 
     // ---- folder walk and walker threads ----
     void searchForRef(const pl::FSRef& ref, const ExcludedInfo& excluded, int16_t sorvaneLabel);

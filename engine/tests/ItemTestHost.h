@@ -50,7 +50,7 @@ public:
     // Frees the objects of a record that goes nowhere.
     virtual void releaseUnusedMemoryItem(SearchItemInfo* item) = 0;
     // Hands a passing record to the item queue; from then on the queue owns its objects.
-    virtual void pushItemToQueue(const SearchItemInfo& item) = 0;
+    virtual void pushItemToQueue(SearchItemInfo item) = 0;
 
     // ---- tests that belong to the special, music and photo searches ----
     // Each answers false (the item fails) until the search that owns it is wired in: a condition

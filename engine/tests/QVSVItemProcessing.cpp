@@ -101,7 +101,7 @@ void QVSVItemProcessing::performTestOneForItem(SearchItemInfo item)
 
     if (sameOrUnique)
         host.setItemsToCheckProgress(raise(counters.itemsToCheck));
-    host.pushItemToQueue(item);
+    host.pushItemToQueue(std::move(item));
 }
 
 bool QVSVItemProcessing::nameForSearch(const QString& name, SearchItemInfo* itemInfo) const

@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 
 extern std::atomic<int64_t> gLiveNodes;
@@ -40,6 +41,23 @@ QString childPath(const QString& folder, const QString& name)
     if (!folder.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     path += name;
+    return path;
+}
+
+// The path of a folder's entry, built in one allocation: a name of plain ASCII bytes (the common case)
+// is widened straight into the path, any other is decoded first.
+QString entryPath(const QString& folder, const QByteArray& name)
+{
+    const bool separator = !folder.endsWith(QLatin1Char('/'));
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii)
+        return childPath(folder, pl::decodeNativePath(name));
+    QString path;
+    path.reserve(folder.size() + (separator ? 1 : 0) + name.size());
+    path += folder;
+    if (separator)
+        path += QLatin1Char('/');
+    path += QLatin1StringView(name);
     return path;
 }
 
@@ -76,11 +94,10 @@ bool QVSVSearchController::skipEntry(const pl::DirectoryReader::Entry& entry, co
 bool QVSVSearchController::prepareEntry(const pl::DirectoryReader::Entry& entry, const QString& folderPath,
                                         int16_t label, SearchItemInfo* item)
 {
-    const QString name = pl::decodeNativePath(entry.name);
-    item->ref = entryRef(entry, childPath(folderPath, name));
+    item->ref = entryRef(entry, entryPath(folderPath, entry.name));
     if (!setCurrVariables(item, entry.info, label))
         return false;
-    item->originalName = name;
+    item->originalName = item_name::sharedLastPathComponent(item->ref.path);
     return true;
 }
 

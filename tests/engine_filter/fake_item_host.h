@@ -55,10 +55,10 @@ public:
         item->exifInfo = nullptr;
         item->originalName = item->name = item->extension = QString();
     }
-    void pushItemToQueue(const SearchItemInfo& item) override
+    void pushItemToQueue(SearchItemInfo item) override
     {
         std::lock_guard<std::mutex> lock(reportLock);
-        queue.push_back(item);
+        queue.push_back(std::move(item));
     }
 
     bool startCheckForEmptyFolder(SearchItemInfo* item) override { return emptyFolder && emptyFolder(item); }

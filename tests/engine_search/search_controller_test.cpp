@@ -453,3 +453,42 @@ TEST(ItemNameInPath, DropsOnlyWhatThePathGivesBack)
         EXPECT_EQ(item.originalName.isNull(), c.name.isNull());
     }
 }
+
+// The walk's names are tails of their paths' buffers: equal to the last component, terminated, and
+// independent of the path once either changes or goes.
+TEST(ItemNameInPath, SharedNameIsTheLastComponentAndOutlivesThePath)
+{
+    struct Case {
+        QString path;
+        QString name;  // null: no name to give
+    };
+    const std::vector<Case> cases = {
+        {"/a/b/file.bin", "file.bin"},
+        {QString::fromUtf16(u"/a/\u00fcn\u00ef/c\u00f6d\u00e9 \U0001F600"), QString::fromUtf16(u"c\u00f6d\u00e9 \U0001F600")},
+        {"file.bin", "file.bin"},
+        {"/a/b/", QString()},
+        {QStringLiteral("/static/text.txt"), "text.txt"},
+    };
+    for (const Case& c : cases) {
+        SearchItemInfo item;
+        item.ref.path = c.path;
+        item_name::restoreDerivableName(item);
+        EXPECT_EQ(item.originalName, c.name) << qPrintable(c.path);
+        EXPECT_EQ(item.originalName.isNull(), c.name.isNull()) << qPrintable(c.path);
+        if (c.name.isNull())
+            continue;
+        EXPECT_EQ(item.originalName.utf16()[item.originalName.size()], u'\0');
+        QString path = c.path;
+        path.detach();
+        QString name = item_name::sharedLastPathComponent(path);
+        EXPECT_EQ(name, c.name);
+        path[path.size() - 1] = QLatin1Char('#');  // the path changes: the name keeps its text
+        EXPECT_EQ(name, c.name);
+        name.append(QLatin1Char('!'));               // the name changes: the path keeps its own
+        EXPECT_EQ(path.left(path.size() - 1) + c.name.right(1), c.path);
+        item.ref.path = QString();                   // the path goes: the name stays readable
+        path = QString();
+        EXPECT_EQ(item.originalName, c.name);
+        EXPECT_EQ(item_name::sharedLastPathComponent(QStringLiteral("/x/")), QLatin1String(""));
+    }
+}

@@ -1,5 +1,5 @@
 #include "core/ui_text/FillPlaceholders.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
 #include "tests/core_ui/core_ui_support.h"
 

@@ -3,6 +3,9 @@
 #include "platform/paths.h"
 #include "platform/quitsignals.h"
 #include "platform/system.h"
+#include "platform/ui/desktop.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "engine/ui/ImageHeaderSize.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +35,9 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationDomain(QStringLiteral("sorvane.org"));
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.sorvane.Sorvane"));
+    pl::installDesktopServices();
+    QVSVErrorDelegate::sharedControl();  // from here on it answers the engine's questions
+    installImageHeaderSizeReader();
     pl::setBundleIdentifier(QStringLiteral("org.sorvane.Sorvane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.sorvane.Sorvane")));
     pl::quitOnTerminationSignals();

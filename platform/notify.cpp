@@ -1,7 +1,6 @@
 #include "platform/notify.h"
 #include "platform/variants.h"
 
-#include "platform/notify_dbus.h"
 #include "platform/notify_local.h"
 #include "platform/system.h"
 
@@ -165,6 +164,7 @@ void LocalNotificationCenter::deliver(const Notification& notification)
 }
 
 namespace {
+std::atomic<NotificationTransportFactory> transportFactory{nullptr};
 
 // Delivers to this program's observers and, when there is a session bus, to the other programs of ours.
 class DistributedNotificationCenter final : public NotificationCenter {
@@ -186,19 +186,20 @@ public:
             systemLog(QStringLiteral("A notification without a name was not posted."));
             return;
         }
-        if (NotificationBus* relay = bus())
+        if (NotificationTransport* relay = bus())
             relay->send(Notification{name, object, userInfo});
         m_local.post(name, object, userInfo);
     }
 
 private:
     // The relay, made at first use once the application object exists; nullptr without a session bus.
-    NotificationBus* bus()
+    NotificationTransport* bus()
     {
         QMutexLocker lock(&m_busMutex);
         if (!m_busTried && QCoreApplication::instance()) {
             m_busTried = true;
-            m_bus = NotificationBus::connectSessionBus(m_local);
+            if (const NotificationTransportFactory factory = transportFactory.load())
+                m_bus = factory(m_local);
         }
         return m_bus;
     }
@@ -206,10 +207,12 @@ private:
     LocalNotificationCenter m_local;
     QMutex m_busMutex;
     bool m_busTried = false;
-    NotificationBus* m_bus = nullptr;  // lives on the main thread as long as the process
+    NotificationTransport* m_bus = nullptr;  // lives on the main thread as long as the process
 };
 
 }  // namespace
+
+void setNotificationTransportFactory(NotificationTransportFactory factory) { transportFactory.store(factory); }
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {

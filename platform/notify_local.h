@@ -44,4 +44,18 @@ private:
     QHash<QObject*, Context> m_contexts;
 };
 
+// What carries the distributed centre's posts to the other programs of ours. The session bus one is
+// in platform/ui; a program without it (a headless one) posts in-process only.
+class NotificationTransport {
+public:
+    virtual ~NotificationTransport() = default;
+    // Safe from any thread.
+    virtual void send(const Notification& notification) = 0;
+};
+
+// Made at first use once the application object exists; nullptr when there is nothing to reach.
+using NotificationTransportFactory = NotificationTransport* (*)(LocalNotificationCenter& center);
+// Set once at start-up, before the first distributed post or observer.
+void setNotificationTransportFactory(NotificationTransportFactory factory);
+
 }  // namespace pl

@@ -2,17 +2,18 @@
 
 #include "platform/system.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace pl {
 namespace {
+
+std::atomic<bool (*)()> activeWindowCheck{nullptr};
 
 std::vector<quint32> userProcessIds()
 {
@@ -85,9 +86,12 @@ std::optional<QString> processBundleIdentifier(const ProcessSerialNumber& psn)
     return bundleIdentifierForExecutable(name);
 }
 
+void setHasActiveWindow(bool (*hasActiveWindow)()) { activeWindowCheck.store(hasActiveWindow); }
+
 bool getFrontProcess(ProcessSerialNumber& psn)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !QApplication::activeWindow())
+    const auto hasActiveWindow = activeWindowCheck.load();
+    if (!hasActiveWindow || !hasActiveWindow())
         return false;
     psn = {0, quint32(getpid())};
     return true;

@@ -27,6 +27,9 @@ bool getNextProcess(ProcessSerialNumber& psn);
 std::optional<QString> processBundleIdentifier(const ProcessSerialNumber& psn);
 // The process whose window is active: this process while one of its windows is; false otherwise.
 bool getFrontProcess(ProcessSerialNumber& psn);
+// Whether one of this program's windows is active; set by a program with windows (platform/ui's
+// installDesktopServices), so that a program without any is never the front process.
+void setHasActiveWindow(bool (*hasActiveWindow)());
 // The bundle identifier of an executable name; nullopt for programs that are not ours.
 std::optional<QString> bundleIdentifierForExecutable(const QString& executableName);
 

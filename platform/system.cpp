@@ -2,7 +2,7 @@
 
 #include "platform/mainthread.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QMutex>
 #include <atomic>
 
@@ -13,6 +13,7 @@ namespace {
 std::atomic<int> currentSystemVersion{kDefaultSystemVersion};
 QMutex identifierMutex;
 QString currentBundleIdentifier = QStringLiteral("org.sorvane.Sorvane");
+std::atomic<void (*)()> beepSound{nullptr};
 }  // namespace
 
 int systemVersion() { return currentSystemVersion.load(); }
@@ -20,11 +21,11 @@ void setSystemVersion(int version) { currentSystemVersion.store(version); }
 
 void beep()
 {
-    performOnMainThread([] {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            QApplication::beep();
-    });
+    if (const auto sound = beepSound.load())
+        performOnMainThread(sound);
 }
+
+void setBeepSound(void (*sound)()) { beepSound.store(sound); }
 
 void systemLog(const QString& line) { qCInfo(lcSorvane).noquote() << line; }
 

@@ -10,8 +10,10 @@ inline constexpr int kDefaultSystemVersion = 0x1068;
 int systemVersion();
 void setSystemVersion(int version);
 
-// The short alert sound for small refusals; safe from any thread.
+// The short alert sound for small refusals; safe from any thread. Silent until a program with windows
+// sets the sound (platform/ui's installDesktopServices).
 void beep();
+void setBeepSound(void (*sound)());
 
 // One line in the system log (stderr, category "sorvane").
 void systemLog(const QString& line);

@@ -5,7 +5,7 @@
 #include "core/files/QVFolderWalks.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "engine/readers/QVExifImage.h"
 #include "engine/readers/QVSVSongTagController.h"
 #include "engine/records/TreeToCheck.h"

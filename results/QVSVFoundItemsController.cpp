@@ -1,8 +1,8 @@
 #include "results/QVSVFoundItemsController.h"
 
-#include "core/bridges/QVSVApplescript.h"
+#include "core/ui/bridges/QVSVApplescript.h"
 #include "core/state/ApplicationState.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/mainthread.h"

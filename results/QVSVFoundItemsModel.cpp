@@ -1,7 +1,8 @@
 #include "results/QVSVFoundItemsModel.h"
 
 #include "core/state/ApplicationState.h"
-#include "core/state/FinderLabels.h"
+#include "core/ui/state/ApplicationWindows.h"
+#include "core/ui/state/FinderLabels.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/paths.h"
 #include "platform/strings.h"

@@ -2,7 +2,7 @@
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "engine/search/QVSVSearchController.h"
 #include "engine/search/ResultRelease.h"
 #include "platform/strings.h"

@@ -2,7 +2,7 @@
 #include "updater/QVUDelegate.h"
 
 #include "core/ui_text/FillPlaceholders.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/processes.h"
 #include "platform/system.h"
 #include "updater/window/QVUFoundItemsModel.h"

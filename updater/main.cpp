@@ -1,5 +1,6 @@
 #include "platform/quitsignals.h"
 #include "platform/system.h"
+#include "platform/ui/desktop.h"
 #include "updater/startup/UpdaterLaunch.h"
 #include "updater/startup/UpdaterCommandLine.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationDomain(QStringLiteral("sorvane.org"));
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    pl::installDesktopServices();
     pl::setBundleIdentifier(QStringLiteral("org.sorvane.QVUpdate"));
     pl::quitOnTerminationSignals();
 #ifdef SORVANE_UPDATER_TEST_BUILD

@@ -6,6 +6,7 @@
 #include "app/menus/QVSVWindowRegistry.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/ApplicationWindows.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"

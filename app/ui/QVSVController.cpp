@@ -2,8 +2,8 @@
 
 #include "app/menus/QVSVWindowRegistry.h"
 #include "core/state/ApplicationState.h"
-#include "core/ui_text/QVInterfaceUtilities.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "search_window/ui/QVSVSearchPanel.h"

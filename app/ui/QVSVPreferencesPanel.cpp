@@ -6,7 +6,7 @@
 #include "app/updates/QVSVUpdaterLauncher.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"

@@ -5,7 +5,7 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "core/bridges/AESendEvent.h"
 #include "engine/readers/QVApertureSupport.h"

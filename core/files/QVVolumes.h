@@ -1,13 +1,14 @@
 #pragma once
 #include "platform/fileref.h"
 
-#include <QIcon>
-#include <QImage>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+
+class QIcon;
+class QImage;
 
 // Volumes and location records, the system items a volume's listing treats apart, special folders,
 // the Trash folders and the icons of items. Volume and location operations run on the main thread;
@@ -46,6 +47,7 @@ public:
     pl::FSRef trashFSRefForItemRef(const pl::FSRef& itemRef, qint32* osStatus) const;
     pl::FSRef startupTrashFSRef(qint32* osStatus) const;
 
+    // The icons are defined in core/ui (core_ui), which a program that shows them links.
     // The desktop's icon for a path, at every size.
     QIcon iconForItemPath(const QString& path) const;
     // The icon at a size (in device-independent pixels); an alias gets the link badge. Null when the

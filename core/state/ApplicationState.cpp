@@ -5,11 +5,8 @@
 #include "platform/strings.h"
 #include "platform/system.h"
 
-#include <QMenu>
 #include <QMutex>
 #include <QPointer>
-#include <QWidget>
-#include <array>
 #include <atomic>
 
 namespace {
@@ -29,32 +26,15 @@ int emptyFoldersWindowsCount = 0;
 bool quickLookAvailable = false;
 bool quickLookAsleep = false;
 bool quickLookActive = false;
-QPointer<QWidget> lastServedWindow;
 std::atomic<bool> terminatedNow{false};
 
 QList<qint64> temporaryBasketIds;
 QString defaultVolumeName;
-QPointer<QMenu> fileMenu;
-QPointer<QMenu> basketWithFolderMenu;
-QPointer<QMenu> basketWithParentMenu;
-
-QMutex imagesMutex;
-QList<QIcon> labelImages;
-QIcon flagImage;
-std::array<QIcon, 6> disclosureImages;
 
 // Canonically equivalent texts match; case matters.
 bool sameIdentifier(const QString& a, const QString& b)
 {
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
-// A kept image is loaded again when it is no longer usable.
-QIcon keptImage(QIcon& slot, const QString& name, const ResourceBundle* bundle)
-{
-    if (slot.isNull() && bundle)
-        slot = bundle->image(name);
-    return slot;
 }
 
 }  // namespace
@@ -94,8 +74,6 @@ void SetQuickLookIsAsleep(bool asleep) { quickLookAsleep = asleep; }
 bool QuickLookIsAsleep() { return quickLookAsleep; }
 void SetQuickLookIsActive(bool active) { quickLookActive = active; }
 bool QuickLookIsActive() { return quickLookActive; }
-void SetLastServedWindow(QWidget* window) { lastServedWindow = window; }
-QWidget* LastServedWindow() { return lastServedWindow.data(); }
 
 void SetApplicationTerminatedNow(bool terminated) { terminatedNow.store(terminated); }
 bool ApplicationTerminatedNow() { return terminatedNow.load(); }
@@ -113,49 +91,13 @@ void AddBasketId(qint64 basketId) { temporaryBasketIds.append(basketId); }
 QList<qint64> TemporaryBasketIds() { return temporaryBasketIds; }
 void ReleaseBasketIds() { temporaryBasketIds.clear(); }
 
-void SetFileMenu(QMenu* menu) { fileMenu = menu; }
-QMenu* FileMenu() { return fileMenu.data(); }
-void SetBasketWithFolderMenu(QMenu* menu) { basketWithFolderMenu = menu; }
-QMenu* BasketWithFolderMenu() { return basketWithFolderMenu.data(); }
-void SetBasketWithParentMenu(QMenu* menu) { basketWithParentMenu = menu; }
-QMenu* BasketWithParentMenu() { return basketWithParentMenu.data(); }
-
 void SetDefaultVolumeName(const QString& name) { defaultVolumeName = name; }
 QString DefaultVolumeName() { return defaultVolumeName; }
-
-void SetColumnResizable(QHeaderView* header, int column, QHeaderView::ResizeMode resizingMask)
-{
-    if (header)
-        header->setSectionResizeMode(column, resizingMask);
-}
 
 void SetMakeKey(bool makeKey)
 {
     if (makeKey)
         pl::NotificationCenter::distributedCenter().post(kOpenFirstWindowNotification, pl::bundleIdentifier());
-}
-
-QList<QIcon> Labelmages()
-{
-    QMutexLocker lock(&imagesMutex);
-    if (labelImages.isEmpty())
-        for (const QString& name : kLabelImageNames)
-            labelImages.append(ResourceBundle::mainBundle().image(name));
-    return labelImages;
-}
-
-QIcon FlagImage(const ResourceBundle* bundle)
-{
-    QMutexLocker lock(&imagesMutex);
-    return keptImage(flagImage, kFlagImageName, bundle);
-}
-
-QIcon DisclosureImages(int index, const ResourceBundle* bundle)
-{
-    if (index < 1 || index > int(disclosureImages.size()))
-        return {};
-    QMutexLocker lock(&imagesMutex);
-    return keptImage(disclosureImages[size_t(index - 1)], kDisclosureImageNames.at(index - 1), bundle);
 }
 
 bool FindAProcess(const QString& bundleIdentifier, pl::ProcessSerialNumber& psn)

@@ -1,18 +1,14 @@
 #pragma once
-#include "core/state/ResourceBundle.h"
 #include "platform/processes.h"
 
-#include <QHeaderView>
-#include <QIcon>
 #include <QList>
 #include <QString>
 
-class QMenu;
 class QObject;
-class QWidget;
 class QVSVPreferences;
 
-// Process-wide values shared by the whole application. The application object sets most of them
+// Process-wide values shared by the whole application (those of its windows, menus and images are in
+// core/ui/state/ApplicationWindows.h). The application object sets most of them
 // once at start-up; the window controllers that own the matter set the rest. Not locked: writers
 // and most readers run on the main thread (the preferences pointer may be read from any thread).
 
@@ -53,8 +49,6 @@ void SetQuickLookIsAsleep(bool asleep);
 bool QuickLookIsAsleep();
 void SetQuickLookIsActive(bool active);
 bool QuickLookIsActive();
-void SetLastServedWindow(QWidget* window);  // not owned
-QWidget* LastServedWindow();
 
 // YES once the application has accepted to quit.
 void SetApplicationTerminatedNow(bool terminated);
@@ -68,37 +62,11 @@ void AddBasketId(qint64 basketId);
 QList<qint64> TemporaryBasketIds();
 void ReleaseBasketIds();
 
-// Menus of the menu bar (not owned; nullptr once destroyed).
-void SetFileMenu(QMenu* menu);
-QMenu* FileMenu();
-void SetBasketWithFolderMenu(QMenu* menu);
-QMenu* BasketWithFolderMenu();
-void SetBasketWithParentMenu(QMenu* menu);
-QMenu* BasketWithParentMenu();
-
 void SetDefaultVolumeName(const QString& name);
 QString DefaultVolumeName();
 
-void SetColumnResizable(QHeaderView* header, int column, QHeaderView::ResizeMode resizingMask);
-
 // Posts "openFirstWindow" (object: the bundle identifier) when makeKey is true.
 void SetMakeKey(bool makeKey);
-
-// Images loaded once from the application's bundle and shared.
-// The eight label images, "Orange_O_Label" … "Black_O_Label", in that order.
-QList<QIcon> Labelmages();
-inline const QStringList kLabelImageNames = {
-    QStringLiteral("Orange_O_Label"), QStringLiteral("Red_O_Label"),    QStringLiteral("Yellow_O_Label"),
-    QStringLiteral("Green_O_Label"),  QStringLiteral("Blue_O_Label"),   QStringLiteral("Purple_O_Label"),
-    QStringLiteral("Gray_O_Label"),   QStringLiteral("Black_O_Label")};
-inline const QString kFlagImageName = QStringLiteral("Flag");
-inline const QStringList kDisclosureImageNames = {
-    QStringLiteral("DisclosureEast_white"), QStringLiteral("DisclosureSouthEast_white"),
-    QStringLiteral("DisclosureSouth_white"), QStringLiteral("DisclosureEast_Gray"),
-    QStringLiteral("DisclosureSouthEast_Gray"), QStringLiteral("DisclosureSouth_Gray")};
-QIcon FlagImage(const ResourceBundle* bundle);
-// index 1 to 6: east, south-east, south in white, then the same in gray; a null icon otherwise.
-QIcon DisclosureImages(int index, const ResourceBundle* bundle);
 
 // Running applications.
 bool FindAProcess(const QString& bundleIdentifier, pl::ProcessSerialNumber& psn);

@@ -9,11 +9,11 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLocale>
 #include <QSize>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -264,6 +264,14 @@ ExifInfo* infoFromImage(const Metadata& metadata, const std::function<QSize()>& 
     return info;
 }
 
+std::atomic<QVExifImage::HeaderSizeReader> headerSizeReader{nullptr};
+
+QSize headerSizeOf(QIODevice& device)
+{
+    const QVExifImage::HeaderSizeReader reader = headerSizeReader.load();
+    return reader ? reader(device) : QSize();
+}
+
 const QVariantMap& dateWords()
 {
     static const QVariantMap words = dateDesignationsForLocale(QLocale());
@@ -280,6 +288,8 @@ QVExifImage::QVExifImage()
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     (void)dateWords();
 }
+
+void QVExifImage::setHeaderSizeReader(HeaderSizeReader reader) { headerSizeReader.store(reader); }
 
 QVExifImage& QVExifImage::sharedControl()
 {
@@ -299,7 +309,11 @@ ExifInfo* QVExifImage::exifInfoWithFSRef(const pl::FSRef& ref, int32_t options) 
     const Metadata metadata = readMetadata([&] {
         return takeImage(Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(nativePath))));
     });
-    return infoFromImage(metadata, [&] { return QImageReader(file.procPath()).size(); }, options, dateWords());
+    auto headerSize = [&] {
+        QFile device(file.procPath());
+        return device.open(QIODevice::ReadOnly) ? headerSizeOf(device) : QSize();
+    };
+    return infoFromImage(metadata, headerSize, options, dateWords());
 }
 
 ExifInfo* QVExifImage::exifInfoWithData(const uint8_t* data, size_t size, int32_t options) const
@@ -313,7 +327,7 @@ ExifInfo* QVExifImage::exifInfoWithData(const uint8_t* data, size_t size, int32_
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        return QImageReader(&buffer).size();
+        return headerSizeOf(buffer);
     };
     return infoFromImage(metadata, headerSize, options, dateWords());
 }

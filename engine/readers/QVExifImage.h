@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class QIODevice;
+class QSize;
+
 // Reads what the photo criteria and the result windows need from an image file: the date the photo
 // was taken, its pixel size and orientation, the GPS position and the camera. Every answer is a new
 // record owned by the caller, or null when the image has none of those properties. Keeps no state
@@ -16,6 +19,12 @@ public:
     enum CameraOption : int32_t { kCameraMakeAndModel = 0, kCameraModel = 1, kCameraMake = 2 };
 
     static QVExifImage& sharedControl();
+
+    // The pixel size an image file's header gives, for images whose metadata lacks one; an invalid size
+    // when the header cannot be read. The reader needs the Gui module: a program with windows sets it
+    // (engine/ui's installImageHeaderSizeReader) before searching; without one only the metadata counts.
+    using HeaderSizeReader = QSize (*)(QIODevice& device);
+    static void setHeaderSizeReader(HeaderSizeReader reader);
 
     ExifInfo* exifInfoWithFSRef(const pl::FSRef& ref, int32_t options) const;
     // The same from a file held in memory; data must stay valid during the call.

@@ -10,10 +10,10 @@
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "platform/volumes.h"
+#include "core/ui_text/UserQuestions.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QVariantMap>
 
@@ -85,16 +85,8 @@ bool QVSNBFilesUtilities::askForLibrary(QString* path)
 {
     if (isFromOrlimb())
         return false;
-    QString chosen;
-    // A panel is a window: it can only run on the main thread, which the caller waits for.
-    pl::performOnMainThreadAndWait([&chosen] {
-        QFileDialog panel;
-        panel.setFileMode(QFileDialog::ExistingFile);
-        panel.setWindowTitle(pl::localizedString(kAskLibraryKey));
-        panel.setNameFilter(QStringLiteral("*.xml"));
-        if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
-            chosen = panel.selectedFiles().constFirst();
-    });
+    const QString chosen =
+        UserQuestions::shared().chooseExistingFile(pl::localizedString(kAskLibraryKey), QStringLiteral("*.xml"));
     if (chosen.isEmpty() || QFileInfo(chosen).fileName() != kLibraryFileName)
         return false;
     *path = chosen;

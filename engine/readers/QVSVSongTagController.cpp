@@ -471,11 +471,6 @@ QString QVSVSongTagController::genre(const uint8_t* bytes, qsizetype size) const
     return result.isEmpty() ? QString() : result;
 }
 
-QImage QVSVSongTagController::coverArtWithFSRef(const pl::FSRef& ref, bool isMp3) const
-{
-    return isMp3 ? QImage() : coverArtWithAACFSRef(ref);
-}
-
 void QVSVSongTagController::songDurationWithFSRef(const pl::FSRef& ref, SongInfo* info,
                                                   const QString& fileExtension) const
 {

@@ -3,13 +3,13 @@
 #include "platform/fileref.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <cstdint>
 
 class QIODevice;
+class QImage;
 
 // Reads the music tags of one audio file into a new SongInfo: ID3 versions 1, 2.2, 2.3 and 2.4 for MP3
 // files, the iTunes metadata items for MP4 files, durations and bit rates through TagLib's audio
@@ -81,6 +81,7 @@ public:
     static QString genreForNumber(int number);
 
     // Cover art: none for an MP3, else the MP4 "covr" item.
+    // The two decoded pictures are defined in engine/ui (they need the Gui module).
     QImage coverArtWithFSRef(const pl::FSRef& ref, bool isMp3) const;
     QImage coverArtWithAACFSRef(const pl::FSRef& ref) const;
 

@@ -357,8 +357,3 @@ QByteArray QVSVSongTagController::coverArtDataWithMetaBuffer(const QByteArray& b
     return {};
 }
 
-QImage QVSVSongTagController::coverArtWithAACFSRef(const pl::FSRef& ref) const
-{
-    const QByteArray image = coverArtDataWithMetaBuffer(aacMetaTags(ref));
-    return image.isEmpty() ? QImage() : QImage::fromData(image);
-}

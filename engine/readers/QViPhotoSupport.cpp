@@ -1,7 +1,7 @@
 #include "engine/readers/QViPhotoSupport.h"
 
 #include "core/state/ApplicationState.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/UserQuestions.h"
 #include "engine/readers/LibraryPlistXml.h"
 #include "engine/readers/MediaLibraryFiles.h"
 #include "engine/search/QVSVSearchController.h"
@@ -94,7 +94,7 @@ void QViPhotoSupport::restartiPhoto() const
         return;  // the process lookup knows only our own programs, so this is where it ends here
     int answer = 0;
     pl::performOnMainThreadAndWait([&answer] {
-        answer = QVSVErrorDelegate::sharedControl().askToTheUser(
+        answer = UserQuestions::shared().askToTheUser(
             pl::localizedString(kRestartIPhotoKey, kIPhotoStringsTable), QString(), {},
             pl::localizedString(kNoKey), pl::localizedString(kYesKey), QString());
     });

@@ -2,8 +2,7 @@
 // the identifier trees, and the wait of a source for its workers.
 #include "engine/search/QVSVSearchController.h"
 
-#include "core/ui_text/QVInterfaceUtilities.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/UserQuestions.h"
 #include "engine/tests/QVSVComparisonName.h"
 #include "platform/mainthread.h"
 #include "platform/strings.h"
@@ -41,11 +40,11 @@ void fillFirstPlaceholder(QString& text, const QString& value)
 void QVSVSearchController::askToContinueWithDictionary(const QVariantMap& question)
 {
     namespace k = library_question_keys;
-    QVSVErrorDelegate& alerts = QVSVErrorDelegate::sharedControl();
+    UserQuestions& alerts = UserQuestions::shared();
     const QString title = question.value(k::string).toString();
     if (question.value(k::isAskWithView).toBool()) {
         QString message = pl::localizedString(question.value(k::message).toString(), kErrorsStringsTable);
-        message = QVInterfaceUtilities::sharedControl().replaceSorvaneName(message);
+        message = ReplaceSorvaneName(message);
         fillFirstPlaceholder(message, question.value(k::app).toString());
         const int answer = alerts.askToTheUserWithView(title, message, {}, pl::localizedString(kYesTextKey),
                                                        pl::localizedString(kNoTextKey), QString(),

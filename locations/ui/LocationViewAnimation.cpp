@@ -1,6 +1,6 @@
 #include "locations/ui/LocationViewAnimation.h"
 
-#include "core/views/NSView_extension.h"
+#include "core/ui/views/NSView_extension.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>

@@ -1,6 +1,6 @@
 #include "locations/ui/QVSVLocationOutlineView.h"
 
-#include "core/state/ResourceBundle.h"
+#include "core/ui/state/ResourceBundle.h"
 #include "locations/LocationContentsModel.h"
 
 #include <QApplication>

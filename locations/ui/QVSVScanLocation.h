@@ -1,5 +1,5 @@
 #pragma once
-#include "core/views/NSView_extension.h"
+#include "core/ui/views/NSView_extension.h"
 
 #include <QVariant>
 #include <memory>

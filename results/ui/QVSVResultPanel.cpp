@@ -5,7 +5,7 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/notify.h"
 #include "platform/strings.h"

@@ -21,7 +21,7 @@
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
-#include "core/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "engine/criteria/CriteriaSetFile.h"
 #include "platform/strings.h"
 #include "platform/system.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/views/QVWindowActivityDelegate.h"
+#include "core/ui/views/QVWindowActivityDelegate.h"
 #include "platform/handles.h"
 #include "platform/notify.h"
 #include "search_window/QVSVJobLocationList.h"

@@ -2,7 +2,7 @@
 
 #include "app/menus/QVSVWindowRegistry.h"
 #include "criteria_panes/QVSVSummaryCollector.h"
-#include "engine/search/QVSVSearchProgress.h"
+#include "engine/ui/QVSVSearchProgress.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultPanel.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/prefs/QVSVPreferenceDefaults.h"
 #include "core/prefs/QVSVPreferences.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 
 #include <QList>
 #include <QString>

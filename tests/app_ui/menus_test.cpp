@@ -1,6 +1,7 @@
 #include "app/menus/QVSVWindowRegistry.h"
 #include "app/ui/QVSVApplicationMenus.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/ApplicationWindows.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "tests/app_ui/app_ui_support.h"

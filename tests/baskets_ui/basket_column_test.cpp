@@ -2,7 +2,7 @@
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
 #include "results/ui/QVSVFoundListView.h"

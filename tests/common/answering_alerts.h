@@ -1,5 +1,5 @@
 #pragma once
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 
 #include <QStringList>
 

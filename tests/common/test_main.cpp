@@ -1,5 +1,7 @@
 // The main of every test program: a private $HOME and XDG folders in a temporary folder, the offscreen
 // platform, then GoogleTest. Nothing a test does can reach the real user's files.
+#include "platform/ui/desktop.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,6 +28,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
+    pl::installDesktopServices();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

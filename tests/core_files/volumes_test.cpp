@@ -3,6 +3,9 @@
 #include "files_fixtures.h"
 #include "platform/volumes.h"
 
+#include <QColor>
+#include <QIcon>
+#include <QImage>
 #include <QStandardPaths>
 
 using namespace files_fixtures;

@@ -1,4 +1,4 @@
-#include "core/state/FinderLabels.h"
+#include "core/ui/state/FinderLabels.h"
 #include "platform/folders.h"
 #include "platform/plist.h"
 #include "tests/common/test_support.h"

@@ -1,5 +1,6 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/ApplicationWindows.h"
 #include "platform/notify.h"
 #include "platform/processes.h"
 #include "platform/system.h"

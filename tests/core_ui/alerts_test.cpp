@@ -1,5 +1,6 @@
 #include "core/ui_text/FillPlaceholders.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/UserQuestions.h"
 #include "platform/strings.h"
 #include "tests/core_ui/core_ui_support.h"
 
@@ -79,6 +80,30 @@ TEST(Alerts, QuestionButtonsInOrderWithEmptyKeysLeftOut)
     EXPECT_EQ(presenter->shown.first().buttons,
               (QStringList{pl::localizedString("Continue_Button", kErrorsStringsTable),
                            pl::localizedString("Cancel_Button", kErrorsStringsTable)}));
+}
+
+// The engine asks through UserQuestions: the alert object answers once it exists; without it (a program
+// with no windows) every question gets the default button and no file is chosen, without blocking.
+TEST(Alerts, EngineQuestionsReachTheAlertsOnceTheyExistAndGetDefaultsWithoutThem)
+{
+    ScopedPresenter presenter;
+    presenter->answer = 0;
+    ASSERT_EQ(&UserQuestions::shared(), static_cast<UserQuestions*>(&alerts()));
+    EXPECT_EQ(UserQuestions::shared().askToTheUser("Aperture_items_Offline", "", {}, "Continue_Button",
+                                                   "Cancel_Button", ""),
+              0);
+    EXPECT_EQ(presenter->shown.size(), 1);
+
+    UserQuestions::install(nullptr);
+    UserQuestions& withoutWindows = UserQuestions::shared();
+    EXPECT_NE(&withoutWindows, static_cast<UserQuestions*>(&alerts()));
+    EXPECT_EQ(withoutWindows.askToTheUser("Aperture_items_Offline", "", {}, "Continue_Button", "Cancel_Button", ""), 1);
+    EXPECT_EQ(withoutWindows.askToTheUserWithView("Aperture_items_Offline", "", {}, "Continue_Button",
+                                                  "Cancel_Button", "", kAskPref),
+              1);
+    EXPECT_TRUE(withoutWindows.chooseExistingFile("Where is the library?", "*.xml").isEmpty());
+    EXPECT_EQ(presenter->shown.size(), 1);  // nothing reached the alerts
+    UserQuestions::install(&alerts());
 }
 
 TEST(Alerts, DoNotShowAgainSilencesTheNextQuestion)

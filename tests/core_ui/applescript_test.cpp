@@ -1,4 +1,4 @@
-#include "core/bridges/QVSVApplescript.h"
+#include "core/ui/bridges/QVSVApplescript.h"
 #include "platform/scriptrunner.h"
 #include "tests/core_ui/core_ui_support.h"
 

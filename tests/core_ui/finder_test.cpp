@@ -1,5 +1,5 @@
-#include "core/bridges/AESendEvent.h"
-#include "platform/finder.h"
+#include "core/ui/bridges/AESendEvent.h"
+#include "platform/ui/finder.h"
 #include "tests/common/test_support.h"
 
 #include <gtest/gtest.h>

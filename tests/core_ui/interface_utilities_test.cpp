@@ -1,5 +1,5 @@
-#include "core/ui_text/QVInterfaceUtilities.h"
-#include "core/views/CocoaGeometry.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/views/CocoaGeometry.h"
 #include "platform/folders.h"
 #include "platform/plist.h"
 #include "platform/strings.h"

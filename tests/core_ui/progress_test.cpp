@@ -1,5 +1,5 @@
 #include "core/ui_text/QVNumberUtilities.h"
-#include "core/ui_text/QVProgress.h"
+#include "core/ui/ui_text/QVProgress.h"
 #include "platform/strings.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The hover collection view: the area an item reacts in, the pointing hand, the delayed redisplay
 // and the item a press started in.
-#include "core/views/QVCollectionView.h"
+#include "core/ui/views/QVCollectionView.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,10 +1,11 @@
 // The disclosure triangle, the title fields, the toolbar strip and the plain views.
 #include "core/state/ApplicationState.h"
-#include "core/state/ResourceBundle.h"
-#include "core/views/QVDisclosureButton.h"
-#include "core/views/QVSimilToolbarView.h"
-#include "core/views/QVTitleTextField.h"
-#include "core/views/QVWindowActivityDelegate.h"
+#include "core/ui/state/ApplicationWindows.h"
+#include "core/ui/state/ResourceBundle.h"
+#include "core/ui/views/QVDisclosureButton.h"
+#include "core/ui/views/QVSimilToolbarView.h"
+#include "core/ui/views/QVTitleTextField.h"
+#include "core/ui/views/QVWindowActivityDelegate.h"
 #include "platform/strings.h"
 
 #include <QSignalSpy>

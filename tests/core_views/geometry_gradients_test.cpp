@@ -1,6 +1,6 @@
 // Cocoa frames to Qt rects, the gradient callbacks, the box path and the light-gray shading.
-#include "core/views/CocoaGeometry.h"
-#include "core/views/QVGradientFunctions.h"
+#include "core/ui/views/CocoaGeometry.h"
+#include "core/ui/views/QVGradientFunctions.h"
 
 #include <QImage>
 #include <QPainter>

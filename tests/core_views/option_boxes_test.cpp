@@ -1,8 +1,8 @@
 // Showing and hiding option boxes: frames at the end of the animation, the threshold, the refused
 // click, the slow animation under Shift, and the notification after a hide.
-#include "core/views/NSView_extension.h"
-#include "core/views/QVDisclosureButton.h"
-#include "core/views/ViewHandles.h"
+#include "core/ui/views/NSView_extension.h"
+#include "core/ui/views/QVDisclosureButton.h"
+#include "core/ui/views/ViewHandles.h"
 #include "platform/notify.h"
 
 #include <QAbstractAnimation>

@@ -1,10 +1,10 @@
 // The kinds table, the end of the sample-application panel, the date macro and the pane drawing.
 #include "core/ui_text/QVDateUtilities.h"
-#include "core/views/CocoaGeometry.h"
-#include "core/views/NSView_extension.h"
-#include "core/views/QVKindsTableDelegate.h"
-#include "core/views/QVWindowActivityDelegate.h"
-#include "core/views/ViewHandles.h"
+#include "core/ui/views/CocoaGeometry.h"
+#include "core/ui/views/NSView_extension.h"
+#include "core/ui/views/QVKindsTableDelegate.h"
+#include "core/ui/views/QVWindowActivityDelegate.h"
+#include "core/ui/views/ViewHandles.h"
 #include "platform/notify.h"
 #include "tests/common/test_support.h"
 

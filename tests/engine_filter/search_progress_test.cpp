@@ -1,6 +1,6 @@
 // The search progress sheet, headless: when it comes up, what the worker threads' counts show, Stop.
 #include "core/ui_text/QVNumberUtilities.h"
-#include "engine/search/QVSVSearchProgress.h"
+#include "engine/ui/QVSVSearchProgress.h"
 #include "tests/common/test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "core/ui_text/QVDateUtilities.h"
 #include "photo_fixtures.h"
 #include "tests/common/test_support.h"
+#include "engine/ui/ImageHeaderSize.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -17,6 +18,10 @@
 using photo_fixtures::Property;
 
 namespace {
+
+// The application reads the header sizes with Qt's image readers; so do these tests.
+[[maybe_unused]] const bool headerSizeReaderInstalled = (installImageHeaderSizeReader(), true);
+
 
 using InfoPtr = std::unique_ptr<ExifInfo>;
 

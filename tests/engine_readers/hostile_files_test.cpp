@@ -5,6 +5,7 @@
 #include "engine/readers/QVSVSongTagController.h"
 #include "engine/readers/RegularFile.h"
 #include "tests/common/test_support.h"
+#include "engine/ui/ImageHeaderSize.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,6 +20,10 @@
 #include <unistd.h>
 
 namespace {
+
+// The application reads the header sizes with Qt's image readers; so do these tests.
+[[maybe_unused]] const bool headerSizeReaderInstalled = (installImageHeaderSizeReader(), true);
+
 
 using namespace std::chrono_literals;
 

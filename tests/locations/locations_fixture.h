@@ -1,6 +1,6 @@
 #pragma once
 #include "core/prefs/QVSVPreferences.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "locations/LocationVolumeProvider.h"
 #include "search_window/QVSVSearchPanelHost.h"
 

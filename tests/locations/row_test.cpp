@@ -1,5 +1,5 @@
-#include "core/views/NSView_extension.h"
-#include "core/views/QVDisclosureButton.h"
+#include "core/ui/views/NSView_extension.h"
+#include "core/ui/views/QVDisclosureButton.h"
 #include "locations/LocationPaths.h"
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVLocationOutlineView.h"

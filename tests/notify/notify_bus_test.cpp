@@ -1,7 +1,7 @@
 // The distributed centre: delivery inside this program, across programs on the session bus, and the
 // sender check that keeps other programs out.
 #include "platform/notify.h"
-#include "platform/notify_dbus.h"
+#include "platform/ui/notify_dbus.h"
 #include "tests/common/test_support.h"
 #include "tests/notify/notify_fixture.h"
 

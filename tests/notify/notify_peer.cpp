@@ -9,6 +9,7 @@
 //                                           program's own observer at once
 #include "platform/notify.h"
 #include "tests/notify/notify_fixture.h"
+#include "platform/ui/desktop.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -97,6 +98,7 @@ int fallback(QCoreApplication& app)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    pl::installDesktopServices();
     QStringList arguments = app.arguments().mid(1);
     const QString mode = arguments.isEmpty() ? QString() : arguments.takeFirst();
     if (mode == QLatin1String("observe") && !arguments.isEmpty())

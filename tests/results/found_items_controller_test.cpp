@@ -1,6 +1,6 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "engine/records/TreeToCheck.h"
 #include "results/QVSVColumnSessions.h"
 #include "results/QVSVFoundItemsController.h"

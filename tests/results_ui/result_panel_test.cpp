@@ -1,5 +1,5 @@
 #include "actions/ui/QVSVResultListActions.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"

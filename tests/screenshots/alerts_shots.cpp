@@ -1,8 +1,8 @@
 // The progress sheet, a question with its "Do not show me again" box, and the label menu.
 #include "core/ui_text/FillPlaceholders.h"
-#include "core/ui_text/QVInterfaceUtilities.h"
-#include "core/ui_text/QVProgress.h"
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVProgress.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
 #include "tests/screenshots/shots.h"
 

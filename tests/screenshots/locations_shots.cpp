@@ -2,7 +2,7 @@
 // on its contents with one sub-folder excluded.
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
-#include "core/views/QVDisclosureButton.h"
+#include "core/ui/views/QVDisclosureButton.h"
 #include "locations/LocationVolumeProvider.h"
 #include "locations/ui/LocationViewAnimation.h"
 #include "locations/ui/QVSVLocationController.h"

@@ -1,6 +1,6 @@
 // The search progress sheet with sample counts.
 #include "core/ui_text/QVNumberUtilities.h"
-#include "engine/search/QVSVSearchProgress.h"
+#include "engine/ui/QVSVSearchProgress.h"
 #include "platform/folders.h"
 #include "tests/screenshots/shots.h"
 

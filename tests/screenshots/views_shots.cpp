@@ -1,12 +1,12 @@
 // Sample windows of the pane views: option boxes closed and open, and the shared controls with
 // their window active and inactive.
-#include "core/views/CocoaGeometry.h"
-#include "core/views/NSView_extension.h"
-#include "core/views/QVDisclosureButton.h"
-#include "core/views/QVGradientFunctions.h"
-#include "core/views/QVSimilToolbarView.h"
-#include "core/views/QVTitleTextField.h"
-#include "core/views/QVWindowActivityDelegate.h"
+#include "core/ui/views/CocoaGeometry.h"
+#include "core/ui/views/NSView_extension.h"
+#include "core/ui/views/QVDisclosureButton.h"
+#include "core/ui/views/QVGradientFunctions.h"
+#include "core/ui/views/QVSimilToolbarView.h"
+#include "core/ui/views/QVTitleTextField.h"
+#include "core/ui/views/QVWindowActivityDelegate.h"
 #include "tests/screenshots/shots.h"
 
 #include <QAbstractAnimation>

@@ -8,6 +8,7 @@
 #include "app/updates/QVSVUpdaterLauncher.h"
 #include "platform/notify.h"
 #include "platform/system.h"
+#include "platform/ui/desktop.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,6 +29,7 @@ void appendLog(const QString& line)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    pl::installDesktopServices();
     pl::setBundleIdentifier(QStringLiteral("org.sorvane.Sorvane"));
     const QString mode = qEnvironmentVariable("STANDIN_MODE");
     if (mode == QLatin1String("post")) {

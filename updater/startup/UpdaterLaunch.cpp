@@ -1,6 +1,6 @@
 #include "updater/startup/UpdaterLaunch.h"
 
-#include "core/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/system.h"
 #include "updater/QVUDelegate.h"
 #include "updater/window/QVUpdateStrings.h"

@@ -1,6 +1,6 @@
 #include "updater/window/QVUCells.h"
 
-#include "core/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 
 #include <QApplication>
 #include <QImage>

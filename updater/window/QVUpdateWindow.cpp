@@ -1,6 +1,6 @@
 #include "updater/window/QVUpdateWindow.h"
 
-#include "core/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "updater/check/UpdateFeed.h"
 #include "updater/window/QVUCells.h"
 #include "updater/window/QVUFoundItemsModel.h"

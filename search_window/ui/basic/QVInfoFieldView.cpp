@@ -1,6 +1,6 @@
 #include "search_window/ui/basic/QVInfoFieldView.h"
 
-#include "core/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "search_window/BasicJobs.h"
 
 #include <QLabel>

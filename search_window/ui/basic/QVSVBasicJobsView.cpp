@@ -2,7 +2,7 @@
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
-#include "core/state/ResourceBundle.h"
+#include "core/ui/state/ResourceBundle.h"
 #include "search_window/QVSVJobLocationList.h"
 #include "search_window/ui/basic/QVInfoFieldView.h"
 #include "search_window/ui/basic/QVSVJobMatrix.h"

@@ -1,6 +1,6 @@
 #include "search_window/ui/basic/QVSVBasicViews.h"
 
-#include "core/views/CocoaGeometry.h"
+#include "core/ui/views/CocoaGeometry.h"
 
 #include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>

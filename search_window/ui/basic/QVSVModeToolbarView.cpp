@@ -1,6 +1,6 @@
 #include "search_window/ui/basic/QVSVModeToolbarView.h"
 
-#include "core/state/ResourceBundle.h"
+#include "core/ui/state/ResourceBundle.h"
 #include "platform/strings.h"
 
 #include <QIcon>

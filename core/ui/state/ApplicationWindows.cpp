@@ -1,0 +1,68 @@
+#include "core/ui/state/ApplicationWindows.h"
+
+#include <QMenu>
+#include <QMutex>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+namespace {
+
+QPointer<QWidget> lastServedWindow;
+QPointer<QMenu> fileMenu;
+QPointer<QMenu> basketWithFolderMenu;
+QPointer<QMenu> basketWithParentMenu;
+
+QMutex imagesMutex;
+QList<QIcon> labelImages;
+QIcon flagImage;
+std::array<QIcon, 6> disclosureImages;
+
+// A kept image is loaded again when it is no longer usable.
+QIcon keptImage(QIcon& slot, const QString& name, const ResourceBundle* bundle)
+{
+    if (slot.isNull() && bundle)
+        slot = bundle->image(name);
+    return slot;
+}
+
+}  // namespace
+
+void SetLastServedWindow(QWidget* window) { lastServedWindow = window; }
+QWidget* LastServedWindow() { return lastServedWindow.data(); }
+
+void SetFileMenu(QMenu* menu) { fileMenu = menu; }
+QMenu* FileMenu() { return fileMenu.data(); }
+void SetBasketWithFolderMenu(QMenu* menu) { basketWithFolderMenu = menu; }
+QMenu* BasketWithFolderMenu() { return basketWithFolderMenu.data(); }
+void SetBasketWithParentMenu(QMenu* menu) { basketWithParentMenu = menu; }
+QMenu* BasketWithParentMenu() { return basketWithParentMenu.data(); }
+
+void SetColumnResizable(QHeaderView* header, int column, QHeaderView::ResizeMode resizingMask)
+{
+    if (header)
+        header->setSectionResizeMode(column, resizingMask);
+}
+
+QList<QIcon> Labelmages()
+{
+    QMutexLocker lock(&imagesMutex);
+    if (labelImages.isEmpty())
+        for (const QString& name : kLabelImageNames)
+            labelImages.append(ResourceBundle::mainBundle().image(name));
+    return labelImages;
+}
+
+QIcon FlagImage(const ResourceBundle* bundle)
+{
+    QMutexLocker lock(&imagesMutex);
+    return keptImage(flagImage, kFlagImageName, bundle);
+}
+
+QIcon DisclosureImages(int index, const ResourceBundle* bundle)
+{
+    if (index < 1 || index > int(disclosureImages.size()))
+        return {};
+    QMutexLocker lock(&imagesMutex);
+    return keptImage(disclosureImages[size_t(index - 1)], kDisclosureImageNames.at(index - 1), bundle);
+}

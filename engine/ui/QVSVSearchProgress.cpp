@@ -1,0 +1,200 @@
+#include "engine/ui/QVSVSearchProgress.h"
+
+#include "core/files/QVFilesUtilities.h"
+#include "platform/mainthread.h"
+#include "platform/strings.h"
+#include "ui_SearchProgress.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kScanningKey = QStringLiteral("scanning");
+const QString kLocationNameKey = QStringLiteral("name");
+const QString kLocationPathKey = QStringLiteral("path");
+
+double currentSeconds()
+{
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+}  // namespace
+
+QVSVSearchProgress::QVSVSearchProgress(QWidget* window)
+    : wObject(window), ui_(std::make_unique<Ui::SearchProgress>()), panel_(new QDialog(window))
+{
+    ui_->setupUi(panel_);
+    panel_->setWindowModality(Qt::WindowModal);
+    // Closing the sheet is not stopping: only Stop asks the engine to end.
+    panel_->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    QObject::connect(ui_->stopBtn, &QPushButton::clicked, this, [this] { stopAction(); });
+    mainInfoName_ = pl::localizedString(kScanningKey);
+    ui_->mainInfoFld->setText(mainInfoName_);
+}
+
+QVSVSearchProgress::~QVSVSearchProgress()
+{
+    if (pTimer)
+        pTimer->stop();
+    delete panel_.data();
+}
+
+QPushButton* QVSVSearchProgress::stopBtn() const { return ui_->stopBtn; }
+QLabel* QVSVSearchProgress::checkedFld() const { return ui_->checkedFld; }
+QLabel* QVSVSearchProgress::itemsToCheckFld() const { return ui_->itemsToCheckFld; }
+QLabel* QVSVSearchProgress::elapsedTimeFld() const { return ui_->elapsedTimeFld; }
+QLabel* QVSVSearchProgress::foundItemsFld() const { return ui_->foundItemsFld; }
+QLabel* QVSVSearchProgress::locationFld() const { return ui_->locationFld; }
+QLabel* QVSVSearchProgress::mainInfoFld() const { return ui_->mainInfoFld; }
+QLabel* QVSVSearchProgress::imageCntrl() const { return ui_->imageCntrl; }
+QProgressBar* QVSVSearchProgress::progressBar() const { return ui_->progressBar; }
+
+bool QVSVSearchProgress::timerIsRunning() const
+{
+    return pTimer && pTimer->isActive();
+}
+
+void QVSVSearchProgress::prepareToSearch()
+{
+    isSearching_.store(true);
+    wasStopped_.store(false);
+    panelAlreadyShown_ = false;
+    foundCount = checkedCount = itemsToCheckCount = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(progressLock);
+        foundCounts = checkedCounts = itemsToCheckCounts = 0;
+    }
+    const QString zero = QStringLiteral("0");
+    ui_->foundItemsFld->setText(zero);
+    ui_->checkedFld->setText(zero);
+    ui_->itemsToCheckFld->setText(zero);
+
+    locationName_.clear();
+    mainInfoName_ = pl::localizedString(kScanningKey);
+    ui_->mainInfoFld->setText(mainInfoName_);
+
+    startTime = currentSeconds();
+    now = 0;
+    if (!pTimer) {
+        pTimer = new QTimer(this);
+        pTimer->setInterval(kTickMilliseconds);
+        QObject::connect(pTimer, &QTimer::timeout, this, [this] { updateProgressStatus(); });
+    }
+    pTimer->start();
+}
+
+void QVSVSearchProgress::setLocationName(const QVariantMap& location)
+{
+    if (!pl::isMainThread()) {
+        QPointer<QVSVSearchProgress> self(this);
+        pl::performOnMainThread([self, location] {
+            if (self)
+                self->setLocationName(location);
+        });
+        return;
+    }
+    locationName_ = location.value(kLocationNameKey).toString();
+    ui_->locationFld->setText(locationName_);
+    const QString path = location.value(kLocationPathKey).toString();
+    const QIcon icon = QVFilesUtilities::sharedControl().iconForItemPath(path);
+    ui_->imageCntrl->setPixmap(icon.pixmap(kLocationIconSize, kLocationIconSize));
+}
+
+void QVSVSearchProgress::setMainInfoName(const QString& text)
+{
+    if (!pl::isMainThread()) {
+        QPointer<QVSVSearchProgress> self(this);
+        pl::performOnMainThread([self, text] {
+            if (self)
+                self->setMainInfoName(text);
+        });
+        return;
+    }
+    mainInfoName_ = text;
+    ui_->mainInfoFld->setText(mainInfoName_);
+}
+
+void QVSVSearchProgress::setFoundCount(uint32_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(progressLock);
+    foundCounts = count;
+}
+
+void QVSVSearchProgress::setCheckedCount(uint32_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(progressLock);
+    checkedCounts = count;
+}
+
+void QVSVSearchProgress::setItemsToCheckCount(uint32_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(progressLock);
+    itemsToCheckCounts = count;
+}
+
+void QVSVSearchProgress::stopAction()
+{
+    wasStopped_.store(true);
+}
+
+void QVSVSearchProgress::showPanel()
+{
+    ui_->progressBar->setRange(0, 0);
+    ui_->locationFld->setText(locationName_);
+    ui_->elapsedTimeFld->setText(QVNumberUtilities::sharedControl().secondsToFormatString(0));
+    if (wObject) {
+        panel_->setParent(wObject, panel_->windowFlags());
+        panel_->setWindowModality(Qt::WindowModal);
+    }
+    panel_->open();
+}
+
+void QVSVSearchProgress::showFieldCount(QLabel* field, uint32_t reported, uint32_t* written)
+{
+    if (reported == *written)
+        return;
+    field->setText(numberFormat.numberToFormatString(reported));
+    *written = reported;
+}
+
+void QVSVSearchProgress::endPanel()
+{
+    if (panelAlreadyShown_) {
+        panel_->hide();
+        panelAlreadyShown_ = false;
+    }
+    ui_->progressBar->setRange(0, 1);
+    if (pTimer)
+        pTimer->stop();
+}
+
+void QVSVSearchProgress::updateProgressStatus()
+{
+    now = currentSeconds() - startTime;
+    const bool searching = isSearching_.load();
+    if (now >= kShowAfterSeconds && !panelAlreadyShown_ && searching && !wasStopped_.load()) {
+        showPanel();
+        panelAlreadyShown_ = true;
+    }
+    if (panelAlreadyShown_) {
+        uint32_t toCheck, checked, found;
+        {
+            std::lock_guard<std::recursive_mutex> lock(progressLock);
+            toCheck = itemsToCheckCounts;
+            checked = checkedCounts;
+            found = foundCounts;
+        }
+        showFieldCount(ui_->itemsToCheckFld, toCheck, &itemsToCheckCount);
+        showFieldCount(ui_->checkedFld, checked, &checkedCount);
+        showFieldCount(ui_->foundItemsFld, found, &foundCount);
+        ui_->elapsedTimeFld->setText(numberFormat.secondsToFormatString(static_cast<qint32>(now)));
+    }
+    if (!searching)
+        endPanel();
+}

@@ -1,0 +1,115 @@
+#include "platform/ui/finder.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace pl {
+namespace {
+
+QMutex openerMutex;
+UrlOpener& openerSlot()
+{
+    static UrlOpener opener;
+    return opener;
+}
+
+bool openUrl(const QUrl& url)
+{
+    UrlOpener opener;
+    {
+        QMutexLocker lock(&openerMutex);
+        opener = openerSlot();
+    }
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
+}
+
+QStringList fileUris(const QStringList& nativePaths)
+{
+    QStringList uris;
+    for (const QString& path : nativePaths)
+        uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    return uris;
+}
+
+// Calls one FileManager1 method with a list of URIs; true when the file manager answered without error.
+bool callFileManager(const QString& method, const QStringList& nativePaths)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath, kFileManagerInterface, method);
+    call << fileUris(nativePaths) << QString();  // no start-up notification id
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
+
+bool fileManagerAvailable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    if (bus.interface()->isServiceRegistered(kFileManagerService).value())
+        return true;
+    return bus.interface()->activatableServiceNames().value().contains(kFileManagerService);
+}
+
+quint32 fileManagerProcessId()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return 0;
+    const QDBusReply<uint> pid = bus.interface()->servicePid(kFileManagerService);
+    return pid.isValid() ? pid.value() : 0;
+}
+
+qint16 revealItem(const QString& nativePath)
+{
+    if (nativePath.isEmpty())
+        return kFinderParamErr;
+    const QFileInfo info(nativePath);
+    if (!info.exists() && !info.isSymLink())
+        return kFinderFileNotFound;
+    const QString absolute = info.absoluteFilePath();
+    if (fileManagerAvailable() && callFileManager(QStringLiteral("ShowItems"), {absolute}))
+        return kFinderNoErr;
+    return openUrl(QUrl::fromLocalFile(info.absolutePath())) ? kFinderNoErr : kFinderProcNotFound;
+}
+
+qint16 openItems(const QStringList& nativePaths)
+{
+    QStringList folders;
+    QStringList documents;
+    for (const QString& path : nativePaths) {
+        if (path.isEmpty())
+            return kFinderParamErr;
+        const QFileInfo info(path);
+        if (!info.exists())
+            return kFinderFileNotFound;
+        (info.isDir() ? folders : documents) << info.absoluteFilePath();
+    }
+    bool allAccepted = true;
+    for (const QString& document : documents)
+        allAccepted = openUrl(QUrl::fromLocalFile(document)) && allAccepted;
+    if (!folders.isEmpty()) {
+        if (!(fileManagerAvailable() && callFileManager(QStringLiteral("ShowFolders"), folders))) {
+            for (const QString& folder : folders)
+                allAccepted = openUrl(QUrl::fromLocalFile(folder)) && allAccepted;
+        }
+    }
+    return allAccepted ? kFinderNoErr : kFinderProcNotFound;
+}
+
+void setUrlOpener(UrlOpener opener)
+{
+    QMutexLocker lock(&openerMutex);
+    openerSlot() = std::move(opener);
+}
+
+}  // namespace pl

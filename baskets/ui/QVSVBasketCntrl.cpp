@@ -7,7 +7,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/QVNumberUtilities.h"
-#include "core/bridges/AESendEvent.h"
+#include "core/ui/bridges/AESendEvent.h"
 #include "engine/readers/QVApertureSupport.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/notify.h"

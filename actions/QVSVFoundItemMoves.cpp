@@ -16,6 +16,8 @@ QVSVMoveItem moveItemFromFoundItem(const QVSVFoundItemPtr& item)
     move.userFlag = item->userFlag();
     move.groupCount = item->groupCount();
     move.noFolderSize = item->noFolderSize();
+    if (!item->isDirectory())
+        move.foundDateCreated = item->dateCreated();
     if (item->itemsInGroup() > 0 || item->groupCount() > 0) {
         move.itemsInGroup = [item](int delta) {
             if (delta < 0)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // What the move engine needs of a found item: where it is, which item it was when it was found,
 // its duplicate group and the group's shared member counter. The result list hands the engine these,
@@ -20,6 +21,9 @@ struct QVSVMoveItem {
     bool userFlag = false;
     int groupCount = 0;          // duplicate group number
     quint64 noFolderSize = 0;
+    // The creation date the search saw (local Mac time), for items other than folders. A file with
+    // the same device and inode but another creation date is a new file that reuses a freed inode.
+    std::optional<quint32> foundDateCreated;
     // The group's member counter, shared by its items: changes it by delta (-1, 0 or +1) and answers
     // the members now. Empty without a group.
     std::function<qint64(int delta)> itemsInGroup;

@@ -3,6 +3,7 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVDateUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/catalog.h"
 #include "platform/notify.h"
@@ -20,6 +21,22 @@
 #include <sys/statfs.h>
 
 namespace {
+
+// True when the item at the item's path is still the one the search found: same device and inode
+// and, where the search saw its creation date, the same one (a freed inode is soon given to a new file).
+bool isTheFoundItem(const QVSVMoveItem& item, const struct stat& st)
+{
+    if (st.st_dev != item.ref.device || st.st_ino != item.ref.inode)
+        return false;
+    if (!item.foundDateCreated || S_ISDIR(st.st_mode))
+        return true;
+    pl::CatalogInfo info;
+    if (pl::getCatalogInfo(item.path, pl::kFSCatInfoCreateDate, &info) != 0)
+        return false;
+    bool inRange = false;
+    const MacTime created = QVDateUtilities::macTimeFromUnixSeconds(info.createDate.seconds, &inRange);
+    return !inRange || created == *item.foundDateCreated;
+}
 
 constexpr int kProgressIntervalMs = 200;
 constexpr uint kJobStackSize = 52428800;
@@ -489,7 +506,7 @@ QList<quint64> QVSVMoveToTrash::goneItems(const QVSVMoveItems& items) const
     for (const QVSVMoveItem& item : items) {
         struct stat st {};
         if (::lstat(pl::encodeNativePath(item.path).constData(), &st) != 0 || !item.ref.isValid()
-            || st.st_dev != item.ref.device || st.st_ino != item.ref.inode)
+            || !isTheFoundItem(item, st))
             gone.append(item.id);
     }
     return gone;
@@ -507,7 +524,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
         ++alreadyCheckedCount_;
         struct stat st {};
         int error = item.ref.isValid() ? FileOps::inspect(item.path, &st) : ENOENT;
-        if (error == 0 && (st.st_dev != item.ref.device || st.st_ino != item.ref.inode))
+        if (error == 0 && !isTheFoundItem(item, st))
             error = ENOENT;  // another item stands where the found one was
         if (error != 0) {
             failErrno(error == ENOENT ? ENOENT : error, item.loggedPath());
@@ -627,7 +644,7 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
             break;
         struct stat st {};
         int error = item.ref.isValid() ? FileOps::inspect(item.path, &st) : ENOENT;
-        if (error == 0 && (st.st_dev != item.ref.device || st.st_ino != item.ref.inode))
+        if (error == 0 && !isTheFoundItem(item, st))
             error = ENOENT;
         if (error != 0) {
             failErrno(error, item.loggedPath());

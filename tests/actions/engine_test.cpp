@@ -163,6 +163,8 @@ TEST_F(TrashJob, MissingLockedAndReplacedItemsAreCountedOnceAndStay)
     const QString replaced = file(QStringLiteral("replaced.txt"), "old");
     const QString locked = file(QStringLiteral("locked.txt"), "locked");
     QVSVMoveItems items = {itemFor(vanished, 1), itemFor(replaced, 2), itemFor(kept, 3)};
+    // Found a minute before it was replaced; the new file may well get the freed inode.
+    *items[1].foundDateCreated -= 60;
     ::unlink(pl::encodeNativePath(vanished).constData());
     ::unlink(pl::encodeNativePath(replaced).constData());
     ASSERT_TRUE(writeFile(replaced, "a new file under the old name"));
@@ -188,6 +190,24 @@ TEST_F(TrashJob, MissingLockedAndReplacedItemsAreCountedOnceAndStay)
     QList<quint64> gone = result.goneIds;
     std::sort(gone.begin(), gone.end());
     EXPECT_EQ(gone, (QList<quint64>{1, 2, 3}));  // a locked item stays in the list
+}
+
+TEST_F(TrashJob, AnInodeGivenToANewFileIsNotTheFoundItem)
+{
+    // The file at the path has the found device and inode, as when a replaced file's inode is reused,
+    // but it was created after the search had seen the item.
+    const QString reused = file(QStringLiteral("reused.txt"), "a new file");
+    QVSVMoveItem item = itemFor(reused, 1);
+    ASSERT_TRUE(item.foundDateCreated.has_value());
+    *item.foundDateCreated -= 3600;
+    QVSVMoveRequest request;
+    request.isTrash = true;
+    request.items = {item};
+    const QVSVMoveResult result = run(engine, request);
+    EXPECT_EQ(result.count(QVSVFailureKind::NotFound), 1);
+    EXPECT_EQ(result.handledCount, 0);
+    EXPECT_EQ(readAll(reused), QByteArray("a new file"));
+    EXPECT_TRUE(trashedNames().isEmpty());
 }
 
 TEST_F(TrashJob, LastMemberCheckFollowsSecurityTrash)

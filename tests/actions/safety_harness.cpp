@@ -1,5 +1,7 @@
 #include "safety_harness.h"
 
+#include "core/ui_text/QVDateUtilities.h"
+#include "platform/catalog.h"
 #include "platform/fileref.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -150,6 +152,10 @@ QVSVMoveItem itemFor(const QString& path, quint64 id, int group, std::shared_ptr
         item.isDirectory = S_ISDIR(st.st_mode);
         item.noFolderSize = item.isDirectory ? 0 : quint64(st.st_size);
     }
+    // As a found item: the creation date the search would have seen.
+    pl::CatalogInfo info;
+    if (!item.isDirectory && pl::getCatalogInfo(path, pl::kFSCatInfoCreateDate, &info) == 0)
+        item.foundDateCreated = QVDateUtilities::macTimeFromUnixSeconds(info.createDate.seconds);
     item.groupCount = group;
     if (counter)
         item.itemsInGroup = [counter](int delta) { return qint64(*counter += delta); };

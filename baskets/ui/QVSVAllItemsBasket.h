@@ -12,8 +12,9 @@ namespace Ui {
 class AllItemsBasket;
 }
 
-// The info box of the all-items basket (the window file "AllItemsBasket" holds it with the basket's title row): what the search checked and found, what left the results since
-// (removed or trashed), the search's criteria and the two list options that every result list follows.
+// The info box of the all-items basket, under the basket's title row in the window file "AllItemsBasket":
+// what the search checked and found, what left the results since (removed or trashed), the search's
+// criteria and the two list options that every result list follows.
 // Its two sections open as they were last left ("All items basket triangle value"); the box itself
 // opens with the basket's own triangle. While a job runs for the basket the triangles do not move.
 class QVSVAllItemsBasket : public QWidget {

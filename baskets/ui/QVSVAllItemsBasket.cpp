@@ -2,46 +2,22 @@
 
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/notify.h"
-#include "platform/strings.h"
 #include "platform/system.h"
 #include "results/ResultPreferences.h"
+
+#include "ui_AllItemsBasket.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
 const char* const kTagProperty = "tag";
-
-// A caption that fits any column width: cut with an ellipsis when the column is narrow.
-class ElidedCaption : public QLabel {
-public:
-    ElidedCaption(const QString& text, QWidget* parent) : QLabel(text, parent)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-    }
-    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.setFont(font());
-        painter.drawText(contentsRect(), int(alignment()),
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
 
 QVariantList triangleValues()
 {
@@ -65,83 +41,32 @@ QString sizeText(uint64_t size)
 
 }  // namespace
 
-QVSVAllItemsBasket::QVSVAllItemsBasket(QWidget* parent) : QWidget(parent)
+void QVSVAllItemsBasket::awakeFromNib(const Ui::AllItemsBasket& ui)
 {
-    setObjectName(QStringLiteral("infoView"));
     // The open box is shaded; only the title row shows the selection.
-    setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    searchInfoTriangle = makeTriangle("searchInfoTriangle", kInfoTag);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 2, 4, 4);
-    outer->setSpacing(2);
+    searchInfoTriangle = ui.searchInfoTriangle;
+    searchCriteriaTriangle = ui.searchCriteriaTriangle;
+    optionsTriangle = ui.optionsTriangle;
+    descriptionView = ui.descriptionView;
+    optionsCustomView = ui.optionsCustomView;
+    searchCriteriaText = ui.searchCriteriaText;
+    optionsMatrixOne = ui.optionsMatrixOne;
+    itemsCheckedCountFld = ui.itemsCheckedCountFld;
+    itemsFoundCountFld = ui.itemsFoundCountFld;
+    itemsFoundSizeFld = ui.itemsFoundSizeFld;
+    removedCountFld = ui.removedCountFld;
+    removedSizeFld = ui.removedSizeFld;
+    trashedCountFld = ui.trashedCountFld;
+    trashedSizeFld = ui.trashedSizeFld;
 
-    auto* totals = new QGridLayout;
-    totals->setHorizontalSpacing(6);
-    totals->setVerticalSpacing(1);
-    itemsCheckedCountFld = addValue(totals, 0, "itemsCheckedDescrFld", QStringLiteral("Items_Checked_Caption"), "itemsCheckedCountFld");
-    itemsFoundCountFld = addValue(totals, 1, "itemsFoundCountDescrFld", QStringLiteral("Items_Found_Caption"), "itemsFoundCountFld");
-    itemsFoundSizeFld = addValue(totals, 2, "itemsFoundSizeDescrFld", QStringLiteral("Found_Size_Caption"), "itemsFoundSizeFld");
-    removedCountFld = addValue(totals, 3, "removedCountDescrFld", QStringLiteral("Items_Removed_Caption"), "removedCountFld");
-    removedSizeFld = addValue(totals, 4, "removedSizeDescrFld", QStringLiteral("Removed_Size_Caption"), "removedSizeFld");
-    trashedCountFld = addValue(totals, 5, "trashedCountDescrFld", QStringLiteral("Items_Trashed_Caption"), "trashedCountFld");
-    trashedSizeFld = addValue(totals, 6, "trashedSizeDescrFld", QStringLiteral("Trashed_Size_Caption"), "trashedSizeFld");
-    totals->setColumnStretch(0, 1);
-    outer->addLayout(totals);
-
-    // The two sections, each a caption with its triangle and the box that opens under it.
-    auto section = [&](QToolButton*& triangle, const char* triangleName, int tag, const char* captionName,
-                       const QString& captionKey, QWidget*& box, const char* boxName) {
-        triangle = makeTriangle(triangleName, tag);
-        auto* head = new QHBoxLayout;
-        head->setContentsMargins(0, 4, 0, 0);
-        auto* caption = new ElidedCaption(pl::localizedString(captionKey), this);
-        caption->setObjectName(QString::fromLatin1(captionName));
-        QFont bold = caption->font();
-        bold.setBold(true);
-        caption->setFont(bold);
-        head->addWidget(triangle);
-        head->addWidget(caption, 1);
-        outer->addLayout(head);
-        box = new QWidget(this);
-        box->setObjectName(QString::fromLatin1(boxName));
-        outer->addWidget(box);
-    };
-    section(searchCriteriaTriangle, "searchCriteriaTriangle", kCriteriaTag, "searchCriteriaDescrFld",
-            QStringLiteral("Search_Criteria_Caption"), descriptionView, "descriptionView");
-    searchCriteriaText = new QTextEdit(descriptionView);
-    searchCriteriaText->setObjectName(QStringLiteral("searchCriteriaText"));
-    searchCriteriaText->setReadOnly(true);
-    searchCriteriaText->setFixedHeight(90);
-    searchCriteriaText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    searchCriteriaText->setMinimumWidth(1);
     searchCriteriaText->document()->setDocumentMargin(4);
-    auto* criteriaLayout = new QVBoxLayout(descriptionView);
-    criteriaLayout->setContentsMargins(0, 0, 0, 0);
-    criteriaLayout->addWidget(searchCriteriaText);
-
-    section(optionsTriangle, "optionsTriangle", kOptionsTag, "optionDescrFld", QStringLiteral("List_Options_Caption"),
-            optionsCustomView, "optionsCustomView");
-    auto* optionsLayout = new QVBoxLayout(optionsCustomView);
-    optionsLayout->setContentsMargins(0, 0, 0, 0);
-    optionsLayout->setSpacing(1);
-    auto* optionsCaption = new ElidedCaption(pl::localizedString(QStringLiteral("Group_Options_Caption")), optionsCustomView);
-    optionsCaption->setObjectName(QStringLiteral("optionMOneDescrOneFld"));
-    optionsLayout->addWidget(optionsCaption);
-    optionsMatrixOne = new QButtonGroup(this);
-    optionsMatrixOne->setObjectName(QStringLiteral("optionsMatrixOne"));
-    optionsMatrixOne->setExclusive(false);
-    const QString cellKeys[] = {QStringLiteral("Alternate_Group_Background_Option"), QStringLiteral("Group_Bullet_Option")};
-    for (int cell = 0; cell < 2; ++cell) {
-        auto* box = new QCheckBox(pl::localizedString(cellKeys[cell]), optionsCustomView);
-        box->setObjectName(QStringLiteral("optionsCell%1").arg(cell));
-        box->setToolTip(box->text());
-        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        box->setMinimumWidth(1);
-        optionsMatrixOne->addButton(box, cell);
-        optionsLayout->addWidget(box);
-    }
+    for (QToolButton* triangle : {searchInfoTriangle, searchCriteriaTriangle, optionsTriangle})
+        connect(triangle, &QToolButton::clicked, this, [this, triangle] { triangleAction(triangle); });
+    // The matrix's ids are its cells' tags.
+    optionsMatrixOne->setParent(this);
+    for (QAbstractButton* cell : optionsMatrixOne->buttons())
+        optionsMatrixOne->setId(cell, cell->property(kTagProperty).toInt());
     connect(optionsMatrixOne, &QButtonGroup::idClicked, this,
             [this](int cell) { matrixAction(cell, optionsMatrixOne->button(cell)->isChecked()); });
 
@@ -157,39 +82,9 @@ QVSVAllItemsBasket::QVSVAllItemsBasket(QWidget* parent) : QWidget(parent)
     setVisible(false);
 }
 
-QToolButton* QVSVAllItemsBasket::makeTriangle(const char* name, int tag)
-{
-    auto* triangle = new QToolButton(this);
-    triangle->setObjectName(QString::fromLatin1(name));
-    triangle->setProperty(kTagProperty, tag);
-    triangle->setCheckable(true);
-    triangle->setAutoRaise(true);
-    triangle->setFixedSize(16, 16);
-    connect(triangle, &QToolButton::clicked, this, [this, triangle] { triangleAction(triangle); });
-    return triangle;
-}
-
 void QVSVAllItemsBasket::showState(QToolButton* triangle)
 {
     triangle->setArrowType(triangle->isChecked() ? Qt::DownArrow : Qt::RightArrow);
-}
-
-QLabel* QVSVAllItemsBasket::addValue(QGridLayout* grid, int row, const char* captionName, const QString& captionKey,
-                                     const char* fieldName)
-{
-    auto* caption = new ElidedCaption(pl::localizedString(captionKey), this);
-    caption->setObjectName(QString::fromLatin1(captionName));
-    auto* field = new QLabel(this);
-    field->setObjectName(QString::fromLatin1(fieldName));
-    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Small type, as the basket rows' subtitles, so the captions fit the column's usual width.
-    QFont small = caption->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    caption->setFont(small);
-    field->setFont(small);
-    grid->addWidget(caption, row, 0);
-    grid->addWidget(field, row, 1);
-    return field;
 }
 
 QToolButton* QVSVAllItemsBasket::triangleWithTag(int tag) const

@@ -8,9 +8,13 @@ class QButtonGroup;
 class QLabel;
 class QTextEdit;
 class QToolButton;
+namespace Ui {
+class AllItemsBasket;
+}
 
-// The info box of the all-items basket: what the search checked and found, what left the results since
-// (removed or trashed), the search's criteria and the two list options that every result list follows.
+// The info box of the all-items basket, under the basket's title row in the window file "AllItemsBasket":
+// what the search checked and found, what left the results since (removed or trashed), the search's
+// criteria and the two list options that every result list follows.
 // Its two sections open as they were last left ("All items basket triangle value"); the box itself
 // opens with the basket's own triangle. While a job runs for the basket the triangles do not move.
 class QVSVAllItemsBasket : public QWidget {
@@ -20,7 +24,9 @@ public:
     // Triangle tags: the info box, the criteria section, the options section.
     enum Tag { kInfoTag = 0, kCriteriaTag = 1, kOptionsTag = 2 };
 
-    explicit QVSVAllItemsBasket(QWidget* parent = nullptr);
+    using QWidget::QWidget;
+    // Takes the outlets of the loaded window file and puts the box in its first state.
+    void awakeFromNib(const Ui::AllItemsBasket& ui);
 
     // The basket's triangle, shown in its title row.
     QToolButton* triangle() const { return searchInfoTriangle; }
@@ -41,9 +47,6 @@ signals:
 private:
     void triangleAction(QToolButton* sender);
     void matrixAction(int cell, bool on);
-    QLabel* addValue(class QGridLayout* grid, int row, const char* captionName, const QString& captionKey,
-                     const char* fieldName);
-    QToolButton* makeTriangle(const char* name, int tag);
     static void showState(QToolButton* triangle);
 
     QToolButton* searchInfoTriangle = nullptr;

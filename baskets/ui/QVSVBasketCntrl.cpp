@@ -2,6 +2,7 @@
 
 #include "baskets/QVSVBasketJobs.h"
 #include "baskets/ui/QVSVAllItemsBasket.h"
+#include "baskets/ui/QVSVBasketViews.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
@@ -28,18 +29,17 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
 #include <QProgressBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
 const QString kAllItemsBasketKey = QStringLiteral("All Items");
 const QString kBasketCountsKey = QStringLiteral("Basket_items_size");
-const QString kTitleLabel = QStringLiteral("title");
+const QString kTitleLabel = QStringLiteral("titleFld");
+const QString kImageLabel = QStringLiteral("image");
 const QString kCountsLabel = QStringLiteral("counts");
-const QString kSpinner = QStringLiteral("spinner");
+const QString kSpinner = QStringLiteral("spinning");
 const QString kTitleEditor = QStringLiteral("titleEditor");
 const QString kNewManualBasketKey = QStringLiteral("New_Manually_Basket");
 const QString kNewManualBasketMenuKey = QStringLiteral("New_Manual_Basket_Item");
@@ -66,23 +66,6 @@ const QString kDeleteBasketItemKey = QStringLiteral("Delete_Basket_Item");
 const QString kRevealLocationItemKey = QStringLiteral("Reveal_Location_Item");
 const char* const kTagProperty = "tag";
 enum ContextualTag { kHideTag = 1, kModifyTag = 2, kDeleteTag = 3 };
-
-// A basket title that fits any column width: the full text while it fits, else cut with an ellipsis
-// (the whole title is the tool tip).
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(contentsRect(), int(alignment()),
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
 
 // The Aperture application and its library's version matter only when Aperture was searched.
 label_baskets::ApertureFacts apertureFacts(const QVariantList& locations)
@@ -272,58 +255,23 @@ int QVSVBasketCntrl::appendBasket(std::shared_ptr<QVSVBasketController> basket)
 
 void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
 {
-    auto* row = new QWidget;
-    auto* outer = new QVBoxLayout(row);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* rowLayout = new QHBoxLayout;
-    rowLayout->setContentsMargins(4, 2, 4, 2);
-    outer->addLayout(rowLayout);
-    QVSVAllItemsBasket* info = nullptr;
-    if (basket.kind() == QVSVBasketKind::All) {
-        info = new QVSVAllItemsBasket(row);
-        rowLayout->addWidget(info->triangle());
-        outer->addWidget(info);
+    QWidget* row = basket_views::loadBasketView(basket.kind());
+    auto* info = row->findChild<QVSVAllItemsBasket*>();
+    if (info)
         allItemsInfo = info;
-    }
-    auto* image = new QLabel(row);
-    image->setObjectName(QStringLiteral("image"));
-    image->setFixedSize(12, 12);
-    if (basket.kind() == QVSVBasketKind::All) {
-        image->setFixedSize(16, 16);
+    auto* image = row->findChild<QLabel*>(kImageLabel);
+    if (basket.kind() == QVSVBasketKind::All)
         showBasketIcon(image, kFullBasketImage);  // full until a count of 0
-    }
     if (basket.kind() == QVSVBasketKind::Label && QVSVBasketController::labelHasImage(basket.theSorvaneLabel()))
         image->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;")
                                  .arg(labelColor(basket.theSorvaneLabel()).name()));
-    rowLayout->addWidget(image);
-    auto* texts = new QVBoxLayout;
-    auto* title = new ElidedLabel(basket.title(), row);
+    auto* title = row->findChild<QLabel*>(kTitleLabel);
+    title->setText(basket.title());
     title->setToolTip(basket.title());
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setObjectName(kTitleLabel);
-    auto* counts = new QLabel(row);
-    counts->setObjectName(kCountsLabel);
-    QFont small = counts->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    counts->setFont(small);
-    auto* editor = new QLineEdit(row);
-    editor->setObjectName(kTitleEditor);
-    editor->setVisible(false);
     const int basketId = basket.basketId();
-    connect(editor, &QLineEdit::editingFinished, this, [this, basketId] { titleAction(basketId); });
-    texts->addWidget(title);
-    texts->addWidget(editor);
-    texts->addWidget(counts);
-    rowLayout->addLayout(texts, 1);
-    auto* spinner = new QProgressBar(row);
-    spinner->setObjectName(kSpinner);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(24, 8);
-    spinner->setVisible(false);
-    rowLayout->addWidget(spinner);
-    counts->setVisible(!smallSize);
+    connect(row->findChild<QLineEdit*>(kTitleEditor), &QLineEdit::editingFinished, this,
+            [this, basketId] { titleAction(basketId); });
+    row->findChild<QLabel*>(kCountsLabel)->setVisible(!smallSize);
     auto* item = new QListWidgetItem;
     item->setData(Qt::UserRole, basket.basketId());
     item->setToolTip(rowToolTip(basket));
@@ -369,14 +317,15 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
     title->setToolTip(basket->title());
     list->item(index)->setToolTip(rowToolTip(*basket));
     const bool filling = basket->isFilling();
-    row->findChild<QProgressBar*>(kSpinner)->setVisible(filling);
+    if (auto* spinner = row->findChild<QProgressBar*>(kSpinner))  // manual baskets have none
+        spinner->setVisible(filling);
     row->findChild<QLabel*>(kCountsLabel)->setText(filling ? QString() : countsText(basket->totals().values()));
     if (basket->kind() == QVSVBasketKind::All && !filling) {
         // The icon changes only when the basket turns empty or full again.
         const int64_t count = basket->totals().values().count;
         if ((count >= 1 && allItemsWasEmpty) || (count == 0 && !allItemsWasEmpty)) {
             allItemsWasEmpty = count == 0;
-            showBasketIcon(row->findChild<QLabel*>(QStringLiteral("image")),
+            showBasketIcon(row->findChild<QLabel*>(kImageLabel),
                            allItemsWasEmpty ? kEmptyBasketImage : kFullBasketImage);
         }
     }

@@ -492,6 +492,30 @@ bool DuplicateTree::sizeIsTheOnlyKey() const
     return !otherKey;
 }
 
+bool DuplicateTree::contentKeyFor(const SearchItemInfo& item, TreeToCheck* const* slot, uint64_t* key, bool* held) const
+{
+    const QVSVSearchCriteria& c = criteria_;
+    if (!c.isCompareContent || !c.isDataContent || !sizeIndexEnabled_ || !sizeIndexApplies() || item.isMail
+        || item.isPackage)
+        return false;
+    if (*slot && (slot != indexedSlot_ || indexBroken_))
+        return false;
+    *key = c.isSameDataSize && c.isSameResourceSize ? item.dataSize + item.resSize
+                                                     : (c.isSameDataSize ? item.dataSize : item.resSize);
+    *held = *slot && buckets_.count(*key) != 0;
+    return true;
+}
+
+TreeToCheck* DuplicateTree::firstNodeOfSize(uint64_t key) const
+{
+    if (indexBroken_)
+        return nullptr;
+    const auto found = buckets_.find(key);
+    if (found == buckets_.end() || !found->second.root)
+        return nullptr;
+    return entries_[found->second.root - 1].node;
+}
+
 uint64_t DuplicateTree::sizeKey(const TreeToCheck* node) const
 {
     if (criteria_.isSameDataSize && criteria_.isSameResourceSize)

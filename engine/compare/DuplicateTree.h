@@ -73,6 +73,13 @@ public:
     int16_t compareSameTimeDuration(int32_t first, int32_t second) const;
     int16_t compareSameLocationTaken(double first, double second) const;
 
+    // Whether the content of item will be compared only with the items of its size, and then under
+    // which key; true when the tree, at *slot, already holds an item of that size in *held.
+    bool contentKeyFor(const SearchItemInfo& item, TreeToCheck* const* slot, uint64_t* key, bool* held) const;
+    // The first node of that size in the tree the index describes, else null. The only node of its size
+    // that may not have met another one yet.
+    TreeToCheck* firstNodeOfSize(uint64_t key) const;
+
     // The checksum object of the search (made when the criteria compare content), else null.
     QVCrc32* crc32() const { return crc32_.get(); }
     // The size index is on by default; off, every insertion walks the tree from its root.

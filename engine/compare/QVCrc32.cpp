@@ -325,6 +325,48 @@ bool QVCrc32::fillCache(DataSource& source, uint32_t block)
     return true;
 }
 
+bool QVCrc32::readBlocksAhead(const QString& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
+                              unsigned char* buffer, const std::atomic<bool>* stop)
+{
+    const uint64_t allBlocks = blockCountFor(walkedLength);
+    if (!crcs || allBlocks >= UINT32_MAX - kHeaderWords - 1)
+        return false;
+    const auto blocks = uint32_t(allBlocks);
+    FileDescriptor file(openForReading(pl::encodeNativePath(path)));  // a link fails here: it is left to the comparison
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) != walkedLength)
+        return false;
+    const bool fresh = *crcs == nullptr;
+    uint32_t* cache = prepareCache(crcs, walkedLength, 0, blocks);
+    if (!cache)
+        return false;
+    if (fresh) {
+        const ssize_t fork = ::fgetxattr(file.get(), kResourceForkAttribute, nullptr, 0);
+        if (fork == 0 || (fork < 0 && (errno == ENODATA || errno == ENOTSUP)))
+            cacheHeader(cache)[kResourceState] |= kResourceEmpty;
+    }
+    upTo = std::min(upTo, blocks);
+    while (cache[0] < upTo) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+        const uint32_t known = cache[0];
+        const uint32_t count = known == 0 ? 1u : std::min(upTo - known, kMaxChunkBlocks);
+        const uint64_t start = uint64_t(known) * kBlockSize;
+        const uint64_t bytes = std::min<uint64_t>(uint64_t(count) * kBlockSize, walkedLength - start);
+        if (bytes > 0 && !readFully(file.get(), buffer, size_t(bytes), start))
+            return false;
+        uint32_t sum = known == 0 ? 0 : cache[known];
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t blockStart = uint64_t(i) * kBlockSize;
+            const size_t blockBytes = blockStart < bytes ? size_t(std::min<uint64_t>(kBlockSize, bytes - blockStart)) : 0;
+            sum += blockCrc(buffer + blockStart, blockBytes);
+            cache[known + 1 + i] = sum;
+        }
+        cache[0] = known + count;
+    }
+    return true;
+}
+
 // The first item could not give what the comparison needs: it is marked so that it is never read again,
 // and every later comparison orders it by the sums it had already given, then before the newcomer.
 void QVCrc32::markUnreadable(DataSource& source)

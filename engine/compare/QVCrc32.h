@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/fileref.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,15 @@ public:
                                  int16_t messageCharsCountOne, int16_t messageCharsCountTwo,
                                  uint32_t** crc32One, uint32_t** crc32Two,
                                  uint64_t walkedLengthOne = kLengthUnknown, uint64_t walkedLengthTwo = kLengthUnknown);
+
+    // Reads, on any thread, the data blocks after those *crcs holds, up to block upTo, of the regular file
+    // at path, into the checksum cache compareContentOfFile keeps for an item of walkedLength bytes
+    // (made when null). Reads go in the same chunks a comparison would make; the first read also notes
+    // an empty resource fork. buffer holds kMaxChunkBlocks blocks. False when the file is not a regular
+    // file of walkedLength bytes or a read fails: the sums already in the cache stay true.
+    // Stops between reads (answering false) once *stop is set.
+    static bool readBlocksAhead(const QString& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
+                                unsigned char* buffer, const std::atomic<bool>* stop = nullptr);
 
     // Bytes read from disk by this object so far (data forks); the benchmark and tests look at it.
     uint64_t bytesRead() const { return bytesRead_; }

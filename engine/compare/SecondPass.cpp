@@ -3,16 +3,22 @@
 #include "engine/search/QVSVSearchController.h"
 
 #include "engine/compare/QVCrc32.h"
+#include "engine/walk/ThreadPriority.h"
 #include "engine/search/ItemNameInPath.h"
 
 #include "engine/readers/QVSVSongTagController.h"
 #include "platform/system.h"
+
+#include <unordered_map>
 
 extern std::atomic<int64_t> gLiveNodes;
 extern std::atomic<int64_t> gLiveQueueCells;
 
 namespace {
 const QString kNodeNotAllocated = QStringLiteral("secondTestForItem: newNode not malloced");
+// How many queued items the read-ahead looks at, and how often.
+constexpr int kReadAheadWindow = 256;
+constexpr uint32_t kReadAheadReplan = 64;
 }
 
 void QVSVSearchController::secondTestProcess()
@@ -39,6 +45,8 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
     if (!withDuration && searchIsStopped())
         return;
     for (;;) {
+        if (readAheadWorkers && duplicateTree && !criteria.isUnusedPrefsFile && queueHead == &itemInfoCStyle && itemsSincePlanned++ % kReadAheadReplan == 0)
+            planReadAhead();
         ItemInfoArrayCStyle* cell = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(notificationLock);
@@ -106,6 +114,17 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item)
     // is one dropped here. The folder search orders newcomers by name while it compares them.
     if (!criteria.isNestedEmptied)
         item_name::dropDerivableName(node->info);
+    if (readAhead && node->info.dataSize >= SameSizeReadAhead::kMinimumLength) {
+        node->crcs = readAhead->take(node->info.ref.path);
+        uint64_t key = 0;
+        bool held = false;
+        if (duplicateTree->contentKeyFor(node->info, &checkTree, &key, &held) && held) {
+            // The first node of this size meets its first peer now: its sums, if they were read ahead.
+            TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
+            if (first && !first->crcs)
+                first->crcs = readAhead->take(first->info.ref.path);
+        }
+    }
     duplicateTree->addNode(node, &checkTree);
     if (isUniqueSearch) {
         uint32_t found;
@@ -116,6 +135,54 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item)
         }
         setItemsFoundProgress(found);
     }
+}
+
+void QVSVSearchController::planReadAhead()
+{
+    // An item is read ahead only when another item of its size is in the tree or near it in the queue:
+    // an item of a size met once is never read.
+    struct Candidate {
+        QString path;
+        uint64_t length;
+        uint64_t key;
+        bool held;
+    };
+    std::vector<Candidate> candidates;
+    std::unordered_map<uint64_t, int> keyCount;
+    {
+        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        int seen = 0;
+        for (ItemInfoArrayCStyle* cell = itemInfoCStyle; cell && seen < kReadAheadWindow; cell = cell->next, ++seen) {
+            const SearchItemInfo& info = cell->info;
+            if (info.dataSize < SameSizeReadAhead::kMinimumLength)
+                continue;
+            uint64_t key = 0;
+            bool held = false;
+            if (!duplicateTree->contentKeyFor(info, &checkTree, &key, &held))
+                continue;
+            ++keyCount[key];
+            if (!readAhead || !readAhead->isPlanned(info.ref.path))
+                candidates.push_back({info.ref.path, info.dataSize, key, held});
+        }
+    }
+    bool any = false;
+    for (const Candidate& candidate : candidates) {
+        if (!candidate.held && keyCount[candidate.key] < 2)
+            continue;
+        if (!readAhead)
+            readAhead = std::make_unique<SameSizeReadAhead>(readAheadWorkers, engine_walk::currentThreadNiceValue());
+        if (candidate.held) {
+            // The tree's node of that size is read along, unless it met a peer already: its sums are
+            // the tree's then, and only the search thread touches them.
+            const TreeToCheck* first = duplicateTree->firstNodeOfSize(candidate.key);
+            if (first && !first->crcs && first->info.dataSize == candidate.length)
+                readAhead->plan(first->info.ref.path, first->info.dataSize, candidate.key);
+        }
+        readAhead->plan(candidate.path, candidate.length, candidate.key);
+        any = true;
+    }
+    if (any)
+        readAhead->startPlanned();
 }
 
 void QVSVSearchController::collectSongsTime()

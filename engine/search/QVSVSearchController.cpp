@@ -262,6 +262,7 @@ bool QVSVSearchController::searchIsStopped() const
 
 void QVSVSearchController::makeDuplicateTree()
 {
+    readAhead.reset();
     duplicateTree.reset();
     if (isSameSearch || isUniqueSearch)
         duplicateTree = std::make_unique<DuplicateTree>(criteria, *treeLink);
@@ -393,6 +394,7 @@ void QVSVSearchController::doSearch()
         delete *it;
     }
     excludedArray.clear();
+    readAhead.reset();
     duplicateTree.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/compare/DuplicateTree.h"
+#include "engine/compare/SameSizeReadAhead.h"
 #include "engine/criteria/QVSVSearchCriteria.h"
 #include "engine/records/EngineTrees.h"
 #include "engine/records/TreeToCheck.h"
@@ -211,6 +212,8 @@ public:
     void secondTestProcess();
     void secondTestProcessWithArray(ItemInfoArrayCStyle** queueHead);
     void secondTestForItem(SearchItemInfo item);
+    // Hands the next queued items that will be compared with items of their size to the read-ahead.
+    void planReadAhead();
     // The duration pass, on the walker that the final wait starts once the first tree is torn down.
     void collectSongsTime();
     void compareForSongDuration(const std::vector<TreeToCheck*>& nodes);
@@ -381,6 +384,9 @@ public:
     static int64_t liveNodeCount();
     static int64_t liveQueueCellCount();
     static int liveThreadCount();
+    // Threads that read same-size items ahead of their comparison (2 by default; 0: none). Set before
+    // the search starts; the results are the same whatever the count.
+    void setReadAheadWorkerCount(unsigned count) { readAheadWorkers = count; }
 
 private:
     // What the duplicate tree asks of the engine.
@@ -514,6 +520,11 @@ private:
     mutable std::mutex rootsLock;
     QStringList searchRoots;
     std::unique_ptr<DuplicateTree> duplicateTree;
+    // Made at the first item it can help with, on the search thread, at that thread's priority; ended
+    // with the tree it reads for.
+    std::unique_ptr<SameSizeReadAhead> readAhead;
+    unsigned readAheadWorkers = 2;
+    uint32_t itemsSincePlanned = 0;
 
     // dates
     QTimeZone timeZone;

@@ -410,6 +410,7 @@ void QVSVSearchController::waitUntilThreadTerminated()
 
     // 3. Teardown into the result list.
     teardownQueue();
+    readAhead.reset();  // nothing is compared any more
     setProgressVariables();
     TreeToCheck* root = checkTree;
     checkTree = nullptr;

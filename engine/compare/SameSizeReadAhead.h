@@ -1,0 +1,76 @@
+#pragma once
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// Reads the block sums of items that are about to be compared with items of their size on a few worker
+// threads, while the search thread compares the items before them. It reads only what the comparison
+// would read: an item's first block, and the rest of it only once another item of its size has the
+// same first block (items that differ in their first block are told apart by it alone).
+//
+// Every call is made on the search thread. A cache being read belongs to its worker until take() hands
+// it over; one never taken is freed with the reader, which stops and joins its workers first.
+class SameSizeReadAhead {
+public:
+    // Items shorter than this are left to the comparison: their reading costs less than the hand-over.
+    static constexpr uint64_t kMinimumLength = 32768;
+
+    // workers threads at the given nice value (the search's lowered priority).
+    SameSizeReadAhead(unsigned workers, int niceValue);
+    ~SameSizeReadAhead();
+    SameSizeReadAhead(const SameSizeReadAhead&) = delete;
+    SameSizeReadAhead& operator=(const SameSizeReadAhead&) = delete;
+
+    // Asks for an item's first block; key: its size as the comparison orders it, length: its walked
+    // length. An item asked for already is left as it is.
+    void plan(const QString& path, uint64_t length, uint64_t key);
+    // Wakes the workers for the items planned since the last call.
+    void startPlanned();
+    bool isPlanned(const QString& path) const;
+    // Items planned and not yet taken.
+    size_t pendingCount() const;
+    // The block sums read for the item (null when none), waiting for a read under way; the caller owns
+    // them (freed with releaseCRCsMemory).
+    uint32_t* take(const QString& path);
+
+private:
+    enum class State { Queued, Running, Done };
+    struct Slot {
+        QString path;
+        uint64_t length = 0;
+        uint64_t key = 0;
+        uint32_t* crcs = nullptr;
+        State state = State::Queued;
+        bool wantsRest = false;  // another item of its size begins as it does
+        bool failed = false;
+        bool firstKnown = false;
+        uint32_t firstSum = 0;
+    };
+    struct Peers {
+        std::vector<Slot*> members;  // not yet taken
+        bool taken = false;        // an item with this first block went to the comparison
+    };
+
+    void work(int niceValue);
+    // Under lock_: a first block is known; asks for the rest of every item that shares it.
+    void noteFirstBlock(Slot* slot);
+
+    mutable std::mutex lock_;
+    std::condition_variable wake_;      // a slot queued, or stop
+    std::condition_variable finished_;  // a slot done
+    std::atomic<bool> stop_{false};
+    std::deque<Slot*> queue_;
+    std::unordered_map<const void*, std::unique_ptr<Slot>> slots_;  // by the path's own buffer
+    std::map<std::pair<uint64_t, uint32_t>, Peers> peers_;           // by size and first sum
+    std::vector<pthread_t> workers_;
+};

@@ -91,6 +91,14 @@ bool SameSizeReadAhead::isPlanned(const QString& path) const
     return slots_.count(path.constData()) != 0;
 }
 
+void SameSizeReadAhead::waitForPlanned()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    if (workers_.empty())
+        return;
+    finished_.wait(guard, [this] { return queue_.empty() && running_ == 0; });
+}
+
 size_t SameSizeReadAhead::pendingCount() const
 {
     std::lock_guard<std::mutex> guard(lock_);
@@ -150,6 +158,7 @@ void SameSizeReadAhead::work(int niceValue)
         Slot* slot = queue_.front();
         queue_.pop_front();
         slot->state = State::Running;
+        ++running_;
         // While Running the slot's cache is this thread's alone: take() waits and nobody else reads it.
         const bool first = !slot->firstKnown;
         const uint32_t upTo = first ? 1u : UINT32_MAX;
@@ -159,6 +168,7 @@ void SameSizeReadAhead::work(int niceValue)
             releaseCRCsMemory(&slot->crcs);
         const uint32_t firstSum = read && first ? slot->crcs[1] : 0;
         guard.lock();
+        --running_;
         slot->failed = !read;
         if (read && first) {
             slot->firstSum = firstSum;

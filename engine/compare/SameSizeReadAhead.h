@@ -37,6 +37,8 @@ public:
     // Wakes the workers for the items planned since the last call.
     void startPlanned();
     bool isPlanned(const QString& path) const;
+    // Waits until every planned read has been made (or has failed).
+    void waitForPlanned();
     // Items planned and not yet taken.
     size_t pendingCount() const;
     // The block sums read for the item (null when none), waiting for a read under way; the caller owns
@@ -62,6 +64,7 @@ private:
     };
 
     void work(int niceValue);
+    size_t running_ = 0;
     // Under lock_: a first block is known; asks for the rest of every item that shares it.
     void noteFirstBlock(Slot* slot);
 

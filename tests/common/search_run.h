@@ -40,14 +40,17 @@ struct SearchRun {
 
 // Runs a search of locations with criteria on a fresh engine, waits for its end, and takes the result
 // over as a result window does: every node goes to eachNode, then back to the engine. A search that
-// does not end within timeoutMs is stopped and fails the test.
+// does not end within timeoutMs is stopped and fails the test. configure sees the engine before it starts.
 inline SearchRun runSearchToEnd(const QVariantMap& criteria, const QVariantList& locations,
                                 QVSVSearchDelegate& delegate, const std::function<void(const TreeToCheck&)>& eachNode,
-                                int timeoutMs = 120000)
+                                int timeoutMs = 120000,
+                                const std::function<void(QVSVSearchController&)>& configure = {})
 {
     SearchRun run;
     QObject window;
     QVSVSearchController engine(&window, &delegate);
+    if (configure)
+        configure(engine);
     QObject context;
     QEventLoop loop;
     pl::NotificationCenter::defaultCenter().addObserver(

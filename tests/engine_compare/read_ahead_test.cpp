@@ -1,0 +1,172 @@
+// Items whose block sums were read ahead on worker threads, handed to the duplicate tree as the search
+// thread hands them: the groups are those of a tree that reads alone, whatever the number of workers
+// and the order, and nothing is read that the comparison would not read.
+#include "engine/compare/SameSizeReadAhead.h"
+#include "engine/walk/EngineThread.h"
+#include "platform/paths.h"
+#include "tests/common/test_support.h"
+#include "tests/engine_compare/compare_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace compare_support;
+
+namespace {
+
+constexpr qsizetype kSize = 12 * 4096 + 100;  // 13 blocks, above the read-ahead's least length
+static_assert(kSize >= int64_t(SameSizeReadAhead::kMinimumLength));
+
+struct Item {
+    QString path;
+    bool readable = true;      // a regular file of kSize bytes
+    bool firstShared = true;   // another item begins with the same block
+};
+
+using Groups = std::set<QStringList>;
+
+struct Insertion {
+    Groups groups;
+    std::map<QString, uint32_t> blocksKnown;  // per item, the blocks read ahead when the tree took it
+};
+
+Insertion insert(const std::vector<Item>& items, unsigned workers, bool waitForReads)
+{
+    const QVSVSearchCriteria criteria = sizeCriteria(true, true);
+    RecordingDelegate delegate;
+    Insertion run;
+    {
+        DuplicateTree tree(criteria, delegate);
+        SameSizeReadAhead ahead(workers, 0);
+        for (const Item& item : items)
+            ahead.plan(item.path, kSize, kSize);
+        ahead.startPlanned();
+        if (waitForReads)
+            ahead.waitForPlanned();
+        TreeToCheck* root = nullptr;
+        for (const Item& item : items) {
+            TreeToCheck* node = makeNode(item.path, kSize);
+            node->crcs = ahead.take(item.path);
+            run.blocksKnown[item.path] = node->crcs ? node->crcs[0] : 0;
+            tree.addNode(node, &root);
+        }
+        tree.freeUnusedTreeNodes(root);
+    }
+    std::map<uint32_t, QStringList> byId;
+    for (const TreeToCheck* node : delegate.found) {
+        if (node->groupId != 0)
+            byId[node->groupId].append(node->info.ref.path);
+    }
+    for (auto& [id, paths] : byId) {
+        paths.sort();
+        run.groups.insert(paths);
+    }
+    return run;
+}
+
+class ReadAhead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testing_support::makeScratchFolder(QStringLiteral("read-ahead"));
+        const QByteArray base = patternBytes(kSize, 11);
+        QByteArray early = base, late = base, alone = base;
+        early[100] = char(early[100] ^ 0x21);
+        late[kSize - 1] = char(late[kSize - 1] ^ 0x01);
+        alone[5] = char(alone[5] ^ 0x42);
+        const auto file = [&](const char* name, const QByteArray& bytes) { return makeFile(folder, name, bytes); };
+        twins = {file("twin1", base), file("twin2", base), file("twin3", base)};
+        items = {{twins[0]}, {twins[1]}, {twins[2]}, {file("early1", early)}, {file("early2", early)},
+                 {file("late1", late)}, {file("late2", late)}, {file("alone", alone), true, false}};
+        // Items that cannot be read as a file of the walked length.
+        items.push_back({folder + "/gone", false, false});
+        items.push_back({file("shorter", base.left(kSize - 4096)), false, false});
+        items.push_back({file("longer", base + "x"), false, false});
+        const QString pipe = folder + "/pipe";
+        EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        items.push_back({pipe, false, false});
+        EXPECT_TRUE(QDir(folder).mkdir("folder"));
+        items.push_back({folder + "/folder", false, false});
+        const QString link = folder + "/link";
+        EXPECT_EQ(::symlink("twin1", QFile::encodeName(link).constData()), 0);
+        items.push_back({link, false, false});
+        if (::geteuid() != 0) {
+            const QString locked = file("locked", base);
+            ::chmod(QFile::encodeName(locked).constData(), 0);
+            items.push_back({locked, false, false});
+        }
+        expected = {{twins[0], twins[1], twins[2]},
+                    {folder + "/early1", folder + "/early2"},
+                    {folder + "/late1", folder + "/late2"}};
+    }
+
+    QString folder;
+    QStringList twins;
+    std::vector<Item> items;
+    Groups expected;
+};
+
+}  // namespace
+
+TEST_F(ReadAhead, GroupsEqualThoseOfATreeThatReadsAloneWhateverTheWorkersAndOrder)
+{
+    std::mt19937 random(7);
+    std::vector<Item> order = items;
+    for (int round = 0; round < 12; ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        for (const unsigned workers : {0u, 1u, 2u, 4u}) {
+            for (const bool wait : {false, true}) {
+                ASSERT_EQ(insert(order, workers, wait).groups, expected)
+                    << "round " << round << ", " << workers << " workers" << (wait ? ", reads done first" : "");
+            }
+        }
+    }
+}
+
+TEST_F(ReadAhead, ReadsOnlyWhatTheComparisonWouldRead)
+{
+    const Insertion run = insert(items, 2, true);
+    for (const Item& item : items) {
+        const uint32_t known = run.blocksKnown.at(item.path);
+        if (!item.readable)
+            EXPECT_EQ(known, 0u) << item.path.toStdString() << ": nothing is handed over for an item that fails";
+        else if (!item.firstShared)
+            EXPECT_EQ(known, 1u) << item.path.toStdString() << ": a first block met by no other item is all it reads";
+        else
+            EXPECT_EQ(known, 13u) << item.path.toStdString();
+    }
+}
+
+TEST_F(ReadAhead, AnItemPlannedAloneReadsItsFirstBlockOnly)
+{
+    // The second item of a size arrives later: the first one's rest waits for it.
+    const Insertion lonely = insert({items[0]}, 2, true);
+    EXPECT_EQ(lonely.blocksKnown.at(items[0].path), 1u);
+    EXPECT_TRUE(lonely.groups.empty());
+}
+
+TEST_F(ReadAhead, EndsItsWorkersAndFreesWhatWasNeverTaken)
+{
+    const int threadsBefore = engine_walk::liveEngineThreads();
+    for (int round = 0; round < 20; ++round) {
+        SameSizeReadAhead ahead(3, 0);
+        EXPECT_EQ(engine_walk::liveEngineThreads(), threadsBefore + 3);
+        for (const Item& item : items)
+            ahead.plan(item.path, kSize, kSize);
+        ahead.plan(items[0].path, kSize, kSize);  // planned once only
+        EXPECT_EQ(ahead.pendingCount(), items.size());
+        ahead.startPlanned();
+        if (round % 2)
+            ahead.take(items[round % items.size()].path);  // left for the reader to free
+        // Destroyed with reads under way or done and never taken.
+    }
+    EXPECT_EQ(engine_walk::liveEngineThreads(), threadsBefore);
+}

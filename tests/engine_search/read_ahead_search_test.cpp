@@ -1,0 +1,185 @@
+// Whole content searches over files of a few shared sizes, with the same-size items read ahead on 0 to 4
+// worker threads: the groups never depend on the count, and a stopped search ends every worker.
+#include "engine/search/QVSVSearchController.h"
+#include "tests/common/found_groups.h"
+#include "tests/common/search_run.h"
+#include "tests/common/test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using testing_support::makeScratchFolder;
+using testing_support::writeFile;
+
+QVariantMap contentCriteria()
+{
+    return {{"isSize", true},
+            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}},
+            {"isContent", true},
+            {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}}};
+}
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    uint32_t x = uint32_t(seed) * 2654435761u + 1u;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = char(x >> 24);
+    }
+    return bytes;
+}
+
+QByteArray changedAt(QByteArray bytes, int at)
+{
+    bytes[at] = char(bytes[at] ^ 0x3c);
+    return bytes;
+}
+
+// Groups as lines of paths below root, for readable failures.
+std::vector<std::string> lines(const std::vector<QStringList>& groups, const QString& root)
+{
+    std::vector<std::string> out;
+    for (QStringList group : groups)
+        out.push_back(group.join(u' ').replace(root + u'/', QString()).toStdString());
+    return out;
+}
+
+struct Found {
+    QString path;
+    unsigned groupId = 0;
+    uint64_t groupCount = 0;
+};
+
+struct Outcome {
+    std::vector<QStringList> groups;
+    std::vector<Found> items;
+    QVariantMap info;
+    bool received = false;
+};
+
+Outcome search(const QString& root, unsigned workers, testing_support::QuietSearchDelegate& delegate)
+{
+    Outcome outcome;
+    const testing_support::SearchRun run = testing_support::runSearchToEnd(
+        contentCriteria(), {testing_support::folderLocation(root)}, delegate,
+        [&](const TreeToCheck& node) {
+            outcome.items.push_back({node.info.ref.path, node.groupId, node.groupCount ? *node.groupCount : 0});
+        },
+        120000, [workers](QVSVSearchController& engine) { engine.setReadAheadWorkerCount(workers); });
+    outcome.received = run.received;
+    outcome.info = run.info;
+    outcome.groups = testing_support::groupsOfFoundItems(outcome.items);
+    return outcome;
+}
+
+// Files of four shared sizes above the read-ahead's least length and one below it, spread over folders
+// so that the walkers queue them in turn: twins, pairs that part in the first and in the last block, an
+// item alone with its first block, an item alone with its size, and empty files (never a group).
+std::vector<QStringList> makeTree(const QString& root)
+{
+    std::vector<QStringList> groups;
+    const int sizes[] = {40000, 65536, 65537, 300000, 5000};
+    for (int s = 0; s < 5; ++s) {
+        const int size = sizes[s];
+        const QByteArray base = pattern(size, s + 1);
+        const QString dir = root + QString("/size%1").arg(size);
+        QStringList twins, early, late;
+        for (int i = 0; i < 3; ++i) {
+            twins << dir + QString("/d%1/twin").arg(i);
+            EXPECT_TRUE(writeFile(twins.last(), base)) << size;
+        }
+        for (int i = 0; i < 2; ++i) {
+            early << dir + QString("/e%1/early").arg(i);
+            late << root + QString("/late%1/%2").arg(i).arg(size);
+            EXPECT_TRUE(writeFile(early.last(), changedAt(base, 7)));
+            EXPECT_TRUE(writeFile(late.last(), changedAt(base, size - 1)));
+        }
+        EXPECT_TRUE(writeFile(dir + "/alone", changedAt(base, 4095)));
+        EXPECT_TRUE(writeFile(dir + "/one", pattern(size + 3, 99)));
+        for (QStringList* group : {&twins, &early, &late}) {
+            group->sort();
+            groups.push_back(*group);
+        }
+    }
+    EXPECT_TRUE(writeFile(root + "/empty1", {}));
+    EXPECT_TRUE(writeFile(root + "/empty2", {}));
+    std::sort(groups.begin(), groups.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
+    return groups;
+}
+
+}  // namespace
+
+TEST(ReadAheadSearch, GroupsAreTheSameWithAnyNumberOfWorkers)
+{
+    const QString root = makeScratchFolder("read-ahead-search");
+    const std::vector<QStringList> expected = makeTree(root);
+    const int64_t nodesBefore = QVSVSearchController::liveNodeCount();
+    for (int run = 0; run < 3; ++run) {
+        for (const unsigned workers : {0u, 1u, 2u, 4u}) {
+            testing_support::QuietSearchDelegate delegate;
+            const Outcome outcome = search(root, workers, delegate);
+            ASSERT_TRUE(outcome.received);
+            EXPECT_EQ(lines(outcome.groups, root), lines(expected, root)) << workers << " workers, run " << run;
+            for (const Found& found : outcome.items)
+                EXPECT_NE(found.groupId, 0u) << found.path.toStdString();
+            EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
+            EXPECT_EQ(QVSVSearchController::liveQueueCellCount(), 0);
+            EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
+        }
+    }
+}
+
+namespace {
+
+class StopAtFirstCheck final : public testing_support::QuietSearchDelegate {
+public:
+    void setCheckedCount(uint32_t count) override
+    {
+        if (count > 0)
+            stop = true;
+    }
+};
+
+}  // namespace
+
+TEST(ReadAheadSearch, AStoppedSearchEndsItsWorkersAndReportsOnlyTrueGroups)
+{
+    const QString root = makeScratchFolder("read-ahead-stop");
+    // Many items of one size that agree to their last block: every one is read ahead whole.
+    const QByteArray base = pattern(262144, 5);
+    for (int i = 0; i < 120; ++i)
+        ASSERT_TRUE(writeFile(root + QString("/d%1/f%2").arg(i % 6).arg(i), changedAt(base, i % 3 == 0 ? 262143 : 0)));
+    const int64_t nodesBefore = QVSVSearchController::liveNodeCount();
+    for (const unsigned workers : {1u, 4u}) {
+        StopAtFirstCheck delegate;
+        const Outcome outcome = search(root, workers, delegate);
+        ASSERT_TRUE(outcome.received);
+        EXPECT_TRUE(outcome.info.value(search_result_keys::wasStopped).toBool());
+        std::map<unsigned, std::vector<const Found*>> byId;
+        for (const Found& found : outcome.items)
+            byId[found.groupId].push_back(&found);
+        for (const auto& [id, members] : byId) {
+            ASSERT_NE(id, 0u);
+            ASSERT_GE(members.size(), 2u);
+            QFile first(members.front()->path);
+            ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+            const QByteArray bytes = first.readAll();
+            for (const Found* member : members) {
+                QFile file(member->path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), bytes) << member->path.toStdString();
+                EXPECT_EQ(member->groupCount, members.size());
+            }
+        }
+        EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
+        EXPECT_EQ(QVSVSearchController::liveQueueCellCount(), 0);
+        EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
+    }
+}

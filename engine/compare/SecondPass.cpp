@@ -30,8 +30,11 @@ ItemInfoArrayCStyle* QVSVSearchController::takeQueueHead()
 {
     std::lock_guard<std::recursive_mutex> lock(notificationLock);
     ItemInfoArrayCStyle* head = itemInfoCStyle;
-    if (head)
+    if (head) {
         itemInfoCStyle = head->next;
+        if (head->info.dataSize >= SameSizeReadAhead::kMinimumLength && longItemsQueued > 0)
+            --longItemsQueued;
+    }
     return head;
 }
 
@@ -54,6 +57,8 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
             if (!cell)
                 break;
             *queueHead = cell->next;
+            if (cell->info.dataSize >= SameSizeReadAhead::kMinimumLength && longItemsQueued > 0)
+                --longItemsQueued;
         }
         gLiveQueueCells.fetch_sub(1);
         if (cell->nameInPath)
@@ -151,6 +156,8 @@ void QVSVSearchController::planReadAhead()
     std::unordered_map<uint64_t, int> keyCount;
     {
         std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        if (longItemsQueued == 0)
+            return;
         int seen = 0;
         for (ItemInfoArrayCStyle* cell = itemInfoCStyle; cell && seen < kReadAheadWindow; cell = cell->next, ++seen) {
             const SearchItemInfo& info = cell->info;

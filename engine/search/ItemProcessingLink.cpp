@@ -106,6 +106,8 @@ void QVSVSearchController::pushItemToQueue(SearchItemInfo item)
         wasEmpty = itemInfoCStyle == nullptr;
         cell->next = itemInfoCStyle;
         itemInfoCStyle = cell;
+        if (cell->info.dataSize >= SameSizeReadAhead::kMinimumLength)
+            ++longItemsQueued;
     }
     if (wasEmpty)
         wakeSearchThread();

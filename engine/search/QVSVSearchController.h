@@ -525,6 +525,8 @@ private:
     std::unique_ptr<SameSizeReadAhead> readAhead;
     unsigned readAheadWorkers = 2;
     uint32_t itemsSincePlanned = 0;
+    // Queued items long enough to be read ahead, under notificationLock: none, and the queue is not looked at.
+    uint64_t longItemsQueued = 0;
 
     // dates
     QTimeZone timeZone;

@@ -129,6 +129,7 @@ void QVSVSearchController::freeUnusedInfoCStyle()
         delete head;
         gLiveQueueCells.fetch_sub(1);
     }
+    longItemsQueued = 0;
 }
 
 void QVSVSearchController::freeUnusedFSCArray()

@@ -71,7 +71,7 @@ int16_t QVSVSearchController::currLabel() const
         return thread1Label;
     if (tCurrentWalker == 2)
         return thread2Label;
-    return criteria.isTempFolder ? currTempFolderLabel : currSorvaneLabel;
+    return criteria.isTempFolder ? currTempFolderLabel : currSorvaneLabel.load();
 }
 
 void QVSVSearchController::processFolderItem(SearchItemInfo item)

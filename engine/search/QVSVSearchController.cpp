@@ -327,7 +327,9 @@ void QVSVSearchController::doSearch()
             }
             isSearchSynchronize = false;
             if (boolOf(location, location_keys::isAppSupport)) {
-                processLibraryLocation(location, currSorvaneLabel);
+                int16_t label = currSorvaneLabel;
+                processLibraryLocation(location, label);
+                currSorvaneLabel = label;
                 locsArray[index] = location;
                 continue;
             }

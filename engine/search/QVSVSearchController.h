@@ -454,7 +454,7 @@ private:
     bool isASearchForEmptyFoldersAfterTrashed = false;
 
     // labels
-    int16_t currSorvaneLabel = -1;
+    std::atomic<int16_t> currSorvaneLabel{-1};  // written by walkers once the main loop is done
     int16_t thread1Label = -1;
     int16_t thread2Label = -1;
     int16_t currTempFolderLabel = -1;

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 namespace {
@@ -177,7 +179,12 @@ TEST(Processes, FindsARunningProgramOfOurs)
     ASSERT_TRUE(QFile::copy(sleep, program));
 
     pl::ProcessSerialNumber psn;
-    EXPECT_FALSE(FindAProcess(pl::kUpdaterBundleIdentifier, psn));
+    // Another program of ours (started by a test outside this one's lock) would be found first.
+    QDeadlineTimer othersGone(20000);
+    while (FindAProcess(pl::kUpdaterBundleIdentifier, psn) && !othersGone.hasExpired())
+        QThread::msleep(100);
+    if (FindAProcess(pl::kUpdaterBundleIdentifier, psn))
+        GTEST_SKIP() << "another program named like the updater is running";
     QProcess process;
     process.start(program, {"30"});
     ASSERT_TRUE(process.waitForStarted());

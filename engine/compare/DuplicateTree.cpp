@@ -500,8 +500,7 @@ bool DuplicateTree::contentKeyFor(const SearchItemInfo& item, TreeToCheck* const
         return false;
     if (*slot && (slot != indexedSlot_ || indexBroken_))
         return false;
-    *key = c.isSameDataSize && c.isSameResourceSize ? item.dataSize + item.resSize
-                                                     : (c.isSameDataSize ? item.dataSize : item.resSize);
+    *key = sizeKey(item);
     *held = *slot && buckets_.count(*key) != 0;
     return true;
 }
@@ -516,11 +515,16 @@ TreeToCheck* DuplicateTree::firstNodeOfSize(uint64_t key) const
     return entries_[found->second.root - 1].node;
 }
 
-uint64_t DuplicateTree::sizeKey(const TreeToCheck* node) const
+uint64_t DuplicateTree::sizeKey(const SearchItemInfo& info) const
 {
     if (criteria_.isSameDataSize && criteria_.isSameResourceSize)
-        return node->info.dataSize + node->info.resSize;
-    return criteria_.isSameDataSize ? node->info.dataSize : node->info.resSize;
+        return info.dataSize + info.resSize;
+    return criteria_.isSameDataSize ? info.dataSize : info.resSize;
+}
+
+uint64_t DuplicateTree::sizeKey(const TreeToCheck* node) const
+{
+    return sizeKey(node->info);
 }
 
 void DuplicateTree::resetIndex()

@@ -109,6 +109,7 @@ private:
     // Restores the balance after a node was hung below the last slot of path_.
     void rebalanceAfterInsertion();
     bool sizeIsTheOnlyKey() const;
+    uint64_t sizeKey(const SearchItemInfo& info) const;
     uint64_t sizeKey(const TreeToCheck* node) const;
     bool addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot);
     IndexEntry& entryAt(IndexLink link);

@@ -16,7 +16,8 @@ QVSVMoveItem moveItemFromFoundItem(const QVSVFoundItemPtr& item)
     move.userFlag = item->userFlag();
     move.groupCount = item->groupCount();
     move.noFolderSize = item->noFolderSize();
-    if (!item->isDirectory())
+    // 0 is no date the walk gives (it would be 1 January 1904): the item was made without one.
+    if (!item->isDirectory() && item->dateCreated() != 0)
         move.foundDateCreated = item->dateCreated();
     if (item->itemsInGroup() > 0 || item->groupCount() > 0) {
         move.itemsInGroup = [item](int delta) {

@@ -205,6 +205,25 @@ e2e_basic_left() {
   echo $((left - x))
 }
 
+# A check box (window-relative centre, as e2e_boxes gives it) is ticked when its mark, drawn in black,
+# shows inside it.
+e2e_box_is_ticked() {
+  local x y width height
+  read -r x y width height < <(e2e_geometry "$1")
+  e2e_pixel_tool find $((x + $2 - 4)) $((y + $3 - 4)) 9 9 0 0 0 >/dev/null
+}
+
+# Ticks a check box; a click that a busy program did not take is made again, never one too many.
+e2e_tick() {
+  local attempt
+  for attempt in 1 2 3; do
+    e2e_box_is_ticked "$@" && return 0
+    e2e_click "$@"
+    e2e_wait_for 3 e2e_box_is_ticked "$@" && return 0
+  done
+  e2e_fail "the check box at $2,$3 could not be ticked"
+}
+
 e2e_location_boxes() {
   local x y width height
   read -r x y width height < <(e2e_geometry "$1")

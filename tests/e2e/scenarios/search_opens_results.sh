@@ -60,7 +60,7 @@ e2e_wait_for 10 _added || e2e_fail "\"Added Folders\" is \"$(e2e_pref 'Added Fol
 checkbox() { e2e_location_boxes "$search" | tail -n 1 | grep .; }
 e2e_wait_for 10 checkbox || e2e_fail "no check box of the added folder"
 read -r box_x box_y < <(checkbox)
-e2e_click "$search" "$box_x" "$box_y"
+e2e_tick "$search" "$box_x" "$box_y"
 
 read -r button_x button_y < <(e2e_search_button "$search")
 e2e_click "$search" "$button_x" "$button_y"

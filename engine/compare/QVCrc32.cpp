@@ -210,6 +210,16 @@ void QVCrc32::AlignedFree::operator()(unsigned char* p) const
     ::operator delete[](p, std::align_val_t(kBlockSize));
 }
 
+QVCrc32::ChunkBuffer::ChunkBuffer()
+    : data(static_cast<unsigned char*>(::operator new[](size_t(kMaxChunkBlocks) * kBlockSize, std::align_val_t(kBlockSize))))
+{
+}
+
+QVCrc32::ChunkBuffer::~ChunkBuffer()
+{
+    ::operator delete[](data, std::align_val_t(kBlockSize));
+}
+
 QVCrc32::QVCrc32()
     : crcTable(new uint32_t[256]),
       readBuffer(static_cast<unsigned char*>(::operator new[](size_t(kMaxChunkBlocks) * kBlockSize, std::align_val_t(kBlockSize))))
@@ -326,7 +336,7 @@ bool QVCrc32::fillCache(DataSource& source, uint32_t block)
 }
 
 bool QVCrc32::readBlocksAhead(const QString& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
-                              unsigned char* buffer, const std::atomic<bool>* stop)
+                              unsigned char* buffer, const std::atomic<bool>* stop, bool firstBlockAlone)
 {
     const uint64_t allBlocks = blockCountFor(walkedLength);
     if (!crcs || allBlocks >= UINT32_MAX - kHeaderWords - 1)
@@ -350,7 +360,7 @@ bool QVCrc32::readBlocksAhead(const QString& path, uint64_t walkedLength, uint32
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
         const uint32_t known = cache[0];
-        const uint32_t count = known == 0 ? 1u : std::min(upTo - known, kMaxChunkBlocks);
+        const uint32_t count = known == 0 && firstBlockAlone ? 1u : std::min(upTo - known, kMaxChunkBlocks);
         const uint64_t start = uint64_t(known) * kBlockSize;
         const uint64_t bytes = std::min<uint64_t>(uint64_t(count) * kBlockSize, walkedLength - start);
         if (bytes > 0 && !readFully(file.get(), buffer, size_t(bytes), start))

@@ -62,9 +62,20 @@ public:
     // (made when null). Reads go in the same chunks a comparison would make; the first read also notes
     // an empty resource fork. buffer holds kMaxChunkBlocks blocks. False when the file is not a regular
     // file of walkedLength bytes or a read fails: the sums already in the cache stay true.
-    // Stops between reads (answering false) once *stop is set.
+    // Stops between reads (answering false) once *stop is set. Unless firstBlockAlone, the first read
+    // takes as many blocks as the later ones: for an item read whole.
     static bool readBlocksAhead(const QString& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
-                                unsigned char* buffer, const std::atomic<bool>* stop = nullptr);
+                                unsigned char* buffer, const std::atomic<bool>* stop = nullptr,
+                                bool firstBlockAlone = true);
+
+    // A buffer of kMaxChunkBlocks blocks, aligned to a block, for readBlocksAhead on a worker thread.
+    struct ChunkBuffer {
+        ChunkBuffer();
+        ~ChunkBuffer();
+        ChunkBuffer(const ChunkBuffer&) = delete;
+        ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+        unsigned char* data;
+    };
 
     // Bytes read from disk by this object so far (data forks); the benchmark and tests look at it.
     uint64_t bytesRead() const { return bytesRead_; }

@@ -2,38 +2,15 @@
 
 #include "engine/compare/QVCrc32.h"
 #include "engine/walk/EngineThread.h"
+#include "engine/walk/ThreadPriority.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr size_t kWorkerStackSize = 256 * 1024;
-
-struct AlignedBuffer {
-    AlignedBuffer()
-        : data(static_cast<unsigned char*>(::operator new[](size_t(QVCrc32::kMaxChunkBlocks) * QVCrc32::kBlockSize,
-                                                            std::align_val_t(QVCrc32::kBlockSize))))
-    {
-    }
-    ~AlignedBuffer() { ::operator delete[](data, std::align_val_t(QVCrc32::kBlockSize)); }
-    AlignedBuffer(const AlignedBuffer&) = delete;
-    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
-    unsigned char* data;
-};
-
-void lowerCurrentThreadTo(int niceValue)
-{
-    const auto tid = id_t(::syscall(SYS_gettid));
-    errno = 0;
-    const int current = ::getpriority(PRIO_PROCESS, tid);
-    if (errno != 0 || current < niceValue)
-        ::setpriority(PRIO_PROCESS, tid, niceValue);
-}
 
 }  // namespace
 
@@ -148,8 +125,8 @@ void SameSizeReadAhead::noteFirstBlock(Slot* slot)
 
 void SameSizeReadAhead::work(int niceValue)
 {
-    lowerCurrentThreadTo(niceValue);
-    AlignedBuffer buffer;
+    engine_walk::lowerCurrentThreadTo(niceValue);
+    QVCrc32::ChunkBuffer buffer;
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
         wake_.wait(guard, [this] { return stop_ || !queue_.empty(); });

@@ -9,6 +9,8 @@
 #include "engine/readers/QVSVSongTagController.h"
 #include "platform/system.h"
 
+#include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 extern std::atomic<int64_t> gLiveNodes;
@@ -19,6 +21,10 @@ const QString kNodeNotAllocated = QStringLiteral("secondTestForItem: newNode not
 // How many queued items the read-ahead looks at, and how often.
 constexpr int kReadAheadWindow = 256;
 constexpr uint32_t kReadAheadReplan = 64;
+// Cells taken off the queue at once, and how many such batches are out at a time: one being compared
+// while the next one's small items are read.
+constexpr size_t kBatchSize = 64;
+constexpr size_t kBatchesAhead = 2;
 }
 
 void QVSVSearchController::secondTestProcess()
@@ -47,6 +53,8 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
     const bool withDuration = criteria.isDuration();
     if (!withDuration && searchIsStopped())
         return;
+    if (queueHead == &itemInfoCStyle && secondTestInBatches(withDuration))
+        return;
     for (;;) {
         if (readAheadWorkers && duplicateTree && !criteria.isUnusedPrefsFile && queueHead == &itemInfoCStyle && itemsSincePlanned++ % kReadAheadReplan == 0)
             planReadAhead();
@@ -60,19 +68,8 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
             if (cell->info.dataSize >= SameSizeReadAhead::kMinimumLength && longItemsQueued > 0)
                 --longItemsQueued;
         }
-        gLiveQueueCells.fetch_sub(1);
-        if (cell->nameInPath)
-            item_name::restoreDerivableName(cell->info);
-        if (cell->info.originalName.isNull()) {
-            // A record without a name cannot be tested: it is freed, and the cells behind it go on.
-            releaseUnusedMemoryItem(&cell->info);
-            delete cell;
-            continue;
-        }
-        SearchItemInfo item = std::move(cell->info);
-        delete cell;
-        secondTestForItem(std::move(item));
-
+        if (!secondTestForCell(cell))
+            continue;  // a freed cell: the ones behind it go on
         if (!mainCompleted && !isSearchSynchronize && oneWalkerIdle())
             break;  // the caller can hand the idle walker the next folder
         if (!withDuration && searchIsStopped())
@@ -82,7 +79,168 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
         collectAppIsTerminated = true;
 }
 
-void QVSVSearchController::secondTestForItem(SearchItemInfo item)
+bool QVSVSearchController::secondTestForCell(ItemInfoArrayCStyle* cell, uint32_t* crcs)
+{
+    gLiveQueueCells.fetch_sub(1);
+    if (cell->nameInPath)
+        item_name::restoreDerivableName(cell->info);
+    if (cell->info.originalName.isNull()) {
+        // A record without a name cannot be tested: it is freed, and the cells behind it go on.
+        releaseUnusedMemoryItem(&cell->info);
+        delete cell;
+        releaseCRCsMemory(&crcs);
+        return false;
+    }
+    SearchItemInfo item = std::move(cell->info);
+    delete cell;
+    secondTestForItem(std::move(item), crcs);
+    return true;
+}
+
+bool QVSVSearchController::secondTestInBatches(bool withDuration)
+{
+    if (!readAheadWorkers || !duplicateTree || criteria.isUnusedPrefsFile || !(isSameSearch || isUniqueSearch))
+        return false;
+    struct Batch {
+        std::vector<ItemInfoArrayCStyle*> cells;
+        std::vector<uint32_t> requestOf;  // per cell, its request's place plus one (0: none)
+        std::vector<uint64_t> keys;       // sorted, of the cells whose content is compared by size
+        // Tree nodes read along (the first of their size, not read yet), with their request's place plus one.
+        std::vector<std::pair<TreeToCheck*, uint32_t>> firstNodes;
+        bool submitted = false;
+    };
+    std::deque<Batch> pending;  // detached from the queue, oldest first
+    // Cells detached and not tested go back to the head of the queue, in their order, for whoever
+    // drains it next (a stopped search frees them there); their sums are dropped.
+    const auto giveBack = [&](Batch& current, size_t from, std::vector<SmallItemReadAhead::Request>& requests) {
+        for (SmallItemReadAhead::Request& request : requests)
+            releaseCRCsMemory(&request.crcs);  // those handed over are null already
+        for (Batch& batch : pending) {
+            if (!batch.submitted)
+                continue;
+            for (SmallItemReadAhead::Request& request : smallReadAhead->takeOldest())
+                releaseCRCsMemory(&request.crcs);
+        }
+        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        const auto relink = [this](ItemInfoArrayCStyle* cell) {
+            cell->next = itemInfoCStyle;
+            itemInfoCStyle = cell;
+            if (cell->info.dataSize >= SameSizeReadAhead::kMinimumLength)
+                ++longItemsQueued;
+        };
+        for (auto batch = pending.rbegin(); batch != pending.rend(); ++batch) {
+            for (auto cell = batch->cells.rbegin(); cell != batch->cells.rend(); ++cell)
+                relink(*cell);
+        }
+        for (size_t k = current.cells.size(); k-- > from;)
+            relink(current.cells[k]);
+        pending.clear();
+    };
+    // Which small items of a batch to read: those with another item of their size in the tree, in the
+    // batch or in the batch before (an item of a size met once is never read). The tree's first node
+    // of a size that has not met a peer yet is read along, unless the batch before, compared in the
+    // meantime, has an item of that size: until the batch is taken only this thread touches its sums.
+    const auto plan = [&](Batch& batch, const std::vector<uint64_t>* before) {
+        batch.requestOf.assign(batch.cells.size(), 0);
+        std::vector<std::pair<uint64_t, uint32_t>> sized;  // key, cell
+        std::vector<bool> held(batch.cells.size(), false);
+        for (size_t i = 0; i < batch.cells.size(); ++i) {
+            const SearchItemInfo& info = batch.cells[i]->info;
+            if (info.dataSize == 0 || info.dataSize >= SameSizeReadAhead::kMinimumLength)
+                continue;
+            uint64_t key = 0;
+            bool inTree = false;
+            if (!duplicateTree->contentKeyFor(info, &checkTree, &key, &inTree))
+                continue;
+            sized.emplace_back(key, uint32_t(i));
+            held[i] = inTree;
+        }
+        std::sort(sized.begin(), sized.end());
+        batch.keys.reserve(sized.size());
+        for (const auto& [key, i] : sized)
+            batch.keys.push_back(key);
+        std::vector<SmallItemReadAhead::Request> requests;
+        for (size_t k = 0; k < sized.size(); ++k) {
+            const auto [key, i] = sized[k];
+            const bool firstOfKey = k == 0 || sized[k - 1].first != key;
+            const bool inBefore = before && std::binary_search(before->begin(), before->end(), key);
+            const bool peer = held[i] || !firstOfKey || (k + 1 < sized.size() && sized[k + 1].first == key) || inBefore;
+            if (!peer)
+                continue;
+            const SearchItemInfo& info = batch.cells[i]->info;
+            requests.push_back({info.ref.path, info.dataSize, nullptr});
+            batch.requestOf[i] = uint32_t(requests.size());
+            if (held[i] && firstOfKey && !inBefore) {
+                TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
+                if (first && !first->crcs && first->info.dataSize == info.dataSize) {
+                    requests.push_back({first->info.ref.path, first->info.dataSize, nullptr});
+                    batch.firstNodes.emplace_back(first, uint32_t(requests.size()));
+                }
+            }
+        }
+        if (requests.empty())
+            return;
+        if (!smallReadAhead)
+            smallReadAhead = std::make_unique<SmallItemReadAhead>(readAheadWorkers, engine_walk::currentThreadNiceValue());
+        if (!smallReadAhead->hasWorkers()) {
+            batch.requestOf.assign(batch.cells.size(), 0);
+            batch.firstNodes.clear();
+            return;
+        }
+        smallReadAhead->submit(std::move(requests));
+        batch.submitted = true;
+    };
+    bool tookAny = false;
+    bool draining = false;
+    for (;;) {
+        if (!draining && pending.size() < kBatchesAhead) {
+            planReadAhead();  // the long items beyond, before the next batch leaves the queue
+            Batch batch;
+            batch.cells.reserve(kBatchSize);
+            {
+                std::lock_guard<std::recursive_mutex> lock(notificationLock);
+                while (itemInfoCStyle && batch.cells.size() < kBatchSize) {
+                    ItemInfoArrayCStyle* cell = itemInfoCStyle;
+                    itemInfoCStyle = cell->next;
+                    if (cell->info.dataSize >= SameSizeReadAhead::kMinimumLength && longItemsQueued > 0)
+                        --longItemsQueued;
+                    batch.cells.push_back(cell);
+                }
+            }
+            if (!batch.cells.empty()) {
+                tookAny = true;
+                plan(batch, pending.empty() ? nullptr : &pending.back().keys);
+                pending.push_back(std::move(batch));
+                continue;
+            }
+        }
+        if (pending.empty())
+            break;
+        Batch batch = std::move(pending.front());
+        pending.pop_front();
+        std::vector<SmallItemReadAhead::Request> requests;
+        if (batch.submitted)
+            requests = smallReadAhead->takeOldest();
+        for (auto [node, request] : batch.firstNodes) {
+            if (!node->crcs)
+                std::swap(node->crcs, requests[request - 1].crcs);
+        }
+        for (size_t i = 0; i < batch.cells.size(); ++i) {
+            if (!withDuration && searchIsStopped()) {
+                giveBack(batch, i, requests);
+                return true;
+            }
+            uint32_t* crcs = nullptr;
+            if (batch.requestOf[i])
+                std::swap(crcs, requests[batch.requestOf[i] - 1].crcs);
+            if (secondTestForCell(batch.cells[i], crcs) && !draining && !mainCompleted && !isSearchSynchronize && oneWalkerIdle())
+                draining = true;  // the caller can hand the idle walker the next folder once these are done
+        }
+    }
+    return tookAny;
+}
+
+void QVSVSearchController::secondTestForItem(SearchItemInfo item, uint32_t* crcs)
 {
     uint32_t checked;
     {
@@ -91,6 +249,9 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item)
     }
     setItemsCheckedProgress(checked);
 
+    // Sums read ahead are for the duplicate tree only.
+    if (crcs && (criteria.isUnusedPrefsFile || (!isSameSearch && !isUniqueSearch)))
+        releaseCRCsMemory(&crcs);
     if (criteria.isUnusedPrefsFile && !collectAppIsTerminated) {
         auto* copy = new (std::nothrow) SearchItemInfo(std::move(item));
         if (!copy)
@@ -104,6 +265,7 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item)
     if (!node) {
         pl::systemLog(kNodeNotAllocated);
         releaseUnusedMemoryItem(&item);
+        releaseCRCsMemory(&crcs);
         return;
     }
     gLiveNodes.fetch_add(1);
@@ -119,6 +281,7 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item)
     // is one dropped here. The folder search orders newcomers by name while it compares them.
     if (!criteria.isNestedEmptied)
         item_name::dropDerivableName(node->info);
+    node->crcs = crcs;
     if (readAhead && node->info.dataSize >= SameSizeReadAhead::kMinimumLength) {
         node->crcs = readAhead->take(node->info.ref.path);
         uint64_t key = 0;

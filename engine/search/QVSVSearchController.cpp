@@ -263,6 +263,7 @@ bool QVSVSearchController::searchIsStopped() const
 void QVSVSearchController::makeDuplicateTree()
 {
     readAhead.reset();
+    smallReadAhead.reset();
     duplicateTree.reset();
     if (isSameSearch || isUniqueSearch)
         duplicateTree = std::make_unique<DuplicateTree>(criteria, *treeLink);
@@ -397,6 +398,7 @@ void QVSVSearchController::doSearch()
     }
     excludedArray.clear();
     readAhead.reset();
+    smallReadAhead.reset();
     duplicateTree.reset();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/compare/DuplicateTree.h"
 #include "engine/compare/SameSizeReadAhead.h"
+#include "engine/compare/SmallItemReadAhead.h"
 #include "engine/criteria/QVSVSearchCriteria.h"
 #include "engine/records/EngineTrees.h"
 #include "engine/records/TreeToCheck.h"
@@ -211,7 +212,12 @@ public:
     // ---- second pass ----
     void secondTestProcess();
     void secondTestProcessWithArray(ItemInfoArrayCStyle** queueHead);
-    void secondTestForItem(SearchItemInfo item);
+    // The queue drained a batch at a time, the small items of each batch read ahead while the one
+    // before is compared; false when nothing was taken (the read-ahead does not apply).
+    bool secondTestInBatches(bool withDuration);
+    // One cell taken off the queue: tested, or freed (false) when it cannot be. crcs: its sums, read ahead.
+    bool secondTestForCell(ItemInfoArrayCStyle* cell, uint32_t* crcs = nullptr);
+    void secondTestForItem(SearchItemInfo item, uint32_t* crcs = nullptr);
     // Hands the next queued items that will be compared with items of their size to the read-ahead.
     void planReadAhead();
     // The duration pass, on the walker that the final wait starts once the first tree is torn down.
@@ -523,7 +529,9 @@ private:
     // Made at the first item it can help with, on the search thread, at that thread's priority; ended
     // with the tree it reads for.
     std::unique_ptr<SameSizeReadAhead> readAhead;
-    unsigned readAheadWorkers = 2;
+    std::unique_ptr<SmallItemReadAhead> smallReadAhead;
+    // Workers of each read-ahead: a third one still shortens every benchmark tree's search.
+    unsigned readAheadWorkers = 3;
     uint32_t itemsSincePlanned = 0;
     // Queued items long enough to be read ahead, under notificationLock: none, and the queue is not looked at.
     uint64_t longItemsQueued = 0;

@@ -411,6 +411,7 @@ void QVSVSearchController::waitUntilThreadTerminated()
     // 3. Teardown into the result list.
     teardownQueue();
     readAhead.reset();  // nothing is compared any more
+    smallReadAhead.reset();
     setProgressVariables();
     TreeToCheck* root = checkTree;
     checkTree = nullptr;

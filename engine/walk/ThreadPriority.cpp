@@ -23,15 +23,19 @@ int currentThreadNiceValue()
     return errno == 0 ? value : 0;
 }
 
-bool setCurrentThreadPriority(double priority)
+bool lowerCurrentThreadTo(int niceValue)
 {
-    const int wanted = niceValueForPriority(priority);
     const auto tid = id_t(::syscall(SYS_gettid));
     errno = 0;
     const int current = ::getpriority(PRIO_PROCESS, tid);
-    if (errno == 0 && current >= wanted)
-        return true;  // already at or below the asked priority
-    return ::setpriority(PRIO_PROCESS, tid, wanted) == 0;
+    if (errno == 0 && current >= niceValue)
+        return true;  // already at or below that priority
+    return ::setpriority(PRIO_PROCESS, tid, niceValue) == 0;
+}
+
+bool setCurrentThreadPriority(double priority)
+{
+    return lowerCurrentThreadTo(niceValueForPriority(priority));
 }
 
 }  // namespace engine_walk

@@ -11,6 +11,8 @@ int niceValueForPriority(double priority);
 // that already runs at a higher nice value than asked is left as it is (lowering the nice value back
 // would need a privilege and gains nothing).
 bool setCurrentThreadPriority(double priority);
+// Raises the calling thread's nice value to niceValue; one already higher is left as it is.
+bool lowerCurrentThreadTo(int niceValue);
 // The calling thread's nice value.
 int currentThreadNiceValue();
 

@@ -79,14 +79,15 @@ Outcome search(const QString& root, unsigned workers, testing_support::QuietSear
     return outcome;
 }
 
-// Files of four shared sizes above the read-ahead's least length and one below it, spread over folders
-// so that the walkers queue them in turn: twins, pairs that part in the first and in the last block, an
-// item alone with its first block, an item alone with its size, and empty files (never a group).
+// Files of four shared sizes above the long items' read-ahead's least length and four below it (read
+// whole, a batch at a time), spread over folders so that the walkers queue them in turn: twins, pairs
+// that part in the first and in the last block, an item alone with its first block, an item alone with
+// its size, and empty files (never a group).
 std::vector<QStringList> makeTree(const QString& root)
 {
     std::vector<QStringList> groups;
-    const int sizes[] = {40000, 65536, 65537, 300000, 5000};
-    for (int s = 0; s < 5; ++s) {
+    const int sizes[] = {40000, 65536, 65537, 300000, 5000, 4097, 12000, 32767};
+    for (int s = 0; s < 8; ++s) {
         const int size = sizes[s];
         const QByteArray base = pattern(size, s + 1);
         const QString dir = root + QString("/size%1").arg(size);
@@ -151,35 +152,38 @@ public:
 
 TEST(ReadAheadSearch, AStoppedSearchEndsItsWorkersAndReportsOnlyTrueGroups)
 {
-    const QString root = makeScratchFolder("read-ahead-stop");
-    // Many items of one size that agree to their last block: every one is read ahead whole.
-    const QByteArray base = pattern(262144, 5);
-    for (int i = 0; i < 120; ++i)
-        ASSERT_TRUE(writeFile(root + QString("/d%1/f%2").arg(i % 6).arg(i), changedAt(base, i % 3 == 0 ? 262143 : 0)));
-    const int64_t nodesBefore = QVSVSearchController::liveNodeCount();
-    for (const unsigned workers : {1u, 4u}) {
-        StopAtFirstCheck delegate;
-        const Outcome outcome = search(root, workers, delegate);
-        ASSERT_TRUE(outcome.received);
-        EXPECT_TRUE(outcome.info.value(search_result_keys::wasStopped).toBool());
-        std::map<unsigned, std::vector<const Found*>> byId;
-        for (const Found& found : outcome.items)
-            byId[found.groupId].push_back(&found);
-        for (const auto& [id, members] : byId) {
-            ASSERT_NE(id, 0u);
-            ASSERT_GE(members.size(), 2u);
-            QFile first(members.front()->path);
-            ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-            const QByteArray bytes = first.readAll();
-            for (const Found* member : members) {
-                QFile file(member->path);
-                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-                EXPECT_EQ(file.readAll(), bytes) << member->path.toStdString();
-                EXPECT_EQ(member->groupCount, members.size());
+    // Many items of one size that agree to their last block: every one is read ahead whole, long items
+    // one by one, small ones in batches.
+    for (const int size : {262144, 9000}) {
+        const QString root = makeScratchFolder(QString("read-ahead-stop-%1").arg(size));
+        const QByteArray base = pattern(size, 5);
+        for (int i = 0; i < 120; ++i)
+            ASSERT_TRUE(writeFile(root + QString("/d%1/f%2").arg(i % 6).arg(i), changedAt(base, i % 3 == 0 ? size - 1 : 0)));
+        const int64_t nodesBefore = QVSVSearchController::liveNodeCount();
+        for (const unsigned workers : {1u, 4u}) {
+            StopAtFirstCheck delegate;
+            const Outcome outcome = search(root, workers, delegate);
+            ASSERT_TRUE(outcome.received);
+            EXPECT_TRUE(outcome.info.value(search_result_keys::wasStopped).toBool());
+            std::map<unsigned, std::vector<const Found*>> byId;
+            for (const Found& found : outcome.items)
+                byId[found.groupId].push_back(&found);
+            for (const auto& [id, members] : byId) {
+                ASSERT_NE(id, 0u);
+                ASSERT_GE(members.size(), 2u);
+                QFile first(members.front()->path);
+                ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+                const QByteArray bytes = first.readAll();
+                for (const Found* member : members) {
+                    QFile file(member->path);
+                    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                    EXPECT_EQ(file.readAll(), bytes) << member->path.toStdString();
+                    EXPECT_EQ(member->groupCount, members.size());
+                }
             }
+            EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
+            EXPECT_EQ(QVSVSearchController::liveQueueCellCount(), 0);
+            EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
         }
-        EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
-        EXPECT_EQ(QVSVSearchController::liveQueueCellCount(), 0);
-        EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
     }
 }

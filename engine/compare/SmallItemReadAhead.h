@@ -1,0 +1,59 @@
+#pragma once
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <vector>
+
+// Reads small items whole, a batch at a time, on a few worker threads, while the search thread
+// compares the batch before. For a file of a few blocks the opening costs more than the bytes, so all
+// of its blocks are read at once instead of the first block alone: a comparison that needs the rest
+// then finds it in the cache rather than opening the file again.
+//
+// Every call is made on the search thread. The requests of a batch belong to the workers from submit()
+// until takeOldest() hands them back; a batch never taken is freed with the reader, which stops and
+// joins its workers first.
+class SmallItemReadAhead {
+public:
+    struct Request {
+        QString path;
+        uint64_t length = 0;       // the walked length; a file of any other length gives nothing
+        uint32_t* crcs = nullptr;  // the block sums read, null when the item could not be read
+    };
+
+    // workers threads at the given nice value (the search's lowered priority).
+    SmallItemReadAhead(unsigned workers, int niceValue);
+    ~SmallItemReadAhead();
+    SmallItemReadAhead(const SmallItemReadAhead&) = delete;
+    SmallItemReadAhead& operator=(const SmallItemReadAhead&) = delete;
+
+    // False when no worker could be started: nothing is read then.
+    bool hasWorkers() const { return !workers_.empty(); }
+    // Hands a batch to the workers; batches are read in the order they were submitted.
+    void submit(std::vector<Request> batch);
+    // Batches submitted and not yet taken.
+    size_t batchesOut() const;
+    // Waits for the oldest batch submitted and hands it back in its order; the caller owns every cache
+    // in it (freed with releaseCRCsMemory). Empty when nothing is out.
+    std::vector<Request> takeOldest();
+
+private:
+    struct Batch {
+        std::vector<Request> requests;
+        size_t claimed = 0;  // requests given to a worker
+        size_t done = 0;     // requests read (or failed)
+    };
+
+    void work(int niceValue);
+
+    mutable std::mutex lock_;
+    std::condition_variable wake_;      // a batch submitted, or stop
+    std::condition_variable finished_;  // a batch read to its end
+    bool stop_ = false;
+    std::deque<std::unique_ptr<Batch>> batches_;  // submitted, oldest first
+    std::vector<pthread_t> workers_;
+};

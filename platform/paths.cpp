@@ -170,4 +170,9 @@ bool holdsNul(const QString& path)
     return path.contains(QChar(u'\0'));
 }
 
+bool holdsNul(const QByteArray& path)
+{
+    return path.contains('\0');
+}
+
 } // namespace pl

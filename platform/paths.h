@@ -23,5 +23,6 @@ bool holdsEscapedBytes(const QString& path);
 
 // True when `path` holds a NUL, which no system path may: the system would read a shorter path.
 bool holdsNul(const QString& path);
+bool holdsNul(const QByteArray& path);
 
 } // namespace pl

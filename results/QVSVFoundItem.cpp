@@ -393,7 +393,7 @@ void QVSVFoundItem::setNewValues(const pl::FSRef& newRef)
 {
     std::lock_guard guard(lockOf(this));
     fsRef = newRef;
-    name_ = QFileInfo(newRef.path).fileName();
+    name_ = QFileInfo(newRef.path()).fileName();
     extension_ = extensionOf(name_);
     kind_.clear();
     kindIsKept = false;
@@ -428,12 +428,12 @@ QString QVSVFoundItem::path()
         }
         if (pl::stillSameItem(fsRef)) {
             if (!pathIsKept) {
-                path_ = pl::volumesPathFromNativePath(fsRef.path);
+                path_ = pl::volumesPathFromNativePath(fsRef.path());
                 pathIsKept = true;
             }
             return path_;
         }
-        oldPath = pathIsKept ? path_ : pl::volumesPathFromNativePath(fsRef.path);
+        oldPath = pathIsKept ? path_ : pl::volumesPathFromNativePath(fsRef.path());
         // A file reference cannot be turned back into a path here: an item no longer at its path is gone.
         path_.clear();
         pathIsKept = true;
@@ -444,7 +444,7 @@ QString QVSVFoundItem::path()
 
 QString QVSVFoundItem::nativePath()
 {
-    return path().isEmpty() ? QString() : fsRef.path;
+    return path().isEmpty() ? QString() : fsRef.path();
 }
 
 QString QVSVFoundItem::parent()
@@ -494,7 +494,7 @@ uint64_t QVSVFoundItem::size()
         if (size_ == 0 && !sizeMeasured) {
             sizeMeasured = true;
             if (fsRef.valid)
-                size_ = QVSVFoundItemServices::current().folderSize(fsRef.path);
+                size_ = QVSVFoundItemServices::current().folderSize(fsRef.path());
         }
     }
     std::lock_guard guard(lockOf(this));
@@ -511,7 +511,7 @@ uint64_t QVSVFoundItem::folderSize()
     if (size_ == 0 && !sizeMeasured) {
         sizeMeasured = true;
         if (fsRef.valid)
-            size_ = QVSVFoundItemServices::current().folderSize(fsRef.path);
+            size_ = QVSVFoundItemServices::current().folderSize(fsRef.path());
     }
     return size_;
 }

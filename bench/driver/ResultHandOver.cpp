@@ -10,7 +10,7 @@ std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo)
     std::vector<FoundGroup> groups;
     std::map<unsigned, size_t> byGroup;
     takeOverAndReleaseResult(searchResultInfo, [&](const TreeToCheck& node) {
-        const QString path = node.info.ref.path;
+        const QString path = node.info.ref.path();
         if (node.groupId == 0) {
             groups.push_back({0, {path}});
             return;

@@ -61,7 +61,7 @@ SameSizeReadAhead::~SameSizeReadAhead()
         releaseCRCsMemory(&slot->crcs);
 }
 
-void SameSizeReadAhead::plan(const QString& path, uint64_t length, uint64_t key)
+void SameSizeReadAhead::plan(const QByteArray& path, uint64_t length, uint64_t key)
 {
     if (path.isEmpty() || workers_.empty())
         return;
@@ -85,7 +85,7 @@ void SameSizeReadAhead::startPlanned()
     wake_.notify_all();
 }
 
-bool SameSizeReadAhead::isPlanned(const QString& path) const
+bool SameSizeReadAhead::isPlanned(const QByteArray& path) const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return slots_.count(path.constData()) != 0;
@@ -105,7 +105,7 @@ size_t SameSizeReadAhead::pendingCount() const
     return slots_.size();
 }
 
-uint32_t* SameSizeReadAhead::take(const QString& path)
+uint32_t* SameSizeReadAhead::take(const QByteArray& path)
 {
     std::unique_lock<std::mutex> guard(lock_);
     const auto at = slots_.find(path.constData());

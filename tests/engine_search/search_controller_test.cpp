@@ -477,7 +477,8 @@ TEST(ItemNameInPath, RestoredNameIsTheDecodedLastComponent)
         EXPECT_EQ(item.originalName, expected) << path.toStdString();
         EXPECT_EQ(item.originalName.isNull(), expected.isNull()) << path.toStdString();
         EXPECT_EQ(item_name::lastPathComponent(path), expected.isNull() ? QStringLiteral("") : expected);
-        if (!expected.isNull())
+        if (!expected.isNull()) {
             EXPECT_EQ(pl::encodeNativePath(item.originalName), path.mid(path.lastIndexOf('/') + 1));
+        }
     }
 }

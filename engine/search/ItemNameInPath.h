@@ -3,9 +3,9 @@
 #include "platform/paths.h"
 
 #include <QByteArrayView>
-#include <QLatin1StringView>
 
 #include <algorithm>
+#include <cstring>
 
 // A queued item or a node waiting in the duplicate tree needs its path but not its original name, which
 // for an item found by walking is the path's last component anyway: the name is dropped while the item
@@ -15,7 +15,8 @@ namespace item_name {
 
 inline qsizetype lastComponentStart(const QByteArray& path)
 {
-    return path.lastIndexOf('/') + 1;
+    const void* slash = path.isEmpty() ? nullptr : ::memrchr(path.constData(), '/', size_t(path.size()));
+    return slash ? static_cast<const char*>(slash) - path.constData() + 1 : 0;
 }
 
 // The path's last component as text, decoded as every native path is; empty (not null) for a path that
@@ -33,8 +34,13 @@ inline QString lastPathComponent(const QByteArray& path)
 inline bool isLastPathComponent(const QString& name, const QByteArray& path)
 {
     const QByteArrayView tail = QByteArrayView(path).sliced(lastComponentStart(path));
-    if (std::all_of(tail.begin(), tail.end(), [](char c) { return uchar(c) < 0x80; }))
-        return name == QLatin1StringView(tail);
+    if (std::all_of(tail.begin(), tail.end(), [](char c) { return uchar(c) < 0x80; })) {
+        // ASCII bytes are their own code units.
+        if (name.size() != tail.size())
+            return false;
+        const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+        return std::equal(tail.begin(), tail.end(), units, [](char byte, char16_t unit) { return char16_t(uchar(byte)) == unit; });
+    }
     return name == pl::decodeNativePath(tail.data(), tail.size());
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 
 extern std::atomic<int64_t> gLiveNodes;
@@ -36,13 +37,13 @@ constexpr auto kStopPollInterval = std::chrono::milliseconds(20);
 // The path of a folder's entry, in one allocation of exactly its size.
 QByteArray entryPath(const QByteArray& folder, const QByteArray& name)
 {
-    const bool separator = !folder.endsWith('/');
-    QByteArray path;
-    path.reserve(folder.size() + (separator ? 1 : 0) + name.size());
-    path += folder;
+    const qsizetype separator = folder.endsWith('/') ? 0 : 1;
+    QByteArray path(folder.size() + separator + name.size(), Qt::Uninitialized);
+    char* at = path.data();
+    std::memcpy(at, folder.constData(), size_t(folder.size()));
     if (separator)
-        path += '/';
-    path += name;
+        at[folder.size()] = '/';
+    std::memcpy(at + folder.size() + separator, name.constData(), size_t(name.size()));
     return path;
 }
 

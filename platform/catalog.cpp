@@ -247,11 +247,15 @@ int getCatalogInfoAt(int dirFd, const QByteArray& name, quint32 which, CatalogIn
 
 int getCatalogInfo(const QString& nativePath, quint32 which, CatalogInfo* info)
 {
-    if (nativePath.isEmpty())
+    return getCatalogInfo(pl::encodeNativePath(nativePath), which, info);
+}
+
+int getCatalogInfo(const QByteArray& encoded, quint32 which, CatalogInfo* info)
+{
+    if (encoded.isEmpty())
         return kFileNotFoundErr;
-    if (holdsNul(nativePath))
+    if (holdsNul(encoded))
         return kBadNameErr;
-    const QByteArray encoded = pl::encodeNativePath(nativePath);
     const int slash = encoded.lastIndexOf('/');
     QByteArray parent = slash < 0 ? QByteArray(".") : encoded.left(slash);
     QByteArray name = slash < 0 ? encoded : encoded.mid(slash + 1);
@@ -278,7 +282,7 @@ int getCatalogInfo(const FSRef& ref, quint32 which, CatalogInfo* info)
 {
     if (!ref.valid)
         return kFileNotFoundErr;
-    return getCatalogInfo(ref.path, which, info);
+    return getCatalogInfo(ref.nativePath, which, info);
 }
 
 // ---- writing ------------------------------------------------------------------------------------
@@ -373,12 +377,16 @@ int DirectoryReader::adopt(int fd)
 
 int DirectoryReader::open(const QString& nativePath)
 {
+    return open(pl::encodeNativePath(nativePath));
+}
+
+int DirectoryReader::open(const QByteArray& nativePath)
+{
     if (holdsNul(nativePath)) {
         close();
         return kBadNameErr;
     }
-    return adopt(::open(pl::encodeNativePath(nativePath).constData(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return adopt(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 int DirectoryReader::openAt(const DirectoryReader& parent, const QByteArray& name)
@@ -480,12 +488,13 @@ QByteArray makeAliasRecord(const FSRef& ref)
     if (!ref.valid)
         return {};
     const MountTable table = currentMountTable();
-    const Volume* volume = table.volumeForNativePath(ref.path);
+    const QString path = ref.path();
+    const Volume* volume = table.volumeForNativePath(path);
     QByteArray record;
     QDataStream out(&record, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    const auto [birthSeconds, birthNanoseconds] = birthTimeOf(ref.path);
-    out << kAliasMagic << ref.path << quint64(ref.device) << quint64(ref.inode)
+    const auto [birthSeconds, birthNanoseconds] = birthTimeOf(path);
+    out << kAliasMagic << path << quint64(ref.device) << quint64(ref.inode)
         << (volume ? volume->name : QString()) << birthSeconds << birthNanoseconds;
     return record;
 }

@@ -96,6 +96,7 @@ struct CatalogInfo {
 
 // Catalog information of one item; the last component is never followed. Answers a status.
 int getCatalogInfo(const QString& nativePath, quint32 whichInfo, CatalogInfo* info);
+int getCatalogInfo(const QByteArray& nativePath, quint32 whichInfo, CatalogInfo* info);
 int getCatalogInfo(const FSRef& ref, quint32 whichInfo, CatalogInfo* info);
 // The same for the entry `name` of the open folder dirFd.
 int getCatalogInfoAt(int dirFd, const QByteArray& name, quint32 whichInfo, CatalogInfo* info);
@@ -123,6 +124,7 @@ public:
 
     // Opens a folder by its native path, or a subfolder by name relative to an open reader.
     int open(const QString& nativePath);
+    int open(const QByteArray& nativePath);
     int openAt(const DirectoryReader& parent, const QByteArray& name);
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }

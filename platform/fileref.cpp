@@ -31,12 +31,22 @@ int osStatusFromErrno(int error)
     }
 }
 
+QString FSRef::path() const
+{
+    return decodeNativePath(nativePath);
+}
+
+void FSRef::setPath(const QString& path)
+{
+    nativePath = encodeNativePath(path);
+}
+
 namespace {
 
-FSRef refFromStat(const QString& path, int result, const struct stat& st, int* status)
+FSRef refFromStat(QByteArray path, int result, const struct stat& st, int* status)
 {
     FSRef ref;
-    ref.path = path;
+    ref.nativePath = std::move(path);
     if (result != 0) {
         if (status)
             *status = osStatusFromErrno(errno);
@@ -52,7 +62,7 @@ FSRef refFromStat(const QString& path, int result, const struct stat& st, int* s
 
 }  // namespace
 
-FSRef makeFSRef(const QString& nativePath, int* status)
+FSRef makeFSRef(const QByteArray& nativePath, int* status)
 {
     if (nativePath.isEmpty()) {
         if (status)
@@ -66,8 +76,13 @@ FSRef makeFSRef(const QString& nativePath, int* status)
         return {};
     }
     struct stat st {};
-    const int result = ::fstatat(AT_FDCWD, pl::encodeNativePath(nativePath).constData(), &st, AT_SYMLINK_NOFOLLOW);
+    const int result = ::fstatat(AT_FDCWD, nativePath.constData(), &st, AT_SYMLINK_NOFOLLOW);
     return refFromStat(nativePath, result, st, status);
+}
+
+FSRef makeFSRef(const QString& nativePath, int* status)
+{
+    return makeFSRef(encodeNativePath(nativePath), status);
 }
 
 FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int* status)
@@ -78,20 +93,20 @@ FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int
         if (status)
             *status = kBadNameErr;
         FSRef ref;
-        ref.path = path;
+        ref.setPath(path);
         return ref;
     }
     struct stat st {};
-    const int result = ::fstatat(dirFd, pl::encodeNativePath(name).constData(), &st, AT_SYMLINK_NOFOLLOW);
-    return refFromStat(path, result, st, status);
+    const int result = ::fstatat(dirFd, encodeNativePath(name).constData(), &st, AT_SYMLINK_NOFOLLOW);
+    return refFromStat(encodeNativePath(path), result, st, status);
 }
 
 bool stillSameItem(const FSRef& ref)
 {
-    if (!ref.valid || holdsNul(ref.path))
+    if (!ref.valid || ref.nativePath.isEmpty() || holdsNul(ref.nativePath))
         return false;
     struct stat st {};
-    if (::fstatat(AT_FDCWD, pl::encodeNativePath(ref.path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(AT_FDCWD, ref.nativePath.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     return st.st_dev == ref.device && st.st_ino == ref.inode;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <sys/types.h>
 
@@ -25,13 +26,20 @@ inline constexpr int kAccessDeniedErr = -5000;
 // The status matching an errno value (0 for 0).
 int osStatusFromErrno(int error);
 
+// The path is kept as the system's bytes: half the size of the text for the common names, nothing to
+// convert on the way to a system call, and every name (UTF-8 or not) kept exactly.
 struct FSRef {
-    QString path;     // native path, as it was when the reference was made
+    QByteArray nativePath;  // native path, as it was when the reference was made
     dev_t device = 0;
     ino_t inode = 0;
     bool valid = false;  // the item existed when the reference was made
 
     bool isValid() const { return valid; }
+    // The path as text (escaped bytes as in decodeNativePath): for the interface, saved records and the
+    // Qt file classes. Decodes on each call; a loop over many references compares nativePath instead.
+    QString path() const;
+    void setPath(const QString& path);
+    bool hasPath() const { return !nativePath.isEmpty(); }
     // Two references are equal when they name the same inode of the same device.
     friend bool operator==(const FSRef& a, const FSRef& b)
     {
@@ -42,6 +50,7 @@ struct FSRef {
 // The reference of the item at a native path; the last component is not followed when it is a
 // symbolic link (the link itself is the item). status: 0 or the failure.
 FSRef makeFSRef(const QString& nativePath, int* status = nullptr);
+FSRef makeFSRef(const QByteArray& nativePath, int* status = nullptr);
 // The reference of the entry `name` inside the open folder dirFd whose native path is parentPath.
 FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int* status = nullptr);
 // True when the reference's path still names the same (device, inode).

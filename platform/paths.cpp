@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <algorithm>
+
 namespace pl {
 namespace {
 
@@ -134,6 +136,26 @@ QByteArray encodeNativePath(const QString& path)
     return out;
 }
 
+int compareNativePaths(const QByteArray& a, const QByteArray& b)
+{
+    const auto* x = reinterpret_cast<const unsigned char*>(a.constData());
+    const auto* y = reinterpret_cast<const unsigned char*>(b.constData());
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < common && x[i] == y[i])
+        ++i;
+    // An ASCII byte never continues a sequence, so the equal bytes before it decode alike on both
+    // sides and the texts differ first where the bytes do. An end of the bytes counts as ASCII here.
+    const bool asciiX = i == a.size() || x[i] < 0x80;
+    const bool asciiY = i == b.size() || y[i] < 0x80;
+    if (asciiX && asciiY) {
+        if (i == a.size() || i == b.size())
+            return int(a.size() > b.size()) - int(a.size() < b.size());
+        return int(x[i]) - int(y[i]);
+    }
+    return QString::compare(decodeNativePath(a), decodeNativePath(b));
+}
+
 QString displayPath(const QString& path)
 {
     QString out = path;
@@ -168,6 +190,11 @@ bool holdsEscapedBytes(const QString& path)
 bool holdsNul(const QString& path)
 {
     return path.contains(QChar(u'\0'));
+}
+
+bool holdsNul(const QByteArray& path)
+{
+    return path.contains('\0');
 }
 
 } // namespace pl

@@ -15,6 +15,10 @@ QByteArray encodeNativePath(const QString& path);
 QString decodeNativePath(const QByteArray& bytes);
 QString decodeNativePath(const char* bytes, qsizetype length);
 
+// The order of decodeNativePath(a) and decodeNativePath(b) as QString::compare gives it (negative, 0 or
+// positive), without decoding where the first difference is between two ASCII bytes.
+int compareNativePaths(const QByteArray& a, const QByteArray& b);
+
 // The path as the interface shows it: escaped bytes as U+FFFD. Never pass the result to the system.
 QString displayPath(const QString& path);
 
@@ -23,5 +27,6 @@ bool holdsEscapedBytes(const QString& path);
 
 // True when `path` holds a NUL, which no system path may: the system would read a shorter path.
 bool holdsNul(const QString& path);
+bool holdsNul(const QByteArray& path);
 
 } // namespace pl

@@ -264,7 +264,7 @@ QString QVSVFoundItem::name() const
 QString QVSVFoundItem::storedPath() const
 {
     std::lock_guard guard(lockOf(this));
-    return pathIsKept ? path_ : QString();
+    return pathIsKept ? keptPath() : QString();
 }
 
 QString QVSVFoundItem::extension() const
@@ -393,12 +393,13 @@ void QVSVFoundItem::setNewValues(const pl::FSRef& newRef)
 {
     std::lock_guard guard(lockOf(this));
     fsRef = newRef;
-    name_ = QFileInfo(newRef.path).fileName();
+    name_ = QFileInfo(newRef.path()).fileName();
     extension_ = extensionOf(name_);
     kind_.clear();
     kindIsKept = false;
     path_.clear();
     pathIsKept = false;
+    pathIsNative = false;
     icon.reset();
 }
 
@@ -419,23 +420,28 @@ QString QVSVFoundItem::path()
     QString oldPath;
     {
         std::lock_guard guard(lockOf(this));
-        if (pathIsKept && path_.isEmpty())
+        if (pathIsKept && !pathIsNative && path_.isEmpty())
             return QString();  // found gone once: gone for good
         if (!fsRef.valid) {
             pathIsKept = true;
+            pathIsNative = false;
             path_.clear();
             return QString();
         }
         if (pl::stillSameItem(fsRef)) {
-            if (!pathIsKept) {
-                path_ = pl::volumesPathFromNativePath(fsRef.path);
-                pathIsKept = true;
-            }
-            return path_;
+            if (pathIsKept)
+                return keptPath();
+            const QString native = fsRef.path();
+            QString path = pl::volumesPathFromNativePath(native);
+            pathIsNative = !path.isEmpty() && path == native;
+            path_ = pathIsNative ? QString() : path;
+            pathIsKept = true;
+            return path;
         }
-        oldPath = pathIsKept ? path_ : pl::volumesPathFromNativePath(fsRef.path);
+        oldPath = pathIsKept ? keptPath() : pl::volumesPathFromNativePath(fsRef.path());
         // A file reference cannot be turned back into a path here: an item no longer at its path is gone.
         path_.clear();
+        pathIsNative = false;
         pathIsKept = true;
     }
     QVSVFoundItemServices::current().showPathError(oldPath);
@@ -444,7 +450,7 @@ QString QVSVFoundItem::path()
 
 QString QVSVFoundItem::nativePath()
 {
-    return path().isEmpty() ? QString() : fsRef.path;
+    return path().isEmpty() ? QString() : fsRef.path();
 }
 
 QString QVSVFoundItem::parent()
@@ -494,7 +500,7 @@ uint64_t QVSVFoundItem::size()
         if (size_ == 0 && !sizeMeasured) {
             sizeMeasured = true;
             if (fsRef.valid)
-                size_ = QVSVFoundItemServices::current().folderSize(fsRef.path);
+                size_ = QVSVFoundItemServices::current().folderSize(fsRef.path());
         }
     }
     std::lock_guard guard(lockOf(this));
@@ -511,7 +517,7 @@ uint64_t QVSVFoundItem::folderSize()
     if (size_ == 0 && !sizeMeasured) {
         sizeMeasured = true;
         if (fsRef.valid)
-            size_ = QVSVFoundItemServices::current().folderSize(fsRef.path);
+            size_ = QVSVFoundItemServices::current().folderSize(fsRef.path());
     }
     return size_;
 }

@@ -178,6 +178,10 @@ private:
     QString name_;
     QString path_;
     bool pathIsKept = false;
+    // The kept path is the native path itself (the startup volume): decoded from fsRef when asked for
+    // rather than kept a second time.
+    bool pathIsNative = false;
+    QString keptPath() const { return pathIsNative ? fsRef.path() : path_; }
     QString kind_;
     bool kindIsKept = false;
     QString extension_;

@@ -957,23 +957,23 @@ struct LocationRecord {
 
 // The folders above a native path up to the root, as (inode) of each parent; false when a level
 // cannot be read.
-bool ancestorsOf(const QString& nativePath, dev_t device, std::vector<ino_t>* ancestors)
+bool ancestorsOf(const QByteArray& nativePath, dev_t device, std::vector<ino_t>* ancestors)
 {
-    QString at = nativePath;
+    QByteArray at = nativePath;
     while (true) {
-        const qsizetype slash = at.lastIndexOf(QLatin1Char('/'));
+        const qsizetype slash = at.lastIndexOf('/');
         if (slash < 0)
             return true;
-        at = slash == 0 ? QStringLiteral("/") : at.left(slash);
+        at = slash == 0 ? QByteArray("/") : at.left(slash);
         struct stat info {};
-        if (::lstat(pl::encodeNativePath(at).constData(), &info) != 0) {
+        if (::lstat(at.constData(), &info) != 0) {
             pl::systemLog(QStringLiteral("groupItemsByLocation->FSGetCatalogInfo error: %1").arg(-errno));
             return false;
         }
         if (info.st_dev != device)
             return true;  // above the item's file system nothing can be a chosen folder of the same volume
         ancestors->push_back(info.st_ino);
-        if (at == QLatin1String("/"))
+        if (at == "/")
             return true;
     }
 }
@@ -999,9 +999,9 @@ QVSVFoundItemList QVSVFoundItemsController::groupItemsByLocation(const QVSVFound
             break;
         if (delegate)
             delegate->setAlreadyCheckedCount(++looked);
-        const QString native = item->storedRef().path;
+        const QByteArray native = item->storedRef().nativePath;
         struct stat info {};
-        if (!item->ref() || ::lstat(pl::encodeNativePath(native).constData(), &info) != 0)
+        if (!item->ref() || ::lstat(native.constData(), &info) != 0)
             continue;
         LocationRecord record;
         record.nodeID = info.st_ino;

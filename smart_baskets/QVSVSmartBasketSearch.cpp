@@ -395,7 +395,7 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
         const QVSVFoundItem& item = *items[i];
         // A removed item (-1) or one outside any group belongs to no duplicate group.
         if (item.groupCount() > 0)
-            keys.push_back({item.groupCount(), item.storedRef().path, item.id(), i});
+            keys.push_back({item.groupCount(), item.storedRef().path(), item.id(), i});
     }
     std::sort(keys.begin(), keys.end(), groupKeyLess);
 
@@ -825,7 +825,7 @@ bool QVSVSmartBasketSearch::stringContainsNumber(const QString* string) const
 int QVSVSmartBasketSearch::itemPermission(const pl::FSRef& ref, uint32_t* ownerID, uint16_t* mode)
 {
     struct stat status {};
-    if (::lstat(pl::encodeNativePath(ref.path).constData(), &status) != 0)
+    if (::lstat(ref.nativePath.constData(), &status) != 0)
         return pl::osStatusFromErrno(errno);
     *ownerID = uint32_t(status.st_uid);
     *mode = uint16_t(status.st_mode & 07777);

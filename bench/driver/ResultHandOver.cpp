@@ -1,6 +1,7 @@
 #include "bench/driver/ResultHandOver.h"
 
 #include "engine/search/ResultRelease.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <map>
@@ -10,7 +11,7 @@ std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo)
     std::vector<FoundGroup> groups;
     std::map<unsigned, size_t> byGroup;
     takeOverAndReleaseResult(searchResultInfo, [&](const TreeToCheck& node) {
-        const QString path = node.info.ref.path;
+        const QByteArray& path = node.info.ref.nativePath;
         if (node.groupId == 0) {
             groups.push_back({0, {path}});
             return;
@@ -18,16 +19,18 @@ std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo)
         auto [it, added] = byGroup.emplace(node.groupId, groups.size());
         if (added)
             groups.push_back({node.groupId, {}});
-        groups[it->second].paths.append(path);
+        groups[it->second].paths.push_back(path);
     });
     return groups;
 }
 
 std::vector<FoundGroup> sortedGroups(std::vector<FoundGroup> groups)
 {
+    const auto before = [](const QByteArray& a, const QByteArray& b) { return pl::compareNativePaths(a, b) < 0; };
     for (FoundGroup& group : groups)
-        group.paths.sort();
+        std::sort(group.paths.begin(), group.paths.end(), before);
+    const auto first = [](const FoundGroup& group) { return group.paths.empty() ? QByteArray() : group.paths.front(); };
     std::sort(groups.begin(), groups.end(),
-              [](const FoundGroup& a, const FoundGroup& b) { return a.paths.value(0) < b.paths.value(0); });
+              [&](const FoundGroup& a, const FoundGroup& b) { return before(first(a), first(b)); });
     return groups;
 }

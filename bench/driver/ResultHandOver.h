@@ -1,6 +1,5 @@
 #pragma once
-#include <QString>
-#include <QStringList>
+#include <QByteArray>
 #include <QVariantMap>
 #include <vector>
 
@@ -8,7 +7,7 @@
 // back to its engine and its cell freed; a group's shared counter is freed with its last member.
 struct FoundGroup {
     unsigned groupId = 0;
-    QStringList paths;  // native paths, sorted
+    std::vector<QByteArray> paths;  // native paths (shared with the found items), sorted as their texts
 };
 
 std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo);

@@ -162,9 +162,8 @@ int main(int argc, char** argv)
         if (!first)
             std::fputc('\n', stdout);
         first = false;
-        for (const QString& path : group.paths) {
-            const QByteArray bytes = pl::encodeNativePath(path);
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        for (const QByteArray& path : group.paths) {
+            std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
             std::fputc('\n', stdout);
         }
     }

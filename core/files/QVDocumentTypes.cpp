@@ -179,9 +179,10 @@ QStringList QVDocumentTypes::extensionFromUTIIdentifier(const QString& identifie
 void QVDocumentTypes::iterateFolderDocuments(const pl::FSRef& folder, QString* types, QString* extensions) const
 {
     pl::DirectoryReader reader;
-    if (!folder.isValid() || reader.open(folder.path) != pl::kNoErr)
+    if (!folder.isValid() || reader.open(folder.nativePath) != pl::kNoErr)
         return;
     const QVFilesUtilities& files = QVFilesUtilities::sharedControl();
+    const QString folderPath = folder.path();
     std::vector<pl::DirectoryReader::Entry> entries;
     entries.reserve(kEntriesPerRead);
     int status = pl::kNoErr;
@@ -192,7 +193,7 @@ void QVDocumentTypes::iterateFolderDocuments(const pl::FSRef& folder, QString* t
             break;
         for (const pl::DirectoryReader::Entry& entry : entries) {
             const QString name = pl::decodeNativePath(entry.name);
-            const QString path = folder.path + QLatin1Char('/') + name;
+            const QString path = folderPath + QLatin1Char('/') + name;
             if (entry.info.finderInfo.fileType == pl::fourCharCode("APPL") || hasApplicationExtension(name)) {
                 const QUrl url = QUrl::fromLocalFile(path);
                 appendList(types, multiTypesFromURL(url, true));
@@ -202,7 +203,7 @@ void QVDocumentTypes::iterateFolderDocuments(const pl::FSRef& folder, QString* t
             if (!entry.info.isDirectory())
                 continue;
             int refStatus = pl::kNoErr;
-            const pl::FSRef child = pl::makeFSRefAt(reader.fd(), folder.path, name, &refStatus);
+            const pl::FSRef child = pl::makeFSRefAt(reader.fd(), folderPath, name, &refStatus);
             bool isApplication = false;
             if (refStatus == pl::kNoErr && !files.itemRefIsPackage(child, &isApplication))
                 iterateFolderDocuments(child, types, extensions);

@@ -64,7 +64,7 @@ QString QVFileReferences::pathFromFSRef(const pl::FSRef* ref) const
 {
     if (!ref || !pl::stillSameItem(*ref))
         return QString();
-    return pl::volumesPathFromNativePath(ref->path);
+    return pl::volumesPathFromNativePath(ref->path());
 }
 
 QByteArray QVFileReferences::aliasWithFSRef(const pl::FSRef* ref) const
@@ -147,7 +147,7 @@ bool QVFileReferences::itemRefIsPackage(const pl::FSRef& ref, bool* whichType) c
     pl::CatalogInfo info;
     if (pl::getCatalogInfo(ref, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoFinderInfo, &info) != pl::kNoErr)
         return false;
-    return isPackageEntry(lastComponent(ref.path), info, whichType);
+    return isPackageEntry(lastComponent(ref.path()), info, whichType);
 }
 
 bool QVFileReferences::isHardSoftLocked(const pl::FSSpec&) const

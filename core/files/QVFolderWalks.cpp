@@ -104,7 +104,7 @@ ItemSizeInfo stoppableWalk(pl::DirectoryReader& folder, QObject* delegate, ItemC
 // The folder of a reference, opened only when it is still the item the reference was made for.
 bool openFolder(const pl::FSRef& ref, pl::DirectoryReader* reader)
 {
-    return ref.valid && reader->open(ref.path) == pl::kNoErr && reader->device() == ref.device
+    return ref.valid && reader->open(ref.nativePath) == pl::kNoErr && reader->device() == ref.device
            && reader->inode() == ref.inode;
 }
 

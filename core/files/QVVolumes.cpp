@@ -131,7 +131,7 @@ QVariantMap QVVolumes::directoryInfoForPath(const QString& path) const
     pl::CatalogInfo info;
     if (status != pl::kNoErr || pl::getCatalogInfo(ref, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoFinderInfo, &info) != pl::kNoErr)
         return {};
-    const QFileInfo fileInfo(ref.path);
+    const QFileInfo fileInfo(ref.path());
     const bool isSmartFolder = !info.isDirectory() && fileInfo.suffix() == kSmartFolderExtension;
     if (!info.isDirectory() && !isSmartFolder)
         return {};
@@ -142,7 +142,7 @@ QVariantMap QVVolumes::directoryInfoForPath(const QString& path) const
     const pl::MountTable table = pl::currentMountTable();
     QString native = info.isDirectory() ? fileInfo.canonicalFilePath() : fileInfo.absoluteFilePath();
     if (native.isEmpty())
-        native = ref.path;
+        native = ref.path();
     const pl::Volume* volume = table.volumeForNativePath(native);
     pl::VolumeSpace space;
     if (!volume || pl::volumeSpace(volume->mountPoint, &space) != pl::kNoErr)
@@ -202,7 +202,7 @@ pl::FSRef QVVolumes::trashFSRefForItemRef(const pl::FSRef& itemRef, qint32* osSt
     pl::FSRef ref;
     pl::TrashFolder trash;
     if (itemRef.valid) {
-        status = pl::trashFolderForItem(itemRef.path, true, &trash);
+        status = pl::trashFolderForItem(itemRef.path(), true, &trash);
         if (status == pl::kNoErr)
             ref = pl::makeFSRef(trash.path, &status);
     }

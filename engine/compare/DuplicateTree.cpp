@@ -245,9 +245,9 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
     if (!c.isCompareContent || r != 0)
         return r;
     if (t.isPackage && n.isPackage) {
-        if (t.ref.path.isEmpty() || n.ref.path.isEmpty())
+        if (t.ref.nativePath.isEmpty() || n.ref.nativePath.isEmpty())
             return -2;
-        return contentsEqualAtPath(t.ref.path, n.ref.path) ? 0 : 1;
+        return contentsEqualAtPath(t.ref.nativePath, n.ref.nativePath) ? 0 : 1;
     }
     if (!crc32_)
         crc32_ = std::make_unique<QVCrc32>();
@@ -290,7 +290,7 @@ namespace {
 
 bool sameFileAtSamePath(const SearchItemInfo& one, const SearchItemInfo& two)
 {
-    return one.ref.device == two.ref.device && one.ref.inode == two.ref.inode && one.ref.path == two.ref.path;
+    return one.ref.device == two.ref.device && one.ref.inode == two.ref.inode && one.ref.nativePath == two.ref.nativePath;
 }
 
 }  // namespace
@@ -299,7 +299,7 @@ bool DuplicateTree::rememberGroupedFile(const TreeToCheck* node)
 {
     const pl::FSRef& ref = node->info.ref;
     try {
-        return groupedFiles_.insert({uint64_t(ref.device), uint64_t(ref.inode), ref.path}).second;
+        return groupedFiles_.insert({uint64_t(ref.device), uint64_t(ref.inode), ref.nativePath}).second;
     } catch (const std::bad_alloc&) {
         return true;
     }

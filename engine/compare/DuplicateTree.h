@@ -140,7 +140,7 @@ private:
     struct FileKey {
         uint64_t device;
         uint64_t inode;
-        QString path;
+        QByteArray path;
         friend bool operator==(const FileKey&, const FileKey&) = default;
     };
     struct FileKeyHash {

@@ -182,7 +182,7 @@ uint32_t resourceBlockCrc(const std::vector<unsigned char>& fork, uint64_t block
 }  // namespace
 
 struct QVCrc32::DataSource {
-    const QString* path = nullptr;  // encoded only when the item must be opened
+    const QByteArray* path = nullptr;
     FileDescriptor file;
     bool opened = false;      // an open was tried
     bool isLink = false;      // the bytes are linkText
@@ -266,7 +266,7 @@ bool QVCrc32::openSource(DataSource& source, bool lengthKnown, bool messages)
     if (source.opened)
         return source.file.get() >= 0 || source.isLink;
     source.opened = true;
-    source.file.reset(openForReading(pl::encodeNativePath(*source.path), &source.linkText));
+    source.file.reset(openForReading(*source.path, &source.linkText));
     if (source.file.get() < 0) {
         source.isLink = !source.linkText.isNull();
         if (!source.isLink)
@@ -335,14 +335,14 @@ bool QVCrc32::fillCache(DataSource& source, uint32_t block)
     return true;
 }
 
-bool QVCrc32::readBlocksAhead(const QString& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
+bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
                               unsigned char* buffer, const std::atomic<bool>* stop, bool firstBlockAlone)
 {
     const uint64_t allBlocks = blockCountFor(walkedLength);
     if (!crcs || allBlocks >= UINT32_MAX - kHeaderWords - 1)
         return false;
     const auto blocks = uint32_t(allBlocks);
-    FileDescriptor file(openForReading(pl::encodeNativePath(path)));  // a link fails here: it is left to the comparison
+    FileDescriptor file(openForReading(path));  // a link fails here: it is left to the comparison
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) != walkedLength)
         return false;
@@ -404,8 +404,8 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
         return -2;
     const bool messages = messageSizeOne != 0 && messageSizeTwo != 0;
     DataSource one, two;
-    one.path = &fileOne.path;
-    two.path = &fileTwo.path;
+    one.path = &fileOne.nativePath;
+    two.path = &fileTwo.nativePath;
     one.slot = crc32One;
     two.slot = crc32Two;
     one.walked = walkedLengthOne;
@@ -590,9 +590,13 @@ bool filesEqual(const std::filesystem::path& a, const std::filesystem::path& b)
 
 bool contentsEqualAtPath(const QString& pathOne, const QString& pathTwo)
 {
+    return contentsEqualAtPath(pl::encodeNativePath(pathOne), pl::encodeNativePath(pathTwo));
+}
+
+bool contentsEqualAtPath(const QByteArray& pathOne, const QByteArray& pathTwo)
+{
     namespace fs = std::filesystem;
-    std::vector<std::pair<fs::path, fs::path>> pending{{fs::path(pl::encodeNativePath(pathOne).toStdString()),
-                                                        fs::path(pl::encodeNativePath(pathTwo).toStdString())}};
+    std::vector<std::pair<fs::path, fs::path>> pending{{fs::path(pathOne.toStdString()), fs::path(pathTwo.toStdString())}};
     while (!pending.empty()) {
         auto [a, b] = std::move(pending.back());
         pending.pop_back();

@@ -64,7 +64,7 @@ public:
     // file of walkedLength bytes or a read fails: the sums already in the cache stay true.
     // Stops between reads (answering false) once *stop is set. Unless firstBlockAlone, the first read
     // takes as many blocks as the later ones: for an item read whole.
-    static bool readBlocksAhead(const QString& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
+    static bool readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
                                 unsigned char* buffer, const std::atomic<bool>* stop = nullptr,
                                 bool firstBlockAlone = true);
 
@@ -108,3 +108,4 @@ void releaseCRCsMemory(uint32_t** crcs);
 // Whether the two folders hold equal contents: the same names, kinds, file bytes and link targets,
 // all the way down. Symbolic links are compared, never followed.
 bool contentsEqualAtPath(const QString& pathOne, const QString& pathTwo);
+bool contentsEqualAtPath(const QByteArray& pathOne, const QByteArray& pathTwo);

@@ -38,7 +38,7 @@ SameSizeReadAhead::~SameSizeReadAhead()
         releaseCRCsMemory(&slot->crcs);
 }
 
-void SameSizeReadAhead::plan(const QString& path, uint64_t length, uint64_t key)
+void SameSizeReadAhead::plan(const QByteArray& path, uint64_t length, uint64_t key)
 {
     if (path.isEmpty() || workers_.empty())
         return;
@@ -62,7 +62,7 @@ void SameSizeReadAhead::startPlanned()
     wake_.notify_all();
 }
 
-bool SameSizeReadAhead::isPlanned(const QString& path) const
+bool SameSizeReadAhead::isPlanned(const QByteArray& path) const
 {
     std::lock_guard<std::mutex> guard(lock_);
     return slots_.count(path.constData()) != 0;
@@ -82,7 +82,7 @@ size_t SameSizeReadAhead::pendingCount() const
     return slots_.size();
 }
 
-uint32_t* SameSizeReadAhead::take(const QString& path)
+uint32_t* SameSizeReadAhead::take(const QByteArray& path)
 {
     std::unique_lock<std::mutex> guard(lock_);
     const auto at = slots_.find(path.constData());

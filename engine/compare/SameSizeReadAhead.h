@@ -1,5 +1,5 @@
 #pragma once
-#include <QString>
+#include <QByteArray>
 
 #include <atomic>
 #include <condition_variable>
@@ -33,22 +33,22 @@ public:
 
     // Asks for an item's first block; key: its size as the comparison orders it, length: its walked
     // length. An item asked for already is left as it is.
-    void plan(const QString& path, uint64_t length, uint64_t key);
+    void plan(const QByteArray& path, uint64_t length, uint64_t key);
     // Wakes the workers for the items planned since the last call.
     void startPlanned();
-    bool isPlanned(const QString& path) const;
+    bool isPlanned(const QByteArray& path) const;
     // Waits until every planned read has been made (or has failed).
     void waitForPlanned();
     // Items planned and not yet taken.
     size_t pendingCount() const;
     // The block sums read for the item (null when none), waiting for a read under way; the caller owns
     // them (freed with releaseCRCsMemory).
-    uint32_t* take(const QString& path);
+    uint32_t* take(const QByteArray& path);
 
 private:
     enum class State { Queued, Running, Done };
     struct Slot {
-        QString path;
+        QByteArray path;
         uint64_t length = 0;
         uint64_t key = 0;
         uint32_t* crcs = nullptr;

@@ -168,12 +168,12 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
             if (!peer)
                 continue;
             const SearchItemInfo& info = batch.cells[i]->info;
-            requests.push_back({info.ref.path, info.dataSize, nullptr});
+            requests.push_back({info.ref.nativePath, info.dataSize, nullptr});
             batch.requestOf[i] = uint32_t(requests.size());
             if (held[i] && firstOfKey && !inBefore) {
                 TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
                 if (first && !first->crcs && first->info.dataSize == info.dataSize) {
-                    requests.push_back({first->info.ref.path, first->info.dataSize, nullptr});
+                    requests.push_back({first->info.ref.nativePath, first->info.dataSize, nullptr});
                     batch.firstNodes.emplace_back(first, uint32_t(requests.size()));
                 }
             }
@@ -283,14 +283,14 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item, uint32_t* crcs
         item_name::dropDerivableName(node->info);
     node->crcs = crcs;
     if (readAhead && node->info.dataSize >= SameSizeReadAhead::kMinimumLength) {
-        node->crcs = readAhead->take(node->info.ref.path);
+        node->crcs = readAhead->take(node->info.ref.nativePath);
         uint64_t key = 0;
         bool held = false;
         if (duplicateTree->contentKeyFor(node->info, &checkTree, &key, &held) && held) {
             // The first node of this size meets its first peer now: its sums, if they were read ahead.
             TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
             if (first && !first->crcs)
-                first->crcs = readAhead->take(first->info.ref.path);
+                first->crcs = readAhead->take(first->info.ref.nativePath);
         }
     }
     duplicateTree->addNode(node, &checkTree);
@@ -310,7 +310,7 @@ void QVSVSearchController::planReadAhead()
     // An item is read ahead only when another item of its size is in the tree or near it in the queue:
     // an item of a size met once is never read.
     struct Candidate {
-        QString path;
+        QByteArray path;
         uint64_t length;
         uint64_t key;
         bool held;
@@ -331,8 +331,8 @@ void QVSVSearchController::planReadAhead()
             if (!duplicateTree->contentKeyFor(info, &checkTree, &key, &held))
                 continue;
             ++keyCount[key];
-            if (!readAhead || !readAhead->isPlanned(info.ref.path))
-                candidates.push_back({info.ref.path, info.dataSize, key, held});
+            if (!readAhead || !readAhead->isPlanned(info.ref.nativePath))
+                candidates.push_back({info.ref.nativePath, info.dataSize, key, held});
         }
     }
     bool any = false;
@@ -346,7 +346,7 @@ void QVSVSearchController::planReadAhead()
             // the tree's then, and only the search thread touches them.
             const TreeToCheck* first = duplicateTree->firstNodeOfSize(candidate.key);
             if (first && !first->crcs && first->info.dataSize == candidate.length)
-                readAhead->plan(first->info.ref.path, first->info.dataSize, candidate.key);
+                readAhead->plan(first->info.ref.nativePath, first->info.dataSize, candidate.key);
         }
         readAhead->plan(candidate.path, candidate.length, candidate.key);
         any = true;
@@ -363,9 +363,9 @@ void QVSVSearchController::collectSongsTime()
     std::vector<TreeToCheck*> withPath;
     QStringList paths;
     for (TreeToCheck* node : durationItems) {
-        if (!node->info.ref.path.isEmpty()) {
+        if (node->info.ref.hasPath()) {
             withPath.push_back(node);
-            paths.append(node->info.ref.path);
+            paths.append(node->info.ref.path());
         }
     }
     if (paths.isEmpty())

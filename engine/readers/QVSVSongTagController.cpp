@@ -168,14 +168,14 @@ const uint8_t* bytesOf(const QByteArray& data)
 
 void openForReading(const pl::FSRef& ref, QFile* file)
 {
-    found_files::openRegularFile(ref.path, file);
+    found_files::openRegularFile(ref.nativePath, file);
 }
 
 // The stream a tag library reads a found item through: a regular file only, whose MP4 boxes (when it has
 // any) nest within bounds. Null when the file is not to be read; its duration is then unknown.
 std::unique_ptr<TagLib::FileStream> streamForTagLibrary(const pl::FSRef& ref)
 {
-    found_files::RegularFile regular(ref.path);
+    found_files::RegularFile regular(ref.nativePath);
     if (!regular.isOpen())
         return nullptr;
     {
@@ -474,9 +474,9 @@ QString QVSVSongTagController::genre(const uint8_t* bytes, qsizetype size) const
 void QVSVSongTagController::songDurationWithFSRef(const pl::FSRef& ref, SongInfo* info,
                                                   const QString& fileExtension) const
 {
-    if (!info || ref.path.isEmpty())
+    if (!info || !ref.hasPath())
         return;
-    const QString extension = fileExtension.isEmpty() ? QFileInfo(ref.path).suffix() : fileExtension;
+    const QString extension = fileExtension.isEmpty() ? QFileInfo(ref.path()).suffix() : fileExtension;
     if (extension == u"m4p" || extension == u"m4b") {
         songDurationForMpaWithFSRef(ref, info);
         return;
@@ -497,7 +497,7 @@ void QVSVSongTagController::songDurationWithFSRef(const pl::FSRef& ref, SongInfo
 
 void QVSVSongTagController::songDurationForMpaWithFSRef(const pl::FSRef& ref, SongInfo* info) const
 {
-    if (!info || ref.path.isEmpty())
+    if (!info || !ref.hasPath())
         return;
     const std::unique_ptr<TagLib::FileStream> stream = streamForTagLibrary(ref);
     if (!stream)

@@ -120,10 +120,10 @@ private:
 
 QByteArray QVSVSongTagController::aacMetaTags(const pl::FSRef& ref) const
 {
-    if (ref.path.isEmpty())
+    if (!ref.hasPath())
         return {};
     QFile file;
-    if (!found_files::openRegularFile(ref.path, &file))
+    if (!found_files::openRegularFile(ref.nativePath, &file))
         return {};
     return aacMetaTagsFromDevice(file);
 }

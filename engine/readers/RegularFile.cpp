@@ -12,10 +12,14 @@
 namespace found_files {
 
 RegularFile::RegularFile(const QString& path)
+    : RegularFile(pl::encodeNativePath(path))
 {
-    if (path.isEmpty() || pl::holdsNul(path))
+}
+
+RegularFile::RegularFile(const QByteArray& native)
+{
+    if (native.isEmpty() || pl::holdsNul(native))
         return;
-    const QByteArray native = pl::encodeNativePath(path);
     int fd;
     do {
         fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
@@ -54,7 +58,12 @@ QString RegularFile::procPath() const
 
 bool openRegularFile(const QString& path, QFile* file)
 {
-    RegularFile regular(path);
+    return openRegularFile(pl::encodeNativePath(path), file);
+}
+
+bool openRegularFile(const QByteArray& nativePath, QFile* file)
+{
+    RegularFile regular(nativePath);
     if (!regular.isOpen())
         return false;
     const int fd = regular.release();

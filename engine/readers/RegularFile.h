@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -11,6 +12,7 @@ namespace found_files {
 class RegularFile {
 public:
     explicit RegularFile(const QString& path);
+    explicit RegularFile(const QByteArray& nativePath);
     ~RegularFile();
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
@@ -28,5 +30,6 @@ private:
 
 // Opens path into file (read only) when it is a regular file; false otherwise.
 bool openRegularFile(const QString& path, QFile* file);
+bool openRegularFile(const QByteArray& nativePath, QFile* file);
 
 }  // namespace found_files

@@ -33,7 +33,7 @@ struct ArrayCStyle {
 struct ItemInfoArrayCStyle {
     SearchItemInfo info;
     ItemInfoArrayCStyle* next = nullptr;
-    // info.originalName was left out on the way in: the last component of info.ref.path gives it back.
+    // info.originalName was left out on the way in: the last component of info.ref.nativePath gives it back.
     bool nameInPath = false;
     unsigned char spare[sizeof(TreeToCheck) - sizeof(SearchItemInfo) - sizeof(ItemInfoArrayCStyle*) - sizeof(bool)] = {};
 };

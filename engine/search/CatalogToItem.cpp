@@ -49,7 +49,7 @@ int offsetAt(const QTimeZone& zone, const void* zoneKey, qint64 unixSeconds)
 bool folderHoldsItems(const pl::FSRef& ref)
 {
     pl::DirectoryReader reader;
-    if (reader.open(ref.path) != pl::kNoErr)
+    if (reader.open(ref.nativePath) != pl::kNoErr)
         return false;
     std::vector<pl::DirectoryReader::Entry> entries;
     reader.readBulk(1, pl::kFSCatInfoNone, &entries);
@@ -59,7 +59,7 @@ bool folderHoldsItems(const pl::FSRef& ref)
 // Type and creator of a package from its PkgInfo; false when it has none.
 bool packageTypeAndCreator(const pl::FSRef& ref, uint32_t* type, uint32_t* creator)
 {
-    const QByteArray path = pl::encodeNativePath(ref.path) + '/' + kPkgInfoPath;
+    const QByteArray path = ref.nativePath + '/' + kPkgInfoPath;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;

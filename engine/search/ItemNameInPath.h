@@ -1,51 +1,53 @@
 #pragma once
 #include "engine/records/SearchItemInfo.h"
+#include "platform/paths.h"
 
-#include <QStringView>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstring>
 
 // A queued item or a node waiting in the duplicate tree needs its path but not its original name, which
-// for an item found by walking is the path's last component anyway: the name is kept as a part of the
-// path's own buffer rather than as a copy, dropped while the item waits and given back without copying.
-// A name that differs from the path (a library item) stays as it is.
+// for an item found by walking is the path's last component anyway: the name is dropped while the item
+// waits and decoded again from the path when it is needed. A name that differs from the path (a library
+// item) stays as it is.
 namespace item_name {
 
-inline qsizetype lastComponentStart(const QString& path)
+inline qsizetype lastComponentStart(const QByteArray& path)
 {
-    return path.lastIndexOf(QLatin1Char('/')) + 1;
+    const void* slash = path.isEmpty() ? nullptr : ::memrchr(path.constData(), '/', size_t(path.size()));
+    return slash ? static_cast<const char*>(slash) - path.constData() + 1 : 0;
 }
 
-inline QStringView lastPathComponent(const QString& path)
+// The path's last component as text, decoded as every native path is; empty (not null) for a path that
+// ends with a separator.
+inline QString lastPathComponent(const QByteArray& path)
 {
-    return QStringView(path).sliced(lastComponentStart(path));
-}
-
-// The characters of `path` from `start` to its end as a string that shares the path's buffer: one more
-// reference instead of an allocation. Its end is the path's end, so it keeps the path's terminating
-// null; a change to either string copies first, as with any shared string.
-inline QString sharedTail(const QString& path, qsizetype start)
-{
-    if (start <= 0)
-        return path;
+    const qsizetype start = lastComponentStart(path);
     if (start >= path.size())
         return QStringLiteral("");
-    QString::DataPointer whole = path.data_ptr();  // one reference, given back when `whole` goes
-    if (!whole.d_ptr())
-        return path.sliced(start);  // static text: nothing to share
-    whole.d_ptr()->ref();           // the reference the tail keeps
-    return QString(QString::DataPointer(whole.d_ptr(), whole.data() + start, path.size() - start));
+    return pl::decodeNativePath(path.constData() + start, path.size() - start);
 }
 
-// The path's last component as a name that shares the path's buffer; empty (not null) for a path that
-// ends with a separator.
-inline QString sharedLastPathComponent(const QString& path)
+// Whether `name` is the text of the path's last component. A '/' byte is never part of a longer
+// sequence, so the last component of the bytes decodes to the last component of the text.
+inline bool isLastPathComponent(const QString& name, const QByteArray& path)
 {
-    return sharedTail(path, lastComponentStart(path));
+    const QByteArrayView tail = QByteArrayView(path).sliced(lastComponentStart(path));
+    if (std::all_of(tail.begin(), tail.end(), [](char c) { return uchar(c) < 0x80; })) {
+        // ASCII bytes are their own code units.
+        if (name.size() != tail.size())
+            return false;
+        const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+        return std::equal(tail.begin(), tail.end(), units, [](char byte, char16_t unit) { return char16_t(uchar(byte)) == unit; });
+    }
+    return name == pl::decodeNativePath(tail.data(), tail.size());
 }
 
 // Drops originalName when the path gives it back exactly; true when dropped.
 inline bool dropDerivableName(SearchItemInfo& item)
 {
-    if (item.originalName.isEmpty() || item.originalName != lastPathComponent(item.ref.path))
+    if (item.originalName.isEmpty() || !isLastPathComponent(item.originalName, item.ref.nativePath))
         return false;
     item.originalName = QString();
     return true;
@@ -56,9 +58,10 @@ inline void restoreDerivableName(SearchItemInfo& item)
 {
     if (!item.originalName.isNull())
         return;
-    const qsizetype start = lastComponentStart(item.ref.path);
-    if (start < item.ref.path.size())
-        item.originalName = sharedTail(item.ref.path, start);
+    const QByteArray& path = item.ref.nativePath;
+    const qsizetype start = lastComponentStart(path);
+    if (start < path.size())
+        item.originalName = pl::decodeNativePath(path.constData() + start, path.size() - start);
 }
 
 }  // namespace item_name

@@ -347,7 +347,7 @@ int32_t QVSVSearchController::masterImagePath(const QString& imagePath, QString*
 
     QString masterFile;
     QString versionFile;
-    const QStringList names = QDir(folderRef.path).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names = QDir(folderRef.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         if (searchIsStopped())
             break;
@@ -361,7 +361,7 @@ int32_t QVSVSearchController::masterImagePath(const QString& imagePath, QString*
     }
 
     const auto master =
-        masterFile.isEmpty() ? std::nullopt : pl::readPlistFile(joinedPath(folderRef.path, masterFile));
+        masterFile.isEmpty() ? std::nullopt : pl::readPlistFile(joinedPath(folderRef.path(), masterFile));
     if (!master || master->typeId() != QMetaType::QVariantMap) {
         status = pl::kFileNotFoundErr;
     } else {
@@ -374,11 +374,11 @@ int32_t QVSVSearchController::masterImagePath(const QString& imagePath, QString*
             if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".."))
                 status = pl::kFileNotFoundErr;
             else
-                *imageFSRef = files.fsRefFromPath(joinedPath(folderRef.path, name), &status);
+                *imageFSRef = files.fsRefFromPath(joinedPath(folderRef.path(), name), &status);
         }
     }
     if (status == pl::kNoErr && !versionFile.isEmpty()) {
-        const auto version = pl::readPlistFile(joinedPath(folderRef.path, versionFile));
+        const auto version = pl::readPlistFile(joinedPath(folderRef.path(), versionFile));
         if (version && version->typeId() == QMetaType::QVariantMap) {
             const QString uuid = version->toMap().value(kVersionUuidKey).toString();
             if (!uuid.isEmpty())
@@ -412,7 +412,7 @@ pl::FSRef QVSVSearchController::fsRefFromData(const QByteArray& aliasData, int32
     if (status == pl::kNoErr) {
         pl::CatalogInfo info;
         status = pl::getCatalogInfo(ref, pl::kFSCatInfoVolume, &info);
-        if (status == pl::kNoErr && isInTrash(ref.path)) {
+        if (status == pl::kNoErr && isInTrash(ref.path())) {
             if (firstToAsk(isInTrashErrorAlreadyAsked))
                 ask({{k::string, kInTrashQuestion}, {k::message, kInTrashMessage}});
             inTrash = true;

@@ -168,7 +168,7 @@ bool QVSVSearchController::processLibraryRecordRef(const pl::FSRef& ref, int16_t
         dropLibraryData();
         return true;
     }
-    const QString name = QFileInfo(ref.path).fileName();
+    const QString name = QFileInfo(ref.path()).fileName();
     if (excluding) {
         dropLibraryData();
         auto* node = new (std::nothrow) FSRefTree;

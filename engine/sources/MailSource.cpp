@@ -202,14 +202,14 @@ uint32_t QVSVSearchController::mailMessageSizeWithoutXML(const pl::FSRef& ref, u
     // count's bytes, the property list after it left out. A file without a sound count line is
     // compared whole.
     *charCount = 0;
-    const EmlxMessage message = emlx::readMessageLayout(ref.path);
+    const EmlxMessage message = emlx::readMessageLayout(ref.path());
     if (message.isValid()) {
         *charCount = message.countLineLength;
         return message.size;
     }
     if (message.error == EmlxError::Unreadable)
         return 0;
-    return uint32_t(QFileInfo(ref.path).size());
+    return uint32_t(QFileInfo(ref.path()).size());
 }
 
 uint16_t QVSVSearchController::mailCharCountWithSize(uint32_t size)

@@ -71,7 +71,7 @@ int ApplicationLookup::applicationForItem(const QString& nativePath)
 
 QString ApplicationLookup::bundleIdentifierOfApplication(const SearchItemInfo& application)
 {
-    const QString path = application.ref.path;
+    const QString path = application.ref.path();
     {
         std::lock_guard<std::mutex> guard(lock);
         const auto known = bundleIdentifiers.constFind(path);
@@ -149,7 +149,7 @@ bool QVSVSearchController::isSearchRoot(const QString& nativePath) const
 bool QVSVSearchController::checkForEmptyFolder(const pl::FSRef& ref)
 {
     pl::DirectoryReader reader;
-    if (!ref.valid || reader.open(ref.path) != pl::kNoErr)
+    if (!ref.valid || reader.open(ref.nativePath) != pl::kNoErr)
         return false;
     return folderReaderIsEmpty(reader);
 }
@@ -190,7 +190,7 @@ bool QVSVSearchController::startCheckForEmptyFolder(SearchItemInfo* item)
     if (!criteria.isNestedEmptied || !empty)
         return empty;
     // The climb ends at the searched location: a folder outside what the user chose is never reported.
-    QString current = item->ref.path;
+    QString current = item->ref.path();
     QString topmost;
     while (!isSearchRoot(current)) {
         const QString parent = parentFolder(current);
@@ -263,11 +263,11 @@ void QVSVSearchController::doCheckEmptyFoldersAfterTrashed()
         pl::CatalogInfo info;
         if (status != pl::kNoErr || !ref.valid || pl::getCatalogInfo(ref, kItemFields, &info) != pl::kNoErr)
             break;
-        addSearchRoot(ref.path);
+        addSearchRoot(ref.path());
         SearchItemInfo item;
         item.ref = ref;
         if (setCurrVariables(&item, info, kLabelAfterTrashing)) {
-            item.originalName = QFileInfo(ref.path).fileName();
+            item.originalName = QFileInfo(ref.path()).fileName();
             processFolderItem(std::move(item));
         }
     }
@@ -299,7 +299,7 @@ bool QVSVSearchController::isOrphanItem(SearchItemInfo* item)
 {
     if (QVSVItemProcessing::isntRight(item))
         return false;
-    return applicationLookup->applicationForItem(item->ref.path) == ApplicationLookup::kLSApplicationNotFoundErr;
+    return applicationLookup->applicationForItem(item->ref.path()) == ApplicationLookup::kLSApplicationNotFoundErr;
 }
 
 int QVSVSearchController::searchForUnusedPrefs()
@@ -328,12 +328,12 @@ bool QVSVSearchController::isUnusedPreferences(SearchItemInfo* item)
         if (item->extension.isEmpty()) {
             if (application->fInfo.fileCreator == item->fInfo.fileCreator)
                 return false;
-            status = applicationLookup->applicationForItem(item->ref.path);
+            status = applicationLookup->applicationForItem(item->ref.path());
         } else if (item->extension == kPreferenceExtension) {
             status = applicationLookup->findApplicationForInfo(application->fInfo.fileCreator, item->name,
                                                                {application});
         } else {
-            status = applicationLookup->applicationForItem(item->ref.path);
+            status = applicationLookup->applicationForItem(item->ref.path());
         }
         if (status == ApplicationLookup::kNoErr)
             return false;

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 
 extern std::atomic<int64_t> gLiveNodes;
@@ -33,38 +34,23 @@ constexpr double kSameWaitingPriority = 0.6;
 // How often a waiting search thread looks at the stop request when nothing else wakes it.
 constexpr auto kStopPollInterval = std::chrono::milliseconds(20);
 
-QString childPath(const QString& folder, const QString& name)
+// The path of a folder's entry, in one allocation of exactly its size.
+QByteArray entryPath(const QByteArray& folder, const QByteArray& name)
 {
-    QString path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    if (!folder.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += name;
-    return path;
-}
-
-// The path of a folder's entry, built in one allocation: a name of plain ASCII bytes (the common case)
-// is widened straight into the path, any other is decoded first.
-QString entryPath(const QString& folder, const QByteArray& name)
-{
-    const bool separator = !folder.endsWith(QLatin1Char('/'));
-    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
-    if (!ascii)
-        return childPath(folder, pl::decodeNativePath(name));
-    QString path;
-    path.reserve(folder.size() + (separator ? 1 : 0) + name.size());
-    path += folder;
+    const qsizetype separator = folder.endsWith('/') ? 0 : 1;
+    QByteArray path(folder.size() + separator + name.size(), Qt::Uninitialized);
+    char* at = path.data();
+    std::memcpy(at, folder.constData(), size_t(folder.size()));
     if (separator)
-        path += QLatin1Char('/');
-    path += QLatin1StringView(name);
+        at[folder.size()] = '/';
+    std::memcpy(at + folder.size() + separator, name.constData(), size_t(name.size()));
     return path;
 }
 
-pl::FSRef entryRef(const pl::DirectoryReader::Entry& entry, const QString& path)
+pl::FSRef entryRef(const pl::DirectoryReader::Entry& entry, QByteArray path)
 {
     pl::FSRef ref;
-    ref.path = path;
+    ref.nativePath = std::move(path);
     ref.device = entry.info.volume;
     ref.inode = entry.info.nodeID;
     ref.valid = true;
@@ -75,7 +61,7 @@ pl::FSRef entryRef(const pl::DirectoryReader::Entry& entry, const QString& path)
 
 // ---- the entries ----
 
-bool QVSVSearchController::skipEntry(const pl::DirectoryReader::Entry& entry, const QString&,
+bool QVSVSearchController::skipEntry(const pl::DirectoryReader::Entry& entry, const QByteArray&,
                                      const ExcludedInfo& excluded) const
 {
     if (!criteria.isInvisible && !entry.name.isEmpty() && entry.name.at(0) == '.')
@@ -91,13 +77,13 @@ bool QVSVSearchController::skipEntry(const pl::DirectoryReader::Entry& entry, co
     return false;
 }
 
-bool QVSVSearchController::prepareEntry(const pl::DirectoryReader::Entry& entry, const QString& folderPath,
+bool QVSVSearchController::prepareEntry(const pl::DirectoryReader::Entry& entry, const QByteArray& folderPath,
                                         int16_t label, SearchItemInfo* item)
 {
     item->ref = entryRef(entry, entryPath(folderPath, entry.name));
     if (!setCurrVariables(item, entry.info, label))
         return false;
-    item->originalName = item_name::sharedLastPathComponent(item->ref.path);
+    item->originalName = pl::decodeNativePath(entry.name);
     return true;
 }
 
@@ -107,14 +93,14 @@ void QVSVSearchController::searchForRef(const pl::FSRef& ref, const ExcludedInfo
 {
     if (searchIsStopped())
         return;
-    addSearchRoot(ref.path);
+    addSearchRoot(ref.path());
     pl::DirectoryReader reader;
-    if (reader.open(ref.path) != pl::kNoErr)
+    if (reader.open(ref.nativePath) != pl::kNoErr)
         return;
-    walkTopLevel(reader, ref.path, excluded, sorvaneLabel);
+    walkTopLevel(reader, ref.nativePath, excluded, sorvaneLabel);
 }
 
-bool QVSVSearchController::walkTopLevel(pl::DirectoryReader& reader, const QString& path,
+bool QVSVSearchController::walkTopLevel(pl::DirectoryReader& reader, const QByteArray& path,
                                         const ExcludedInfo& excluded, int16_t label)
 {
     std::vector<pl::DirectoryReader::Entry> batch;
@@ -135,8 +121,7 @@ bool QVSVSearchController::walkTopLevel(pl::DirectoryReader& reader, const QStri
             } else {
                 if (t1IsWorking && t2IsWorking)
                     waitUntilFreeThread();
-                const QString name = pl::decodeNativePath(entry.name);
-                const pl::FSRef folder = entryRef(entry, childPath(path, name));
+                const pl::FSRef folder = entryRef(entry, entryPath(path, entry.name));
                 if (!startNewThreadWithFSRef(folder, entry.info, entry.name, label, excluded)) {
                     // No walker could be started: the folder is walked here rather than lost.
                     ThreadInfo order{folder, entry.info, entry.name, label, excluded};
@@ -161,13 +146,13 @@ int QVSVSearchController::iterateSearch(const pl::FSRef& ref, const ExcludedInfo
     if (isExcluded(ref, excluded))
         return pl::kNoErr;
     pl::DirectoryReader reader;
-    const int status = reader.open(ref.path);
+    const int status = reader.open(ref.nativePath);
     if (status != pl::kNoErr)
         return status;
-    return walkFolder(reader, ref.path, excluded);
+    return walkFolder(reader, ref.nativePath, excluded);
 }
 
-int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const QString& path, const ExcludedInfo& excluded)
+int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const QByteArray& path, const ExcludedInfo& excluded)
 {
     std::vector<pl::DirectoryReader::Entry> batch;
     batch.reserve(kBatchSize);
@@ -200,7 +185,7 @@ int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const QString&
                     if (!searchIsStopped()) {
                         pl::DirectoryReader sub;
                         if (sub.openAt(reader, entry.name) == pl::kNoErr)
-                            walkFolder(sub, folder.path, excluded);
+                            walkFolder(sub, folder.nativePath, excluded);
                     }
                 }
             }

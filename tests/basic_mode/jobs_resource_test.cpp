@@ -165,7 +165,7 @@ std::vector<QStringList> runJob(int tag, const QString& folder)
     std::vector<Found> items;
     const testing_support::SearchRun run = testing_support::runSearchToEnd(
         criteriaOfJob(tag), {testing_support::folderLocation(folder)}, delegate,
-        [&](const TreeToCheck& node) { items.push_back({node.info.ref.path, node.groupId}); });
+        [&](const TreeToCheck& node) { items.push_back({node.info.ref.path(), node.groupId}); });
     EXPECT_TRUE(run.received);
     return testing_support::groupsOfFoundItems(items);
 }

@@ -82,7 +82,7 @@ protected:
         QSet<QString> names;
         QVSVFoundItemsController* model = panel.resultList()->foundItemsCntrl();
         for (const QVSVFoundItemPtr& item : model->items())
-            names.insert(item->storedRef().path);
+            names.insert(item->storedRef().path());
         return names;
     }
     void settle(QVSVResultPanel& panel) { QCoreApplication::processEvents(); waitUntil([&] { return !column(panel).isWorking() && panel.resultList()->jobDidTerminate(); }); QCoreApplication::processEvents(); }
@@ -614,7 +614,7 @@ TEST_F(ModifyBasketsTest, AModifiedBasketIsUpdatedInPlaceAndRecomputedWhenItsRul
     for (const QVSVFoundItemPtr& item : bItems) {
         const std::vector<QVSVItemBasket*> holders = item->baskets();
         EXPECT_EQ(std::find(holders.begin(), holders.end(), inB.get()), holders.end())
-            << item->storedRef().path.toStdString() << " still lists the basket";
+            << item->storedRef().path().toStdString() << " still lists the basket";
     }
 
     // A basket this window does not show: its saved entry is installed and selected.

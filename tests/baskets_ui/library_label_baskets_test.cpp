@@ -127,7 +127,7 @@ TEST(LibraryLabelBaskets, ALibrarySearchGetsABasketPerEntryNumberedAsItsItems)
         c.selectBasketAtIndex(e.index);
         ASSERT_TRUE(waitUntil([&] {
             return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 1
-                && panel->resultList()->foundItemsCntrl()->items().front()->storedRef().path == e.path;
+                && panel->resultList()->foundItemsCntrl()->items().front()->storedRef().path() == e.path;
         })) << e.index;
     }
     std::unique_ptr<QMenu> menu(c.contextualMenuForBasketAtIndex(11));

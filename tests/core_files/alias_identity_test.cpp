@@ -53,7 +53,7 @@ TEST(AliasIdentity, AnInodeOfAnotherItemIsNotTheAliasedItem)
         GTEST_SKIP() << "this file system keeps no birth times";
     const pl::FSRef moved = pl::resolveAliasRecord(recordWithBirthTime(record, birthSeconds, birthNanoseconds), &status);
     EXPECT_EQ(status, pl::kNoErr);
-    EXPECT_EQ(moved.path, file);
+    EXPECT_EQ(moved.path(), file);
 
     // Same inode number, another birth time: a different item.
     const pl::FSRef other = pl::resolveAliasRecord(recordWithBirthTime(record, birthSeconds - 100, 0), &status);

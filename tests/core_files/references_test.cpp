@@ -242,14 +242,14 @@ TEST_F(References, AliasRecordsResolveByPathThenByInode)
     resolved = files.fsRefFromCFDataRef(alias, &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(resolved, ref);
-    EXPECT_EQ(resolved.path, renamed);
+    EXPECT_EQ(resolved.path(), renamed);
 
     QDir().mkpath(child(folder, QStringLiteral("other/deeper")));
     const QString moved = child(folder, QStringLiteral("other/deeper/moved.txt"));
     ASSERT_TRUE(QFile::rename(renamed, moved));
     resolved = files.fsRefFromCFDataRef(alias, &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(resolved.path, moved);
+    EXPECT_EQ(resolved.path(), moved);
 
     // Gone: not found. Not a record: a parameter error.
     QFile::remove(moved);

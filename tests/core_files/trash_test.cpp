@@ -55,7 +55,7 @@ TEST_F(Trash, TheHomeVolumeUsesTheHomeTrash)
     const pl::FSRef item = files.fsRefFromPath(folder, &status);
     const pl::FSRef ref = files.trashFSRefForItemRef(item, &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ref.path, homeTrash());
+    EXPECT_EQ(ref.path(), homeTrash());
     files.trashFSRefForItemRef(pl::FSRef(), &status);
     EXPECT_EQ(status, pl::kFileNotFoundErr);
     files.startupTrashFSRef(&status);

@@ -134,7 +134,7 @@ TEST(CriteriaHosting, CriteriaFromThePanesRunARealSearch)
     testing_support::QuietSearchDelegate delegate;
     const testing_support::SearchRun run = testing_support::runSearchToEnd(
         criteria, {testing_support::folderLocation(root)}, delegate,
-        [&](const TreeToCheck& node) { items.push_back({node.info.ref.path, node.groupId}); });
+        [&](const TreeToCheck& node) { items.push_back({node.info.ref.path(), node.groupId}); });
     ASSERT_TRUE(run.received);
     const std::vector<QStringList> groups = testing_support::groupsOfFoundItems(items);
     ASSERT_EQ(groups.size(), 1u);

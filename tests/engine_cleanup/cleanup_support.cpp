@@ -45,7 +45,7 @@ Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, in
     Outcome outcome;
     const testing_support::SearchRun run = testing_support::runSearchToEnd(
         criteria, locations, delegate ? *delegate : local,
-        [&](const TreeToCheck& node) { outcome.items.push_back({node.info.ref.path, node.groupId, node.info.label}); },
+        [&](const TreeToCheck& node) { outcome.items.push_back({node.info.ref.path(), node.groupId, node.info.label}); },
         timeoutMs);
     outcome.received = run.received;
     outcome.info = run.info;

@@ -161,7 +161,7 @@ TEST(MusicFilter, KindRestrictionAndUnreadableTags)
     names.isSongNameSame = true;
     names.isSongTags = true;
     SearchItemInfo missing = fileNamed("gone.mp3");
-    missing.ref.path = "/nonexistent/gone.mp3";
+    missing.ref.setPath("/nonexistent/gone.mp3");
     SearchItemInfo missing2 = missing;
     EXPECT_TRUE(QVSVMusicFilter(durations, files).isRightSong(&missing, *QVSVSongTagController::sharedControl(), false, false));
     EXPECT_FALSE(QVSVMusicFilter(names, files).isRightSong(&missing2, *QVSVSongTagController::sharedControl(), false, false));

@@ -67,9 +67,9 @@ Outcome run(const QVSVSearchCriteria& criteria, const std::vector<Entry>& entrie
     std::map<uint32_t, std::set<QString>> byGroup;
     for (const TreeToCheck* node : delegate.found) {
         if (criteria.isSameSearch())
-            byGroup[node->groupId].insert(node->info.ref.path);
+            byGroup[node->groupId].insert(node->info.ref.path());
         else
-            outcome.alone.insert(node->info.ref.path);
+            outcome.alone.insert(node->info.ref.path());
     }
     for (auto& [id, paths] : byGroup)
         outcome.groups.insert(paths);

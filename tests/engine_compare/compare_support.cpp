@@ -46,7 +46,7 @@ QString makeFile(const QString& folder, const QString& name, const QByteArray& b
 TreeToCheck* makeNode(const QString& path, uint64_t dataSize)
 {
     auto* node = new TreeToCheck;
-    node->info.ref.path = path;
+    node->info.ref.setPath(path);
     node->info.ref.valid = true;
     node->info.dataSize = dataSize;
     node->info.originalName = path.section(u'/', -1);

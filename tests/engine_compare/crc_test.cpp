@@ -19,7 +19,7 @@ namespace {
 pl::FSRef refTo(const QString& path)
 {
     pl::FSRef ref;
-    ref.path = path;
+    ref.setPath(path);
     ref.valid = true;
     return ref;
 }

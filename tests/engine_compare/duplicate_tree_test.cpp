@@ -27,7 +27,7 @@ QStringList shapeOf(const TreeToCheck* root)
         stack.pop_back();
         if (!node)
             continue;
-        lines << place + u' ' + node->info.ref.path;
+        lines << place + u' ' + node->info.ref.path();
         stack.emplace_back(node->right, place + u'R');
         stack.emplace_back(node->left, place + u'L');
     }
@@ -38,7 +38,7 @@ QStringList pathsOf(const std::vector<TreeToCheck*>& nodes)
 {
     QStringList paths;
     for (const TreeToCheck* node : nodes)
-        paths << node->info.ref.path + u'#' + QString::number(node->groupId) + u'/'
+        paths << node->info.ref.path() + u'#' + QString::number(node->groupId) + u'/'
                      + QString::number(node->groupCount ? *node->groupCount : 0);
     return paths;
 }
@@ -63,11 +63,11 @@ TEST(DuplicateTree, SameSearchGroupsEqualContentOnly)
     for (const QString& path : {a, c, d, b})
         tree.addNode(makeNode(path, QFileInfo(path).size()), &root);
     ASSERT_EQ(delegate.found.size(), 1u);  // b joined a's group at once
-    EXPECT_EQ(delegate.found[0]->info.ref.path, b);
+    EXPECT_EQ(delegate.found[0]->info.ref.path(), b);
     EXPECT_EQ(delegate.found[0]->crcs, nullptr);
     tree.freeUnusedTreeNodes(root);
     ASSERT_EQ(delegate.found.size(), 2u);
-    EXPECT_EQ(delegate.found[1]->info.ref.path, a);
+    EXPECT_EQ(delegate.found[1]->info.ref.path(), a);
     EXPECT_EQ(delegate.found[1]->groupId, 1u);
     EXPECT_EQ(delegate.found[0]->groupCount, delegate.found[1]->groupCount);
     EXPECT_EQ(*delegate.found[1]->groupCount, 2u);
@@ -92,7 +92,7 @@ TEST(DuplicateTree, UniqueSearchKeepsItemsThatNeverMatched)
         tree.addNode(makeNode(path, 4), &root);
     tree.freeUnusedTreeNodes(root);
     ASSERT_EQ(delegate.found.size(), 1u);
-    EXPECT_EQ(delegate.found[0]->info.ref.path, c);
+    EXPECT_EQ(delegate.found[0]->info.ref.path(), c);
     EXPECT_EQ(delegate.found[0]->groupCount, nullptr);
     EXPECT_EQ(delegate.notDupesCount, 2u);
 }

@@ -46,15 +46,21 @@ Insertion insert(const std::vector<Item>& items, unsigned workers, bool waitForR
     {
         DuplicateTree tree(criteria, delegate);
         SameSizeReadAhead ahead(workers, 0);
+        // Planned and taken by the path the node holds, as the search thread does.
+        std::vector<QByteArray> paths;
         for (const Item& item : items)
-            ahead.plan(item.path, kSize, kSize);
+            paths.push_back(pl::encodeNativePath(item.path));
+        for (const QByteArray& path : paths)
+            ahead.plan(path, kSize, kSize);
         ahead.startPlanned();
         if (waitForReads)
             ahead.waitForPlanned();
         TreeToCheck* root = nullptr;
-        for (const Item& item : items) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
             TreeToCheck* node = makeNode(item.path, kSize);
-            node->crcs = ahead.take(item.path);
+            node->info.ref.nativePath = paths[i];
+            node->crcs = ahead.take(node->info.ref.nativePath);
             run.blocksKnown[item.path] = node->crcs ? node->crcs[0] : 0;
             tree.addNode(node, &root);
         }
@@ -63,7 +69,7 @@ Insertion insert(const std::vector<Item>& items, unsigned workers, bool waitForR
     std::map<uint32_t, QStringList> byId;
     for (const TreeToCheck* node : delegate.found) {
         if (node->groupId != 0)
-            byId[node->groupId].append(node->info.ref.path);
+            byId[node->groupId].append(node->info.ref.path());
     }
     for (auto& [id, paths] : byId) {
         paths.sort();
@@ -159,13 +165,16 @@ TEST_F(ReadAhead, EndsItsWorkersAndFreesWhatWasNeverTaken)
     for (int round = 0; round < 20; ++round) {
         SameSizeReadAhead ahead(3, 0);
         EXPECT_EQ(engine_walk::liveEngineThreads(), threadsBefore + 3);
+        std::vector<QByteArray> paths;
         for (const Item& item : items)
-            ahead.plan(item.path, kSize, kSize);
-        ahead.plan(items[0].path, kSize, kSize);  // planned once only
+            paths.push_back(pl::encodeNativePath(item.path));
+        for (const QByteArray& path : paths)
+            ahead.plan(path, kSize, kSize);
+        ahead.plan(paths[0], kSize, kSize);  // planned once only
         EXPECT_EQ(ahead.pendingCount(), items.size());
         ahead.startPlanned();
         if (round % 2)
-            ahead.take(items[round % items.size()].path);  // left for the reader to free
+            ahead.take(paths[round % items.size()]);  // left for the reader to free
         // Destroyed with reads under way or done and never taken.
     }
     EXPECT_EQ(engine_walk::liveEngineThreads(), threadsBefore);

@@ -4,6 +4,7 @@
 #include "engine/compare/SmallItemReadAhead.h"
 #include "engine/compare/SameSizeReadAhead.h"
 #include "engine/walk/EngineThread.h"
+#include "platform/paths.h"
 #include "tests/common/test_support.h"
 #include "tests/engine_compare/compare_support.h"
 
@@ -55,7 +56,7 @@ Insertion insert(const std::vector<Item>& items, unsigned workers, size_t batchS
         const auto submit = [&](size_t b) {
             std::vector<SmallItemReadAhead::Request> requests;
             for (const Item* item : batches[b])
-                requests.push_back({item->path, uint64_t(kSize), nullptr});
+                requests.push_back({pl::encodeNativePath(item->path), uint64_t(kSize), nullptr});
             ahead.submit(std::move(requests));
         };
         TreeToCheck* root = nullptr;
@@ -69,10 +70,10 @@ Insertion insert(const std::vector<Item>& items, unsigned workers, size_t batchS
             for (size_t i = 0; i < batches[b].size(); ++i) {
                 TreeToCheck* node = makeNode(batches[b][i]->path, kSize);
                 if (i < requests.size()) {
-                    EXPECT_EQ(requests[i].path, batches[b][i]->path);
+                    EXPECT_EQ(requests[i].path, pl::encodeNativePath(batches[b][i]->path));
                     node->crcs = requests[i].crcs;
                 }
-                run.blocksKnown[node->info.ref.path] = node->crcs ? node->crcs[0] : 0;
+                run.blocksKnown[node->info.ref.path()] = node->crcs ? node->crcs[0] : 0;
                 tree.addNode(node, &root);
             }
         }
@@ -81,7 +82,7 @@ Insertion insert(const std::vector<Item>& items, unsigned workers, size_t batchS
     std::map<uint32_t, QStringList> byId;
     for (const TreeToCheck* node : delegate.found) {
         if (node->groupId != 0)
-            byId[node->groupId].append(node->info.ref.path);
+            byId[node->groupId].append(node->info.ref.path());
     }
     for (auto& [id, paths] : byId) {
         paths.sort();

@@ -51,7 +51,7 @@ Groups groupsOf(const std::vector<TreeToCheck*>& found)
     std::map<uint32_t, QStringList> byId;
     for (const TreeToCheck* node : found) {
         if (node->groupId != 0)
-            byId[node->groupId].append(node->info.ref.path);
+            byId[node->groupId].append(node->info.ref.path());
     }
     Groups groups;
     for (auto& [id, paths] : byId)

@@ -83,7 +83,7 @@ Outcome runSearch(QVariantMap request, const QVariantList& locations, bool mailS
     Outcome outcome;
     request.insert(scan_list_keys::isMail, mailSearch);
     outcome.received = runSearchToEnd(request, locations, delegate, [&](const TreeToCheck& node) {
-                           Found found{node.info.ref.path, node.groupId, node.info.isMail == 1, {}};
+                           Found found{node.info.ref.path(), node.groupId, node.info.isMail == 1, {}};
                            if (node.info.appSuppInfo)
                                found.mailInfo = node.info.appSuppInfo->info.toMap();
                            outcome.items.push_back(found);

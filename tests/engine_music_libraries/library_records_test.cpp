@@ -39,7 +39,7 @@ std::vector<Found> search(const QVariantList& locations)
     testing_support::QuietSearchDelegate delegate;
     std::vector<Found> found;
     const auto run = testing_support::runSearchToEnd(criteria, locations, delegate, [&](const TreeToCheck& node) {
-        found.push_back({node.info.ref.path, node.groupId});
+        found.push_back({node.info.ref.path(), node.groupId});
     });
     EXPECT_TRUE(run.received);
     return found;

@@ -58,7 +58,7 @@ Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations)
     QuietSearchDelegate delegate;
     Outcome outcome;
     const SearchRun run = runSearchToEnd(criteria, locations, delegate, [&](const TreeToCheck& node) {
-        Found f{node.info.ref.path, node.groupId, node.info.label};
+        Found f{node.info.ref.path(), node.groupId, node.info.label};
         if (const SongInfo* song = node.info.songInfo) {
             f.songName = song->songName;
             f.songYear = song->year;

@@ -52,7 +52,7 @@ void finishesQuickly(const QString& fifo, const char* what, const std::function<
 pl::FSRef refTo(const QString& path)
 {
     pl::FSRef ref;
-    ref.path = path;
+    ref.setPath(path);
     ref.valid = true;
     return ref;
 }

@@ -108,9 +108,9 @@ Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, Te
     const testing_support::SearchRun run = testing_support::runSearchToEnd(
         criteria, locations, delegate ? *delegate : local, [&](const TreeToCheck& node) {
             // Every found item reaches the result with its own name.
-            EXPECT_EQ(node.info.originalName, QFileInfo(node.info.ref.path).fileName());
+            EXPECT_EQ(node.info.originalName, QFileInfo(node.info.ref.path()).fileName());
             outcome.items.push_back(
-                {node.info.ref.path, node.groupId, node.groupCount ? *node.groupCount : 0, node.info.label});
+                {node.info.ref.path(), node.groupId, node.groupCount ? *node.groupCount : 0, node.info.label});
         });
     outcome.received = run.received;
     outcome.info = run.info;
@@ -424,71 +424,61 @@ TEST(ThreadPriority, PrioritiesMapToNiceValuesNeverAboveNormal)
 
 }  // namespace
 
-// A name the path gives back is dropped and restored exactly; any other name is kept as it is.
+// A name the path gives back is dropped and restored exactly, also one that is not UTF-8; any other
+// name is kept as it is.
 TEST(ItemNameInPath, DropsOnlyWhatThePathGivesBack)
 {
     struct Case {
-        QString path;
+        QByteArray path;
         QString name;
         bool dropped;
     };
+    const QByteArray latin1Name("caf\xe9 \xff.bin");  // bytes that are not UTF-8
     const std::vector<Case> cases = {
         {"/a/b/file.bin", "file.bin", true},
-        {"/a/b/ünï cödé", "ünï cödé", true},
+        {"/a/b/\xc3\xbcn\xc3\xaf c\xc3\xb6" "d\xc3\xa9", QString::fromUtf8("\xc3\xbcn\xc3\xaf c\xc3\xb6" "d\xc3\xa9"), true},
+        {"/a/\xc3\xbc/\xf0\x9f\x98\x80.txt", QString::fromUtf16(u"\U0001F600.txt"), true},
+        {"/a/b/" + latin1Name, pl::decodeNativePath(latin1Name), true},
+        {"/a/\xff/file.bin", "file.bin", true},
         {"file.bin", "file.bin", true},
         {"/a/b/file.bin", "other.bin", false},   // a library item named apart from its file
         {"/a/b/file.bin", "File.bin", false},
+        {"/a/b/" + latin1Name, QString::fromLatin1(latin1Name), false},  // the same letters, not the same bytes
         {"/a/b/", "", false},
         {"/a/b/file.bin", QString(), false},
     };
     for (const Case& c : cases) {
         SearchItemInfo item;
-        item.ref.path = c.path;
+        item.ref.nativePath = c.path;
         item.originalName = c.name;
-        EXPECT_EQ(item_name::dropDerivableName(item), c.dropped) << qPrintable(c.path);
+        EXPECT_EQ(item_name::dropDerivableName(item), c.dropped) << c.path.toStdString();
         EXPECT_EQ(item.originalName.isNull(), c.dropped || c.name.isNull());
         if (c.dropped)
             item_name::restoreDerivableName(item);
-        EXPECT_EQ(item.originalName, c.name);
+        EXPECT_EQ(item.originalName, c.name) << c.path.toStdString();
         EXPECT_EQ(item.originalName.isNull(), c.name.isNull());
+        EXPECT_EQ(item.ref.nativePath, c.path);
     }
 }
 
-// The walk's names are tails of their paths' buffers: equal to the last component, terminated, and
-// independent of the path once either changes or goes.
-TEST(ItemNameInPath, SharedNameIsTheLastComponentAndOutlivesThePath)
+// A dropped name comes back as the path's last component, decoded as any native path is; a path that
+// ends with a separator gives no name.
+TEST(ItemNameInPath, RestoredNameIsTheDecodedLastComponent)
 {
-    struct Case {
-        QString path;
-        QString name;  // null: no name to give
+    const std::vector<QByteArray> paths = {
+        "/a/b/file.bin", "/a/\xc3\xbc/c\xc3\xb6" "d\xc3\xa9 \xf0\x9f\x98\x80", "/a/b/bad\x80\xfe", "file.bin", "/a/b/", "/",
     };
-    const std::vector<Case> cases = {
-        {"/a/b/file.bin", "file.bin"},
-        {QString::fromUtf16(u"/a/\u00fcn\u00ef/c\u00f6d\u00e9 \U0001F600"), QString::fromUtf16(u"c\u00f6d\u00e9 \U0001F600")},
-        {"file.bin", "file.bin"},
-        {"/a/b/", QString()},
-        {QStringLiteral("/static/text.txt"), "text.txt"},
-    };
-    for (const Case& c : cases) {
+    for (const QByteArray& path : paths) {
         SearchItemInfo item;
-        item.ref.path = c.path;
+        item.ref.nativePath = path;
         item_name::restoreDerivableName(item);
-        EXPECT_EQ(item.originalName, c.name) << qPrintable(c.path);
-        EXPECT_EQ(item.originalName.isNull(), c.name.isNull()) << qPrintable(c.path);
-        if (c.name.isNull())
-            continue;
-        EXPECT_EQ(item.originalName.utf16()[item.originalName.size()], u'\0');
-        QString path = c.path;
-        path.detach();
-        QString name = item_name::sharedLastPathComponent(path);
-        EXPECT_EQ(name, c.name);
-        path[path.size() - 1] = QLatin1Char('#');  // the path changes: the name keeps its text
-        EXPECT_EQ(name, c.name);
-        name.append(QLatin1Char('!'));               // the name changes: the path keeps its own
-        EXPECT_EQ(path.left(path.size() - 1) + c.name.right(1), c.path);
-        item.ref.path = QString();                   // the path goes: the name stays readable
-        path = QString();
-        EXPECT_EQ(item.originalName, c.name);
-        EXPECT_EQ(item_name::sharedLastPathComponent(QStringLiteral("/x/")), QLatin1String(""));
+        const QString whole = pl::decodeNativePath(path);
+        const QString expected = whole.endsWith(u'/') ? QString() : whole.section(u'/', -1);
+        EXPECT_EQ(item.originalName, expected) << path.toStdString();
+        EXPECT_EQ(item.originalName.isNull(), expected.isNull()) << path.toStdString();
+        EXPECT_EQ(item_name::lastPathComponent(path), expected.isNull() ? QStringLiteral("") : expected);
+        if (!expected.isNull()) {
+            EXPECT_EQ(pl::encodeNativePath(item.originalName), path.mid(path.lastIndexOf('/') + 1));
+        }
     }
 }

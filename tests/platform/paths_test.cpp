@@ -59,6 +59,43 @@ TEST(NativePaths, EveryByteStringSurvivesTheRoundTrip)
     }
 }
 
+// Paths compared as bytes sort as their texts do, also where a name is not UTF-8, holds a character
+// outside the first plane or ends where the other's character goes on.
+TEST(NativePaths, BytesCompareInTheOrderOfTheirTexts)
+{
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    const auto expectSameOrder = [&](const QByteArray& a, const QByteArray& b) {
+        const int text = sign(QString::compare(pl::decodeNativePath(a), pl::decodeNativePath(b)));
+        ASSERT_EQ(sign(pl::compareNativePaths(a, b)), text) << a.toHex().constData() << " " << b.toHex().constData();
+        ASSERT_EQ(sign(pl::compareNativePaths(b, a)), -text) << a.toHex().constData() << " " << b.toHex().constData();
+    };
+    const std::vector<std::pair<QByteArray, QByteArray>> pairs = {
+        {"/a/b", "/a/c"}, {"/a/b", "/a/b/c"}, {"/a", "/a"}, {"", "/"},
+        {"/a/\xc3", "/a/\xc3\xa9"},              // a cut sequence (an escape) against the character
+        {"/a/\x80", "/a/\xc3\xa9"},              // an escape sorts after U+00E9 as text, before it as bytes
+        {"/a/\xef\xbf\xbd", "/a/\xf0\x9f\x98\x80"}, // U+FFFD after the surrogates of U+1F600
+        {"/a/\xee\x80\x80", "/a/\xf0\x90\x80\x80"},
+        {"/a/\xed\xa0\x80", "/a/\xe2\x82\xac"},
+        {"/a/x\xfe", "/a/x"}, {"/a/x\xfe", "/a/x/"},
+    };
+    for (const auto& [a, b] : pairs)
+        expectSameOrder(a, b);
+    // Short strings from a few bytes that make every kind of sequence, so that most pairs share a prefix.
+    const char alphabet[] = {'/', 'a', '\x80', '\xa9', '\xbf', '\xc3', '\xe2', '\xed', '\xef', '\xf0', '\x9f', '\xff'};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> pick(0, int(sizeof alphabet) - 1);
+    std::uniform_int_distribution<int> length(0, 6);
+    for (int i = 0; i < 50000; ++i) {
+        QByteArray a, b;
+        for (int n = length(random); n > 0; --n)
+            a.append(alphabet[pick(random)]);
+        b = a.left(length(random));
+        for (int n = length(random); n > 0; --n)
+            b.append(alphabet[pick(random)]);
+        expectSameOrder(a, b);
+    }
+}
+
 TEST(NativePaths, DisplayShowsReplacementCharactersOnly)
 {
     const QString decoded = pl::decodeNativePath(bytesOf("bad\xff\xfe.txt \xf0\x9f\x98\x80"));

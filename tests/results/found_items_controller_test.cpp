@@ -136,7 +136,7 @@ TEST_F(FoundItemsControllerTest, TakesOverARealResultAndGivesEveryNodeBack)
     EXPECT_EQ(model.childAtIndex(5)->name(), QString());
     for (const QVSVFoundItemPtr& item : model.items()) {
         EXPECT_EQ(model.itemWithId(item->id()), item);
-        EXPECT_EQ(item->itemsInGroup(), item->storedRef().path.endsWith(".txt") ? 2u : 3u);
+        EXPECT_EQ(item->itemsInGroup(), item->storedRef().path().endsWith(".txt") ? 2u : 3u);
     }
 }
 

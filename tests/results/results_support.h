@@ -89,7 +89,7 @@ inline QStringList groupedPaths(const QVSVFoundItemsController& model, const QSt
     QStringList lines;
     std::map<int32_t, QStringList> groups;
     for (const QVSVFoundItemPtr& item : model.allItems())
-        groups[item->groupCount()].append(item->storedRef().path.mid(root.size() + 1));
+        groups[item->groupCount()].append(item->storedRef().path().mid(root.size() + 1));
     for (auto& [group, paths] : groups) {
         paths.sort();
         lines.append(paths.join(QLatin1Char(',')));

@@ -38,7 +38,7 @@ qint16 AESendEvent::aeSendRevealRequestForPath(const QString& path)
     if (!ref.isValid())
         return qint16(status != 0 ? status : pl::kFinderFileNotFound);
     // Without a file manager the item's folder is opened instead; -600 only when nothing answers.
-    return pl::revealItem(ref.path);
+    return pl::revealItem(ref.path());
 }
 
 qint16 AESendEvent::finderLaunchItems(const QStringList& paths)
@@ -49,7 +49,7 @@ qint16 AESendEvent::finderLaunchItems(const QStringList& paths)
         const pl::FSRef ref = pl::makeFSRef(pl::nativePathFromVolumesPath(path), &status);
         if (!ref.isValid())
             return qint16(status != 0 ? status : pl::kFinderFileNotFound);
-        nativePaths << ref.path;
+        nativePaths << ref.path();
     }
     return pl::openItems(nativePaths);
 }

@@ -129,7 +129,7 @@ QImage QVVolumes::iconOfItem(const QString& path, const pl::FSRef& fsRef, const 
     const bool isAlias = info.isSymbolicLink() || (info.finderInfo.finderFlags & pl::kIsAlias);
     // Without a path the picture comes from the reference's item. A link shows what it points to
     // (the desktop's own link picture would carry a second badge).
-    QString picturePath = path.isEmpty() ? ref.path : pl::nativePathFromVolumesPath(path);
+    QString picturePath = path.isEmpty() ? ref.path() : pl::nativePathFromVolumesPath(path);
     if (info.isSymbolicLink()) {
         const QFileInfo link(picturePath);
         picturePath = link.exists() ? link.canonicalFilePath() : QString();

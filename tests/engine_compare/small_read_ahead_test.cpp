@@ -166,7 +166,7 @@ TEST_F(SmallReadAhead, EndsItsWorkersAndFreesWhatWasNeverTaken)
         for (int b = 0; b < 3; ++b) {
             std::vector<SmallItemReadAhead::Request> requests;
             for (const Item& item : items)
-                requests.push_back({item.path, uint64_t(kSize), nullptr});
+                requests.push_back({pl::encodeNativePath(item.path), uint64_t(kSize), nullptr});
             ahead.submit(std::move(requests));
         }
         EXPECT_EQ(ahead.batchesOut(), 3u);

@@ -63,7 +63,7 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
         gLiveQueueCells.fetch_sub(1);
         if (cell->nameInPath)
             item_name::restoreDerivableName(cell->info);
-        if (cell->info.originalName.isNull()) {
+        if (cell->info.originalName().isNull()) {
             // A record without a name cannot be tested: it is freed, and the cells behind it go on.
             releaseUnusedMemoryItem(&cell->info);
             delete cell;
@@ -211,16 +211,16 @@ void QVSVSearchController::collectSongsTime()
     const QVariantList answers = reader->songsTimeWithArray(paths);
     for (size_t i = 0; i < withPath.size() && i < size_t(answers.size()); ++i) {
         TreeToCheck* node = withPath[i];
-        if (!node->info.songInfo) {
-            node->info.songInfo = new (std::nothrow) SongInfo;
-            if (!node->info.songInfo)
+        if (!node->info.songInfo()) {
+            node->info.setSongInfo(new (std::nothrow) SongInfo);
+            if (!node->info.songInfo())
                 break;
-            reader->initializeSongInfo(node->info.songInfo);
+            reader->initializeSongInfo(node->info.songInfo());
         }
-        if (node->info.songInfo->duration == 0) {
+        if (node->info.songInfo()->duration == 0) {
             const QVariantMap answer = answers.at(qsizetype(i)).toMap();
-            node->info.songInfo->duration = answer.value(QVSVSongTagController::kDurationKey).toInt();
-            node->info.songInfo->bitRate = answer.value(QVSVSongTagController::kBitRateKey).toInt();
+            node->info.songInfo()->duration = answer.value(QVSVSongTagController::kDurationKey).toInt();
+            node->info.songInfo()->bitRate = answer.value(QVSVSongTagController::kBitRateKey).toInt();
         }
     }
     std::vector<TreeToCheck*> nodes;

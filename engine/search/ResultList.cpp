@@ -92,15 +92,15 @@ void QVSVSearchController::releaseUnusedMemoryItem(SearchItemInfo* item)
 {
     if (!item)
         return;
-    item->originalName = QString();
+    item->setOriginalName(QString());
     item->name = QString();
-    item->extension = QString();
-    delete item->songInfo;
-    item->songInfo = nullptr;
+    item->setExtension(QString());
+    delete item->songInfo();
+    item->setSongInfo(nullptr);
     // A mail item's message dictionary is a value inside info, released with it.
-    delete item->appSuppInfo;
-    item->appSuppInfo = nullptr;
-    item->exifInfo = releaseExifData(item->exifInfo);
+    delete item->appSuppInfo();
+    item->setAppSuppInfo(nullptr);
+    item->setExifInfo(releaseExifData(item->exifInfo()));
 }
 
 ExifInfo* QVSVSearchController::releaseExifData(ExifInfo* exif)
@@ -164,7 +164,7 @@ void QVSVSearchController::addFolderToNode(TreeToCheck* node, TreeToCheck** toTr
             gLiveNodes.fetch_sub(1);
             return;
         }
-        place = sortsBefore(node->info.originalName, (*place)->info.originalName) ? &(*place)->left
+        place = sortsBefore(node->info.originalName(), (*place)->info.originalName()) ? &(*place)->left
                                                                                   : &(*place)->right;
     }
     *place = node;
@@ -181,7 +181,7 @@ int16_t QVSVSearchController::findSameFolder(TreeToCheck* node, TreeToCheck* toT
     for (TreeToCheck* at = toTree; at;) {
         if (at->info.ref == node->info.ref)
             return -2;
-        at = sortsBefore(node->info.originalName, at->info.originalName) ? at->left : at->right;
+        at = sortsBefore(node->info.originalName(), at->info.originalName()) ? at->left : at->right;
     }
     return 0;
 }

@@ -191,9 +191,9 @@ bool QVSVSearchController::processLibraryRecordRef(const pl::FSRef& ref, int16_t
         dropLibraryData();
         return true;
     }
-    item.originalName = name;
-    item.songInfo = songInfo;
-    item.appSuppInfo = appSuppInfo;
+    item.setOriginalName(name);
+    item.setSongInfo(songInfo);
+    item.setAppSuppInfo(appSuppInfo);
     processFileItem(std::move(item));
     return true;
 }

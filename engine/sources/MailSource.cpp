@@ -177,7 +177,7 @@ void QVSVSearchController::processMailFilePath(const QString& path, const QVaria
     item.ref = ref;
     if (!setCurrVariables(&item, info, sorvaneLabel))
         return;
-    item.originalName = name;
+    item.setOriginalName(name);
     setMailFileInfo(mailInfo, &item);
     item.isMail = 1;
     processFileItem(std::move(item));
@@ -193,7 +193,7 @@ void QVSVSearchController::setMailFileInfo(const QVariantMap& info, SearchItemIn
         appInfo->messageSize = mailMessageSizeWithoutXML(item->ref, &appInfo->messageCharsCount);
     else
         appInfo->messageSize = uint32_t(item->dataSize);
-    item->appSuppInfo = appInfo;
+    item->setAppSuppInfo(appInfo);
 }
 
 uint32_t QVSVSearchController::mailMessageSizeWithoutXML(const pl::FSRef& ref, uint16_t* charCount)

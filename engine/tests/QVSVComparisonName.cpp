@@ -50,9 +50,9 @@ bool QVSVComparisonName::nameForSearch(const QString& name, SearchItemInfo* item
         if (extensionNeeded) {
             const QString extension = pathExtension(source);
             if (!extension.isEmpty()) {
-                itemInfo->extension = extension;
+                itemInfo->setExtension(extension);
             } else {
-                itemInfo->extension = QString();
+                itemInfo->setExtension(QString());
                 if (criteria.releaseItemNedeed()) {
                     itemInfo->name = QString();
                     return false;

@@ -49,7 +49,7 @@ TreeToCheck* makeNode(const QString& path, uint64_t dataSize)
     node->info.ref.path = path;
     node->info.ref.valid = true;
     node->info.dataSize = dataSize;
-    node->info.originalName = path.section(u'/', -1);
+    node->info.setOriginalName(path.section(u'/', -1));
     return node;
 }
 
@@ -68,15 +68,15 @@ RecordingDelegate::~RecordingDelegate()
 void RecordingDelegate::releaseUnusedMemoryItem(SearchItemInfo* item)
 {
     ++releasedCount;
-    item->originalName = QString();
+    item->setOriginalName(QString());
     item->name = QString();
-    item->extension = QString();
-    delete item->songInfo;
-    item->songInfo = nullptr;
-    delete item->appSuppInfo;
-    item->appSuppInfo = nullptr;
-    delete item->exifInfo;
-    item->exifInfo = nullptr;
+    item->setExtension(QString());
+    delete item->songInfo();
+    item->setSongInfo(nullptr);
+    delete item->appSuppInfo();
+    item->setAppSuppInfo(nullptr);
+    delete item->exifInfo();
+    item->setExifInfo(nullptr);
 }
 
 namespace {

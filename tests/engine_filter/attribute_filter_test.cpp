@@ -30,7 +30,7 @@ struct FilterCase {
 SearchItemInfo fileNamed(const QString& name)
 {
     SearchItemInfo item;
-    item.originalName = name;
+    item.setOriginalName(name);
     item.dataSize = 100;
     item.permissions.mode = 0644;
     return item;
@@ -44,7 +44,7 @@ void runCases(const std::vector<FilterCase>& cases)
         SearchItemInfo item = fileNamed(QStringLiteral("notes.txt"));
         c.item(item);
         EXPECT_EQ(QVSVAttributeFilter(host).checkForNoSameUniqueCriteria(&item), c.passes) << c.label;
-        delete item.exifInfo;
+        delete item.exifInfo();
     }
 }
 
@@ -68,7 +68,7 @@ TEST(AttributeFilter, NameOperatorsIgnoreCaseButCountAccents)
             c.*op = true;
         };
     };
-    auto named = [](const QString& n) { return [n](SearchItemInfo& i) { i.originalName = n; }; };
+    auto named = [](const QString& n) { return [n](SearchItemInfo& i) { i.setOriginalName(n); }; };
     using C = QVSVSearchCriteria;
     runCases({
         {"contains, other case", name("PORT", &C::isNameContains), named("Report.doc"), true},
@@ -107,10 +107,10 @@ TEST(AttributeFilter, VisibilityByDotNameAndInvisibleFlag)
     auto visible = [](QVSVSearchCriteria& c) { c.isVisible = true; };
     auto invisible = [](QVSVSearchCriteria& c) { c.isInvisible = true; };
     auto both = [](QVSVSearchCriteria& c) { c.isVisible = c.isInvisible = true; };
-    auto dotFile = [](SearchItemInfo& i) { i.originalName = QStringLiteral(".profile"); };
+    auto dotFile = [](SearchItemInfo& i) { i.setOriginalName(QStringLiteral(".profile")); };
     auto flagged = [](SearchItemInfo& i) { i.fInfo.finderFlags = 0x4000; };
     auto plain = [](SearchItemInfo&) {};
-    auto emptyName = [](SearchItemInfo& i) { i.originalName = QStringLiteral(""); };
+    auto emptyName = [](SearchItemInfo& i) { i.setOriginalName(QStringLiteral("")); };
     runCases({
         {"visible only, dot file", visible, dotFile, false},
         {"visible only, invisible flag", visible, flagged, false},
@@ -283,7 +283,7 @@ TEST(AttributeFilter, KindsCreatorAndCompressedFiles)
         const pl::OSType code = fourCharCode(type);
         return [code, name](SearchItemInfo& i) {
             i.fInfo.fileType = code;
-            i.originalName = name;
+            i.setOriginalName(name);
         };
     };
     auto kind = [](bool QVSVSearchCriteria::*which, bool is) {
@@ -348,7 +348,7 @@ TEST(AttributeFilter, TypeAndExtensionAreAlternatives)
         const pl::OSType code = fourCharCode(type);
         return [code, name](SearchItemInfo& i) {
             i.fInfo.fileType = code;
-            i.originalName = name;
+            i.setOriginalName(name);
         };
     };
     auto extensionOnly = [](bool is) {
@@ -398,7 +398,7 @@ TEST(AttributeFilter, SpecialPhotoAndMusicStepsAskTheirOwners)
     EXPECT_TRUE(filter.checkForNoSameUniqueCriteria(&app));
     EXPECT_FALSE(filter.checkForNoSameUniqueCriteria(&prefs));
     host.collectAppTerminated = true;
-    host.unusedPrefs = [](SearchItemInfo* i) { return i->originalName.endsWith(QStringLiteral(".plist")); };
+    host.unusedPrefs = [](SearchItemInfo* i) { return i->originalName().endsWith(QStringLiteral(".plist")); };
     EXPECT_TRUE(filter.checkForNoSameUniqueCriteria(&prefs));
 
     FakeItemHost photo;
@@ -411,13 +411,13 @@ TEST(AttributeFilter, SpecialPhotoAndMusicStepsAskTheirOwners)
         options = o;
         return new ExifInfo;
     };
-    photo.exif = [](SearchItemInfo* i) { return i->exifInfo != nullptr; };
+    photo.exif = [](SearchItemInfo* i) { return i->exifInfo() != nullptr; };
     SearchItemInfo image = fileNamed(QStringLiteral("a.jpg"));
     EXPECT_TRUE(QVSVAttributeFilter(photo).checkForNoSameUniqueCriteria(&image));
     EXPECT_TRUE(QVSVAttributeFilter(photo).checkForNoSameUniqueCriteria(&image));
     EXPECT_EQ(reads, 1) << "the properties read once stay with the record";
     EXPECT_EQ(options, 7);
-    delete image.exifInfo;
+    delete image.exifInfo();
     photo.readExif = nullptr;
     SearchItemInfo unreadable = fileNamed(QStringLiteral("b.jpg"));
     EXPECT_FALSE(QVSVAttributeFilter(photo).checkForNoSameUniqueCriteria(&unreadable));

@@ -207,7 +207,7 @@ void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<
 {
     const SearchItemInfo& info = node.info;
     fsRef = info.ref;
-    name_ = info.originalName();
+    name_ = info.originalName;
     dateModified_ = info.dateMod;
     dateCreated_ = info.dateCreated;
     type_ = info.fInfo.fileType;

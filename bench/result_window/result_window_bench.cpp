@@ -45,10 +45,10 @@ QVariantMap makeResult(int items, QVSVSearchController& engine)
             counter = new uint64_t(2);
         }
         node->groupCount = counter;
-        node->info.setOriginalName(QStringLiteral("file_%1.%2").arg(i % 99991, 6, 10, QLatin1Char('0')).arg(i % 7 ? "dat" : "txt"));
+        node->info.originalName = QStringLiteral("file_%1.%2").arg(i % 99991, 6, 10, QLatin1Char('0')).arg(i % 7 ? "dat" : "txt");
         node->info.dataSize = uint64_t(1000 + (group * 7919) % 5000000);
         node->info.dateMod = uint32_t(3'600'000'000u + (i * 37) % 100000000);
-        node->info.ref.path = QStringLiteral("/bench/tree/dir_%1/%2").arg(i / 100).arg(node->info.originalName());
+        node->info.ref.path = QStringLiteral("/bench/tree/dir_%1/%2").arg(i / 100).arg(node->info.originalName);
         head = new ArrayCStyle{node, head};
     }
     QVariantMap info;

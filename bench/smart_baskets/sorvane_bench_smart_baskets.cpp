@@ -127,7 +127,7 @@ int main(int argc, char* argv[])
             file.close();
             TreeToCheck node;
             node.info.ref = pl::makeFSRef(path);
-            node.info.setOriginalName(path.section(u'/', -1));
+            node.info.originalName = path.section(u'/', -1);
             node.info.dataSize = 4096;
             node.info.label = int16_t(member);
             node.groupId = uint32_t(group);

@@ -95,7 +95,7 @@ int16_t DuplicateTree::compareForSameUnique(TreeToCheck* first, TreeToCheck* sec
 
     if (c.isSameName || c.isUniqueName) {
         keyed = true;
-        if ((r = compareForSameString(t.name, n.name)))
+        if ((r = compareForSameString(t.name(), n.name())))
             return r;
     }
     if (c.isSameModified || c.isUniqueModified) {

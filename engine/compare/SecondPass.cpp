@@ -63,7 +63,7 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
         gLiveQueueCells.fetch_sub(1);
         if (cell->nameInPath)
             item_name::restoreDerivableName(cell->info);
-        if (cell->info.originalName().isNull()) {
+        if (cell->info.originalName.isNull()) {
             // A record without a name cannot be tested: it is freed, and the cells behind it go on.
             releaseUnusedMemoryItem(&cell->info);
             delete cell;

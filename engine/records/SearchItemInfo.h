@@ -71,20 +71,17 @@ struct ExifInfo {
     int16_t subsecond = 0;
 };
 
-// The fields of an item that most items leave empty: a library or mail item's own name, the extension
-// of a name compared without it, and the sub-records. Held apart from the item (see HeldApart), so that
-// the many plain files of a content search carry none of them.
+// The fields of an item that most items leave empty: the name as a name criterion compares it, the
+// extension of a name compared without it, and the sub-records. Held apart from the item (see
+// HeldApart), so that the many plain files of a content search carry none of them.
 struct SearchItemExtras {
-    QString originalName;
+    QString name;
     QString extension;
     SongInfo* songInfo = nullptr;
     AppSuppInfo* appSuppInfo = nullptr;
     ExifInfo* exifInfo = nullptr;
 
-    bool isNull() const
-    {
-        return originalName.isNull() && extension.isNull() && !songInfo && !appSuppInfo && !exifInfo;
-    }
+    bool isNull() const { return name.isNull() && extension.isNull() && !songInfo && !appSuppInfo && !exifInfo; }
 };
 
 // One item: file, folder, package, library track, photo or mail message. Copied by value between the
@@ -100,15 +97,15 @@ struct SearchItemInfo {
     int32_t packagesitemsCount = 0;
     uint32_t dateMod = 0;      // local wall-clock seconds since 1904
     uint32_t dateCreated = 0;  // same form
-    CompactString name;        // the name as the name criterion compares it
+    CompactString originalName;
 
-    const QString& originalName() const { return extras.get().originalName; }
+    const QString& name() const { return extras.get().name; }  // the name as the name criterion compares it
     const QString& extension() const { return extras.get().extension; }
     SongInfo* songInfo() const { return extras.get().songInfo; }
     AppSuppInfo* appSuppInfo() const { return extras.get().appSuppInfo; }
     ExifInfo* exifInfo() const { return extras.get().exifInfo; }
 
-    void setOriginalName(QString text) { setExtra(&SearchItemExtras::originalName, std::move(text)); }
+    void setName(QString text) { setExtra(&SearchItemExtras::name, std::move(text)); }
     void setExtension(QString text) { setExtra(&SearchItemExtras::extension, std::move(text)); }
     void setSongInfo(SongInfo* song) { setExtra(&SearchItemExtras::songInfo, song); }
     void setAppSuppInfo(AppSuppInfo* info) { setExtra(&SearchItemExtras::appSuppInfo, info); }

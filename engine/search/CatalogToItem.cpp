@@ -104,8 +104,8 @@ uint32_t QVSVSearchController::macDate(const pl::CatalogTime& time) const
 
 bool QVSVSearchController::setCurrVariables(SearchItemInfo* item, const pl::CatalogInfo& info, int16_t sorvaneLabel)
 {
-    item->setOriginalName(QString());
-    item->name = QString();
+    item->originalName = QString();
+    item->setName(QString());
     item->setExtension(QString());
     item->setSongInfo(nullptr);
     item->setAppSuppInfo(nullptr);

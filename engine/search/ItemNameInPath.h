@@ -45,20 +45,20 @@ inline QString sharedLastPathComponent(const QString& path)
 // Drops originalName when the path gives it back exactly; true when dropped.
 inline bool dropDerivableName(SearchItemInfo& item)
 {
-    if (item.originalName().isEmpty() || item.originalName() != lastPathComponent(item.ref.path))
+    if (item.originalName.isEmpty() || item.originalName != lastPathComponent(item.ref.path))
         return false;
-    item.setOriginalName(QString());
+    item.originalName = QString();
     return true;
 }
 
 // Gives a name dropped by dropDerivableName back; a present name is left alone.
 inline void restoreDerivableName(SearchItemInfo& item)
 {
-    if (!item.originalName().isNull())
+    if (!item.originalName.isNull())
         return;
     const qsizetype start = lastComponentStart(item.ref.path);
     if (start < item.ref.path.size())
-        item.setOriginalName(sharedTail(item.ref.path, start));
+        item.originalName = sharedTail(item.ref.path, start);
 }
 
 }  // namespace item_name

@@ -92,8 +92,8 @@ void QVSVSearchController::releaseUnusedMemoryItem(SearchItemInfo* item)
 {
     if (!item)
         return;
-    item->setOriginalName(QString());
-    item->name = QString();
+    item->originalName = QString();
+    item->setName(QString());
     item->setExtension(QString());
     delete item->songInfo();
     item->setSongInfo(nullptr);
@@ -164,7 +164,7 @@ void QVSVSearchController::addFolderToNode(TreeToCheck* node, TreeToCheck** toTr
             gLiveNodes.fetch_sub(1);
             return;
         }
-        place = sortsBefore(node->info.originalName(), (*place)->info.originalName()) ? &(*place)->left
+        place = sortsBefore(node->info.originalName, (*place)->info.originalName) ? &(*place)->left
                                                                                   : &(*place)->right;
     }
     *place = node;
@@ -181,7 +181,7 @@ int16_t QVSVSearchController::findSameFolder(TreeToCheck* node, TreeToCheck* toT
     for (TreeToCheck* at = toTree; at;) {
         if (at->info.ref == node->info.ref)
             return -2;
-        at = sortsBefore(node->info.originalName(), at->info.originalName()) ? at->left : at->right;
+        at = sortsBefore(node->info.originalName, at->info.originalName) ? at->left : at->right;
     }
     return 0;
 }

@@ -191,7 +191,7 @@ bool QVSVSearchController::processLibraryRecordRef(const pl::FSRef& ref, int16_t
         dropLibraryData();
         return true;
     }
-    item.setOriginalName(name);
+    item.originalName = name;
     item.setSongInfo(songInfo);
     item.setAppSuppInfo(appSuppInfo);
     processFileItem(std::move(item));

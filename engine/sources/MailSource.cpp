@@ -177,7 +177,7 @@ void QVSVSearchController::processMailFilePath(const QString& path, const QVaria
     item.ref = ref;
     if (!setCurrVariables(&item, info, sorvaneLabel))
         return;
-    item.setOriginalName(name);
+    item.originalName = name;
     setMailFileInfo(mailInfo, &item);
     item.isMail = 1;
     processFileItem(std::move(item));

@@ -51,7 +51,7 @@ SearchItemInfo probeFor(const pl::FSRef& ref)
 {
     SearchItemInfo probe;
     probe.ref = ref;
-    probe.setOriginalName(QFileInfo(ref.path).fileName());
+    probe.originalName = QFileInfo(ref.path).fileName();
     return probe;
 }
 
@@ -140,7 +140,7 @@ void QVSVSearchController::setiTunesSongInfo(const QVariantMap& record, char whi
         if (pl::readFinderInfo(info->ref.path, &finderInfo) == pl::kNoErr)
             info->fInfo.fileType = finderInfo.fileType;
         if (isAACFile(info))
-            tags->songDurationWithFSRef(info->ref, song, QVSVComparisonName::pathExtension(info->originalName()));
+            tags->songDurationWithFSRef(info->ref, song, QVSVComparisonName::pathExtension(info->originalName));
     }
     song->isSyncSong = 1;
     info->setSongInfo(song);

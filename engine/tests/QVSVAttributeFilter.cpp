@@ -77,7 +77,7 @@ bool QVSVAttributeFilter::compareStrings(const QString& itemString, const QStrin
 
 bool QVSVAttributeFilter::nameForSearch(SearchItemInfo* item) const
 {
-    return QVSVComparisonName(criteria, host.fileUtility()).nameForSearch(item->originalName(), item);
+    return QVSVComparisonName(criteria, host.fileUtility()).nameForSearch(item->originalName, item);
 }
 
 bool QVSVAttributeFilter::checkPermissions(const FSPermissionInfo& permissions) const
@@ -111,7 +111,7 @@ bool QVSVAttributeFilter::passesVisibility(const SearchItemInfo& item) const
 {
     if (criteria.isVisible == criteria.isInvisible)
         return true;
-    const bool dotName = item.originalName().startsWith(QLatin1Char('.'));
+    const bool dotName = item.originalName.get().startsWith(QLatin1Char('.'));
     const bool hidden = dotName || (item.fInfo.finderFlags & kInvisibleBit) != 0;
     return criteria.isVisible ? !hidden : hidden;
 }
@@ -220,17 +220,17 @@ bool QVSVAttributeFilter::passesName(SearchItemInfo* item) const
     const auto& c = criteria;
     using Op = StringOperator;
     if (c.isNameContains)
-        return compareStrings(item->name, c.name, Op::Contains);
+        return compareStrings(item->name(), c.name, Op::Contains);
     if (c.isNameStart)
-        return compareStrings(item->name, c.name, Op::Starts);
+        return compareStrings(item->name(), c.name, Op::Starts);
     if (c.isNameEnd)
-        return compareStrings(item->name, c.name, Op::Ends);
+        return compareStrings(item->name(), c.name, Op::Ends);
     if (c.isNameIs)
-        return compareStrings(item->name, c.name, Op::Is);
+        return compareStrings(item->name(), c.name, Op::Is);
     if (c.nameIsNot)
-        return compareStrings(item->name, c.name, Op::IsNot);
+        return compareStrings(item->name(), c.name, Op::IsNot);
     if (c.nameDoesntContains)
-        return compareStrings(item->name, c.name, Op::DoesntContain);
+        return compareStrings(item->name(), c.name, Op::DoesntContain);
     return true;
 }
 

@@ -33,7 +33,7 @@ QVSVItemProcessing::QVSVItemProcessing(ItemTestHost& host) : host(host) {}
 void QVSVItemProcessing::processFolderItem(SearchItemInfo item)
 {
     if (host.searchCriteria().excludeFolder) {
-        item.setOriginalName(QString());
+        item.originalName = QString();
         return;
     }
     performTestOneForItem(std::move(item));
@@ -43,7 +43,7 @@ void QVSVItemProcessing::processFileItem(SearchItemInfo item)
 {
     const auto& criteria = host.searchCriteria();
     if (criteria.isFolderEmpty || criteria.isFolderNotEmpty) {
-        item.setOriginalName(QString());
+        item.originalName = QString();
         return;
     }
     performTestOneForItem(std::move(item));
@@ -82,7 +82,7 @@ void QVSVItemProcessing::performTestOneForItem(SearchItemInfo item)
         return;
     }
 
-    if (!nameForSearch(item.originalName(), &item)) {
+    if (!nameForSearch(item.originalName, &item)) {
         host.releaseUnusedMemoryItem(&item);
         return;
     }

@@ -62,9 +62,9 @@ QVSVMusicFilter::QVSVMusicFilter(const QVSVSearchCriteria& searchCriteria, const
 
 QString QVSVMusicFilter::extensionOf(SearchItemInfo* item) const
 {
-    QVSVComparisonName(criteria, fileUtility).nameForSearch(item->originalName(), item);
+    QVSVComparisonName(criteria, fileUtility).nameForSearch(item->originalName, item);
     // Criteria that need no extension leave it out of the record; the kind tests still need it.
-    return item->extension().isEmpty() ? QVSVComparisonName::pathExtension(item->originalName()) : item->extension();
+    return item->extension().isEmpty() ? QVSVComparisonName::pathExtension(item->originalName) : item->extension();
 }
 
 bool QVSVMusicFilter::isAACFile(SearchItemInfo* item) const

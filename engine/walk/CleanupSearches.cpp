@@ -217,7 +217,7 @@ bool QVSVSearchController::startCheckForEmptyFolder(SearchItemInfo* item)
     item->ref = ref;
     if (!setCurrVariables(item, info, label))
         return false;
-    item->setOriginalName(QFileInfo(topmost).fileName());
+    item->originalName = QFileInfo(topmost).fileName();
     return true;
 }
 
@@ -267,7 +267,7 @@ void QVSVSearchController::doCheckEmptyFoldersAfterTrashed()
         SearchItemInfo item;
         item.ref = ref;
         if (setCurrVariables(&item, info, kLabelAfterTrashing)) {
-            item.setOriginalName(QFileInfo(ref.path).fileName());
+            item.originalName = QFileInfo(ref.path).fileName();
             processFolderItem(std::move(item));
         }
     }
@@ -322,7 +322,7 @@ bool QVSVSearchController::isUnusedPreferences(SearchItemInfo* item)
 {
     if (QVSVItemProcessing::isntRight(item))
         return false;
-    QVSVComparisonName(criteria, fileUtility()).nameForSearch(item->originalName(), item);
+    QVSVComparisonName(criteria, fileUtility()).nameForSearch(item->originalName, item);
     int status = ApplicationLookup::kNoErr;
     for (SearchItemInfo* application : applsForUnusedPrefs) {
         if (item->extension().isEmpty()) {
@@ -330,7 +330,7 @@ bool QVSVSearchController::isUnusedPreferences(SearchItemInfo* item)
                 return false;
             status = applicationLookup->applicationForItem(item->ref.path);
         } else if (item->extension() == kPreferenceExtension) {
-            status = applicationLookup->findApplicationForInfo(application->fInfo.fileCreator, item->name,
+            status = applicationLookup->findApplicationForInfo(application->fInfo.fileCreator, item->name(),
                                                                {application});
         } else {
             status = applicationLookup->applicationForItem(item->ref.path);

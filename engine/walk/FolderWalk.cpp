@@ -97,7 +97,7 @@ bool QVSVSearchController::prepareEntry(const pl::DirectoryReader::Entry& entry,
     item->ref = entryRef(entry, entryPath(folderPath, entry.name));
     if (!setCurrVariables(item, entry.info, label))
         return false;
-    item->setOriginalName(item_name::sharedLastPathComponent(item->ref.path));
+    item->originalName = item_name::sharedLastPathComponent(item->ref.path);
     return true;
 }
 
@@ -291,7 +291,7 @@ bool QVSVSearchController::checkThreadItem(const ThreadInfo& info)
     item.ref = info.ref;
     if (!setCurrVariables(&item, info.catInfo, info.label))
         return true;
-    item.setOriginalName(pl::decodeNativePath(info.name));
+    item.originalName = pl::decodeNativePath(info.name);
     if (item.isPackage) {
         processFileItem(std::move(item));
         return true;
@@ -368,7 +368,7 @@ void QVSVSearchController::teardownQueue()
         gLiveQueueCells.fetch_sub(1);
         if (cell->nameInPath)
             item_name::restoreDerivableName(cell->info);
-        if (!cell->info.originalName().isNull()) {
+        if (!cell->info.originalName.isNull()) {
             SearchItemInfo item = std::move(cell->info);
             delete cell;
             secondTestForItem(std::move(item));

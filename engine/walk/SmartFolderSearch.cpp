@@ -147,7 +147,7 @@ void QVSVSearchController::doQuerySearch(SmartFolderQueryRef query, int16_t sorv
                     SearchItemInfo item;
                     item.ref = ref;
                     if (setCurrVariables(&item, info, sorvaneLabel)) {
-                        item.setOriginalName(QFileInfo(ref.path).fileName());
+                        item.originalName = QFileInfo(ref.path).fileName();
                         processFileItem(std::move(item));
                     }
                 }

@@ -14,7 +14,7 @@ using pl::fourCharCode;
 SearchItemInfo fileNamed(const QString& name, pl::OSType type = fourCharCode("????"))
 {
     SearchItemInfo item;
-    item.setOriginalName(name);
+    item.originalName = name;
     item.fInfo.fileType = type;
     return item;
 }

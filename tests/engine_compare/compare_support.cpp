@@ -49,7 +49,7 @@ TreeToCheck* makeNode(const QString& path, uint64_t dataSize)
     node->info.ref.path = path;
     node->info.ref.valid = true;
     node->info.dataSize = dataSize;
-    node->info.setOriginalName(path.section(u'/', -1));
+    node->info.originalName = path.section(u'/', -1);
     return node;
 }
 
@@ -68,8 +68,8 @@ RecordingDelegate::~RecordingDelegate()
 void RecordingDelegate::releaseUnusedMemoryItem(SearchItemInfo* item)
 {
     ++releasedCount;
-    item->setOriginalName(QString());
-    item->name = QString();
+    item->originalName = QString();
+    item->setName(QString());
     item->setExtension(QString());
     delete item->songInfo();
     item->setSongInfo(nullptr);

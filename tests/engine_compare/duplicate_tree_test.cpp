@@ -276,14 +276,14 @@ TEST(DuplicateTree, ComparatorChainKeys)
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
 
     criteria.isSameName = true;
-    one.info.name = QStringLiteral("Report.TXT");
-    two.info.name = QStringLiteral("report.txt");
+    one.info.setName(QStringLiteral("Report.TXT"));
+    two.info.setName(QStringLiteral("report.txt"));
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), 0);
-    two.info.name = QStringLiteral("r\u00E9port.txt");
+    two.info.setName(QStringLiteral("r\u00E9port.txt"));
     EXPECT_NE(tree.compareForSameUnique(&one, &two), 0);  // accents count
-    two.info.name = QStringLiteral("zeta");
+    two.info.setName(QStringLiteral("zeta"));
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), 1);  // greater newcomer: left
-    two.info.name = QString();
+    two.info.setName(QString());
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
     criteria.isSameName = false;
 

@@ -30,7 +30,7 @@ struct FilterCase {
 SearchItemInfo fileNamed(const QString& name)
 {
     SearchItemInfo item;
-    item.setOriginalName(name);
+    item.originalName = name;
     item.dataSize = 100;
     item.permissions.mode = 0644;
     return item;
@@ -68,7 +68,7 @@ TEST(AttributeFilter, NameOperatorsIgnoreCaseButCountAccents)
             c.*op = true;
         };
     };
-    auto named = [](const QString& n) { return [n](SearchItemInfo& i) { i.setOriginalName(n); }; };
+    auto named = [](const QString& n) { return [n](SearchItemInfo& i) { i.originalName = n; }; };
     using C = QVSVSearchCriteria;
     runCases({
         {"contains, other case", name("PORT", &C::isNameContains), named("Report.doc"), true},
@@ -107,10 +107,10 @@ TEST(AttributeFilter, VisibilityByDotNameAndInvisibleFlag)
     auto visible = [](QVSVSearchCriteria& c) { c.isVisible = true; };
     auto invisible = [](QVSVSearchCriteria& c) { c.isInvisible = true; };
     auto both = [](QVSVSearchCriteria& c) { c.isVisible = c.isInvisible = true; };
-    auto dotFile = [](SearchItemInfo& i) { i.setOriginalName(QStringLiteral(".profile")); };
+    auto dotFile = [](SearchItemInfo& i) { i.originalName = QStringLiteral(".profile"); };
     auto flagged = [](SearchItemInfo& i) { i.fInfo.finderFlags = 0x4000; };
     auto plain = [](SearchItemInfo&) {};
-    auto emptyName = [](SearchItemInfo& i) { i.setOriginalName(QStringLiteral("")); };
+    auto emptyName = [](SearchItemInfo& i) { i.originalName = QStringLiteral(""); };
     runCases({
         {"visible only, dot file", visible, dotFile, false},
         {"visible only, invisible flag", visible, flagged, false},
@@ -283,7 +283,7 @@ TEST(AttributeFilter, KindsCreatorAndCompressedFiles)
         const pl::OSType code = fourCharCode(type);
         return [code, name](SearchItemInfo& i) {
             i.fInfo.fileType = code;
-            i.setOriginalName(name);
+            i.originalName = name;
         };
     };
     auto kind = [](bool QVSVSearchCriteria::*which, bool is) {
@@ -348,7 +348,7 @@ TEST(AttributeFilter, TypeAndExtensionAreAlternatives)
         const pl::OSType code = fourCharCode(type);
         return [code, name](SearchItemInfo& i) {
             i.fInfo.fileType = code;
-            i.setOriginalName(name);
+            i.originalName = name;
         };
     };
     auto extensionOnly = [](bool is) {
@@ -398,7 +398,7 @@ TEST(AttributeFilter, SpecialPhotoAndMusicStepsAskTheirOwners)
     EXPECT_TRUE(filter.checkForNoSameUniqueCriteria(&app));
     EXPECT_FALSE(filter.checkForNoSameUniqueCriteria(&prefs));
     host.collectAppTerminated = true;
-    host.unusedPrefs = [](SearchItemInfo* i) { return i->originalName().endsWith(QStringLiteral(".plist")); };
+    host.unusedPrefs = [](SearchItemInfo* i) { return i->originalName.get().endsWith(QStringLiteral(".plist")); };
     EXPECT_TRUE(filter.checkForNoSameUniqueCriteria(&prefs));
 
     FakeItemHost photo;
@@ -431,7 +431,7 @@ TEST(AttributeFilter, SpecialPhotoAndMusicStepsAskTheirOwners)
     duration.song = [](SearchItemInfo*) { return true; };
     SearchItemInfo song = fileNamed(QStringLiteral("song.mp3"));
     EXPECT_TRUE(QVSVAttributeFilter(duration).checkForNoSameUniqueCriteria(&song));
-    EXPECT_TRUE(song.name.isNull()) << "the name is not looked at again";
+    EXPECT_TRUE(song.name().isNull()) << "the name is not looked at again";
     song.isPackage = 1;
     EXPECT_FALSE(QVSVAttributeFilter(duration).checkForNoSameUniqueCriteria(&song));
     duration.criteria.isSongTags = false;

@@ -53,9 +53,9 @@ public:
         ++released;
         delete item->exifInfo();
         item->setExifInfo(nullptr);
-        item->setOriginalName(QString());
+        item->originalName = QString();
+        item->setName(QString());
         item->setExtension(QString());
-        item->name = QString();
     }
     void pushItemToQueue(SearchItemInfo item) override
     {

@@ -24,7 +24,7 @@ SearchItemInfo recordForPath(const QString& path)
     SearchItemInfo item;
     const QFileInfo info(path);
     item.ref = pl::makeFSRef(path);
-    item.setOriginalName(QVSVItemProcessing::originalName(QFile::encodeName(info.fileName())));
+    item.originalName = QVSVItemProcessing::originalName(QFile::encodeName(info.fileName()));
     item.isDirectory = info.isDir() ? 1 : 0;
     item.dataSize = info.isDir() ? 0 : static_cast<uint64_t>(info.size());
     item.permissions.userID = info.ownerId();
@@ -60,7 +60,7 @@ TEST_F(ItemProcessing, FoldersAreDroppedBeforeTheFilterWhenExcluded)
     host.criteria.excludeFolder = false;
     processing.processFolderItem(record(QStringLiteral("Sub")));
     ASSERT_EQ(host.queue.size(), 1u);
-    EXPECT_EQ(host.queue[0].originalName(), QStringLiteral("Sub"));
+    EXPECT_EQ(host.queue[0].originalName, QStringLiteral("Sub"));
 }
 
 TEST_F(ItemProcessing, FilesAreDroppedInEmptyFolderSearches)
@@ -115,15 +115,15 @@ TEST_F(ItemProcessing, ComparisonNameIsNfkdAndComputedOnce)
     host.criteria.name = QStringLiteral("caf\u00e9").normalized(QString::NormalizationForm_KD);
     QVSVItemProcessing processing(host);
     SearchItemInfo item = record(QStringLiteral("caf\u00e9.txt"));
-    EXPECT_EQ(item.originalName(), QStringLiteral("caf\u00e9.txt")) << "the file name is decoded from UTF-8";
+    EXPECT_EQ(item.originalName, QStringLiteral("caf\u00e9.txt")) << "the file name is decoded from UTF-8";
     processing.processFileItem(item);
     ASSERT_EQ(host.queue.size(), 1u);
-    EXPECT_EQ(host.queue[0].name, QStringLiteral("cafe\u0301.txt"));
-    EXPECT_EQ(host.queue[0].originalName(), QStringLiteral("caf\u00e9.txt")) << "the shown name is kept as it is";
+    EXPECT_EQ(host.queue[0].name(), QStringLiteral("cafe\u0301.txt"));
+    EXPECT_EQ(host.queue[0].originalName, QStringLiteral("caf\u00e9.txt")) << "the shown name is kept as it is";
 
     SearchItemInfo again = host.queue[0];
     EXPECT_TRUE(processing.nameForSearch(QStringLiteral("other.rtf"), &again));
-    EXPECT_EQ(again.name, host.queue[0].name) << "a second call changes nothing";
+    EXPECT_EQ(again.name(), host.queue[0].name()) << "a second call changes nothing";
 }
 
 TEST_F(ItemProcessing, ExtensionsAndTheFilesThatLoseTheirName)
@@ -161,7 +161,7 @@ TEST_F(ItemProcessing, ExtensionsAndTheFilesThatLoseTheirName)
             EXPECT_EQ(h.itemsToCheck, 1u) << "custom search: counted once before the filter";
             continue;
         }
-        EXPECT_EQ(h.queue[0].name, QString::fromUtf8(c.name)) << c.file;
+        EXPECT_EQ(h.queue[0].name(), QString::fromUtf8(c.name)) << c.file;
         EXPECT_EQ(h.queue[0].extension(), QString::fromUtf8(c.extension)) << c.file;
     }
 }
@@ -172,7 +172,7 @@ TEST_F(ItemProcessing, LibraryFilesAreDroppedAfterTheFilter)
     host.isSame = true;
     host.criteria.excludeiTunesItems = true;
     host.libraryFiles = &tree;
-    host.isLibraryFile = [](const SearchItemInfo& i) { return i.originalName() == QStringLiteral("README"); };
+    host.isLibraryFile = [](const SearchItemInfo& i) { return i.originalName == QStringLiteral("README"); };
     QVSVItemProcessing processing(host);
     processing.processFileItem(record(QStringLiteral("README")));
     EXPECT_TRUE(host.queue.empty());
@@ -195,7 +195,7 @@ TEST_F(ItemProcessing, ConcurrentProducersKeepCountersExact)
     auto produce = [&] {
         for (int i = 0; i < 2000; ++i) {
             SearchItemInfo item;
-            item.setOriginalName(QStringLiteral("x"));
+            item.originalName = QStringLiteral("x");
             processing.processFileItem(item);
         }
     };
@@ -234,7 +234,7 @@ TEST(StringExpression, CutsTheTrailingCopyMarker)
     host.criteria.isNameIs = true;
     SearchItemInfo item;
     EXPECT_TRUE(processing.nameForSearch(QStringLiteral("Report 2.doc"), &item));
-    EXPECT_EQ(item.name, QStringLiteral("Report.doc"));
+    EXPECT_EQ(item.name(), QStringLiteral("Report.doc"));
     SearchItemInfo unnamed;
     EXPECT_FALSE(processing.nameForSearch(QString(), &unnamed));
 }

@@ -108,7 +108,7 @@ Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, Te
     const testing_support::SearchRun run = testing_support::runSearchToEnd(
         criteria, locations, delegate ? *delegate : local, [&](const TreeToCheck& node) {
             // Every found item reaches the result with its own name.
-            EXPECT_EQ(node.info.originalName(), QFileInfo(node.info.ref.path).fileName());
+            EXPECT_EQ(node.info.originalName, QFileInfo(node.info.ref.path).fileName());
             outcome.items.push_back(
                 {node.info.ref.path, node.groupId, node.groupCount ? *node.groupCount : 0, node.info.label});
         });
@@ -339,7 +339,7 @@ TEST(SearchController, NamelessQueueCellIsFreedAndDrainingGoesOn)
     QVSVSearchController engine;
     const int64_t cellsBefore = QVSVSearchController::liveQueueCellCount();
     SearchItemInfo named;
-    named.setOriginalName("named");
+    named.originalName = "named";
     engine.pushItemToQueue(named);
     engine.pushItemToQueue(SearchItemInfo());  // newest: taken first
     engine.secondTestProcess();
@@ -444,13 +444,13 @@ TEST(ItemNameInPath, DropsOnlyWhatThePathGivesBack)
     for (const Case& c : cases) {
         SearchItemInfo item;
         item.ref.path = c.path;
-        item.setOriginalName(c.name);
+        item.originalName = c.name;
         EXPECT_EQ(item_name::dropDerivableName(item), c.dropped) << qPrintable(c.path);
-        EXPECT_EQ(item.originalName().isNull(), c.dropped || c.name.isNull());
+        EXPECT_EQ(item.originalName.isNull(), c.dropped || c.name.isNull());
         if (c.dropped)
             item_name::restoreDerivableName(item);
-        EXPECT_EQ(item.originalName(), c.name);
-        EXPECT_EQ(item.originalName().isNull(), c.name.isNull());
+        EXPECT_EQ(item.originalName, c.name);
+        EXPECT_EQ(item.originalName.isNull(), c.name.isNull());
     }
 }
 
@@ -473,11 +473,11 @@ TEST(ItemNameInPath, SharedNameIsTheLastComponentAndOutlivesThePath)
         SearchItemInfo item;
         item.ref.path = c.path;
         item_name::restoreDerivableName(item);
-        EXPECT_EQ(item.originalName(), c.name) << qPrintable(c.path);
-        EXPECT_EQ(item.originalName().isNull(), c.name.isNull()) << qPrintable(c.path);
+        EXPECT_EQ(item.originalName, c.name) << qPrintable(c.path);
+        EXPECT_EQ(item.originalName.isNull(), c.name.isNull()) << qPrintable(c.path);
         if (c.name.isNull())
             continue;
-        EXPECT_EQ(item.originalName().utf16()[item.originalName().size()], u'\0');
+        EXPECT_EQ(item.originalName.get().utf16()[item.originalName.get().size()], u'\0');
         QString path = c.path;
         path.detach();
         QString name = item_name::sharedLastPathComponent(path);
@@ -488,7 +488,7 @@ TEST(ItemNameInPath, SharedNameIsTheLastComponentAndOutlivesThePath)
         EXPECT_EQ(path.left(path.size() - 1) + c.name.right(1), c.path);
         item.ref.path = QString();                   // the path goes: the name stays readable
         path = QString();
-        EXPECT_EQ(item.originalName(), c.name);
+        EXPECT_EQ(item.originalName, c.name);
         EXPECT_EQ(item_name::sharedLastPathComponent(QStringLiteral("/x/")), QLatin1String(""));
     }
 }

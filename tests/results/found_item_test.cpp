@@ -39,7 +39,7 @@ struct NodeSpec {
 TreeToCheck makeNode(const NodeSpec& spec)
 {
     TreeToCheck node;
-    node.info.setOriginalName(spec.name);
+    node.info.originalName = spec.name;
     node.info.dataSize = spec.size;
     node.info.isDirectory = spec.folder || spec.package;
     node.info.isPackage = spec.package;

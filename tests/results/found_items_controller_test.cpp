@@ -62,7 +62,7 @@ struct NodeSpec {
 QVSVFoundItemPtr addNode(QVSVFoundItemsController& model, const NodeSpec& spec)
 {
     TreeToCheck node;
-    node.info.setOriginalName(spec.name);
+    node.info.originalName = spec.name;
     node.groupId = spec.group;
     node.info.isDirectory = spec.folder || spec.package;
     node.info.isPackage = spec.package;
@@ -204,7 +204,7 @@ TEST_F(FoundItemsControllerTest, TrashedLibraryItemsAreCollectedPerLibrary)
     QVSVFoundItemsController model(nullptr, nullptr);
     auto mail = [&](const QString& id) {
         TreeToCheck node;
-        node.info.setOriginalName(id);
+        node.info.originalName = id;
         node.info.isMail = 1;
         AppSuppInfo app;
         app.info = QVariantMap{{"accountName", "acc"}, {"mailboxName", "Inbox"}, {"mailId", id}};

@@ -51,7 +51,7 @@ public:
             file.close();
             auto* node = new TreeToCheck;
             node->info.ref = pl::makeFSRef(path);
-            node->info.setOriginalName(QFileInfo(path).fileName());
+            node->info.originalName = QFileInfo(path).fileName();
             node->info.dataSize = uint64_t(it->bytes);
             node->info.dateMod = 3'786'000'000u + uint32_t(it->bytes);
             node->info.label = int16_t(it->relativePath.startsWith(QLatin1String("Backup")) ? 1 : 0);

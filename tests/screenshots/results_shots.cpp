@@ -47,7 +47,7 @@ public:
             file.close();
             auto* node = new TreeToCheck;
             node->info.ref = pl::makeFSRef(path);
-            node->info.setOriginalName(QFileInfo(path).fileName());
+            node->info.originalName = QFileInfo(path).fileName();
             node->info.dataSize = uint64_t(it->bytes);
             node->info.dateMod = 3'786'000'000u + uint32_t(it->bytes);
             node->info.label = int16_t(it->relativePath.startsWith(QLatin1String("Backup")) ? 1 : 0);
@@ -61,7 +61,7 @@ public:
             }
             if (!it->artist.isEmpty()) {
                 node->info.setSongInfo(new SongInfo);
-                node->info.songInfo()->songName = node->info.originalName().section(QLatin1Char('.'), 0, 0);
+                node->info.songInfo()->songName = node->info.originalName.get().section(QLatin1Char('.'), 0, 0);
                 node->info.songInfo()->artist = it->artist;
                 node->info.songInfo()->album = it->album;
                 node->info.songInfo()->genre = QStringLiteral("Jazz");

@@ -54,8 +54,8 @@ QVSVFoundItemPtr FoundItemFixture::make(const ItemSpec& spec)
         else
             QFile::remove(path);
     }
-    info.setOriginalName(QFileInfo(path).fileName());
-    info.name = info.originalName();
+    info.originalName = QFileInfo(path).fileName();
+    info.setName(info.originalName);
     info.dataSize = spec.size;
     info.dateMod = spec.dateModified;
     info.dateCreated = spec.dateCreated;
@@ -115,7 +115,7 @@ QVSVFoundItemList FoundItemFixture::makeLargeGroup(int32_t group, int count, uin
     file.close();
     TreeToCheck node;
     node.info.ref = pl::makeFSRef(path);
-    node.info.setOriginalName(QFileInfo(path).fileName());
+    node.info.originalName = QFileInfo(path).fileName();
     node.info.dataSize = size;
     node.groupId = uint32_t(group);
     QVSVFoundItemList items;

@@ -86,8 +86,8 @@ struct SearchItemExtras {
 
 // One item: file, folder, package, library track, photo or mail message. Copied by value between the
 // walk and the tests; a copy takes over the sub-records its pointers name, and whoever the hand-over
-// protocol names frees them (releaseUnusedMemoryItem). The item's own copy of their pointers and of
-// its strings is freed with it.
+// protocol names frees them (releaseUnusedMemoryItem). The item's strings and its own copy of those
+// pointers go with it.
 struct SearchItemInfo {
     uint64_t dataSize = 0;
     uint64_t resSize = 0;
@@ -97,8 +97,10 @@ struct SearchItemInfo {
     int32_t packagesitemsCount = 0;
     uint32_t dateMod = 0;      // local wall-clock seconds since 1904
     uint32_t dateCreated = 0;  // same form
-    CompactString originalName;
+    CompactString originalName;  // a walked item's shares its path's buffer (see ItemNameInPath.h)
 
+    // The fields held apart read as null while unset. A reference read here lasts until the item's next
+    // set call.
     const QString& name() const { return extras.get().name; }  // the name as the name criterion compares it
     const QString& extension() const { return extras.get().extension; }
     SongInfo* songInfo() const { return extras.get().songInfo; }

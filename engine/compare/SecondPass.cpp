@@ -61,9 +61,8 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
                 --longItemsQueued;
         }
         gLiveQueueCells.fetch_sub(1);
-        if (cell->nameInPath)
-            item_name::restoreDerivableName(cell->info);
-        if (cell->info.originalName.isNull()) {
+        const bool nameInPath = cell->nameInPath;  // such a name is never null once given back
+        if (!nameInPath && cell->info.originalName.isNull()) {
             // A record without a name cannot be tested: it is freed, and the cells behind it go on.
             releaseUnusedMemoryItem(&cell->info);
             delete cell;
@@ -71,7 +70,7 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
         }
         SearchItemInfo item = std::move(cell->info);
         delete cell;
-        secondTestForItem(std::move(item));
+        secondTestForItem(std::move(item), nameInPath);
 
         if (!mainCompleted && !isSearchSynchronize && oneWalkerIdle())
             break;  // the caller can hand the idle walker the next folder
@@ -82,8 +81,11 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
         collectAppIsTerminated = true;
 }
 
-void QVSVSearchController::secondTestForItem(SearchItemInfo item)
+void QVSVSearchController::secondTestForItem(SearchItemInfo item, bool nameInPath)
 {
+    const bool keptApart = criteria.isUnusedPrefsFile && !collectAppIsTerminated;
+    if (nameInPath && (keptApart || (!isSameSearch && !isUniqueSearch) || criteria.isNestedEmptied))
+        item_name::restoreDerivableName(item);
     uint32_t checked;
     {
         std::lock_guard<std::recursive_mutex> lock(progressLock);
@@ -91,7 +93,7 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item)
     }
     setItemsCheckedProgress(checked);
 
-    if (criteria.isUnusedPrefsFile && !collectAppIsTerminated) {
+    if (keptApart) {
         auto* copy = new (std::nothrow) SearchItemInfo(std::move(item));
         if (!copy)
             return;

@@ -211,7 +211,9 @@ public:
     // ---- second pass ----
     void secondTestProcess();
     void secondTestProcessWithArray(ItemInfoArrayCStyle** queueHead);
-    void secondTestForItem(SearchItemInfo item);
+    // nameInPath: the item's originalName was dropped on the way into the queue; it is given back where
+    // something reads it before the duplicate tree, which drops it again at once.
+    void secondTestForItem(SearchItemInfo item, bool nameInPath = false);
     // Hands the next queued items that will be compared with items of their size to the read-ahead.
     void planReadAhead();
     // The duration pass, on the walker that the final wait starts once the first tree is torn down.

@@ -220,27 +220,27 @@ void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<
     size_ = isDirectory_ ? 0 : info.dataSize + info.resSize;
     groupCount_ = int32_t(node.groupId);
     groupCounter = std::move(counter);
-    if (info.songInfo) {
+    if (info.songInfo()) {
         song = std::make_unique<SongFields>();
         library = std::make_unique<LibraryFields>();
-        takeSongRecord(*song, &library->trackID, *info.songInfo);
+        takeSongRecord(*song, &library->trackID, *info.songInfo());
         song->isSong = true;
     }
     isMailItem_ = info.isMail != 0;
-    if (info.appSuppInfo) {
+    if (info.appSuppInfo()) {
         if (!library)
             library = std::make_unique<LibraryFields>();
-        library->trackID = info.appSuppInfo->info;
+        library->trackID = info.appSuppInfo()->info;
         if (!isMailItem_) {
-            if (info.appSuppInfo->isAperture)
+            if (info.appSuppInfo()->isAperture)
                 isApertureItem_ = true;
             else
                 isPhotoItem_ = true;
         }
     }
-    if (info.exifInfo) {
+    if (info.exifInfo()) {
         image = std::make_unique<ImageFields>();
-        takeImageRecord(*image, *info.exifInfo, true);
+        takeImageRecord(*image, *info.exifInfo(), true);
         image->modelIsAlreadyTaken = image->camera.split(QStringLiteral(", ")).size() >= 2;
     }
     userFlag_ = false;

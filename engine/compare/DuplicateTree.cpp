@@ -95,7 +95,7 @@ int16_t DuplicateTree::compareForSameUnique(TreeToCheck* first, TreeToCheck* sec
 
     if (c.isSameName || c.isUniqueName) {
         keyed = true;
-        if ((r = compareForSameString(t.name, n.name)))
+        if ((r = compareForSameString(t.name(), n.name())))
             return r;
     }
     if (c.isSameModified || c.isUniqueModified) {
@@ -127,86 +127,86 @@ int16_t DuplicateTree::compareForSameUnique(TreeToCheck* first, TreeToCheck* sec
     }
     const bool musicKey = c.isSameYear || c.isUniqueYear || c.isSongNameSame || c.isSongNameUnique || c.isSameArtist
                           || c.isUniqueArtist || c.isSameAlbum || c.isUniqueAlbum || c.isSameGenre || c.isUniqueGenre;
-    if (musicKey && (!t.songInfo || !n.songInfo) && (c.isSameYear || c.isUniqueYear))
+    if (musicKey && (!t.songInfo() || !n.songInfo()) && (c.isSameYear || c.isUniqueYear))
         return -2;
     if (c.isSameYear || c.isUniqueYear) {
         keyed = true;
-        if ((r = compareForSameNumber(widened(leadingInteger(t.songInfo->year)),
-                                      widened(leadingInteger(n.songInfo->year)))))
+        if ((r = compareForSameNumber(widened(leadingInteger(t.songInfo()->year)),
+                                      widened(leadingInteger(n.songInfo()->year)))))
             return r;
     }
     if (c.isSameExtension || c.isUniqueExtension) {
         keyed = true;
-        if ((r = compareForSameString(t.extension, n.extension)))
+        if ((r = compareForSameString(t.extension(), n.extension())))
             return r;
     }
-    if (musicKey && (!t.songInfo || !n.songInfo))
+    if (musicKey && (!t.songInfo() || !n.songInfo()))
         return -2;
     if (c.isSongNameSame || c.isSongNameUnique) {
         keyed = true;
-        if ((r = compareForSameString(t.songInfo->songName, n.songInfo->songName)))
+        if ((r = compareForSameString(t.songInfo()->songName, n.songInfo()->songName)))
             return r;
     }
     if (c.isSameArtist || c.isUniqueArtist) {
         keyed = true;
-        if ((r = compareForSameString(t.songInfo->artist, n.songInfo->artist)))
+        if ((r = compareForSameString(t.songInfo()->artist, n.songInfo()->artist)))
             return r;
     }
     if (c.isSameAlbum || c.isUniqueAlbum) {
         keyed = true;
-        if ((r = compareForSameString(t.songInfo->album, n.songInfo->album)))
+        if ((r = compareForSameString(t.songInfo()->album, n.songInfo()->album)))
             return r;
     }
     if (c.isSameGenre || c.isUniqueGenre) {
         keyed = true;
-        if ((r = compareForSameString(t.songInfo->genre, n.songInfo->genre)))
+        if ((r = compareForSameString(t.songInfo()->genre, n.songInfo()->genre)))
             return r;
     }
     if ((c.isSameDuration || c.isUniqueDuration) && delegate_.isOnlyDuration()) {
         keyed = true;
-        if (!t.songInfo || !n.songInfo)
+        if (!t.songInfo() || !n.songInfo())
             return -2;
-        if ((r = compareSameTimeDuration(t.songInfo->duration, n.songInfo->duration)))
+        if ((r = compareSameTimeDuration(t.songInfo()->duration, n.songInfo()->duration)))
             return r;
     }
     const bool photoKey = c.isSameDateTaken || c.isUniqueDateTaken || c.isSameLocationTaken
                           || c.isUniqueLocationTaken || c.isSamePixelsSize || c.isUniquePixelsSize
                           || c.isSameCameraModel || c.isUniqueCameraModel;
-    if (photoKey && (!t.exifInfo || !n.exifInfo))
+    if (photoKey && (!t.exifInfo() || !n.exifInfo()))
         return -2;
     if (c.isSameDateTaken || c.isUniqueDateTaken) {
         keyed = true;
-        if (n.exifInfo->dateTaken == 0)
+        if (n.exifInfo()->dateTaken == 0)
             return -2;
-        if ((r = compareForSameNumber(t.exifInfo->dateTaken, n.exifInfo->dateTaken)))
+        if ((r = compareForSameNumber(t.exifInfo()->dateTaken, n.exifInfo()->dateTaken)))
             return r;
-        if ((r = compareForSameNumber(widened(t.exifInfo->subsecond), widened(n.exifInfo->subsecond))))
+        if ((r = compareForSameNumber(widened(t.exifInfo()->subsecond), widened(n.exifInfo()->subsecond))))
             return r;
     }
     if (c.isSameLocationTaken || c.isUniqueLocationTaken) {
         keyed = true;
-        if ((r = compareForSameString(t.exifInfo->latitudeRef, n.exifInfo->latitudeRef)))
+        if ((r = compareForSameString(t.exifInfo()->latitudeRef, n.exifInfo()->latitudeRef)))
             return r;
-        if ((r = compareForSameString(t.exifInfo->longitudeRef, n.exifInfo->longitudeRef)))
+        if ((r = compareForSameString(t.exifInfo()->longitudeRef, n.exifInfo()->longitudeRef)))
             return r;
-        if ((r = compareSameLocationTaken(t.exifInfo->latitude, n.exifInfo->latitude)))
+        if ((r = compareSameLocationTaken(t.exifInfo()->latitude, n.exifInfo()->latitude)))
             return r;
-        if ((r = compareSameLocationTaken(t.exifInfo->longitude, n.exifInfo->longitude)))
+        if ((r = compareSameLocationTaken(t.exifInfo()->longitude, n.exifInfo()->longitude)))
             return r;
     }
     if (c.isSamePixelsSize || c.isUniquePixelsSize) {
         keyed = true;
         // With neither side chosen the key does not order the items.
         if (c.isSameWidthPixelsSize
-            && (r = compareForSameNumber(widened(t.exifInfo->pixelWidth), widened(n.exifInfo->pixelWidth))))
+            && (r = compareForSameNumber(widened(t.exifInfo()->pixelWidth), widened(n.exifInfo()->pixelWidth))))
             return r;
         if (c.isSameHeightPixelsSize
-            && (r = compareForSameNumber(widened(t.exifInfo->pixelHeight), widened(n.exifInfo->pixelHeight))))
+            && (r = compareForSameNumber(widened(t.exifInfo()->pixelHeight), widened(n.exifInfo()->pixelHeight))))
             return r;
     }
     if (c.isSameCameraModel || c.isUniqueCameraModel) {
         keyed = true;
-        if ((r = compareForSameString(t.exifInfo->camera, n.exifInfo->camera)))
+        if ((r = compareForSameString(t.exifInfo()->camera, n.exifInfo()->camera)))
             return r;
     }
     if (c.isSameSize || c.isUniqueSize)
@@ -224,10 +224,10 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
     uint32_t messageSizeOne = 0, messageSizeTwo = 0;
     int16_t charsOne = 0, charsTwo = 0;
     if (t.isMail && n.isMail) {
-        messageSizeOne = t.appSuppInfo ? t.appSuppInfo->messageSize : 0;
-        messageSizeTwo = n.appSuppInfo ? n.appSuppInfo->messageSize : 0;
-        charsOne = t.appSuppInfo ? int16_t(t.appSuppInfo->messageCharsCount) : 0;
-        charsTwo = n.appSuppInfo ? int16_t(n.appSuppInfo->messageCharsCount) : 0;
+        messageSizeOne = t.appSuppInfo() ? t.appSuppInfo()->messageSize : 0;
+        messageSizeTwo = n.appSuppInfo() ? n.appSuppInfo()->messageSize : 0;
+        charsOne = t.appSuppInfo() ? int16_t(t.appSuppInfo()->messageCharsCount) : 0;
+        charsTwo = n.appSuppInfo() ? int16_t(n.appSuppInfo()->messageCharsCount) : 0;
         dataOne = messageSizeOne;
         dataTwo = messageSizeTwo;
     }

@@ -82,9 +82,8 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
 bool QVSVSearchController::secondTestForCell(ItemInfoArrayCStyle* cell, uint32_t* crcs)
 {
     gLiveQueueCells.fetch_sub(1);
-    if (cell->nameInPath)
-        item_name::restoreDerivableName(cell->info);
-    if (cell->info.originalName.isNull()) {
+    const bool nameInPath = cell->nameInPath;  // such a name is never null once given back
+    if (!nameInPath && cell->info.originalName.isNull()) {
         // A record without a name cannot be tested: it is freed, and the cells behind it go on.
         releaseUnusedMemoryItem(&cell->info);
         delete cell;
@@ -93,7 +92,7 @@ bool QVSVSearchController::secondTestForCell(ItemInfoArrayCStyle* cell, uint32_t
     }
     SearchItemInfo item = std::move(cell->info);
     delete cell;
-    secondTestForItem(std::move(item), crcs);
+    secondTestForItem(std::move(item), nameInPath, crcs);
     return true;
 }
 
@@ -240,8 +239,11 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
     return tookAny;
 }
 
-void QVSVSearchController::secondTestForItem(SearchItemInfo item, uint32_t* crcs)
+void QVSVSearchController::secondTestForItem(SearchItemInfo item, bool nameInPath, uint32_t* crcs)
 {
+    const bool keptApart = criteria.isUnusedPrefsFile && !collectAppIsTerminated;
+    if (nameInPath && (keptApart || (!isSameSearch && !isUniqueSearch) || criteria.isNestedEmptied))
+        item_name::restoreDerivableName(item);
     uint32_t checked;
     {
         std::lock_guard<std::recursive_mutex> lock(progressLock);
@@ -252,7 +254,7 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item, uint32_t* crcs
     // Sums read ahead are for the duplicate tree only.
     if (crcs && (criteria.isUnusedPrefsFile || (!isSameSearch && !isUniqueSearch)))
         releaseCRCsMemory(&crcs);
-    if (criteria.isUnusedPrefsFile && !collectAppIsTerminated) {
+    if (keptApart) {
         auto* copy = new (std::nothrow) SearchItemInfo(std::move(item));
         if (!copy)
             return;
@@ -374,16 +376,16 @@ void QVSVSearchController::collectSongsTime()
     const QVariantList answers = reader->songsTimeWithArray(paths);
     for (size_t i = 0; i < withPath.size() && i < size_t(answers.size()); ++i) {
         TreeToCheck* node = withPath[i];
-        if (!node->info.songInfo) {
-            node->info.songInfo = new (std::nothrow) SongInfo;
-            if (!node->info.songInfo)
+        if (!node->info.songInfo()) {
+            node->info.setSongInfo(new (std::nothrow) SongInfo);
+            if (!node->info.songInfo())
                 break;
-            reader->initializeSongInfo(node->info.songInfo);
+            reader->initializeSongInfo(node->info.songInfo());
         }
-        if (node->info.songInfo->duration == 0) {
+        if (node->info.songInfo()->duration == 0) {
             const QVariantMap answer = answers.at(qsizetype(i)).toMap();
-            node->info.songInfo->duration = answer.value(QVSVSongTagController::kDurationKey).toInt();
-            node->info.songInfo->bitRate = answer.value(QVSVSongTagController::kBitRateKey).toInt();
+            node->info.songInfo()->duration = answer.value(QVSVSongTagController::kDurationKey).toInt();
+            node->info.songInfo()->bitRate = answer.value(QVSVSongTagController::kBitRateKey).toInt();
         }
     }
     std::vector<TreeToCheck*> nodes;

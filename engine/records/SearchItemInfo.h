@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/records/HeldApart.h"
 #include "platform/fileref.h"
 
 #include <QString>
@@ -70,8 +71,23 @@ struct ExifInfo {
     int16_t subsecond = 0;
 };
 
+// The fields of an item that most items leave empty: the name as a name criterion compares it, the
+// extension of a name compared without it, and the sub-records. Held apart from the item (see
+// HeldApart), so that the many plain files of a content search carry none of them.
+struct SearchItemExtras {
+    QString name;
+    QString extension;
+    SongInfo* songInfo = nullptr;
+    AppSuppInfo* appSuppInfo = nullptr;
+    ExifInfo* exifInfo = nullptr;
+
+    bool isNull() const { return name.isNull() && extension.isNull() && !songInfo && !appSuppInfo && !exifInfo; }
+};
+
 // One item: file, folder, package, library track, photo or mail message. Copied by value between the
-// walk and the tests; a copy takes over the sub-records its pointers name.
+// walk and the tests; a copy takes over the sub-records its pointers name, and whoever the hand-over
+// protocol names frees them (releaseUnusedMemoryItem). The item's strings and its own copy of those
+// pointers go with it.
 struct SearchItemInfo {
     uint64_t dataSize = 0;
     uint64_t resSize = 0;
@@ -81,12 +97,22 @@ struct SearchItemInfo {
     int32_t packagesitemsCount = 0;
     uint32_t dateMod = 0;      // local wall-clock seconds since 1904
     uint32_t dateCreated = 0;  // same form
-    QString originalName;
-    QString extension;
-    SongInfo* songInfo = nullptr;
-    AppSuppInfo* appSuppInfo = nullptr;
-    ExifInfo* exifInfo = nullptr;
-    QString name;              // the name as the name criterion compares it
+    CompactString originalName;  // a walked item's shares its path's buffer (see ItemNameInPath.h)
+
+    // The fields held apart read as null while unset. A reference read here lasts until the item's next
+    // set call.
+    const QString& name() const { return extras.get().name; }  // the name as the name criterion compares it
+    const QString& extension() const { return extras.get().extension; }
+    SongInfo* songInfo() const { return extras.get().songInfo; }
+    AppSuppInfo* appSuppInfo() const { return extras.get().appSuppInfo; }
+    ExifInfo* exifInfo() const { return extras.get().exifInfo; }
+
+    void setName(QString text) { setExtra(&SearchItemExtras::name, std::move(text)); }
+    void setExtension(QString text) { setExtra(&SearchItemExtras::extension, std::move(text)); }
+    void setSongInfo(SongInfo* song) { setExtra(&SearchItemExtras::songInfo, song); }
+    void setAppSuppInfo(AppSuppInfo* info) { setExtra(&SearchItemExtras::appSuppInfo, info); }
+    void setExifInfo(ExifInfo* exif) { setExtra(&SearchItemExtras::exifInfo, exif); }
+
     int16_t label = 0;         // location label: -1 with a single location, else 0, 1, 2 ...
     char isMail = 0;
     char isLocked = 0;
@@ -94,4 +120,19 @@ struct SearchItemInfo {
     char isPackage = 0;
     char isApplication = 0;
     char isImageContent = 0;   // always 0 in this system
+
+private:
+    static bool isUnset(const QString& text) { return text.isNull(); }
+    template <class Record>
+    static bool isUnset(Record* record) { return record == nullptr; }
+
+    template <class Field, class Value>
+    void setExtra(Field SearchItemExtras::*field, Value&& value)
+    {
+        if (isUnset(value) && !extras.isSet())
+            return;  // nothing held, nothing to clear
+        extras.edit([&](SearchItemExtras& held) { held.*field = std::forward<Value>(value); });
+    }
+
+    HeldApart<SearchItemExtras> extras;
 };

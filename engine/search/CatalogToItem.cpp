@@ -105,11 +105,11 @@ uint32_t QVSVSearchController::macDate(const pl::CatalogTime& time) const
 bool QVSVSearchController::setCurrVariables(SearchItemInfo* item, const pl::CatalogInfo& info, int16_t sorvaneLabel)
 {
     item->originalName = QString();
-    item->name = QString();
-    item->extension = QString();
-    item->songInfo = nullptr;
-    item->appSuppInfo = nullptr;
-    item->exifInfo = nullptr;
+    item->setName(QString());
+    item->setExtension(QString());
+    item->setSongInfo(nullptr);
+    item->setAppSuppInfo(nullptr);
+    item->setExifInfo(nullptr);
     item->isMail = 0;
 
     const pl::FinderInfo& finder = info.finderInfo;

@@ -217,7 +217,9 @@ public:
     bool secondTestInBatches(bool withDuration);
     // One cell taken off the queue: tested, or freed (false) when it cannot be. crcs: its sums, read ahead.
     bool secondTestForCell(ItemInfoArrayCStyle* cell, uint32_t* crcs = nullptr);
-    void secondTestForItem(SearchItemInfo item, uint32_t* crcs = nullptr);
+    // nameInPath: the item's originalName was dropped on the way into the queue; it is given back where
+    // something reads it before the duplicate tree, which drops it again at once. crcs: its sums, read ahead.
+    void secondTestForItem(SearchItemInfo item, bool nameInPath = false, uint32_t* crcs = nullptr);
     // Hands the next queued items that will be compared with items of their size to the read-ahead.
     void planReadAhead();
     // The duration pass, on the walker that the final wait starts once the first tree is torn down.

@@ -93,14 +93,14 @@ void QVSVSearchController::releaseUnusedMemoryItem(SearchItemInfo* item)
     if (!item)
         return;
     item->originalName = QString();
-    item->name = QString();
-    item->extension = QString();
-    delete item->songInfo;
-    item->songInfo = nullptr;
+    item->setName(QString());
+    item->setExtension(QString());
+    delete item->songInfo();
+    item->setSongInfo(nullptr);
     // A mail item's message dictionary is a value inside info, released with it.
-    delete item->appSuppInfo;
-    item->appSuppInfo = nullptr;
-    item->exifInfo = releaseExifData(item->exifInfo);
+    delete item->appSuppInfo();
+    item->setAppSuppInfo(nullptr);
+    item->setExifInfo(releaseExifData(item->exifInfo()));
 }
 
 ExifInfo* QVSVSearchController::releaseExifData(ExifInfo* exif)

@@ -273,7 +273,7 @@ void QVSVSearchController::processApertureRefs()
             if (status == pl::kNoErr && idAlreadyExist(nodeId.node, nodeId.volume) == 0) {
                 SearchItemInfo info;
                 setApertureImagesInfo(identifier, &info);
-                if (!processLibraryRecordRef(ref, label, -2, false, nullptr, nullptr, info.appSuppInfo))
+                if (!processLibraryRecordRef(ref, label, -2, false, nullptr, nullptr, info.appSuppInfo()))
                     return;
             }
         }
@@ -451,8 +451,8 @@ void QVSVSearchController::setApertureImagesInfo(const QString& identifier, Sear
 {
     if (!item)
         return;
-    delete item->appSuppInfo;
-    item->appSuppInfo = nullptr;
+    delete item->appSuppInfo();
+    item->setAppSuppInfo(nullptr);
     if (identifier.isNull())
         return;
     auto* info = new (std::nothrow) AppSuppInfo;
@@ -460,5 +460,5 @@ void QVSVSearchController::setApertureImagesInfo(const QString& identifier, Sear
         return;
     info->isAperture = 1;
     info->info = identifier;
-    item->appSuppInfo = info;
+    item->setAppSuppInfo(info);
 }

@@ -192,8 +192,8 @@ bool QVSVSearchController::processLibraryRecordRef(const pl::FSRef& ref, int16_t
         return true;
     }
     item.originalName = name;
-    item.songInfo = songInfo;
-    item.appSuppInfo = appSuppInfo;
+    item.setSongInfo(songInfo);
+    item.setAppSuppInfo(appSuppInfo);
     processFileItem(std::move(item));
     return true;
 }

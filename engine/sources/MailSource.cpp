@@ -193,7 +193,7 @@ void QVSVSearchController::setMailFileInfo(const QVariantMap& info, SearchItemIn
         appInfo->messageSize = mailMessageSizeWithoutXML(item->ref, &appInfo->messageCharsCount);
     else
         appInfo->messageSize = uint32_t(item->dataSize);
-    item->appSuppInfo = appInfo;
+    item->setAppSuppInfo(appInfo);
 }
 
 uint32_t QVSVSearchController::mailMessageSizeWithoutXML(const pl::FSRef& ref, uint16_t* charCount)

@@ -90,7 +90,7 @@ void QVSVSearchController::processiTunesLocation(const QString& path, char which
             if (!excluding) {
                 SearchItemInfo probe = probeFor(ref);
                 setiTunesSongInfo(record, whichDB, &probe);
-                song = probe.songInfo;
+                song = probe.songInfo();
             }
             if (!processLibraryRecordRef(ref, sorvaneLabel, recordLabel(record, k::tLabel), excluding, nullptr, song))
                 return false;
@@ -143,7 +143,7 @@ void QVSVSearchController::setiTunesSongInfo(const QVariantMap& record, char whi
             tags->songDurationWithFSRef(info->ref, song, QVSVComparisonName::pathExtension(info->originalName));
     }
     song->isSyncSong = 1;
-    info->songInfo = song;
+    info->setSongInfo(song);
 }
 
 void QVSVSearchController::processiPhotoLocation(const QString& path, int16_t sorvaneLabel,
@@ -218,7 +218,7 @@ void QVSVSearchController::firstPassForiPhotoWithArray(const QVariantMap& workOr
                 SearchItemInfo probe = probeFor(ref);
                 setiPhotoImagesInfo(record, &probe);
                 if (!processLibraryRecordRef(ref, label, recordLabel(record, k::tLabel), false, nullptr, nullptr,
-                                             probe.appSuppInfo))
+                                             probe.appSuppInfo()))
                     break;
             }
         }
@@ -239,5 +239,5 @@ void QVSVSearchController::setiPhotoImagesInfo(const QVariantMap& record, Search
         data->info = record.value(image_keys::trackId);
         data->messageSize = 0;
     }
-    info->appSuppInfo = data;
+    info->setAppSuppInfo(data);
 }

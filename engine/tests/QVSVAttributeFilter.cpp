@@ -111,7 +111,7 @@ bool QVSVAttributeFilter::passesVisibility(const SearchItemInfo& item) const
 {
     if (criteria.isVisible == criteria.isInvisible)
         return true;
-    const bool dotName = item.originalName.startsWith(QLatin1Char('.'));
+    const bool dotName = item.originalName.get().startsWith(QLatin1Char('.'));
     const bool hidden = dotName || (item.fInfo.finderFlags & kInvisibleBit) != 0;
     return criteria.isVisible ? !hidden : hidden;
 }
@@ -169,7 +169,7 @@ bool QVSVAttributeFilter::passesKind(SearchItemInfo* item) const
         ofKind = isApplicationItem(*item);
     } else if (c.isKindFont) {
         nameForSearch(item);
-        ofKind = host.fileUtility().isFont(type, item->extension);
+        ofKind = host.fileUtility().isFont(type, item->extension());
     } else if (c.isKindDocument) {
         ofKind = !isOneOf(type, {fourCharCode("APPC"), fourCharCode("APPL"), fourCharCode("BNDL"), fourCharCode("COM "),
                                  fourCharCode("Comp"), fourCharCode("FFIL"), fourCharCode("INIT"), fourCharCode("LWFN"),
@@ -201,7 +201,7 @@ bool QVSVAttributeFilter::passesCompressed(SearchItemInfo* item) const
         || isOneOf(item->fInfo.fileCreator, {fourCharCode("DDF3"), fourCharCode("SITx"), fourCharCode("aust")}))
         return true;
     nameForSearch(item);
-    if (item->extension.isEmpty())
+    if (item->extension().isEmpty())
         return false;
     static const QStringList compressedExtensions{
         QStringLiteral("hqx"),   QStringLiteral("sea"),    QStringLiteral("uu"),    QStringLiteral("bin"),
@@ -210,7 +210,7 @@ bool QVSVAttributeFilter::passesCompressed(SearchItemInfo* item) const
         QStringLiteral("ustar"), QStringLiteral("bz2"),    QStringLiteral("tbz"),   QStringLiteral("tbz2"),
         QStringLiteral("gz"),    QStringLiteral("tgz"),    QStringLiteral("tar-gz"), QStringLiteral("Z"),
         QStringLiteral("z"),     QStringLiteral("taz"),    QStringLiteral("tar-z")};
-    return compressedExtensions.contains(item->extension, Qt::CaseSensitive);
+    return compressedExtensions.contains(item->extension(), Qt::CaseSensitive);
 }
 
 bool QVSVAttributeFilter::passesName(SearchItemInfo* item) const
@@ -220,17 +220,17 @@ bool QVSVAttributeFilter::passesName(SearchItemInfo* item) const
     const auto& c = criteria;
     using Op = StringOperator;
     if (c.isNameContains)
-        return compareStrings(item->name, c.name, Op::Contains);
+        return compareStrings(item->name(), c.name, Op::Contains);
     if (c.isNameStart)
-        return compareStrings(item->name, c.name, Op::Starts);
+        return compareStrings(item->name(), c.name, Op::Starts);
     if (c.isNameEnd)
-        return compareStrings(item->name, c.name, Op::Ends);
+        return compareStrings(item->name(), c.name, Op::Ends);
     if (c.isNameIs)
-        return compareStrings(item->name, c.name, Op::Is);
+        return compareStrings(item->name(), c.name, Op::Is);
     if (c.nameIsNot)
-        return compareStrings(item->name, c.name, Op::IsNot);
+        return compareStrings(item->name(), c.name, Op::IsNot);
     if (c.nameDoesntContains)
-        return compareStrings(item->name, c.name, Op::DoesntContain);
+        return compareStrings(item->name(), c.name, Op::DoesntContain);
     return true;
 }
 
@@ -243,9 +243,9 @@ bool QVSVAttributeFilter::passesUnusedPreferences(SearchItemInfo* item) const
 
 bool QVSVAttributeFilter::passesPhoto(SearchItemInfo* item) const
 {
-    if (!item->exifInfo)
-        item->exifInfo = host.exifInfoWithFSRef(item->ref, criteria.cameraTag);
-    if (!item->exifInfo)
+    if (!item->exifInfo())
+        item->setExifInfo(host.exifInfoWithFSRef(item->ref, criteria.cameraTag));
+    if (!item->exifInfo())
         return false;
     return host.checkForExif(item);
 }
@@ -353,12 +353,12 @@ bool QVSVAttributeFilter::checkForNoSameUniqueCriteria(SearchItemInfo* item) con
         bool passed;
         if (!nameForSearch(item)) {
             passed = false;
-        } else if (item->extension.isEmpty()) {
+        } else if (item->extension().isEmpty()) {
             if (c.isExtensionIs)
                 return false;
             passed = true;
         } else {
-            const bool matches = c.extensions.contains(item->extension, Qt::CaseSensitive);
+            const bool matches = c.extensions.contains(item->extension(), Qt::CaseSensitive);
             passed = !((c.isExtensionIs && !matches) || (c.isExtensionNot && matches));
         }
         if (!passed && !(typeTest && !failedTypeTest))

@@ -40,27 +40,27 @@ bool QVSVComparisonName::nameForSearch(const QString& name, SearchItemInfo* item
     const bool extensionNeeded = criteria.extensionNedeed();
     if (!extensionNeeded && !criteria.isName())
         return true;
-    if (itemInfo->name.isNull()) {
+    if (itemInfo->name().isNull()) {
         const QString source = criteria.isExcludeExpression ? stringExpression(name) : name;
         const QString compared = criteria.noExtensionCompare ? deletingPathExtension(source) : source;
         // Never null, also for an empty file name, so that the name is computed only once.
-        itemInfo->name = fileUtility.normalizeString(compared);
-        if (itemInfo->name.isNull())
-            itemInfo->name = QStringLiteral("");
+        itemInfo->setName(fileUtility.normalizeString(compared));
+        if (itemInfo->name().isNull())
+            itemInfo->setName(QStringLiteral(""));
         if (extensionNeeded) {
             const QString extension = pathExtension(source);
             if (!extension.isEmpty()) {
-                itemInfo->extension = extension;
+                itemInfo->setExtension(extension);
             } else {
-                itemInfo->extension = QString();
+                itemInfo->setExtension(QString());
                 if (criteria.releaseItemNedeed()) {
-                    itemInfo->name = QString();
+                    itemInfo->setName(QString());
                     return false;
                 }
             }
         }
     }
-    return !itemInfo->name.isNull();
+    return !itemInfo->name().isNull();
 }
 
 QString QVSVComparisonName::stringExpression(const QString& name) const

@@ -64,7 +64,7 @@ QString QVSVMusicFilter::extensionOf(SearchItemInfo* item) const
 {
     QVSVComparisonName(criteria, fileUtility).nameForSearch(item->originalName, item);
     // Criteria that need no extension leave it out of the record; the kind tests still need it.
-    return item->extension.isEmpty() ? QVSVComparisonName::pathExtension(item->originalName) : item->extension;
+    return item->extension().isEmpty() ? QVSVComparisonName::pathExtension(item->originalName) : item->extension();
 }
 
 bool QVSVMusicFilter::isAACFile(SearchItemInfo* item) const
@@ -191,12 +191,12 @@ bool QVSVMusicFilter::isRightSong(SearchItemInfo* item, const QVSVSongTagControl
         isMp3 = isMP3File(item);
     }
 
-    if (!isSearchSynchronize && !item->songInfo)
-        item->songInfo = reader.songTagsFromFSRef(item->ref, criteria.isDuration(), isMp3);
-    if (!item->songInfo)
+    if (!isSearchSynchronize && !item->songInfo())
+        item->setSongInfo(reader.songTagsFromFSRef(item->ref, criteria.isDuration(), isMp3));
+    if (!item->songInfo())
         return criteria.isOnlySameDuration();
 
     if (isOnlyDuration)
-        return passesDuration(*item->songInfo);
-    return passesYear(item->songInfo) && passesTexts(item->songInfo);
+        return passesDuration(*item->songInfo());
+    return passesYear(item->songInfo()) && passesTexts(item->songInfo());
 }

@@ -161,8 +161,8 @@ bool QVSVPhotoFilter::passesCamera(const ExifInfo& exif) const
 
 bool QVSVPhotoFilter::checkForExif(const SearchItemInfo* item) const
 {
-    if (!item || !item->exifInfo)
+    if (!item || !item->exifInfo())
         return false;
-    const ExifInfo& exif = *item->exifInfo;
+    const ExifInfo& exif = *item->exifInfo();
     return passesDateTaken(exif) && passesLocation(exif) && passesPixelsSize(exif) && passesCamera(exif);
 }

@@ -325,12 +325,12 @@ bool QVSVSearchController::isUnusedPreferences(SearchItemInfo* item)
     QVSVComparisonName(criteria, fileUtility()).nameForSearch(item->originalName, item);
     int status = ApplicationLookup::kNoErr;
     for (SearchItemInfo* application : applsForUnusedPrefs) {
-        if (item->extension.isEmpty()) {
+        if (item->extension().isEmpty()) {
             if (application->fInfo.fileCreator == item->fInfo.fileCreator)
                 return false;
             status = applicationLookup->applicationForItem(item->ref.path());
-        } else if (item->extension == kPreferenceExtension) {
-            status = applicationLookup->findApplicationForInfo(application->fInfo.fileCreator, item->name,
+        } else if (item->extension() == kPreferenceExtension) {
+            status = applicationLookup->findApplicationForInfo(application->fInfo.fileCreator, item->name(),
                                                                {application});
         } else {
             status = applicationLookup->applicationForItem(item->ref.path());

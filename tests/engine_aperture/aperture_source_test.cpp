@@ -85,7 +85,7 @@ Outcome runSearch(const QVariantList& locations, TestDelegate* delegate = nullpt
     criteria.insert(extraCriteria);
     const testing_support::SearchRun run =
         testing_support::runSearchToEnd(criteria, locations, delegate ? *delegate : local, [&](const TreeToCheck& node) {
-            const AppSuppInfo* app = node.info.appSuppInfo;
+            const AppSuppInfo* app = node.info.appSuppInfo();
             outcome.items.push_back({node.info.ref.path(), node.groupId, node.info.label,
                                      app && app->isAperture ? app->info.toString() : QString()});
         });

@@ -84,12 +84,12 @@ bool firstPass(const std::function<void(QVSVSearchCriteria&)>& set, SongInfo tag
     criteria.isSongTags = true;
     QVFilesUtilities files;
     SearchItemInfo item = fileNamed("song.mp3");
-    item.songInfo = new SongInfo(tags);
+    item.setSongInfo(new SongInfo(tags));
     const bool passes = QVSVMusicFilter(criteria, files)
                             .isRightSong(&item, *QVSVSongTagController::sharedControl(), false, false);
     if (after)
-        *after = *item.songInfo;
-    delete item.songInfo;
+        *after = *item.songInfo();
+    delete item.songInfo();
     return passes;
 }
 
@@ -165,7 +165,7 @@ TEST(MusicFilter, KindRestrictionAndUnreadableTags)
     SearchItemInfo missing2 = missing;
     EXPECT_TRUE(QVSVMusicFilter(durations, files).isRightSong(&missing, *QVSVSongTagController::sharedControl(), false, false));
     EXPECT_FALSE(QVSVMusicFilter(names, files).isRightSong(&missing2, *QVSVSongTagController::sharedControl(), false, false));
-    EXPECT_EQ(missing.songInfo, nullptr);
+    EXPECT_EQ(missing.songInfo(), nullptr);
 }
 
 }  // namespace

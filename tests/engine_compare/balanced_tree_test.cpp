@@ -21,7 +21,7 @@ struct Entry {
 TreeToCheck* namedNode(const Entry& entry, int index)
 {
     TreeToCheck* node = makeNode(QStringLiteral("/nowhere/%1/%2").arg(index).arg(entry.name), entry.size);
-    node->info.name = entry.name;
+    node->info.setName(entry.name);
     return node;
 }
 

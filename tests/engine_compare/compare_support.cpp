@@ -69,14 +69,14 @@ void RecordingDelegate::releaseUnusedMemoryItem(SearchItemInfo* item)
 {
     ++releasedCount;
     item->originalName = QString();
-    item->name = QString();
-    item->extension = QString();
-    delete item->songInfo;
-    item->songInfo = nullptr;
-    delete item->appSuppInfo;
-    item->appSuppInfo = nullptr;
-    delete item->exifInfo;
-    item->exifInfo = nullptr;
+    item->setName(QString());
+    item->setExtension(QString());
+    delete item->songInfo();
+    item->setSongInfo(nullptr);
+    delete item->appSuppInfo();
+    item->setAppSuppInfo(nullptr);
+    delete item->exifInfo();
+    item->setExifInfo(nullptr);
 }
 
 namespace {

@@ -276,14 +276,14 @@ TEST(DuplicateTree, ComparatorChainKeys)
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
 
     criteria.isSameName = true;
-    one.info.name = QStringLiteral("Report.TXT");
-    two.info.name = QStringLiteral("report.txt");
+    one.info.setName(QStringLiteral("Report.TXT"));
+    two.info.setName(QStringLiteral("report.txt"));
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), 0);
-    two.info.name = QStringLiteral("r\u00E9port.txt");
+    two.info.setName(QStringLiteral("r\u00E9port.txt"));
     EXPECT_NE(tree.compareForSameUnique(&one, &two), 0);  // accents count
-    two.info.name = QStringLiteral("zeta");
+    two.info.setName(QStringLiteral("zeta"));
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), 1);  // greater newcomer: left
-    two.info.name = QString();
+    two.info.setName(QString());
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
     criteria.isSameName = false;
 
@@ -293,8 +293,8 @@ TEST(DuplicateTree, ComparatorChainKeys)
     two.info.fInfo.fileType = 0;
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
     criteria.isSameExtension = true;
-    one.info.extension = QStringLiteral("txt");
-    two.info.extension = QStringLiteral("TXT");
+    one.info.setExtension(QStringLiteral("txt"));
+    two.info.setExtension(QStringLiteral("TXT"));
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), 0);
     criteria.isSameType = criteria.isSameExtension = false;
 
@@ -307,8 +307,8 @@ TEST(DuplicateTree, ComparatorChainKeys)
     criteria.isSameDuration = true;
     criteria.durationTolerance = 3;
     SongInfo songOne, songTwo;
-    one.info.songInfo = &songOne;
-    two.info.songInfo = &songTwo;
+    one.info.setSongInfo(&songOne);
+    two.info.setSongInfo(&songTwo);
     songOne.duration = 180;
     songTwo.duration = 183;
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);  // outside the pass: no key
@@ -316,7 +316,8 @@ TEST(DuplicateTree, ComparatorChainKeys)
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), 1);
     criteria.durationTolerance = 4;
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), 0);
-    one.info.songInfo = two.info.songInfo = nullptr;
+    one.info.setSongInfo(nullptr);
+    two.info.setSongInfo(nullptr);
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);  // a song key without tags
     criteria.isSameDuration = false;
     delegate.onlyDuration = false;
@@ -324,8 +325,8 @@ TEST(DuplicateTree, ComparatorChainKeys)
     // Date taken: a newcomer without one is not comparable; equal dates fall to the subseconds.
     criteria.isSameDateTaken = true;
     ExifInfo exifOne, exifTwo;
-    one.info.exifInfo = &exifOne;
-    two.info.exifInfo = &exifTwo;
+    one.info.setExifInfo(&exifOne);
+    two.info.setExifInfo(&exifTwo);
     exifOne.dateTaken = 100;
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
     exifTwo.dateTaken = 100;
@@ -341,7 +342,8 @@ TEST(DuplicateTree, ComparatorChainKeys)
     exifTwo.pixelWidth = 20;
     exifOne.pixelHeight = exifTwo.pixelHeight = 30;
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), 0);
-    one.info.exifInfo = two.info.exifInfo = nullptr;
+    one.info.setExifInfo(nullptr);
+    two.info.setExifInfo(nullptr);
 
     EXPECT_EQ(DuplicateTree::compareForSameNumber(5, 5), 0);
     EXPECT_EQ(DuplicateTree::compareForSameNumber(6, 5), -1);
@@ -360,8 +362,8 @@ TEST(DuplicateTree, ToleranceGroupsFollowArrivalOrder)
         TreeToCheck* root = nullptr;
         for (int32_t duration : durations) {
             TreeToCheck* node = makeNode(QString::number(duration), 0);
-            node->info.songInfo = new SongInfo;
-            node->info.songInfo->duration = duration;
+            node->info.setSongInfo(new SongInfo);
+            node->info.songInfo()->duration = duration;
             tree.addNode(node, &root);
         }
         tree.freeUnusedTreeNodes(root);
@@ -415,8 +417,8 @@ TEST(DuplicateTree, MailItemsAndSecondPassesKeepTheWalksShape)
                 TreeToCheck* node = makeNode(path, size);
                 if (mail) {
                     node->info.isMail = 1;
-                    node->info.appSuppInfo = new AppSuppInfo;
-                    node->info.appSuppInfo->messageSize = messageSize;
+                    node->info.setAppSuppInfo(new AppSuppInfo);
+                    node->info.appSuppInfo()->messageSize = messageSize;
                 }
                 tree->addNode(node, root);
             }

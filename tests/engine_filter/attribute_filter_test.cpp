@@ -44,7 +44,7 @@ void runCases(const std::vector<FilterCase>& cases)
         SearchItemInfo item = fileNamed(QStringLiteral("notes.txt"));
         c.item(item);
         EXPECT_EQ(QVSVAttributeFilter(host).checkForNoSameUniqueCriteria(&item), c.passes) << c.label;
-        delete item.exifInfo;
+        delete item.exifInfo();
     }
 }
 
@@ -398,7 +398,7 @@ TEST(AttributeFilter, SpecialPhotoAndMusicStepsAskTheirOwners)
     EXPECT_TRUE(filter.checkForNoSameUniqueCriteria(&app));
     EXPECT_FALSE(filter.checkForNoSameUniqueCriteria(&prefs));
     host.collectAppTerminated = true;
-    host.unusedPrefs = [](SearchItemInfo* i) { return i->originalName.endsWith(QStringLiteral(".plist")); };
+    host.unusedPrefs = [](SearchItemInfo* i) { return i->originalName.get().endsWith(QStringLiteral(".plist")); };
     EXPECT_TRUE(filter.checkForNoSameUniqueCriteria(&prefs));
 
     FakeItemHost photo;
@@ -411,13 +411,13 @@ TEST(AttributeFilter, SpecialPhotoAndMusicStepsAskTheirOwners)
         options = o;
         return new ExifInfo;
     };
-    photo.exif = [](SearchItemInfo* i) { return i->exifInfo != nullptr; };
+    photo.exif = [](SearchItemInfo* i) { return i->exifInfo() != nullptr; };
     SearchItemInfo image = fileNamed(QStringLiteral("a.jpg"));
     EXPECT_TRUE(QVSVAttributeFilter(photo).checkForNoSameUniqueCriteria(&image));
     EXPECT_TRUE(QVSVAttributeFilter(photo).checkForNoSameUniqueCriteria(&image));
     EXPECT_EQ(reads, 1) << "the properties read once stay with the record";
     EXPECT_EQ(options, 7);
-    delete image.exifInfo;
+    delete image.exifInfo();
     photo.readExif = nullptr;
     SearchItemInfo unreadable = fileNamed(QStringLiteral("b.jpg"));
     EXPECT_FALSE(QVSVAttributeFilter(photo).checkForNoSameUniqueCriteria(&unreadable));
@@ -431,7 +431,7 @@ TEST(AttributeFilter, SpecialPhotoAndMusicStepsAskTheirOwners)
     duration.song = [](SearchItemInfo*) { return true; };
     SearchItemInfo song = fileNamed(QStringLiteral("song.mp3"));
     EXPECT_TRUE(QVSVAttributeFilter(duration).checkForNoSameUniqueCriteria(&song));
-    EXPECT_TRUE(song.name.isNull()) << "the name is not looked at again";
+    EXPECT_TRUE(song.name().isNull()) << "the name is not looked at again";
     song.isPackage = 1;
     EXPECT_FALSE(QVSVAttributeFilter(duration).checkForNoSameUniqueCriteria(&song));
     duration.criteria.isSongTags = false;

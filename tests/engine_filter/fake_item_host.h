@@ -51,9 +51,11 @@ public:
     {
         std::lock_guard<std::mutex> lock(reportLock);
         ++released;
-        delete item->exifInfo;
-        item->exifInfo = nullptr;
-        item->originalName = item->name = item->extension = QString();
+        delete item->exifInfo();
+        item->setExifInfo(nullptr);
+        item->originalName = QString();
+        item->setName(QString());
+        item->setExtension(QString());
     }
     void pushItemToQueue(SearchItemInfo item) override
     {

@@ -118,12 +118,12 @@ TEST_F(ItemProcessing, ComparisonNameIsNfkdAndComputedOnce)
     EXPECT_EQ(item.originalName, QStringLiteral("caf\u00e9.txt")) << "the file name is decoded from UTF-8";
     processing.processFileItem(item);
     ASSERT_EQ(host.queue.size(), 1u);
-    EXPECT_EQ(host.queue[0].name, QStringLiteral("cafe\u0301.txt"));
+    EXPECT_EQ(host.queue[0].name(), QStringLiteral("cafe\u0301.txt"));
     EXPECT_EQ(host.queue[0].originalName, QStringLiteral("caf\u00e9.txt")) << "the shown name is kept as it is";
 
     SearchItemInfo again = host.queue[0];
     EXPECT_TRUE(processing.nameForSearch(QStringLiteral("other.rtf"), &again));
-    EXPECT_EQ(again.name, host.queue[0].name) << "a second call changes nothing";
+    EXPECT_EQ(again.name(), host.queue[0].name()) << "a second call changes nothing";
 }
 
 TEST_F(ItemProcessing, ExtensionsAndTheFilesThatLoseTheirName)
@@ -161,8 +161,8 @@ TEST_F(ItemProcessing, ExtensionsAndTheFilesThatLoseTheirName)
             EXPECT_EQ(h.itemsToCheck, 1u) << "custom search: counted once before the filter";
             continue;
         }
-        EXPECT_EQ(h.queue[0].name, QString::fromUtf8(c.name)) << c.file;
-        EXPECT_EQ(h.queue[0].extension, QString::fromUtf8(c.extension)) << c.file;
+        EXPECT_EQ(h.queue[0].name(), QString::fromUtf8(c.name)) << c.file;
+        EXPECT_EQ(h.queue[0].extension(), QString::fromUtf8(c.extension)) << c.file;
     }
 }
 
@@ -234,7 +234,7 @@ TEST(StringExpression, CutsTheTrailingCopyMarker)
     host.criteria.isNameIs = true;
     SearchItemInfo item;
     EXPECT_TRUE(processing.nameForSearch(QStringLiteral("Report 2.doc"), &item));
-    EXPECT_EQ(item.name, QStringLiteral("Report.doc"));
+    EXPECT_EQ(item.name(), QStringLiteral("Report.doc"));
     SearchItemInfo unnamed;
     EXPECT_FALSE(processing.nameForSearch(QString(), &unnamed));
 }

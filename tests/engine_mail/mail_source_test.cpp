@@ -84,8 +84,8 @@ Outcome runSearch(QVariantMap request, const QVariantList& locations, bool mailS
     request.insert(scan_list_keys::isMail, mailSearch);
     outcome.received = runSearchToEnd(request, locations, delegate, [&](const TreeToCheck& node) {
                            Found found{node.info.ref.path(), node.groupId, node.info.isMail == 1, {}};
-                           if (node.info.appSuppInfo)
-                               found.mailInfo = node.info.appSuppInfo->info.toMap();
+                           if (node.info.appSuppInfo())
+                               found.mailInfo = node.info.appSuppInfo()->info.toMap();
                            outcome.items.push_back(found);
                        }).received;
     return outcome;

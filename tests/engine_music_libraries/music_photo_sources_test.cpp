@@ -59,14 +59,14 @@ Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations)
     Outcome outcome;
     const SearchRun run = runSearchToEnd(criteria, locations, delegate, [&](const TreeToCheck& node) {
         Found f{node.info.ref.path(), node.groupId, node.info.label};
-        if (const SongInfo* song = node.info.songInfo) {
+        if (const SongInfo* song = node.info.songInfo()) {
             f.songName = song->songName;
             f.songYear = song->year;
             f.trackID = song->trackID;
             f.isiTunesTrackID = song->isiTunesTrackID;
             f.isSyncSong = song->isSyncSong;
         }
-        if (const AppSuppInfo* app = node.info.appSuppInfo)
+        if (const AppSuppInfo* app = node.info.appSuppInfo())
             f.photoId = app->info;
         outcome.items.push_back(f);
     });

@@ -18,7 +18,7 @@ bool passes(const ExifInfo& exif, const Configure& configure)
     configure(criteria);
     ExifInfo copy = exif;
     SearchItemInfo item;
-    item.exifInfo = &copy;
+    item.setExifInfo(&copy);
     return QVSVPhotoFilter(criteria).checkForExif(&item);
 }
 
@@ -42,7 +42,7 @@ TEST(PhotoFilter, RecordWithoutPhotoPropertiesFails)
     EXPECT_FALSE(QVSVPhotoFilter(criteria).checkForExif(&item));
     EXPECT_FALSE(QVSVPhotoFilter(criteria).checkForExif(nullptr));
     ExifInfo exif;
-    item.exifInfo = &exif;
+    item.setExifInfo(&exif);
     EXPECT_TRUE(QVSVPhotoFilter(criteria).checkForExif(&item));  // no photo condition at all
 }
 

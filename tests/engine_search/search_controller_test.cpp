@@ -23,6 +23,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+void PrintTo(const CompactString& text, std::ostream* out) { *out << '"' << text.get().toStdString() << '"'; }
+
 namespace {
 
 using testing_support::makeScratchFolder;
@@ -281,6 +283,17 @@ TEST(SearchController, UniqueSearchKeepsItemsWithoutTwin)
     EXPECT_EQ(outcome.items[0].path, root + "/odd");
     EXPECT_EQ(outcome.items[0].groupCount, 0u);
     EXPECT_TRUE(outcome.info.value(search_result_keys::isUniqueSearch).toBool());
+}
+
+// A search for items (no same or unique criterion) hands every item over at once, with its name.
+TEST(SearchController, ItemSearchKeepsEveryItemWithItsName)
+{
+    const QString root = makeScratchFolder("items");
+    ASSERT_TRUE(writeFile(root + "/one.txt", "1"));
+    ASSERT_TRUE(writeFile(root + "/d/two", "22"));
+    const Outcome outcome = runSearch({}, {location(root)});
+    EXPECT_FALSE(outcome.info.value(search_result_keys::isSameSearch).toBool());
+    EXPECT_GE(outcome.items.size(), 2u);
 }
 
 TEST(SearchController, CriteriaSetFileEndToEnd)

@@ -201,9 +201,9 @@ TEST(FoundItem, OrientationFollowsThePixelSize)
         exif.pixelWidth = c.width;
         exif.pixelHeight = c.height;
         exif.camera = QStringLiteral("Maker, Model");
-        node.info.exifInfo = &exif;
+        node.info.setExifInfo(&exif);
         QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
-        node.info.exifInfo = nullptr;
+        node.info.setExifInfo(nullptr);
         EXPECT_EQ(item->orientation(), c.expected) << c.width << "x" << c.height;
         EXPECT_EQ(item->camera(), QStringLiteral("Maker, Model"));
     }

@@ -208,9 +208,9 @@ TEST_F(FoundItemsControllerTest, TrashedLibraryItemsAreCollectedPerLibrary)
         node.info.isMail = 1;
         AppSuppInfo app;
         app.info = QVariantMap{{"accountName", "acc"}, {"mailboxName", "Inbox"}, {"mailId", id}};
-        node.info.appSuppInfo = &app;
+        node.info.setAppSuppInfo(&app);
         QVSVFoundItemPtr item = model.addFoundItem(node);
-        node.info.appSuppInfo = nullptr;
+        node.info.setAppSuppInfo(nullptr);
         return item;
     };
     QVSVFoundItemPtr first = mail("11");
@@ -218,9 +218,9 @@ TEST_F(FoundItemsControllerTest, TrashedLibraryItemsAreCollectedPerLibrary)
     TreeToCheck photo;
     AppSuppInfo photoInfo;
     photoInfo.info = QStringLiteral("77");
-    photo.info.appSuppInfo = &photoInfo;
+    photo.info.setAppSuppInfo(&photoInfo);
     QVSVFoundItemPtr image = model.addFoundItem(photo);
-    photo.info.appSuppInfo = nullptr;
+    photo.info.setAppSuppInfo(nullptr);
     EXPECT_TRUE(first->isMailItem());
     EXPECT_TRUE(image->isPhotoItem());
     EXPECT_EQ(model.mailItems().size(), 2u);

@@ -60,14 +60,14 @@ public:
                 node->groupCount = counter;
             }
             if (!it->artist.isEmpty()) {
-                node->info.songInfo = new SongInfo;
-                node->info.songInfo->songName = node->info.originalName.section(QLatin1Char('.'), 0, 0);
-                node->info.songInfo->artist = it->artist;
-                node->info.songInfo->album = it->album;
-                node->info.songInfo->genre = QStringLiteral("Jazz");
-                node->info.songInfo->year = QStringLiteral("1959");
-                node->info.songInfo->duration = 200 + it->bytes % 300;
-                node->info.songInfo->bitRate = 256;
+                node->info.setSongInfo(new SongInfo);
+                node->info.songInfo()->songName = node->info.originalName.get().section(QLatin1Char('.'), 0, 0);
+                node->info.songInfo()->artist = it->artist;
+                node->info.songInfo()->album = it->album;
+                node->info.songInfo()->genre = QStringLiteral("Jazz");
+                node->info.songInfo()->year = QStringLiteral("1959");
+                node->info.songInfo()->duration = 200 + it->bytes % 300;
+                node->info.songInfo()->bitRate = 256;
             }
             head = new ArrayCStyle{node, head};
         }

@@ -55,7 +55,7 @@ QVSVFoundItemPtr FoundItemFixture::make(const ItemSpec& spec)
             QFile::remove(path);
     }
     info.originalName = QFileInfo(path).fileName();
-    info.name = info.originalName;
+    info.setName(info.originalName);
     info.dataSize = spec.size;
     info.dateMod = spec.dateModified;
     info.dateCreated = spec.dateCreated;
@@ -79,7 +79,7 @@ QVSVFoundItemPtr FoundItemFixture::make(const ItemSpec& spec)
         song.isiTunesTrackID = spec.song->isiTunesTrackID;
         if (spec.song->isSyncSong)
             song.trackID = int(lastId + 1);
-        info.songInfo = &song;
+        info.setSongInfo(&song);
     }
     ExifInfo exif;
     if (spec.exif) {
@@ -91,18 +91,18 @@ QVSVFoundItemPtr FoundItemFixture::make(const ItemSpec& spec)
         exif.camera = spec.exif->camera;
         exif.pixelWidth = spec.exif->width;
         exif.pixelHeight = spec.exif->height;
-        info.exifInfo = &exif;
+        info.setExifInfo(&exif);
     }
     AppSuppInfo appSupp;
     if (spec.isPhotoItem) {
         appSupp.info = int(lastId + 1);
-        info.appSuppInfo = &appSupp;
+        info.setAppSuppInfo(&appSupp);
     }
     node.groupId = uint32_t(std::max(0, spec.group));
     QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, counterOf(spec.group), ++lastId);
-    info.songInfo = nullptr;
-    info.exifInfo = nullptr;
-    info.appSuppInfo = nullptr;
+    info.setSongInfo(nullptr);
+    info.setExifInfo(nullptr);
+    info.setAppSuppInfo(nullptr);
     ++groupSizes[spec.group];
     return item;
 }

@@ -97,7 +97,7 @@ struct SearchItemInfo {
     int32_t packagesitemsCount = 0;
     uint32_t dateMod = 0;      // local wall-clock seconds since 1904
     uint32_t dateCreated = 0;  // same form
-    CompactString originalName;  // a walked item's shares its path's buffer (see ItemNameInPath.h)
+    CompactString originalName;  // a walked item's is dropped while it waits and decoded again from its path (ItemNameInPath.h)
 
     // The fields held apart read as null while unset. A reference read here lasts until the item's next
     // set call.

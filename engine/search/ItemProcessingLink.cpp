@@ -34,6 +34,7 @@ struct QVSVSearchController::ItemHost final : ItemTestHost {
         return {&engine.progressLock, &engine.itemsToCheck, &engine.checkedFilesCount, &engine.notDupesCount,
                 &engine.itemsFoundCount};
     }
+    void countItemToCheck() override { engine.countItemToCheck(); }
     void setItemsToCheckProgress(uint32_t count) override { engine.setItemsToCheckProgress(count); }
     void setItemsCheckedProgress(uint32_t count) override { engine.setItemsCheckedProgress(count); }
     void setItemsFoundProgress(uint32_t count) override { engine.setItemsFoundProgress(count); }
@@ -100,6 +101,19 @@ void QVSVSearchController::pushItemToQueue(SearchItemInfo item)
     // Queued items can be many: the walker frees the name's copy at once and reuses its memory.
     cell->nameInPath = item_name::dropDerivableName(cell->info);
     gLiveQueueCells.fetch_add(1);
+    if (tCurrentWalker != 0) {
+        WalkerChain& chain = walkerChains[tCurrentWalker - 1];
+        cell->next = chain.newest;
+        chain.newest = cell;
+        if (!chain.oldest)
+            chain.oldest = cell;
+        ++chain.cells;
+        if (cell->info.dataSize >= SameSizeReadAhead::kMinimumLength)
+            ++chain.longItems;
+        if (chain.cells >= kWalkerChainLength)
+            handOverWalkerChain();
+        return;
+    }
     bool wasEmpty;
     {
         std::lock_guard<std::recursive_mutex> lock(notificationLock);
@@ -109,6 +123,52 @@ void QVSVSearchController::pushItemToQueue(SearchItemInfo item)
         if (cell->info.dataSize >= SameSizeReadAhead::kMinimumLength)
             ++longItemsQueued;
     }
+    if (wasEmpty)
+        wakeSearchThread();
+}
+
+void QVSVSearchController::countItemToCheck()
+{
+    if (tCurrentWalker != 0) {
+        WalkerChain& chain = walkerChains[tCurrentWalker - 1];
+        if (++chain.itemsToCheck >= kWalkerChainLength)
+            handOverWalkerChain();
+        return;
+    }
+    uint32_t count;
+    {
+        std::lock_guard<std::recursive_mutex> lock(progressLock);
+        count = ++itemsToCheck;
+    }
+    setItemsToCheckProgress(count);
+}
+
+void QVSVSearchController::handOverWalkerChain()
+{
+    if (tCurrentWalker == 0)
+        return;
+    WalkerChain& chain = walkerChains[tCurrentWalker - 1];
+    if (chain.itemsToCheck) {
+        uint32_t count;
+        {
+            std::lock_guard<std::recursive_mutex> lock(progressLock);
+            count = itemsToCheck += chain.itemsToCheck;
+        }
+        chain.itemsToCheck = 0;
+        setItemsToCheckProgress(count);
+    }
+    if (!chain.newest)
+        return;
+    // The chain keeps the queue's order: its newest cell becomes the head, as if pushed one by one.
+    bool wasEmpty;
+    {
+        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        wasEmpty = itemInfoCStyle == nullptr;
+        chain.oldest->next = itemInfoCStyle;
+        itemInfoCStyle = chain.newest;
+        longItemsQueued += chain.longItems;
+    }
+    chain = WalkerChain();
     if (wasEmpty)
         wakeSearchThread();
 }

@@ -233,6 +233,10 @@ public:
     int16_t currLabel() const;
     // Step of the per-item test that hands a passing record to the queue: the cell owns its objects.
     void pushItemToQueue(SearchItemInfo item);
+    // A walker's items go to its own chain first: one lock per chain rather than per item. The
+    // calling walker's chain and item count go to the queue and the counters; nothing on other threads.
+    void handOverWalkerChain();
+    void countItemToCheck();
 
     // ---- folder walk and walker threads ----
     void searchForRef(const pl::FSRef& ref, const ExcludedInfo& excluded, int16_t sorvaneLabel);
@@ -537,6 +541,18 @@ private:
     uint32_t itemsSincePlanned = 0;
     // Queued items long enough to be read ahead, under notificationLock: none, and the queue is not looked at.
     uint64_t longItemsQueued = 0;
+    // Cells (newest first) and counted items a walker has not handed over yet, each touched by its
+    // own walker only. Handed over when full, when a folder ends and before the walker goes idle, so
+    // that the final wait, which waits for idle walkers, finds every item in the queue.
+    struct WalkerChain {
+        ItemInfoArrayCStyle* newest = nullptr;
+        ItemInfoArrayCStyle* oldest = nullptr;
+        uint32_t cells = 0;
+        uint32_t longItems = 0;
+        uint32_t itemsToCheck = 0;
+    };
+    static constexpr uint32_t kWalkerChainLength = 64;
+    WalkerChain walkerChains[2];
 
     // dates
     QTimeZone timeZone;

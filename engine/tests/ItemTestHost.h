@@ -42,6 +42,8 @@ public:
 
     // ---- counters and their reports ----
     virtual ItemTestCounters counters() = 0;
+    // One more item to check, and its report; a host may add up several before it reports.
+    virtual void countItemToCheck();
     virtual void setItemsToCheckProgress(uint32_t count) = 0;
     virtual void setItemsCheckedProgress(uint32_t count) = 0;
     virtual void setItemsFoundProgress(uint32_t count) = 0;

@@ -62,11 +62,11 @@ void QVSVItemProcessing::performTestOneForItem(SearchItemInfo item)
     const ItemTestCounters counters = host.counters();
 
     if (!sameOrUnique)
-        host.setItemsToCheckProgress(raise(counters.itemsToCheck));
+        host.countItemToCheck();
 
     if (!QVSVAttributeFilter(host).checkForNoSameUniqueCriteria(&item)) {
         if (sameOrUnique)
-            host.setItemsToCheckProgress(raise(counters.itemsToCheck));
+            host.countItemToCheck();
         host.setItemsCheckedProgress(raise(counters.checkedFilesCount));
         if (host.uniqueSearch()) {
             uint32_t found;
@@ -100,7 +100,7 @@ void QVSVItemProcessing::performTestOneForItem(SearchItemInfo item)
     }
 
     if (sameOrUnique)
-        host.setItemsToCheckProgress(raise(counters.itemsToCheck));
+        host.countItemToCheck();
     host.pushItemToQueue(std::move(item));
 }
 

@@ -154,6 +154,11 @@ int QVSVSearchController::iterateSearch(const pl::FSRef& ref, const ExcludedInfo
 
 int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const QByteArray& path, const ExcludedInfo& excluded)
 {
+    // Whatever way the folder ends (a stop, an error), its items reach the queue.
+    struct HandOverAtEnd {
+        QVSVSearchController* owner;
+        ~HandOverAtEnd() { owner->handOverWalkerChain(); }
+    } handOverAtEnd{this};
     std::vector<pl::DirectoryReader::Entry> batch;
     batch.reserve(kBatchSize);
     const int16_t label = currLabel();
@@ -258,6 +263,7 @@ void QVSVSearchController::walkerBody(int which)
             iterateSearch(order.ref, order.excInfo);
         }
     }
+    handOverWalkerChain();
     if (progressLock.try_lock()) {
         const uint32_t toCheck = itemsToCheck;
         progressLock.unlock();

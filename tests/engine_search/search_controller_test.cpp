@@ -51,9 +51,10 @@ public:
         if (stopAfterFirstCheck && count > 0)
             stop = true;
     }
-    void setItemsToCheckCount(uint32_t) override {}
+    void setItemsToCheckCount(uint32_t count) override { lastItemsToCheck = count; }
 
     std::atomic<bool> stop{false};
+    std::atomic<uint32_t> lastItemsToCheck{0};
     std::atomic<bool> stopAfterFirstCheck{false};
     std::atomic<int> highestNice{-100};
     std::atomic<bool> isSearching{true};
@@ -250,6 +251,34 @@ TEST(SearchController, OneDeepTreeIsSharedAndEveryFileFoundOnce)
     EXPECT_EQ(unique.removeDuplicates(), 0);
     for (const QString& path : groups[0])
         EXPECT_FALSE(path.contains("/."));
+}
+
+TEST(SearchController, WalkersHandOverEveryItemWhateverTheFolderSize)
+{
+    // Folders around a walker's batch of items, in both walkers' trees and nested: full batches,
+    // a remainder, a folder ending on a full batch, an empty one.
+    const QString root = makeScratchFolder("batches");
+    int expected = 0;
+    const int sizes[] = {0, 1, 63, 64, 65, 130, 129};
+    for (int top = 0; top < 3; ++top) {
+        QString dir = root + QString("/t%1").arg(top);
+        for (int size : sizes) {
+            dir += QString("/n%1").arg(size);
+            ASSERT_TRUE(QDir().mkpath(dir));
+            for (int file = 0; file < size; ++file, ++expected)
+                ASSERT_TRUE(writeFile(dir + QString("/f%1").arg(file), "the same"));
+        }
+    }
+    TestDelegate delegate;
+    const Outcome outcome = runSearch(contentCriteria(), {location(root)}, &delegate);
+    ASSERT_TRUE(outcome.received);
+    const auto groups = outcome.groups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(int(groups[0].size()), expected);
+    EXPECT_EQ(outcome.info.value(search_result_keys::checkedFilesCount).toInt(), expected);
+    EXPECT_EQ(int(delegate.lastItemsToCheck.load()), expected) << "the progress shows every item at the end";
+    EXPECT_EQ(QVSVSearchController::liveQueueCellCount(), 0);
+    EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
 }
 
 TEST(SearchController, StopMidWalkLeavesNothingBehind)

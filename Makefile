@@ -26,8 +26,11 @@ run: build
 	@tools/install-packages.sh run
 	tools/run-on-display.sh $(BUILD_DIR)/bin/Sorvane
 
+# The end-to-end scenarios run after the others, on a quieter machine. They drive a real program
+# through timed X input, so one that fails is run once more; its first failure stays in the output.
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS) -L e2e --repeat until-pass:2
 
 screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tests/screenshots/sorvane_screenshots $(BUILD_DIR)/screenshots

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QToolButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGraphicsOpacityEffect>
 #include <QSet>
@@ -363,8 +364,21 @@ QList<ViewAnimationEntry> QVSVScanListCntrl::moveLocationViewUpGreaterThan(int y
 
 void QVSVScanListCntrl::waitUntilAnimationIsTerminated()
 {
-    while (addItemIsAnimating_ || removeItemIsAnimating_)
+    // This wait runs a nested event loop, which a quit cannot end: an animation that does not reach its
+    // end in its own time (and a margin) is finished at once, so the wait always ends.
+    constexpr qint64 kMarginMs = 1000;
+    QElapsedTimer waited;
+    waited.start();
+    while (addItemIsAnimating_ || removeItemIsAnimating_) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 limit = (runningAnimation_ ? runningAnimation_->duration() : 0) + kMarginMs;
+        if (waited.elapsed() <= limit)
+            continue;
+        if (!runningAnimation_ || !runningAnimation_->isRunning())
+            break;  // nothing left to finish: the rows stay as they are rather than the window hanging
+        runningAnimation_->stopAndFinish();
+        waited.restart();
+    }
 }
 
 void QVSVScanListCntrl::activateAllTriangleLocation(bool enable)

@@ -16,13 +16,8 @@ constexpr size_t kWorkerStackSize = 256 * 1024;
 
 SameSizeReadAhead::SameSizeReadAhead(unsigned workers, int niceValue)
 {
-    workers_.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i) {
-        pthread_t thread{};
-        if (!engine_walk::startEngineThread(kWorkerStackSize, [this, niceValue] { work(niceValue); }, &thread))
-            break;  // fewer workers; with none, nothing is planned and the comparison reads alone
-        workers_.push_back(thread);
-    }
+    // Fewer workers when threads run short; with none, nothing is planned and the comparison reads alone.
+    workers_ = engine_walk::startEngineThreads(workers, kWorkerStackSize, [this, niceValue] { work(niceValue); });
 }
 
 SameSizeReadAhead::~SameSizeReadAhead()

@@ -37,6 +37,19 @@ bool startEngineThread(size_t stackSize, std::function<void()> body, pthread_t* 
     return true;
 }
 
+std::vector<pthread_t> startEngineThreads(unsigned count, size_t stackSize, const std::function<void()>& body)
+{
+    std::vector<pthread_t> threads;
+    threads.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        pthread_t thread{};
+        if (!startEngineThread(stackSize, body, &thread))
+            break;
+        threads.push_back(thread);
+    }
+    return threads;
+}
+
 int liveEngineThreads()
 {
     return liveThreads.load();

@@ -116,7 +116,9 @@ TEST_F(TrashJob, TrashesWithRecordsAndRestorePutsEverythingBackByteForByte)
     for (const TrashRecordEntry& entry : record.entries)
         EXPECT_TRUE(trash_records::entryIsInTrash(entry)) << entry.newPath.toStdString();
     bool available = false;
-    const QStringList listed = trashListPaths(&available);
+    // The client lists every trash of the machine: tests running beside this one trash items too.
+    QStringList listed = trashListPaths(&available);
+    listed.removeIf([this](const QString& path) { return !path.startsWith(root + QLatin1Char('/')); });
     if (available) {
         for (const QString& path : {a, b, folder, link, folderLink})
             EXPECT_TRUE(listed.contains(path)) << path.toStdString() << " not in " << listed.join(' ').toStdString();

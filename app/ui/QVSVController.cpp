@@ -2,6 +2,7 @@
 
 #include "app/menus/QVSVWindowRegistry.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/NestedWaits.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/paths.h"
@@ -78,7 +79,8 @@ QVSVController* QVSVDocumentController::adopt(std::unique_ptr<QVSVController> do
     documents_.append(adopted);
     connect(adopted, &QVSVController::documentDidClose, this, [this](QVSVController* closed) {
         documents_.removeAll(closed);
-        closed->deleteLater();
+        // A window closed while one of its calls waits for an animation is deleted after the wait.
+        deleteAfterNestedWaits(closed);
         if (documents_.isEmpty())
             emit lastDocumentClosed();
     });

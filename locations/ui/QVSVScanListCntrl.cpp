@@ -2,6 +2,7 @@
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/NestedWaits.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui/views/QVDisclosureButton.h"
@@ -367,6 +368,7 @@ void QVSVScanListCntrl::waitUntilAnimationIsTerminated()
     // This wait runs a nested event loop, which a quit cannot end: an animation that does not reach its
     // end in its own time (and a margin) is finished at once, so the wait always ends.
     constexpr qint64 kMarginMs = 1000;
+    const NestedWaitScope scope;
     QElapsedTimer waited;
     waited.start();
     while (addItemIsAnimating_ || removeItemIsAnimating_) {

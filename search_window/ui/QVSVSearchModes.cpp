@@ -2,6 +2,7 @@
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/NestedWaits.h"
 #include "platform/strings.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ void QVSVSearchModes::animateSwitchModeView(QWidget* show, QWidget* hide, bool b
 
 void QVSVSearchModes::waitUntilAnimationIsTerminated()
 {
+    const NestedWaitScope scope;
     while (modeAnimation_ && modeAnimation_->state() == QAbstractAnimation::Running)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }

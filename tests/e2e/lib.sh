@@ -19,6 +19,7 @@
 #   e2e_pref KEY                   the value of a preference in Sorvane's file (empty when absent)
 #   e2e_wait_pref KEY VALUE [T]    wait until the preference has that value
 #   e2e_wait_exit [T]              wait until Sorvane has ended; fails when it is still running
+#   e2e_wait_clean_exit [T]        the same, and fails unless it ended with status 0
 #   e2e_wait_for [T] CMD...        wait until CMD succeeds
 #   e2e_geometry WID               "x y width height" of the window on the screen
 #   e2e_boxes WID X Y W H          centres "x y" (window coordinates) of the check boxes drawn in that
@@ -141,6 +142,15 @@ e2e_wait_exit() {
   e2e_wait_for "${1:-$E2E_TIMEOUT}" _e2e_app_gone || e2e_fail "Sorvane ($SORVANE_PID) is still running"
   wait "$SORVANE_PID" 2>/dev/null || true
   SORVANE_PID=""
+}
+
+# As e2e_wait_exit, and fails unless the program ended with status 0 (a crash at quit is 139).
+e2e_wait_clean_exit() {
+  local pid=$SORVANE_PID code=0
+  e2e_wait_for "${1:-$E2E_TIMEOUT}" _e2e_app_gone || e2e_fail "Sorvane ($pid) is still running"
+  wait "$pid" 2>/dev/null || code=$?
+  SORVANE_PID=""
+  (( code == 0 )) || e2e_fail "Sorvane ended with status $code"
 }
 
 e2e_pixel_tool() {

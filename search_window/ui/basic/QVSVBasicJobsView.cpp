@@ -2,6 +2,7 @@
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/NestedWaits.h"
 #include "core/ui/state/ResourceBundle.h"
 #include "search_window/QVSVJobLocationList.h"
 #include "search_window/ui/basic/QVInfoFieldView.h"
@@ -54,6 +55,7 @@ void spinUntil(const std::function<bool()>& done)
 {
     if (done())
         return;
+    const NestedWaitScope scope;
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(5);

@@ -297,12 +297,9 @@ bool sameFileAtSamePath(const SearchItemInfo& one, const SearchItemInfo& two)
 
 bool DuplicateTree::rememberGroupedFile(const TreeToCheck* node)
 {
-    const pl::FSRef& ref = node->info.ref;
-    try {
-        return groupedFiles_.insert({uint64_t(ref.device), uint64_t(ref.inode), ref.nativePath}).second;
-    } catch (const std::bad_alloc&) {
-        return true;
-    }
+    if (criteria_.isNestedEmptied)
+        return groupedFiles_.insertCopy(node->info.ref);
+    return groupedFiles_.insert(&node->info.ref);
 }
 
 void DuplicateTree::joinGroup(TreeToCheck* treeNode, TreeToCheck* node)

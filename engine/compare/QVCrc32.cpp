@@ -42,13 +42,25 @@ enum ResourceState : uint32_t {
     kUnreadable = 2,
     kLinkItem = 4,
     kCompactForm = 8,
+    kLent = 16,  // a compact cache lent by the comparison for the sums held in a pointer (see below)
 };
-constexpr unsigned kCompactLengthShift = 4;
+constexpr uint32_t kItemFlags = kResourceEmpty | kUnreadable | kLinkItem;
+constexpr unsigned kCompactLengthShift = 5;
 constexpr uint64_t kCompactLengthLimit = uint64_t(1) << (32 - kCompactLengthShift);
 
 uint32_t& stateWord(uint32_t* cache) { return cache[-1]; }
 bool isCompact(const uint32_t* cache) { return (cache[-1] & kCompactForm) != 0; }
 uint32_t* allocationOf(uint32_t* cache) { return cache - (isCompact(cache) ? 1 : kHeaderWords); }
+
+// The cache of a one-block item that stays in the duplicate tree needs no allocation: its count, its
+// sum, its length and the item's flags fit in the pointer itself, told from an address by its low bit.
+// Only this file reads such a value; for a comparison it is unpacked into a compact cache the
+// comparison lends (state kLent: never freed), and packed again after.
+constexpr uintptr_t kInlineTag = 1;
+constexpr unsigned kInlineKnownShift = 1, kInlineFlagsShift = 2, kInlineLengthShift = 5, kInlineSumShift = 32;
+static_assert(sizeof(uintptr_t) == 8, "the sums held in a pointer need 64 bits");
+
+bool isInline(const uint32_t* cache) { return (reinterpret_cast<uintptr_t>(cache) & kInlineTag) != 0; }
 
 uint64_t blockCountFor(uint64_t length)
 {
@@ -92,7 +104,7 @@ uint32_t* prepareCache(uint32_t** slot, uint64_t length, uint32_t offset, uint32
         // that belong to the item rather than to its bytes.
         const bool compact = isCompact(cache);
         if (held.capacity >= blocks && (!compact || fitsCompactForm(length, offset, blocks))) {
-            const uint32_t flags = stateWord(cache) & (kUnreadable | kLinkItem);
+            const uint32_t flags = stateWord(cache) & (kUnreadable | kLinkItem | kLent);
             if (compact) {
                 stateWord(cache) = uint32_t(length << kCompactLengthShift) | kCompactForm | flags;
             } else {
@@ -257,9 +269,63 @@ void releaseCRCsMemory(uint32_t** crcs)
 {
     if (!crcs || !*crcs)
         return;
-    delete[] allocationOf(*crcs);
+    if (!isInline(*crcs) && !(stateWord(*crcs) & kLent))
+        delete[] allocationOf(*crcs);
     *crcs = nullptr;
 }
+
+void QVCrc32::holdInline(uint32_t** crcs)
+{
+    if (!crcs || !*crcs || isInline(*crcs))
+        return;
+    uint32_t* cache = *crcs;
+    const uint32_t state = stateWord(cache);
+    if (!(state & kCompactForm) || (state & kLent) || (state >> kCompactLengthShift) > kBlockSize)
+        return;
+    const uint64_t length = state >> kCompactLengthShift;
+    const uint64_t packed = kInlineTag | (uint64_t(cache[0] != 0) << kInlineKnownShift)
+                            | (uint64_t(state & kItemFlags) << kInlineFlagsShift) | (length << kInlineLengthShift)
+                            | (uint64_t(cache[0] != 0 ? cache[1] : 0) << kInlineSumShift);
+    releaseCRCsMemory(crcs);
+    *crcs = reinterpret_cast<uint32_t*>(uintptr_t(packed));
+}
+
+// For one comparison: a slot holding sums in its pointer gets a compact cache of the object's instead,
+// packed back into the pointer at the end if the comparison left it there.
+class QVCrc32::LentCache {
+public:
+    LentCache(uint32_t** slot, uint32_t* storage) : slot_(slot), storage_(storage)
+    {
+        if (!slot || !*slot || !isInline(*slot))
+            return;
+        const auto packed = uint64_t(reinterpret_cast<uintptr_t>(*slot));
+        const auto length = uint32_t((packed >> kInlineLengthShift) & 0x1FFF);
+        storage[0] = (length << kCompactLengthShift) | kCompactForm | kLent | uint32_t((packed >> kInlineFlagsShift) & kItemFlags);
+        storage[1] = uint32_t((packed >> kInlineKnownShift) & 1);
+        storage[2] = uint32_t(packed >> kInlineSumShift);
+        *slot = storage + 1;
+        lent_ = true;
+    }
+    ~LentCache()
+    {
+        if (!lent_ || *slot_ != storage_ + 1)
+            return;  // not lent, or left for a cache of other bytes
+        uint32_t* cache = storage_ + 1;
+        const uint32_t state = stateWord(cache);
+        const uint64_t packed = kInlineTag | (uint64_t(cache[0] != 0) << kInlineKnownShift)
+                                | (uint64_t(state & kItemFlags) << kInlineFlagsShift)
+                                | (uint64_t(state >> kCompactLengthShift) << kInlineLengthShift)
+                                | (uint64_t(cache[0] != 0 ? cache[1] : 0) << kInlineSumShift);
+        *slot_ = reinterpret_cast<uint32_t*>(uintptr_t(packed));
+    }
+    LentCache(const LentCache&) = delete;
+    LentCache& operator=(const LentCache&) = delete;
+
+private:
+    uint32_t** slot_;
+    uint32_t* storage_;
+    bool lent_ = false;
+};
 
 void QVCrc32::AlignedFree::operator()(unsigned char* p) const
 {
@@ -458,6 +524,8 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
 
     if (compareData && (!crc32One || !crc32Two))
         return -2;
+    const LentCache lentOne(crc32One, lentStorage_[0]);
+    const LentCache lentTwo(crc32Two, lentStorage_[1]);
     const bool messages = messageSizeOne != 0 && messageSizeTwo != 0;
     DataSource one, two;
     one.path = &fileOne.nativePath;

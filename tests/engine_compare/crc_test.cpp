@@ -366,7 +366,13 @@ TEST(Crc32, CachesOfEveryLengthKeepWhatLaterComparisonsCheck)
     QVCrc32 crc;
     QVCrc32::ChunkBuffer buffer;
     int index = 0;
+    // Also with the tree item's sums held in its pointer, as a node of the duplicate tree keeps them.
+    for (const bool held : {false, true})
     for (const qsizetype length : lengths) {
+        const auto hold = [held](uint32_t** cache) {
+            if (held)
+                QVCrc32::holdInline(cache);
+        };
         const QString tag = QString::number(index++);
         const QByteArray bytes = patternBytes(length, 21);
         const QString tree = makeFile(folder, u"tree" + tag, bytes);
@@ -384,6 +390,7 @@ TEST(Crc32, CachesOfEveryLengthKeepWhatLaterComparisonsCheck)
                                            uint64_t(length), uint64_t(length)), 0) << length;
         EXPECT_EQ(sumsIn(treeCache), expected) << length;
         EXPECT_EQ(sumsIn(newcomer.one), expected) << length;
+        hold(&treeCache);
 
         // Served from the cache: only the newcomer is read, a newcomer of another length not at all.
         uint64_t before = crc.bytesRead();
@@ -430,6 +437,7 @@ TEST(Crc32, CachesOfEveryLengthKeepWhatLaterComparisonsCheck)
                                                &newcomer.one, uint64_t(length), uint64_t(length)), 0) << length;
             releaseCRCsMemory(&newcomer.one);
             ASSERT_EQ(partial[0], 1u) << length;
+            hold(&partial);
         }
         ASSERT_TRUE(QFile::remove(tree));
         ASSERT_TRUE(QFile::remove(copy));
@@ -456,9 +464,10 @@ TEST(Crc32, CachedLinksAndMessagesKeepTheirKind)
 {
     const QString folder = testing_support::makeScratchFolder();
     QVCrc32 crc;
+    for (const bool held : {false, true})
     for (const qsizetype length : {qsizetype(1), qsizetype(100), qsizetype(4095)}) {
         const QByteArray target = patternBytes(length, 9).replace('\0', 'z').replace('/', 'y');
-        const QString tag = QString::number(length);
+        const QString tag = QString::number(length) + (held ? u"h" : u"");
         const QString linkOne = folder + u"/link1-" + tag;
         const QString linkTwo = folder + u"/link2-" + tag;
         ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(linkOne).constData()), 0);
@@ -469,6 +478,8 @@ TEST(Crc32, CachedLinksAndMessagesKeepTheirKind)
         EXPECT_EQ(crc.compareContentOfFile(refTo(linkOne), refTo(linkTwo), true, false, 0, 0, 0, 0, &linkCache, &newcomer.one,
                                            uint64_t(length), uint64_t(length)), 0) << length;
         releaseCRCsMemory(&newcomer.one);
+        if (held)
+            QVCrc32::holdInline(&linkCache);
         // From its cache the link is still a link: never equal to a file of the same bytes.
         EXPECT_EQ(crc.compareContentOfFile(refTo(linkOne), refTo(file), true, false, 0, 0, 0, 0, &linkCache, &newcomer.one,
                                            uint64_t(length), uint64_t(length)), -1) << length;
@@ -479,9 +490,15 @@ TEST(Crc32, CachedLinksAndMessagesKeepTheirKind)
     // Caches made for a whole file start over for the message inside it, and the other way round.
     const QString a = makeFile(folder, QStringLiteral("1.emlx"), "5\nHELLO<plist one/>");
     const QString c = makeFile(folder, QStringLiteral("3.emlx"), "5\nHELLO<plist other/>");
-    Caches caches;
-    EXPECT_NE(crc.compareContentOfFile(refTo(a), refTo(c), true, false, 0, 0, 0, 0, &caches.one, &caches.two), 0);
-    EXPECT_EQ(crc.compareContentOfFile(refTo(a), refTo(c), true, false, 5, 5, 1, 1, &caches.one, &caches.two), 0);
-    EXPECT_NE(crc.compareContentOfFile(refTo(a), refTo(c), true, false, 0, 0, 0, 0, &caches.one, &caches.two), 0);
-    EXPECT_EQ(crc.compareContentOfFile(refTo(a), refTo(c), true, false, 5, 5, 1, 1, &caches.one, &caches.two), 0);
+    for (const bool held : {false, true}) {
+        Caches caches;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_NE(crc.compareContentOfFile(refTo(a), refTo(c), true, false, 0, 0, 0, 0, &caches.one, &caches.two), 0);
+            if (held)
+                QVCrc32::holdInline(&caches.one);
+            EXPECT_EQ(crc.compareContentOfFile(refTo(a), refTo(c), true, false, 5, 5, 1, 1, &caches.one, &caches.two), 0);
+            if (held)
+                QVCrc32::holdInline(&caches.one);
+        }
+    }
 }

@@ -31,7 +31,7 @@ namespace {
 // The word just before entry 0 is the state word in either of two forms of header. The full form (five
 // words: length low and high, start offset, capacity, state) serves any bytes. The compact form is the
 // state word alone, holding the length in its upper bits: for the common cache of a data fork from its
-// start, of fewer than 2^28 bytes, sized for all its blocks. A one-block cache then takes a 32-byte
+// start, of fewer than 2^27 bytes, sized for all its blocks. A one-block cache then takes a 32-byte
 // chunk instead of 48, and most caches are of one or a few blocks.
 constexpr uint32_t kHeaderWords = 5;  // of the full form, the larger one
 enum HeaderWord { kLengthLow = 0, kLengthHigh = 1, kStartOffset = 2, kCapacity = 3, kResourceState = 4 };
@@ -61,6 +61,17 @@ constexpr unsigned kInlineKnownShift = 1, kInlineFlagsShift = 2, kInlineLengthSh
 static_assert(sizeof(uintptr_t) == 8, "the sums held in a pointer need 64 bits");
 
 bool isInline(const uint32_t* cache) { return (reinterpret_cast<uintptr_t>(cache) & kInlineTag) != 0; }
+
+// The pointer value holding what a compact cache of at most one block holds.
+uint32_t* packedCache(const uint32_t* cache)
+{
+    const uint32_t state = cache[-1];
+    const uint64_t packed = kInlineTag | (uint64_t(cache[0] != 0) << kInlineKnownShift)
+                            | (uint64_t(state & kItemFlags) << kInlineFlagsShift)
+                            | (uint64_t(state >> kCompactLengthShift) << kInlineLengthShift)
+                            | (uint64_t(cache[0] != 0 ? cache[1] : 0) << kInlineSumShift);
+    return reinterpret_cast<uint32_t*>(uintptr_t(packed));
+}
 
 uint64_t blockCountFor(uint64_t length)
 {
@@ -282,12 +293,9 @@ void QVCrc32::holdInline(uint32_t** crcs)
     const uint32_t state = stateWord(cache);
     if (!(state & kCompactForm) || (state & kLent) || (state >> kCompactLengthShift) > kBlockSize)
         return;
-    const uint64_t length = state >> kCompactLengthShift;
-    const uint64_t packed = kInlineTag | (uint64_t(cache[0] != 0) << kInlineKnownShift)
-                            | (uint64_t(state & kItemFlags) << kInlineFlagsShift) | (length << kInlineLengthShift)
-                            | (uint64_t(cache[0] != 0 ? cache[1] : 0) << kInlineSumShift);
+    uint32_t* packed = packedCache(cache);
     releaseCRCsMemory(crcs);
-    *crcs = reinterpret_cast<uint32_t*>(uintptr_t(packed));
+    *crcs = packed;
 }
 
 // For one comparison: a slot holding sums in its pointer gets a compact cache of the object's instead,
@@ -310,13 +318,7 @@ public:
     {
         if (!lent_ || *slot_ != storage_ + 1)
             return;  // not lent, or left for a cache of other bytes
-        uint32_t* cache = storage_ + 1;
-        const uint32_t state = stateWord(cache);
-        const uint64_t packed = kInlineTag | (uint64_t(cache[0] != 0) << kInlineKnownShift)
-                                | (uint64_t(state & kItemFlags) << kInlineFlagsShift)
-                                | (uint64_t(state >> kCompactLengthShift) << kInlineLengthShift)
-                                | (uint64_t(cache[0] != 0 ? cache[1] : 0) << kInlineSumShift);
-        *slot_ = reinterpret_cast<uint32_t*>(uintptr_t(packed));
+        *slot_ = packedCache(storage_ + 1);
     }
     LentCache(const LentCache&) = delete;
     LentCache& operator=(const LentCache&) = delete;

@@ -259,6 +259,8 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
                                      messages ? QVCrc32::kLengthUnknown : n.dataSize);
     if (r == 0)
         releaseCRCsMemory(&nodeTwo->crcs);  // an equal newcomer does not stay in the tree
+    QVCrc32::holdInline(&first->crcs);
+    QVCrc32::holdInline(&nodeTwo->crcs);
     return r;
 }
 
@@ -297,12 +299,9 @@ bool sameFileAtSamePath(const SearchItemInfo& one, const SearchItemInfo& two)
 
 bool DuplicateTree::rememberGroupedFile(const TreeToCheck* node)
 {
-    const pl::FSRef& ref = node->info.ref;
-    try {
-        return groupedFiles_.insert({uint64_t(ref.device), uint64_t(ref.inode), ref.nativePath}).second;
-    } catch (const std::bad_alloc&) {
-        return true;
-    }
+    if (criteria_.isNestedEmptied)
+        return groupedFiles_.insertCopy(node->info.ref);
+    return groupedFiles_.insert(&node->info.ref);
 }
 
 void DuplicateTree::joinGroup(TreeToCheck* treeNode, TreeToCheck* node)
@@ -351,6 +350,7 @@ void DuplicateTree::addNode(TreeToCheck* node, TreeToCheck** slot)
 {
     if (!node || !slot)
         return;
+    QVCrc32::holdInline(&node->crcs);  // sums read ahead, kept by the node from now on
     // The first pass of a search whose only key is the song duration: every song is a candidate until
     // the durations are known. A same search gathers them in one provisional group; a unique search
     // hands each one on at once, since a group would leave only its first member.

@@ -1,14 +1,13 @@
 #pragma once
+#include "engine/compare/GroupedFileSet.h"
 #include "engine/compare/QVCrc32.h"
 #include "engine/records/TreeToCheck.h"
 
-#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -136,15 +135,9 @@ private:
     std::map<uint64_t, SizeBucket> buckets_;
 
     // The files in groups so far, so that one file reached twice (two library records, overlapping
-    // locations) is never listed twice nor called its own duplicate. Only grouped items are kept.
-    struct FileKey {
-        uint64_t device;
-        uint64_t inode;
-        QByteArray path;
-        friend bool operator==(const FileKey&, const FileKey&) = default;
-    };
-    struct FileKeyHash {
-        size_t operator()(const FileKey& key) const { return qHash(key.path) ^ size_t(key.inode * 0x9E3779B97F4A7C15ull); }
-    };
-    std::unordered_set<FileKey, FileKeyHash> groupedFiles_;
+    // locations) is never listed twice nor called its own duplicate. Only grouped items are kept, by
+    // their nodes' own references: a grouped node lives on, in the tree or in the found items, until
+    // the teardown clears the set. The nested-folders search alone may free a found folder at once (a
+    // second path to a folder already found), so there the set holds copies of the references.
+    GroupedFileSet groupedFiles_;
 };

@@ -27,12 +27,51 @@ namespace {
 // also remembers that the item's resource fork was found empty, so that an item whose data sums are
 // all known and whose fork holds nothing need not be opened again just to look at the fork (most files
 // have none; an empty fork is one block whose checksum is 0).
-constexpr uint32_t kHeaderWords = 5;
+//
+// The word just before entry 0 is the state word in either of two forms of header. The full form (five
+// words: length low and high, start offset, capacity, state) serves any bytes. The compact form is the
+// state word alone, holding the length in its upper bits: for the common cache of a data fork from its
+// start, of fewer than 2^27 bytes, sized for all its blocks. A one-block cache then takes a 32-byte
+// chunk instead of 48, and most caches are of one or a few blocks.
+constexpr uint32_t kHeaderWords = 5;  // of the full form, the larger one
 enum HeaderWord { kLengthLow = 0, kLengthHigh = 1, kStartOffset = 2, kCapacity = 3, kResourceState = 4 };
-// Flags of the kResourceState word.
-enum ResourceState : uint32_t { kResourceUnknown = 0, kResourceEmpty = 1, kUnreadable = 2, kLinkItem = 4 };
+// Bits of the state word.
+enum ResourceState : uint32_t {
+    kResourceUnknown = 0,
+    kResourceEmpty = 1,
+    kUnreadable = 2,
+    kLinkItem = 4,
+    kCompactForm = 8,
+    kLent = 16,  // a compact cache lent by the comparison for the sums held in a pointer (see below)
+};
+constexpr uint32_t kItemFlags = kResourceEmpty | kUnreadable | kLinkItem;
+constexpr unsigned kCompactLengthShift = 5;
+constexpr uint64_t kCompactLengthLimit = uint64_t(1) << (32 - kCompactLengthShift);
 
-uint32_t* cacheHeader(uint32_t* cache) { return cache - kHeaderWords; }
+uint32_t& stateWord(uint32_t* cache) { return cache[-1]; }
+bool isCompact(const uint32_t* cache) { return (cache[-1] & kCompactForm) != 0; }
+uint32_t* allocationOf(uint32_t* cache) { return cache - (isCompact(cache) ? 1 : kHeaderWords); }
+
+// The cache of a one-block item that stays in the duplicate tree needs no allocation: its count, its
+// sum, its length and the item's flags fit in the pointer itself, told from an address by its low bit.
+// Only this file reads such a value; for a comparison it is unpacked into a compact cache the
+// comparison lends (state kLent: never freed), and packed again after.
+constexpr uintptr_t kInlineTag = 1;
+constexpr unsigned kInlineKnownShift = 1, kInlineFlagsShift = 2, kInlineLengthShift = 5, kInlineSumShift = 32;
+static_assert(sizeof(uintptr_t) == 8, "the sums held in a pointer need 64 bits");
+
+bool isInline(const uint32_t* cache) { return (reinterpret_cast<uintptr_t>(cache) & kInlineTag) != 0; }
+
+// The pointer value holding what a compact cache of at most one block holds.
+uint32_t* packedCache(const uint32_t* cache)
+{
+    const uint32_t state = cache[-1];
+    const uint64_t packed = kInlineTag | (uint64_t(cache[0] != 0) << kInlineKnownShift)
+                            | (uint64_t(state & kItemFlags) << kInlineFlagsShift)
+                            | (uint64_t(state >> kCompactLengthShift) << kInlineLengthShift)
+                            | (uint64_t(cache[0] != 0 ? cache[1] : 0) << kInlineSumShift);
+    return reinterpret_cast<uint32_t*>(uintptr_t(packed));
+}
 
 uint64_t blockCountFor(uint64_t length)
 {
@@ -40,25 +79,65 @@ uint64_t blockCountFor(uint64_t length)
     return length == 0 ? 1 : (length + QVCrc32::kBlockSize - 1) / QVCrc32::kBlockSize;
 }
 
+// The bytes a cache describes: [offset, offset + length), and how many block sums it can hold.
+struct CachedBytes {
+    uint64_t length;
+    uint32_t offset;
+    uint32_t capacity;
+};
+
+CachedBytes cachedBytes(const uint32_t* cache)
+{
+    const uint32_t state = cache[-1];
+    if (state & kCompactForm) {
+        const uint64_t length = state >> kCompactLengthShift;
+        return {length, 0, uint32_t(blockCountFor(length))};
+    }
+    const uint32_t* header = cache - kHeaderWords;
+    return {uint64_t(header[kLengthLow]) | (uint64_t(header[kLengthHigh]) << 32), header[kStartOffset], header[kCapacity]};
+}
+
+bool fitsCompactForm(uint64_t length, uint32_t offset, uint32_t blocks)
+{
+    return offset == 0 && length < kCompactLengthLimit && blocks == blockCountFor(length);
+}
+
 // Makes sure *slot is a cache for `blocks` blocks of the bytes [offset, offset + length); a cache
 // made for other bytes starts over. Null when memory is short.
 uint32_t* prepareCache(uint32_t** slot, uint64_t length, uint32_t offset, uint32_t blocks)
 {
     if (*slot) {
-        uint32_t* header = cacheHeader(*slot);
-        const bool sameBytes = header[kLengthLow] == uint32_t(length) && header[kLengthHigh] == uint32_t(length >> 32)
-                               && header[kStartOffset] == offset;
-        if (sameBytes && header[kCapacity] >= blocks)
-            return *slot;
-        if (header[kCapacity] >= blocks) {
-            header[kLengthLow] = uint32_t(length);
-            header[kLengthHigh] = uint32_t(length >> 32);
-            header[kStartOffset] = offset;
-            header[kResourceState] &= kUnreadable | kLinkItem;
-            (*slot)[0] = 0;
-            return *slot;
+        uint32_t* cache = *slot;
+        const CachedBytes held = cachedBytes(cache);
+        if (held.length == length && held.offset == offset && held.capacity >= blocks)
+            return cache;
+        // Room enough for the new bytes, in a form that can describe them: kept, with only the flags
+        // that belong to the item rather than to its bytes.
+        const bool compact = isCompact(cache);
+        if (held.capacity >= blocks && (!compact || fitsCompactForm(length, offset, blocks))) {
+            const uint32_t flags = stateWord(cache) & (kUnreadable | kLinkItem | kLent);
+            if (compact) {
+                stateWord(cache) = uint32_t(length << kCompactLengthShift) | kCompactForm | flags;
+            } else {
+                uint32_t* header = cache - kHeaderWords;
+                header[kLengthLow] = uint32_t(length);
+                header[kLengthHigh] = uint32_t(length >> 32);
+                header[kStartOffset] = offset;
+                header[kResourceState] = flags;
+            }
+            cache[0] = 0;
+            return cache;
         }
         releaseCRCsMemory(slot);
+    }
+    if (fitsCompactForm(length, offset, blocks)) {
+        auto* base = new (std::nothrow) uint32_t[1 + 1 + size_t(blocks)];
+        if (!base)
+            return nullptr;
+        base[0] = uint32_t(length << kCompactLengthShift) | kCompactForm | kResourceUnknown;
+        *slot = base + 1;
+        (*slot)[0] = 0;
+        return *slot;
     }
     auto* base = new (std::nothrow) uint32_t[kHeaderWords + 1 + size_t(blocks)];
     if (!base)
@@ -201,9 +280,54 @@ void releaseCRCsMemory(uint32_t** crcs)
 {
     if (!crcs || !*crcs)
         return;
-    delete[] cacheHeader(*crcs);
+    if (!isInline(*crcs) && !(stateWord(*crcs) & kLent))
+        delete[] allocationOf(*crcs);
     *crcs = nullptr;
 }
+
+void QVCrc32::holdInline(uint32_t** crcs)
+{
+    if (!crcs || !*crcs || isInline(*crcs))
+        return;
+    uint32_t* cache = *crcs;
+    const uint32_t state = stateWord(cache);
+    if (!(state & kCompactForm) || (state & kLent) || (state >> kCompactLengthShift) > kBlockSize)
+        return;
+    uint32_t* packed = packedCache(cache);
+    releaseCRCsMemory(crcs);
+    *crcs = packed;
+}
+
+// For one comparison: a slot holding sums in its pointer gets a compact cache of the object's instead,
+// packed back into the pointer at the end if the comparison left it there.
+class QVCrc32::LentCache {
+public:
+    LentCache(uint32_t** slot, uint32_t* storage) : slot_(slot), storage_(storage)
+    {
+        if (!slot || !*slot || !isInline(*slot))
+            return;
+        const auto packed = uint64_t(reinterpret_cast<uintptr_t>(*slot));
+        const auto length = uint32_t((packed >> kInlineLengthShift) & 0x1FFF);
+        storage[0] = (length << kCompactLengthShift) | kCompactForm | kLent | uint32_t((packed >> kInlineFlagsShift) & kItemFlags);
+        storage[1] = uint32_t((packed >> kInlineKnownShift) & 1);
+        storage[2] = uint32_t(packed >> kInlineSumShift);
+        *slot = storage + 1;
+        lent_ = true;
+    }
+    ~LentCache()
+    {
+        if (!lent_ || *slot_ != storage_ + 1)
+            return;  // not lent, or left for a cache of other bytes
+        *slot_ = packedCache(storage_ + 1);
+    }
+    LentCache(const LentCache&) = delete;
+    LentCache& operator=(const LentCache&) = delete;
+
+private:
+    uint32_t** slot_;
+    uint32_t* storage_;
+    bool lent_ = false;
+};
 
 void QVCrc32::AlignedFree::operator()(unsigned char* p) const
 {
@@ -353,7 +477,7 @@ bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uin
     if (fresh) {
         const ssize_t fork = ::fgetxattr(file.get(), kResourceForkAttribute, nullptr, 0);
         if (fork == 0 || (fork < 0 && (errno == ENODATA || errno == ENOTSUP)))
-            cacheHeader(cache)[kResourceState] |= kResourceEmpty;
+            stateWord(cache) |= kResourceEmpty;
     }
     upTo = std::min(upTo, blocks);
     while (cache[0] < upTo) {
@@ -387,7 +511,7 @@ void QVCrc32::markUnreadable(DataSource& source)
         return;
     if (!*source.slot && !prepareCache(source.slot, 0, uint32_t(source.offset), 0))
         return;
-    cacheHeader(*source.slot)[kResourceState] |= kUnreadable;
+    stateWord(*source.slot) |= kUnreadable;
 }
 
 int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef& fileTwo, bool compareData,
@@ -402,6 +526,8 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
 
     if (compareData && (!crc32One || !crc32Two))
         return -2;
+    const LentCache lentOne(crc32One, lentStorage_[0]);
+    const LentCache lentTwo(crc32Two, lentStorage_[1]);
     const bool messages = messageSizeOne != 0 && messageSizeTwo != 0;
     DataSource one, two;
     one.path = &fileOne.nativePath;
@@ -414,7 +540,7 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
     // over its own size, so that the last bytes of a message are compared too.
     one.offset = messageCharsCountOne > 0 ? uint64_t(messageCharsCountOne) + 1 : 0;
     two.offset = messageCharsCountTwo > 0 ? uint64_t(messageCharsCountTwo) + 1 : 0;
-    if (crc32One && *crc32One && (cacheHeader(*crc32One)[kResourceState] & kUnreadable))
+    if (crc32One && *crc32One && (stateWord(*crc32One) & kUnreadable))
         one.unreadable = true;
     one.message = two.message = messages;
 
@@ -423,13 +549,13 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
     const auto establish = [&](DataSource& source, uint32_t messageSize) {
         uint32_t* cache = compareData ? *source.slot : nullptr;
         if (cache) {
-            const uint32_t* header = cacheHeader(cache);
-            const uint64_t cached = uint64_t(header[kLengthLow]) | (uint64_t(header[kLengthHigh]) << 32);
-            if ((header[kResourceState] & kUnreadable) || (header[kStartOffset] == source.offset && (!messages || cached == messageSize))) {
-                source.length = cached;
+            const CachedBytes held = cachedBytes(cache);
+            const uint32_t state = stateWord(cache);
+            if ((state & kUnreadable) || (held.offset == source.offset && (!messages || held.length == messageSize))) {
+                source.length = held.length;
                 source.cache = cache;
-                source.isLink = (header[kResourceState] & kLinkItem) != 0;
-                source.blocks = uint32_t(std::min<uint64_t>(header[kCapacity], blockCountFor(cached)));
+                source.isLink = (state & kLinkItem) != 0;
+                source.blocks = uint32_t(std::min<uint64_t>(held.capacity, blockCountFor(held.length)));
                 return true;
             }
         }
@@ -472,7 +598,7 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
         }
         for (DataSource* source : {&one, &two}) {
             if (source->cache && source->isLink)
-                cacheHeader(source->cache)[kResourceState] |= kLinkItem;
+                stateWord(source->cache) |= kLinkItem;
         }
         for (DataSource* source : {&one, &two}) {
             if (source->file.get() >= 0 && source->cache[0] < source->blocks
@@ -488,7 +614,7 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
     if (compareResource) {
         // A side whose fork is known to be empty need not be opened; a link has none.
         const auto forkOf = [&](DataSource& source, std::vector<unsigned char>& fork) {
-            if (compareData && source.cache && (cacheHeader(source.cache)[kResourceState] & kResourceEmpty))
+            if (compareData && source.cache && (stateWord(source.cache) & kResourceEmpty))
                 return fork.clear(), true;
             if (!openSource(source, compareData, messages))
                 return false;
@@ -497,7 +623,7 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
             if (!readResourceFork(source.file.get(), fork))
                 return false;
             if (compareData && fork.empty())
-                cacheHeader(source.cache)[kResourceState] |= kResourceEmpty;
+                stateWord(source.cache) |= kResourceEmpty;
             return true;
         };
         if (!one.unreadable && !forkOf(one, resourceBufferOne))

@@ -68,6 +68,11 @@ public:
                                 unsigned char* buffer, const std::atomic<bool>* stop = nullptr,
                                 bool firstBlockAlone = true);
 
+    // For a cache that stays with a node of the duplicate tree: the sums of a one-block item move into
+    // the pointer itself, which then only this class reads (compareContentOfFile takes it as before) and
+    // releaseCRCsMemory clears. Any other cache stays as it is.
+    static void holdInline(uint32_t** crcs);
+
     // A buffer of kMaxChunkBlocks blocks, aligned to a block, for readBlocksAhead on a worker thread.
     struct ChunkBuffer {
         ChunkBuffer();
@@ -86,6 +91,7 @@ public:
 
 private:
     struct DataSource;
+    class LentCache;
     bool openSource(DataSource& source, bool lengthKnown, bool messages);
     bool fillCache(DataSource& source, uint32_t block);
     void markUnreadable(DataSource& source);
@@ -98,6 +104,8 @@ private:
     std::unique_ptr<unsigned char[], AlignedFree> readBuffer;
     std::vector<unsigned char> resourceBufferOne;
     std::vector<unsigned char> resourceBufferTwo;
+    // The compact caches lent to the two sides of a comparison whose sums were held in a pointer.
+    uint32_t lentStorage_[2][3] = {};
     uint64_t bytesRead_ = 0;
     Failure lastFailure_ = Failure::None;
 };

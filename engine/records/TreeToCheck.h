@@ -15,7 +15,9 @@ struct TreeToCheck {
     // group of 65,536 members or more cannot wrap it to zero while members still point at it.
     uint64_t* groupCount = nullptr;
     // Cache of the item's block checksums, owned by the content comparison; freed only with
-    // releaseCRCsMemory (engine/compare/QVCrc32.h).
+    // releaseCRCsMemory (engine/compare/QVCrc32.h). While the node is in the duplicate tree, a
+    // one-block item's sums may be held in the pointer itself (QVCrc32::holdInline): read it only
+    // through QVCrc32; elsewhere only whether it is null counts.
     uint32_t* crcs = nullptr;
     TreeToCheck* left = nullptr;
     TreeToCheck* right = nullptr;

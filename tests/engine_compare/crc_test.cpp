@@ -334,3 +334,171 @@ TEST(Crc32, PackagesCompareByTheirContents)
     EXPECT_FALSE(contentsEqualAtPath(root + QStringLiteral("/one.app"), root + QStringLiteral("/two.app")));
     EXPECT_FALSE(contentsEqualAtPath(root + QStringLiteral("/one.app"), root + QStringLiteral("/missing.app")));
 }
+
+namespace {
+
+// The running sums of the blocks of bytes, as a cache holds them.
+std::vector<uint32_t> runningSums(const QByteArray& bytes)
+{
+    std::vector<uint32_t> sums;
+    uint32_t sum = 0;
+    const qsizetype blocks = bytes.isEmpty() ? 1 : (bytes.size() + 4095) / 4096;
+    for (qsizetype k = 0; k < blocks; ++k) {
+        const qsizetype start = k * 4096;
+        sum += QVCrc32::blockCrc(reinterpret_cast<const unsigned char*>(bytes.constData()) + start,
+                                 size_t(std::min<qsizetype>(4096, bytes.size() - start)));
+        sums.push_back(sum);
+    }
+    return sums;
+}
+
+std::vector<uint32_t> sumsIn(const uint32_t* cache)
+{
+    return cache ? std::vector<uint32_t>(cache + 1, cache + 1 + cache[0]) : std::vector<uint32_t>();
+}
+
+}  // namespace
+
+TEST(Crc32, CachesOfEveryLengthKeepWhatLaterComparisonsCheck)
+{
+    const qsizetype lengths[] = {0, 1, 4095, 4096, 4097, 16 * 4096 + 5, 70 * 4096};
+    const QString folder = testing_support::makeScratchFolder();
+    QVCrc32 crc;
+    QVCrc32::ChunkBuffer buffer;
+    int index = 0;
+    // Also with the tree item's sums held in its pointer, as a node of the duplicate tree keeps them.
+    for (const bool held : {false, true})
+    for (const qsizetype length : lengths) {
+        const auto hold = [held](uint32_t** cache) {
+            if (held)
+                QVCrc32::holdInline(cache);
+        };
+        const QString tag = QString::number(index++);
+        const QByteArray bytes = patternBytes(length, 21);
+        const QString tree = makeFile(folder, u"tree" + tag, bytes);
+        const QString copy = makeFile(folder, u"copy" + tag, bytes);
+        const QString longer = makeFile(folder, u"longer" + tag, bytes + 'x');
+        QByteArray changed = bytes;
+        if (length > 0)
+            changed[length - 1] = char(changed[length - 1] ^ 0x33);
+        const QString near = makeFile(folder, u"near" + tag, changed);
+        const std::vector<uint32_t> expected = runningSums(bytes);
+
+        uint32_t* treeCache = nullptr;
+        Caches newcomer;
+        ASSERT_EQ(crc.compareContentOfFile(refTo(tree), refTo(copy), true, false, 0, 0, 0, 0, &treeCache, &newcomer.one,
+                                           uint64_t(length), uint64_t(length)), 0) << length;
+        EXPECT_EQ(sumsIn(treeCache), expected) << length;
+        EXPECT_EQ(sumsIn(newcomer.one), expected) << length;
+        hold(&treeCache);
+
+        // Served from the cache: only the newcomer is read, a newcomer of another length not at all.
+        uint64_t before = crc.bytesRead();
+        releaseCRCsMemory(&newcomer.one);
+        EXPECT_EQ(crc.compareContentOfFile(refTo(tree), refTo(copy), true, false, 0, 0, 0, 0, &treeCache, &newcomer.one,
+                                           uint64_t(length), uint64_t(length)), 0) << length;
+        EXPECT_EQ(crc.bytesRead() - before, uint64_t(length)) << length;
+        releaseCRCsMemory(&newcomer.one);
+        before = crc.bytesRead();
+        EXPECT_EQ(crc.compareContentOfFile(refTo(tree), refTo(longer), true, false, 0, 0, 0, 0, &treeCache, &newcomer.one,
+                                           uint64_t(length), uint64_t(length) + 1), 1) << length;
+        EXPECT_EQ(crc.bytesRead(), before) << length;
+        releaseCRCsMemory(&newcomer.one);
+        if (length > 0) {
+            EXPECT_EQ(crc.compareContentOfFile(refTo(tree), refTo(near), true, false, 0, 0, 0, 0, &treeCache, &newcomer.one,
+                                               uint64_t(length), uint64_t(length)), referenceAnswer(crc, bytes, changed)) << length;
+            releaseCRCsMemory(&newcomer.one);
+        }
+
+        // A cache read ahead on another thread's terms describes the same bytes.
+        uint32_t* ahead = nullptr;
+        ASSERT_TRUE(QVCrc32::readBlocksAhead(QFile::encodeName(copy), uint64_t(length), UINT32_MAX, &ahead, buffer.data)) << length;
+        EXPECT_EQ(sumsIn(ahead), expected) << length;
+        before = crc.bytesRead();
+        EXPECT_EQ(crc.compareContentOfFile(refTo(copy), refTo(tree), true, true, 0, 0, 0, 0, &ahead, &newcomer.one,
+                                           uint64_t(length), uint64_t(length)), 0) << length;
+        EXPECT_EQ(crc.bytesRead() - before, uint64_t(length)) << length;
+        releaseCRCsMemory(&newcomer.one);
+
+        // A cache made for other bytes starts over: the same slot read ahead for the next length's file.
+        const QByteArray other = patternBytes(index % 2 ? length + 3 * 4096 + 7 : std::max<qsizetype>(7, length - 4089), 5);
+        const QString otherFile = makeFile(folder, u"other" + tag, other);
+        ASSERT_TRUE(QVCrc32::readBlocksAhead(QFile::encodeName(otherFile), uint64_t(other.size()), UINT32_MAX, &ahead, buffer.data)) << length;
+        EXPECT_EQ(sumsIn(ahead), runningSums(other)) << length;
+        releaseCRCsMemory(&ahead);
+
+        // The tree item becomes unreadable: one whose blocks are all known is not opened again, any
+        // other orders before every newcomer from then on, and stays so.
+        uint32_t* partial = nullptr;
+        if (length > 0) {
+            const QByteArray first = QByteArray(bytes).replace(0, 1, QByteArray(1, char(bytes[0] ^ 1)));
+            const QString firstDiffers = makeFile(folder, u"first" + tag, first);
+            EXPECT_NE(crc.compareContentOfFile(refTo(copy), refTo(firstDiffers), true, false, 0, 0, 0, 0, &partial,
+                                               &newcomer.one, uint64_t(length), uint64_t(length)), 0) << length;
+            releaseCRCsMemory(&newcomer.one);
+            ASSERT_EQ(partial[0], 1u) << length;
+            hold(&partial);
+        }
+        ASSERT_TRUE(QFile::remove(tree));
+        ASSERT_TRUE(QFile::remove(copy));
+        EXPECT_EQ(crc.compareContentOfFile(refTo(tree), refTo(near), true, false, 0, 0, 0, 0, &treeCache, &newcomer.one,
+                                           uint64_t(length), uint64_t(length)), referenceAnswer(crc, bytes, changed)) << length;
+        releaseCRCsMemory(&newcomer.one);
+        for (int again = 0; length > 0 && again < 2; ++again) {
+            const int16_t answer = crc.compareContentOfFile(refTo(copy), refTo(near), true, false, 0, 0, 0, 0, &partial,
+                                                            &newcomer.one, uint64_t(length), uint64_t(length));
+            if (expected.size() == 1) {
+                EXPECT_EQ(answer, referenceAnswer(crc, bytes, changed)) << length;
+            } else {
+                EXPECT_EQ(answer, -1) << length << " " << again;
+                EXPECT_EQ(crc.lastFailure(), QVCrc32::Failure::First) << length << " " << again;
+            }
+            releaseCRCsMemory(&newcomer.one);
+        }
+        releaseCRCsMemory(&partial);
+        releaseCRCsMemory(&treeCache);
+    }
+}
+
+TEST(Crc32, CachedLinksAndMessagesKeepTheirKind)
+{
+    const QString folder = testing_support::makeScratchFolder();
+    QVCrc32 crc;
+    for (const bool held : {false, true})
+    for (const qsizetype length : {qsizetype(1), qsizetype(100), qsizetype(4095)}) {
+        const QByteArray target = patternBytes(length, 9).replace('\0', 'z').replace('/', 'y');
+        const QString tag = QString::number(length) + (held ? u"h" : u"");
+        const QString linkOne = folder + u"/link1-" + tag;
+        const QString linkTwo = folder + u"/link2-" + tag;
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(linkOne).constData()), 0);
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(linkTwo).constData()), 0);
+        const QString file = makeFile(folder, u"file" + tag, target);
+        uint32_t* linkCache = nullptr;
+        Caches newcomer;
+        EXPECT_EQ(crc.compareContentOfFile(refTo(linkOne), refTo(linkTwo), true, false, 0, 0, 0, 0, &linkCache, &newcomer.one,
+                                           uint64_t(length), uint64_t(length)), 0) << length;
+        releaseCRCsMemory(&newcomer.one);
+        if (held)
+            QVCrc32::holdInline(&linkCache);
+        // From its cache the link is still a link: never equal to a file of the same bytes.
+        EXPECT_EQ(crc.compareContentOfFile(refTo(linkOne), refTo(file), true, false, 0, 0, 0, 0, &linkCache, &newcomer.one,
+                                           uint64_t(length), uint64_t(length)), -1) << length;
+        releaseCRCsMemory(&newcomer.one);
+        releaseCRCsMemory(&linkCache);
+    }
+
+    // Caches made for a whole file start over for the message inside it, and the other way round.
+    const QString a = makeFile(folder, QStringLiteral("1.emlx"), "5\nHELLO<plist one/>");
+    const QString c = makeFile(folder, QStringLiteral("3.emlx"), "5\nHELLO<plist other/>");
+    for (const bool held : {false, true}) {
+        Caches caches;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_NE(crc.compareContentOfFile(refTo(a), refTo(c), true, false, 0, 0, 0, 0, &caches.one, &caches.two), 0);
+            if (held)
+                QVCrc32::holdInline(&caches.one);
+            EXPECT_EQ(crc.compareContentOfFile(refTo(a), refTo(c), true, false, 5, 5, 1, 1, &caches.one, &caches.two), 0);
+            if (held)
+                QVCrc32::holdInline(&caches.one);
+        }
+    }
+}

@@ -429,3 +429,91 @@ TEST(DuplicateTree, MailItemsAndSecondPassesKeepTheWalksShape)
         EXPECT_EQ(pathsOf(withIndex.found), pathsOf(withoutIndex.found)) << pass;
     }
 }
+
+namespace {
+
+struct Arrival {
+    const char* path;
+    uint64_t inode;
+    uint64_t device = 1;
+};
+
+// A same search on the size alone, every item of one size: what ends in the one group, in path order.
+QStringList groupOfArrivals(const std::vector<Arrival>& arrivals, bool nestedFolders = false, bool freeAtOnce = false)
+{
+    QVSVSearchCriteria criteria = sizeCriteria(true, false);
+    criteria.isNestedEmptied = nestedFolders;
+    struct FreeingDelegate : RecordingDelegate {
+        bool freeAtOnce = false;
+        QStringList seen;
+        void processFoundItem(TreeToCheck* node) override
+        {
+            seen << node->info.ref.path();
+            if (!freeAtOnce)
+                return RecordingDelegate::processFoundItem(node);
+            // As the folder tree does with a second path to a folder it holds.
+            if (node->groupCount && --*node->groupCount == 0)
+                delete node->groupCount;
+            releaseUnusedMemoryItem(&node->info);
+            delete node;
+        }
+    } delegate;
+    delegate.freeAtOnce = freeAtOnce;
+    {
+        DuplicateTree tree(criteria, delegate);
+        TreeToCheck* root = nullptr;
+        for (const Arrival& arrival : arrivals) {
+            TreeToCheck* node = makeNode(QString::fromUtf8(arrival.path), 100);
+            node->info.ref.inode = ino_t(arrival.inode);
+            node->info.ref.device = dev_t(arrival.device);
+            tree.addNode(node, &root);
+        }
+        tree.freeUnusedTreeNodes(root);
+    }
+    delegate.seen.sort();
+    return delegate.seen;
+}
+
+}  // namespace
+
+TEST(DuplicateTree, AFileAlreadyInAGroupAtTheSamePathIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<Arrival> arrivals;
+        QStringList group;
+    };
+    const Case cases[] = {
+        {"the first member met again", {{"/a", 1}, {"/b", 2}, {"/a", 1}}, {"/a", "/b"}},
+        {"a later member met again", {{"/a", 1}, {"/b", 2}, {"/c", 3}, {"/b", 2}, {"/c", 3}}, {"/a", "/b", "/c"}},
+        {"two hard links at two paths", {{"/a", 1}, {"/link", 1}, {"/b", 2}}, {"/a", "/b", "/link"}},
+        {"the same path after its inode changed", {{"/a", 1}, {"/b", 2}, {"/b", 7}}, {"/a", "/b", "/b"}},
+        {"the same path and inode on another device", {{"/a", 1}, {"/b", 2}, {"/b", 2, 9}}, {"/a", "/b", "/b"}},
+        {"paths that differ in one byte", {{"/a", 1}, {"/b\xc3\xa9", 2}, {"/b\xc3\xa8", 2}}, {"/a", "/b\xc3\xa8", "/b\xc3\xa9"}},
+    };
+    for (const Case& c : cases) {
+        QStringList expected = c.group;
+        expected.sort();
+        EXPECT_EQ(groupOfArrivals(c.arrivals), expected) << c.name;
+        // The nested-folders search may free a found item at once; its refusals stay the same.
+        EXPECT_EQ(groupOfArrivals(c.arrivals, true, true), expected) << c.name << " (freed at once)";
+    }
+}
+
+TEST(DuplicateTree, ManyGroupedFilesEachMetTwiceStayListedOnce)
+{
+    // Enough members for the set of grouped files to grow several times while it is searched.
+    std::vector<QByteArray> paths;
+    std::vector<Arrival> arrivals;
+    constexpr int kFiles = 5000;
+    for (int i = 0; i < kFiles; ++i)
+        paths.push_back("/many/f" + QByteArray::number(i));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kFiles; ++i)
+            arrivals.push_back({paths[size_t(i)].constData(), uint64_t(i + 1)});
+    }
+    QStringList group = groupOfArrivals(arrivals);
+    EXPECT_EQ(group.size(), kFiles);
+    EXPECT_EQ(group.removeDuplicates(), 0);
+    EXPECT_EQ(groupOfArrivals(arrivals, true, true).size(), kFiles);
+}

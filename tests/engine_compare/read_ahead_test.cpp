@@ -173,8 +173,10 @@ TEST_F(ReadAhead, EndsItsWorkersAndFreesWhatWasNeverTaken)
         ahead.plan(paths[0], kSize, kSize);  // planned once only
         EXPECT_EQ(ahead.pendingCount(), items.size());
         ahead.startPlanned();
-        if (round % 2)
-            ahead.take(paths[round % items.size()]);  // left for the reader to free
+        if (round % 2) {
+            uint32_t* taken = ahead.take(paths[round % items.size()]);  // the reader's to free
+            releaseCRCsMemory(&taken);
+        }
         // Destroyed with reads under way or done and never taken.
     }
     EXPECT_EQ(engine_walk::liveEngineThreads(), threadsBefore);

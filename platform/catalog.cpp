@@ -1,4 +1,5 @@
 #include "platform/catalog.h"
+#include "platform/catalogpool.h"
 #include "platform/paths.h"
 
 #include "platform/volumes.h"
@@ -422,6 +423,66 @@ int DirectoryReader::readBulk(int maximum, quint32 which, std::vector<Entry>* en
         entries->push_back(std::move(e));
     }
     return kNoErr;
+}
+
+int DirectoryReader::readBulk(int maximum, quint32 which, std::vector<Entry>* entries, CatalogReadPool* pool)
+{
+    if (!pool || pool->helpers() == 0)
+        return readBulk(maximum, which, entries);
+    entries->clear();
+    if (!m_dir)
+        return kParamErr;
+    auto* dir = static_cast<DIR*>(m_dir);
+    struct Job {
+        int fd;
+        quint32 which;
+        Entry* entries;
+        int* statuses;
+    };
+    std::vector<int> statuses;
+    for (;;) {
+        // The names first, as many as are still missing; then their catalog information at once.
+        const size_t first = entries->size();
+        int ended = kNoErr;
+        while (int(entries->size()) < maximum) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                ended = errno != 0 ? osStatusFromErrno(errno) : kNoMoreItemsErr;
+                break;
+            }
+            const char* n = entry->d_name;
+            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+                continue;
+            entries->emplace_back().name = QByteArray(n);
+        }
+        const size_t fresh = entries->size() - first;
+        if (fresh > 0) {
+            statuses.assign(fresh, kNoErr);
+            Job job{m_fd, which, entries->data() + first, statuses.data()};
+            pool->forEach(
+                fresh,
+                [](void* context, size_t i) {
+                    auto* j = static_cast<Job*>(context);
+                    j->statuses[i] = getCatalogInfoAt(j->fd, j->entries[i].name, j->which, &j->entries[i].info);
+                },
+                &job);
+            // Entries gone since the listing was made are left out, the others keep their order.
+            size_t kept = first;
+            for (size_t i = 0; i < fresh; ++i) {
+                if (statuses[i] != kNoErr)
+                    continue;
+                if (kept != first + i)
+                    (*entries)[kept] = std::move((*entries)[first + i]);
+                ++kept;
+            }
+            entries->resize(kept);
+        }
+        if (ended != kNoErr)
+            return ended;
+        if (int(entries->size()) >= maximum)
+            return kNoErr;
+    }
 }
 
 // ---- alias records ------------------------------------------------------------------------------

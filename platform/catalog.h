@@ -12,6 +12,8 @@
 // extended attributes, read one item at a time or in bulk relative to an open folder.
 namespace pl {
 
+class CatalogReadPool;
+
 // The extended attributes that carry what other file systems keep in the catalog.
 inline constexpr char kFinderInfoAttribute[] = "user.com.apple.FinderInfo";
 inline constexpr char kResourceForkAttribute[] = "user.com.apple.ResourceFork";
@@ -135,6 +137,9 @@ public:
     // Reads up to `maximum` entries ("." and ".." left out). Answers 0 while more may follow,
     // kNoMoreItemsErr with the last batch (possibly empty), another status on failure.
     int readBulk(int maximum, quint32 whichInfo, std::vector<Entry>* entries);
+    // The same, the entries' catalog information read side by side on the pool's threads: the same
+    // entries in the same order with the same information and status as the read above.
+    int readBulk(int maximum, quint32 whichInfo, std::vector<Entry>* entries, CatalogReadPool* pool);
 
 private:
     int adopt(int fd);

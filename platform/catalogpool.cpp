@@ -1,0 +1,120 @@
+#include "platform/catalogpool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+namespace pl {
+
+namespace {
+constexpr unsigned kMostHelpers = 3;
+}
+
+unsigned CatalogReadPool::helpersFor(unsigned cores)
+{
+    // Two walkers share the machine: each takes a few helpers and leaves the rest of it alone.
+    if (cores <= 2)
+        return 0;
+    return std::min(kMostHelpers, (cores - 2) / 2);
+}
+
+unsigned CatalogReadPool::helpersForMachine()
+{
+    if (const char* forced = std::getenv("SORVANE_POOL_HELPERS"))
+        return unsigned(std::atoi(forced));
+    return helpersFor(std::thread::hardware_concurrency());
+}
+
+CatalogReadPool::CatalogReadPool(unsigned helpers)
+    : m_wanted(helpers)
+{
+}
+
+CatalogReadPool::~CatalogReadPool()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+unsigned CatalogReadPool::runningHelpers() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return unsigned(m_threads.size());
+}
+
+void CatalogReadPool::startHelpers()
+{
+    m_threads.reserve(m_wanted);
+    try {
+        while (m_threads.size() < m_wanted)
+            m_threads.emplace_back([this] { helperLoop(); });
+    } catch (const std::system_error&) {
+        // Fewer helpers, or none: the caller still does all that is left.
+    }
+    if (m_threads.size() < m_wanted) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_wanted = unsigned(m_threads.size());
+    }
+}
+
+void CatalogReadPool::drain(std::size_t count, Task task, void* context)
+{
+    for (std::size_t i; (i = m_next.fetch_add(1, std::memory_order_relaxed)) < count;)
+        task(context, i);
+}
+
+void CatalogReadPool::helperLoop()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    unsigned long long seen = 0;
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_quit || (m_open && m_generation != seen); });
+        if (m_quit)
+            return;
+        seen = m_generation;
+        const Task task = m_task;
+        void* const context = m_context;
+        const std::size_t count = m_count;
+        ++m_inJob;
+        lock.unlock();
+        drain(count, task, context);
+        lock.lock();
+        if (--m_inJob == 0)
+            m_done.notify_one();
+    }
+}
+
+void CatalogReadPool::forEach(std::size_t count, Task task, void* context)
+{
+    if (m_wanted == 0 || count < 2) {
+        for (std::size_t i = 0; i < count; ++i)
+            task(context, i);
+        return;
+    }
+    if (m_threads.empty())
+        startHelpers();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_task = task;
+        m_context = context;
+        m_count = count;
+        m_next.store(0, std::memory_order_relaxed);
+        m_open = true;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+    drain(count, task, context);
+    std::unique_lock<std::mutex> lock(m_lock);
+    // Every index has been taken; what is left is the helpers still inside a call.
+    m_done.wait(lock, [&] { return m_inJob == 0; });
+    m_open = false;
+    m_task = nullptr;
+    m_context = nullptr;
+}
+
+}  // namespace pl

@@ -1,7 +1,6 @@
 #include "platform/catalogpool.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <system_error>
 
 namespace pl {
@@ -12,16 +11,15 @@ constexpr unsigned kMostHelpers = 3;
 
 unsigned CatalogReadPool::helpersFor(unsigned cores)
 {
-    // Two walkers share the machine: each takes a few helpers and leaves the rest of it alone.
+    // Two walkers and the search thread share the machine: each walker's helpers take a quarter of it.
+    // Past two helpers the walk hardly gains; the search thread becomes what bounds it.
     if (cores <= 2)
         return 0;
-    return std::min(kMostHelpers, (cores - 2) / 2);
+    return std::clamp(cores / 4, 1u, kMostHelpers);
 }
 
 unsigned CatalogReadPool::helpersForMachine()
 {
-    if (const char* forced = std::getenv("SORVANE_POOL_HELPERS"))
-        return unsigned(std::atoi(forced));
     return helpersFor(std::thread::hardware_concurrency());
 }
 

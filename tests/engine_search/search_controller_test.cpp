@@ -301,6 +301,35 @@ TEST(SearchController, StopMidWalkLeavesNothingBehind)
     EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
 }
 
+int entriesIn(const char* folder)
+{
+    return int(QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+TEST(SearchController, WalkWithHelpersEndsEveryThreadAndDescriptorWhetherStoppedOrNot)
+{
+    // Folders of many batches, so that walkers are mid-folder when the stop comes.
+    const QString root = makeScratchFolder("helpers");
+    for (int folder = 0; folder < 6; ++folder)
+        for (int file = 0; file < 300; ++file)
+            ASSERT_TRUE(writeFile(root + QString("/d%1/f%2").arg(folder).arg(file), QByteArray::number(file % 3)));
+    TestDelegate warmUp;
+    ASSERT_TRUE(runSearch(contentCriteria(), {location(root)}, &warmUp).received);
+    const int threadsBefore = entriesIn("/proc/self/task");
+    const int descriptorsBefore = entriesIn("/proc/self/fd");
+    for (const bool stop : {true, false}) {
+        TestDelegate delegate;
+        delegate.stopAfterFirstCheck = stop;
+        const Outcome outcome = runSearch(contentCriteria(), {location(root)}, &delegate);
+        ASSERT_TRUE(outcome.received);
+        EXPECT_EQ(outcome.info.value(search_result_keys::wasStopped).toBool(), stop);
+        if (!stop)
+            EXPECT_EQ(outcome.groups().size(), 3u);
+        EXPECT_EQ(entriesIn("/proc/self/task"), threadsBefore) << (stop ? "stopped" : "whole");
+        EXPECT_EQ(entriesIn("/proc/self/fd"), descriptorsBefore) << (stop ? "stopped" : "whole");
+    }
+}
+
 TEST(SearchController, UniqueSearchKeepsItemsWithoutTwin)
 {
     const QString root = makeScratchFolder("unique");

@@ -128,9 +128,11 @@ TEST(CatalogReadPool, HelpersRunAtTheCallersPriorityAndEndWithThePool)
     std::set<int> nices;
     std::set<long> threads;
     unsigned running = 0;
+    // Below the test's own priority, whatever that is: raising a nice value needs no privilege.
+    const int target = std::min(19, std::max(7, ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid))) + 1));
     std::thread caller([&] {
         const auto tid = id_t(::syscall(SYS_gettid));
-        ASSERT_EQ(::setpriority(PRIO_PROCESS, tid, 7), 0);
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, tid, target), 0);
         pl::CatalogReadPool pool(2);
         EXPECT_EQ(pool.runningHelpers(), 0u) << "helpers start with the first work";
         struct Seen {
@@ -157,7 +159,7 @@ TEST(CatalogReadPool, HelpersRunAtTheCallersPriorityAndEndWithThePool)
     caller.join();
     EXPECT_EQ(running, 2u);
     EXPECT_EQ(threads.size(), 3u) << "the caller and both helpers took calls";
-    EXPECT_EQ(nices, std::set<int>{7});
+    EXPECT_EQ(nices, std::set<int>{target});
     EXPECT_EQ(threadCount(), threadsBefore);
 }
 

@@ -263,8 +263,10 @@ void QVSVSearchController::walkerBody(int which)
         }
         if (!checkThreadItem(order)) {
             (which == 1 ? thread1Label : thread2Label) = order.label;
-            // Started from here, the helpers take the walker's priority; they end with its walk.
-            pl::CatalogReadPool pool;
+            // Started from here, the helpers take the walker's priority; they end with its walk. A
+            // content comparison keeps the cores busy reading files: there the walk does not bound the
+            // search, and helpers would only take time from the readers.
+            pl::CatalogReadPool pool(criteria.isCompareContent ? 0 : pl::CatalogReadPool::helpersForMachine());
             tWalkerPool = &pool;
             iterateSearch(order.ref, order.excInfo);
             tWalkerPool = nullptr;

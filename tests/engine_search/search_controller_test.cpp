@@ -306,9 +306,18 @@ int entriesIn(const char* folder)
     return int(QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
+QVariantMap nameSizeCriteria()
+{
+    return {{"isName", true},
+            {"nameStruct", QVariantMap{{"isSame", true}}},
+            {"isSize", true},
+            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}}};
+}
+
 TEST(SearchController, WalkWithHelpersEndsEveryThreadAndDescriptorWhetherStoppedOrNot)
 {
-    // Folders of many batches, so that walkers are mid-folder when the stop comes.
+    // Folders of many batches, so that walkers are mid-folder when the stop comes. A name search's
+    // walkers read with helpers, a content search's without.
     const QString root = makeScratchFolder("helpers");
     for (int folder = 0; folder < 6; ++folder)
         for (int file = 0; file < 300; ++file)
@@ -317,16 +326,25 @@ TEST(SearchController, WalkWithHelpersEndsEveryThreadAndDescriptorWhetherStopped
     ASSERT_TRUE(runSearch(contentCriteria(), {location(root)}, &warmUp).received);
     const int threadsBefore = entriesIn("/proc/self/task");
     const int descriptorsBefore = entriesIn("/proc/self/fd");
-    for (const bool stop : {true, false}) {
-        TestDelegate delegate;
-        delegate.stopAfterFirstCheck = stop;
-        const Outcome outcome = runSearch(contentCriteria(), {location(root)}, &delegate);
-        ASSERT_TRUE(outcome.received);
-        EXPECT_EQ(outcome.info.value(search_result_keys::wasStopped).toBool(), stop);
-        if (!stop)
-            EXPECT_EQ(outcome.groups().size(), 3u);
-        EXPECT_EQ(entriesIn("/proc/self/task"), threadsBefore) << (stop ? "stopped" : "whole");
-        EXPECT_EQ(entriesIn("/proc/self/fd"), descriptorsBefore) << (stop ? "stopped" : "whole");
+    struct Case {
+        const char* what;
+        QVariantMap criteria;
+        size_t groups;
+    };
+    const Case cases[] = {{"content", contentCriteria(), 3}, {"name and size", nameSizeCriteria(), 300}};
+    for (const Case& c : cases) {
+        for (const bool stop : {true, false}) {
+            TestDelegate delegate;
+            delegate.stopAfterFirstCheck = stop;
+            const Outcome outcome = runSearch(c.criteria, {location(root)}, &delegate);
+            ASSERT_TRUE(outcome.received);
+            const std::string label = std::string(c.what) + (stop ? ", stopped" : ", whole");
+            EXPECT_EQ(outcome.info.value(search_result_keys::wasStopped).toBool(), stop) << label;
+            if (!stop)
+                EXPECT_EQ(outcome.groups().size(), c.groups) << label;
+            EXPECT_EQ(entriesIn("/proc/self/task"), threadsBefore) << label;
+            EXPECT_EQ(entriesIn("/proc/self/fd"), descriptorsBefore) << label;
+        }
     }
 }
 

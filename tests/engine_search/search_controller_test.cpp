@@ -324,7 +324,14 @@ TEST(SearchController, WalkWithHelpersEndsEveryThreadAndDescriptorWhetherStopped
             ASSERT_TRUE(writeFile(root + QString("/d%1/f%2").arg(folder).arg(file), QByteArray::number(file % 3)));
     TestDelegate warmUp;
     ASSERT_TRUE(runSearch(contentCriteria(), {location(root)}, &warmUp).received);
-    const int threadsBefore = entriesIn("/proc/self/task");
+    // Once the warm-up's threads have all ended: a joined thread may be listed for a moment more.
+    int threadsBefore = entriesIn("/proc/self/task");
+    for (int steady = 0, waited = 0; steady < 10 && waited < 2000; waited += 5) {
+        ::usleep(5000);
+        const int now = entriesIn("/proc/self/task");
+        steady = now == threadsBefore ? steady + 1 : 0;
+        threadsBefore = now;
+    }
     const int descriptorsBefore = entriesIn("/proc/self/fd");
     struct Case {
         const char* what;
@@ -342,6 +349,8 @@ TEST(SearchController, WalkWithHelpersEndsEveryThreadAndDescriptorWhetherStopped
             EXPECT_EQ(outcome.info.value(search_result_keys::wasStopped).toBool(), stop) << label;
             if (!stop)
                 EXPECT_EQ(outcome.groups().size(), c.groups) << label;
+            for (int waited = 0; entriesIn("/proc/self/task") > threadsBefore && waited < 2000; waited += 5)
+                ::usleep(5000);
             EXPECT_EQ(entriesIn("/proc/self/task"), threadsBefore) << label;
             EXPECT_EQ(entriesIn("/proc/self/fd"), descriptorsBefore) << label;
         }

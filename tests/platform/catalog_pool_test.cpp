@@ -29,6 +29,25 @@ int entriesIn(const char* folder)
                    .size());
 }
 int threadCount() { return entriesIn("/proc/self/task"); }
+// A joined thread may still be listed for a moment while the kernel finishes its exit.
+int threadCountOnceAtMost(int expected)
+{
+    for (int waited = 0; threadCount() > expected && waited < 2000; waited += 5)
+        ::usleep(5000);
+    return threadCount();
+}
+// The threads of the process once those still ending (an earlier test's) are gone.
+int settledThreadCount()
+{
+    int count = threadCount();
+    for (int steady = 0, waited = 0; steady < 10 && waited < 2000; waited += 5) {
+        ::usleep(5000);
+        const int now = threadCount();
+        steady = now == count ? steady + 1 : 0;
+        count = now;
+    }
+    return count;
+}
 int descriptorCount() { return entriesIn("/proc/self/fd"); }
 
 // Everything a read answers for one entry, comparable as a whole.
@@ -124,7 +143,7 @@ TEST(CatalogReadPool, EveryIndexOnceWhateverTheCount)
 
 TEST(CatalogReadPool, HelpersRunAtTheCallersPriorityAndEndWithThePool)
 {
-    const int threadsBefore = threadCount();
+    const int threadsBefore = settledThreadCount();
     std::set<int> nices;
     std::set<long> threads;
     unsigned running = 0;
@@ -160,7 +179,7 @@ TEST(CatalogReadPool, HelpersRunAtTheCallersPriorityAndEndWithThePool)
     EXPECT_EQ(running, 2u);
     EXPECT_EQ(threads.size(), 3u) << "the caller and both helpers took calls";
     EXPECT_EQ(nices, std::set<int>{target});
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(threadCountOnceAtMost(threadsBefore), threadsBefore);
 }
 
 TEST(CatalogReadPool, HelpersOnlyWhereThereAreCoresToSpare)
@@ -277,7 +296,7 @@ TEST(CatalogReadPool, ReaderOrPoolEndedMidFolderLeavesNoThreadNorDescriptor)
     ASSERT_TRUE(QDir().mkdir(child(folder, "nested")));
     for (int i = 0; i < 2 * kBatch; ++i)
         ASSERT_TRUE(writeFile(child(child(folder, "nested"), QString("g%1").arg(i)), "g"));
-    const int threadsBefore = threadCount();
+    const int threadsBefore = settledThreadCount();
     const int descriptorsBefore = descriptorCount();
     {
         pl::CatalogReadPool pool(3);
@@ -298,16 +317,16 @@ TEST(CatalogReadPool, ReaderOrPoolEndedMidFolderLeavesNoThreadNorDescriptor)
         EXPECT_EQ(again.readBulk(kBatch, kAll, &batch, &pool), pl::kNoErr);
         EXPECT_EQ(int(batch.size()), kBatch);
     }
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(threadCountOnceAtMost(threadsBefore), threadsBefore);
     EXPECT_EQ(descriptorCount(), descriptorsBefore);
 }
 
 TEST(CatalogReadPool, PoolWithoutHelpersReadsOnTheCallersThread)
 {
     const QString folder = makeFolder("serial", kBatch + 5, true);
-    const int threadsBefore = threadCount();
+    const int threadsBefore = settledThreadCount();
     pl::CatalogReadPool pool(0);
     EXPECT_TRUE(readAll(folder, &pool) == readAll(folder, nullptr));
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(threadCountOnceAtMost(threadsBefore), threadsBefore);
     EXPECT_EQ(pool.runningHelpers(), 0u);
 }

@@ -7,6 +7,15 @@ namespace pl {
 
 namespace {
 constexpr unsigned kMostHelpers = 3;
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 }
 
 unsigned CatalogReadPool::helpersFor(unsigned cores)
@@ -78,11 +87,11 @@ void CatalogReadPool::helperLoop()
         const Task task = m_task;
         void* const context = m_context;
         const std::size_t count = m_count;
-        ++m_inJob;
+        m_inJob.fetch_add(1, std::memory_order_relaxed);
         lock.unlock();
         drain(count, task, context);
         lock.lock();
-        if (--m_inJob == 0)
+        if (m_inJob.fetch_sub(1, std::memory_order_release) == 1)
             m_done.notify_one();
     }
 }
@@ -107,9 +116,12 @@ void CatalogReadPool::forEach(std::size_t count, Task task, void* context)
     }
     m_wake.notify_all();
     drain(count, task, context);
+    // Every index has been taken; what is left is the helpers still inside a call, most often for less
+    // time than a sleep and a wake-up take.
+    for (int spin = 0; spin < 4000 && m_inJob.load(std::memory_order_acquire) != 0; ++spin)
+        relax();
     std::unique_lock<std::mutex> lock(m_lock);
-    // Every index has been taken; what is left is the helpers still inside a call.
-    m_done.wait(lock, [&] { return m_inJob == 0; });
+    m_done.wait(lock, [&] { return m_inJob.load(std::memory_order_acquire) == 0; });
     m_open = false;
     m_task = nullptr;
     m_context = nullptr;

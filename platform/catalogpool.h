@@ -51,7 +51,7 @@ private:
     Task m_task = nullptr;
     void* m_context = nullptr;
     std::size_t m_count = 0;
-    unsigned m_inJob = 0;
+    std::atomic<unsigned> m_inJob{0};  // joined under m_lock
     std::atomic<std::size_t> m_next{0};
 };
 

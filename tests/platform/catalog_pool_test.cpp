@@ -240,14 +240,21 @@ TEST(CatalogReadPool, PooledReadGivesTheAttributesTheWalkLooksFor)
 
 TEST(CatalogReadPool, EntriesGoneAfterTheListingAreLeftOutAsBySerialRead)
 {
-    // The names of a small folder are all listed with the first batch; some go before the next.
+    // The names of a folder of a few hundred items are all listed with the first batch; some go before
+    // their turn. A pooled read reads a few batches ahead of its caller (224 entries), so the ones that
+    // go are past those.
+    std::vector<int> many, tail;
+    for (int at = 240; at <= 260; ++at)
+        many.push_back(at);
+    for (int at = 230; at < 300; ++at)
+        tail.push_back(at);
     struct Case {
         int files;
         int maximum;
         std::vector<int> removed;
     };
-    const Case cases[] = {{40, 10, {12, 13}}, {40, 10, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
-                          {40, 10, {39}}, {25, 10, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}}};
+    const Case cases[] = {{400, 10, {250, 251}}, {400, 10, many}, {400, 10, {399}}, {300, 10, tail},
+                          {400, 56, many}};
     pl::CatalogReadPool pool(3);
     for (const Case& c : cases) {
         Read reads[2];

@@ -347,8 +347,9 @@ TEST(SearchController, WalkWithHelpersEndsEveryThreadAndDescriptorWhetherStopped
             ASSERT_TRUE(outcome.received);
             const std::string label = std::string(c.what) + (stop ? ", stopped" : ", whole");
             EXPECT_EQ(outcome.info.value(search_result_keys::wasStopped).toBool(), stop) << label;
-            if (!stop)
+            if (!stop) {
                 EXPECT_EQ(outcome.groups().size(), c.groups) << label;
+            }
             for (int waited = 0; entriesIn("/proc/self/task") > threadsBefore && waited < 2000; waited += 5)
                 ::usleep(5000);
             EXPECT_EQ(entriesIn("/proc/self/task"), threadsBefore) << label;

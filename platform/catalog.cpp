@@ -1,4 +1,5 @@
 #include "platform/catalog.h"
+#include "platform/catalogpool.h"
 #include "platform/paths.h"
 
 #include "platform/volumes.h"
@@ -345,6 +346,9 @@ void DirectoryReader::close()
         ::close(m_fd);
     m_dir = nullptr;
     m_fd = -1;
+    m_ahead.clear();
+    m_aheadAt = 0;
+    m_aheadEnd = kNoErr;
 }
 
 int DirectoryReader::adopt(int fd)
@@ -400,6 +404,8 @@ int DirectoryReader::openAt(const DirectoryReader& parent, const QByteArray& nam
 
 int DirectoryReader::readBulk(int maximum, quint32 which, std::vector<Entry>* entries)
 {
+    if (m_aheadAt < m_ahead.size() || m_aheadEnd != kNoErr)
+        return takeAhead(maximum, which, entries, nullptr);  // what a pooled read left waiting first
     entries->clear();
     if (!m_dir)
         return kParamErr;
@@ -422,6 +428,115 @@ int DirectoryReader::readBulk(int maximum, quint32 which, std::vector<Entry>* en
         entries->push_back(std::move(e));
     }
     return kNoErr;
+}
+
+int DirectoryReader::readBulk(int maximum, quint32 which, std::vector<Entry>* entries, CatalogReadPool* pool)
+{
+    if (!pool || pool->helpers() == 0)
+        return readBulk(maximum, which, entries);
+    return takeAhead(maximum, which, entries, pool);
+}
+
+namespace {
+// Names listed ahead by a pooled read: four of the walk's batches. Fewer wake-ups of the helpers, and so
+// fewer batches kept waiting by a helper that the scheduler (or the host of a virtual machine) has put
+// aside.
+constexpr size_t kNamesAhead = 224;
+}
+
+void DirectoryReader::readCatalogs(Entry* entries, size_t count, int fd, quint32 which, CatalogReadPool* pool,
+                                   std::vector<int>* statuses)
+{
+    struct Job {
+        int fd;
+        quint32 which;
+        Entry* entries;
+        int* statuses;
+    };
+    statuses->assign(count, kNoErr);
+    Job job{fd, which, entries, statuses->data()};
+    auto read = [](void* context, size_t i) {
+        auto* j = static_cast<Job*>(context);
+        j->statuses[i] = getCatalogInfoAt(j->fd, j->entries[i].name, j->which, &j->entries[i].info);
+    };
+    if (pool) {
+        pool->forEach(count, read, &job);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            read(&job, i);
+    }
+}
+
+void DirectoryReader::readAhead(size_t target, quint32 which, CatalogReadPool* pool)
+{
+    auto* dir = static_cast<DIR*>(m_dir);
+    m_ahead.erase(m_ahead.begin(), m_ahead.begin() + qsizetype(m_aheadAt));
+    m_aheadAt = 0;
+    std::vector<int> statuses;
+    while (m_ahead.size() < target && m_aheadEnd == kNoErr) {
+        // The names first, as many as are still missing; then their catalog information at once.
+        const size_t first = m_ahead.size();
+        while (m_ahead.size() < target) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                m_aheadEnd = errno != 0 ? osStatusFromErrno(errno) : kNoMoreItemsErr;
+                break;
+            }
+            const char* n = entry->d_name;
+            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+                continue;
+            m_ahead.emplace_back().name = QByteArray(n);
+        }
+        const size_t fresh = m_ahead.size() - first;
+        if (fresh == 0)
+            break;
+        readCatalogs(m_ahead.data() + first, fresh, m_fd, which, pool, &statuses);
+        // Entries gone since the listing was made are left out, the others keep their order.
+        size_t kept = first;
+        for (size_t i = 0; i < fresh; ++i) {
+            if (statuses[i] != kNoErr)
+                continue;
+            if (kept != first + i)
+                m_ahead[kept] = std::move(m_ahead[first + i]);
+            ++kept;
+        }
+        m_ahead.resize(kept);
+    }
+}
+
+int DirectoryReader::takeAhead(int maximum, quint32 which, std::vector<Entry>* entries, CatalogReadPool* pool)
+{
+    entries->clear();
+    if (!m_dir)
+        return kParamErr;
+    const size_t wanted = maximum > 0 ? size_t(maximum) : 0;
+    if (which != m_aheadWhich && m_aheadAt < m_ahead.size()) {
+        // Asked for other information than what was read ahead: those entries are read again.
+        std::vector<Entry> waiting(std::make_move_iterator(m_ahead.begin() + qsizetype(m_aheadAt)),
+                                   std::make_move_iterator(m_ahead.end()));
+        std::vector<int> statuses;
+        readCatalogs(waiting.data(), waiting.size(), m_fd, which, pool, &statuses);
+        m_ahead.clear();
+        m_aheadAt = 0;
+        for (size_t i = 0; i < waiting.size(); ++i)
+            if (statuses[i] == kNoErr)
+                m_ahead.push_back(std::move(waiting[i]));
+    }
+    m_aheadWhich = which;
+    if (m_ahead.size() - m_aheadAt < wanted)
+        readAhead(std::max(wanted, kNamesAhead), which, pool);
+    const size_t n = std::min(wanted, m_ahead.size() - m_aheadAt);
+    entries->reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        entries->push_back(std::move(m_ahead[m_aheadAt + i]));
+    m_aheadAt += n;
+    if (m_aheadAt == m_ahead.size()) {
+        m_ahead.clear();
+        m_aheadAt = 0;
+    }
+    // A full batch answers "more may follow" as the serial read does, even when the listing has ended.
+    return n == wanted ? kNoErr : m_aheadEnd;
 }
 
 // ---- alias records ------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 // extended attributes, read one item at a time or in bulk relative to an open folder.
 namespace pl {
 
+class CatalogReadPool;
+
 // The extended attributes that carry what other file systems keep in the catalog.
 inline constexpr char kFinderInfoAttribute[] = "user.com.apple.FinderInfo";
 inline constexpr char kResourceForkAttribute[] = "user.com.apple.ResourceFork";
@@ -135,10 +137,25 @@ public:
     // Reads up to `maximum` entries ("." and ".." left out). Answers 0 while more may follow,
     // kNoMoreItemsErr with the last batch (possibly empty), another status on failure.
     int readBulk(int maximum, quint32 whichInfo, std::vector<Entry>* entries);
+    // The same, the entries' catalog information read side by side on the pool's threads, a few
+    // batches ahead: the same batches, entries, information and statuses as the read above, but for an
+    // entry that changes or goes after it was read ahead (it is given as it was read).
+    int readBulk(int maximum, quint32 whichInfo, std::vector<Entry>* entries, CatalogReadPool* pool);
 
 private:
     int adopt(int fd);
     void close();
+    // Pooled reads list and read a few batches ahead of the caller, so that the helpers are woken once
+    // for all of them; the entries wait here and are handed out a batch at a time.
+    int takeAhead(int maximum, quint32 whichInfo, std::vector<Entry>* entries, CatalogReadPool* pool);
+    void readAhead(size_t target, quint32 whichInfo, CatalogReadPool* pool);
+    static void readCatalogs(Entry* entries, size_t count, int fd, quint32 whichInfo, CatalogReadPool* pool,
+                             std::vector<int>* statuses);
+
+    std::vector<Entry> m_ahead;
+    size_t m_aheadAt = 0;
+    quint32 m_aheadWhich = 0;
+    int m_aheadEnd = 0;  // how the listing ended, 0 while it goes on
 
     int m_fd = -1;
     void* m_dir = nullptr;  // DIR*

@@ -1,6 +1,7 @@
 // The folder walk: the search thread reads each location's top level and hands every folder to one
 // of two walker threads, which read the folder's tree and feed every entry to the per-item test.
 #include "engine/search/QVSVSearchController.h"
+#include "platform/catalogpool.h"
 #include "platform/paths.h"
 
 #include "engine/search/ItemNameInPath.h"
@@ -18,6 +19,8 @@ extern std::atomic<int64_t> gLiveQueueCells;
 
 // 1 or 2 on a walker thread, 0 elsewhere: which walker's label and file utility to use.
 thread_local int tCurrentWalker = 0;
+// The walker's helpers for its bulk reads; none on other threads.
+thread_local pl::CatalogReadPool* tWalkerPool = nullptr;
 
 namespace {
 
@@ -163,7 +166,7 @@ int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const QByteArr
     batch.reserve(kBatchSize);
     const int16_t label = currLabel();
     for (;;) {
-        const int status = reader.readBulk(kBatchSize, kCatalogFields, &batch);
+        const int status = reader.readBulk(kBatchSize, kCatalogFields, &batch, tWalkerPool);
         if (status != pl::kNoErr && status != pl::kNoMoreItemsErr)
             return status;
         for (const auto& entry : batch) {
@@ -260,7 +263,13 @@ void QVSVSearchController::walkerBody(int which)
         }
         if (!checkThreadItem(order)) {
             (which == 1 ? thread1Label : thread2Label) = order.label;
+            // Started from here, the helpers take the walker's priority; they end with its walk. A
+            // content comparison keeps the cores busy reading files: there the walk does not bound the
+            // search, and helpers would only take time from the readers.
+            pl::CatalogReadPool pool(criteria.isCompareContent ? 0 : pl::CatalogReadPool::helpersForMachine());
+            tWalkerPool = &pool;
             iterateSearch(order.ref, order.excInfo);
+            tWalkerPool = nullptr;
         }
     }
     handOverWalkerChain();

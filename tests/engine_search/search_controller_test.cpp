@@ -301,6 +301,63 @@ TEST(SearchController, StopMidWalkLeavesNothingBehind)
     EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
 }
 
+int entriesIn(const char* folder)
+{
+    return int(QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+QVariantMap nameSizeCriteria()
+{
+    return {{"isName", true},
+            {"nameStruct", QVariantMap{{"isSame", true}}},
+            {"isSize", true},
+            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}}};
+}
+
+TEST(SearchController, WalkWithHelpersEndsEveryThreadAndDescriptorWhetherStoppedOrNot)
+{
+    // Folders of many batches, so that walkers are mid-folder when the stop comes. A name search's
+    // walkers read with helpers, a content search's without.
+    const QString root = makeScratchFolder("helpers");
+    for (int folder = 0; folder < 6; ++folder)
+        for (int file = 0; file < 300; ++file)
+            ASSERT_TRUE(writeFile(root + QString("/d%1/f%2").arg(folder).arg(file), QByteArray::number(file % 3)));
+    TestDelegate warmUp;
+    ASSERT_TRUE(runSearch(contentCriteria(), {location(root)}, &warmUp).received);
+    // Once the warm-up's threads have all ended: a joined thread may be listed for a moment more.
+    int threadsBefore = entriesIn("/proc/self/task");
+    for (int steady = 0, waited = 0; steady < 10 && waited < 2000; waited += 5) {
+        ::usleep(5000);
+        const int now = entriesIn("/proc/self/task");
+        steady = now == threadsBefore ? steady + 1 : 0;
+        threadsBefore = now;
+    }
+    const int descriptorsBefore = entriesIn("/proc/self/fd");
+    struct Case {
+        const char* what;
+        QVariantMap criteria;
+        size_t groups;
+    };
+    const Case cases[] = {{"content", contentCriteria(), 3}, {"name and size", nameSizeCriteria(), 300}};
+    for (const Case& c : cases) {
+        for (const bool stop : {true, false}) {
+            TestDelegate delegate;
+            delegate.stopAfterFirstCheck = stop;
+            const Outcome outcome = runSearch(c.criteria, {location(root)}, &delegate);
+            ASSERT_TRUE(outcome.received);
+            const std::string label = std::string(c.what) + (stop ? ", stopped" : ", whole");
+            EXPECT_EQ(outcome.info.value(search_result_keys::wasStopped).toBool(), stop) << label;
+            if (!stop) {
+                EXPECT_EQ(outcome.groups().size(), c.groups) << label;
+            }
+            for (int waited = 0; entriesIn("/proc/self/task") > threadsBefore && waited < 2000; waited += 5)
+                ::usleep(5000);
+            EXPECT_EQ(entriesIn("/proc/self/task"), threadsBefore) << label;
+            EXPECT_EQ(entriesIn("/proc/self/fd"), descriptorsBefore) << label;
+        }
+    }
+}
+
 TEST(SearchController, UniqueSearchKeepsItemsWithoutTwin)
 {
     const QString root = makeScratchFolder("unique");

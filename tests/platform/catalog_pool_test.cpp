@@ -337,3 +337,48 @@ TEST(CatalogReadPool, PoolWithoutHelpersReadsOnTheCallersThread)
     EXPECT_EQ(threadCountOnceAtMost(threadsBefore), threadsBefore);
     EXPECT_EQ(pool.runningHelpers(), 0u);
 }
+
+TEST(CatalogReadPool, SerialReadsAndOtherFieldsAfterAPooledReadTakeUpWhereItStopped)
+{
+    const QString folder = makeFolder("mixed", 3 * kBatch + 5, true);
+    const Read serial = readAll(folder, nullptr);
+    std::vector<std::string> expected;
+    for (const auto& b : serial.batches)
+        expected.insert(expected.end(), b.begin(), b.end());
+
+    // One pooled batch (names read ahead past it), then serial batches; then the same with the fields
+    // asked for changed after the first batch and back again: every entry once, in order, as the serial
+    // read gives it.
+    constexpr quint32 kSizesOnly = pl::kFSCatInfoNodeID | pl::kFSCatInfoDataSizes;
+    for (const bool otherFields : {false, true}) {
+        pl::CatalogReadPool pool(2);
+        pl::DirectoryReader reader;
+        ASSERT_EQ(reader.open(folder), pl::kNoErr);
+        std::vector<pl::DirectoryReader::Entry> batch;
+        std::vector<std::string> got;
+        ASSERT_EQ(reader.readBulk(kBatch, kAll, &batch, &pool), pl::kNoErr);
+        for (const auto& e : batch)
+            got.push_back(describe(e));
+        if (otherFields) {
+            ASSERT_EQ(reader.readBulk(kBatch, kSizesOnly, &batch, &pool), pl::kNoErr);
+            for (const auto& e : batch) {
+                EXPECT_NE(e.info.nodeID, 0u);
+                got.push_back(e.name.toStdString() + ' ');  // checked by name only
+            }
+        }
+        int status = pl::kNoErr;
+        for (int round = 0; status == pl::kNoErr && round < 100; ++round) {
+            status = reader.readBulk(kBatch, kAll, &batch);
+            for (const auto& e : batch)
+                got.push_back(describe(e));
+        }
+        EXPECT_EQ(status, pl::kNoMoreItemsErr);
+        ASSERT_EQ(got.size(), expected.size()) << (otherFields ? "other fields" : "same fields");
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (got[i].back() == ' ')
+                EXPECT_EQ(got[i], expected[i].substr(0, got[i].size())) << i;
+            else
+                EXPECT_EQ(got[i], expected[i]) << i;
+        }
+    }
+}

@@ -34,6 +34,10 @@
 #   e2e_choose_basket WID N        in a result window, select the basket N rows under "All Items" (the first
 #                                  row of the basket column, selected when the window opens)
 #   e2e_add_location WID FOLDER    add a folder to a search window's locations with the Add button
+#   e2e_location_rows WID          rows of a search window's location list, as drawn
+#   e2e_location_rows_are WID N    whether it shows N rows; e2e_location_rows_shown WID: any
+#   e2e_remove_last_location WID   select the list's last row with a rubber band and press Remove
+#   e2e_close_getting_started      close the getting-started panel of a first start, if it opens
 #   e2e_screenshot NAME            the whole display as $E2E_ARTIFACTS/NAME.png
 #   e2e_pixel_tool ARGS...         python3 over the screen file $E2E_SCREEN (see pixels.py)
 #   e2e_fail MESSAGE               end the scenario as failed
@@ -256,4 +260,36 @@ e2e_choose_basket() {
   e2e_click "$1" $point
   for (( i = 0; i < $2; i++ )); do downs+=(Down); done
   e2e_key "$1" "${downs[@]}"
+}
+
+# The location list as the search window draws it: its rows' separator lines (grey 148), as offsets from
+# the list's top, and how many rows that makes.
+E2E_LIST_X=20 E2E_LIST_Y=46 E2E_LIST_WIDTH=580 E2E_LIST_HEIGHT=530
+e2e_location_lines() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  e2e_pixel_tool hlines $((X + E2E_LIST_X)) $((Y + E2E_LIST_Y)) "$E2E_LIST_WIDTH" "$E2E_LIST_HEIGHT" 148
+}
+e2e_location_rows() { wc -w <<<"$(e2e_location_lines "$1")"; }
+e2e_location_rows_are() { [[ "$(e2e_location_rows "$1")" == "$2" ]]; }
+e2e_location_rows_shown() { (( $(e2e_location_rows "$1") > 0 )); }
+
+# Closes the getting-started panel that opens over the list on a first start, if it opens.
+e2e_close_getting_started() {
+  e2e_wait_for 5 _e2e_has_window '^Getting Started$' || return 0
+  local panel size
+  panel=$(_e2e_windows '^Getting Started$' | tail -n 1)
+  size=$(xdotool getwindowgeometry "$panel" | awk '/Geometry/ { print $2 }')
+  e2e_click "$panel" $((${size%x*} - 52)) $((${size#*x} - 24))   # its "Close" button, bottom right
+  e2e_wait_no_window '^Getting Started$'
+}
+
+# Selects the list's last row with a rubber band from the empty list below it, then presses "Remove".
+e2e_remove_last_location() {
+  local last
+  last=$(e2e_location_lines "$1" | awk '{ print $NF }')
+  xdotool mousemove --window "$1" 300 $((E2E_LIST_Y + last + 20)) mousedown 1 \
+    mousemove --window "$1" 200 $((E2E_LIST_Y + last + 5)) \
+    mousemove --window "$1" 20 $((E2E_LIST_Y + last - 25)) mouseup 1
+  e2e_click "$1" 84 $(($(e2e_geometry "$1" | awk '{ print $4 }') - 48))   # "Remove", right of "Add"
 }

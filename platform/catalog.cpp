@@ -404,37 +404,12 @@ int DirectoryReader::openAt(const DirectoryReader& parent, const QByteArray& nam
 
 int DirectoryReader::readBulk(int maximum, quint32 which, std::vector<Entry>* entries)
 {
-    if (m_aheadAt < m_ahead.size() || m_aheadEnd != kNoErr)
-        return takeAhead(maximum, which, entries, nullptr);  // what a pooled read left waiting first
-    entries->clear();
-    if (!m_dir)
-        return kParamErr;
-    auto* dir = static_cast<DIR*>(m_dir);
-    while (int(entries->size()) < maximum) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                return osStatusFromErrno(errno);
-            return kNoMoreItemsErr;
-        }
-        const char* n = entry->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        Entry e;
-        e.name = QByteArray(n);
-        if (getCatalogInfoAt(m_fd, e.name, which, &e.info) != kNoErr)
-            continue;  // gone since the listing was made
-        entries->push_back(std::move(e));
-    }
-    return kNoErr;
+    return takeAhead(maximum, which, entries, nullptr);
 }
 
 int DirectoryReader::readBulk(int maximum, quint32 which, std::vector<Entry>* entries, CatalogReadPool* pool)
 {
-    if (!pool || pool->helpers() == 0)
-        return readBulk(maximum, which, entries);
-    return takeAhead(maximum, which, entries, pool);
+    return takeAhead(maximum, which, entries, pool && pool->helpers() > 0 ? pool : nullptr);
 }
 
 namespace {
@@ -524,8 +499,9 @@ int DirectoryReader::takeAhead(int maximum, quint32 which, std::vector<Entry>* e
                 m_ahead.push_back(std::move(waiting[i]));
     }
     m_aheadWhich = which;
+    // Without helpers nothing is gained by reading ahead: just the batch asked for.
     if (m_ahead.size() - m_aheadAt < wanted)
-        readAhead(std::max(wanted, kNamesAhead), which, pool);
+        readAhead(pool ? std::max(wanted, kNamesAhead) : wanted, which, pool);
     const size_t n = std::min(wanted, m_ahead.size() - m_aheadAt);
     entries->reserve(n);
     for (size_t i = 0; i < n; ++i)

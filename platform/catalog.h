@@ -145,8 +145,9 @@ public:
 private:
     int adopt(int fd);
     void close();
-    // Pooled reads list and read a few batches ahead of the caller, so that the helpers are woken once
-    // for all of them; the entries wait here and are handed out a batch at a time.
+    // A read lists its batch's names, then reads their catalog information. Pooled reads list and read a
+    // few batches ahead of the caller, so that the helpers are woken once for all of them; the entries
+    // wait here and are handed out a batch at a time.
     int takeAhead(int maximum, quint32 whichInfo, std::vector<Entry>* entries, CatalogReadPool* pool);
     void readAhead(size_t target, quint32 whichInfo, CatalogReadPool* pool);
     static void readCatalogs(Entry* entries, size_t count, int fd, quint32 whichInfo, CatalogReadPool* pool,

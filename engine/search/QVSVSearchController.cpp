@@ -406,9 +406,11 @@ void QVSVSearchController::postResult()
 {
     namespace k = search_result_keys;
     QVariantMap info;
+    giveBackDroppedNames();
     const pl::HandleId resultHandle =
         cStyleArray ? pl::HandleRegistry::shared().add<ArrayCStyle>(cStyleArray) : pl::kNoHandle;
     cStyleArray = nullptr;  // the list belongs to the result window from now on
+    givenResult = nullptr;
     info.insert(k::result, QVariant::fromValue<qulonglong>(resultHandle));
     info.insert(k::resultCount, QVariant::fromValue<qulonglong>(itemsFoundCount));
     info.insert(k::locations, isASearchForEmptyFoldersAfterTrashed && !locsArray.isEmpty()

@@ -187,6 +187,8 @@ public:
     // ---- result list, hand-over and release ----
     void processFoundItem(TreeToCheck* node);
     bool setcStyleArray(ArrayCStyle* list);
+    // Gives the found nodes of this search the names dropped while they waited in the tree.
+    void giveBackDroppedNames();
     void freeUnusedTreeNodes(TreeToCheck* root);
     void releaseSingleNode(TreeToCheck* node);
     void releaseUnusedMemoryItem(SearchItemInfo* item);
@@ -518,6 +520,7 @@ private:
     TreeToCheck* checkTree = nullptr;
     TreeToCheck* foldersTree = nullptr;
     ArrayCStyle* cStyleArray = nullptr;
+    ArrayCStyle* givenResult = nullptr;  // the result this search adds to (setcStyleArray), its names untouched
     ItemInfoArrayCStyle* itemInfoCStyle = nullptr;
     FSRefTree* appRefsTree = nullptr;
     std::set<std::pair<uint64_t, uint64_t>> libraryOwnedIDs;  // (device, inode) of the files appRefsTree stands for

@@ -14,13 +14,19 @@ void QVSVSearchController::processFoundItem(TreeToCheck* node)
 {
     if (!node)
         return;
-    if (isSameSearch || isUniqueSearch)
-        item_name::restoreDerivableName(node->info);  // dropped while the node sat in the tree
+    // A name dropped while the node sat in the tree is given back where it is read next: here for the
+    // folders and the songs waiting for durations, at hand-over for the result list, once the tree's
+    // other nodes are freed, so that the names never add to the search's peak.
+    const bool nameMayBeDropped = isSameSearch || isUniqueSearch;
     if (criteria.isNestedEmptied && !duplicateFoldersAlreadyChecked) {
+        if (nameMayBeDropped)
+            item_name::restoreDerivableName(node->info);
         addFolderToNode(node, &foldersTree);
         return;
     }
     if (criteria.isDuration() && !timeAlreadyGot) {
+        if (nameMayBeDropped)
+            item_name::restoreDerivableName(node->info);
         durationItems.push_back(node);
         return;
     }
@@ -37,7 +43,17 @@ bool QVSVSearchController::setcStyleArray(ArrayCStyle* list)
     if (cStyleArray)
         return false;
     cStyleArray = list;
+    givenResult = list;
     return true;
+}
+
+void QVSVSearchController::giveBackDroppedNames()
+{
+    if (!isSameSearch && !isUniqueSearch)
+        return;
+    // New cells are pushed at the head: the cells of this search end where a given result starts.
+    for (ArrayCStyle* cell = cStyleArray; cell && cell != givenResult; cell = cell->next)
+        item_name::restoreDerivableName(cell->node->info);
 }
 
 void QVSVSearchController::freeUnusedTreeNodes(TreeToCheck* root)

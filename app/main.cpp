@@ -1,5 +1,6 @@
 #include "app/QVSVSingleInstance.h"
 #include "app/ui/QVSorvaneApp.h"
+#include "platform/heaparenas.h"
 #include "platform/paths.h"
 #include "platform/quitsignals.h"
 #include "platform/system.h"
@@ -30,6 +31,7 @@ QStringList filesFromArguments(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    pl::limitHeapArenas();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
     QApplication::setOrganizationDomain(QStringLiteral("sorvane.org"));

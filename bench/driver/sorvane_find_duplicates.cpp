@@ -6,6 +6,7 @@
 #include "engine/criteria/CriteriaSetFile.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/notify.h"
+#include "platform/heaparenas.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
 
@@ -84,6 +85,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    pl::limitHeapArenas();  // as the application does
     QCoreApplication app(argc, argv);
     // The arguments as the system's bytes: a folder named with bytes that are not UTF-8 is found too.
     QStringList args;

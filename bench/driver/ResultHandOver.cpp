@@ -11,7 +11,7 @@ std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo)
     std::vector<FoundGroup> groups;
     std::map<unsigned, size_t> byGroup;
     takeOverAndReleaseResult(searchResultInfo, [&](const TreeToCheck& node) {
-        const QByteArray& path = node.info.ref.nativePath;
+        const QByteArray path = node.info.ref.nativePath.toByteArray();
         if (node.groupId == 0) {
             groups.push_back({0, {path}});
             return;

@@ -548,7 +548,7 @@ TEST(ItemNameInPath, DropsOnlyWhatThePathGivesBack)
     };
     for (const Case& c : cases) {
         SearchItemInfo item;
-        item.ref.nativePath = c.path;
+        item.ref.nativePath = pl::NativePath(c.path);
         item.originalName = c.name;
         EXPECT_EQ(item_name::dropDerivableName(item), c.dropped) << c.path.toStdString();
         EXPECT_EQ(item.originalName.isNull(), c.dropped || c.name.isNull());
@@ -569,13 +569,13 @@ TEST(ItemNameInPath, RestoredNameIsTheDecodedLastComponent)
     };
     for (const QByteArray& path : paths) {
         SearchItemInfo item;
-        item.ref.nativePath = path;
+        item.ref.nativePath = pl::NativePath(path);
         item_name::restoreDerivableName(item);
         const QString whole = pl::decodeNativePath(path);
         const QString expected = whole.endsWith(u'/') ? QString() : whole.section(u'/', -1);
         EXPECT_EQ(item.originalName, expected) << path.toStdString();
         EXPECT_EQ(item.originalName.isNull(), expected.isNull()) << path.toStdString();
-        EXPECT_EQ(item_name::lastPathComponent(path), expected.isNull() ? QStringLiteral("") : expected);
+        EXPECT_EQ(item_name::lastPathComponent(pl::NativePath(path)), expected.isNull() ? QStringLiteral("") : expected);
         if (!expected.isNull()) {
             EXPECT_EQ(pl::encodeNativePath(item.originalName), path.mid(path.lastIndexOf('/') + 1));
         }

@@ -1,4 +1,5 @@
 #include "platform/nativepath.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -207,8 +208,9 @@ struct Cursor {
     }
 };
 
-// The order of the bytes of two paths of size sizeA and sizeB.
-int compareBytes(const Cursor& a, qsizetype sizeA, const Cursor& b, qsizetype sizeB)
+// The first position where the bytes of two paths of size sizeA and sizeB differ (the shorter size
+// when one begins the other).
+qsizetype firstDifference(const Cursor& a, qsizetype sizeA, const Cursor& b, qsizetype sizeB)
 {
     qsizetype position = 0;
     const qsizetype common = std::min(sizeA, sizeB);
@@ -216,10 +218,25 @@ int compareBytes(const Cursor& a, qsizetype sizeA, const Cursor& b, qsizetype si
         const QByteArrayView one = a.at(position);
         const QByteArrayView two = b.at(position);
         const qsizetype length = std::min({one.size(), two.size(), common - position});
-        if (const int r = std::memcmp(one.data(), two.data(), size_t(length)))
-            return r < 0 ? -1 : 1;
+        const auto mismatch = std::mismatch(one.begin(), one.begin() + length, two.begin());
+        if (mismatch.first != one.begin() + length)
+            return position + (mismatch.first - one.begin());
         position += length;
     }
+    return common;
+}
+
+uchar byteAt(const Cursor& cursor, qsizetype position)
+{
+    return uchar(cursor.at(position).front());
+}
+
+// The order of the bytes of two paths of size sizeA and sizeB.
+int compareBytes(const Cursor& a, qsizetype sizeA, const Cursor& b, qsizetype sizeB)
+{
+    const qsizetype at = firstDifference(a, sizeA, b, sizeB);
+    if (at < sizeA && at < sizeB)
+        return byteAt(a, at) < byteAt(b, at) ? -1 : 1;
     return sizeA == sizeB ? 0 : (sizeA < sizeB ? -1 : 1);
 }
 
@@ -251,6 +268,26 @@ int NativePath::compare(const NativePath& a, const NativePath& b)
     const Pieces one = a.pieces();
     const Pieces two = b.pieces();
     return compareBytes({one.head, one.tail}, a.size(), {two.head, two.tail}, b.size());
+}
+
+int NativePath::compareAsText(const NativePath& a, const NativePath& b)
+{
+    const Pieces one = a.pieces();
+    const Pieces two = b.pieces();
+    const qsizetype sizeA = a.size();
+    const qsizetype sizeB = b.size();
+    const Cursor x{one.head, one.tail};
+    const Cursor y{two.head, two.tail};
+    const qsizetype at = firstDifference(x, sizeA, y, sizeB);
+    // As in compareNativePaths: bytes equal up to an ASCII byte (or an end) decode alike before it.
+    const bool asciiX = at == sizeA || byteAt(x, at) < 0x80;
+    const bool asciiY = at == sizeB || byteAt(y, at) < 0x80;
+    if (asciiX && asciiY) {
+        if (at == sizeA || at == sizeB)
+            return int(sizeA > sizeB) - int(sizeA < sizeB);
+        return int(byteAt(x, at)) - int(byteAt(y, at));
+    }
+    return compareNativePaths(a.toByteArray(), b.toByteArray());
 }
 
 size_t NativePath::hash(size_t seed) const noexcept

@@ -63,6 +63,9 @@ public:
     friend bool operator==(const NativePath& a, QByteArrayView b);
     // The order of the bytes, as unsigned values (a prefix first).
     static int compare(const NativePath& a, const NativePath& b);
+    // The order of the decoded texts, as compareNativePaths gives it; decodes only paths that differ
+    // first in a byte that is not ASCII.
+    static int compareAsText(const NativePath& a, const NativePath& b);
     // A hash of the bytes, equal for equal bytes whatever their form.
     size_t hash(size_t seed = 0) const noexcept;
 

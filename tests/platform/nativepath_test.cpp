@@ -2,6 +2,7 @@
 // passed between threads.
 #include "platform/fileref.h"
 #include "platform/nativepath.h"
+#include "platform/paths.h"
 
 #include <QByteArray>
 
@@ -140,6 +141,8 @@ TEST(NativePath, DifferentBytesAreNeverEqualWhateverTheirForm)
         NativePath(ab, QByteArray(19, 'c')), NativePath("/a"),    NativePath("/a/"),
         NativePath(a, "\xff"),      NativePath(a, "\x01"),        NativePath(bytesOf("/a/b\0")),
         NativePath(),               NativePath(NativePath::Folder("/"), "a"),
+        NativePath(a, "\xc3\xa9"),  NativePath(a, "\xc3\xa9t\xc3\xa9"), NativePath(a, "\xf0\x9f\x98\x80"),
+        NativePath("/a/\xef\xbf\xbd"), NativePath(a, "\xc3"),
     };
     std::vector<QByteArray> bytes;
     for (const NativePath& path : paths)
@@ -152,6 +155,10 @@ TEST(NativePath, DifferentBytesAreNeverEqualWhateverTheirForm)
             // The order of the bytes as unsigned values, a prefix first.
             const int expected = bytes[i] == bytes[j] ? 0 : (bytes[i] < bytes[j] ? -1 : 1);
             EXPECT_EQ(NativePath::compare(paths[i], paths[j]), expected) << label;
+            // The order of the texts, as the byte strings give it.
+            const auto sign = [](int r) { return (r > 0) - (r < 0); };
+            EXPECT_EQ(sign(NativePath::compareAsText(paths[i], paths[j])),
+                      sign(pl::compareNativePaths(bytes[i], bytes[j]))) << label;
         }
     }
     // Two entries of one folder with one name are equal without their own bytes.

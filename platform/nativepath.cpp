@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -13,12 +12,13 @@ namespace pl {
 // The count and the length in eight bytes, then the bytes: a path's record asks for little more than
 // its bytes.
 struct NativePath::Record {
-    std::atomic<uint32_t> references;
-    uint32_t size;
+    std::atomic<uint32_t> references{0};
+    uint32_t size = 0;
 
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
     const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
     QByteArrayView view() const { return {bytes(), qsizetype(size)}; }
+    static_assert(sizeof(std::atomic<uint32_t>) == 4);  // the bytes follow eight bytes on
 
     // A record of the pieces' bytes in turn.
     static Record* make(std::initializer_list<QByteArrayView> pieces)
@@ -28,8 +28,8 @@ struct NativePath::Record {
             length += size_t(piece.size());
         if (length > UINT32_MAX)
             throw std::bad_alloc();
-        auto* record = static_cast<Record*>(::operator new(sizeof(Record) + length));
-        new (&record->references) std::atomic<uint32_t>(1);
+        auto* record = ::new (::operator new(sizeof(Record) + length)) Record();
+        record->references.store(1, std::memory_order_relaxed);
         record->size = uint32_t(length);
         char* at = record->bytes();
         for (const QByteArrayView piece : pieces) {
@@ -48,13 +48,12 @@ struct NativePath::Record {
     static void drop(Record* record) noexcept
     {
         if (record && record->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            record->references.~atomic();
+            record->~Record();
             ::operator delete(record);
         }
     }
 };
 
-static_assert(sizeof(std::atomic<uint32_t>) == 4 && alignof(std::atomic<uint32_t>) <= 8);
 
 // ---- Folder ----
 

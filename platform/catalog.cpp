@@ -283,7 +283,7 @@ int getCatalogInfo(const FSRef& ref, quint32 which, CatalogInfo* info)
 {
     if (!ref.valid)
         return kFileNotFoundErr;
-    return getCatalogInfo(ref.nativePath, which, info);
+    return getCatalogInfo(ref.nativePath.toByteArray(), which, info);
 }
 
 // ---- writing ------------------------------------------------------------------------------------
@@ -391,6 +391,11 @@ int DirectoryReader::open(const QByteArray& nativePath)
         return kBadNameErr;
     }
     return adopt(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+int DirectoryReader::open(const NativePath& nativePath)
+{
+    return open(nativePath.toByteArray());
 }
 
 int DirectoryReader::openAt(const DirectoryReader& parent, const QByteArray& name)

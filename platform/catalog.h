@@ -127,6 +127,7 @@ public:
     // Opens a folder by its native path, or a subfolder by name relative to an open reader.
     int open(const QString& nativePath);
     int open(const QByteArray& nativePath);
+    int open(const NativePath& nativePath);
     int openAt(const DirectoryReader& parent, const QByteArray& name);
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }

@@ -33,20 +33,20 @@ int osStatusFromErrno(int error)
 
 QString FSRef::path() const
 {
-    return decodeNativePath(nativePath);
+    return decodeNativePath(nativePath.toByteArray());
 }
 
 void FSRef::setPath(const QString& path)
 {
-    nativePath = encodeNativePath(path);
+    nativePath = NativePath(encodeNativePath(path));
 }
 
 namespace {
 
-FSRef refFromStat(QByteArray path, int result, const struct stat& st, int* status)
+FSRef refFromStat(QByteArrayView path, int result, const struct stat& st, int* status)
 {
     FSRef ref;
-    ref.nativePath = std::move(path);
+    ref.nativePath = NativePath(path);
     if (result != 0) {
         if (status)
             *status = osStatusFromErrno(errno);
@@ -103,10 +103,13 @@ FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int
 
 bool stillSameItem(const FSRef& ref)
 {
-    if (!ref.valid || ref.nativePath.isEmpty() || holdsNul(ref.nativePath))
+    if (!ref.valid || ref.nativePath.isEmpty())
+        return false;
+    const QByteArray path = ref.nativePath.toByteArray();
+    if (holdsNul(path))
         return false;
     struct stat st {};
-    if (::fstatat(AT_FDCWD, ref.nativePath.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     return st.st_dev == ref.device && st.st_ino == ref.inode;
 }

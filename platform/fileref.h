@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/nativepath.h"
+
 #include <QByteArray>
 #include <QString>
 #include <sys/types.h>
@@ -29,7 +31,7 @@ int osStatusFromErrno(int error);
 // The path is kept as the system's bytes: half the size of the text for the common names, nothing to
 // convert on the way to a system call, and every name (UTF-8 or not) kept exactly.
 struct FSRef {
-    QByteArray nativePath;  // native path, as it was when the reference was made
+    NativePath nativePath;  // native path, as it was when the reference was made
     dev_t device = 0;
     ino_t inode = 0;
     bool valid = false;  // the item existed when the reference was made

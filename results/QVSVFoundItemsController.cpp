@@ -999,7 +999,7 @@ QVSVFoundItemList QVSVFoundItemsController::groupItemsByLocation(const QVSVFound
             break;
         if (delegate)
             delegate->setAlreadyCheckedCount(++looked);
-        const QByteArray native = item->storedRef().nativePath;
+        const QByteArray native = item->storedRef().nativePath.toByteArray();
         struct stat info {};
         if (!item->ref() || ::lstat(native.constData(), &info) != 0)
             continue;

@@ -824,8 +824,9 @@ bool QVSVSmartBasketSearch::stringContainsNumber(const QString* string) const
 
 int QVSVSmartBasketSearch::itemPermission(const pl::FSRef& ref, uint32_t* ownerID, uint16_t* mode)
 {
+    const QByteArray path = ref.nativePath.toByteArray();
     struct stat status {};
-    if (::lstat(ref.nativePath.constData(), &status) != 0)
+    if (::lstat(path.constData(), &status) != 0)
         return pl::osStatusFromErrno(errno);
     *ownerID = uint32_t(status.st_uid);
     *mode = uint16_t(status.st_mode & 07777);

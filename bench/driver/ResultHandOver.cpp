@@ -11,7 +11,7 @@ std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo)
     std::vector<FoundGroup> groups;
     std::map<unsigned, size_t> byGroup;
     takeOverAndReleaseResult(searchResultInfo, [&](const TreeToCheck& node) {
-        const QByteArray& path = node.info.ref.nativePath;
+        const pl::NativePath& path = node.info.ref.nativePath;
         if (node.groupId == 0) {
             groups.push_back({0, {path}});
             return;
@@ -26,10 +26,15 @@ std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo)
 
 std::vector<FoundGroup> sortedGroups(std::vector<FoundGroup> groups)
 {
-    const auto before = [](const QByteArray& a, const QByteArray& b) { return pl::compareNativePaths(a, b) < 0; };
+    const auto before = [](const pl::NativePath& a, const pl::NativePath& b) {
+        return pl::NativePath::compareAsText(a, b) < 0;
+    };
     for (FoundGroup& group : groups)
         std::sort(group.paths.begin(), group.paths.end(), before);
-    const auto first = [](const FoundGroup& group) { return group.paths.empty() ? QByteArray() : group.paths.front(); };
+    const pl::NativePath none;
+    const auto first = [&](const FoundGroup& group) -> const pl::NativePath& {
+        return group.paths.empty() ? none : group.paths.front();
+    };
     std::sort(groups.begin(), groups.end(),
               [&](const FoundGroup& a, const FoundGroup& b) { return before(first(a), first(b)); });
     return groups;

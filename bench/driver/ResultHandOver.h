@@ -1,5 +1,6 @@
 #pragma once
-#include <QByteArray>
+#include "platform/nativepath.h"
+
 #include <QVariantMap>
 #include <vector>
 
@@ -7,7 +8,7 @@
 // back to its engine and its cell freed; a group's shared counter is freed with its last member.
 struct FoundGroup {
     unsigned groupId = 0;
-    std::vector<QByteArray> paths;  // native paths (shared with the found items), sorted as their texts
+    std::vector<pl::NativePath> paths;  // shared with the found items, sorted as their texts
 };
 
 std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo);

@@ -164,7 +164,8 @@ int main(int argc, char** argv)
         if (!first)
             std::fputc('\n', stdout);
         first = false;
-        for (const QByteArray& path : group.paths) {
+        for (const pl::NativePath& native : group.paths) {
+            const QByteArray path = native.toByteArray();
             std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
             std::fputc('\n', stdout);
         }

@@ -247,7 +247,7 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
     if (t.isPackage && n.isPackage) {
         if (t.ref.nativePath.isEmpty() || n.ref.nativePath.isEmpty())
             return -2;
-        return contentsEqualAtPath(t.ref.nativePath, n.ref.nativePath) ? 0 : 1;
+        return contentsEqualAtPath(t.ref.nativePath.toByteArray(), n.ref.nativePath.toByteArray()) ? 0 : 1;
     }
     if (!crc32_)
         crc32_ = std::make_unique<QVCrc32>();

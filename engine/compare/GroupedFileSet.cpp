@@ -15,7 +15,7 @@ bool tooFull(size_t count, size_t capacity) { return count * 8 >= capacity * 7; 
 
 size_t GroupedFileSet::hashOf(const pl::FSRef& ref)
 {
-    uint64_t h = uint64_t(qHash(ref.nativePath));
+    uint64_t h = uint64_t(pl::qHash(ref.nativePath));
     h ^= (uint64_t(ref.inode) + 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
     h ^= uint64_t(ref.device) * 0x94D049BB133111EBull;
     h ^= h >> 31;

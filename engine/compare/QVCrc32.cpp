@@ -261,7 +261,7 @@ uint32_t resourceBlockCrc(const std::vector<unsigned char>& fork, uint64_t block
 }  // namespace
 
 struct QVCrc32::DataSource {
-    const QByteArray* path = nullptr;
+    const pl::NativePath* path = nullptr;
     FileDescriptor file;
     bool opened = false;      // an open was tried
     bool isLink = false;      // the bytes are linkText
@@ -390,7 +390,7 @@ bool QVCrc32::openSource(DataSource& source, bool lengthKnown, bool messages)
     if (source.opened)
         return source.file.get() >= 0 || source.isLink;
     source.opened = true;
-    source.file.reset(openForReading(*source.path, &source.linkText));
+    source.file.reset(openForReading(source.path->toByteArray(), &source.linkText));
     if (source.file.get() < 0) {
         source.isLink = !source.linkText.isNull();
         if (!source.isLink)

@@ -33,12 +33,12 @@ SameSizeReadAhead::~SameSizeReadAhead()
         releaseCRCsMemory(&slot->crcs);
 }
 
-void SameSizeReadAhead::plan(const QByteArray& path, uint64_t length, uint64_t key)
+void SameSizeReadAhead::plan(const pl::NativePath& path, uint64_t length, uint64_t key)
 {
     if (path.isEmpty() || workers_.empty())
         return;
     std::lock_guard<std::mutex> guard(lock_);
-    auto [at, added] = slots_.try_emplace(path.constData());
+    auto [at, added] = slots_.try_emplace(path);
     if (!added)
         return;
     try {
@@ -57,10 +57,10 @@ void SameSizeReadAhead::startPlanned()
     wake_.notify_all();
 }
 
-bool SameSizeReadAhead::isPlanned(const QByteArray& path) const
+bool SameSizeReadAhead::isPlanned(const pl::NativePath& path) const
 {
     std::lock_guard<std::mutex> guard(lock_);
-    return slots_.count(path.constData()) != 0;
+    return slots_.count(path) != 0;
 }
 
 void SameSizeReadAhead::waitForPlanned()
@@ -77,10 +77,10 @@ size_t SameSizeReadAhead::pendingCount() const
     return slots_.size();
 }
 
-uint32_t* SameSizeReadAhead::take(const QByteArray& path)
+uint32_t* SameSizeReadAhead::take(const pl::NativePath& path)
 {
     std::unique_lock<std::mutex> guard(lock_);
-    const auto at = slots_.find(path.constData());
+    const auto at = slots_.find(path);
     if (at == slots_.end())
         return nullptr;
     Slot* slot = at->second.get();
@@ -135,7 +135,7 @@ void SameSizeReadAhead::work(int niceValue)
         const bool first = !slot->firstKnown;
         const uint32_t upTo = first ? 1u : UINT32_MAX;
         guard.unlock();
-        const bool read = QVCrc32::readBlocksAhead(slot->path, slot->length, upTo, &slot->crcs, buffer.data, &stop_);
+        const bool read = QVCrc32::readBlocksAhead(slot->path.toByteArray(), slot->length, upTo, &slot->crcs, buffer.data, &stop_);
         if (!read && slot->crcs && slot->crcs[0] == 0)
             releaseCRCsMemory(&slot->crcs);
         const uint32_t firstSum = read && first ? slot->crcs[1] : 0;

@@ -1,5 +1,6 @@
 #pragma once
-#include <QByteArray>
+#include "platform/nativepath.h"
+
 
 #include <atomic>
 #include <condition_variable>
@@ -33,22 +34,22 @@ public:
 
     // Asks for an item's first block; key: its size as the comparison orders it, length: its walked
     // length. An item asked for already is left as it is.
-    void plan(const QByteArray& path, uint64_t length, uint64_t key);
+    void plan(const pl::NativePath& path, uint64_t length, uint64_t key);
     // Wakes the workers for the items planned since the last call.
     void startPlanned();
-    bool isPlanned(const QByteArray& path) const;
+    bool isPlanned(const pl::NativePath& path) const;
     // Waits until every planned read has been made (or has failed).
     void waitForPlanned();
     // Items planned and not yet taken.
     size_t pendingCount() const;
     // The block sums read for the item (null when none), waiting for a read under way; the caller owns
     // them (freed with releaseCRCsMemory).
-    uint32_t* take(const QByteArray& path);
+    uint32_t* take(const pl::NativePath& path);
 
 private:
     enum class State { Queued, Running, Done };
     struct Slot {
-        QByteArray path;
+        pl::NativePath path;
         uint64_t length = 0;
         uint64_t key = 0;
         uint32_t* crcs = nullptr;
@@ -73,7 +74,10 @@ private:
     std::condition_variable finished_;  // a slot done
     std::atomic<bool> stop_{false};
     std::deque<Slot*> queue_;
-    std::unordered_map<const void*, std::unique_ptr<Slot>> slots_;  // by the path's own buffer
+    struct PathHash {
+        size_t operator()(const pl::NativePath& path) const noexcept { return qHash(path); }
+    };
+    std::unordered_map<pl::NativePath, std::unique_ptr<Slot>, PathHash> slots_;  // by path
     std::map<std::pair<uint64_t, uint32_t>, Peers> peers_;           // by size and first sum
     std::vector<pthread_t> workers_;
 };

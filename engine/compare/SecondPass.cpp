@@ -312,7 +312,7 @@ void QVSVSearchController::planReadAhead()
     // An item is read ahead only when another item of its size is in the tree or near it in the queue:
     // an item of a size met once is never read.
     struct Candidate {
-        QByteArray path;
+        pl::NativePath path;
         uint64_t length;
         uint64_t key;
         bool held;

@@ -93,7 +93,7 @@ void SmallItemReadAhead::work(int niceValue)
         guard.unlock();
         for (size_t i = first; i < end; ++i) {
             Request& request = batch->requests[i];
-            if (!QVCrc32::readBlocksAhead(request.path, request.length, UINT32_MAX, &request.crcs, buffer.data,
+            if (!QVCrc32::readBlocksAhead(request.path.toByteArray(), request.length, UINT32_MAX, &request.crcs, buffer.data,
                                           nullptr, false))
                 releaseCRCsMemory(&request.crcs);
         }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QByteArray>
+#include "platform/nativepath.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -20,7 +20,7 @@
 class SmallItemReadAhead {
 public:
     struct Request {
-        QByteArray path;  // native bytes
+        pl::NativePath path;
         uint64_t length = 0;       // the walked length; a file of any other length gives nothing
         uint32_t* crcs = nullptr;  // the block sums read, null when the item could not be read
     };

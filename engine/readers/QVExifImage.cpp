@@ -301,7 +301,7 @@ ExifInfo* QVExifImage::exifInfoWithFSRef(const pl::FSRef& ref, int32_t options) 
 {
     // Only regular files: a pipe or a device would block or never end. The libraries get a name of the
     // file already open, so that what they open is the file that was checked.
-    const found_files::RegularFile file(ref.nativePath);
+    const found_files::RegularFile file(ref.nativePath.toByteArray());
     if (!file.isOpen())
         return nullptr;
     const std::string nativePath = file.procPath().toStdString();

@@ -168,14 +168,14 @@ const uint8_t* bytesOf(const QByteArray& data)
 
 void openForReading(const pl::FSRef& ref, QFile* file)
 {
-    found_files::openRegularFile(ref.nativePath, file);
+    found_files::openRegularFile(ref.nativePath.toByteArray(), file);
 }
 
 // The stream a tag library reads a found item through: a regular file only, whose MP4 boxes (when it has
 // any) nest within bounds. Null when the file is not to be read; its duration is then unknown.
 std::unique_ptr<TagLib::FileStream> streamForTagLibrary(const pl::FSRef& ref)
 {
-    found_files::RegularFile regular(ref.nativePath);
+    found_files::RegularFile regular(ref.nativePath.toByteArray());
     if (!regular.isOpen())
         return nullptr;
     {

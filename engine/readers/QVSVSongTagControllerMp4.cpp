@@ -123,7 +123,7 @@ QByteArray QVSVSongTagController::aacMetaTags(const pl::FSRef& ref) const
     if (!ref.hasPath())
         return {};
     QFile file;
-    if (!found_files::openRegularFile(ref.nativePath, &file))
+    if (!found_files::openRegularFile(ref.nativePath.toByteArray(), &file))
         return {};
     return aacMetaTagsFromDevice(file);
 }

@@ -59,7 +59,7 @@ bool folderHoldsItems(const pl::FSRef& ref)
 // Type and creator of a package from its PkgInfo; false when it has none.
 bool packageTypeAndCreator(const pl::FSRef& ref, uint32_t* type, uint32_t* creator)
 {
-    const QByteArray path = ref.nativePath + '/' + kPkgInfoPath;
+    const QByteArray path = ref.nativePath.toByteArray() + '/' + kPkgInfoPath;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;

@@ -5,7 +5,6 @@
 #include <QByteArrayView>
 
 #include <algorithm>
-#include <cstring>
 
 // A queued item or a node waiting in the duplicate tree needs its path but not its original name, which
 // for an item found by walking is the path's last component anyway: the name is dropped while the item
@@ -13,27 +12,21 @@
 // item) stays as it is.
 namespace item_name {
 
-inline qsizetype lastComponentStart(const QByteArray& path)
-{
-    const void* slash = path.isEmpty() ? nullptr : ::memrchr(path.constData(), '/', size_t(path.size()));
-    return slash ? static_cast<const char*>(slash) - path.constData() + 1 : 0;
-}
-
 // The path's last component as text, decoded as every native path is; empty (not null) for a path that
 // ends with a separator.
-inline QString lastPathComponent(const QByteArray& path)
+inline QString lastPathComponent(const pl::NativePath& path)
 {
-    const qsizetype start = lastComponentStart(path);
-    if (start >= path.size())
+    const QByteArrayView tail = path.lastComponent();
+    if (tail.isEmpty())
         return QStringLiteral("");
-    return pl::decodeNativePath(path.constData() + start, path.size() - start);
+    return pl::decodeNativePath(tail.data(), tail.size());
 }
 
 // Whether `name` is the text of the path's last component. A '/' byte is never part of a longer
 // sequence, so the last component of the bytes decodes to the last component of the text.
-inline bool isLastPathComponent(const QString& name, const QByteArray& path)
+inline bool isLastPathComponent(const QString& name, const pl::NativePath& path)
 {
-    const QByteArrayView tail = QByteArrayView(path).sliced(lastComponentStart(path));
+    const QByteArrayView tail = path.lastComponent();
     if (std::all_of(tail.begin(), tail.end(), [](char c) { return uchar(c) < 0x80; })) {
         // ASCII bytes are their own code units.
         if (name.size() != tail.size())
@@ -58,10 +51,9 @@ inline void restoreDerivableName(SearchItemInfo& item)
 {
     if (!item.originalName.isNull())
         return;
-    const QByteArray& path = item.ref.nativePath;
-    const qsizetype start = lastComponentStart(path);
-    if (start < path.size())
-        item.originalName = pl::decodeNativePath(path.constData() + start, path.size() - start);
+    const QByteArrayView tail = item.ref.nativePath.lastComponent();
+    if (!tail.isEmpty())
+        item.originalName = pl::decodeNativePath(tail.data(), tail.size());
 }
 
 }  // namespace item_name

@@ -422,12 +422,12 @@ private:
 
     struct WalkerSlot;
     struct WalkLevel;
-    bool walkTopLevel(pl::DirectoryReader& reader, const QByteArray& path, const ExcludedInfo& excluded,
+    bool walkTopLevel(pl::DirectoryReader& reader, const pl::NativePath& path, const ExcludedInfo& excluded,
                       int16_t label);
-    int walkFolder(pl::DirectoryReader& reader, const QByteArray& path, const ExcludedInfo& excluded);
-    bool prepareEntry(const pl::DirectoryReader::Entry& entry, const QByteArray& folderPath, int16_t label,
+    int walkFolder(pl::DirectoryReader& reader, const pl::NativePath& path, const ExcludedInfo& excluded);
+    bool prepareEntry(const pl::DirectoryReader::Entry& entry, const pl::NativePath::Folder& folder, int16_t label,
                       SearchItemInfo* item);
-    bool skipEntry(const pl::DirectoryReader::Entry& entry, const QByteArray& folderPath,
+    bool skipEntry(const pl::DirectoryReader::Entry& entry, const pl::NativePath& folderPath,
                    const ExcludedInfo& excluded) const;
     void walkerBody(int which);
     bool claimWalker(int which, const ThreadInfo& order);

@@ -37,20 +37,7 @@ constexpr double kSameWaitingPriority = 0.6;
 // How often a waiting search thread looks at the stop request when nothing else wakes it.
 constexpr auto kStopPollInterval = std::chrono::milliseconds(20);
 
-// The path of a folder's entry, in one allocation of exactly its size.
-QByteArray entryPath(const QByteArray& folder, const QByteArray& name)
-{
-    const qsizetype separator = folder.endsWith('/') ? 0 : 1;
-    QByteArray path(folder.size() + separator + name.size(), Qt::Uninitialized);
-    char* at = path.data();
-    std::memcpy(at, folder.constData(), size_t(folder.size()));
-    if (separator)
-        at[folder.size()] = '/';
-    std::memcpy(at + folder.size() + separator, name.constData(), size_t(name.size()));
-    return path;
-}
-
-pl::FSRef entryRef(const pl::DirectoryReader::Entry& entry, QByteArray path)
+pl::FSRef entryRef(const pl::DirectoryReader::Entry& entry, pl::NativePath path)
 {
     pl::FSRef ref;
     ref.nativePath = std::move(path);
@@ -64,7 +51,7 @@ pl::FSRef entryRef(const pl::DirectoryReader::Entry& entry, QByteArray path)
 
 // ---- the entries ----
 
-bool QVSVSearchController::skipEntry(const pl::DirectoryReader::Entry& entry, const QByteArray&,
+bool QVSVSearchController::skipEntry(const pl::DirectoryReader::Entry& entry, const pl::NativePath&,
                                      const ExcludedInfo& excluded) const
 {
     if (!criteria.isInvisible && !entry.name.isEmpty() && entry.name.at(0) == '.')
@@ -80,10 +67,10 @@ bool QVSVSearchController::skipEntry(const pl::DirectoryReader::Entry& entry, co
     return false;
 }
 
-bool QVSVSearchController::prepareEntry(const pl::DirectoryReader::Entry& entry, const QByteArray& folderPath,
+bool QVSVSearchController::prepareEntry(const pl::DirectoryReader::Entry& entry, const pl::NativePath::Folder& folder,
                                         int16_t label, SearchItemInfo* item)
 {
-    item->ref = entryRef(entry, entryPath(folderPath, entry.name));
+    item->ref = entryRef(entry, pl::NativePath(folder, entry.name));
     if (!setCurrVariables(item, entry.info, label))
         return false;
     item->originalName = pl::decodeNativePath(entry.name);
@@ -103,9 +90,10 @@ void QVSVSearchController::searchForRef(const pl::FSRef& ref, const ExcludedInfo
     walkTopLevel(reader, ref.nativePath, excluded, sorvaneLabel);
 }
 
-bool QVSVSearchController::walkTopLevel(pl::DirectoryReader& reader, const QByteArray& path,
+bool QVSVSearchController::walkTopLevel(pl::DirectoryReader& reader, const pl::NativePath& path,
                                         const ExcludedInfo& excluded, int16_t label)
 {
+    const pl::NativePath::Folder entries(path);
     std::vector<pl::DirectoryReader::Entry> batch;
     batch.reserve(kBatchSize);
     for (;;) {
@@ -119,12 +107,12 @@ bool QVSVSearchController::walkTopLevel(pl::DirectoryReader& reader, const QByte
                 continue;
             if (!entry.info.isDirectory()) {
                 SearchItemInfo item;
-                if (prepareEntry(entry, path, label, &item))
+                if (prepareEntry(entry, entries, label, &item))
                     processFileItem(std::move(item));
             } else {
                 if (t1IsWorking && t2IsWorking)
                     waitUntilFreeThread();
-                const pl::FSRef folder = entryRef(entry, entryPath(path, entry.name));
+                const pl::FSRef folder = entryRef(entry, pl::NativePath(entries, entry.name));
                 if (!startNewThreadWithFSRef(folder, entry.info, entry.name, label, excluded)) {
                     // No walker could be started: the folder is walked here rather than lost.
                     ThreadInfo order{folder, entry.info, entry.name, label, excluded};
@@ -155,8 +143,10 @@ int QVSVSearchController::iterateSearch(const pl::FSRef& ref, const ExcludedInfo
     return walkFolder(reader, ref.nativePath, excluded);
 }
 
-int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const QByteArray& path, const ExcludedInfo& excluded)
+int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const pl::NativePath& path, const ExcludedInfo& excluded)
 {
+    // Every entry's path shares the folder's bytes.
+    const pl::NativePath::Folder entries(path);
     // Whatever way the folder ends (a stop, an error), its items reach the queue.
     struct HandOverAtEnd {
         QVSVSearchController* owner;
@@ -175,7 +165,7 @@ int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const QByteArr
             if (skipEntry(entry, path, excluded))
                 continue;
             SearchItemInfo item;
-            if (!prepareEntry(entry, path, label, &item))
+            if (!prepareEntry(entry, entries, label, &item))
                 continue;
             if (!item.isDirectory || item.isPackage) {
                 processFileItem(std::move(item));

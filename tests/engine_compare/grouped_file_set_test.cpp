@@ -11,7 +11,7 @@ namespace {
 pl::FSRef refOf(const QByteArray& path, uint64_t inode, uint64_t device = 1)
 {
     pl::FSRef ref;
-    ref.nativePath = path;
+    ref.nativePath = pl::NativePath(path);
     ref.inode = ino_t(inode);
     ref.device = dev_t(device);
     ref.valid = true;

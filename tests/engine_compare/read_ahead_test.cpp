@@ -47,10 +47,10 @@ Insertion insert(const std::vector<Item>& items, unsigned workers, bool waitForR
         DuplicateTree tree(criteria, delegate);
         SameSizeReadAhead ahead(workers, 0);
         // Planned and taken by the path the node holds, as the search thread does.
-        std::vector<QByteArray> paths;
+        std::vector<pl::NativePath> paths;
         for (const Item& item : items)
-            paths.push_back(pl::encodeNativePath(item.path));
-        for (const QByteArray& path : paths)
+            paths.emplace_back(pl::encodeNativePath(item.path));
+        for (const pl::NativePath& path : paths)
             ahead.plan(path, kSize, kSize);
         ahead.startPlanned();
         if (waitForReads)
@@ -165,10 +165,10 @@ TEST_F(ReadAhead, EndsItsWorkersAndFreesWhatWasNeverTaken)
     for (int round = 0; round < 20; ++round) {
         SameSizeReadAhead ahead(3, 0);
         EXPECT_EQ(engine_walk::liveEngineThreads(), threadsBefore + 3);
-        std::vector<QByteArray> paths;
+        std::vector<pl::NativePath> paths;
         for (const Item& item : items)
-            paths.push_back(pl::encodeNativePath(item.path));
-        for (const QByteArray& path : paths)
+            paths.emplace_back(pl::encodeNativePath(item.path));
+        for (const pl::NativePath& path : paths)
             ahead.plan(path, kSize, kSize);
         ahead.plan(paths[0], kSize, kSize);  // planned once only
         EXPECT_EQ(ahead.pendingCount(), items.size());

@@ -56,7 +56,7 @@ Insertion insert(const std::vector<Item>& items, unsigned workers, size_t batchS
         const auto submit = [&](size_t b) {
             std::vector<SmallItemReadAhead::Request> requests;
             for (const Item* item : batches[b])
-                requests.push_back({pl::encodeNativePath(item->path), uint64_t(kSize), nullptr});
+                requests.push_back({pl::NativePath(pl::encodeNativePath(item->path)), uint64_t(kSize), nullptr});
             ahead.submit(std::move(requests));
         };
         TreeToCheck* root = nullptr;
@@ -166,7 +166,7 @@ TEST_F(SmallReadAhead, EndsItsWorkersAndFreesWhatWasNeverTaken)
         for (int b = 0; b < 3; ++b) {
             std::vector<SmallItemReadAhead::Request> requests;
             for (const Item& item : items)
-                requests.push_back({pl::encodeNativePath(item.path), uint64_t(kSize), nullptr});
+                requests.push_back({pl::NativePath(pl::encodeNativePath(item.path)), uint64_t(kSize), nullptr});
             ahead.submit(std::move(requests));
         }
         EXPECT_EQ(ahead.batchesOut(), 3u);

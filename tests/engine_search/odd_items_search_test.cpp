@@ -1,6 +1,7 @@
 // Whole content searches over folders holding what real trees hold: links, items that cannot be read
 // beside true twins, and names that are not UTF-8. Through the engine and through the headless driver.
 #include "platform/catalog.h"
+#include "platform/nativepath.h"
 #include "platform/paths.h"
 #include "tests/common/found_groups.h"
 #include "tests/common/search_run.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,5 +145,54 @@ TEST(OddItemsSearch, ItemsThatCannotBeReadNeverHideTwins)
     }
     EXPECT_EQ(driverGroups(root, false), withLinks);
     EXPECT_EQ(driverGroups(root, true), withoutLinks);
+    removeTree(root);
+}
+
+// Every walked item's path holds the bytes the walk has always given it (the folder's path, one
+// separator, the entry's name), whether the location is given with a trailing separator or not, at
+// every depth and for names of every length; entries with short names share their folder's bytes.
+TEST(OddItemsSearch, WalkedPathsHoldTheFolderAndTheName)
+{
+    const QString root = makeScratchFolder("walked");
+    const QByteArray native = pl::encodeNativePath(root);
+    const QByteArray inlineName(pl::NativePath::kInlineName, 'i');
+    const QByteArray longFolder(40, 'F');
+    const std::vector<QByteArray> files = {
+        "f0066637.bin",
+        "a/" + inlineName.left(inlineName.size() - 1),
+        "a/" + inlineName,
+        "a/" + inlineName + "j",
+        "a/" + QByteArray(120, 'L'),
+        "a/x\xfe\xff.bin",
+        "a/b/c/deep.txt",
+        longFolder + "/inside.txt",
+        longFolder + "/" + inlineName + "_long",
+    };
+    ASSERT_EQ(::mkdir(QByteArray(native + "/a").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/a/b").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/a/b/c").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/" + longFolder).constData(), 0700), 0);
+    std::vector<QByteArray> expected;
+    for (const QByteArray& file : files) {
+        writeBytes(native + "/" + file, "the same bytes in every file");
+        expected.push_back(native + "/" + file);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    for (const QString& location : QStringList{root, root + u'/'}) {
+        testing_support::QuietSearchDelegate delegate;
+        std::vector<QByteArray> found;
+        testing_support::runSearchToEnd(
+            contentCriteria(false), {testing_support::folderLocation(location)}, delegate, [&](const TreeToCheck& node) {
+                const pl::NativePath& path = node.info.ref.nativePath;
+                const QByteArray bytes = path.toByteArray();
+                found.push_back(bytes);
+                EXPECT_EQ(path.lastComponent(), bytes.mid(bytes.lastIndexOf('/') + 1));
+                EXPECT_EQ(path.sharesFolder(), path.lastComponent().size() <= pl::NativePath::kInlineName)
+                    << bytes.constData();
+            });
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected) << location.toStdString();
+    }
     removeTree(root);
 }

@@ -547,16 +547,23 @@ TEST(ItemNameInPath, DropsOnlyWhatThePathGivesBack)
         {"/a/b/file.bin", QString(), false},
     };
     for (const Case& c : cases) {
-        SearchItemInfo item;
-        item.ref.nativePath = c.path;
-        item.originalName = c.name;
-        EXPECT_EQ(item_name::dropDerivableName(item), c.dropped) << c.path.toStdString();
-        EXPECT_EQ(item.originalName.isNull(), c.dropped || c.name.isNull());
-        if (c.dropped)
-            item_name::restoreDerivableName(item);
-        EXPECT_EQ(item.originalName, c.name) << c.path.toStdString();
-        EXPECT_EQ(item.originalName.isNull(), c.name.isNull());
-        EXPECT_EQ(item.ref.nativePath, c.path);
+        // The path held whole, and as a walk holds it: the folder's shared bytes and the name.
+        const qsizetype slash = c.path.lastIndexOf('/');
+        std::vector<pl::NativePath> forms{pl::NativePath(c.path)};
+        if (slash > 0)
+            forms.emplace_back(pl::NativePath::Folder(c.path.left(slash)), c.path.mid(slash + 1));
+        for (const pl::NativePath& path : forms) {
+            SearchItemInfo item;
+            item.ref.nativePath = path;
+            item.originalName = c.name;
+            EXPECT_EQ(item_name::dropDerivableName(item), c.dropped) << c.path.toStdString();
+            EXPECT_EQ(item.originalName.isNull(), c.dropped || c.name.isNull());
+            if (c.dropped)
+                item_name::restoreDerivableName(item);
+            EXPECT_EQ(item.originalName, c.name) << c.path.toStdString();
+            EXPECT_EQ(item.originalName.isNull(), c.name.isNull());
+            EXPECT_EQ(item.ref.nativePath.toByteArray(), c.path);
+        }
     }
 }
 
@@ -569,13 +576,13 @@ TEST(ItemNameInPath, RestoredNameIsTheDecodedLastComponent)
     };
     for (const QByteArray& path : paths) {
         SearchItemInfo item;
-        item.ref.nativePath = path;
+        item.ref.nativePath = pl::NativePath(path);
         item_name::restoreDerivableName(item);
         const QString whole = pl::decodeNativePath(path);
         const QString expected = whole.endsWith(u'/') ? QString() : whole.section(u'/', -1);
         EXPECT_EQ(item.originalName, expected) << path.toStdString();
         EXPECT_EQ(item.originalName.isNull(), expected.isNull()) << path.toStdString();
-        EXPECT_EQ(item_name::lastPathComponent(path), expected.isNull() ? QStringLiteral("") : expected);
+        EXPECT_EQ(item_name::lastPathComponent(pl::NativePath(path)), expected.isNull() ? QStringLiteral("") : expected);
         if (!expected.isNull()) {
             EXPECT_EQ(pl::encodeNativePath(item.originalName), path.mid(path.lastIndexOf('/') + 1));
         }

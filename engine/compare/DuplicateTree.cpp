@@ -520,6 +520,7 @@ uint64_t DuplicateTree::sizeKey(const TreeToCheck* node) const
 void DuplicateTree::resetIndex()
 {
     buckets_.clear();
+    runEnds_.clear();
 }
 
 // The index keeps, per size, the first node of that size to arrive and the leftmost and rightmost ones.
@@ -529,6 +530,10 @@ void DuplicateTree::resetIndex()
 // last node of the next greater size and the first of the next smaller one, under whichever of the two
 // has its slot on that side free: of two neighbours in the tree's order one lies below the other, on
 // that side, so exactly one slot between them is free.
+//
+// Nodes of other sizes between two nodes of one size come in runs that only grow at their ends (no node
+// moves in this tree): where a newcomer stepped past a long run, the next one of its size resumes where
+// it stopped, so that sizes arriving in order next to an early one cost each run once.
 bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
 {
     if (!*slot) {
@@ -564,11 +569,20 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
                 joinGroup(treeNode, node);
                 return true;
             }
-            TreeToCheck** place = r == 1 ? &treeNode->left : &treeNode->right;
+            TreeToCheck** const start = r == 1 ? &treeNode->left : &treeNode->right;
             (r == 1 ? rightmost : leftmost) = false;
+            TreeToCheck** place = start;
+            if (!runEnds_.empty()) {
+                const auto resume = runEnds_.find(start);
+                if (resume != runEnds_.end())
+                    place = resume->second;
+            }
             // Greater sizes lie to the left.
-            while (*place && sizeKey(*place) != key)
+            uint32_t steps = 0;
+            for (; *place && sizeKey(*place) != key; ++steps)
                 place = sizeKey(*place) > key ? &(*place)->right : &(*place)->left;
+            if (steps > kLongRun)
+                runEnds_.insert_or_assign(start, place);
             if (*place) {
                 treeNode = *place;
                 continue;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <absl/container/btree_map.h>
+#include <absl/container/flat_hash_map.h>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -43,8 +44,9 @@ public:
 // keeps the shape of the arrival order.
 //
 // When the only key is the size (the common duplicate search), an index of the tree by size finds the
-// nodes of a newcomer's size without walking past the others; it places every node exactly where the
-// walk would, and runs the same comparisons in the same order, so results are the same.
+// first node of a newcomer's size, or its neighbours when the size is new, without walking down to them;
+// it places every node exactly where the walk would, and runs the same comparisons in the same order,
+// so results are the same.
 //
 // Answers of every comparison: 0 equal, 1 the newcomer's key is greater (it goes left), -1 smaller
 // (right), -2 not comparable (the newcomer is dropped).
@@ -128,6 +130,10 @@ private:
     TreeToCheck** indexedSlot_ = nullptr;    // the tree the index describes
     // Ascending sizes; a B-tree holds a few dozen bytes per size where a red-black tree's node holds 80.
     absl::btree_map<uint64_t, SizeBucket> buckets_;
+    // Where a walk from a node's child slot past nodes of other sizes last stopped, for the runs longer
+    // than kLongRun nodes.
+    static constexpr uint32_t kLongRun = 8;
+    absl::flat_hash_map<TreeToCheck**, TreeToCheck**> runEnds_;
 
     // The files in groups so far, so that one file reached twice (two library records, overlapping
     // locations) is never listed twice nor called its own duplicate. Only grouped items are kept, by

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <memory>
 
 #include <atomic>
 #include <cstdio>
@@ -141,13 +142,13 @@ int main(int argc, char** argv)
 
     DriverDelegate delegate;
     QVSVSearchController engine(nullptr, &delegate);
-    std::vector<FoundGroup> groups;
+    std::unique_ptr<FoundGroups> groups;
     QStringList missing;
     QVariantList deadRecords;
     QObject context;
     pl::NotificationCenter::defaultCenter().addObserver(
         &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
-            groups = sortedGroups(takeOverResult(n.userInfo));
+            groups = std::make_unique<FoundGroups>(n.userInfo);
             missing = n.userInfo.value(search_result_keys::missingLocations).toStringList();
             deadRecords = n.userInfo.value(search_result_keys::deadItems).toList();
             app.quit();
@@ -157,12 +158,11 @@ int main(int argc, char** argv)
     engine.waitForSearchThread();
 
     // Paths as the system's bytes, so that names that are not UTF-8 come out as they are on disk.
-    bool first = true;
-    for (const FoundGroup& group : groups) {
-        if (!first)
+    for (size_t group = 0; groups && group < groups->groupCount(); ++group) {
+        if (group > 0)
             std::fputc('\n', stdout);
-        first = false;
-        for (const QByteArray& path : group.paths) {
+        for (size_t i = groups->groupBegin(group); i < groups->groupEnd(group); ++i) {
+            const QByteArray& path = groups->path(i);
             std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
             std::fputc('\n', stdout);
         }

@@ -4,38 +4,31 @@
 #include "platform/paths.h"
 
 #include <algorithm>
-#include <map>
 
-std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo)
+FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
 {
-    std::vector<FoundGroup> groups;
-    std::map<unsigned, size_t> byGroup;
+    uint64_t ungrouped = uint64_t(1) << 32;  // above every group number
     takeOverAndReleaseResult(searchResultInfo, [&](const TreeToCheck& node) {
-        const pl::NativePath& path = node.info.ref.nativePath;
-        if (node.groupId == 0) {
-            groups.push_back({0, {path}});
-            return;
-        }
-        auto [it, added] = byGroup.emplace(node.groupId, groups.size());
-        if (added)
-            groups.push_back({node.groupId, {}});
-        groups[it->second].paths.push_back(path);
+        items_.push_back({node.groupId ? uint64_t(node.groupId) : ungrouped++, node.info.ref.nativePath});
     });
-    return groups;
-}
-
-std::vector<FoundGroup> sortedGroups(std::vector<FoundGroup> groups)
-{
     const auto before = [](const pl::NativePath& a, const pl::NativePath& b) {
         return pl::NativePath::compareAsText(a, b) < 0;
     };
-    for (FoundGroup& group : groups)
-        std::sort(group.paths.begin(), group.paths.end(), before);
-    const pl::NativePath none;
-    const auto first = [&](const FoundGroup& group) -> const pl::NativePath& {
-        return group.paths.empty() ? none : group.paths.front();
-    };
-    std::sort(groups.begin(), groups.end(),
-              [&](const FoundGroup& a, const FoundGroup& b) { return before(first(a), first(b)); });
-    return groups;
+    std::sort(items_.begin(), items_.end(), [&](const Item& a, const Item& b) {
+        return a.group != b.group ? a.group < b.group : before(a.path, b.path);
+    });
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (i == 0 || items_[i].group != items_[i - 1].group)
+            starts_.push_back(uint32_t(i));
+    }
+    std::sort(starts_.begin(), starts_.end(),
+              [&](uint32_t a, uint32_t b) { return before(items_[a].path, items_[b].path); });
+}
+
+size_t FoundGroups::groupEnd(size_t group) const
+{
+    size_t end = starts_[group] + 1;
+    while (end < items_.size() && items_[end].group == items_[starts_[group]].group)
+        ++end;
+    return end;
 }

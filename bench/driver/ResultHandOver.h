@@ -2,15 +2,31 @@
 #include "platform/nativepath.h"
 
 #include <QVariantMap>
+#include <cstdint>
+#include <deque>
 #include <vector>
 
-// Takes over the result of a "searchDidTerminate" as a result window does: every node is read, handed
-// back to its engine and its cell freed; a group's shared counter is freed with its last member.
-struct FoundGroup {
-    unsigned groupId = 0;
-    std::vector<pl::NativePath> paths;  // shared with the found items, sorted as their texts
-};
+// The found items of a "searchDidTerminate", taken over as a result window does (every node is read,
+// handed back to its engine and its cell freed; a group's shared counter is freed with its last member)
+// and put in the driver's order: groups by their first path, each group's native paths (shared with the
+// found items) in the order of their texts; items outside any group come as groups of one.
+class FoundGroups {
+public:
+    explicit FoundGroups(const QVariantMap& searchResultInfo);
 
-std::vector<FoundGroup> takeOverResult(const QVariantMap& searchResultInfo);
-// Groups sorted by their first path; items outside any group come as groups of one.
-std::vector<FoundGroup> sortedGroups(std::vector<FoundGroup> groups);
+    size_t groupCount() const { return starts_.size(); }
+    // The paths of group `group`, in order, are path(i) for i in [groupBegin, groupEnd).
+    size_t groupBegin(size_t group) const { return starts_[group]; }
+    size_t groupEnd(size_t group) const;
+    const pl::NativePath& path(size_t index) const { return items_[index].path; }
+
+private:
+    // A path and its group: the group number, or for an item outside any group a number above every
+    // group's. One record per item, in blocks: the driver's own memory stays small beside the engine's.
+    struct Item {
+        uint64_t group;
+        pl::NativePath path;
+    };
+    std::deque<Item> items_;
+    std::vector<uint32_t> starts_;
+};

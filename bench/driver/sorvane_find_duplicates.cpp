@@ -5,8 +5,8 @@
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaSetFile.h"
 #include "engine/search/QVSVSearchController.h"
-#include "platform/notify.h"
 #include "platform/heaparenas.h"
+#include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
 
@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <memory>
 
 #include <atomic>
 #include <cstdio>
@@ -143,13 +144,13 @@ int main(int argc, char** argv)
 
     DriverDelegate delegate;
     QVSVSearchController engine(nullptr, &delegate);
-    std::vector<FoundGroup> groups;
+    std::unique_ptr<FoundGroups> groups;
     QStringList missing;
     QVariantList deadRecords;
     QObject context;
     pl::NotificationCenter::defaultCenter().addObserver(
         &context, kSearchDidTerminateNotification, engine.windowObjectId(), [&](const pl::Notification& n) {
-            groups = sortedGroups(takeOverResult(n.userInfo));
+            groups = std::make_unique<FoundGroups>(n.userInfo);
             missing = n.userInfo.value(search_result_keys::missingLocations).toStringList();
             deadRecords = n.userInfo.value(search_result_keys::deadItems).toList();
             app.quit();
@@ -159,13 +160,11 @@ int main(int argc, char** argv)
     engine.waitForSearchThread();
 
     // Paths as the system's bytes, so that names that are not UTF-8 come out as they are on disk.
-    bool first = true;
-    for (const FoundGroup& group : groups) {
-        if (!first)
+    for (size_t group = 0; groups && group < groups->groupCount(); ++group) {
+        if (group > 0)
             std::fputc('\n', stdout);
-        first = false;
-        for (const pl::NativePath& native : group.paths) {
-            const QByteArray path = native.toByteArray();
+        for (size_t i = groups->groupBegin(group); i < groups->groupEnd(group); ++i) {
+            const QByteArray path = groups->path(i).toByteArray();
             std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
             std::fputc('\n', stdout);
         }

@@ -9,14 +9,6 @@
 #include <utility>
 #include <vector>
 
-struct DuplicateTree::IndexEntry {
-    TreeToCheck* node = nullptr;   // its size is the bucket's key
-    IndexLink bucketLeft = 0;      // children in the bucket's own tree
-    IndexLink bucketRight = 0;
-    IndexLink previous = 0;        // neighbours in the duplicate tree's left-to-right order
-    IndexLink next = 0;
-};
-
 namespace {
 
 uint64_t widened(int64_t value) { return uint64_t(value); }
@@ -510,9 +502,7 @@ TreeToCheck* DuplicateTree::firstNodeOfSize(uint64_t key) const
     if (indexBroken_)
         return nullptr;
     const auto found = buckets_.find(key);
-    if (found == buckets_.end() || !found->second.root)
-        return nullptr;
-    return entries_[found->second.root - 1].node;
+    return found == buckets_.end() ? nullptr : found->second.root;
 }
 
 uint64_t DuplicateTree::sizeKey(const SearchItemInfo& info) const
@@ -529,15 +519,21 @@ uint64_t DuplicateTree::sizeKey(const TreeToCheck* node) const
 
 void DuplicateTree::resetIndex()
 {
-    entries_.clear();
     buckets_.clear();
+    runEnds_.clear();
 }
 
-// The index keeps, per size, the tree of the nodes of that size (as they would be met walking the
-// duplicate tree: a node of another size never changes the walk of a newcomer past the nodes of its
-// own size), and the left-to-right order of all nodes. A newcomer is compared only with the nodes of
-// its size that the walk would meet, in the same order; its place is then beside its neighbours in
-// that order, under the one of them that arrived last, which is where the walk would put it.
+// The index keeps, per size, the first node of that size to arrive and the leftmost and rightmost ones.
+// A newcomer of a size already held walks from that first node, as the walk from the root would reach
+// it (a node of another size sends every node of this size the same way), compared only with the nodes
+// of its size and stepping past the others by their sizes. A newcomer of a new size hangs between the
+// last node of the next greater size and the first of the next smaller one, under whichever of the two
+// has its slot on that side free: of two neighbours in the tree's order one lies below the other, on
+// that side, so exactly one slot between them is free.
+//
+// Nodes of other sizes between two nodes of one size come in runs that only grow at their ends (no node
+// moves in this tree): where a newcomer stepped past a long run, the next one of its size resumes where
+// it stopped, so that sizes arriving in order next to an early one cost each run once.
 bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
 {
     if (!*slot) {
@@ -556,54 +552,61 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
         return false;
     }
 
-    if (entries_.size() >= std::numeric_limits<IndexLink>::max()) {
-        indexBroken_ = true;  // no link left for another entry
-        resetIndex();
-        return false;
-    }
-
     const uint64_t key = sizeKey(node);
     auto found = buckets_.lower_bound(key);
-    const bool sameSize = found != buckets_.end() && found->first == key;
-    IndexLink before = 0;  // the newcomer's left neighbour in the tree's order
-    IndexLink after = 0;   // its right neighbour
-    IndexLink bucketParent = 0;
-    bool bucketLeft = false;
-    if (sameSize) {
-        for (IndexLink link = found->second.root; link;) {
-            const IndexEntry& entry = entryAt(link);
-            const int16_t r = answerFor(entry.node, node);
+    if (found != buckets_.end() && found->first == key) {
+        SizeBucket& bucket = found->second;
+        TreeToCheck* treeNode = bucket.root;
+        bool leftmost = true;   // no node of the size lies left of the newcomer
+        bool rightmost = true;
+        for (;;) {
+            const int16_t r = answerFor(treeNode, node);
             if (r == -2) {
                 dropNode(node);
                 return true;
             }
             if (r == 0) {
-                joinGroup(entry.node, node);
+                joinGroup(treeNode, node);
                 return true;
             }
-            bucketParent = link;
-            bucketLeft = r == 1;
-            link = bucketLeft ? entry.bucketLeft : entry.bucketRight;
+            TreeToCheck** const start = r == 1 ? &treeNode->left : &treeNode->right;
+            (r == 1 ? rightmost : leftmost) = false;
+            TreeToCheck** place = start;
+            if (!runEnds_.empty()) {
+                const auto resume = runEnds_.find(start);
+                if (resume != runEnds_.end())
+                    place = resume->second;
+            }
+            // Greater sizes lie to the left.
+            uint32_t steps = 0;
+            for (; *place && sizeKey(*place) != key; ++steps)
+                place = sizeKey(*place) > key ? &(*place)->right : &(*place)->left;
+            if (steps > kLongRun)
+                runEnds_.insert_or_assign(start, place);
+            if (*place) {
+                treeNode = *place;
+                continue;
+            }
+            *place = node;
+            break;
         }
-        const IndexEntry& parent = entryAt(bucketParent);
-        before = bucketLeft ? parent.previous : bucketParent;
-        after = bucketLeft ? bucketParent : parent.next;
-    } else {
-        // Greater sizes lie to the left.
-        if (found != buckets_.end())
-            before = found->second.last;
-        if (found != buckets_.begin())
-            after = std::prev(found)->second.first;
+        if (leftmost)
+            bucket.first = node;
+        if (rightmost)
+            bucket.last = node;
+        treeFromIndex_ = true;
+        return true;
     }
 
-    TreeToCheck** place = slot;
-    // A link is the order of arrival too.
-    const bool underBefore = before && (!after || before > after);
-    if (underBefore)
-        place = &entryAt(before).node->right;
-    else if (after)
-        place = &entryAt(after).node->left;
-    if (*place) {
+    // Greater sizes lie to the left: the next greater size is the left neighbour.
+    TreeToCheck* before = found != buckets_.end() ? found->second.last : nullptr;
+    TreeToCheck* after = found != buckets_.begin() ? std::prev(found)->second.first : nullptr;
+    TreeToCheck** place = !before && !after && !*slot ? slot : nullptr;
+    if (before && !before->right)
+        place = &before->right;
+    if (after && !after->left)
+        place = place ? nullptr : &after->left;
+    if (!place) {
         // Cannot happen while the index is right; let the walk place the node.
         indexBroken_ = true;
         resetIndex();
@@ -611,40 +614,8 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
     }
     *place = node;
     treeFromIndex_ = true;
-
-    SizeBucket& bucket = sameSize ? found->second : buckets_.emplace_hint(found, key, SizeBucket{})->second;
-    entries_.emplace_back().node = node;
-    const IndexLink link = IndexLink(entries_.size());
-    indexNewNode(link, before, after, bucket);
-    if (bucketParent) {
-        IndexEntry& parent = entryAt(bucketParent);
-        (bucketLeft ? parent.bucketLeft : parent.bucketRight) = link;
-    } else {
-        bucket.root = link;
-    }
+    buckets_.emplace_hint(found, key, SizeBucket{node, node, node});
     return true;
-}
-
-DuplicateTree::IndexEntry& DuplicateTree::entryAt(IndexLink link)
-{
-    Q_ASSERT(link > 0 && link <= entries_.size());
-    return entries_[link - 1];
-}
-
-void DuplicateTree::indexNewNode(IndexLink link, IndexLink before, IndexLink after, SizeBucket& bucket)
-{
-    IndexEntry& entry = entryAt(link);
-    entry.previous = before;
-    entry.next = after;
-    if (before)
-        entryAt(before).next = link;
-    if (after)
-        entryAt(after).previous = link;
-    const uint64_t key = sizeKey(entry.node);
-    if (!before || sizeKey(entryAt(before).node) != key)
-        bucket.first = link;
-    if (!after || sizeKey(entryAt(after).node) != key)
-        bucket.last = link;
 }
 
 void DuplicateTree::freeUnusedTreeNodes(TreeToCheck* root)

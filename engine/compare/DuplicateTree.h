@@ -4,9 +4,9 @@
 #include "engine/records/TreeToCheck.h"
 
 #include <QString>
+#include <absl/container/btree_map.h>
+#include <absl/container/flat_hash_map.h>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -44,8 +44,9 @@ public:
 // keeps the shape of the arrival order.
 //
 // When the only key is the size (the common duplicate search), an index of the tree by size finds the
-// nodes of a newcomer's size without walking past the others; it places every node exactly where the
-// walk would, and runs the same comparisons in the same order, so results are the same.
+// first node of a newcomer's size, or its neighbours when the size is new, without walking down to them;
+// it places every node exactly where the walk would, and runs the same comparisons in the same order,
+// so results are the same.
 //
 // Answers of every comparison: 0 equal, 1 the newcomer's key is greater (it goes left), -1 smaller
 // (right), -2 not comparable (the newcomer is dropped).
@@ -87,14 +88,12 @@ public:
     void setBalancingEnabled(bool enabled) { balancingEnabled_ = enabled; }
 
 private:
-    struct IndexEntry;
-    // Entries are named by their position in entries_ plus one (0: none), which is also their order
-    // of arrival; four such links make an entry a third of the size of four pointers and two keys.
-    using IndexLink = uint32_t;
+    // The nodes of one size. The bucket's own tree is the duplicate tree itself: a newcomer of this size
+    // starts at the root and steps past the nodes of other sizes between the bucket's nodes.
     struct SizeBucket {
-        IndexLink root = 0;   // the bucket's own tree, in the order its nodes arrived
-        IndexLink first = 0;  // leftmost node of the bucket in the duplicate tree's order
-        IndexLink last = 0;   // rightmost
+        TreeToCheck* root = nullptr;   // the first node of the size to arrive: every other one lies below it
+        TreeToCheck* first = nullptr;  // leftmost node of the size in the duplicate tree's order
+        TreeToCheck* last = nullptr;   // rightmost
     };
 
     int16_t answerFor(TreeToCheck* treeNode, TreeToCheck* node);
@@ -111,8 +110,6 @@ private:
     uint64_t sizeKey(const SearchItemInfo& info) const;
     uint64_t sizeKey(const TreeToCheck* node) const;
     bool addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot);
-    IndexEntry& entryAt(IndexLink link);
-    void indexNewNode(IndexLink link, IndexLink before, IndexLink after, SizeBucket& bucket);
     void resetIndex();
 
     const QVSVSearchCriteria& criteria_;
@@ -131,8 +128,12 @@ private:
     std::vector<std::pair<TreeToCheck**, int8_t>> path_;
     bool indexBroken_ = false;               // the tree met an item the index cannot order
     TreeToCheck** indexedSlot_ = nullptr;    // the tree the index describes
-    std::deque<IndexEntry> entries_;
-    std::map<uint64_t, SizeBucket> buckets_;
+    // Ascending sizes; a B-tree holds a few dozen bytes per size where a red-black tree's node holds 80.
+    absl::btree_map<uint64_t, SizeBucket> buckets_;
+    // Where a walk from a node's child slot past nodes of other sizes last stopped, for the runs longer
+    // than kLongRun nodes.
+    static constexpr uint32_t kLongRun = 8;
+    absl::flat_hash_map<TreeToCheck**, TreeToCheck**> runEnds_;
 
     // The files in groups so far, so that one file reached twice (two library records, overlapping
     // locations) is never listed twice nor called its own duplicate. Only grouped items are kept, by

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
 
 using namespace compare_support;
@@ -264,6 +265,145 @@ TEST(DuplicateTree, SizeIndexSurvivesSortedSizes)
     indexed.freeUnusedTreeNodes(indexedRoot);
     walked.freeUnusedTreeNodes(walkedRoot);
     EXPECT_EQ(pathsOf(withIndex.found), pathsOf(withoutIndex.found));
+}
+
+namespace {
+
+// One arrival of an index case: a size, the content variant (files of one size and variant are equal),
+// and whether it is a mail message, which the index leaves to the walk from then on.
+struct Offer {
+    uint64_t size;
+    uint32_t variant = 0;
+    bool mail = false;
+};
+
+std::vector<Offer> offersOf(const std::vector<uint64_t>& sizes, uint32_t variants, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Offer> offers;
+    for (uint64_t size : sizes)
+        offers.push_back({size, variants ? uint32_t(random() % variants) : 0});
+    return offers;
+}
+
+std::vector<uint64_t> sizesFrom(uint64_t from, uint64_t to)
+{
+    std::vector<uint64_t> sizes;
+    for (uint64_t size = from;; size = from < to ? size + 1 : size - 1) {
+        sizes.push_back(size);
+        if (size == to)
+            return sizes;
+    }
+}
+
+std::vector<uint64_t> severalOfEach(const std::vector<uint64_t>& sizes)
+{
+    std::vector<uint64_t> repeated;
+    for (uint64_t size : sizes)
+        repeated.insert(repeated.end(), 4, size);
+    return repeated;
+}
+
+template <typename... Parts>
+std::vector<Offer> joined(const Parts&... parts)
+{
+    std::vector<Offer> offers;
+    (offers.insert(offers.end(), parts.begin(), parts.end()), ...);
+    return offers;
+}
+
+}  // namespace
+
+TEST(DuplicateTree, SizeIndexAgreesWithTheWalkOnEveryArrivalOrder)
+{
+    // Several nodes of one size are compared by content: between them lie nodes of other sizes that a
+    // newcomer steps past. New sizes hang beside their neighbours in every order the sizes may come in.
+    std::mt19937 random(4242);
+    std::vector<uint64_t> randomSizes;
+    for (int i = 0; i < 300; ++i)
+        randomSizes.push_back(1 + random() % 90);
+    // A first node of size 50, then sizes closing in on it from above and below, then more of size 50:
+    // those walk down long runs of other sizes.
+    const std::vector<Offer> closingIn = joined(offersOf({50}, 0, 1), offersOf(sizesFrom(120, 51), 0, 2),
+                                                offersOf(std::vector<uint64_t>(12, 50), 6, 3),
+                                                offersOf(sizesFrom(1, 49), 0, 4),
+                                                offersOf(std::vector<uint64_t>(12, 50), 6, 5));
+    std::vector<Offer> brokenMidway = offersOf(randomSizes, 3, 6);
+    brokenMidway[150].mail = true;
+    const std::vector<Offer> extremes
+        = joined(offersOf({0, UINT64_MAX, 7, UINT64_MAX - 1, 0, 1, UINT64_MAX, 0}, 0, 7),
+                 offersOf(sizesFrom(UINT64_MAX - 20, UINT64_MAX - 2), 0, 8), offersOf(sizesFrom(20, 2), 0, 9),
+                 offersOf({UINT64_MAX, 0}, 0, 10));
+    struct Case {
+        const char* name;
+        std::vector<Offer> offers;
+        bool content;  // false: the files are never read, so any size goes
+    };
+    const Case cases[] = {
+        {"rising sizes", offersOf(sizesFrom(1, 150), 3, 11), true},
+        {"rising sizes, a few nodes each", offersOf(severalOfEach(sizesFrom(1, 60)), 4, 15), true},
+        {"falling sizes", offersOf(sizesFrom(150, 1), 3, 12), true},
+        {"falling sizes, a few nodes each", offersOf(severalOfEach(sizesFrom(60, 1)), 4, 16), true},
+        {"random sizes", offersOf(randomSizes, 4, 13), true},
+        {"one size", offersOf(std::vector<uint64_t>(120, 64), 9, 14), true},
+        {"sizes closing in", closingIn, true},
+        {"index broken midway", brokenMidway, true},
+        {"0 and UINT64_MAX", extremes, false},
+    };
+    const QString folder = testing_support::makeScratchFolder();
+    int fileNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<QString, Offer>> items;
+        for (const Offer& offer : c.offers) {
+            const QString name = QStringLiteral("i%1").arg(fileNumber++);
+            if (!c.content) {
+                items.emplace_back(folder + QStringLiteral("/none/") + name, offer);
+                continue;
+            }
+            QByteArray bytes = patternBytes(int64_t(offer.size), uint32_t(offer.size) * 7 + 1);
+            if (offer.variant)
+                bytes[qsizetype((offer.variant * 37) % offer.size)] ^= char(offer.variant);
+            items.emplace_back(makeFile(folder, name, bytes), offer);
+        }
+        for (bool same : {true, false}) {
+            const QVSVSearchCriteria criteria = sizeCriteria(same, c.content);
+            RecordingDelegate withIndex, withoutIndex;
+            DuplicateTree indexed(criteria, withIndex);
+            DuplicateTree walked(criteria, withoutIndex);
+            walked.setSizeIndexEnabled(false);
+            walked.setBalancingEnabled(false);  // the index keeps the shape of the arrival order
+            TreeToCheck* indexedRoot = nullptr;
+            TreeToCheck* walkedRoot = nullptr;
+            std::map<uint64_t, QString> firstOfSize;
+            bool broken = false;
+            for (const auto& [path, offer] : items) {
+                for (auto [tree, root] : {std::pair{&indexed, &indexedRoot}, std::pair{&walked, &walkedRoot}}) {
+                    TreeToCheck* node = makeNode(path, offer.size);
+                    node->info.isMail = offer.mail;
+                    tree->addNode(node, root);
+                }
+                broken = broken || offer.mail;
+                firstOfSize.emplace(offer.size, path);
+            }
+            EXPECT_EQ(shapeOf(indexedRoot), shapeOf(walkedRoot)) << same;
+            // The first node of each size is the one the read-ahead compares a newcomer of that size with.
+            for (const auto& [size, path] : firstOfSize) {
+                const TreeToCheck* first = indexed.firstNodeOfSize(size);
+                if (broken)
+                    EXPECT_EQ(first, nullptr) << size;
+                else
+                    EXPECT_TRUE(first && first->info.ref.path() == path) << size;
+            }
+            indexed.freeUnusedTreeNodes(indexedRoot);
+            walked.freeUnusedTreeNodes(walkedRoot);
+            EXPECT_EQ(pathsOf(withIndex.found), pathsOf(withoutIndex.found)) << same;
+            EXPECT_EQ(withIndex.itemsFoundCount, withoutIndex.itemsFoundCount);
+            EXPECT_EQ(withIndex.notDupesCount, withoutIndex.notDupesCount);
+            EXPECT_EQ(withIndex.currGroupCount, withoutIndex.currGroupCount);
+            EXPECT_EQ(withIndex.releasedCount, withoutIndex.releasedCount);
+        }
+    }
 }
 
 TEST(DuplicateTree, ComparatorChainKeys)

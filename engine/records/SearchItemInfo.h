@@ -107,13 +107,17 @@ struct SearchItemInfo {
     uint32_t dateMod = 0;      // local wall-clock seconds since 1904
     uint32_t dateCreated = 0;  // same form
     int16_t label = 0;         // location label: -1 with a single location, else 0, 1, 2 ...
-    // Only 0 and 1 are ever stored: one bit each, so that they share a byte with room to spare.
-    uint8_t isMail : 1 = 0;
-    uint8_t isLocked : 1 = 0;
-    uint8_t isDirectory : 1 = 0;
-    uint8_t isPackage : 1 = 0;
-    uint8_t isApplication : 1 = 0;
-    uint8_t isImageContent : 1 = 0;  // always 0 in this system
+    // Only 0 and 1 are ever stored: one bit each, so that they share a byte with room to spare. The
+    // unnamed struct (a GCC and Clang extension) has a copy of the item take the byte whole; bit-fields
+    // of the item itself are copied one by one.
+    struct {
+        uint8_t isMail : 1 = 0;
+        uint8_t isLocked : 1 = 0;
+        uint8_t isDirectory : 1 = 0;
+        uint8_t isPackage : 1 = 0;
+        uint8_t isApplication : 1 = 0;
+        uint8_t isImageContent : 1 = 0;  // always 0 in this system
+    };
     CompactString originalName;  // a walked item's is dropped while it waits and decoded again from its path (ItemNameInPath.h)
 
     // The fields held apart read as null (or zero) while unset. A reference read here lasts until the
@@ -123,9 +127,22 @@ struct SearchItemInfo {
     SongInfo* songInfo() const { return extras.get().songInfo; }
     AppSuppInfo* appSuppInfo() const { return extras.get().appSuppInfo; }
     ExifInfo* exifInfo() const { return extras.get().exifInfo; }
-    uint64_t resSize() const { return extras.get().resSize; }  // bytes of the resource fork
-    const FileInfo& fInfo() const { return extras.get().fInfo; }
-    int32_t packagesitemsCount() const { return extras.get().packagesitemsCount; }
+    // These three are read in the comparisons of every item, hence find() (see HeldApart).
+    uint64_t resSize() const  // bytes of the resource fork
+    {
+        const SearchItemExtras* held = extras.find();
+        return held ? held->resSize : 0;
+    }
+    const FileInfo& fInfo() const
+    {
+        const SearchItemExtras* held = extras.find();
+        return held ? held->fInfo : kNoFileInfo;
+    }
+    int32_t packagesitemsCount() const
+    {
+        const SearchItemExtras* held = extras.find();
+        return held ? held->packagesitemsCount : 0;
+    }
 
     void setName(QString text) { setExtra(&SearchItemExtras::name, std::move(text)); }
     void setExtension(QString text) { setExtra(&SearchItemExtras::extension, std::move(text)); }
@@ -139,6 +156,8 @@ struct SearchItemInfo {
     bool holdsExtras() const noexcept { return extras.isSet(); }
 
 private:
+    static constexpr FileInfo kNoFileInfo{};
+
     static bool isUnset(const QString& text) { return text.isNull(); }
     template <class Record>
     static bool isUnset(Record* record) { return record == nullptr; }

@@ -347,8 +347,9 @@ TEST(GroupCounter, CountersKeepTheirValuesAcrossSlabsAndThreads)
         }
     }
     for (uint64_t i = 0; i < kCounters; ++i) {
-        if (counters[i])
+        if (counters[i]) {
             EXPECT_EQ(counters[i]->members, ~i);
+        }
     }
 
     // Half deleted by other threads while new ones are made and deleted by each.

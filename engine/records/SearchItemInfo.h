@@ -175,5 +175,6 @@ private:
 
     HeldApart<SearchItemExtras> extras;
 };
-// The fields outside the reference take 48 bytes, one of them spare (TreeToCheck.h counts on it).
+// The fields outside the reference take 48 bytes, one of them spare: what keeps a tree node within its
+// malloc chunk (TreeToCheck.h).
 static_assert(sizeof(SearchItemInfo) == sizeof(pl::FSRef) + 48);

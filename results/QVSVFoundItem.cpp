@@ -210,14 +210,14 @@ void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<
     name_ = info.originalName;
     dateModified_ = info.dateMod;
     dateCreated_ = info.dateCreated;
-    type_ = info.fInfo.fileType;
-    creator_ = info.fInfo.fileCreator;
-    finderFlags_ = info.fInfo.finderFlags;
+    type_ = info.fInfo().fileType;
+    creator_ = info.fInfo().fileCreator;
+    finderFlags_ = info.fInfo().finderFlags;
     extension_ = extensionOf(name_);
     isDirectory_ = info.isDirectory != 0;
     isPackage_ = info.isPackage != 0;
     sorvaneLabel_ = QVSVFoundItemServices::current().showSorvaneLabel() ? info.label : int16_t(-1);
-    size_ = isDirectory_ ? 0 : info.dataSize + info.resSize;
+    size_ = isDirectory_ ? 0 : info.dataSize + info.resSize();
     groupCount_ = int32_t(node.groupId);
     groupCounter = std::move(counter);
     if (info.songInfo()) {

@@ -272,7 +272,7 @@ void QVSVFoundItemsController::releaseRemainingNodes(QVSVSearchController* engin
     while (cell) {
         ArrayCStyle* next = cell->next;
         if (TreeToCheck* node = cell->node) {
-            if (node->groupCount && --*node->groupCount == 0)
+            if (node->groupCount && --node->groupCount->members == 0)
                 delete node->groupCount;
             node->groupCount = nullptr;
             if (engine)
@@ -302,7 +302,7 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
 
     // The engine's group counters become shared counters of the items; the engine's own are freed once
     // the walk is over (freeing one earlier could let a new one take its address).
-    std::unordered_map<uint64_t*, std::shared_ptr<QVSVGroupCounter>> counters;
+    std::unordered_map<GroupCounter*, std::shared_ptr<QVSVGroupCounter>> counters;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     int done = 0;
@@ -319,7 +319,7 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
                 auto& shared = counters[node->groupCount];
                 if (!shared) {
                     shared = std::make_shared<QVSVGroupCounter>();
-                    shared->members = int64_t(*node->groupCount);
+                    shared->members = int64_t(node->groupCount->members);
                 }
                 counter = shared;
             }

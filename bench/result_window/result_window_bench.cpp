@@ -36,13 +36,13 @@ size_t heapInUse()
 QVariantMap makeResult(int items, QVSVSearchController& engine)
 {
     ArrayCStyle* head = nullptr;
-    uint64_t* counter = nullptr;
+    GroupCounter* counter = nullptr;
     for (int i = 0; i < items; ++i) {
         auto* node = new TreeToCheck;
         const int group = i / 2 + 1;
         node->groupId = uint32_t(group);
         if (i % 2 == 0) {
-            counter = new uint64_t(2);
+            counter = new GroupCounter{2};
         }
         node->groupCount = counter;
         node->info.originalName = QStringLiteral("file_%1.%2").arg(i % 99991, 6, 10, QLatin1Char('0')).arg(i % 7 ? "dat" : "txt");

@@ -102,19 +102,19 @@ int16_t DuplicateTree::compareForSameUnique(TreeToCheck* first, TreeToCheck* sec
     }
     if (c.isSameType || c.isUniqueType) {
         keyed = true;
-        if (n.fInfo.fileType == 0) {
+        if (n.fInfo().fileType == 0) {
             // Without a type code the extension decides, when it is a key too.
             if (!(c.isSameExtension || c.isUniqueExtension))
                 return -2;
-        } else if ((r = compareForSameNumber(t.fInfo.fileType, n.fInfo.fileType))) {
+        } else if ((r = compareForSameNumber(t.fInfo().fileType, n.fInfo().fileType))) {
             return r;
         }
     }
     if (c.isSameCreator || c.isUniqueCreator) {
         keyed = true;
-        if (n.fInfo.fileCreator == 0)
+        if (n.fInfo().fileCreator == 0)
             return -2;
-        if ((r = compareForSameNumber(t.fInfo.fileCreator, n.fInfo.fileCreator)))
+        if ((r = compareForSameNumber(t.fInfo().fileCreator, n.fInfo().fileCreator)))
             return r;
     }
     const bool musicKey = c.isSameYear || c.isUniqueYear || c.isSongNameSame || c.isSongNameUnique || c.isSameArtist
@@ -226,11 +226,11 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
 
     int16_t r;
     if (c.isSameDataSize && c.isSameResourceSize)
-        r = compareForSameNumber(dataOne + t.resSize, dataTwo + n.resSize);
+        r = compareForSameNumber(dataOne + t.resSize(), dataTwo + n.resSize());
     else if (c.isSameDataSize)
         r = compareForSameNumber(dataOne, dataTwo);
     else if (c.isSameResourceSize)
-        r = compareForSameNumber(t.resSize, n.resSize);
+        r = compareForSameNumber(t.resSize(), n.resSize());
     else
         r = -2;
 
@@ -315,7 +315,7 @@ void DuplicateTree::joinGroup(TreeToCheck* treeNode, TreeToCheck* node)
         treeNode->groupId = delegate_.nextGroupId();
         treeNode->grouped = 1;
         if (isSameSearch_) {
-            treeNode->groupCount = new (std::nothrow) uint64_t(1);
+            treeNode->groupCount = new (std::nothrow) GroupCounter{1};
             if (!treeNode->groupCount)
                 pl::beep();
             delegate_.itemsFoundDidIncrease();
@@ -331,7 +331,7 @@ void DuplicateTree::joinGroup(TreeToCheck* treeNode, TreeToCheck* node)
         delegate_.itemsFoundDidIncrease();
     node->groupId = treeNode->groupId;
     if (treeNode->groupCount) {
-        ++*treeNode->groupCount;
+        ++treeNode->groupCount->members;
         node->groupCount = treeNode->groupCount;
     }
     releaseCRCsMemory(&node->crcs);
@@ -508,8 +508,8 @@ TreeToCheck* DuplicateTree::firstNodeOfSize(uint64_t key) const
 uint64_t DuplicateTree::sizeKey(const SearchItemInfo& info) const
 {
     if (criteria_.isSameDataSize && criteria_.isSameResourceSize)
-        return info.dataSize + info.resSize;
-    return criteria_.isSameDataSize ? info.dataSize : info.resSize;
+        return info.dataSize + info.resSize();
+    return criteria_.isSameDataSize ? info.dataSize : info.resSize();
 }
 
 uint64_t DuplicateTree::sizeKey(const TreeToCheck* node) const

@@ -32,6 +32,8 @@ public:
     }
 
     const T& get() const noexcept { return held ? *held : unsetValue(); }
+    // The value while set, else null: a read of one field that needs no unset value of the whole.
+    const T* find() const noexcept { return held; }
     bool isSet() const noexcept { return held != nullptr; }
 
     template <class V>

@@ -24,6 +24,8 @@ struct FSPermissionInfo {
 struct Point {
     int16_t v = 0;
     int16_t h = 0;
+
+    friend bool operator==(const Point&, const Point&) = default;
 };
 
 // The 16 bytes of Finder information of a file, in the Mac's field order.
@@ -33,6 +35,8 @@ struct FileInfo {
     uint16_t finderFlags = 0;
     Point location;
     uint16_t reservedField = 0;
+
+    friend bool operator==(const FileInfo&, const FileInfo&) = default;
 };
 
 // Music tags of one item.
@@ -72,59 +76,94 @@ struct ExifInfo {
 };
 
 // The fields of an item that most items leave empty: the name as a name criterion compares it, the
-// extension of a name compared without it, and the sub-records. Held apart from the item (see
+// extension of a name compared without it, the sub-records, and what Linux files hardly ever have (a
+// resource fork, Finder information, a package's item count). Held apart from the item (see
 // HeldApart), so that the many plain files of a content search carry none of them.
 struct SearchItemExtras {
     QString name;
-    QString extension;
+    CompactString extension;
     SongInfo* songInfo = nullptr;
     AppSuppInfo* appSuppInfo = nullptr;
     ExifInfo* exifInfo = nullptr;
+    uint64_t resSize = 0;
+    FileInfo fInfo;
+    int32_t packagesitemsCount = 0;  // folders and packages measured for a size criterion
 
-    bool isNull() const { return name.isNull() && extension.isNull() && !songInfo && !appSuppInfo && !exifInfo; }
+    bool isNull() const
+    {
+        return name.isNull() && extension.isNull() && !songInfo && !appSuppInfo && !exifInfo && resSize == 0
+            && fInfo == FileInfo() && packagesitemsCount == 0;
+    }
 };
 
 // One item: file, folder, package, library track, photo or mail message. Copied by value between the
 // walk and the tests; a copy takes over the sub-records its pointers name, and whoever the hand-over
 // protocol names frees them (releaseUnusedMemoryItem). The item's strings and its own copy of those
-// pointers go with it.
+// pointers go with it; a moved-from item reads every field held apart as unset.
 struct SearchItemInfo {
     uint64_t dataSize = 0;
-    uint64_t resSize = 0;
     pl::FSRef ref;
     FSPermissionInfo permissions;
-    FileInfo fInfo;
-    int32_t packagesitemsCount = 0;
     uint32_t dateMod = 0;      // local wall-clock seconds since 1904
     uint32_t dateCreated = 0;  // same form
+    int16_t label = 0;         // location label: -1 with a single location, else 0, 1, 2 ...
+    // Only 0 and 1 are ever stored: one bit each, so that they share a byte with room to spare. The
+    // unnamed struct (a GCC and Clang extension) has a copy of the item take the byte whole; bit-fields
+    // of the item itself are copied one by one.
+    struct {
+        uint8_t isMail : 1 = 0;
+        uint8_t isLocked : 1 = 0;
+        uint8_t isDirectory : 1 = 0;
+        uint8_t isPackage : 1 = 0;
+        uint8_t isApplication : 1 = 0;
+        uint8_t isImageContent : 1 = 0;  // always 0 in this system
+    };
     CompactString originalName;  // a walked item's is dropped while it waits and decoded again from its path (ItemNameInPath.h)
 
-    // The fields held apart read as null while unset. A reference read here lasts until the item's next
-    // set call.
+    // The fields held apart read as null (or zero) while unset. A reference read here lasts until the
+    // item's next set call.
     const QString& name() const { return extras.get().name; }  // the name as the name criterion compares it
     const QString& extension() const { return extras.get().extension; }
     SongInfo* songInfo() const { return extras.get().songInfo; }
     AppSuppInfo* appSuppInfo() const { return extras.get().appSuppInfo; }
     ExifInfo* exifInfo() const { return extras.get().exifInfo; }
+    // These three are read in the comparisons of every item, hence find() (see HeldApart).
+    uint64_t resSize() const  // bytes of the resource fork
+    {
+        const SearchItemExtras* held = extras.find();
+        return held ? held->resSize : 0;
+    }
+    const FileInfo& fInfo() const
+    {
+        const SearchItemExtras* held = extras.find();
+        return held ? held->fInfo : kNoFileInfo;
+    }
+    int32_t packagesitemsCount() const
+    {
+        const SearchItemExtras* held = extras.find();
+        return held ? held->packagesitemsCount : 0;
+    }
 
     void setName(QString text) { setExtra(&SearchItemExtras::name, std::move(text)); }
     void setExtension(QString text) { setExtra(&SearchItemExtras::extension, std::move(text)); }
     void setSongInfo(SongInfo* song) { setExtra(&SearchItemExtras::songInfo, song); }
     void setAppSuppInfo(AppSuppInfo* info) { setExtra(&SearchItemExtras::appSuppInfo, info); }
     void setExifInfo(ExifInfo* exif) { setExtra(&SearchItemExtras::exifInfo, exif); }
-
-    int16_t label = 0;         // location label: -1 with a single location, else 0, 1, 2 ...
-    char isMail = 0;
-    char isLocked = 0;
-    char isDirectory = 0;
-    char isPackage = 0;
-    char isApplication = 0;
-    char isImageContent = 0;   // always 0 in this system
+    void setResSize(uint64_t size) { setExtra(&SearchItemExtras::resSize, size); }
+    void setFInfo(const FileInfo& info) { setExtra(&SearchItemExtras::fInfo, info); }
+    void setPackagesitemsCount(int32_t count) { setExtra(&SearchItemExtras::packagesitemsCount, count); }
+    // Whether the side record is allocated: only while one of its fields is set.
+    bool holdsExtras() const noexcept { return extras.isSet(); }
 
 private:
+    static constexpr FileInfo kNoFileInfo{};
+
     static bool isUnset(const QString& text) { return text.isNull(); }
     template <class Record>
     static bool isUnset(Record* record) { return record == nullptr; }
+    static bool isUnset(uint64_t number) { return number == 0; }
+    static bool isUnset(int32_t number) { return number == 0; }
+    static bool isUnset(const FileInfo& info) { return info == FileInfo(); }
 
     template <class Field, class Value>
     void setExtra(Field SearchItemExtras::*field, Value&& value)
@@ -136,3 +175,6 @@ private:
 
     HeldApart<SearchItemExtras> extras;
 };
+// The fields outside the reference take 48 bytes, one of them spare: what keeps a tree node within its
+// malloc chunk (TreeToCheck.h).
+static_assert(sizeof(SearchItemInfo) == sizeof(pl::FSRef) + 48);

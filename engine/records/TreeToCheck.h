@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/records/GroupCounter.h"
 #include "engine/records/SearchItemInfo.h"
 
 #include <cstdint>
@@ -11,9 +12,8 @@ struct TreeToCheck {
     int8_t balance = 0;       // height of the right subtree less that of the left, while in a balanced tree
     uint32_t groupId = 0;     // duplicate-group number from 1 in the order groups form; 0 = none
     // Member counter shared by all nodes of one duplicate group (same search only), allocated with new
-    // when the group forms and deleted by the result window when it drops to zero. 64-bit so that a
-    // group of 65,536 members or more cannot wrap it to zero while members still point at it.
-    uint64_t* groupCount = nullptr;
+    // when the group forms and deleted by the result window when it drops to zero.
+    GroupCounter* groupCount = nullptr;
     // Cache of the item's block checksums, owned by the content comparison; freed only with
     // releaseCRCsMemory (engine/compare/QVCrc32.h). While the node is in the duplicate tree, a
     // one-block item's sums may be held in the pointer itself (QVCrc32::holdInline): read it only
@@ -40,3 +40,6 @@ struct ItemInfoArrayCStyle {
     unsigned char spare[sizeof(TreeToCheck) - sizeof(SearchItemInfo) - sizeof(ItemInfoArrayCStyle*) - sizeof(bool)] = {};
 };
 static_assert(sizeof(ItemInfoArrayCStyle) == sizeof(TreeToCheck));
+// A malloc chunk is the request and eight bytes, rounded up to 16: 136 bytes is all of a 144-byte one
+// (a node of 137 would take 160).
+static_assert(sizeof(TreeToCheck) <= 136);

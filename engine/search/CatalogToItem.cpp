@@ -113,15 +113,17 @@ bool QVSVSearchController::setCurrVariables(SearchItemInfo* item, const pl::Cata
     item->isMail = 0;
 
     const pl::FinderInfo& finder = info.finderInfo;
-    item->fInfo.fileType = finder.fileType;
-    item->fInfo.fileCreator = finder.fileCreator;
-    item->fInfo.finderFlags = finder.finderFlags;
-    item->fInfo.location.v = finder.locationV;
-    item->fInfo.location.h = finder.locationH;
-    item->fInfo.reservedField = finder.reservedField;
+    FileInfo fileInfo;
+    fileInfo.fileType = finder.fileType;
+    fileInfo.fileCreator = finder.fileCreator;
+    fileInfo.finderFlags = finder.finderFlags;
+    fileInfo.location.v = finder.locationV;
+    fileInfo.location.h = finder.locationH;
+    fileInfo.reservedField = finder.reservedField;
     // A symbolic link is an alias item: measured and compared as itself, shown with the alias kind.
     if (info.isSymbolicLink())
-        item->fInfo.finderFlags |= pl::kIsAlias;
+        fileInfo.finderFlags |= pl::kIsAlias;
+    item->setFInfo(fileInfo);
 
     item->permissions.userID = info.userID;
     item->permissions.groupID = info.groupID;
@@ -132,18 +134,18 @@ bool QVSVSearchController::setCurrVariables(SearchItemInfo* item, const pl::Cata
 
     item->isLocked = info.isLocked() ? 1 : 0;
     item->label = sorvaneLabel;
-    item->packagesitemsCount = 0;
+    item->setPackagesitemsCount(0);
     item->isApplication = 0;
     item->isDirectory = info.isDirectory() ? 1 : 0;
 
     if (!item->isDirectory) {
         item->isPackage = 0;
         item->dataSize = info.dataLogicalSize;
-        item->resSize = info.rsrcLogicalSize;
+        item->setResSize(info.rsrcLogicalSize);
         return true;
     }
     item->dataSize = 0;
-    item->resSize = 0;
+    item->setResSize(0);
     item->isPackage = (finder.finderFlags & pl::kHasBundle) ? 1 : 0;
     if (!item->isPackage) {
         bool isApplication = false;
@@ -158,7 +160,7 @@ bool QVSVSearchController::setCurrPackagesVariables(SearchItemInfo* item)
     if (!item->isPackage)
         return true;
     item->dataSize = 0;
-    item->resSize = 0;
+    item->setResSize(0);
     if (criteria.isSongTags)
         return false;
 
@@ -172,22 +174,24 @@ bool QVSVSearchController::setCurrPackagesVariables(SearchItemInfo* item)
                || (criteria.isSkipResource && criteria.skipResourceValue != 0)) {
         qint64 itemsFound = 0;
         const ItemSizeInfo sizes = fileUtility().iterateFolderForSize(item->ref, &itemsFound);
-        item->packagesitemsCount = int32_t(itemsFound);
+        item->setPackagesitemsCount(int32_t(itemsFound));
         item->dataSize = sizes.dataForkSize;
-        item->resSize = sizes.resourceForkSize;
+        item->setResSize(sizes.resourceForkSize);
     }
 
+    FileInfo fileInfo = item->fInfo();
     if (criteria.isType() || criteria.isKind() || criteria.isCreator() || criteria.isOrphanFile
         || criteria.isCompressedFile || criteria.isUnusedPrefsFile) {
         uint32_t type = 0, creator = 0;
         if (packageTypeAndCreator(item->ref, &type, &creator)) {
-            item->fInfo.fileType = type;
-            item->fInfo.fileCreator = creator;
+            fileInfo.fileType = type;
+            fileInfo.fileCreator = creator;
         }
     } else {
-        item->fInfo.fileType = 0;
-        item->fInfo.fileCreator = 0;
+        fileInfo.fileType = 0;
+        fileInfo.fileCreator = 0;
     }
+    item->setFInfo(fileInfo);
     return result;
 }
 

@@ -102,7 +102,7 @@ QVSVSearchController::~QVSVSearchController()
     while (cStyleArray) {
         ArrayCStyle* cell = cStyleArray;
         cStyleArray = cell->next;
-        if (cell->node && cell->node->groupCount && --*cell->node->groupCount == 0)
+        if (cell->node && cell->node->groupCount && --cell->node->groupCount->members == 0)
             delete cell->node->groupCount;
         releaseSingleNode(cell->node);
         delete cell;

@@ -13,7 +13,7 @@ void takeOverAndReleaseResult(const QVariantMap& searchResultInfo,
     }
     while (cell) {
         TreeToCheck* node = cell->node;
-        if (node->groupCount && --*node->groupCount == 0)
+        if (node->groupCount && --node->groupCount->members == 0)
             delete node->groupCount;
         node->groupCount = nullptr;
         if (engine)

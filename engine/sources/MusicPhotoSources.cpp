@@ -137,8 +137,11 @@ void QVSVSearchController::setiTunesSongInfo(const QVariantMap& record, char whi
     }
     if (criteria.isDuration()) {
         pl::FinderInfo finderInfo;
-        if (pl::readFinderInfo(info->ref.path(), &finderInfo) == pl::kNoErr)
-            info->fInfo.fileType = finderInfo.fileType;
+        if (pl::readFinderInfo(info->ref.path(), &finderInfo) == pl::kNoErr) {
+            FileInfo fileInfo = info->fInfo();
+            fileInfo.fileType = finderInfo.fileType;
+            info->setFInfo(fileInfo);
+        }
         if (isAACFile(info))
             tags->songDurationWithFSRef(info->ref, song, QVSVComparisonName::pathExtension(info->originalName));
     }

@@ -27,7 +27,7 @@ bool isOneOf(OSType code, std::initializer_list<OSType> codes)
 bool isApplicationItem(const SearchItemInfo& item)
 {
     return item.isApplication
-        || isOneOf(item.fInfo.fileType, {fourCharCode("APPC"), fourCharCode("APPL"), fourCharCode("cdev")});
+        || isOneOf(item.fInfo().fileType, {fourCharCode("APPC"), fourCharCode("APPL"), fourCharCode("cdev")});
 }
 
 bool isFolder(const SearchItemInfo& item)
@@ -112,7 +112,7 @@ bool QVSVAttributeFilter::passesVisibility(const SearchItemInfo& item) const
     if (criteria.isVisible == criteria.isInvisible)
         return true;
     const bool dotName = item.originalName.get().startsWith(QLatin1Char('.'));
-    const bool hidden = dotName || (item.fInfo.finderFlags & kInvisibleBit) != 0;
+    const bool hidden = dotName || (item.fInfo().finderFlags & kInvisibleBit) != 0;
     return criteria.isVisible ? !hidden : hidden;
 }
 
@@ -141,10 +141,10 @@ bool QVSVAttributeFilter::passesSizes(const SearchItemInfo& item) const
     const auto& c = criteria;
     if (c.isSkipData && !(item.dataSize > c.skipDataValue))
         return false;
-    if (c.isSkipResource && !(item.resSize > c.skipResourceValue))
+    if (c.isSkipResource && !(item.resSize() > c.skipResourceValue))
         return false;
     if (c.isTotalSize
-        && !passesRange(item.dataSize + item.resSize, c.sizeValue, c.sizeBetweenValue, c.isSizeIs, c.isSizeLess,
+        && !passesRange(item.dataSize + item.resSize(), c.sizeValue, c.sizeBetweenValue, c.isSizeIs, c.isSizeLess,
                         c.isSizeGreater, c.isSizeBetween, c.isSizeNotBetween))
         return false;
     if (c.isDataSize
@@ -152,7 +152,7 @@ bool QVSVAttributeFilter::passesSizes(const SearchItemInfo& item) const
                         c.isSizeBetween, c.isSizeNotBetween))
         return false;
     if (c.isResourceSize
-        && !passesRange(item.resSize, c.sizeResValue, c.sizeResBetweenValue, c.isResSizeIs, c.isResSizeLess,
+        && !passesRange(item.resSize(), c.sizeResValue, c.sizeResBetweenValue, c.isResSizeIs, c.isResSizeLess,
                         c.isResSizeGreater, c.isResSizeBetween, c.isResSizeNotBetween))
         return false;
     return true;
@@ -161,10 +161,10 @@ bool QVSVAttributeFilter::passesSizes(const SearchItemInfo& item) const
 bool QVSVAttributeFilter::passesKind(SearchItemInfo* item) const
 {
     const auto& c = criteria;
-    const OSType type = item->fInfo.fileType;
+    const OSType type = item->fInfo().fileType;
     bool ofKind = false;
     if (c.isKindAlias) {
-        ofKind = (item->fInfo.finderFlags & kAliasBit) != 0;
+        ofKind = (item->fInfo().finderFlags & kAliasBit) != 0;
     } else if (c.isKindApplication) {
         ofKind = isApplicationItem(*item);
     } else if (c.isKindFont) {
@@ -175,7 +175,7 @@ bool QVSVAttributeFilter::passesKind(SearchItemInfo* item) const
                                  fourCharCode("Comp"), fourCharCode("FFIL"), fourCharCode("INIT"), fourCharCode("LWFN"),
                                  fourCharCode("cdev"), fourCharCode("iLIB"), fourCharCode("pref"), fourCharCode("sfil"),
                                  fourCharCode("shlb"), fourCharCode("stub"), fourCharCode("tfil")})
-            && (item->fInfo.finderFlags & kAliasBit) == 0 && !item->isApplication;
+            && (item->fInfo().finderFlags & kAliasBit) == 0 && !item->isApplication;
     } else if (c.isKindSound) {
         ofKind = host.isSoundItem(item);
     } else {
@@ -192,13 +192,13 @@ bool QVSVAttributeFilter::passesKind(SearchItemInfo* item) const
 
 bool QVSVAttributeFilter::passesCompressed(SearchItemInfo* item) const
 {
-    if (isOneOf(item->fInfo.fileType,
+    if (isOneOf(item->fInfo().fileType,
                 {fourCharCode("Bzp2"), fourCharCode("Gzip"), fourCharCode("PACT"), fourCharCode("PCFA"),
                  fourCharCode("SIT!"), fourCharCode("SIT2"), fourCharCode("SIT5"), fourCharCode("SITD"),
                  fourCharCode("SITX"), fourCharCode("SPSV"), fourCharCode("Seg1"), fourCharCode("Seg2"),
                  fourCharCode("Seg3"), fourCharCode("SegM"), fourCharCode("SegN"), fourCharCode("TARF"),
                  fourCharCode("ZIP "), fourCharCode("ZIVU")})
-        || isOneOf(item->fInfo.fileCreator, {fourCharCode("DDF3"), fourCharCode("SITx"), fourCharCode("aust")}))
+        || isOneOf(item->fInfo().fileCreator, {fourCharCode("DDF3"), fourCharCode("SITx"), fourCharCode("aust")}))
         return true;
     nameForSearch(item);
     if (item->extension().isEmpty())
@@ -264,8 +264,8 @@ bool QVSVAttributeFilter::checkForNoSameUniqueCriteria(SearchItemInfo* item) con
         return c.isSongTags ? passesSong(item) : true;
 
     const bool filesOnly = c.excludeFolder;
-    const OSType type = item->fInfo.fileType;
-    const uint16_t flags = item->fInfo.finderFlags;
+    const OSType type = item->fInfo().fileType;
+    const uint16_t flags = item->fInfo().finderFlags;
 
     if (!passesVisibility(*item))
         return false;
@@ -284,15 +284,15 @@ bool QVSVAttributeFilter::checkForNoSameUniqueCriteria(SearchItemInfo* item) con
     if (c.isLabelNot && (flags & kLabelBits) == c.whichLabel)
         return false;
     if (c.isEmptyFile && filesOnly) {
-        if (item->isPackage && item->packagesitemsCount != 0)
+        if (item->isPackage && item->packagesitemsCount() != 0)
             return false;
-        if (item->dataSize != 0 || item->resSize != 0)
+        if (item->dataSize != 0 || item->resSize() != 0)
             return false;
     }
     if ((c.isCreatorIs || c.isCreatorNot) && filesOnly) {
-        if (c.isCreatorIs && item->fInfo.fileCreator != c.creator)
+        if (c.isCreatorIs && item->fInfo().fileCreator != c.creator)
             return false;
-        if (c.isCreatorNot && item->fInfo.fileCreator == c.creator)
+        if (c.isCreatorNot && item->fInfo().fileCreator == c.creator)
             return false;
     }
 

@@ -121,8 +121,8 @@ QString QVSVItemProcessing::originalName(const QByteArray& catalogName)
 
 bool QVSVItemProcessing::isntRight(const SearchItemInfo* item)
 {
-    const pl::OSType type = item->fInfo.fileType;
+    const pl::OSType type = item->fInfo().fileType;
     return std::find(kSystemTypes.begin(), kSystemTypes.end(), type) != kSystemTypes.end()
-        || item->fInfo.fileCreator == fourCharCode("MACS") || (item->fInfo.finderFlags & kAliasBit) != 0
+        || item->fInfo().fileCreator == fourCharCode("MACS") || (item->fInfo().finderFlags & kAliasBit) != 0
         || item->isApplication;
 }

@@ -69,7 +69,7 @@ QString QVSVMusicFilter::extensionOf(SearchItemInfo* item) const
 
 bool QVSVMusicFilter::isAACFile(SearchItemInfo* item) const
 {
-    if (isOneOf(item->fInfo.fileType, {fourCharCode("M4A "), fourCharCode("M4B "), fourCharCode("M4P ")}))
+    if (isOneOf(item->fInfo().fileType, {fourCharCode("M4A "), fourCharCode("M4B "), fourCharCode("M4P ")}))
         return true;
     const QString extension = extensionOf(item);
     if (extension.isEmpty())
@@ -82,7 +82,7 @@ bool QVSVMusicFilter::isAACFile(SearchItemInfo* item) const
 
 bool QVSVMusicFilter::isMP3File(SearchItemInfo* item) const
 {
-    if (isOneOf(item->fInfo.fileType, {fourCharCode("MP3!"), fourCharCode("MPG3"), fourCharCode("Mp3 "),
+    if (isOneOf(item->fInfo().fileType, {fourCharCode("MP3!"), fourCharCode("MPG3"), fourCharCode("Mp3 "),
                                        fourCharCode("mp3!"), fourCharCode("mpg3")}))
         return true;
     const QString extension = extensionOf(item);
@@ -91,7 +91,7 @@ bool QVSVMusicFilter::isMP3File(SearchItemInfo* item) const
 
 bool QVSVMusicFilter::isSoundItem(SearchItemInfo* item) const
 {
-    if (isOneOf(item->fInfo.fileType,
+    if (isOneOf(item->fInfo().fileType,
                 {fourCharCode(".WAV"), fourCharCode("AIFC"), fourCharCode("AIFF"), fourCharCode("AUDB"),
                  fourCharCode("M4A "), fourCharCode("M4B "), fourCharCode("M4P "), fourCharCode("MP3 "),
                  fourCharCode("MP3!"), fourCharCode("MP3U"), fourCharCode("MPEG"), fourCharCode("MPG "),

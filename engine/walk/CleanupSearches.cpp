@@ -96,7 +96,7 @@ int ApplicationLookup::findApplicationForInfo(uint32_t creator, const QString& b
         return kLSApplicationNotFoundErr;
     const bool anyCreator = creator == 0 || creator == kUnknownCreator;
     for (const SearchItemInfo* application : applications) {
-        if (!anyCreator && application->fInfo.fileCreator != creator)
+        if (!anyCreator && application->fInfo().fileCreator != creator)
             continue;
         if (bundleIdentifierOfApplication(*application).compare(bundleIdentifier, Qt::CaseInsensitive) == 0)
             return kNoErr;
@@ -326,11 +326,11 @@ bool QVSVSearchController::isUnusedPreferences(SearchItemInfo* item)
     int status = ApplicationLookup::kNoErr;
     for (SearchItemInfo* application : applsForUnusedPrefs) {
         if (item->extension().isEmpty()) {
-            if (application->fInfo.fileCreator == item->fInfo.fileCreator)
+            if (application->fInfo().fileCreator == item->fInfo().fileCreator)
                 return false;
             status = applicationLookup->applicationForItem(item->ref.path());
         } else if (item->extension() == kPreferenceExtension) {
-            status = applicationLookup->findApplicationForInfo(application->fInfo.fileCreator, item->name(),
+            status = applicationLookup->findApplicationForInfo(application->fInfo().fileCreator, item->name(),
                                                                {application});
         } else {
             status = applicationLookup->applicationForItem(item->ref.path());

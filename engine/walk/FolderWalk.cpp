@@ -169,7 +169,7 @@ int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const pl::Nati
                 continue;
             if (!item.isDirectory || item.isPackage) {
                 processFileItem(std::move(item));
-            } else if ((item.fInfo.finderFlags & pl::kIsInvisible) && !criteria.isInvisible) {
+            } else if ((item.fInfo().finderFlags & pl::kIsInvisible) && !criteria.isInvisible) {
                 processFolderItem(std::move(item));
             } else {
                 const pl::FSRef folder = item.ref;
@@ -286,7 +286,7 @@ bool QVSVSearchController::checkThreadItem(const ThreadInfo& info)
         processFileItem(std::move(item));
         return true;
     }
-    const bool invisible = item.fInfo.finderFlags & pl::kIsInvisible;
+    const bool invisible = item.fInfo().finderFlags & pl::kIsInvisible;
     processFolderItem(std::move(item));
     if (criteria.isInvisible)
         return false;
@@ -430,7 +430,7 @@ void QVSVSearchController::waitUntilThreadTerminated()
     }
     // Songs still parked (none could be read) are not reported as matching a duration.
     for (TreeToCheck* node : durationItems) {
-        if (node->groupCount && --*node->groupCount == 0)
+        if (node->groupCount && --node->groupCount->members == 0)
             delete node->groupCount;
         node->groupCount = nullptr;
         releaseSingleNode(node);

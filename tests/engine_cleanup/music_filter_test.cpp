@@ -2,6 +2,7 @@
 #include "engine/readers/QVSVSongTagController.h"
 #include "engine/tests/QVSVMusicFilter.h"
 #include "platform/launchservices.h"
+#include "tests/common/finder_info.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ SearchItemInfo fileNamed(const QString& name, pl::OSType type = fourCharCode("??
 {
     SearchItemInfo item;
     item.originalName = name;
-    item.fInfo.fileType = type;
+    item.setFInfo(testing_support::finderInfo(type));
     return item;
 }
 

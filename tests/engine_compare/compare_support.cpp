@@ -57,7 +57,7 @@ RecordingDelegate::~RecordingDelegate()
 {
     // As the result window does: each node leaves its group, the last one frees the counter.
     for (TreeToCheck* node : found) {
-        if (node->groupCount && --*node->groupCount == 0)
+        if (node->groupCount && --node->groupCount->members == 0)
             delete node->groupCount;
         releaseCRCsMemory(&node->crcs);
         releaseUnusedMemoryItem(&node->info);

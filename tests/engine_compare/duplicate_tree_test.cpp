@@ -1,6 +1,7 @@
 // The duplicate tree: groups, counters, the comparator chain, deep trees on small stacks, and the size
 // index placing every node where the plain walk does.
 #include "engine/compare/DuplicateTree.h"
+#include "tests/common/finder_info.h"
 #include "tests/common/test_support.h"
 #include "tests/engine_compare/compare_support.h"
 
@@ -40,7 +41,7 @@ QStringList pathsOf(const std::vector<TreeToCheck*>& nodes)
     QStringList paths;
     for (const TreeToCheck* node : nodes)
         paths << node->info.ref.path() + u'#' + QString::number(node->groupId) + u'/'
-                     + QString::number(node->groupCount ? *node->groupCount : 0);
+                     + QString::number(node->groupCount ? node->groupCount->members : 0);
     return paths;
 }
 
@@ -71,7 +72,7 @@ TEST(DuplicateTree, SameSearchGroupsEqualContentOnly)
     EXPECT_EQ(delegate.found[1]->info.ref.path(), a);
     EXPECT_EQ(delegate.found[1]->groupId, 1u);
     EXPECT_EQ(delegate.found[0]->groupCount, delegate.found[1]->groupCount);
-    EXPECT_EQ(*delegate.found[1]->groupCount, 2u);
+    EXPECT_EQ(delegate.found[1]->groupCount->members, 2u);
     EXPECT_EQ(delegate.found[1]->crcs, nullptr);
     EXPECT_EQ(delegate.itemsFoundCount, 2u);
     EXPECT_EQ(delegate.currGroupCount, 1u);
@@ -125,7 +126,7 @@ TEST(DuplicateTree, GroupCounterDoesNotWrap)
         tree.addNode(makeNode(QStringLiteral("/nowhere/%1").arg(i), 42), &root);
     tree.freeUnusedTreeNodes(root);
     ASSERT_EQ(delegate.found.size(), members);
-    EXPECT_EQ(*delegate.found.back()->groupCount, members);
+    EXPECT_EQ(delegate.found.back()->groupCount->members, members);
     EXPECT_EQ(delegate.itemsFoundCount, members);
     for (const TreeToCheck* node : delegate.found)
         ASSERT_EQ(node->groupId, 1u);
@@ -429,8 +430,8 @@ TEST(DuplicateTree, ComparatorChainKeys)
 
     // A type key: no type code is equal only when the extension is a key too.
     criteria.isSameType = true;
-    one.info.fInfo.fileType = 0x54455854;  // 'TEXT'
-    two.info.fInfo.fileType = 0;
+    one.info.setFInfo(testing_support::finderInfo(0x54455854));  // 'TEXT'
+    two.info.setFInfo(testing_support::finderInfo(0));
     EXPECT_EQ(tree.compareForSameUnique(&one, &two), -2);
     criteria.isSameExtension = true;
     one.info.setExtension(QStringLiteral("txt"));
@@ -529,7 +530,7 @@ TEST(DuplicateTree, DurationOnlyFirstPassKeepsEveryCandidate)
         EXPECT_EQ(delegate.found.size(), 4u) << same;
         if (same) {
             EXPECT_EQ(delegate.currGroupCount, 1u);
-            EXPECT_EQ(*delegate.found.front()->groupCount, 4u);
+            EXPECT_EQ(delegate.found.front()->groupCount->members, 4u);
         }
     }
 }
@@ -592,7 +593,7 @@ QStringList groupOfArrivals(const std::vector<Arrival>& arrivals, bool nestedFol
             if (!freeAtOnce)
                 return RecordingDelegate::processFoundItem(node);
             // As the folder tree does with a second path to a folder it holds.
-            if (node->groupCount && --*node->groupCount == 0)
+            if (node->groupCount && --node->groupCount->members == 0)
                 delete node->groupCount;
             releaseUnusedMemoryItem(&node->info);
             delete node;

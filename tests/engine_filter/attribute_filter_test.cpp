@@ -2,6 +2,7 @@
 #include "core/ui_text/QVDateUtilities.h"
 #include "engine/tests/QVSVAttributeFilter.h"
 #include "platform/launchservices.h"
+#include "tests/common/finder_info.h"
 #include "tests/engine_filter/fake_item_host.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST(AttributeFilter, VisibilityByDotNameAndInvisibleFlag)
     auto invisible = [](QVSVSearchCriteria& c) { c.isInvisible = true; };
     auto both = [](QVSVSearchCriteria& c) { c.isVisible = c.isInvisible = true; };
     auto dotFile = [](SearchItemInfo& i) { i.originalName = QStringLiteral(".profile"); };
-    auto flagged = [](SearchItemInfo& i) { i.fInfo.finderFlags = 0x4000; };
+    auto flagged = [](SearchItemInfo& i) { i.setFInfo(testing_support::finderInfo(0, 0, 0x4000)); };
     auto plain = [](SearchItemInfo&) {};
     auto emptyName = [](SearchItemInfo& i) { i.originalName = QStringLiteral(""); };
     runCases({
@@ -155,7 +156,7 @@ TEST(AttributeFilter, PermissionsFirstFlagDecides)
 
 TEST(AttributeFilter, FinderFlagsLockAndLabel)
 {
-    auto flags = [](uint16_t f) { return [f](SearchItemInfo& i) { i.fInfo.finderFlags = f; }; };
+    auto flags = [](uint16_t f) { return [f](SearchItemInfo& i) { i.setFInfo(testing_support::finderInfo(0, 0, f)); }; };
     auto locked = [](SearchItemInfo& i) { i.isLocked = 1; };
     auto plain = [](SearchItemInfo&) {};
     auto label = [](bool is, int32_t which) {
@@ -230,7 +231,7 @@ TEST(AttributeFilter, SizesWithInclusiveRanges)
     auto sizes = [](uint64_t data, uint64_t res) {
         return [=](SearchItemInfo& i) {
             i.dataSize = data;
-            i.resSize = res;
+            i.setResSize(res);
         };
     };
     auto total = [](bool QVSVSearchCriteria::*op, uint64_t value, uint64_t between = 0) {
@@ -272,7 +273,7 @@ TEST(AttributeFilter, SizesWithInclusiveRanges)
         {"empty file, empty package", [](C& c) { c.excludeFolder = c.isEmptyFile = true; },
          [](SearchItemInfo& i) { i.dataSize = 0; i.isPackage = i.isDirectory = 1; }, true},
         {"empty file, package with an item", [](C& c) { c.excludeFolder = c.isEmptyFile = true; },
-         [](SearchItemInfo& i) { i.dataSize = 0; i.isPackage = i.isDirectory = 1; i.packagesitemsCount = 1; }, false},
+         [](SearchItemInfo& i) { i.dataSize = 0; i.isPackage = i.isDirectory = 1; i.setPackagesitemsCount(1); }, false},
         {"empty file, resource only", [](C& c) { c.excludeFolder = c.isEmptyFile = true; }, sizes(0, 1), false},
     });
 }
@@ -282,7 +283,7 @@ TEST(AttributeFilter, KindsCreatorAndCompressedFiles)
     auto typed = [](const char (&type)[5], const QString& name) {
         const pl::OSType code = fourCharCode(type);
         return [code, name](SearchItemInfo& i) {
-            i.fInfo.fileType = code;
+            i.setFInfo(testing_support::finderInfo(code));
             i.originalName = name;
         };
     };
@@ -300,10 +301,10 @@ TEST(AttributeFilter, KindsCreatorAndCompressedFiles)
         {"font by extension", kind(&C::isKindFont, true), typed("????", "Example.ttf"), true},
         {"no font without extension", kind(&C::isKindFont, false), typed("????", "Example"), true},
         {"font extension is exact", kind(&C::isKindFont, true), typed("????", "Example.TTF"), false},
-        {"alias", kind(&C::isKindAlias, true), [](SearchItemInfo& i) { i.fInfo.finderFlags = 0x8000; }, true},
+        {"alias", kind(&C::isKindAlias, true), [](SearchItemInfo& i) { i.setFInfo(testing_support::finderInfo(0, 0, 0x8000)); }, true},
         {"alias, plain file", kind(&C::isKindAlias, true), typed("TEXT", "a.txt"), false},
         {"application by type", kind(&C::isKindApplication, true),
-         [](SearchItemInfo& i) { i.fInfo.fileType = fourCharCode("APPL"); i.ref.valid = true; }, true},
+         [](SearchItemInfo& i) { i.setFInfo(testing_support::finderInfo(fourCharCode("APPL"))); i.ref.valid = true; }, true},
         {"application, not classic wanted but unknown item", kind(&C::isKindApplication, true),
          [](SearchItemInfo& i) { i.isApplication = 1; }, false},
         {"application, both generations", [](C& c) { c.excludeFolder = c.isKindApplication = c.isKindIs = c.isBothApp = true; },
@@ -321,12 +322,12 @@ TEST(AttributeFilter, KindsCreatorAndCompressedFiles)
          [](SearchItemInfo& i) { i.isDirectory = i.isPackage = 1; }, false},
         {"folder kind not, file", [](C& c) { c.isKindFolder = c.isKindNot = true; }, typed("TEXT", "a.txt"), true},
         {"creator is", [](C& c) { c.excludeFolder = c.isCreatorIs = true; c.creator = fourCharCode("ttxt"); },
-         [](SearchItemInfo& i) { i.fInfo.fileCreator = fourCharCode("ttxt"); }, true},
+         [](SearchItemInfo& i) { i.setFInfo(testing_support::finderInfo(0, fourCharCode("ttxt"))); }, true},
         {"creator not", [](C& c) { c.excludeFolder = c.isCreatorNot = true; c.creator = fourCharCode("ttxt"); },
-         [](SearchItemInfo& i) { i.fInfo.fileCreator = fourCharCode("ttxt"); }, false},
+         [](SearchItemInfo& i) { i.setFInfo(testing_support::finderInfo(0, fourCharCode("ttxt"))); }, false},
         {"compressed by type", [](C& c) { c.excludeFolder = c.isCompressedFile = true; }, typed("ZIP ", "archive"), true},
         {"compressed by creator", [](C& c) { c.excludeFolder = c.isCompressedFile = true; },
-         [](SearchItemInfo& i) { i.fInfo.fileCreator = fourCharCode("aust"); }, true},
+         [](SearchItemInfo& i) { i.setFInfo(testing_support::finderInfo(0, fourCharCode("aust"))); }, true},
         {"compressed by extension", [](C& c) { c.excludeFolder = c.isCompressedFile = true; },
          typed("\0\0\0\0", "backup.tar-gz"), true},
         {"compressed extension is exact", [](C& c) { c.excludeFolder = c.isCompressedFile = true; },
@@ -347,7 +348,7 @@ TEST(AttributeFilter, TypeAndExtensionAreAlternatives)
     auto typed = [](const char (&type)[5], const QString& name) {
         const pl::OSType code = fourCharCode(type);
         return [code, name](SearchItemInfo& i) {
-            i.fInfo.fileType = code;
+            i.setFInfo(testing_support::finderInfo(code));
             i.originalName = name;
         };
     };
@@ -391,7 +392,7 @@ TEST(AttributeFilter, SpecialPhotoAndMusicStepsAskTheirOwners)
     FakeItemHost host;
     host.criteria.excludeFolder = host.criteria.isUnusedPrefsFile = true;
     SearchItemInfo app = fileNamed(QStringLiteral("Tool"));
-    app.fInfo.fileType = fourCharCode("APPL");
+    app.setFInfo(testing_support::finderInfo(fourCharCode("APPL")));
     SearchItemInfo prefs = fileNamed(QStringLiteral("org.example.tool.plist"));
     QVSVAttributeFilter filter(host);
     // While the applications are collected only they pass.

@@ -4,6 +4,7 @@
 #include "engine/tests/QVSVItemProcessing.h"
 #include "platform/fileref.h"
 #include "platform/launchservices.h"
+#include "tests/common/finder_info.h"
 #include "tests/common/test_support.h"
 #include "tests/engine_filter/fake_item_host.h"
 
@@ -243,9 +244,7 @@ TEST(IsntRight, SystemAndApplicationFiles)
 {
     auto typed = [](pl::OSType type, pl::OSType creator = 0, uint16_t flags = 0, char isApp = 0) {
         SearchItemInfo item;
-        item.fInfo.fileType = type;
-        item.fInfo.fileCreator = creator;
-        item.fInfo.finderFlags = flags;
+        item.setFInfo(testing_support::finderInfo(type, creator, flags));
         item.isApplication = isApp;
         return item;
     };
@@ -253,10 +252,10 @@ TEST(IsntRight, SystemAndApplicationFiles)
                                   typed(fourCharCode("????")), typed(fourCharCode("TEXT"), fourCharCode("MACS")),
                                   typed(fourCharCode("TEXT"), 0, 0x8000), typed(0, 0, 0, 1)};
     for (const SearchItemInfo& item : yes)
-        EXPECT_TRUE(QVSVItemProcessing::isntRight(&item)) << pl::typeCodeText(item.fInfo.fileType).toStdString();
+        EXPECT_TRUE(QVSVItemProcessing::isntRight(&item)) << pl::typeCodeText(item.fInfo().fileType).toStdString();
     const SearchItemInfo no[] = {typed(fourCharCode("TEXT")), typed(0)};
     for (const SearchItemInfo& item : no)
-        EXPECT_FALSE(QVSVItemProcessing::isntRight(&item)) << pl::typeCodeText(item.fInfo.fileType).toStdString();
+        EXPECT_FALSE(QVSVItemProcessing::isntRight(&item)) << pl::typeCodeText(item.fInfo().fileType).toStdString();
     EXPECT_EQ(QVSVItemProcessing::originalName(QByteArray()), QStringLiteral(""));
     EXPECT_FALSE(QVSVItemProcessing::originalName(QByteArray()).isNull());
 }

@@ -49,7 +49,7 @@ std::vector<Found> search(const QString& root, bool leaveAliasesOut)
     testing_support::runSearchToEnd(contentCriteria(leaveAliasesOut), {testing_support::folderLocation(root)}, delegate,
                                     [&](const TreeToCheck& node) {
                                         found.push_back({node.info.ref.path(), node.groupId,
-                                                         (node.info.fInfo.finderFlags & pl::kIsAlias) != 0});
+                                                         (node.info.fInfo().finderFlags & pl::kIsAlias) != 0});
                                     });
     return found;
 }

@@ -70,7 +70,7 @@ Outcome search(const QString& root, unsigned workers, testing_support::QuietSear
     const testing_support::SearchRun run = testing_support::runSearchToEnd(
         contentCriteria(), {testing_support::folderLocation(root)}, delegate,
         [&](const TreeToCheck& node) {
-            outcome.items.push_back({node.info.ref.path(), node.groupId, node.groupCount ? *node.groupCount : 0});
+            outcome.items.push_back({node.info.ref.path(), node.groupId, node.groupCount ? node.groupCount->members : 0});
         },
         120000, [workers](QVSVSearchController& engine) { engine.setReadAheadWorkerCount(workers); });
     outcome.received = run.received;

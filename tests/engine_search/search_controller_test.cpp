@@ -113,7 +113,7 @@ Outcome runSearch(const QVariantMap& criteria, const QVariantList& locations, Te
             // Every found item reaches the result with its own name.
             EXPECT_EQ(node.info.originalName, QFileInfo(node.info.ref.path()).fileName());
             outcome.items.push_back(
-                {node.info.ref.path(), node.groupId, node.groupCount ? *node.groupCount : 0, node.info.label});
+                {node.info.ref.path(), node.groupId, node.groupCount ? node.groupCount->members : 0, node.info.label});
         });
     outcome.received = run.received;
     outcome.info = run.info;
@@ -479,7 +479,7 @@ TEST(SearchController, CatalogDatesAreLocalWallClock)
     EXPECT_TRUE(engine.setCurrVariables(&item, info, 3));
     EXPECT_EQ(item.dateMod, uint32_t(1700000000LL + 2082844800LL + 7200));
     EXPECT_EQ(item.dataSize, 600u);
-    EXPECT_EQ(item.resSize, 500u);
+    EXPECT_EQ(item.resSize(), 500u);
     EXPECT_EQ(item.isLocked, 1);
     EXPECT_EQ(item.isPackage, 0);
     EXPECT_EQ(item.label, 3);

@@ -3,6 +3,7 @@
 #include "platform/volumes.h"
 #include "results/QVSVFoundItem.h"
 #include "results/QVSVFoundItemsController.h"
+#include "tests/common/finder_info.h"
 #include "tests/common/test_support.h"
 
 #include <QFile>
@@ -43,8 +44,7 @@ TreeToCheck makeNode(const NodeSpec& spec)
     node.info.dataSize = spec.size;
     node.info.isDirectory = spec.folder || spec.package;
     node.info.isPackage = spec.package;
-    node.info.fInfo.fileType = spec.type;
-    node.info.fInfo.finderFlags = spec.finderFlags;
+    node.info.setFInfo(testing_support::finderInfo(spec.type, 0, spec.finderFlags));
     node.info.label = spec.label;
     node.groupId = spec.group;
     return node;
@@ -137,6 +137,44 @@ TEST(FoundItem, ValuesMadeFromTheNode)
     services.labels = false;
     EXPECT_EQ(makeItem({.name = "f", .label = 3})->sorvaneLabel(), -1);
     EXPECT_EQ(QVSVFoundItem().name(), QString());
+}
+
+// The fields the engine holds apart (resource fork, Finder information) reach the item as before:
+// the size counts both forks, a folder's none; type and creator are a file's or a package's.
+TEST(FoundItem, ResourceForkAndFinderInformationFromTheNode)
+{
+    ScriptedServices services;
+    struct Case {
+        const char* label;
+        uint64_t data, resource;
+        bool folder, package;
+        uint64_t size;
+        uint32_t type, creator;
+    } cases[] = {
+        {"both forks", 10, 5, false, false, 15, 0x54455854, 0x74747874},
+        {"resource fork only", 0, 7'000'000'000ULL, false, false, 7'000'000'000ULL, 0x54455854, 0},
+        {"no resource fork", 9, 0, false, false, 9, 0, 0x74747874},
+        {"folder", 10, 5, true, false, 0, 0, 0},
+        {"package (measured when shown)", 10, 5, false, true, 0, 0x4150504C, 0x3F3F3F3F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TreeToCheck node = makeNode({.name = "f", .size = c.data, .folder = c.folder, .package = c.package});
+        node.info.setResSize(c.resource);
+        FileInfo finder = testing_support::finderInfo(0x54455854, 0x74747874, 0x8000 | 0x4000);
+        if (!c.folder) {
+            finder.fileType = c.type;
+            finder.fileCreator = c.creator;
+        }
+        node.info.setFInfo(finder);
+        QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, {});
+        EXPECT_EQ(item->size(), c.size);
+        EXPECT_EQ(item->type(), c.type);
+        EXPECT_EQ(item->creator(), c.creator);
+        EXPECT_EQ(item->finderFlags(), 0xC000);
+        EXPECT_TRUE(item->isAlias());
+        EXPECT_TRUE(item->isInvisible());
+    }
 }
 
 TEST(FoundItem, GroupCounterIsLoweredOnceByEachRemovedMember)

@@ -37,7 +37,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         engine_ = std::make_shared<QVSVSearchController>();
         ArrayCStyle* head = nullptr;
-        std::map<uint32_t, uint64_t*> counters;
+        std::map<uint32_t, GroupCounter*> counters;
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
             const QString path = folder_.path() + QLatin1Char('/') + it->relativePath;
             QDir().mkpath(QFileInfo(path).path());
@@ -53,10 +53,10 @@ public:
             node->info.label = int16_t(it->relativePath.startsWith(QLatin1String("Backup")) ? 1 : 0);
             node->groupId = it->group;
             if (it->group) {
-                uint64_t*& counter = counters[it->group];
+                GroupCounter*& counter = counters[it->group];
                 if (!counter)
-                    counter = new uint64_t(0);
-                ++*counter;
+                    counter = new GroupCounter;
+                ++counter->members;
                 node->groupCount = counter;
             }
             if (!it->artist.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "engine/records/TreeToCheck.h"
 #include "platform/volumes.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
+#include "tests/common/finder_info.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,9 +63,7 @@ QVSVFoundItemPtr FoundItemFixture::make(const ItemSpec& spec)
     info.label = spec.label;
     info.isDirectory = spec.isDirectory || spec.isPackage;
     info.isPackage = spec.isPackage;
-    info.fInfo.fileType = spec.type;
-    info.fInfo.fileCreator = spec.creator;
-    info.fInfo.finderFlags = spec.finderFlags;
+    info.setFInfo(testing_support::finderInfo(spec.type, spec.creator, spec.finderFlags));
     info.isMail = spec.isMail;
     SongInfo song;
     if (spec.song) {

@@ -45,6 +45,28 @@ QStringList pathsOf(const std::vector<TreeToCheck*>& nodes)
     return paths;
 }
 
+// The same items in a tree placed by the size index and in one walked from the root, in the shape of
+// the arrival order as the index keeps it.
+struct IndexedAndWalked {
+    explicit IndexedAndWalked(QVSVSearchCriteria searchCriteria)
+        : criteria(std::move(searchCriteria)), indexed(criteria, withIndex), walked(criteria, withoutIndex)
+    {
+        walked.setSizeIndexEnabled(false);
+        walked.setBalancingEnabled(false);
+    }
+    void freeBoth()
+    {
+        indexed.freeUnusedTreeNodes(indexedRoot);
+        walked.freeUnusedTreeNodes(walkedRoot);
+    }
+
+    QVSVSearchCriteria criteria;  // the trees keep a reference to it
+    RecordingDelegate withIndex, withoutIndex;
+    DuplicateTree indexed, walked;
+    TreeToCheck* indexedRoot = nullptr;
+    TreeToCheck* walkedRoot = nullptr;
+};
+
 }  // namespace
 
 TEST(DuplicateTree, SameSearchGroupsEqualContentOnly)
@@ -240,14 +262,8 @@ TEST(DuplicateTree, SizeIndexPlacesNodesWhereTheWalkDoes)
 TEST(DuplicateTree, SizeIndexSurvivesSortedSizes)
 {
     // Sizes in rising and falling runs with duplicates: index and walk agree.
-    const QVSVSearchCriteria criteria = sizeCriteria(true, false);
-    RecordingDelegate withIndex, withoutIndex;
-    DuplicateTree indexed(criteria, withIndex);
-    DuplicateTree walked(criteria, withoutIndex);
-    walked.setSizeIndexEnabled(false);
-    walked.setBalancingEnabled(false);  // the index keeps the shape of the arrival order
-    TreeToCheck* indexedRoot = nullptr;
-    TreeToCheck* walkedRoot = nullptr;
+    IndexedAndWalked trees(sizeCriteria(true, false));
+    auto& [criteria, withIndex, withoutIndex, indexed, walked, indexedRoot, walkedRoot] = trees;
     std::vector<uint64_t> sizes;
     for (uint64_t i = 0; i < 300; ++i)
         sizes.push_back(i / 3);
@@ -263,8 +279,7 @@ TEST(DuplicateTree, SizeIndexSurvivesSortedSizes)
         walked.addNode(makeNode(path, size), &walkedRoot);
     }
     EXPECT_EQ(shapeOf(indexedRoot), shapeOf(walkedRoot));
-    indexed.freeUnusedTreeNodes(indexedRoot);
-    walked.freeUnusedTreeNodes(walkedRoot);
+    trees.freeBoth();
     EXPECT_EQ(pathsOf(withIndex.found), pathsOf(withoutIndex.found));
 }
 
@@ -368,14 +383,8 @@ TEST(DuplicateTree, SizeIndexAgreesWithTheWalkOnEveryArrivalOrder)
             items.emplace_back(makeFile(folder, name, bytes), offer);
         }
         for (bool same : {true, false}) {
-            const QVSVSearchCriteria criteria = sizeCriteria(same, c.content);
-            RecordingDelegate withIndex, withoutIndex;
-            DuplicateTree indexed(criteria, withIndex);
-            DuplicateTree walked(criteria, withoutIndex);
-            walked.setSizeIndexEnabled(false);
-            walked.setBalancingEnabled(false);  // the index keeps the shape of the arrival order
-            TreeToCheck* indexedRoot = nullptr;
-            TreeToCheck* walkedRoot = nullptr;
+            IndexedAndWalked trees(sizeCriteria(same, c.content));
+            auto& [criteria, withIndex, withoutIndex, indexed, walked, indexedRoot, walkedRoot] = trees;
             std::map<uint64_t, QString> firstOfSize;
             bool broken = false;
             for (const auto& [path, offer] : items) {
@@ -396,8 +405,7 @@ TEST(DuplicateTree, SizeIndexAgreesWithTheWalkOnEveryArrivalOrder)
                 else
                     EXPECT_TRUE(first && first->info.ref.path() == path) << size;
             }
-            indexed.freeUnusedTreeNodes(indexedRoot);
-            walked.freeUnusedTreeNodes(walkedRoot);
+            trees.freeBoth();
             EXPECT_EQ(pathsOf(withIndex.found), pathsOf(withoutIndex.found)) << same;
             EXPECT_EQ(withIndex.itemsFoundCount, withoutIndex.itemsFoundCount);
             EXPECT_EQ(withIndex.notDupesCount, withoutIndex.notDupesCount);

@@ -272,9 +272,7 @@ void QVSVFoundItemsController::releaseRemainingNodes(QVSVSearchController* engin
     while (cell) {
         ArrayCStyle* next = cell->next;
         if (TreeToCheck* node = cell->node) {
-            if (node->groupCount && --node->groupCount->members == 0)
-                delete node->groupCount;
-            node->groupCount = nullptr;
+            leaveGroupCount(*node);
             if (engine)
                 engine->releaseSingleNode(node);
         }

@@ -407,8 +407,7 @@ void QVSVSearchController::compareForSongDuration(const std::vector<TreeToCheck*
     for (TreeToCheck* node : nodes) {
         currSorvaneLabel = node->info.label;
         performTestOneForItem(node->info);  // the copy takes over the node's objects
-        if (node->groupCount && --node->groupCount->members == 0)
-            delete node->groupCount;
+        leaveGroupCount(*node);
         releaseCRCsMemory(&node->crcs);
         delete node;
         gLiveNodes.fetch_sub(1);

@@ -23,6 +23,14 @@ struct TreeToCheck {
     TreeToCheck* right = nullptr;
 };
 
+// The node leaves its group's member count; the last member to leave deletes the counter.
+inline void leaveGroupCount(TreeToCheck& node)
+{
+    if (node.groupCount && --node.groupCount->members == 0)
+        delete node.groupCount;
+    node.groupCount = nullptr;
+}
+
 // A cell of the result list; new cells are pushed at the head.
 struct ArrayCStyle {
     TreeToCheck* node = nullptr;

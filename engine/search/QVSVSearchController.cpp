@@ -102,8 +102,8 @@ QVSVSearchController::~QVSVSearchController()
     while (cStyleArray) {
         ArrayCStyle* cell = cStyleArray;
         cStyleArray = cell->next;
-        if (cell->node && cell->node->groupCount && --cell->node->groupCount->members == 0)
-            delete cell->node->groupCount;
+        if (cell->node)
+            leaveGroupCount(*cell->node);
         releaseSingleNode(cell->node);
         delete cell;
     }

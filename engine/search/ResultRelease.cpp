@@ -13,9 +13,7 @@ void takeOverAndReleaseResult(const QVariantMap& searchResultInfo,
     }
     while (cell) {
         TreeToCheck* node = cell->node;
-        if (node->groupCount && --node->groupCount->members == 0)
-            delete node->groupCount;
-        node->groupCount = nullptr;
+        leaveGroupCount(*node);
         if (engine)
             engine->releaseSingleNode(node);
         ArrayCStyle* next = cell->next;

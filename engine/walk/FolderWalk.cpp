@@ -430,9 +430,7 @@ void QVSVSearchController::waitUntilThreadTerminated()
     }
     // Songs still parked (none could be read) are not reported as matching a duration.
     for (TreeToCheck* node : durationItems) {
-        if (node->groupCount && --node->groupCount->members == 0)
-            delete node->groupCount;
-        node->groupCount = nullptr;
+        leaveGroupCount(*node);
         releaseSingleNode(node);
     }
     durationItems.clear();

@@ -57,8 +57,7 @@ RecordingDelegate::~RecordingDelegate()
 {
     // As the result window does: each node leaves its group, the last one frees the counter.
     for (TreeToCheck* node : found) {
-        if (node->groupCount && --node->groupCount->members == 0)
-            delete node->groupCount;
+        leaveGroupCount(*node);
         releaseCRCsMemory(&node->crcs);
         releaseUnusedMemoryItem(&node->info);
         delete node;

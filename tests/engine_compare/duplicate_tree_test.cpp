@@ -601,8 +601,7 @@ QStringList groupOfArrivals(const std::vector<Arrival>& arrivals, bool nestedFol
             if (!freeAtOnce)
                 return RecordingDelegate::processFoundItem(node);
             // As the folder tree does with a second path to a folder it holds.
-            if (node->groupCount && --node->groupCount->members == 0)
-                delete node->groupCount;
+            leaveGroupCount(*node);
             releaseUnusedMemoryItem(&node->info);
             delete node;
         }

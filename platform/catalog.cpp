@@ -407,11 +407,6 @@ int DirectoryReader::openAt(const DirectoryReader& parent, const QByteArray& nam
     return adopt(::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-int DirectoryReader::readBulk(int maximum, quint32 which, std::vector<Entry>* entries)
-{
-    return takeAhead(maximum, which, entries, nullptr);
-}
-
 int DirectoryReader::readBulk(int maximum, quint32 which, std::vector<Entry>* entries, CatalogReadPool* pool)
 {
     return takeAhead(maximum, which, entries, pool && pool->helpers() > 0 ? pool : nullptr);

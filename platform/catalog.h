@@ -136,12 +136,11 @@ public:
     ino_t inode() const { return m_inode; }
 
     // Reads up to `maximum` entries ("." and ".." left out). Answers 0 while more may follow,
-    // kNoMoreItemsErr with the last batch (possibly empty), another status on failure.
-    int readBulk(int maximum, quint32 whichInfo, std::vector<Entry>* entries);
-    // The same, the entries' catalog information read side by side on the pool's threads, a few
-    // batches ahead: the same batches, entries, information and statuses as the read above, but for an
-    // entry that changes or goes after it was read ahead (it is given as it was read).
-    int readBulk(int maximum, quint32 whichInfo, std::vector<Entry>* entries, CatalogReadPool* pool);
+    // kNoMoreItemsErr with the last batch (possibly empty), another status on failure. With a pool that
+    // has helpers, the entries' catalog information is read side by side on its threads, a few batches
+    // ahead: the same batches, entries, information and statuses as without, but for an entry that
+    // changes or goes after it was read ahead (it is given as it was read).
+    int readBulk(int maximum, quint32 whichInfo, std::vector<Entry>* entries, CatalogReadPool* pool = nullptr);
 
 private:
     int adopt(int fd);

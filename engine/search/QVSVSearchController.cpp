@@ -410,7 +410,6 @@ void QVSVSearchController::postResult()
     const pl::HandleId resultHandle =
         cStyleArray ? pl::HandleRegistry::shared().add<ArrayCStyle>(cStyleArray) : pl::kNoHandle;
     cStyleArray = nullptr;  // the list belongs to the result window from now on
-    givenResult = nullptr;
     info.insert(k::result, QVariant::fromValue<qulonglong>(resultHandle));
     info.insert(k::resultCount, QVariant::fromValue<qulonglong>(itemsFoundCount));
     info.insert(k::locations, isASearchForEmptyFoldersAfterTrashed && !locsArray.isEmpty()

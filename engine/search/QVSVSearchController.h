@@ -520,7 +520,6 @@ private:
     TreeToCheck* checkTree = nullptr;
     TreeToCheck* foldersTree = nullptr;
     ArrayCStyle* cStyleArray = nullptr;
-    ArrayCStyle* givenResult = nullptr;  // the result this search adds to (setcStyleArray), its names untouched
     ItemInfoArrayCStyle* itemInfoCStyle = nullptr;
     FSRefTree* appRefsTree = nullptr;
     std::set<std::pair<uint64_t, uint64_t>> libraryOwnedIDs;  // (device, inode) of the files appRefsTree stands for

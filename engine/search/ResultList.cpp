@@ -43,7 +43,6 @@ bool QVSVSearchController::setcStyleArray(ArrayCStyle* list)
     if (cStyleArray)
         return false;
     cStyleArray = list;
-    givenResult = list;
     return true;
 }
 
@@ -51,8 +50,8 @@ void QVSVSearchController::giveBackDroppedNames()
 {
     if (!isSameSearch && !isUniqueSearch)
         return;
-    // New cells are pushed at the head: the cells of this search end where a given result starts.
-    for (ArrayCStyle* cell = cStyleArray; cell && cell != givenResult; cell = cell->next)
+    // A node that kept its name is left as it is.
+    for (ArrayCStyle* cell = cStyleArray; cell; cell = cell->next)
         item_name::restoreDerivableName(cell->node->info);
 }
 

@@ -46,15 +46,18 @@ tree="$(cd "$tree" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/sorvane-side-by-side.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-# The command line of a tool; its raw output goes to stdout (rdfind writes a results file instead).
+# The command line of a tool on a folder; its raw output goes to stdout (rdfind writes a results file
+# instead). What follows the folder (a timer and its options) is put in front of the tool itself, so that
+# the timer measures the tool's own process and no shell between them.
 run_tool() {
-    local tool="$1" raw="$2"
+    local tool="$1" raw="$2" folder="$3"
+    shift 3
     case "$tool" in
-        sorvane) "$driver" "$tree" >"$raw" ;;
-        jdupes) jdupes -r -q "$tree" >"$raw" ;;
-        fdupes) fdupes -r -q "$tree" >"$raw" ;;
-        rmlint) (cd "$work" && rmlint -T df -o fdupes "$tree" >"$raw" 2>/dev/null) ;;
-        rdfind) (cd "$work" && rdfind -dryrun true -outputname "$raw" "$tree" >/dev/null) ;;
+        sorvane) "$@" "$driver" "$folder" >"$raw" ;;
+        jdupes) "$@" jdupes -r -q "$folder" >"$raw" ;;
+        fdupes) "$@" fdupes -r -q "$folder" >"$raw" ;;
+        rmlint) (cd "$work" && "$@" rmlint -T df -o fdupes "$folder" >"$raw" 2>/dev/null) ;;
+        rdfind) (cd "$work" && "$@" rdfind -dryrun true -outputname "$raw" "$folder" >/dev/null) ;;
     esac
 }
 
@@ -119,17 +122,16 @@ treefiles=$(find "$tree" -type f | wc -l)
 mkdir "$work/empty"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# Peak memory of one run of a tool (KiB) on a folder, the paths passed as arguments.
+# Wall, user and system time and peak memory (KiB) of one run of a tool on a folder. The peak is the
+# tool's alone: a shell started in between would report its own peak whenever the tool's is smaller.
 timed_run() {
     local folder="$1" tool="$2" raw="$3" out="$4"
-    /usr/bin/time -f '%e %U %S %M' -o "$out" \
-        bash -c "$(declare -f run_tool)"'; tree=$1 work=$2 driver=$3; run_tool "$4" "$5"' \
-        side_by_side "$folder" "$work" "$driver" "$tool" "$raw"
+    run_tool "$tool" "$raw" "$folder" /usr/bin/time -f '%e %U %S %M' -o "$out"
 }
 
 declare -A wall cpu peak floor perfile
 for tool in "${present[@]}"; do
-    run_tool "$tool" "$work/$tool.raw"
+    run_tool "$tool" "$work/$tool.raw" "$tree"
     normalise "$tool" "$work/$tool.raw" >"$work/$tool.groups"
     : >"$work/$tool.times"
     for ((i = 1; i <= runs; i++)); do

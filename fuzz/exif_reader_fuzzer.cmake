@@ -1,10 +1,10 @@
-# Built from the reader's own source and the date code it calls, so that all of it is instrumented and
-# the target does not depend on the rest of the tree building with clang.
+# Built from the reader's own source and the date code it calls, so that all of it is instrumented; the
+# platform services it calls come from their library (Qt Core only).
 sorvane_fuzzer(exif_reader_fuzzer
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/exif_reader_fuzzer.cpp
           ${CMAKE_SOURCE_DIR}/engine/readers/QVExifImage.cpp
           ${CMAKE_SOURCE_DIR}/core/ui_text/QVDateUtilities.cpp
           ${CMAKE_SOURCE_DIR}/core/ui_text/NaturalLanguageDateParser.cpp
           ${CMAKE_SOURCE_DIR}/core/ui_text/LocaleDateFormats.cpp
-          ${CMAKE_SOURCE_DIR}/platform/mainthread.cpp
-  LIBS Qt6::Core Qt6::Gui PkgConfig::EXIV2)
+          ${CMAKE_SOURCE_DIR}/engine/readers/RegularFile.cpp
+  LIBS platform Qt6::Gui PkgConfig::EXIV2)

@@ -1,8 +1,8 @@
-# Built from the reader's own sources (plus the two platform files it calls) so that the whole of it is
-# instrumented and the target does not depend on the rest of the tree building with clang.
+# Built from the reader's own sources, so that the whole of it is instrumented; the platform services it
+# calls come from their library (Qt Core only).
 sorvane_fuzzer(id3_reader_fuzzer
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/id3_reader_fuzzer.cpp
           ${CMAKE_SOURCE_DIR}/engine/readers/QVSVSongTagController.cpp
           ${CMAKE_SOURCE_DIR}/engine/readers/QVSVSongTagControllerMp4.cpp
-          ${CMAKE_SOURCE_DIR}/platform/strings.cpp ${CMAKE_SOURCE_DIR}/platform/fileref.cpp
-  LIBS Qt6::Core Qt6::Gui PkgConfig::TAGLIB)
+          ${CMAKE_SOURCE_DIR}/engine/readers/Mp4BoxNesting.cpp ${CMAKE_SOURCE_DIR}/engine/readers/RegularFile.cpp
+  LIBS platform Qt6::Gui PkgConfig::TAGLIB)

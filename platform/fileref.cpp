@@ -114,4 +114,59 @@ bool stillSameItem(const FSRef& ref)
     return st.st_dev == ref.device && st.st_ino == ref.inode;
 }
 
+namespace {
+
+// The status of what path names, its last component not followed; false when it is not ref's file.
+bool statOfSameFile(const FSRef& ref, const QByteArray& path, struct stat* st)
+{
+    return !holdsNul(path) && ::fstatat(AT_FDCWD, path.constData(), st, AT_SYMLINK_NOFOLLOW) == 0
+           && st->st_dev == ref.device && st->st_ino == ref.inode;
+}
+
+}  // namespace
+
+bool sameDirectoryEntry(const FSRef& one, const FSRef& two)
+{
+    if (one.nativePath == two.nativePath)
+        return true;
+    if (one.inode == 0 || two.inode == 0)
+        return false;
+    const QByteArray pathOne = one.nativePath.toByteArray();
+    const QByteArray pathTwo = two.nativePath.toByteArray();
+    struct stat fileOne {}, fileTwo {};
+    if (!statOfSameFile(one, pathOne, &fileOne) || !statOfSameFile(two, pathTwo, &fileTwo))
+        return false;
+    if (fileOne.st_dev != fileTwo.st_dev || fileOne.st_ino != fileTwo.st_ino)
+        return false;
+    // A folder always has more than one link (its own "." among them); a file with one has one name.
+    if (!S_ISDIR(fileOne.st_mode) && fileOne.st_nlink == 1)
+        return true;
+    if (one.nativePath.lastComponent() != two.nativePath.lastComponent())
+        return false;
+    dev_t deviceOne = 0, deviceTwo = 0;
+    ino_t inodeOne = 0, inodeTwo = 0;
+    if (!identityOfFolder(holdingFolderPath(pathOne), &deviceOne, &inodeOne)
+        || !identityOfFolder(holdingFolderPath(pathTwo), &deviceTwo, &inodeTwo))
+        return false;
+    return deviceOne == deviceTwo && inodeOne == inodeTwo;
+}
+
+QByteArray holdingFolderPath(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+bool identityOfFolder(const QByteArray& folderPath, dev_t* device, ino_t* inode)
+{
+    struct stat st {};
+    if (holdsNul(folderPath) || ::stat(folderPath.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    *device = st.st_dev;
+    *inode = st.st_ino;
+    return true;
+}
+
 }  // namespace pl

@@ -57,6 +57,17 @@ FSRef makeFSRef(const QByteArray& nativePath, int* status = nullptr);
 FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int* status = nullptr);
 // True when the reference's path still names the same (device, inode).
 bool stillSameItem(const FSRef& ref);
+// Whether two references that share their (device, inode) name the same directory entry rather than two
+// hard links of one file: the same path, the only name of a file with a single link, or the same name in
+// the same folder (a folder mounted at two places shows each of its entries twice). Removing one such
+// path removes the other, so the pair is never two copies. Only the path tells when a path no longer names
+// the file, or when no file is known behind the references (no file system gives inode 0).
+bool sameDirectoryEntry(const FSRef& one, const FSRef& two);
+// The path of the folder that holds the entry at path: "/" for an entry of the root, "." for a bare name.
+QByteArray holdingFolderPath(const QByteArray& path);
+// The device and inode of the folder at folderPath, through the links and mounts on the way; false when
+// it cannot be read.
+bool identityOfFolder(const QByteArray& folderPath, dev_t* device, ino_t* inode);
 
 // The older file specification; nothing here reads more than that it exists.
 struct FSSpec {

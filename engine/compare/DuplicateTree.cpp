@@ -282,9 +282,15 @@ void DuplicateTree::releaseNode(TreeToCheck* node)
 
 namespace {
 
-bool sameFileAtSamePath(const SearchItemInfo& one, const SearchItemInfo& two)
+// The same file met again, at its own path or through another path to the same entry (a folder mounted
+// twice); hard links are two entries and stay two items.
+bool sameEntryMetAgain(const SearchItemInfo& one, const SearchItemInfo& two)
 {
-    return one.ref.device == two.ref.device && one.ref.inode == two.ref.inode && one.ref.nativePath == two.ref.nativePath;
+    if (one.ref.device != two.ref.device || one.ref.inode != two.ref.inode)
+        return false;
+    if (one.ref.nativePath == two.ref.nativePath)
+        return true;
+    return one.ref.valid && two.ref.valid && pl::sameDirectoryEntry(one.ref, two.ref);
 }
 
 }  // namespace
@@ -299,7 +305,7 @@ bool DuplicateTree::rememberGroupedFile(const TreeToCheck* node)
 void DuplicateTree::joinGroup(TreeToCheck* treeNode, TreeToCheck* node)
 {
     // The same file met again is neither its own duplicate nor a second member of its group.
-    if (sameFileAtSamePath(treeNode->info, node->info)) {
+    if (sameEntryMetAgain(treeNode->info, node->info)) {
         releaseNode(node);
         return;
     }

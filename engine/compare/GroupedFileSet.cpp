@@ -1,7 +1,5 @@
 #include "engine/compare/GroupedFileSet.h"
 
-#include <QHash>
-
 #include <new>
 
 namespace {
@@ -13,9 +11,24 @@ bool tooFull(size_t count, size_t capacity) { return count * 8 >= capacity * 7; 
 
 }  // namespace
 
-size_t GroupedFileSet::hashOf(const pl::FSRef& ref)
+GroupedFileSet::Folder GroupedFileSet::folderOf(const pl::FSRef& ref) const
 {
-    uint64_t h = uint64_t(pl::qHash(ref.nativePath));
+    const QByteArray path = pl::holdingFolderPath(ref.nativePath.toByteArray());
+    const auto held = folders_.constFind(path);
+    if (held != folders_.constEnd())
+        return *held;
+    Folder folder;
+    folder.known = pl::identityOfFolder(path, &folder.device, &folder.inode);
+    folders_.insert(path, folder);
+    return folder;
+}
+
+size_t GroupedFileSet::hashOf(const pl::FSRef& ref) const
+{
+    const Folder folder = folderOf(ref);
+    uint64_t h = uint64_t(qHash(ref.nativePath.lastComponent()));
+    h ^= folder.known ? (uint64_t(folder.inode) * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(folder.device)
+                      : uint64_t(qHash(pl::holdingFolderPath(ref.nativePath.toByteArray())));
     h ^= (uint64_t(ref.inode) + 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
     h ^= uint64_t(ref.device) * 0x94D049BB133111EBull;
     h ^= h >> 31;
@@ -24,9 +37,19 @@ size_t GroupedFileSet::hashOf(const pl::FSRef& ref)
     return size_t(h);
 }
 
-bool GroupedFileSet::sameKey(const pl::FSRef& a, const pl::FSRef& b)
+bool GroupedFileSet::sameKey(const pl::FSRef& a, const pl::FSRef& b) const
 {
-    return a.device == b.device && a.inode == b.inode && a.nativePath == b.nativePath;
+    if (a.device != b.device || a.inode != b.inode)
+        return false;
+    if (a.nativePath == b.nativePath)
+        return true;
+    if (a.nativePath.lastComponent() != b.nativePath.lastComponent())
+        return false;
+    const Folder one = folderOf(a);
+    const Folder two = folderOf(b);
+    if (!one.known || !two.known)
+        return pl::holdingFolderPath(a.nativePath.toByteArray()) == pl::holdingFolderPath(b.nativePath.toByteArray());
+    return one.device == two.device && one.inode == two.inode;
 }
 
 size_t GroupedFileSet::find(const pl::FSRef& ref, size_t hash) const
@@ -108,4 +131,5 @@ void GroupedFileSet::clear()
     count_ = 0;
     copies_.clear();
     copies_.shrink_to_fit();
+    folders_.clear();
 }

@@ -1,5 +1,11 @@
-// The set of files already grouped: refusals by device, inode and path bytes, growth, and copies.
+// The set of files already grouped: refusals of the same entry, hard links kept, growth, and copies.
 #include "engine/compare/GroupedFileSet.h"
+#include "platform/paths.h"
+#include "tests/common/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +26,7 @@ pl::FSRef refOf(const QByteArray& path, uint64_t inode, uint64_t device = 1)
 
 }  // namespace
 
-TEST(GroupedFileSet, RefusesOnlyTheSameFileAtTheSamePath)
+TEST(GroupedFileSet, RefusesOnlyTheSameFile)
 {
     struct Case {
         const char* name;
@@ -30,9 +36,10 @@ TEST(GroupedFileSet, RefusesOnlyTheSameFileAtTheSamePath)
     const pl::FSRef first = refOf("/x/a", 10);
     const Case cases[] = {
         {"the same key", refOf("/x/a", 10), false},
-        {"another path to the inode", refOf("/x/b", 10), true},
         {"another inode at the path", refOf("/x/a", 11), true},
         {"another device", refOf("/x/a", 10, 2), true},
+        // Paths that name no file: only the path tells.
+        {"another path to the inode", refOf("/x/b", 10), true},
         {"a longer path", refOf("/x/a/", 10), true},
         {"a byte that is not UTF-8", refOf("/x/\xff", 10), true},
     };
@@ -46,12 +53,40 @@ TEST(GroupedFileSet, RefusesOnlyTheSameFileAtTheSamePath)
     }
 }
 
+TEST(GroupedFileSet, KeepsHardLinksAndRefusesAnotherPathToAMember)
+{
+    const QString scratch = testing_support::makeScratchFolder();
+    const QByteArray root = pl::encodeNativePath(scratch);
+    const QByteArray file = root + "/file";
+    QFile written(scratch + "/file");
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write("bytes");
+    written.close();
+    ASSERT_EQ(::link(file.constData(), QByteArray(root + "/link").constData()), 0);
+    const auto realRef = [](const QByteArray& path) {
+        pl::FSRef ref = pl::makeFSRef(path);
+        ref.nativePath = pl::NativePath(path);  // as given, not made canonical
+        return ref;
+    };
+    const pl::FSRef member = realRef(file);
+    const pl::FSRef hardLink = realRef(root + "/link");
+    const pl::FSRef samePlace = realRef(root + "/./file");
+    ASSERT_TRUE(member.valid && hardLink.valid && samePlace.valid);
+    GroupedFileSet set;
+    EXPECT_TRUE(set.insert(&member));
+    EXPECT_TRUE(set.insert(&hardLink));
+    EXPECT_TRUE(set.contains(samePlace));
+    EXPECT_FALSE(set.insert(&samePlace));
+    EXPECT_EQ(set.size(), 2u);
+    QDir(scratch).removeRecursively();
+}
+
 TEST(GroupedFileSet, KeepsEveryMemberWhileItGrows)
 {
-    // Paths that share long prefixes and inodes that repeat: the hash has to mix all three keys.
+    // Inodes that repeat on other devices, and paths that repeat: the hash has to mix device and inode.
     std::deque<pl::FSRef> refs;
     for (uint64_t i = 0; i < 20000; ++i)
-        refs.push_back(refOf("/a/very/long/common/prefix/" + QByteArray::number(i % 1000), i / 1000, 1 + i % 3));
+        refs.push_back(refOf("/a/very/long/common/prefix/" + QByteArray::number(i % 1000), i / 3, 1 + i % 3));
     GroupedFileSet set;
     for (size_t i = 0; i < refs.size(); ++i) {
         ASSERT_TRUE(set.insert(&refs[i])) << i;
@@ -66,7 +101,7 @@ TEST(GroupedFileSet, KeepsEveryMemberWhileItGrows)
         const pl::FSRef copy = ref;
         EXPECT_FALSE(set.insert(&copy));
     }
-    EXPECT_FALSE(set.contains(refOf("/a/very/long/common/prefix/5", 99)));
+    EXPECT_FALSE(set.contains(refOf("/a/very/long/common/prefix/5", 99999)));
     set.clear();
     EXPECT_EQ(set.size(), 0u);
     EXPECT_FALSE(set.contains(refs.front()));

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -194,5 +195,39 @@ TEST(OddItemsSearch, WalkedPathsHoldTheFolderAndTheName)
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, expected) << location.toStdString();
     }
+    removeTree(root);
+}
+
+TEST(OddItemsSearch, AFolderMountedTwiceShowsNoFileAsItsOwnCopy)
+{
+    // Each file of the folder is seen at two paths; removing either removes the only copy. Hard links
+    // inside it are two names all the same, so they stay a group (once).
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "mounting a folder needs root and unshare";
+    const QString root = makeScratchFolder();
+    const QByteArray native = pl::encodeNativePath(root);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/data").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/view").constData(), 0700), 0);
+    writeBytes(native + "/data/single.txt", "one file, one name");
+    writeBytes(native + "/data/linked.txt", "one file, two names");
+    ASSERT_EQ(::link(QByteArray(native + "/data/linked.txt").constData(), QByteArray(native + "/data/linked-too.txt").constData()), 0);
+
+    // The mount lives in a namespace of its own, gone with the driver.
+    QProcess driver;
+    driver.start(QStringLiteral("unshare"),
+                 {"--mount", "--propagation", "private", "sh", "-c", "mount --bind \"$1\" \"$2\" && exec \"$3\" \"$4\"", "sh",
+                  root + "/data", root + "/view", QStringLiteral(SORVANE_DRIVER_PATH), root});
+    ASSERT_TRUE(driver.waitForFinished(60000));
+    const QByteArray errors = driver.readAllStandardError();
+    if (driver.exitCode() != 0 && errors.contains("mount"))
+        GTEST_SKIP() << "no mount here: " << errors.constData();
+    ASSERT_EQ(driver.exitCode(), 0) << errors.constData();
+    QStringList names;  // of the paths printed, whichever of the two folders they were found in
+    for (const QByteArray& path : driver.readAllStandardOutput().split('\n')) {
+        if (!path.isEmpty())
+            names << QString::fromUtf8(path).mid(root.size() + 1).section(u'/', 1);
+    }
+    names.sort();
+    EXPECT_EQ(names.join(u' '), QStringLiteral("linked-too.txt linked.txt"));
     removeTree(root);
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,18 +213,25 @@ TEST(OddItemsSearch, AFolderMountedTwiceShowsNoFileAsItsOwnCopy)
     writeBytes(native + "/data/linked.txt", "one file, two names");
     ASSERT_EQ(::link(QByteArray(native + "/data/linked.txt").constData(), QByteArray(native + "/data/linked-too.txt").constData()), 0);
 
-    // The mount lives in a namespace of its own, gone with the driver.
-    QProcess driver;
-    driver.start(QStringLiteral("unshare"),
-                 {"--mount", "--propagation", "private", "sh", "-c", "mount --bind \"$1\" \"$2\" && exec \"$3\" \"$4\"", "sh",
-                  root + "/data", root + "/view", QStringLiteral(SORVANE_DRIVER_PATH), root});
-    ASSERT_TRUE(driver.waitForFinished(60000));
-    const QByteArray errors = driver.readAllStandardError();
-    if (driver.exitCode() != 0 && errors.contains("mount"))
-        GTEST_SKIP() << "no mount here: " << errors.constData();
-    ASSERT_EQ(driver.exitCode(), 0) << errors.constData();
+    // The mount lives in a namespace of its own, gone with the command run in it.
+    const auto inMountedView = [&](const QString& command, const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("unshare"), QStringList{"--mount", "--propagation", "private", "sh", "-c",
+                                                             "mount --bind \"$1\" \"$2\" && " + command, "sh",
+                                                             root + "/data", root + "/view"}
+                                                      + arguments);
+        EXPECT_TRUE(process->waitForFinished(60000));
+        return process;
+    };
+    const auto probe = inMountedView(QStringLiteral("true"), {});
+    if (probe->exitStatus() != QProcess::NormalExit || probe->exitCode() != 0) {
+        removeTree(root);
+        GTEST_SKIP() << "no mount here: " << probe->readAllStandardError().constData();
+    }
+    const auto driver = inMountedView(QStringLiteral("exec \"$3\" \"$4\""), {QStringLiteral(SORVANE_DRIVER_PATH), root});
+    ASSERT_EQ(driver->exitCode(), 0) << driver->readAllStandardError().constData();
     QStringList names;  // of the paths printed, whichever of the two folders they were found in
-    for (const QByteArray& path : driver.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& path : driver->readAllStandardOutput().split('\n')) {
         if (!path.isEmpty())
             names << QString::fromUtf8(path).mid(root.size() + 1).section(u'/', 1);
     }

@@ -13,13 +13,13 @@ bool tooFull(size_t count, size_t capacity) { return count * 8 >= capacity * 7; 
 
 GroupedFileSet::Folder GroupedFileSet::folderOf(const pl::FSRef& ref) const
 {
-    const QByteArray path = pl::holdingFolderPath(ref.nativePath.toByteArray());
-    const auto held = folders_.constFind(path);
+    Folder folder;
+    folder.path = pl::holdingFolderPath(ref.nativePath.toByteArray());
+    const auto held = folders_.constFind(folder.path);
     if (held != folders_.constEnd())
         return *held;
-    Folder folder;
-    folder.known = pl::identityOfFolder(path, &folder.device, &folder.inode);
-    folders_.insert(path, folder);
+    folder.known = pl::identityOfFolder(folder.path, &folder.device, &folder.inode);
+    folders_.insert(folder.path, folder);
     return folder;
 }
 
@@ -28,7 +28,7 @@ size_t GroupedFileSet::hashOf(const pl::FSRef& ref) const
     const Folder folder = folderOf(ref);
     uint64_t h = uint64_t(qHash(ref.nativePath.lastComponent()));
     h ^= folder.known ? (uint64_t(folder.inode) * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(folder.device)
-                      : uint64_t(qHash(pl::holdingFolderPath(ref.nativePath.toByteArray())));
+                      : uint64_t(qHash(folder.path));
     h ^= (uint64_t(ref.inode) + 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
     h ^= uint64_t(ref.device) * 0x94D049BB133111EBull;
     h ^= h >> 31;
@@ -48,7 +48,7 @@ bool GroupedFileSet::sameKey(const pl::FSRef& a, const pl::FSRef& b) const
     const Folder one = folderOf(a);
     const Folder two = folderOf(b);
     if (!one.known || !two.known)
-        return pl::holdingFolderPath(a.nativePath.toByteArray()) == pl::holdingFolderPath(b.nativePath.toByteArray());
+        return one.path == two.path;
     return one.device == two.device && one.inode == two.inode;
 }
 

@@ -35,8 +35,10 @@ public:
     void clear();
 
 private:
-    // The folder holding an entry: its device and inode once read (one read per folder), else unknown.
+    // The folder holding an entry: its path, and its device and inode once read (one read per folder),
+    // else unknown.
     struct Folder {
+        QByteArray path;  // shares its bytes with the key it is held under
         dev_t device = 0;
         ino_t inode = 0;
         bool known = false;

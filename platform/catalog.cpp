@@ -257,11 +257,8 @@ int getCatalogInfo(const QByteArray& encoded, quint32 which, CatalogInfo* info)
         return kFileNotFoundErr;
     if (holdsNul(encoded))
         return kBadNameErr;
-    const int slash = encoded.lastIndexOf('/');
-    QByteArray parent = slash < 0 ? QByteArray(".") : encoded.left(slash);
-    QByteArray name = slash < 0 ? encoded : encoded.mid(slash + 1);
-    if (parent.isEmpty())
-        parent = "/";
+    const QByteArray parent = holdingFolderPath(encoded);
+    const QByteArray name = encoded.mid(encoded.lastIndexOf('/') + 1);
     if (name.isEmpty() || name == "." || name == "..") {
         // A folder named by a trailing "/" or a dot: read it itself.
         const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -6,10 +6,13 @@
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "results/QVSVFoundItemsPasteboard.h"
 #include "results/QVSVListColumns.h"
 #include "results/ResultPreferences.h"
 
 #include <QIcon>
+#include <QMimeData>
+#include <QSet>
 
 namespace {
 
@@ -273,4 +276,29 @@ QVariant QVSVFoundItemsModel::headerData(int section, Qt::Orientation orientatio
     default:
         return QVariant();
     }
+}
+
+QStringList QVSVFoundItemsModel::mimeTypes() const
+{
+    return {QVSVFoundItemsPasteboard::kFoundItemsPboardType, QStringLiteral("text/uri-list")};
+}
+
+QMimeData* QVSVFoundItemsModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<int> selectedRows;
+    QSet<int> seen;
+    for (const QModelIndex& index : indexes) {
+        if (index.isValid() && !seen.contains(index.row())) {
+            seen.insert(index.row());
+            selectedRows.append(index.row());
+        }
+    }
+    std::sort(selectedRows.begin(), selectedRows.end());
+    QVSVFoundItemList items;
+    for (const int row : selectedRows)
+        if (QVSVFoundItemPtr item = itemAtRow(row))
+            items.push_back(item);
+    if (items.empty())
+        return nullptr;
+    return QVSVFoundItemsPasteboard::mimeDataForItems(windowId_, items);
 }

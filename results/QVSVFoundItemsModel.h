@@ -25,6 +25,9 @@ public:
 
     explicit QVSVFoundItemsModel(QVSVFoundItemsController* controller, QObject* parent = nullptr);
 
+    // The window the rows belong to: a drag of rows names it, so that only that window takes the drop.
+    void setWindowId(pl::HandleId windowId) { windowId_ = windowId; }
+
     // The installed column set (identifiers in display order).
     void setColumnIdentifiers(const QStringList& identifiers);
     QStringList columnIdentifiers() const { return columns; }
@@ -47,6 +50,11 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A drag of rows: the found-items type (this process's token, the window, the ids) and the files' URLs.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    // Other programs get copies or links of the files, never a move.
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::LinkAction; }
 
 signals:
     // A check box changed an item's flag (the list may sort again).
@@ -57,4 +65,5 @@ private:
     QStringList columns;
     QVSVFoundItemList rows;
     std::vector<uint8_t> shadeOfRow;
+    pl::HandleId windowId_ = pl::kNoHandle;
 };

@@ -1,4 +1,5 @@
 #include "baskets/ui/QVSVBasketCntrl.h"
+#include "results/QVSVFoundItemsPasteboard.h"
 
 #include "baskets/QVSVBasketJobs.h"
 #include "baskets/ui/QVSVAllItemsBasket.h"
@@ -605,33 +606,16 @@ void QVSVBasketCntrl::titleAction(int basketId)
 
 QMimeData* QVSVBasketCntrl::mimeDataForItems(pl::HandleId windowId, const QVSVFoundItemList& items)
 {
-    QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    out << qint64(QCoreApplication::applicationPid()) << quint64(windowId) << quint32(items.size());
-    for (const QVSVFoundItemPtr& item : items)
-        out << quint64(item->id());
-    auto* data = new QMimeData;
-    data->setData(kFoundItemsMimeType, payload);
-    return data;
+    return QVSVFoundItemsPasteboard::mimeDataForItems(windowId, items);
 }
 
 bool QVSVBasketCntrl::dropItems(const QMimeData* data, int index)
 {
-    if (!data || !controller || !isBasketManualAtIndex(index) || !data->hasFormat(kFoundItemsMimeType))
-        return false;
-    QDataStream in(data->data(kFoundItemsMimeType));
-    qint64 pid = 0;
-    quint64 window = 0;
-    quint32 count = 0;
-    in >> pid >> window >> count;
-    if (in.status() != QDataStream::Ok || pid != QCoreApplication::applicationPid() || window != quint64(windowId_))
+    QList<quint64> ids;
+    if (!data || !controller || !isBasketManualAtIndex(index) || !QVSVFoundItemsPasteboard::decode(data, windowId_, &ids))
         return false;
     QVSVFoundItemList items;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        quint64 id = 0;
-        in >> id;
-        if (in.status() != QDataStream::Ok)
-            break;
+    for (const quint64 id : ids) {
         if (QVSVFoundItemPtr item = controller->itemWithId(id); item && !item->isRemoved())
             items.push_back(item);
     }

@@ -13,8 +13,18 @@
 #include "results/QVSVFolderSizeJob.h"
 #include "results/QVSVListColumns.h"
 #include "results/ResultPreferences.h"
+#include "results/QVSVColumnChoice.h"
+#include "results/QVSVFoundItemsPasteboard.h"
+#include "actions/QVSVMoveToTrash.h"
+#include "core/ui/bridges/AESendEvent.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/paths.h"
+#include "platform/volumes.h"
+#include "results/ui/QVSVColumnsPanel.h"
 #include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVPathList.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "results/ui/QVSVResultToolbar.h"
 #include "search_window/QVSVSearchRoad.h"
 
 #include <QAction>
@@ -25,7 +35,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QThread>
 #include <QTimer>
 
@@ -44,7 +57,34 @@ inline const QString kCalcFoldersSizeKey = QStringLiteral("CalcFoldersSize");
 inline const QString kCalcFolderRemovedKey = QStringLiteral("Calc_Folder_Removed");
 inline const QString kCalculateFoldersSizeNote = QStringLiteral("calculateFoldersSize");
 inline const QString kUndoKey = QStringLiteral("Undo");
+inline const QString kColumnsMenuItemChosenNote = QStringLiteral("columnsMenuItemChosen");
 constexpr int kFolderSizeTickMs = 100;
+constexpr int kBurnTag = 5;
+constexpr int kExportTag = 8;
+constexpr int kFlagTag = 10;
+constexpr int kInfoTag = 11;
+inline const QString kFlagItemKey = QStringLiteral("Mark_As_Flagged");
+inline const QString kRevealKey = QStringLiteral("Show_In_File_Manager");
+inline const QString kOpenKey = QStringLiteral("Open_Item");
+inline const QString kOpenWithKey = QStringLiteral("Open_With");
+inline const QString kRemoveFromListKey = QStringLiteral("Remove_From_List");
+inline const QString kTrashSelectionItemKey = QStringLiteral("Command_Trash_Selection");
+inline const QString kMoveSelectionItemKey = QStringLiteral("Command_Move_Selection");
+inline const QString kBasketOfFolderKey = QStringLiteral("Basket_Of_Folder");
+inline const QString kBasketOfParentKey = QStringLiteral("Basket_Of_Parent");
+
+QVSVResultList::EmptyFoldersHandler& emptyFoldersHandler()
+{
+    static QVSVResultList::EmptyFoldersHandler handler;
+    return handler;
+}
+
+// A reveal or an open the desktop did not take: the alert titled by its status.
+void reportFinderStatus(QWidget* window, qint16 status)
+{
+    if (status != 0)
+        QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(window, QString::number(status), QString(), {});
+}
 
 QAction* menuItemWithTag(const QMenu* menu, int tag)
 {
@@ -109,6 +149,24 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
                                      || descriptors.front().key == QLatin1String("Check")))
             startToSort(descriptors);
     });
+    if (panel)
+        itemsModel->setWindowId(panel->windowId());
+    QHeaderView* header = listView->header();
+    header->setMinimumSectionSize(16);
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int section, int, int newSize) { outlineViewColumnDidResize(section, newSize); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] { outlineViewColumnDidMove(); });
+    connect(listView, &QVSVFoundListView::rowDoubleClicked, this, [this](int) { launchWithFinder(); });
+    pl::NotificationCenter::defaultCenter().addObserver(this, kColumnsMenuItemChosenNote, pl::bundleIdentifier(),
+                                                        [this](const pl::Notification&) {
+        // The application's View menu: only the key window's list opens its chooser.
+        if (listView->window()->isActiveWindow())
+            prepareToShowColumnsPanel(true);
+    });
+    pl::NotificationCenter::defaultCenter().addObserver(this, kStartFindEmptyFoldersNotification,
+                                                        QVariant::fromValue<qulonglong>(controller->handle()),
+                                                        [this](const pl::Notification& note) { startFindEmptyFolders(note.userInfo); });
+    installContextualMenu();
 }
 
 QVSVResultList::~QVSVResultList()
@@ -329,9 +387,19 @@ void QVSVResultList::setListColumnsWithArray(const QVariantList& columns)
     }
     itemsModel->setColumnIdentifiers(identifiers);
     QHeaderView* header = listView->header();
+    // The model's columns are in the installed order: the header shows them so.
+    for (int section = 0; section < identifiers.size(); ++section) {
+        if (header->visualIndex(section) != section)
+            header->moveSection(header->visualIndex(section), section);
+    }
     for (int section = 0; section < identifiers.size(); ++section) {
         const auto column = QVSVListColumns::column(identifiers.at(section));
-        header->resizeSection(section, std::max(widths.at(section), 16));
+        int width = std::max(widths.at(section), 16);
+        if (column->minWidth > 0)
+            width = std::max(width, int(column->minWidth));
+        if (column->maxWidth > 0)
+            width = std::min(width, int(column->maxWidth));
+        header->resizeSection(section, width);
         header->setSectionResizeMode(section, column->userResizable ? QHeaderView::Interactive : QHeaderView::Fixed);
     }
     if (controller->currentSortDescriptors().empty() && descriptors.empty()) {
@@ -445,7 +513,8 @@ QVSVResultListActions* QVSVResultList::moveActions()
     context.isSameSearch = controller->isSameSearch();
     context.excludeFolder = controller->excludeFolder();
     context.flagColumnIsInstalled = itemsModel->columnIdentifiers().contains(QStringLiteral("Flag"));
-    context.removeGone = [this](const QList<quint64>& ids, bool isTrashed) { return removeGoneItems(ids, isTrashed); };
+    // What the move engine took away leaves the list without a stop button: the job already ran.
+    context.removeGone = [this](const QList<quint64>& ids, bool isTrashed) { return removeGoneItems(ids, isTrashed, true); };
     QWidget* window = context.window;
     actions_ = std::make_unique<QVSVResultListActions>(std::move(context));
     if (window)
@@ -510,7 +579,7 @@ bool QVSVResultList::actionsAreBusy() const
     return actions_ && actions_->isBusy();
 }
 
-bool QVSVResultList::removeGoneItems(const QList<quint64>& ids, bool isTrashed)
+bool QVSVResultList::removeGoneItems(const QList<quint64>& ids, bool isTrashed, bool notShowStop)
 {
     if (!listIsFree() || windowWillClose_)
         return windowWillClose_;
@@ -523,6 +592,9 @@ bool QVSVResultList::removeGoneItems(const QList<quint64>& ids, bool isTrashed)
     if (removeThread.joinable())
         removeThread.join();
     jobDidTerminate_ = false;
+    isRemoving_ = true;
+    notShowStop_ = notShowStop;
+    controller->setJobIsAborted(false);
     startTime_ = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     if (controller->basketCntrl())
         controller->basketCntrl()->jobForDisplayingDidStart();
@@ -534,6 +606,7 @@ bool QVSVResultList::removeGoneItems(const QList<quint64>& ids, bool isTrashed)
         if (windowWillClose_)
             return;
         QMetaObject::invokeMethod(this, [this] {
+            isRemoving_ = false;
             jobDidTerminate_ = true;
             if (controller->basketCntrl())
                 controller->basketCntrl()->jobForDisplayingDidEnd();
@@ -561,10 +634,25 @@ void QVSVResultList::setupResultMenu(QMenu* menu)
         connect(item, &QAction::triggered, this, [this, run] { (this->*run)(); });
         item->setEnabled(menu_validation::validateResultMenuItem(tag, state));
     };
-    // Burn, export, the flag item and the drawer's info are not offered by this list.
     aim(tags::kMoveTag, &QVSVResultList::moveActionCommand);
     aim(tags::kTrashTag, &QVSVResultList::trashActionCommand);
     aim(tags::kRemoveTag, &QVSVResultList::removeFromListCommand);
+    // The flag item and the one after it are there only while a flag column is shown.
+    const QList<QAction*> items = menu->actions();
+    if (QAction* flag = menuItemWithTag(menu, kFlagTag)) {
+        const bool shown = flagColumnIsInstalled();
+        flag->setVisible(shown);
+        const qsizetype index = items.indexOf(flag);
+        if (index + 1 < items.size())
+            items.at(index + 1)->setVisible(shown);
+        disconnect(flag, &QAction::triggered, nullptr, nullptr);
+        connect(flag, &QAction::triggered, this, &QVSVResultList::markAsFlagged);
+        flag->setEnabled(shown && state.selectedCount > 0);
+    }
+    // Burn, export and the drawer's info wait for the parts that do them.
+    for (const int tag : {kBurnTag, kExportTag, kInfoTag})
+        if (QAction* item = menuItemWithTag(menu, tag))
+            item->setEnabled(false);
 }
 
 void QVSVResultList::setupEditMenu(QMenu* menu)
@@ -670,4 +758,336 @@ void QVSVResultList::abortJobAction()
 {
     result_prefs::setValue(result_prefs::calculateFolderSize, false);
     pl::NotificationCenter::defaultCenter().post(kCalculateFoldersSizeNote, pl::bundleIdentifier());
+}
+
+// ---- column sizes, order and the chooser ----
+
+bool QVSVResultList::flagColumnIsInstalled() const
+{
+    return itemsModel->columnIdentifiers().contains(QStringLiteral("Flag"));
+}
+
+void QVSVResultList::outlineViewColumnDidResize(int section, int newSize)
+{
+    if (columnsChanging)
+        return;
+    const QString identifier = itemsModel->columnIdentifiers().value(section);
+    const auto column = QVSVListColumns::column(identifier);
+    if (!column)
+        return;
+    // The column's limits: a drag beyond them leaves the column at the limit.
+    int width = newSize;
+    if (column->minWidth > 0 && width < column->minWidth)
+        width = int(column->minWidth);
+    if (column->maxWidth > 0 && width > column->maxWidth && section != listView->header()->logicalIndex(itemsModel->columnCount() - 1))
+        width = int(column->maxWidth);
+    if (width != newSize) {
+        listView->header()->resizeSection(section, width);
+        return;
+    }
+    const QVariantList stored = QVSVColumnChoice::storedColumns(*controller);
+    if (stored.isEmpty())
+        return;
+    QVSVColumnChoice::storeColumns(*controller, QVSVColumnChoice::withWidth(stored, identifier, double(width)));
+}
+
+void QVSVResultList::outlineViewColumnDidMove()
+{
+    if (columnsChanging || !jobDidTerminate_.load())
+        return;
+    const QVariantList stored = QVSVColumnChoice::storedColumns(*controller);
+    if (stored.isEmpty())
+        return;
+    QHeaderView* header = listView->header();
+    const QStringList identifiers = itemsModel->columnIdentifiers();
+    const QVariantList moved = QVSVColumnChoice::withPositions(stored, [&](const QString& identifier) {
+        const int section = int(identifiers.indexOf(identifier));
+        return section < 0 ? -1 : header->visualIndex(section);
+    });
+    QVSVColumnChoice::storeColumns(*controller, moved);
+}
+
+void QVSVResultList::prepareToShowColumnsPanel(bool show)
+{
+    if (!show)
+        return;
+    if (!columnsPanel_)
+        columnsPanel_ = std::make_unique<QVSVColumnsPanel>();
+    QVSVColumnsPanel::ShowOptions options;
+    options.window = listView->window();
+    options.columns = controller->currentColumns();
+    options.answer = [this](const QVariantList& columns) { changeChosenColumns(columns); };
+    columnsPanel_->showPanelWithDict(options);
+}
+
+void QVSVResultList::changeChosenColumns(const QVariantList& columns)
+{
+    if (columns.isEmpty())
+        return;
+    QVSVColumnChoice::storeColumns(*controller, columns);
+    setListColumnsWithArray(columns);
+}
+
+// ---- the window's other parts follow the selection ----
+
+QVSVFoundItemPtr QVSVResultList::singleSelectedItem() const
+{
+    const QVSVFoundItemList selected = listView->selectedRows();
+    return selected.size() == 1 ? selected.front() : nullptr;
+}
+
+QString QVSVResultList::path() const
+{
+    const QVSVFoundItemPtr item = singleSelectedItem();
+    return item ? item->path() : QString();
+}
+
+QString QVSVResultList::openWithPath() const
+{
+    const QVSVFoundItemPtr item = singleSelectedItem();
+    return item ? item->nativePath() : QString();
+}
+
+bool QVSVResultList::openWithItemIsPackage() const
+{
+    const QVSVFoundItemPtr item = singleSelectedItem();
+    return item && item->isPackage();
+}
+
+QWidget* QVSVResultList::openWithWindow() const
+{
+    return listView->window();
+}
+
+// ---- commands ----
+
+void QVSVResultList::revealInFinder()
+{
+    const QString target = path();
+    if (target.isEmpty())
+        return;
+    if (auto finder = AESendEvent::init())
+        reportFinderStatus(listView->window(), finder->aeSendRevealRequestForPath(target));
+}
+
+void QVSVResultList::launchWithFinder()
+{
+    QStringList paths;
+    for (const QVSVFoundItemPtr& item : listView->selectedRows()) {
+        const QString itemPath = item->path();
+        if (!itemPath.isEmpty())
+            paths.append(itemPath);
+    }
+    if (paths.isEmpty())
+        return;
+    if (auto finder = AESendEvent::init())
+        reportFinderStatus(listView->window(), finder->finderLaunchItems(paths));
+}
+
+void QVSVResultList::contextualMenuAction(int tag)
+{
+    switch (tag) {
+    case 1:
+        markAsFlagged();
+        break;
+    case 2:
+        revealInFinder();
+        break;
+    case 3:
+        launchWithFinder();
+        break;
+    case 5:
+        removeFromList();
+        break;
+    case 6:
+        trashSelection();
+        break;
+    case 7:
+        moveSelection();
+        break;
+    default:
+        break;
+    }
+}
+
+void QVSVResultList::fileMenuAction(int tag)
+{
+    if (tag == -5)
+        launchWithFinder();
+    else if (tag == -4)
+        revealInFinder();
+}
+
+void QVSVResultList::installContextualMenu()
+{
+    cMenu_ = new QMenu(listView);
+    auto add = [this](int tag, const QString& key) {
+        QAction* item = cMenu_->addAction(pl::localizedString(key));
+        item->setProperty("tag", tag);
+        if (tag != 4)
+            connect(item, &QAction::triggered, this, [this, tag] { contextualMenuAction(tag); });
+        return item;
+    };
+    add(1, kFlagItemKey);
+    cMenu_->addSeparator();  // the second flag item
+    add(2, kRevealKey);
+    add(3, kOpenKey);
+    QAction* openWith = add(4, kOpenWithKey);
+    openWMenu = QVSVOpenWithMenu::sharedControl().newMenuWithDelegate(this, listView);
+    openWith->setMenu(openWMenu);
+    cMenu_->addSeparator();
+    add(5, kRemoveFromListKey);
+    add(6, kTrashSelectionItemKey);
+    add(7, kMoveSelectionItemKey);
+    cMenu_->addSeparator();
+    add(8, kBasketOfFolderKey);
+    add(9, kBasketOfParentKey);
+    listView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(listView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        menuNeedsUpdate();
+        cMenu_->popup(listView->viewport()->mapToGlobal(at));
+    });
+}
+
+void QVSVResultList::menuNeedsUpdate()
+{
+    const QVSVFoundItemList selected = listView->selectedRows();
+    const qsizetype n = qsizetype(selected.size());
+    const QList<QAction*> items = cMenu_->actions();
+    // The flag items are there only while a flag column is shown.
+    const bool flags = flagColumnIsInstalled();
+    items.at(0)->setVisible(flags);
+    items.at(1)->setVisible(flags);
+    for (QAction* item : items) {
+        if (item->isSeparator())
+            continue;
+        const int tag = item->property("tag").toInt();
+        bool enabled = n > 0;
+        if (tag == 2)
+            enabled = n == 1;
+        else if (tag == 4)
+            enabled = n == 1 && !selected.front()->isPlainFolder();
+        else if (tag == 8 || tag == 9)
+            enabled = false;  // location baskets are the basket column's, which does not make them yet
+        item->setEnabled(enabled);
+    }
+}
+
+bool QVSVResultList::validateToolbarMenuItem(int tag) const
+{
+    if (tag == -1000)
+        return true;
+    if (tag == 6 || tag == 7)
+        return !listView->selectedRows().empty();
+    if (tag == 1)
+        return controller->numberOfItems() > 0;
+    return true;
+}
+
+void QVSVResultList::updateFileMenuItems(QMenu* menu)
+{
+    if (!menu)
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    if (pathCntrl && focused == pathCntrl->list()) {
+        pathCntrl->updateFileMenuItems(menu);
+    } else {
+        const qsizetype n = qsizetype(listView->selectedRows().size());
+        const bool listFocused = focused == listView;
+        for (const int tag : {-4, -5}) {
+            QAction* item = menuItemWithTag(menu, tag);
+            if (!item)
+                continue;
+            disconnect(item, &QAction::triggered, nullptr, nullptr);
+            const bool enabled = listFocused && (tag == -4 ? n == 1 : n > 0);
+            if (enabled)
+                connect(item, &QAction::triggered, this, [this, tag] { fileMenuAction(tag); });
+            item->setEnabled(enabled);
+        }
+    }
+    // Saving results and Quick Look are built by later work.
+    for (const int tag : {-6, -8})
+        if (QAction* item = menuItemWithTag(menu, tag))
+            item->setEnabled(false);
+}
+
+void QVSVResultList::updateBasketQuicklyItems(QMenu* menu)
+{
+    if (!menu)
+        return;
+    for (const int tag : {1, 2, 3, 4, 5, 6})
+        if (QAction* item = menuItemWithTag(menu, tag))
+            item->setEnabled(false);
+}
+
+// ---- drags ----
+
+bool QVSVResultList::trashDroppedItems(const QMimeData* data)
+{
+    QList<quint64> ids;
+    if (!panel || !QVSVFoundItemsPasteboard::decode(data, panel->windowId(), &ids))
+        return false;
+    QVSVFoundItemList items;
+    for (const quint64 id : ids)
+        if (QVSVFoundItemPtr item = controller->itemWithId(QVSVFoundItemId(id)); item && !item->isRemoved())
+            items.push_back(item);
+    if (items.empty())
+        return false;
+    return moveActions()->trashDraggedItems(moveItemsFromFoundItems(items));
+}
+
+// ---- the toolbar's search field ----
+
+void QVSVResultList::toolBarSearchAction(int tag, const QString& searchString)
+{
+    QVariantMap option = result_prefs::value(result_prefs::searchFoundItemsOption, QVariant()).toMap();
+    QMenu* menu = toolbar_ ? toolbar_->toolbarSearchMenu() : nullptr;
+    if (tag == 1 || tag == 2 || tag == 4) {
+        option.insert(result_prefs::searchFoundItemsChoice, tag);
+        result_prefs::setValue(result_prefs::searchFoundItemsOption, option);
+        if (menu)
+            for (QAction* item : menu->actions())
+                if (!item->isSeparator() && item->property("tag").toInt() < 100)
+                    item->setChecked(item->property("tag").toInt() == tag);
+        return;
+    }
+    if (tag == 100 || tag == 101) {
+        option.insert(result_prefs::createSearchBasket, tag == 101);
+        result_prefs::setValue(result_prefs::searchFoundItemsOption, option);
+        if (menu)
+            for (QAction* item : menu->actions())
+                if (item->property("tag").toInt() >= 100)
+                    item->setChecked(item->property("tag").toInt() == tag);
+        if (toolbar_)
+            toolbar_->setPlaceholderSearchStringWithTag(tag);
+        return;
+    }
+    if (tag != QVSVResultToolbar::kSearchTag || searchString.isEmpty())
+        return;
+    const int choice = option.value(result_prefs::searchFoundItemsChoice, 1).toInt();
+    const QString choiceKey = choice == 2 ? QStringLiteral("Starts With")
+                              : choice == 4 ? QStringLiteral("Whole String")
+                                            : QStringLiteral("Contains");
+    const QString title = QStringLiteral("%1 \"%2\"").arg(pl::localizedString(choiceKey), searchString);
+    const int row = controller->searchItemFromSearchFieldWithString(searchString.normalized(QString::NormalizationForm_D), title);
+    if (row < 0 || row >= itemsModel->rowCount())
+        return;
+    const QModelIndex index = itemsModel->index(row, 0);
+    listView->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    listView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    listView->scrollTo(index);
+    listView->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- the empty-folders hand-off ----
+
+void QVSVResultList::setEmptyFoldersHandler(EmptyFoldersHandler handler)
+{
+    emptyFoldersHandler() = std::move(handler);
+}
+
+void QVSVResultList::startFindEmptyFolders(const QVariantMap& userInfo)
+{
+    if (emptyFoldersHandler())
+        emptyFoldersHandler()(listView->window(), userInfo);
 }

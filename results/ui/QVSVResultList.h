@@ -1,6 +1,7 @@
 #pragma once
 #include "results/QVSVFoundItemsController.h"
 #include "results/QVSVFoundItemsModel.h"
+#include "results/ui/QVSVOpenWithMenu.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,10 @@
 
 class QLabel;
 class QMenu;
+class QMimeData;
+class QVSVColumnsPanel;
+class QVSVPathList;
+class QVSVResultToolbar;
 class QTimer;
 class QVSVFolderSizeJob;
 class QVSVFoundListView;
@@ -21,7 +26,7 @@ class QVSVResultPanel;
 // The found list of one result window: makes and owns the window's model, receives the result, runs
 // the display cycle, sorts on a worker thread (header clicks during a job are put back afterwards),
 // follows the selection and writes the information line under the list.
-class QVSVResultList : public QObject, public QVSVFoundItemsDelegate {
+class QVSVResultList : public QObject, public QVSVFoundItemsDelegate, public QVSVOpenWithOwner {
     Q_OBJECT
 public:
     QVSVResultList(QVSVResultPanel* panel, QVSVFoundListView* list, QLabel* itemsInfoFld,
@@ -105,7 +110,60 @@ public:
     bool actionsAreBusy() const;
     // Drops the gone items from the list, groups and baskets on a worker thread; false (nothing done)
     // while another job of the list runs.
-    bool removeGoneItems(const QList<quint64>& ids, bool isTrashed);
+    bool removeGoneItems(const QList<quint64>& ids, bool isTrashed, bool notShowStop = false);
+
+    // ---- column sizes, order and the column chooser ----
+    // The user resized or moved a column: the width or order goes back where the list's column set lives.
+    void outlineViewColumnDidResize(int section, int newSize);
+    void outlineViewColumnDidMove();
+    void prepareToShowColumnsPanel(bool show);
+    void changeChosenColumns(const QVariantList& columns);
+    QVSVColumnsPanel* columnsPanel() const { return columnsPanel_.get(); }
+    bool flagColumnIsInstalled() const;
+
+    // ---- the window's other parts ----
+    void setPathCntrl(QVSVPathList* pathList) { pathCntrl = pathList; }
+    void setToolbar(QVSVResultToolbar* toolbar) { toolbar_ = toolbar; }
+
+    // ---- commands on the selection ----
+    // The stored path of the one selected item; empty unless exactly one row with a path is selected.
+    QString path() const;
+    void revealInFinder();
+    void launchWithFinder();
+    void markAsFlagged();
+    void contextualMenuAction(int tag);
+    void fileMenuAction(int tag);
+    // The found list's contextual menu (tags 1 to 9) and its Open With submenu.
+    QMenu* cMenu() const { return cMenu_; }
+    QMenu* openWithMenu() const { return openWMenu; }
+    // Enables and shows the contextual menu's items for the selection and the columns now.
+    void menuNeedsUpdate();
+    // The toolbar's Move and Trash menus: 6 and 7 need a selection, 1 a list that is not empty.
+    bool validateToolbarMenuItem(int tag) const;
+    // The File menu (reveal -4, open -5, Quick Look -6, save -8) and the two basket-from-item menus.
+    void updateFileMenuItems(QMenu* menu);
+    void updateBasketQuicklyItems(QMenu* menu);
+
+    // ---- drags ----
+    // Found items of this window dropped on the Trash; false when the data is not ours.
+    bool trashDroppedItems(const QMimeData* data);
+
+    // ---- the toolbar's search field ----
+    void toolBarSearchAction(int tag, const QString& searchString);
+    // The folders a move or Trash left empty go to the search window that made this window's result.
+    void startFindEmptyFolders(const QVariantMap& userInfo);
+    // Where the empty-folders report is handed on; the application installs it (a test its own).
+    using EmptyFoldersHandler = std::function<void(QWidget* resultWindow, const QVariantMap& userInfo)>;
+    static void setEmptyFoldersHandler(EmptyFoldersHandler handler);
+
+    // ---- the status line ----
+    bool isRemoving() const { return isRemoving_.load(); }
+    bool notShowStop() const { return notShowStop_; }
+
+    // ---- QVSVOpenWithOwner ----
+    QString openWithPath() const override;
+    bool openWithItemIsPackage() const override;
+    QWidget* openWithWindow() const override;
 
 signals:
     void sortDidEnd();
@@ -115,7 +173,8 @@ signals:
 private:
     void installHeader();
     void headerClicked(int section);
-    void markAsFlagged();
+    void installContextualMenu();
+    QVSVFoundItemPtr singleSelectedItem() const;
     bool moveToChosenFolder(const QVSVFoundItemList& items, const QString& infoKey);
     void updateFolderSizeProgress();
     void folderSizesEnded(bool stopped);
@@ -142,4 +201,11 @@ private:
     int currSelectedGroup_ = 0;
     int oldCurrSelectedGroup = 0;
     QString currGroupInfo;
+    std::unique_ptr<QVSVColumnsPanel> columnsPanel_;
+    QVSVPathList* pathCntrl = nullptr;
+    QVSVResultToolbar* toolbar_ = nullptr;
+    QMenu* cMenu_ = nullptr;
+    QMenu* openWMenu = nullptr;
+    std::atomic<bool> isRemoving_{false};
+    bool notShowStop_ = false;
 };

@@ -12,11 +12,19 @@
 #include "platform/system.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVPathList.h"
 #include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultToolbar.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "app/menus/QVSVWindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
@@ -42,6 +50,7 @@ inline const QString kUniqueNameKey = QStringLiteral("Unique_search");
 inline const QString kIncompleteKey = QStringLiteral("Incomplete");
 inline const QString kStopKey = QStringLiteral("Stop");
 inline const QString kAllItemsBasketKey = QStringLiteral("All Items");
+inline const QString kRemoveInProgressLongKey = QStringLiteral("RemoveInProgress_long");
 
 }  // namespace
 
@@ -55,7 +64,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     auto column = std::make_unique<QVSVBasketCntrl>(ui_->basketColumnView, ui_->basketColumnLayout, selfHandle);
     QVSVBasketCntrl* columnCntrl = column.get();
     basketColumn = std::move(column);
-    ui_->panelLayout->setStretch(0, 1);
+
     ui_->mainSplitter->setStretchFactor(1, 1);
     ui_->mainSplitter->setSizes({170, 810});
     resultList_ = std::make_unique<QVSVResultList>(this, ui_->list, ui_->itemsInfoFld, basketColumn.get());
@@ -64,6 +73,20 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     connect(columnCntrl, &QVSVBasketCntrl::userInfoMessage, this, [this] { installInfoTimer(kJobInProgressKey); });
     connect(resultList_->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress, this,
             &QVSVResultPanel::takeOverProgress, Qt::QueuedConnection);
+    // The path pane under the list shows where the one selected item lives.
+    pathList_ = std::make_unique<QVSVPathList>(ui_->pathList, ui_->splitView);
+    resultList_->setPathCntrl(pathList_.get());
+    ui_->splitView->setStretchFactor(0, 1);
+    ui_->splitView->setSizes({440, 90});
+    auto showSelectedPath = [this] {
+        if (resultList_ && pathList_)
+            pathList_->graphicPathWithStringPath(resultList_->path());
+    };
+    connect(ui_->list->selectionModel(), &QItemSelectionModel::selectionChanged, this, showSelectedPath);
+    connect(resultList_->model(), &QAbstractItemModel::modelReset, this, showSelectedPath);
+    toolbar_ = new QVSVResultToolbar(panel_, resultList_.get(), columnCntrl);
+    ui_->panelLayout->insertWidget(0, toolbar_->toolbar());
+    resultList_->setToolbar(toolbar_);
     ui_->spinning->setVisible(false);
     ui_->abortJobBtn->setText(pl::localizedString(kStopKey));
     ui_->abortJobBtn->setVisible(false);
@@ -73,6 +96,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
         else
             resultList_->foundItemsCntrl()->abortJob();
     });
+    ui_->panelLayout->setStretch(ui_->panelLayout->indexOf(ui_->mainSplitter), 1);
     installActionCommands();
     // The application's Result and Edit menus act on this window's list while it is key.
     QVSVWindowRegistry::shared().setMenuServer(panel_, [this](QVSVWindowRegistry::MenuRole role, QMenu* menu) {
@@ -80,6 +104,11 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
             resultList_->setupResultMenu(menu);
         else if (role == QVSVWindowRegistry::MenuRole::Edit)
             resultList_->setupEditMenu(menu);
+        else if (role == QVSVWindowRegistry::MenuRole::File)
+            resultList_->updateFileMenuItems(menu);
+        else if (role == QVSVWindowRegistry::MenuRole::BasketWithFolder
+                 || role == QVSVWindowRegistry::MenuRole::BasketWithParent)
+            resultList_->updateBasketQuicklyItems(menu);
         else if (role == QVSVWindowRegistry::MenuRole::Basket)
             if (auto* column = dynamic_cast<QVSVBasketCntrl*>(basketColumn.get()))
                 column->setupBasketMenus(menu);
@@ -89,7 +118,6 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
 void QVSVResultPanel::installActionCommands()
 {
     QVSVFoundListView* list = ui_->list;
-    list->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto command = [this, list](QWidget* holder, const char* key, const QList<QKeySequence>& keys, void (QVSVResultList::*run)()) {
         auto* action = new QAction(pl::localizedString(QString::fromLatin1(key)), holder);
         action->setShortcuts(keys);
@@ -121,6 +149,11 @@ QVSVResultPanel::~QVSVResultPanel()
 QWidget* QVSVResultPanel::panel() const
 {
     return panel_;
+}
+
+bool QVSVResultPanel::windowIsActive() const
+{
+    return panel_ && panel_->isActiveWindow();
 }
 
 QString QVSVResultPanel::windowName(bool sameSearch, bool uniqueSearch, bool isIncomplete, bool isCustomEmptyFolders)
@@ -220,6 +253,9 @@ void QVSVResultPanel::installProgressTimerWithMessage(const QString& message)
         connect(pTimer, &QTimer::timeout, this, &QVSVResultPanel::updateProgressStatus);
     }
     pTimer->start(kProgressTickMs);
+    // The stop button: a removal the move engine did not ask to hide it for, or folder sizes.
+    const bool stoppable = (resultList_->isRemoving() && !resultList_->notShowStop()) || resultList_->isGatheringSize();
+    ui_->abortJobBtn->setVisible(stoppable);
 }
 
 void QVSVResultPanel::takeOverProgress(int done, int total)
@@ -245,6 +281,18 @@ void QVSVResultPanel::updateProgressStatus()
     if (startTime <= 0)
         return;
     const double elapsed = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - startTime;
+    QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
+    if (resultList_->isRemoving()) {
+        if (elapsed >= 3.0) {
+            QVSVFoundItemsController* items = resultList_->foundItemsCntrl();
+            ui_->infoFld->setText(FillPlaceholders(pl::localizedString(kRemoveInProgressLongKey),
+                                                   {numbers.numberToFormatString(items->alreadyRemoved()),
+                                                    numbers.numberToFormatString(items->toRemoveCount())}));
+        }
+        return;
+    }
+    if (resultList_->isGatheringSize())
+        return;  // the list writes the folder count itself
     if (elapsed >= 3 && elapsed <= 10 && !infoStringAlreadyShown) {
         ui_->infoFld->setText(pl::localizedString(kSortingKey));
         infoStringAlreadyShown = true;

@@ -12,6 +12,8 @@
 class QTimer;
 class QWidget;
 class QVSVResultList;
+class QVSVPathList;
+class QVSVResultToolbar;
 namespace Ui {
 class ResultPanel;
 }
@@ -43,6 +45,10 @@ public:
     QVSVResultList* resultList() const { return resultList_.get(); }
     QVSVBasketColumn* basketCntrl() const { return basketColumn.get(); }
     Ui::ResultPanel& outlets() { return *ui_; }
+    QVSVPathList* pathCntrl() const { return pathList_.get(); }
+    QVSVResultToolbar* toolbar() const { return toolbar_; }
+    // The window is the active one: its toolbar items are enabled only then.
+    bool windowIsActive() const;
 
     // ---- QVSVResultWindowLink ----
     pl::HandleId windowId() const override { return selfHandle; }
@@ -74,6 +80,8 @@ private:
     QPointer<QWidget> panel_;
     std::unique_ptr<QVSVBasketColumn> basketColumn;
     std::unique_ptr<QVSVResultList> resultList_;
+    std::unique_ptr<QVSVPathList> pathList_;
+    QVSVResultToolbar* toolbar_ = nullptr;
     pl::HandleId selfHandle = pl::kNoHandle;
     QTimer* pTimer = nullptr;
     QTimer* oneShotTimer = nullptr;

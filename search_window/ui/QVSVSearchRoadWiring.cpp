@@ -1,10 +1,12 @@
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 
 #include "app/menus/QVSVWindowRegistry.h"
+#include "core/state/ApplicationState.h"
 #include "criteria_panes/QVSVSummaryCollector.h"
 #include "engine/ui/QVSVSearchProgress.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "results/QVSVFoundItemsController.h"
+#include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
@@ -14,9 +16,38 @@
 #include <QApplication>
 #include <QWidget>
 
+namespace {
+
+// The folders a move or Trash left empty are searched by the search window whose search made the
+// result window, else by the first search window.
+void handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& userInfo)
+{
+    QVSVSearchPanel* chosen = nullptr;
+    QVSVSearchPanel* first = nullptr;
+    const QList<QObject*> windows = WindowsArray();
+    for (QObject* controller : windows) {
+        auto* search = qobject_cast<QVSVSearchPanel*>(controller);
+        if (!search || !search->panel() || !search->searchRoad())
+            continue;
+        if (!first)
+            first = search;
+        if (QVSVWindowRegistry::shared().resultWindowsOf(search->panel()).contains(resultWindow)) {
+            chosen = search;
+            break;
+        }
+    }
+    if (!chosen)
+        chosen = first;
+    if (chosen)
+        chosen->searchRoad()->road().proceedToSearchEmptyFolders(userInfo);
+}
+
+}  // namespace
+
 QVSVSearchRoadWiring::QVSVSearchRoadWiring(QVSVSearchPanel& searchPanel)
     : panel(searchPanel), road_(std::make_unique<QVSVSearchRoad>(*this))
 {
+    QVSVResultList::setEmptyFoldersHandler(&handEmptyFoldersToSearchWindow);
 }
 
 QVSVSearchRoadWiring::~QVSVSearchRoadWiring()

@@ -287,6 +287,8 @@ TEST_F(FolderSizeTest, SizesFollowTheContentAndReachTheirOwnItemsWhateverTheList
     // While folders are measured every action is refused and the progress line is the job's.
     EXPECT_TRUE(list->isGatheringSize());
     ASSERT_TRUE(waitUntil([&] { return !list->jobDidTerminate(); }));
+    // The stop button is offered while folders are measured.
+    EXPECT_TRUE(waitUntil([&] { return panel->outlets().abortJobBtn->isVisibleTo(panel->panel()); }));
     EXPECT_FALSE(list->trashAction());
     // The rows move and one folder's file leaves the list before the job gets on.
     list->foundItemsCntrl()->sortDataUsingDescriptors({{QStringLiteral("Path"), false}});

@@ -7,6 +7,11 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "results/QVSVColumnSessions.h"
+#include "results/ui/QVSVColumnsPanel.h"
+#include "results/ui/QVSVFoundListView.h"
+
+#include <QDialog>
+#include <QItemSelectionModel>
 #include "tests/screenshots/shots.h"
 
 #include <QCoreApplication>
@@ -31,7 +36,7 @@ struct ShotItem {
 class ResultWindowShot : public QWidget {
 public:
     ResultWindowShot(const std::vector<ShotItem>& items, bool sameSearch, bool uniqueSearch,
-                     const QVSVSortDescriptors& sort = {}, const QVariantList& columns = {})
+                     const QVSVSortDescriptors& sort = {}, const QVariantList& columns = {}, int selectedRow = -1)
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -100,12 +105,18 @@ public:
         }
         panel_.setShowWindowTerminated(true);
         panel_.updateProgressStatus();
+        if (selectedRow >= 0) {
+            // One selected row: the path pane shows where it lives.
+            QVSVFoundListView* list = panel_.outlets().list;
+            list->selectionModel()->select(list->model()->index(selectedRow, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
         QWidget* window = panel_.panel();
         window->hide();
         window->setParent(this, Qt::Widget);
         layout->addWidget(window);
         window->show();
-        resize(1000, 420);
+        resize(1000, selectedRow >= 0 ? 560 : 420);
     }
 
 private:
@@ -160,4 +171,44 @@ SORVANE_SCREENSHOT("result_window_by_location")
                                    {column_record_keys::position, int(i)}});
     return std::make_unique<ResultWindowShot>(kDuplicates, true, false,
                                               QVSVSortDescriptors{{QStringLiteral("Parent"), true}}, columns);
+}
+
+SORVANE_SCREENSHOT("result_window_path_pane")
+{
+    // The Path column chosen, one row selected: the pane under the list shows its folders.
+    QVariantList columns;
+    const std::vector<std::pair<QString, int>> shown = {{"DuplicateGroup", 70}, {"Check", 20}, {"Name", 170},
+                                                        {"Size", 80},           {"Path", 420}};
+    for (size_t i = 0; i < shown.size(); ++i)
+        columns.append(QVariantMap{{column_record_keys::identifier, shown[i].first},
+                                   {column_record_keys::width, shown[i].second},
+                                   {column_record_keys::position, int(i)}});
+    return std::make_unique<ResultWindowShot>(kDuplicates, true, false, QVSVSortDescriptors{}, columns, 1);
+}
+
+namespace {
+// The column chooser as the list opens it: the list's columns ticked.
+class ColumnChooserShot : public QWidget {
+public:
+    ColumnChooserShot()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        chooser_.showPanelWithDict({QVSVColumnSessions::defaultListViewSessions().value("1000").toList(), {}, this, {}});
+        QDialog* dialog = chooser_.panel();
+        dialog->hide();
+        dialog->setParent(this, Qt::Widget);
+        layout->addWidget(dialog);
+        dialog->show();
+        adjustSize();
+    }
+
+private:
+    QVSVColumnsPanel chooser_;
+};
+}  // namespace
+
+SORVANE_SCREENSHOT("column_chooser")
+{
+    return std::make_unique<ColumnChooserShot>();
 }

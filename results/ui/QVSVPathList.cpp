@@ -1,0 +1,368 @@
+#include "results/ui/QVSVPathList.h"
+
+#include "core/files/QVFileReferences.h"
+#include "core/files/QVVolumes.h"
+#include "core/ui/bridges/AESendEvent.h"
+#include "core/ui/state/FinderLabels.h"
+#include "core/ui/state/ResourceBundle.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/catalog.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/volumes.h"
+#include "results/ui/QVSVOpenWithMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSplitter>
+
+namespace {
+
+inline const QString kRevealKey = QStringLiteral("Path_Reveal");
+inline const QString kOpenKey = QStringLiteral("Path_Open");
+inline const QString kOpenWithKey = QStringLiteral("Open_With");
+inline const QString kBasketFromParentKey = QStringLiteral("Path_Basket_From_Parent");
+constexpr quint16 kInvisibleFlag = 0x4000;
+constexpr int kIndentStep = 16;
+constexpr int kIconSize = 16;
+
+QAction* itemWithTag(const QMenu* menu, int tag)
+{
+    for (QAction* item : menu->actions())
+        if (item->property("tag").isValid() && item->property("tag").toInt() == tag)
+            return item;
+    return nullptr;
+}
+
+// The row of one component, when its catalog information can be read.
+std::optional<PathComponentRow> rowForPath(const QString& path, const QString& name)
+{
+    const QString native = pl::nativePathFromVolumesPath(path);
+    pl::CatalogInfo info;
+    if (pl::getCatalogInfo(native, pl::kFSCatInfoFinderInfo, &info) != 0)
+        return std::nullopt;
+    PathComponentRow row;
+    row.name = name;
+    row.path = path;
+    row.isInvisible = (info.finderInfo.finderFlags & kInvisibleFlag) != 0;
+    row.label = info.finderInfo.finderFlags & 0x0E;
+    return row;
+}
+
+// Reports a reveal or an open the desktop did not take.
+void reportStatus(QWidget* window, qint16 status)
+{
+    if (status != 0)
+        QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(window, QString::number(status), QString(), {});
+}
+
+}  // namespace
+
+QVSVPathList::QVSVPathList(QListWidget* list, QSplitter* splitter, QObject* parent)
+    : QObject(parent), list_(list), splitView(splitter)
+{
+    list_->setItemDelegate(new QVSVPathImageAndTextCell(list_));
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setUniformItemSizes(true);
+    list_->setIconSize(QSize(kIconSize, kIconSize));
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { doubleClick(); });
+    cMenu_ = new QMenu(list_);
+    auto add = [this](int tag, const QString& key) {
+        QAction* item = cMenu_->addAction(pl::localizedString(key));
+        item->setProperty("tag", tag);
+        if (tag != kOpenWithTag)
+            connect(item, &QAction::triggered, this, [this, tag] { contextualMenuAction(tag); });
+        return item;
+    };
+    add(kRevealTag, kRevealKey);
+    add(kOpenTag, kOpenKey);
+    QAction* openWith = add(kOpenWithTag, kOpenWithKey);
+    cMenu_->addSeparator();
+    add(kBasketFromParentTag, kBasketFromParentKey);
+    openWMenu = std::make_unique<QVSVPathOpenWithOwner>(this);
+    openWith->setMenu(openWMenu->menu());
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        validateMenuItems();
+        cMenu_->popup(list_->viewport()->mapToGlobal(at));
+    });
+    if (splitView) {
+        // The found list keeps at least 116 points; the pane never shrinks below one row's height.
+        if (QWidget* above = splitView->widget(0))
+            above->setMinimumHeight(kMinimumListHeight);
+        list_->setMinimumHeight(kPaneLeastHeight - splitView->handleWidth());
+        splitView->setChildrenCollapsible(false);
+    }
+}
+
+QVSVPathList::~QVSVPathList() = default;
+
+QString QVSVPathList::currPath() const
+{
+    std::lock_guard guard(pathLock);
+    return currPath_;
+}
+
+void QVSVPathList::graphicPathWithStringPath(const QString& path)
+{
+    {
+        std::lock_guard guard(pathLock);
+        currPath_.clear();
+    }
+    pathArray_.clear();
+    if (path.isEmpty()) {
+        reloadTable();
+        return;
+    }
+    {
+        std::lock_guard guard(pathLock);
+        currPath_ = path;
+    }
+    const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString working = path;
+    bool onStartupVolume = true;
+    for (qsizetype i = components.size() - 1; i >= 0; --i) {
+        const QString& component = components.at(i);
+        if (i == 0 && component == QLatin1String("Volumes")) {
+            onStartupVolume = false;
+            continue;
+        }
+        if (const auto row = rowForPath(working, component)) {
+            pathArray_.prepend(*row);
+            working.truncate(working.lastIndexOf(QLatin1Char('/')));
+            if (working.isEmpty())
+                working = QStringLiteral("/");
+        }
+    }
+    if (onStartupVolume) {
+        const pl::MountTable table = pl::currentMountTable();
+        const QString name = table.startupVolume() ? table.startupVolume()->name : QStringLiteral("/");
+        if (const auto row = rowForPath(QStringLiteral("/"), name))
+            pathArray_.prepend(*row);
+    }
+    reloadTable();
+}
+
+void QVSVPathList::reloadTable()
+{
+    list_->clear();
+    for (qsizetype row = 0; row < pathArray_.size(); ++row) {
+        const PathComponentRow& component = pathArray_.at(row);
+        auto* item = new QListWidgetItem(pl::displayPath(component.name), list_);
+        const QString native = pl::nativePathFromVolumesPath(component.path);
+        item->setIcon(row == 0 ? QVVolumes().iconForItemPath(native)
+                               : QIcon(QPixmap::fromImage(QVVolumes().iconOfItem(
+                                     native, pl::makeFSRef(native), QSizeF(kIconSize, kIconSize)))));
+        item->setToolTip(pl::displayPath(native));
+        item->setData(QVSVPathImageAndTextCell::IndentRole, int(row));
+        item->setData(QVSVPathImageAndTextCell::LabelRole, component.label);
+        item->setData(QVSVPathImageAndTextCell::InvisibleRole, component.isInvisible);
+    }
+}
+
+QList<PathComponentRow> QVSVPathList::selectedRows() const
+{
+    QList<PathComponentRow> rows;
+    for (int row = 0; row < list_->count(); ++row)
+        if (list_->item(row)->isSelected() && row < pathArray_.size())
+            rows.append(pathArray_.at(row));
+    return rows;
+}
+
+QString QVSVPathList::path() const
+{
+    const QList<PathComponentRow> rows = selectedRows();
+    return rows.size() == 1 ? rows.front().path : QString();
+}
+
+bool QVSVPathList::selectedItemIsFolder() const
+{
+    const QList<PathComponentRow> rows = selectedRows();
+    if (rows.size() != 1)
+        return false;
+    return QVFileReferences().itemIsFolder(pl::nativePathFromVolumesPath(rows.front().path));
+}
+
+QWidget* QVSVPathList::panel() const
+{
+    return list_->window();
+}
+
+void QVSVPathList::revealInFinder()
+{
+    const QString target = path();
+    if (target.isEmpty())
+        return;
+    if (auto finder = AESendEvent::init())
+        reportStatus(panel(), finder->aeSendRevealRequestForPath(target));
+}
+
+void QVSVPathList::launchWithFinder()
+{
+    QStringList paths;
+    for (const PathComponentRow& row : selectedRows())
+        paths.append(row.path);
+    if (paths.isEmpty())
+        return;
+    if (auto finder = AESendEvent::init())
+        reportStatus(panel(), finder->finderLaunchItems(paths));
+}
+
+void QVSVPathList::contextualMenuAction(int tag)
+{
+    switch (tag) {
+    case kRevealTag:
+        revealInFinder();
+        break;
+    case kOpenTag:
+        launchWithFinder();
+        break;
+    default:
+        break;
+    }
+}
+
+void QVSVPathList::fileMenuAction(int tag)
+{
+    if (tag == -5)
+        launchWithFinder();
+    else if (tag == -4)
+        revealInFinder();
+}
+
+void QVSVPathList::validateMenuItems()
+{
+    const qsizetype selected = selectedRows().size();
+    for (QAction* item : cMenu_->actions()) {
+        if (item->isSeparator())
+            continue;
+        switch (item->property("tag").toInt()) {
+        case kRevealTag:
+            item->setEnabled(selected > 0);
+            break;
+        case kOpenTag:
+            item->setEnabled(selected == 1);
+            break;
+        case kOpenWithTag:
+            item->setEnabled(selected > 0 && !pathArray_.isEmpty());
+            break;
+        case kBasketFromParentTag:
+            // Location baskets are made by the basket column, which does not offer them yet.
+            item->setEnabled(false);
+            break;
+        default:
+            item->setEnabled(true);
+            break;
+        }
+    }
+}
+
+void QVSVPathList::updateFileMenuItems(QMenu* menu)
+{
+    if (!menu)
+        return;
+    const qsizetype selected = selectedRows().size();
+    for (const int tag : {-4, -5}) {
+        QAction* item = itemWithTag(menu, tag);
+        if (!item)
+            continue;
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        const bool enabled = tag == -4 ? selected == 1 : selected >= 1;
+        if (enabled)
+            connect(item, &QAction::triggered, this, [this, tag] { fileMenuAction(tag); });
+        item->setEnabled(enabled);
+    }
+}
+
+void QVSVPathList::windowWillClose()
+{
+    cMenu_->close();
+}
+
+// ---- the Open With owner of the pane ----
+
+QVSVPathOpenWithOwner::QVSVPathOpenWithOwner(QVSVPathList* pane) : pane_(pane)
+{
+    menu_ = QVSVOpenWithMenu::sharedControl().newMenuWithDelegate(this, pane->list());
+}
+
+QString QVSVPathOpenWithOwner::openWithPath() const
+{
+    const QString target = pane_->path();
+    return target.isEmpty() ? QString() : pl::nativePathFromVolumesPath(target);
+}
+
+QWidget* QVSVPathOpenWithOwner::openWithWindow() const
+{
+    return pane_->panel();
+}
+
+// ---- cells ----
+
+QSize QVSVPathImageAndTextCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setWidth(size.width() + kIndentStep * index.data(IndentRole).toInt() + 3);
+    size.setHeight(std::max(size.height(), kIconSize + 2));
+    return size;
+}
+
+void QVSVPathImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const int indent = index.data(IndentRole).toInt();
+    const int label = index.data(LabelRole).toInt();
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    // Selection first, across the row, as the list draws it.
+    QStyleOptionViewItem background = option;
+    background.text.clear();
+    background.icon = QIcon();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+
+    QRect frame = option.rect;
+    const int shift = kIndentStep * indent - (label > 0 ? 14 : 0);
+    frame.setLeft(frame.left() + std::max(0, shift));
+    const int iconWidth = kIconSize;
+    QRect imageRect(frame.left(), frame.top(), iconWidth + 3, frame.height());
+    if (label > 0) {
+        const QList<QColor> colours = SystemLabelColorWithKey(label, &ResourceBundle::mainBundle());
+        if (colours.size() >= 2) {
+            const QRect labelArea(frame.left(), frame.top(), iconWidth + 20, frame.height());
+            QRectF shape = selected ? QRectF(labelArea.left() - 3, frame.center().y() - 7.5, 16, 16)
+                                    : QRectF(frame.left() - 3, frame.top(), option.rect.right() - 2 - (frame.left() - 3),
+                                             frame.height());
+            QPainterPath rounded;
+            const qreal radius = std::min<qreal>(8, shape.height() / 2);
+            rounded.addRoundedRect(shape, radius, radius);
+            QLinearGradient shade(shape.center().x(), shape.top(), shape.center().x(), shape.top() + shape.height() * 2 / 3);
+            shade.setColorAt(0, colours.at(0));
+            shade.setColorAt(1, colours.at(1));
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->fillPath(rounded, shade);
+            painter->restore();
+            imageRect = QRect(labelArea.left() + iconWidth, frame.top(), 20, frame.height());
+        }
+    }
+    const QPixmap icon = cell.icon.pixmap(QSize(kIconSize, kIconSize));
+    painter->save();
+    painter->setOpacity(index.data(InvisibleRole).toBool() ? 0.5 : 1.0);
+    const int iconY = imageRect.top() + (imageRect.height() - kIconSize) / 2;
+    painter->drawPixmap(imageRect.left() + 1, iconY, icon);
+    painter->restore();
+    QRect textRect = frame;
+    textRect.setLeft(imageRect.right() + 1);
+    painter->save();
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                      option.fontMetrics.elidedText(cell.text, Qt::ElideMiddle, textRect.width()));
+    painter->restore();
+}

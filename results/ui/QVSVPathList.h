@@ -1,0 +1,96 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include "results/ui/QVSVOpenWithMenu.h"
+
+#include <memory>
+#include <mutex>
+
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QVSVPathList;
+
+// The pane's Open With submenu answers for the single selected row.
+class QVSVPathOpenWithOwner : public QVSVOpenWithOwner {
+public:
+    explicit QVSVPathOpenWithOwner(QVSVPathList* pane);
+    QString openWithPath() const override;
+    QWidget* openWithWindow() const override;
+    QMenu* menu() const { return menu_; }
+
+private:
+    QVSVPathList* pane_;
+    QMenu* menu_ = nullptr;
+};
+
+// One row of the path pane: a component of the shown path, from the volume down to the item.
+struct PathComponentRow {
+    QString name;          // as the file system stores it (a volume: its name)
+    QString path;          // the component's full path ("/Volumes/..." form, or native on the startup volume)
+    bool isInvisible = false;
+    int label = 0;         // Finder flags & 0x0E: twice the label index, 0 for none
+};
+
+// The path pane under the found list: where the one selected item lives, one row per component with
+// its icon, indented a step per level and drawn on its Finder label's colour. Its rows are revealed,
+// opened, opened with another application, or made into a location basket.
+class QVSVPathList : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumListHeight = 116;
+    static constexpr int kPaneLeastHeight = 29;
+    enum MenuTag { kRevealTag = 1, kOpenTag = 2, kOpenWithTag = 3, kBasketFromParentTag = 4 };
+
+    QVSVPathList(QListWidget* list, QSplitter* splitView, QObject* parent = nullptr);
+    ~QVSVPathList() override;
+    QMenu* openWithMenu() const { return openWMenu->menu(); }
+
+    void graphicPathWithStringPath(const QString& path);
+    QList<PathComponentRow> pathArray() const { return pathArray_; }
+    QString currPath() const;
+    // The path the user points at: the single selected row's, else empty.
+    QString path() const;
+    QList<PathComponentRow> selectedRows() const;
+    bool selectedItemIsFolder() const;
+    QWidget* panel() const;
+    QListWidget* list() const { return list_; }
+    QMenu* cMenu() const { return cMenu_; }
+
+    void revealInFinder();
+    void launchWithFinder();
+    void doubleClick() { launchWithFinder(); }
+    void contextualMenuAction(int tag);
+    void fileMenuAction(int tag);
+    // Updates the contextual menu's items for the rows selected now.
+    void validateMenuItems();
+    // The File menu's reveal (-4) and open (-5) items, aimed at the pane.
+    void updateFileMenuItems(QMenu* menu);
+    void windowWillClose();
+
+private:
+    void reloadTable();
+
+    QListWidget* list_;
+    QPointer<QSplitter> splitView;
+    QMenu* cMenu_ = nullptr;
+    std::unique_ptr<QVSVPathOpenWithOwner> openWMenu;
+    QList<PathComponentRow> pathArray_;
+    QString currPath_;
+    mutable std::recursive_mutex pathLock;
+};
+
+// Draws a row of the path pane: indented by its level, on its label's light-to-dark shape, its icon
+// at half opacity for an invisible component.
+class QVSVPathImageAndTextCell : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum Role { IndentRole = Qt::UserRole + 1, LabelRole, InvisibleRole };
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

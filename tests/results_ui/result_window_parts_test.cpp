@@ -1,0 +1,576 @@
+// The parts of a result window around its list: the column chooser and the column sets written back
+// from the header, drags of found items, opening items (double click, Open With), the path pane, the
+// toolbar and its search field, and the empty-folders report.
+#include "baskets/ui/QVSVBasketCntrl.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "platform/ui/finder.h"
+#include "platform/volumes.h"
+#include "results/QVSVApplications.h"
+#include "results/QVSVColumnChoice.h"
+#include "results/QVSVColumnSessions.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/QVSVFoundItemsPasteboard.h"
+#include "results/ResultPreferences.h"
+#include "results/ui/QVSVColumnsPanel.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVOpenWithMenu.h"
+#include "results/ui/QVSVPathList.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "results/ui/QVSVResultToolbar.h"
+#include "search_window/QVSVSearchRoad.h"
+#include "tests/common/answering_alerts.h"
+#include "tests/results/results_support.h"
+#include "ui_ResultPanel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace results_testing;
+
+namespace {
+
+QVariantMap record(const QString& identifier, double width, int position)
+{
+    return {{"identifier", identifier}, {"width", width}, {"position", position}};
+}
+
+QStringList identifiersOf(const QVariantList& columns)
+{
+    QStringList identifiers;
+    for (const QVariant& column : columns)
+        identifiers.append(column.toMap().value("identifier").toString());
+    return identifiers;
+}
+
+// A preferences object of the test's own, in force while the fixture lives.
+class WithPreferences {
+public:
+    WithPreferences()
+    {
+        prefs = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.result-window-test")}, nullptr);
+        SetGlobalPrefs(prefs.get());
+    }
+    ~WithPreferences() { SetGlobalPrefs(nullptr); }
+    std::unique_ptr<QVSVPreferences> prefs;
+};
+
+class ResultWindowPartsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto made = std::make_unique<AnsweringAlerts>();
+        presenter = made.get();
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
+        pl::setUrlOpener([this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        pl::setUrlOpener({});
+        QVSVApplications::setLauncher({});
+        QVSVResultList::setEmptyFoldersHandler({});
+        QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
+    }
+
+    // A real search's result in a real, shown and active result window, once the list is displayed.
+    std::unique_ptr<QVSVResultPanel> showSearch(const QVariantMap& criteria, const QString& root)
+    {
+        QObject window;
+        testing_support::QuietSearchDelegate progress;
+        SearchIntoModel run = runSearch(criteria, {testing_support::folderLocation(root)}, progress, window);
+        auto panel = std::make_unique<QVSVResultPanel>();
+        panel->showResult(run.info, std::move(run.engine));
+        panel->panel()->resize(1000, 640);
+        QApplication::setActiveWindow(panel->panel());
+        EXPECT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() > 0; }));
+        panel->setShowWindowTerminated(true);
+        return panel;
+    }
+
+    static void selectRows(QVSVResultPanel& panel, const QList<int>& rows)
+    {
+        QVSVFoundListView* list = panel.outlets().list;
+        list->clearSelection();
+        for (const int row : rows)
+            list->selectionModel()->select(list->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    static int rowOfPath(QVSVResultPanel& panel, const QString& nativePath)
+    {
+        QVSVFoundItemsModel* model = panel.resultList()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->itemAtRow(row)->nativePath() == nativePath)
+                return row;
+        return -1;
+    }
+
+    AnsweringAlerts* presenter = nullptr;
+    QList<QUrl> opened;
+    WithPreferences preferences;
+};
+
+// ---- the column chooser, through its check boxes and done button ----
+
+struct ChooserCase {
+    const char* name;
+    QVariantList shown;
+    QStringList toDisable;
+    QStringList clicks;          // check boxes clicked, in order
+    QStringList expectTicked;    // ticked when shown
+    bool expectMarkEnabled;
+    QString expectMarkChoice;    // the mark cell checked when shown
+    QVariantList expectAnswer;
+};
+
+TEST_F(ResultWindowPartsTest, TheColumnChooserAnswersWhatIsTickedKeepingWidthsOfKeptColumns)
+{
+    const QVariantList four = {record("DuplicateGroup", 95, 0), record("Check", 20, 1), record("Name", 240, 2),
+                               record("Size", 70, 3)};
+    const QVariantList five = {record("DuplicateGroup", 90, 0), record("Check", 20, 1), record("Name", 200, 2),
+                               record("Size", 80, 3), record("Kind", 150, 4)};
+    const QVariantList noMark = {record("Name", 210, 0), record("Size", 80, 1)};
+    const QVariantList threeNoMark = {record("DuplicateGroup", 95, 0), record("Name", 240, 1), record("Size", 70, 2)};
+    const ChooserCase cases[] = {
+        {"unchanged", four, {}, {}, {"DuplicateGroup", "Size", "CellMark", "Check"}, true, "Check", four},
+        {"mark asked for", noMark, {}, {"CellMark"}, {}, false, "Flag",
+         {record("Name", 210, 0), record("Flag", 20, 1), record("Size", 80, 2)}},
+        {"mark dropped", four, {}, {"CellMark"}, {"CellMark", "Check"}, true, "Check",
+         {record("DuplicateGroup", 95, 0), record("Name", 240, 1), record("Size", 70, 2)}},
+        {"path added", five, {}, {"Path"}, {"Check"}, true, "Check",
+         {record("DuplicateGroup", 90, 0), record("Check", 20, 1), record("Name", 200, 2), record("Size", 80, 3),
+          record("Kind", 150, 4), record("Path", 200, 5)}},
+        {"export disables marks", threeNoMark, {"Flag", "Check", "SorvaneLabel", "SystemLabel"}, {"CellMark"}, {},
+         false, "", threeNoMark},
+    };
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QVSVColumnsPanel chooser;
+    for (const ChooserCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantList answer;
+        bool answered = false;
+        chooser.showPanelWithDict({c.shown, [&](const QVariantList& columns) {
+                                       answer = columns;
+                                       answered = true;
+                                   },
+                                   &window, c.toDisable});
+        ASSERT_TRUE(chooser.panel()->isVisible());
+        EXPECT_EQ(chooser.panel()->windowModality(), Qt::WindowModal) << "a sheet on the list's window";
+        for (const QString& identifier : c.expectTicked)
+            EXPECT_TRUE(chooser.cell(identifier)->isChecked()) << identifier.toStdString();
+        EXPECT_EQ(chooser.cell("Flag")->isEnabled(), c.expectMarkEnabled);
+        if (!c.expectMarkChoice.isEmpty())
+            EXPECT_TRUE(chooser.cell(c.expectMarkChoice)->isChecked());
+        for (const QString& identifier : c.toDisable) {
+            EXPECT_FALSE(chooser.cell(identifier)->isEnabled()) << identifier.toStdString();
+            EXPECT_FALSE(chooser.cell(identifier)->isChecked()) << identifier.toStdString();
+        }
+        for (const QString& identifier : c.clicks)
+            QTest::mouseClick(chooser.cell(identifier), Qt::LeftButton, {}, QPoint(6, chooser.cell(identifier)->height() / 2));
+        if (!c.toDisable.isEmpty()) {
+            // Ticking "CellMark" offers the mark choice again, both of its cells.
+            EXPECT_TRUE(chooser.cell("Flag")->isEnabled());
+            EXPECT_TRUE(chooser.cell("Check")->isEnabled());
+            QTest::mouseClick(chooser.cell("CellMark"), Qt::LeftButton, {}, QPoint(6, chooser.cell("CellMark")->height() / 2));
+        }
+        QTest::mouseClick(chooser.panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(answer, c.expectAnswer) << identifiersOf(answer).join(",").toStdString();
+        EXPECT_FALSE(chooser.panel()->isVisible());
+    }
+    // The defaults of a second use are those of the first: a ticked column takes its own default again.
+    EXPECT_EQ(QVSVColumnChoice::answer({"Path"}, {}),
+              QVariantList({record("Name", 200, 0), record("Path", 200, 1)}));
+}
+
+// ---- widths and order written back from the header, and the chooser from the View menu ----
+
+TEST_F(ResultWindowPartsTest, HeaderDragsAndTheChooserAreWhatTheNextWindowShows)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> first = showSearch(duplicateCriteria(), root);
+    QVSVResultList* list = first->resultList();
+    QHeaderView* header = first->outlets().list->header();
+    const QStringList installed = list->model()->columnIdentifiers();
+    const int kind = int(installed.indexOf("Kind"));
+    const int size = int(installed.indexOf("Size"));
+    ASSERT_GE(kind, 0);
+    ASSERT_GE(size, 0);
+    // Resize "Size" by dragging its right edge 40 pixels.
+    const int sizeWidth = header->sectionSize(size);
+    const int edge = header->sectionViewportPosition(size) + sizeWidth - 1;
+    const int middleY = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, middleY));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 20, middleY));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 40, middleY));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, middleY));
+    ASSERT_EQ(header->sectionSize(size), sizeWidth + 40);
+    // Move "Kind" in front of "Size" by dragging its header.
+    const int kindMiddle = header->sectionViewportPosition(kind) + header->sectionSize(kind) / 2;
+    const int sizeLeft = header->sectionViewportPosition(size) + 4;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(kindMiddle, middleY));
+    for (int x = kindMiddle; x >= sizeLeft; x -= 10)
+        QTest::mouseMove(header->viewport(), QPoint(x, middleY));
+    QTest::mouseMove(header->viewport(), QPoint(sizeLeft, middleY));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(sizeLeft, middleY));
+    ASSERT_LT(header->visualIndex(kind), header->visualIndex(size));
+
+    const QVariantList stored = result_prefs::value(result_prefs::listViewSessions, {}).toMap().value("1000").toList();
+    QStringList storedOrder = identifiersOf(stored);
+    EXPECT_LT(storedOrder.indexOf("Kind"), storedOrder.indexOf("Size"));
+    for (int i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(stored.at(i).toMap().value("position").toInt(), i);
+    EXPECT_EQ(stored.at(int(storedOrder.indexOf("Size"))).toMap().value("width").toInt(), sizeWidth + 40);
+    EXPECT_EQ(result_prefs::value(result_prefs::listViewSessions, {}).toMap().keys(),
+              QVSVColumnSessions::defaultListViewSessions().keys())
+        << "only the session keys";
+
+    // View > Choose Columns... opens the chooser of the key window's list; Path is ticked there.
+    pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+    QVSVColumnsPanel* chooser = list->columnsPanel();
+    ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+    QTest::mouseClick(chooser->cell("Path"), Qt::LeftButton, {}, QPoint(6, chooser->cell("Path")->height() / 2));
+    QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    EXPECT_TRUE(list->model()->columnIdentifiers().contains("Path"));
+    const int pathColumn = list->model()->columnOf("Path");
+    const int row = rowOfPath(*first, root + "/a/one.txt");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list->model()->index(row, pathColumn).data().toString(), root + "/a/one.txt");
+
+    // A new window of the same kind of search shows the same widths and order, and the Path column.
+    std::unique_ptr<QVSVResultPanel> second = showSearch(duplicateCriteria(), root);
+    const QStringList shown = second->resultList()->model()->columnIdentifiers();
+    EXPECT_LT(shown.indexOf("Kind"), shown.indexOf("Size"));
+    EXPECT_TRUE(shown.contains("Path"));
+    EXPECT_EQ(second->outlets().list->header()->sectionSize(int(shown.indexOf("Size"))), sizeWidth + 40);
+}
+
+TEST_F(ResultWindowPartsTest, AColumnIsKeptWithinItsWidthLimits)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QHeaderView* header = panel->outlets().list->header();
+    const int group = panel->resultList()->model()->columnOf("DuplicateGroup");
+    ASSERT_EQ(group, 0);
+    const int edge = header->sectionViewportPosition(group) + header->sectionSize(group) - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, header->height() / 2));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 100, header->height() / 2));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 100, header->height() / 2));
+    EXPECT_EQ(header->sectionSize(group), 120) << "the group column is at most 120 wide";
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionSize(group) - 1, header->height() / 2));
+    QTest::mouseMove(header->viewport(), QPoint(5, header->height() / 2));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(5, header->height() / 2));
+    EXPECT_EQ(header->sectionSize(group), 30) << "and at least 30";
+}
+
+// ---- drags of found items ----
+
+TEST_F(ResultWindowPartsTest, ADragCarriesTheTokenTheIdsAndTheFilesAndOnlyOurDropsAreTaken)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                                   {"c/two.txt", QByteArray(50, 'y')}, {"d/two.txt", QByteArray(50, 'y')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QVSVFoundListView* view = panel->outlets().list;
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    selectRows(*panel, {0, 2});
+    // What the view hands to the drag: the model's data for the selected rows.
+    EXPECT_EQ(view->model()->supportedDragActions(), Qt::CopyAction | Qt::LinkAction) << "never a move";
+    std::unique_ptr<QMimeData> data(view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+    ASSERT_TRUE(data);
+    QList<quint64> ids;
+    ASSERT_TRUE(QVSVFoundItemsPasteboard::decode(data.get(), panel->windowId(), &ids));
+    EXPECT_EQ(ids, QList<quint64>({model->itemAtRow(0)->id(), model->itemAtRow(2)->id()}));
+    EXPECT_EQ(data->urls(), QList<QUrl>({QUrl::fromLocalFile(model->itemAtRow(0)->nativePath()),
+                                         QUrl::fromLocalFile(model->itemAtRow(2)->nativePath())}));
+    EXPECT_FALSE(QVSVFoundItemsPasteboard::decode(data.get(), panel->windowId() + 1, nullptr)) << "another window";
+    // The same ids under a token that is not this process's are refused.
+    QByteArray forged = data->data(QVSVFoundItemsPasteboard::kFoundItemsPboardType);
+    forged[10] = char(forged[10] ^ 0x5a);
+    QMimeData foreign;
+    foreign.setData(QVSVFoundItemsPasteboard::kFoundItemsPboardType, forged);
+    EXPECT_FALSE(QVSVFoundItemsPasteboard::decode(&foreign, panel->windowId(), nullptr));
+
+    // Dropped on a new manual basket of the column, the two items are in it.
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+    ASSERT_TRUE(column);
+    const int index = column->newManualBasket("Dropped");
+    ASSERT_GE(index, 0);
+    QListWidget* baskets = column->basketList();
+    const QPoint at = baskets->visualItemRect(baskets->item(index)).center();
+    auto drop = [&](const QMimeData* payload) {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, payload, Qt::LeftButton, {});
+        QApplication::sendEvent(baskets->viewport(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::LinkAction, payload, Qt::LeftButton, {});
+        QApplication::sendEvent(baskets->viewport(), &dropped);
+        return dropped.isAccepted();
+    };
+    EXPECT_FALSE(drop(&foreign));
+    EXPECT_TRUE(column->manualItemsAtIndex(index).empty());
+    EXPECT_TRUE(drop(data.get()));
+    EXPECT_EQ(column->manualItemsAtIndex(index).size(), 2u);
+
+    // Dropped on the toolbar's Trash, the dragged items go to the Trash without the options sheet.
+    QWidget* trash = panel->toolbar()->itemView(QVSVResultToolbar::kTrashTag);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(trash, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    const QString goneA = model->itemAtRow(0)->nativePath();
+    const QString goneB = model->itemAtRow(2)->nativePath();
+    QDropEvent onTrash(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(trash, &onTrash);
+    EXPECT_TRUE(onTrash.isAccepted());
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(goneA) && !QFileInfo::exists(goneB) && model->rowCount() == 2; }));
+}
+
+// ---- opening items ----
+
+TEST_F(ResultWindowPartsTest, ADoubleClickOnARowOpensTheSelectedItemsAndRevealShowsOne)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QVSVFoundListView* view = panel->outlets().list;
+    const int row = rowOfPath(*panel, root + "/b/one.txt");
+    ASSERT_GE(row, 0);
+    const QRect rect = view->visualRect(view->model()->index(row, view->model()->columnCount() - 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/b/one.txt")}));
+    // A double click below the rows opens nothing.
+    opened.clear();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, view->viewport()->height() - 4));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // The contextual menu's reveal: without a file manager on the bus the holding folder is opened.
+    selectRows(*panel, {row});
+    panel->resultList()->menuNeedsUpdate();
+    QMenu* menu = panel->resultList()->cMenu();
+    QAction* reveal = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->property("tag").toInt() == 2)
+            reveal = item;
+    ASSERT_TRUE(reveal && reveal->isEnabled());
+    reveal->trigger();
+    if (!pl::fileManagerAvailable())
+        EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/b")}));
+    // An item gone since the search gets a message, not silence.
+    QFile::remove(root + "/b/one.txt");
+    presenter->titles.clear();
+    reveal->trigger();
+    EXPECT_EQ(presenter->titles.size(), 1);
+}
+
+TEST_F(ResultWindowPartsTest, OpenWithListsTheDefaultAndTheAddedApplicationsAndLaunchesThroughTheDesktop)
+{
+    // Two applications of our own that open plain text, the first the default (mimeapps.list).
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + "/.local/share");
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config");
+    QDir().mkpath(data + "/applications");
+    QDir().mkpath(config);
+    for (const char* name : {"sorvane-reader", "sorvane-editor"}) {
+        testing_support::writeFile(data + "/applications/" + name + ".desktop",
+                                   QByteArray("[Desktop Entry]\nType=Application\nName=") + name
+                                       + "\nExec=/bin/false %U\nIcon=text-x-generic\nMimeType=text/plain;\n");
+    }
+    // The desktop's index of the types its applications open, as update-desktop-database writes it.
+    testing_support::writeFile(data + "/applications/mimeinfo.cache",
+                               "[MIME Cache]\ntext/plain=sorvane-reader.desktop;sorvane-editor.desktop;\n");
+    testing_support::writeFile(config + "/mimeapps.list",
+                               "[Default Applications]\ntext/plain=sorvane-reader.desktop\n");
+    QList<QPair<QString, QStringList>> launched;
+    QVSVApplications::setLauncher([&](const QString& id, const QStringList& uris, QString*) {
+        launched.append({id, uris});
+        return true;
+    });
+    const QString root = makeTree({{"a/note.txt", QByteArray("plain text\n")}, {"b/note.txt", QByteArray("plain text\n")}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    const int row = rowOfPath(*panel, root + "/a/note.txt");
+    ASSERT_GE(row, 0);
+    selectRows(*panel, {row});
+    QMenu* openWith = panel->resultList()->openWithMenu();
+    auto titles = [&] {
+        QStringList shown;
+        for (QAction* item : openWith->actions())
+            if (item->isVisible())
+                shown.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+        return shown;
+    };
+    emit openWith->aboutToShow();
+    ASSERT_EQ(titles(), QStringList({"sorvane-reader (default)", "-", pl::localizedString("Add")}));
+    openWith->actions().first()->trigger();
+    ASSERT_EQ(launched.size(), 1);
+    EXPECT_EQ(launched.front().first, QStringLiteral("sorvane-reader.desktop"));
+    EXPECT_EQ(launched.front().second, QStringList({QUrl::fromLocalFile(root + "/a/note.txt").toString()}));
+
+    // "Add..." offers the applications that open the file; the chosen one is kept under the default's id.
+    QStringList offered;
+    QVSVOpenWithMenu::sharedControl().setChooseApplication([&](QWidget*, const QList<QVSVApplication>& apps) {
+        for (const QVSVApplication& app : apps)
+            offered.append(app.id);
+        return QStringLiteral("sorvane-editor.desktop");
+    });
+    openWith->actions().last()->trigger();
+    QVSVOpenWithMenu::sharedControl().setChooseApplication({});
+    EXPECT_EQ(QSet<QString>(offered.begin(), offered.begin() + 2),
+              QSet<QString>({"sorvane-reader.desktop", "sorvane-editor.desktop"}))
+        << "the applications of the type come first";
+    EXPECT_EQ(result_prefs::value(QVSVOpenWithMenu::kCustomApplicationsKey, {}).toMap(),
+              QVariantMap({{"sorvane-reader.desktop", QStringList{"sorvane-editor.desktop"}}}));
+    emit openWith->aboutToShow();
+    EXPECT_EQ(titles(), QStringList({"sorvane-reader (default)", "-", "sorvane-editor", "-", pl::localizedString("Add")}));
+    // Adding it again says so and keeps one entry.
+    presenter->titles.clear();
+    QVSVOpenWithMenu::sharedControl().applicationChosen(panel->resultList(), "sorvane-editor.desktop");
+    EXPECT_EQ(presenter->titles, QStringList({pl::localizedString("AppAlreadySavedErr", "Errors")}));
+    EXPECT_EQ(QVSVOpenWithMenu::customAppsArray("sorvane-reader.desktop").size(), 1);
+    // The remove item of an added application takes it out again.
+    QAction* remove = nullptr;
+    for (QAction* item : openWith->actions())
+        if (item->text().startsWith(pl::localizedString("Remove_String")))
+            remove = item;
+    ASSERT_TRUE(remove);
+    remove->trigger();
+    EXPECT_TRUE(QVSVOpenWithMenu::customAppsArray("sorvane-reader.desktop").isEmpty());
+
+}
+
+// ---- the path pane ----
+
+TEST_F(ResultWindowPartsTest, ThePathPaneShowsEveryComponentFromTheVolumeDownToTheItem)
+{
+    const QString root = makeTree({{"deep/er/one.txt", QByteArray(100, 'x')}, {"two.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    const int row = rowOfPath(*panel, root + "/deep/er/one.txt");
+    ASSERT_GE(row, 0);
+    QVSVPathList* pane = panel->pathCntrl();
+    EXPECT_TRUE(pane->pathArray().isEmpty()) << "nothing selected, nothing shown";
+    QVSVFoundListView* view = panel->outlets().list;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(row, view->model()->columnCount() - 1)).center());
+    const QStringList components = QString(root + "/deep/er/one.txt").split('/', Qt::SkipEmptyParts);
+    const QList<PathComponentRow> rows = pane->pathArray();
+    ASSERT_EQ(rows.size(), components.size() + 1);
+    EXPECT_EQ(rows.front().path, QStringLiteral("/"));
+    EXPECT_EQ(rows.front().name, pl::currentMountTable().startupVolume()->name);
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        EXPECT_EQ(rows.at(i + 1).name, components.at(i));
+        EXPECT_EQ(pane->list()->item(int(i + 1))->data(QVSVPathImageAndTextCell::IndentRole).toInt(), i + 1);
+    }
+    EXPECT_EQ(rows.back().path, root + "/deep/er/one.txt");
+    EXPECT_EQ(pane->list()->count(), rows.size());
+    // A double click on a component opens it; two selected rows disable the contextual Open.
+    const QRect folderRow = pane->list()->visualItemRect(pane->list()->item(int(rows.size() - 2)));
+    QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {}, folderRow.center());
+    QTest::mouseDClick(pane->list()->viewport(), Qt::LeftButton, {}, folderRow.center());
+    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/deep/er")}));
+    pane->list()->item(1)->setSelected(true);
+    pane->validateMenuItems();
+    for (QAction* item : pane->cMenu()->actions()) {
+        if (item->property("tag").toInt() == QVSVPathList::kOpenTag)
+            EXPECT_FALSE(item->isEnabled());
+    }
+    // Two rows of the list selected: the pane is empty.
+    selectRows(*panel, {0, 1});
+    EXPECT_TRUE(pane->pathArray().isEmpty());
+}
+
+// ---- the toolbar and its search field ----
+
+TEST_F(ResultWindowPartsTest, TheToolbarFollowsTheActiveWindowAndItsSearchFindsByName)
+{
+    const QString root = makeTree({{"a/alpha.txt", QByteArray(100, 'x')}, {"b/beta.txt", QByteArray(100, 'x')},
+                                   {"c/gamma.txt", QByteArray(50, 'y')}, {"d/delta.txt", QByteArray(50, 'y')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QVSVResultToolbar* toolbar = panel->toolbar();
+    EXPECT_EQ(toolbar->toolbarIdentifiers(),
+              QStringList({"1", "2", "3", "space", "4", "flexibleSpace", "5", "space", "6", "7", "space", "8",
+                           "flexibleSpace", "9", "10", "11"}));
+    EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kTrashTag)->isEnabled());
+    EXPECT_FALSE(toolbar->itemView(QVSVResultToolbar::kBurnTag)->isEnabled()) << "burning is not offered yet";
+    EXPECT_FALSE(toolbar->itemView(QVSVResultToolbar::kExportTag)->isEnabled());
+    EXPECT_FALSE(toolbar->itemView(QVSVResultToolbar::kQuickLookTag)->isEnabled());
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_TRUE(waitUntil([&] { return !toolbar->itemView(QVSVResultToolbar::kTrashTag)->isEnabled(); }, 3000));
+    QApplication::setActiveWindow(panel->panel());
+    EXPECT_TRUE(waitUntil([&] { return toolbar->itemView(QVSVResultToolbar::kTrashTag)->isEnabled(); }, 3000));
+
+    // "Starts With" from the field's menu is stored and is the one match item checked.
+    QMenu* menu = toolbar->toolbarSearchMenu();
+    auto item = [&](int tag) {
+        for (QAction* entry : menu->actions())
+            if (entry->property("tag").toInt() == tag && !entry->isSeparator())
+                return entry;
+        return static_cast<QAction*>(nullptr);
+    };
+    item(2)->trigger();
+    const QVariantMap option = result_prefs::value(result_prefs::searchFoundItemsOption, {}).toMap();
+    EXPECT_EQ(option.value(result_prefs::searchFoundItemsChoice).toInt(), 2);
+    EXPECT_TRUE(item(2)->isChecked());
+    EXPECT_FALSE(item(1)->isChecked());
+    EXPECT_FALSE(item(4)->isChecked());
+    item(101)->trigger();
+    EXPECT_EQ(toolbar->toolbarSearchField()->placeholderText(), pl::localizedString("Create_Basket"));
+    item(100)->trigger();
+    EXPECT_EQ(toolbar->toolbarSearchField()->placeholderText(), pl::localizedString("Select_Item"));
+    EXPECT_FALSE(item(101)->isChecked());
+
+    // Typed in the field, a name selects its row alone and gives the list the focus.
+    QLineEdit* field = toolbar->toolbarSearchField();
+    field->setFocus();
+    QTest::keyClicks(field, "gam");
+    QTest::keyClick(field, Qt::Key_Return);
+    const QVSVFoundItemList selected = panel->outlets().list->selectedRows();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected.front()->name(), QStringLiteral("gamma.txt"));
+    EXPECT_TRUE(panel->outlets().list->hasFocus());
+}
+
+// ---- the empty-folders report ----
+
+TEST_F(ResultWindowPartsTest, FoldersLeftEmptyGoToTheSearchWindowHandler)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QWidget* from = nullptr;
+    QVariantMap info;
+    QVSVResultList::setEmptyFoldersHandler([&](QWidget* window, const QVariantMap& userInfo) {
+        from = window;
+        info = userInfo;
+    });
+    const QVariantMap report{{"emptiesPath", QStringList{root + "/a"}}, {"neastedEmptied", true}};
+    pl::NotificationCenter::defaultCenter().post(
+        "startFindEmptyFolders", QVariant::fromValue<qulonglong>(panel->resultList()->foundItemsCntrl()->handle()), report);
+    EXPECT_EQ(from, panel->panel());
+    EXPECT_EQ(info, report);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "engine/readers/QVExifImage.h"
 #include "engine/readers/QVSVSongTagController.h"
 #include "engine/records/TreeToCheck.h"
+#include "platform/catalog.h"
 #include "platform/launchservices.h"
 #include "platform/paths.h"
 #include "platform/mainthread.h"
@@ -418,6 +419,7 @@ void QVSVFoundItem::changeOtherInfoWithPath(const QString& newPath)
 QString QVSVFoundItem::path()
 {
     QString oldPath;
+    pl::FSRef lostRef;
     {
         std::lock_guard guard(lockOf(this));
         if (pathIsKept && !pathIsNative && path_.isEmpty())
@@ -439,13 +441,53 @@ QString QVSVFoundItem::path()
             return path;
         }
         oldPath = pathIsKept ? keptPath() : pl::volumesPathFromNativePath(fsRef.path());
-        // A file reference cannot be turned back into a path here: an item no longer at its path is gone.
-        path_.clear();
-        pathIsNative = false;
-        pathIsKept = true;
+        lostRef = fsRef;
     }
+    // Renamed in its folder: the folder still holds the same file under another name.
+    const pl::FSRef found = renamedInFolder(lostRef);
+    if (found.valid) {
+        setNewValues(found);
+        return path();
+    }
+    bool foundMeanwhile = false;
+    {
+        std::lock_guard guard(lockOf(this));
+        foundMeanwhile = !(fsRef == lostRef) || fsRef.nativePath != lostRef.nativePath;
+        if (!foundMeanwhile) {
+            path_.clear();
+            pathIsNative = false;
+            pathIsKept = true;
+        }
+    }
+    if (foundMeanwhile)
+        return path();
     QVSVFoundItemServices::current().showPathError(oldPath);
     return QString();
+}
+
+pl::FSRef QVSVFoundItem::renamedInFolder(const pl::FSRef& lost)
+{
+    const QString native = lost.path();
+    const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    pl::DirectoryReader folder;
+    if (folder.open(slash == 0 ? QStringLiteral("/") : native.left(slash)) != 0 || folder.device() != lost.device)
+        return {};
+    std::vector<pl::DirectoryReader::Entry> entries;
+    int status = 0;
+    do {
+        entries.clear();
+        status = folder.readBulk(256, pl::kFSCatInfoNodeID, &entries);
+        for (const pl::DirectoryReader::Entry& entry : entries) {
+            if (entry.info.nodeID != lost.inode)
+                continue;
+            const pl::FSRef ref = pl::makeFSRef(native.left(slash + 1) + pl::decodeNativePath(entry.name));
+            if (ref.valid && ref.device == lost.device && ref.inode == lost.inode)
+                return ref;
+        }
+    } while (status == 0);
+    return {};
 }
 
 QString QVSVFoundItem::nativePath()

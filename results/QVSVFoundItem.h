@@ -182,6 +182,8 @@ private:
     // rather than kept a second time.
     bool pathIsNative = false;
     QString keptPath() const { return pathIsNative ? fsRef.path() : path_; }
+    // The same file under another name in the folder the reference names; invalid when there is none.
+    static pl::FSRef renamedInFolder(const pl::FSRef& lost);
     QString kind_;
     bool kindIsKept = false;
     QString extension_;

@@ -1,6 +1,5 @@
 #include "results/ui/QVSVPathList.h"
 
-#include "core/files/QVFileReferences.h"
 #include "core/files/QVVolumes.h"
 #include "core/ui/bridges/AESendEvent.h"
 #include "core/ui/state/FinderLabels.h"
@@ -102,12 +101,6 @@ QVSVPathList::QVSVPathList(QListWidget* list, QSplitter* splitter, QObject* pare
 
 QVSVPathList::~QVSVPathList() = default;
 
-QString QVSVPathList::currPath() const
-{
-    std::lock_guard guard(pathLock);
-    return currPath_;
-}
-
 void QVSVPathList::graphicPathWithStringPath(const QString& path)
 {
     {
@@ -178,14 +171,6 @@ QString QVSVPathList::path() const
 {
     const QList<PathComponentRow> rows = selectedRows();
     return rows.size() == 1 ? rows.front().path : QString();
-}
-
-bool QVSVPathList::selectedItemIsFolder() const
-{
-    const QList<PathComponentRow> rows = selectedRows();
-    if (rows.size() != 1)
-        return false;
-    return QVFileReferences().itemIsFolder(pl::nativePathFromVolumesPath(rows.front().path));
 }
 
 QWidget* QVSVPathList::panel() const

@@ -52,11 +52,9 @@ public:
 
     void graphicPathWithStringPath(const QString& path);
     QList<PathComponentRow> pathArray() const { return pathArray_; }
-    QString currPath() const;
     // The path the user points at: the single selected row's, else empty.
     QString path() const;
     QList<PathComponentRow> selectedRows() const;
-    bool selectedItemIsFolder() const;
     QWidget* panel() const;
     QListWidget* list() const { return list_; }
     QMenu* cMenu() const { return cMenu_; }

@@ -643,8 +643,11 @@ void QVSVResultList::setupResultMenu(QMenu* menu)
         const bool shown = flagColumnIsInstalled();
         flag->setVisible(shown);
         const qsizetype index = items.indexOf(flag);
-        if (index + 1 < items.size())
+        if (index + 1 < items.size()) {
+            // The second flag item has no command of this list.
             items.at(index + 1)->setVisible(shown);
+            items.at(index + 1)->setEnabled(false);
+        }
         disconnect(flag, &QAction::triggered, nullptr, nullptr);
         connect(flag, &QAction::triggered, this, &QVSVResultList::markAsFlagged);
         flag->setEnabled(shown && state.selectedCount > 0);

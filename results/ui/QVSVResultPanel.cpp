@@ -151,11 +151,6 @@ QWidget* QVSVResultPanel::panel() const
     return panel_;
 }
 
-bool QVSVResultPanel::windowIsActive() const
-{
-    return panel_ && panel_->isActiveWindow();
-}
-
 QString QVSVResultPanel::windowName(bool sameSearch, bool uniqueSearch, bool isIncomplete, bool isCustomEmptyFolders)
 {
     QString key;

@@ -47,8 +47,7 @@ public:
     Ui::ResultPanel& outlets() { return *ui_; }
     QVSVPathList* pathCntrl() const { return pathList_.get(); }
     QVSVResultToolbar* toolbar() const { return toolbar_; }
-    // The window is the active one: its toolbar items are enabled only then.
-    bool windowIsActive() const;
+
 
     // ---- QVSVResultWindowLink ----
     pl::HandleId windowId() const override { return selfHandle; }

@@ -501,6 +501,23 @@ TEST_F(ResultWindowPartsTest, ThePathPaneShowsEveryComponentFromTheVolumeDownToT
     EXPECT_TRUE(pane->pathArray().isEmpty());
 }
 
+TEST_F(ResultWindowPartsTest, AnItemRenamedInItsFolderIsShownUnderItsNewNameAndOneGoneSaysSo)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    const int renamedRow = rowOfPath(*panel, root + "/a/one.txt");
+    const int goneRow = rowOfPath(*panel, root + "/b/one.txt");
+    ASSERT_GE(renamedRow, 0);
+    ASSERT_GE(goneRow, 0);
+    ASSERT_TRUE(QFile::rename(root + "/a/one.txt", root + "/a/renamed.txt"));
+    ASSERT_TRUE(QFile::remove(root + "/b/one.txt"));
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    const QVSVFoundItemPtr renamed = model->itemAtRow(renamedRow);
+    EXPECT_EQ(renamed->path(), root + "/a/renamed.txt");
+    EXPECT_EQ(renamed->name(), QStringLiteral("renamed.txt"));
+    EXPECT_TRUE(model->itemAtRow(goneRow)->path().isEmpty());
+}
+
 // ---- the toolbar and its search field ----
 
 TEST_F(ResultWindowPartsTest, TheToolbarFollowsTheActiveWindowAndItsSearchFindsByName)

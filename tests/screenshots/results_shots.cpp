@@ -9,6 +9,7 @@
 #include "results/QVSVColumnSessions.h"
 #include "results/ui/QVSVColumnsPanel.h"
 #include "results/ui/QVSVFoundListView.h"
+#include "ui_ResultPanel.h"
 
 #include <QDialog>
 #include <QItemSelectionModel>

@@ -107,7 +107,16 @@ public:
         panel_.setShowWindowTerminated(true);
         panel_.updateProgressStatus();
         if (selectedRow >= 0) {
-            // One selected row: the path pane shows where it lives.
+            // One selected row: the path pane shows where it lives (once the baskets are filled, whose
+            // end shows the list again).
+            waited.restart();
+            while (!(panel_.basketCntrl()->basketsCurrJobs() && panel_.basketCntrl()->jobDidTerminate())
+                   && waited.elapsed() < 10000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                QThread::msleep(2);
+            }
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QVSVFoundListView* list = panel_.outlets().list;
             list->selectionModel()->select(list->model()->index(selectedRow, 0),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

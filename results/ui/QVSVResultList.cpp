@@ -29,6 +29,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 inline const QString kItemsInListKey = QStringLiteral("Items_in_list");
@@ -61,13 +63,6 @@ bool onMainThread()
     return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-void onMainAndWait(const std::function<void()>& fn)
-{
-    if (onMainThread())
-        fn();
-    else
-        pl::performOnMainThreadAndWait(fn);
-}
 
 QString formattedNumber(double number)
 {
@@ -104,6 +99,7 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
     pl::NotificationCenter::defaultCenter().addObserver(this, result_prefs::optionListGroupViewDidChange,
                                                         pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { optionListGroupViewChanged(); });
+    itemsModel->setPackageSizeWanted([this](QVSVFoundItemId id) { packageSizeWanted(id); });
     connect(itemsModel.get(), &QVSVFoundItemsModel::userFlagChanged, this, [this] {
         if (!descriptors.empty() && (descriptors.front().key == QLatin1String("Flag")
                                      || descriptors.front().key == QLatin1String("Check")))
@@ -113,10 +109,13 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
 
 QVSVResultList::~QVSVResultList()
 {
-    // A move job still running ends first; what it reports then starts no removal.
+    // A move job still running ends first; what it reports then starts no removal. The workers joined
+    // below may be waiting on the main thread, which is here: their waits are called off first.
     windowWillClose_ = true;
+    controller->stopMainThreadWaits();
     actions_.reset();
     folderSizes_.reset();
+    packageSizes_.reset();
     if (sortThread.joinable())
         sortThread.join();
     if (removeThread.joinable())
@@ -155,6 +154,8 @@ void QVSVResultList::windowWillClose()
     // The folder job ends after the folder it is on; the list waits for it when it goes.
     if (folderSizes_)
         folderSizes_->stop();
+    if (packageSizes_)
+        packageSizes_->stop();
     controller->windowWillClose();
 }
 
@@ -162,7 +163,7 @@ void QVSVResultList::windowWillClose()
 
 void QVSVResultList::startToDisplayData()
 {
-    onMainAndWait([this] {
+    controller->runOnMainAndWait([this] {
         canSelect_ = true;
         listView->clearSelection();
         currGroupInfo.clear();
@@ -187,7 +188,7 @@ void QVSVResultList::sortData()
         }
         controller->sortDataUsingDescriptors(descriptors);
     }
-    onMainAndWait([this] {
+    controller->runOnMainAndWait([this] {
         itemsModel->reload();
         installHeader();
     });
@@ -195,7 +196,7 @@ void QVSVResultList::sortData()
 
 void QVSVResultList::restoreHeaderListIfNeeded()
 {
-    onMainAndWait([this] {
+    controller->runOnMainAndWait([this] {
         if (oldSortDescriptors) {
             descriptors = *oldSortDescriptors;
             oldSortDescriptors.reset();
@@ -206,18 +207,18 @@ void QVSVResultList::restoreHeaderListIfNeeded()
 
 void QVSVResultList::endToDisplayData()
 {
-    onMainAndWait([this] { listView->scrollToTop(); });
+    controller->runOnMainAndWait([this] { listView->scrollToTop(); });
 }
 
 void QVSVResultList::deselectAll()
 {
-    onMainAndWait([this] { listView->clearSelection(); });
+    controller->runOnMainAndWait([this] { listView->clearSelection(); });
 }
 
 void QVSVResultList::installInfoTimer(const QString& messageKey)
 {
     if (panel)
-        onMainAndWait([this, messageKey] { panel->installInfoTimer(messageKey); });
+        controller->runOnMainAndWait([this, messageKey] { panel->installInfoTimer(messageKey); });
 }
 
 // ---- sorting ----
@@ -664,6 +665,41 @@ void QVSVResultList::folderSizesEnded(bool stopped)
     if (stopped && panel)
         panel->installInfoTimer(kCalcFolderRemovedKey);
     emit folderSizesDidEnd();
+}
+
+void QVSVResultList::packageSizeWanted(QVSVFoundItemId id)
+{
+    if (windowWillClose_ || packageSizesAsked_.contains(id))
+        return;
+    const QVSVFoundItemPtr item = controller->itemWithId(id);
+    if (!item)
+        return;
+    packageSizesAsked_.insert(id);
+    packageSizesWaiting_.append({id, item->nativePath()});
+    if (!packageSizes_) {
+        auto measure = [](const QString& path) { return quint64(QVSVFoundItemServices::current().folderSize(path)); };
+        auto apply = [this](QVSVFoundItemId measured, quint64 size) {
+            if (QVSVFoundItemPtr found = controller->itemWithId(measured))
+                found->setPackageSize(size);
+        };
+        packageSizes_ = std::make_unique<QVSVFolderSizeJob>(measure, apply);
+        connect(packageSizes_.get(), &QVSVFolderSizeJob::finished, this, [this] {
+            if (windowWillClose_)
+                return;
+            itemsModel->sizesChanged();
+            startPackageSizes();
+        });
+    }
+    // Asked while a cell is painted: the job starts after the paint.
+    QMetaObject::invokeMethod(this, &QVSVResultList::startPackageSizes, Qt::QueuedConnection);
+}
+
+void QVSVResultList::startPackageSizes()
+{
+    if (windowWillClose_ || !packageSizes_ || packageSizes_->isRunning() || packageSizesWaiting_.isEmpty())
+        return;
+    const int count = int(packageSizesWaiting_.size());
+    packageSizes_->start(std::exchange(packageSizesWaiting_, {}), count);
 }
 
 void QVSVResultList::abortJobAction()

@@ -1,9 +1,11 @@
 #pragma once
 #include "results/QVSVFoundItemsController.h"
+#include "results/QVSVFolderSizeJob.h"
 #include "results/QVSVFoundItemsModel.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <atomic>
 #include <functional>
@@ -13,7 +15,6 @@
 class QLabel;
 class QMenu;
 class QTimer;
-class QVSVFolderSizeJob;
 class QVSVFoundListView;
 class QVSVResultListActions;
 class QVSVResultPanel;
@@ -101,6 +102,8 @@ public:
     // The stop button while sizes are measured: the preference goes off in every window.
     void abortJobAction();
     QVSVFolderSizeJob* folderSizeJob() const { return folderSizes_.get(); }
+    // Packages whose size a cell asked for are measured by a worker, never while painting.
+    QVSVFolderSizeJob* packageSizeJob() const { return packageSizes_.get(); }
     // A job of the move engine runs, or gone items wait to be dropped.
     bool actionsAreBusy() const;
     // Drops the gone items from the list, groups and baskets on a worker thread; false (nothing done)
@@ -119,6 +122,8 @@ private:
     bool moveToChosenFolder(const QVSVFoundItemList& items, const QString& infoKey);
     void updateFolderSizeProgress();
     void folderSizesEnded(bool stopped);
+    void packageSizeWanted(QVSVFoundItemId id);
+    void startPackageSizes();
 
     QPointer<QVSVResultPanel> panel;
     QVSVFoundListView* listView;
@@ -136,6 +141,9 @@ private:
     AskMoveLocation askMoveLocation_;
     std::unique_ptr<QVSVFolderSizeJob> folderSizes_;
     QTimer* folderSizeTimer_ = nullptr;
+    std::unique_ptr<QVSVFolderSizeJob> packageSizes_;
+    QSet<QVSVFoundItemId> packageSizesAsked_;
+    QList<QVSVFolderSizeJob::Entry> packageSizesWaiting_;
     bool sizeHasActivated_ = false;
     bool columnsChanging = false;
     std::atomic<bool> windowWillClose_{false};

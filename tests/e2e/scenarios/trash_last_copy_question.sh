@@ -8,11 +8,11 @@ for i in 1 2; do
   head -c $((3000 + i * 100)) /dev/urandom >"$folder/pic$i.jpg"
   cp "$folder/pic$i.jpg" "$folder/copies/pic$i.jpg"
 done
-contents() { find "$@" -type f -exec sha256sum {} + 2>/dev/null | awk '{ print $1 }' | sort; }
+contents() { find "$@" -type f -exec sha256sum {} + 2>/dev/null | awk '{ print $1 }' | sort -u; }
 contents "$folder" >"$E2E_DIR/before.txt"
 # Every content of the folder is still in the folder or in the Trash.
 nothing_lost() {
-  contents "$folder" "$XDG_DATA_HOME/Trash/files" | sort -u >"$E2E_DIR/now.txt"
+  contents "$folder" "$XDG_DATA_HOME/Trash/files" >"$E2E_DIR/now.txt"
   comm -23 "$E2E_DIR/before.txt" "$E2E_DIR/now.txt" | grep -q . && e2e_fail "a file was lost: $(comm -23 "$E2E_DIR/before.txt" "$E2E_DIR/now.txt")"
   return 0
 }
@@ -23,8 +23,8 @@ mkdir -p "$XDG_CONFIG_HOME/Sorvane"
 cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict><key>Open Getting Started Panel</key><false/><key>Write Log</key><false/>
-<key>Security Trash</key><integer>1</integer></dict></plist>
+<plist version="1.0"><dict><key>Open Getting Started Panel</key><false/><key>Open Result Tip Panel</key><false/>
+<key>Write Log</key><false/><key>Security Trash</key><integer>1</integer></dict></plist>
 PLIST
 e2e_start_app
 search=$(e2e_wait_window '^Search$' 30)
@@ -52,11 +52,9 @@ done
 result=$(e2e_wait_window '^Duplicates' 60)
 e2e_wait_for 20 _e2e_selected_row "$result" || e2e_fail "the result window shows no basket"
 
-# The list, right of the basket column: its rows, below the header.
-read -r _ _ result_width result_height < <(e2e_geometry "$result")
-E2E_ROWS_X=$((190 + (result_width - 190) / 3))
-row_y() { echo $((E2E_ROW0_Y + $1 * E2E_ROW_HEIGHT)); }
-E2E_ROW0_Y=${E2E_ROW0_Y:-66} E2E_ROW_HEIGHT=${E2E_ROW_HEIGHT:-22}
+# The list, right of the basket column: its rows (18 pixels high) below the header, on the Name column.
+E2E_ROWS_X=400
+row_y() { echo $((48 + $1 * 18)); }
 
 _question() { _e2e_has_window '^Sorvane$'; }
 _no_question() { ! _e2e_has_window '^Sorvane$'; }
@@ -70,14 +68,14 @@ trash_selection() {
 }
 
 # 1. A whole group: its first row, then Shift and its last row; Delete; Continue. The first copy goes at
-#    once, the second brings the question. The progress sheet comes up under it; the question keeps the
-#    keyboard, and Return (Keep) answers it.
+#    gathered, the second brings the question, on the progress sheet that comes up with it; the question
+#    has the keyboard, and Return (Keep) answers it: one copy goes, the other stays.
 e2e_click "$result" "$E2E_ROWS_X" "$(row_y 0)"
 xdotool keydown shift; e2e_click "$result" "$E2E_ROWS_X" "$(row_y 1)"; xdotool keyup shift
 trash_selection
 e2e_wait_for 15 _question || e2e_fail "no last-member question came"
 question=$(_e2e_windows '^Sorvane$' | tail -n 1)
-e2e_wait_for 5 false || true   # the sheet comes up after half a second
+e2e_wait_for 10 _sheet || e2e_fail "no progress sheet under the question"
 e2e_wait_focused "$question" 10
 e2e_screenshot question_in_front
 xdotool key --clearmodifiers Return

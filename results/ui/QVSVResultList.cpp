@@ -399,7 +399,7 @@ void QVSVResultList::groupInfoForGroupId()
                 const QVSVFoundItemPtr item = itemsModel->itemAtRow(row);
                 if (item && item->groupCount() == currSelectedGroup_) {
                     ++members;
-                    size += item->noFolderSize();
+                    size += shownNoFolderSize(*item);
                 }
             }
             currGroupInfo = FillPlaceholders(pl::localizedString(kGroupInfoKey),
@@ -412,7 +412,7 @@ void QVSVResultList::groupInfoForGroupId()
     } else {
         quint64 size = 0;
         for (const QVSVFoundItemPtr& item : selected)
-            size += item->noFolderSize();
+            size += shownNoFolderSize(*item);
         listText = FillPlaceholders(pl::localizedString(kSelectedItemsInfoKey),
                                     {formattedNumber(double(selected.size())), formattedSize(size), formattedNumber(count)});
     }
@@ -667,6 +667,17 @@ void QVSVResultList::folderSizesEnded(bool stopped)
     emit folderSizesDidEnd();
 }
 
+quint64 QVSVResultList::shownNoFolderSize(QVSVFoundItem& item)
+{
+    // A package is never walked for the information line: it counts once its worker has measured it.
+    uint64_t bytes = 0;
+    if (item.isPackage() && !QVSVFoundItemServices::current().calculateFolderSize() && !item.sizeIfKnown(&bytes)) {
+        packageSizeWanted(item.id());
+        return 0;
+    }
+    return item.noFolderSize();
+}
+
 void QVSVResultList::packageSizeWanted(QVSVFoundItemId id)
 {
     if (windowWillClose_ || packageSizesAsked_.contains(id))
@@ -687,6 +698,9 @@ void QVSVResultList::packageSizeWanted(QVSVFoundItemId id)
             if (windowWillClose_)
                 return;
             itemsModel->sizesChanged();
+            oldCurrSelectedGroup = -1;  // the group's total is counted again with the sizes now known
+            groupInfoForGroupId();
+            oldCurrSelectedGroup = currSelectedGroup_;
             startPackageSizes();
         });
     }

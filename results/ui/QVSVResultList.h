@@ -123,6 +123,7 @@ private:
     void updateFolderSizeProgress();
     void folderSizesEnded(bool stopped);
     void packageSizeWanted(QVSVFoundItemId id);
+    quint64 shownNoFolderSize(QVSVFoundItem& item);
     void startPackageSizes();
 
     QPointer<QVSVResultPanel> panel;

@@ -191,6 +191,19 @@ TEST_F(TrashQuestionsTest, StopWhileAQuestionWaitsAnswersItStopAndEndsTheJob)
     EXPECT_EQ(list->model()->rowCount(), 4);
 }
 
+TEST_F(TrashQuestionsTest, EscapeOnTheSheetIsItsStopButton)
+{
+    ASSERT_NO_FATAL_FAILURE(showTwoPairs());
+    ASSERT_NO_FATAL_FAILURE(trashBothGroupsThroughTheKeys());
+    ASSERT_NE(waitForQuestion(), nullptr);
+    ASSERT_TRUE(sheet()->isVisible());
+    QTest::keyClick(sheet()->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !actions->isBusy(); }, 10000));
+    EXPECT_TRUE(actions->moveDel()->lastResult().stopped);
+    EXPECT_EQ(actions->alerts()->openQuestion(), nullptr);
+    EXPECT_EQ(filesLeft({"a/one.txt", "b/one.txt", "c/two.bin", "d/two.bin"}), 4);
+}
+
 TEST_F(TrashQuestionsTest, QuittingWhileAQuestionWaitsStopsTheJobAndAnswersIt)
 {
     ASSERT_NO_FATAL_FAILURE(showTwoPairs());

@@ -180,21 +180,85 @@ QVSVMoveSettings QVSVMoveSettings::fromPreferences()
     return settings;
 }
 
+namespace {
+
+// The engines of the process, touched on the main thread only.
+QList<QVSVMoveToTrash*>& liveEngines()
+{
+    static QList<QVSVMoveToTrash*> engines;
+    return engines;
+}
+
+bool quittingNow = false;  // the jobs that complete while every job is stopped show no alert
+
+}  // namespace
+
 QVSVMoveToTrash::QVSVMoveToTrash(QObject* parent) : QObject(parent)
 {
     progressTimer_.setInterval(kProgressIntervalMs);
     connect(&progressTimer_, &QTimer::timeout, this, &QVSVMoveToTrash::tick);
+    liveEngines().append(this);
 }
 
 QVSVMoveToTrash::~QVSVMoveToTrash()
 {
+    liveEngines().removeOne(this);
+    // The worker waits for nothing of the main thread once its questions are answered "stop", so it
+    // can be joined here: it ends after the item it is on. The questions' window may be gone already
+    // (it takes its boxes with it).
     wasStopped_ = true;
-    // A question the worker waits for can no longer be answered: the worker gets the fallbacks.
     questions_ = nullptr;
-    if (thread_) {
-        while (!thread_->wait(10))
-            QCoreApplication::processEvents();
+    answerPendingWithStop();
+    if (thread_)
+        thread_->wait();
+}
+
+void QVSVMoveToTrash::stopAction()
+{
+    wasStopped_ = true;
+    answerPendingWithStop();
+    if (questions_)
+        questions_->withdrawQuestions();
+}
+
+void QVSVMoveToTrash::answerPendingWithStop()
+{
+    QList<std::shared_ptr<PendingQuestion>> pending;
+    {
+        std::lock_guard guard(questionsLock_);
+        pending = pendingQuestions_;
     }
+    for (const std::shared_ptr<PendingQuestion>& question : std::as_const(pending))
+        question->finish({});
+}
+
+void QVSVMoveToTrash::stopEveryJob()
+{
+    quittingNow = true;
+    for (QVSVMoveToTrash* engine : std::as_const(liveEngines()))
+        if (engine->busy_)
+            engine->stopAction();
+    // The ticks complete the jobs; a stopped job ends after its current item.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (!anyJobRunning())
+            loop.quit();
+    });
+    if (anyJobRunning()) {
+        poll.start();
+        loop.exec();
+    }
+    quittingNow = false;
+}
+
+bool QVSVMoveToTrash::anyJobRunning()
+{
+    for (const QVSVMoveToTrash* engine : std::as_const(liveEngines()))
+        if (engine->busy_)
+            return true;
+    return false;
 }
 
 void QVSVMoveToTrash::startJob(Job job, int mode, std::function<void()> body)
@@ -222,6 +286,8 @@ void QVSVMoveToTrash::startJob(Job job, int mode, std::function<void()> body)
         thread_->wait();
     thread_.reset(QThread::create([this, body = std::move(body)] {
         body();
+        if (wasStopped_)
+            result_.stopped = true;  // also a stop at a question asked before any pass
         FileOps::step(kStepJobEnd);
         running_ = false;
         QMetaObject::invokeMethod(this, &QVSVMoveToTrash::tick, Qt::QueuedConnection);
@@ -346,7 +412,7 @@ void QVSVMoveToTrash::complete()
     }
 
     busy_ = false;
-    if (questions_) {
+    if (questions_ && !quittingNow) {
         if (!result.stopDescription.isEmpty())
             questions_->showStopExecutionError(result.stopDescription);
         if (!result.stopped) {
@@ -396,23 +462,61 @@ void QVSVMoveToTrash::failErrno(int error, const QString& path)
     fail(kind, path);
 }
 
-bool QVSVMoveToTrash::askOnMain(bool (QVSVMoveQuestions::*question)(), bool fallback)
+void QVSVMoveToTrash::PendingQuestion::finish(QVSVMoveQuestions::SecurityAnswer value)
 {
-    bool answer = fallback;
-    QMetaObject::invokeMethod(this, [this, question, &answer] {
-        if (questions_)
-            answer = (questions_->*question)();
-    }, Qt::BlockingQueuedConnection);
+    {
+        std::lock_guard guard(lock);
+        if (done)
+            return;
+        done = true;
+        answer = value;
+    }
+    answered.notify_all();
+}
+
+QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::PendingQuestion::wait()
+{
+    std::unique_lock guard(lock);
+    answered.wait(guard, [this] { return done; });
     return answer;
 }
 
-QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::askSecurityOnMain(const QString& name, int group)
+QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::askOnMain(Question question, const QString& name, int group)
 {
-    QVSVMoveQuestions::SecurityAnswer answer;  // without anyone to ask, the last member stays
-    QMetaObject::invokeMethod(this, [this, &answer, &name, group] {
-        if (questions_)
-            answer = questions_->askSecurity(name, group);
-    }, Qt::BlockingQueuedConnection);
+    auto pending = std::make_shared<PendingQuestion>();
+    {
+        // Registered before it is posted, so that a stop from now on answers it.
+        std::lock_guard guard(questionsLock_);
+        if (wasStopped_)
+            return {};
+        pendingQuestions_.append(pending);
+    }
+    QMetaObject::invokeMethod(this, [this, pending, question, name, group] {
+        if (wasStopped_ || !questions_) {
+            pending->finish({});  // without anyone to ask: Cancel, and the last member stays
+            return;
+        }
+        switch (question) {
+        case Question::NoLog:
+            questions_->askNoLog([pending](bool yes) { pending->finish({yes, false}); });
+            break;
+        case Question::Shared:
+            questions_->askShared([pending](bool yes) { pending->finish({yes, false}); });
+            break;
+        case Question::Security:
+            questions_->askSecurity(name, group, [pending](QVSVMoveQuestions::SecurityAnswer answer) {
+                pending->finish(answer);
+            });
+            break;
+        }
+    }, Qt::QueuedConnection);
+    QVSVMoveQuestions::SecurityAnswer answer = pending->wait();
+    {
+        std::lock_guard guard(questionsLock_);
+        pendingQuestions_.removeOne(pending);
+    }
+    if (wasStopped_)
+        answer = {};
     return answer;
 }
 
@@ -427,7 +531,7 @@ void QVSVMoveToTrash::openLogs(int option, bool askWhenMissing)
         return;
     }
     qWarning("QVSVLogController: the log files could not be opened");
-    if (askWhenMissing && !askOnMain(&QVSVMoveQuestions::askNoLog, false))
+    if (askWhenMissing && !askOnMain(Question::NoLog).trash)
         result_.cancelled = true;
 }
 
@@ -468,7 +572,7 @@ bool QVSVMoveToTrash::checkSecurity(const QVSVMoveItem& item)
     if (settings_.securityTrash == 1) {
         if (securityApplyToAll_)
             return securityChosen_;
-        const QVSVMoveQuestions::SecurityAnswer answer = askSecurityOnMain(item.name, item.groupCount);
+        const QVSVMoveQuestions::SecurityAnswer answer = askOnMain(Question::Security, item.name, item.groupCount);
         if (answer.applyToAll)
             securityApplyToAll_ = true;
         securityChosen_ = answer.trash;
@@ -538,7 +642,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
         }
         if (isSharedVolume(item.path) && !sharedAsked) {
             sharedAsked = true;
-            if (askOnMain(&QVSVMoveQuestions::askShared, false)) {
+            if (askOnMain(Question::Shared).trash) {
                 thereAreShared_ = true;
             } else {
                 break;

@@ -15,7 +15,9 @@
 #include <QVariant>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 // Why an item was not handled; each has its pair of "Errors" keys and its error-log kind.
 enum class QVSVFailureKind {
@@ -119,8 +121,14 @@ public:
     bool moveWithDict(const QVSVMoveRequest& request);
     bool isDeleting() const { return running_.load(); }  // a job runs (until it is completed)
     bool isBusy() const { return busy_; }
-    void stopAction() { wasStopped_ = true; }
+    // The Stop button: the job ends after its current item; every question it waits for is answered
+    // "stop" at once (Keep, Cancel) and taken off the screen.
+    void stopAction();
     bool wasStopped() const { return wasStopped_.load(); }
+
+    // Quitting: every engine's job is stopped, and the call returns when none runs any more.
+    static void stopEveryJob();
+    static bool anyJobRunning();
 
     // The window's one undo level.
     QVSVUndoRecorder& undoRecorder() { return undo_; }
@@ -164,10 +172,23 @@ private:
     void setInfo(const QString& key);
     void openLogs(int option, bool askWhenMissing);
 
-    QVSVMoveQuestions::SecurityAnswer askSecurityOnMain(const QString& name, int group);
-    bool askOnMain(bool (QVSVMoveQuestions::*question)(), bool fallback);
+    // One question the worker waits for: answered once, by the user or by a stop.
+    struct PendingQuestion {
+        std::mutex lock;
+        std::condition_variable answered;
+        bool done = false;
+        QVSVMoveQuestions::SecurityAnswer answer;
+        void finish(QVSVMoveQuestions::SecurityAnswer value);
+        QVSVMoveQuestions::SecurityAnswer wait();
+    };
+    enum class Question { NoLog, Shared, Security };
+    // Asks on the main thread and waits; a stopped job, or no one to ask, answers "stop" (false).
+    QVSVMoveQuestions::SecurityAnswer askOnMain(Question question, const QString& name = QString(), int group = 0);
+    void answerPendingWithStop();
 
     QVSVMoveQuestions* questions_ = nullptr;
+    mutable std::mutex questionsLock_;
+    QList<std::shared_ptr<PendingQuestion>> pendingQuestions_;
     QVSVMoveSettings settings_;
     bool hasSettings_ = false;
     QVSVMoveItems parkedItems_;

@@ -110,10 +110,11 @@ void QVSVFoundItemServices::showPathError(const QString& oldPath) const
     };
     if (!QCoreApplication::instance())
         return;
+    // A worker (a sort, a removal) does not wait for the alert: its list may be going, and waits for it.
     if (QThread::currentThread() == QCoreApplication::instance()->thread())
         show();
     else
-        pl::performOnMainThreadAndWait(show);
+        pl::performOnMainThread(show);
 }
 
 QVSVFoundItemServices& QVSVFoundItemServices::current()
@@ -535,16 +536,30 @@ uint32_t QVSVFoundItem::creator()
     return creator_;
 }
 
+uint64_t QVSVFoundItem::measuredOnce()
+{
+    QString walked;
+    {
+        std::lock_guard guard(lockOf(this));
+        if (size_ != 0 || sizeMeasured)
+            return size_;
+        if (fsRef.valid)
+            walked = fsRef.path();
+    }
+    // The walk runs outside the lock: the lock is shared by many items, which would all wait for it.
+    const uint64_t bytes = walked.isEmpty() ? 0 : QVSVFoundItemServices::current().folderSize(walked);
+    std::lock_guard guard(lockOf(this));
+    if (!sizeMeasured) {
+        sizeMeasured = true;
+        size_ = bytes;
+    }
+    return size_;
+}
+
 uint64_t QVSVFoundItem::size()
 {
-    if (isPackage_) {
-        std::lock_guard guard(lockOf(this));
-        if (size_ == 0 && !sizeMeasured) {
-            sizeMeasured = true;
-            if (fsRef.valid)
-                size_ = QVSVFoundItemServices::current().folderSize(fsRef.path());
-        }
-    }
+    if (isPackage_)
+        return measuredOnce();
     std::lock_guard guard(lockOf(this));
     return size_;
 }
@@ -555,13 +570,25 @@ uint64_t QVSVFoundItem::folderSize()
         return size_;
     if (!QVSVFoundItemServices::current().calculateFolderSize())
         return 0;
+    return measuredOnce();
+}
+
+bool QVSVFoundItem::sizeIfKnown(uint64_t* bytes)
+{
     std::lock_guard guard(lockOf(this));
-    if (size_ == 0 && !sizeMeasured) {
-        sizeMeasured = true;
-        if (fsRef.valid)
-            size_ = QVSVFoundItemServices::current().folderSize(fsRef.path());
-    }
-    return size_;
+    if (isPackage_ && size_ == 0 && !sizeMeasured)
+        return false;
+    *bytes = size_;
+    return true;
+}
+
+void QVSVFoundItem::setPackageSize(uint64_t bytes)
+{
+    if (!isPackage_)
+        return;
+    std::lock_guard guard(lockOf(this));
+    size_ = bytes;
+    sizeMeasured = true;
 }
 
 void QVSVFoundItem::setFolderSize(uint64_t bytes)

@@ -124,6 +124,11 @@ public:
     uint64_t noFolderSize();
     // A plain folder's size as the list's folder-size job measured it now.
     void setFolderSize(uint64_t bytes);
+    // What `size` answers, without walking: false for a package not measured yet (the window has it
+    // measured by a worker and shows it then).
+    bool sizeIfKnown(uint64_t* bytes);
+    // A package's size as a worker measured it.
+    void setPackageSize(uint64_t bytes);
     QIcon fileIcon();
     QString songName();
     QString artist();
@@ -171,6 +176,7 @@ private:
     void initializeWithNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter);
     void imageExif();
     SongFields& songFields();  // made on first use, under the item's lock
+    uint64_t measuredOnce();   // the kept size, walked the first time it is asked for
 
     QVSVFoundItemId itemId = kNoFoundItemId;
     pl::FSRef fsRef;

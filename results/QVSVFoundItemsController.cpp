@@ -46,21 +46,6 @@ inline const QString kSortAscendingKey = QStringLiteral("ascending");
 constexpr int kProgressEveryItems = 2048;
 constexpr int kFirstBasketWaitMs = 10000;
 
-bool onMainThread()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
-}
-
-// Runs fn on the main thread and waits (at once when already there).
-void onMainAndWait(const std::function<void()>& fn)
-{
-    if (onMainThread())
-        fn();
-    else
-        pl::performOnMainThreadAndWait(fn);
-}
-
 QVSVFoundItemsController::DeadRecordsHandler& deadRecordsHandler()
 {
     static QVSVFoundItemsController::DeadRecordsHandler handler;
@@ -323,7 +308,9 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
             }
             addFoundItem(*node, std::move(counter));
             node->groupCount = nullptr;
-            engine->releaseSingleNode(node);
+            // A result whose engine is gone still lists its items; its nodes are not given back then.
+            if (engine)
+                engine->releaseSingleNode(node);
         }
         delete cell;
         cell = next;
@@ -626,14 +613,14 @@ bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bo
     }
     for (const RemovalHook& hook : hooks)
         hook(removed, isTrashed);
-    if (windowWillClose_)
+    if (windowWillClose_ || mainWaits_.isClosed())
         return false;
 
     if (delegate_)
-        onMainAndWait([this] { delegate_->deselectAll(); });
+        runOnMainAndWait([this] { delegate_->deselectAll(); });
     displayCurrentList(basketColumn ? basketColumn->currSelected() : 0);
-    if (delegate_)
-        onMainAndWait([this] { delegate_->updateList(); });
+    if (delegate_ && !runOnMainAndWait([this] { delegate_->updateList(); }))
+        return false;  // the list goes
 
     if (hasiTunes || hasiPod || hasiPhoto) {
         const QString word = pl::localizedString(hasiTunes || hasiPod ? kiTunesWordKey : kiPhotoWordKey);
@@ -651,8 +638,9 @@ bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bo
         scripts.notifyDeletion(iTunesIds, true);
     if (hasiPod)
         scripts.notifyDeletion(iPodIds, false);
+    // Queued on the controller: dropped when the list has gone meanwhile.
     if (basketColumn)
-        pl::performOnMainThread([column = basketColumn] { column->updateAllNeededBaskets(); });
+        QMetaObject::invokeMethod(this, [column = basketColumn] { column->updateAllNeededBaskets(); }, Qt::QueuedConnection);
     return hasiPhoto;
 }
 

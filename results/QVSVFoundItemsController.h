@@ -2,6 +2,7 @@
 #include "platform/handles.h"
 #include "results/QVSVBasketColumn.h"
 #include "results/QVSVFoundItem.h"
+#include "results/QVSVMainThreadWaits.h"
 
 #include <QObject>
 #include <QString>
@@ -130,6 +131,10 @@ public:
     void removeRemovalHook(int hookId);
 
     void windowWillClose();
+    // What the list's workers run on the main thread and wait for; false (not run) once the list goes.
+    bool runOnMainAndWait(const std::function<void()>& fn) { return mainWaits_.runAndWait(fn); }
+    // The list goes: no worker waits on the main thread from now on, so the workers can be joined.
+    void stopMainThreadWaits() { mainWaits_.close(); }
     void setSearchCriteriaString(const QString& text);
     void setSearchCriteriaStringInfos(const QVariant& infos);
 
@@ -225,6 +230,7 @@ private:
     bool allPathsAreGot = false;
     bool windowWillClose_ = false;
     std::vector<std::pair<int, RemovalHook>> removalHooks;  // under lock
+    QVSVMainThreadWaits mainWaits_;
     int lastHookId = 0;
 
     QVariantList locsArray;

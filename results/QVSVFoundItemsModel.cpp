@@ -56,6 +56,13 @@ void QVSVFoundItemsModel::reload()
     endResetModel();
 }
 
+void QVSVFoundItemsModel::sizesChanged()
+{
+    const int column = columnOf(QStringLiteral("Size"));
+    if (column >= 0 && !rows.empty())
+        emit dataChanged(index(0, column), index(int(rows.size()) - 1, column), {Qt::DisplayRole});
+}
+
 QVSVFoundItemPtr QVSVFoundItemsModel::itemAtRow(int row) const
 {
     if (row < 0 || size_t(row) >= rows.size())
@@ -97,7 +104,13 @@ QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QStrin
     if (id == QLatin1String("Size")) {
         if (item.isPlainFolder() && !QVSVFoundItemServices::current().calculateFolderSize())
             return QStringLiteral("-");
-        return numbers.sizeToFormatString(item.size(), qint16(result_prefs::value(result_prefs::sizeScale, 4).toInt()),
+        uint64_t bytes = 0;
+        if (!item.sizeIfKnown(&bytes)) {
+            if (packageSizeWanted)
+                packageSizeWanted(item.id());
+            return QStringLiteral("-");
+        }
+        return numbers.sizeToFormatString(bytes, qint16(result_prefs::value(result_prefs::sizeScale, 4).toInt()),
                                           result_prefs::boolValue(result_prefs::doublePrecision, true));
     }
     if (id == QLatin1String("Type"))

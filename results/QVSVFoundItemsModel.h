@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 // The result list as a flat item model over the window's store: one row per found item of the current
@@ -41,6 +42,10 @@ public:
 
     // The value a column shows for an item (text, number of seconds, image or check state).
     QVariant valueInfoForItem(QVSVFoundItem& item, const QString& identifier) const;
+    // A package's size is never walked for a cell: the cell shows "-" and asks for it here.
+    void setPackageSizeWanted(std::function<void(QVSVFoundItemId)> wanted) { packageSizeWanted = std::move(wanted); }
+    // The Size cells show again (package sizes came in).
+    void sizesChanged();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -66,4 +71,5 @@ private:
     QVSVFoundItemList rows;
     std::vector<uint8_t> shadeOfRow;
     pl::HandleId windowId_ = pl::kNoHandle;
+    std::function<void(QVSVFoundItemId)> packageSizeWanted;
 };

@@ -1,36 +1,77 @@
 #include "actions/ui/QVSVMoveAlerts.h"
 
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
 const QString kErrorsTable = QStringLiteral("Errors");
+constexpr int kGapToSheet = 8;
+
+std::unique_ptr<QMessageBox> alertBox(QMessageBox::Icon icon, const QString& title, const QString& message, QWidget* window)
+{
+    auto box = std::make_unique<QMessageBox>(window);
+    box->setIcon(icon);
+    box->setWindowTitle(QApplication::applicationDisplayName());
+    box->setTextFormat(Qt::PlainText);  // item names are never markup
+    box->setText(title);
+    if (!message.isEmpty())
+        box->setInformativeText(message);
+    MessageBoxPresenter::showWholeText(box.get());
+    return box;
+}
 
 std::unique_ptr<QMessageBox> continueBox(QWidget* window, const QString& title, const QString& message,
                                          QMessageBox::Icon icon)
 {
-    auto box = std::make_unique<QMessageBox>(icon, QString(), title, QMessageBox::NoButton, window);
-    box->setInformativeText(message);
+    auto box = alertBox(icon, title, message, window);
     box->addButton(QVSVMoveAlerts::errorsText(QStringLiteral("Continue_Button")), QMessageBox::AcceptRole);
-    box->setDefaultButton(box->addButton(QVSVMoveAlerts::errorsText(QStringLiteral("Cancel_Button")), QMessageBox::RejectRole));
+    QPushButton* cancel = box->addButton(QVSVMoveAlerts::errorsText(QStringLiteral("Cancel_Button")), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
     return box;
 }
 
-bool askContinue(std::unique_ptr<QMessageBox> box)
+bool acceptedIn(QMessageBox* box)
 {
-    box->exec();
     return box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
 }
 
+// The box below the sheet (above it when the screen ends first), centred on it.
+void placeBeside(QWidget* box, const QWidget* sheet)
+{
+    if (!sheet || !sheet->isVisible())
+        return;
+    const QRect sheetFrame = sheet->frameGeometry();
+    QRect frame = box->frameGeometry();
+    frame.moveLeft(sheetFrame.center().x() - frame.width() / 2);
+    frame.moveTop(sheetFrame.bottom() + kGapToSheet);
+    if (const QScreen* screen = sheet->screen()) {
+        const QRect available = screen->availableGeometry();
+        if (frame.bottom() > available.bottom())
+            frame.moveBottom(sheetFrame.top() - kGapToSheet);
+        if (frame.top() < available.top())
+            frame.moveTop(available.top());
+    }
+    box->move(frame.topLeft());
+}
+
 }  // namespace
+
+QVSVMoveAlerts::~QVSVMoveAlerts()
+{
+    withdrawQuestions();
+}
 
 QString QVSVMoveAlerts::errorsText(const QString& key)
 {
@@ -44,47 +85,110 @@ std::unique_ptr<QMessageBox> QVSVMoveAlerts::sharedQuestionBox(QWidget* window)
                        QMessageBox::Critical);
 }
 
+std::unique_ptr<QMessageBox> QVSVMoveAlerts::securityQuestionBox(const QString& itemName, int groupNumber, QWidget* window)
+{
+    const QString title = FillPlaceholders(errorsText(QStringLiteral("Security_Alert")),
+                                           {MessageBoxPresenter::fittedName(pl::displayPath(itemName)),
+                                            QVNumberUtilities().numberToFormatString(groupNumber)});
+    auto box = alertBox(QMessageBox::Warning, title, errorsText(QStringLiteral("Security_Alert_Descr")), window);
+    box->addButton(errorsText(QStringLiteral("Trash_Button")), QMessageBox::AcceptRole);
+    QPushButton* keep = box->addButton(errorsText(QStringLiteral("Keep_Button")), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->setCheckBox(new QCheckBox(errorsText(QStringLiteral("Apply_To_All")), box.get()));
+    return box;
+}
+
 std::unique_ptr<QMessageBox> QVSVMoveAlerts::reportBox(const QVSVErrorReportLine& line, QWidget* window)
 {
     const QString title = line.count > 1
         ? FillPlaceholders(errorsText(line.titleKey), {QVNumberUtilities().numberToFormatString(line.count)})
         : errorsText(line.titleKey);
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QString(), title, QMessageBox::Ok, window);
-    box->setInformativeText(errorsText(QStringLiteral("Further_Info_Move_Mess")));
+    auto box = alertBox(QMessageBox::Warning, title, errorsText(QStringLiteral("Further_Info_Move_Mess")), window);
+    box->setStandardButtons(QMessageBox::Ok);
     return box;
 }
 
-bool QVSVMoveAlerts::askNoLog()
+QWidget* QVSVMoveAlerts::questionParent()
 {
-    return askContinue(continueBox(window_, errorsText(QStringLiteral("No_Log_File")), QString(), QMessageBox::Warning));
+    if (showSheet_)
+        showSheet_();
+    if (sheet_ && sheet_->isVisible())
+        return sheet_;
+    return window_;
 }
 
-bool QVSVMoveAlerts::askShared()
+void QVSVMoveAlerts::openQuestionBox(std::unique_ptr<QMessageBox> made, std::function<void(QMessageBox* box)> answered)
 {
-    return askContinue(sharedQuestionBox(window_));
+    withdrawQuestions();  // the engine asks one question at a time
+    QMessageBox* box = made.release();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // On the sheet the question is not modal: two modal windows on one window block each other, and the
+    // one shown first could take no input. The sheet already blocks the window.
+    const bool onSheet = sheet_ && box->parentWidget() == sheet_;
+    box->setWindowModality(onSheet ? Qt::NonModal : window_ ? Qt::WindowModal : Qt::ApplicationModal);
+    question_ = box;
+    QObject::connect(box, &QDialog::finished, box, [this, box, answered = std::move(answered)] {
+        if (question_ == box)
+            question_ = nullptr;
+        answered(box);
+    });
+    box->show();
+    bringQuestionForward();
 }
 
-QVSVMoveQuestions::SecurityAnswer QVSVMoveAlerts::askSecurity(const QString& itemName, int groupNumber)
+QMessageBox* QVSVMoveAlerts::openQuestion() const
 {
-    const QString title = FillPlaceholders(errorsText(QStringLiteral("Security_Alert")),
-                                           {pl::displayPath(itemName), QVNumberUtilities().numberToFormatString(groupNumber)});
-    QMessageBox box(QMessageBox::Warning, QString(), title, QMessageBox::NoButton, window_);
-    box.setInformativeText(errorsText(QStringLiteral("Security_Alert_Descr")));
-    QPushButton* trash = box.addButton(errorsText(QStringLiteral("Trash_Button")), QMessageBox::AcceptRole);
-    QPushButton* keep = box.addButton(errorsText(QStringLiteral("Keep_Button")), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    auto* all = new QCheckBox(errorsText(QStringLiteral("Apply_To_All")), &box);
-    box.setCheckBox(all);
-    box.exec();
-    SecurityAnswer answer;
-    answer.trash = box.clickedButton() == trash;
-    answer.applyToAll = all->isChecked() || (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
-    return answer;
+    return question_;
+}
+
+void QVSVMoveAlerts::bringQuestionForward()
+{
+    if (!question_)
+        return;
+    placeBeside(question_, sheet_);
+    question_->raise();
+    question_->activateWindow();
+}
+
+void QVSVMoveAlerts::withdrawQuestions()
+{
+    if (QMessageBox* box = question_) {
+        question_ = nullptr;
+        // Gone without an answer: the engine has answered for it.
+        QObject::disconnect(box, &QDialog::finished, nullptr, nullptr);
+        box->close();
+    }
+}
+
+void QVSVMoveAlerts::askNoLog(Answer reply)
+{
+    openQuestionBox(continueBox(questionParent(), errorsText(QStringLiteral("No_Log_File")), QString(), QMessageBox::Warning),
+                    [reply = std::move(reply)](QMessageBox* box) { reply(acceptedIn(box)); });
+}
+
+void QVSVMoveAlerts::askShared(Answer reply)
+{
+    openQuestionBox(sharedQuestionBox(questionParent()), [reply = std::move(reply)](QMessageBox* box) { reply(acceptedIn(box)); });
+}
+
+void QVSVMoveAlerts::askSecurity(const QString& itemName, int groupNumber, SecurityReply reply)
+{
+    openQuestionBox(securityQuestionBox(itemName, groupNumber, questionParent()), [reply = std::move(reply)](QMessageBox* box) {
+        SecurityAnswer answer;
+        answer.trash = acceptedIn(box);
+        answer.applyToAll = (box->checkBox() && box->checkBox()->isChecked())
+                            || (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
+        reply(answer);
+    });
 }
 
 void QVSVMoveAlerts::showStopExecutionError(const QString& description)
 {
-    QMessageBox::warning(window_, QString(), FillPlaceholders(errorsText(QStringLiteral("Execution_stopped")), {description}));
+    auto box = alertBox(QMessageBox::Warning, FillPlaceholders(errorsText(QStringLiteral("Execution_stopped")), {description}),
+                        QString(), window_);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->exec();
 }
 
 void QVSVMoveAlerts::showErrorReport(const QList<QVSVErrorReportLine>& lines)

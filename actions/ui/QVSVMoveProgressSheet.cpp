@@ -6,21 +6,47 @@
 
 #include "ui_MoveProgress.h"
 
+#include <functional>
+
 namespace {
 constexpr double kSheetDelaySeconds = 0.5;
+
+// The sheet goes only when its job completes: Escape is the Stop button, never a close.
+class ProgressPanel : public QDialog {
+public:
+    using QDialog::QDialog;
+    std::function<void()> escape;
+    void reject() override
+    {
+        if (escape)
+            escape();
+    }
+};
+
 const QString kProcessed = QStringLiteral("Processed");
+const QString kStop = QStringLiteral("Stop");
 const QString kRestoringItems = QStringLiteral("Restoring_Items");
 }  // namespace
 
 QVSVMoveProgressSheet::QVSVMoveProgressSheet(QVSVMoveToTrash* engine, QWidget* window)
-    : QObject(engine), engine_(engine), ui_(std::make_unique<Ui::MoveProgress>()), panel_(new QDialog(window))
+    : QObject(engine), engine_(engine), ui_(std::make_unique<Ui::MoveProgress>())
 {
+    auto* panel = new ProgressPanel(window);
+    panel->escape = [this] {
+        if (ui_->stopBtn->isEnabled())
+            ui_->stopBtn->click();
+    };
+    panel_ = panel;
     ui_->setupUi(panel_);
+    ui_->stopBtn->setText(pl::localizedString(kStop));
     panel_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     // The sheet closes only when its job completes.
     panel_->setWindowFlag(Qt::WindowCloseButtonHint, false);
     connect(ui_->stopBtn, &QPushButton::clicked, engine, &QVSVMoveToTrash::stopAction);
-    connect(engine, &QVSVMoveToTrash::jobStarted, this, [this] { panelAlreadyShown_ = false; });
+    connect(engine, &QVSVMoveToTrash::jobStarted, this, [this](int mode) {
+        panelAlreadyShown_ = false;
+        mode_ = mode;
+    });
     connect(engine, &QVSVMoveToTrash::progressChanged, this, [this](const QVSVMoveProgress& progress) {
         if (!panelAlreadyShown_ && progress.elapsedSeconds >= kSheetDelaySeconds && engine_ && engine_->isDeleting())
             showPanel(progress.mode);
@@ -39,6 +65,12 @@ QVSVMoveProgressSheet::~QVSVMoveProgressSheet()
     delete panel_;
 }
 
+void QVSVMoveProgressSheet::showWithQuestion()
+{
+    if (!panelAlreadyShown_ && engine_ && engine_->isDeleting())
+        showPanel(mode_);
+}
+
 void QVSVMoveProgressSheet::showPanel(int mode)
 {
     if (!panel_)
@@ -48,6 +80,8 @@ void QVSVMoveProgressSheet::showPanel(int mode)
         ui_->infoFld->setText(pl::localizedString(kRestoringItems));
     panel_->show();
     panelAlreadyShown_ = panel_->isVisible();
+    if (panelAlreadyShown_)
+        emit panelShown();
 }
 
 void QVSVMoveProgressSheet::showProgress(const QVSVMoveProgress& progress)

@@ -11,8 +11,8 @@ class MoveProgress;
 }
 
 // The progress sheet of the move engine's jobs on a window: shown once a job has run half a second,
-// closed when it completes. Stop asks the engine to stop after the current item; it is disabled while
-// items are being put back.
+// closed when it completes. Stop (also Escape) asks the engine to stop after the current item and
+// answers a question the job waits for; it is disabled while items are being put back.
 class QVSVMoveProgressSheet : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +22,12 @@ public:
     QDialog* panel() const { return panel_; }
     // Fills the sheet as a tick would (also used by the screenshots).
     void showProgress(const QVSVMoveProgress& progress);
+    // The running job asks a question: the sheet comes up now, whatever the time, to hold it.
+    void showWithQuestion();
+
+signals:
+    // The sheet came up on its window (a question already shown goes in front of it).
+    void panelShown();
 
 private:
     void showPanel(int mode);
@@ -30,4 +36,5 @@ private:
     std::unique_ptr<Ui::MoveProgress> ui_;
     QPointer<QDialog> panel_;  // a child of the window, which may go first
     bool panelAlreadyShown_ = false;
+    int mode_ = 1;
 };

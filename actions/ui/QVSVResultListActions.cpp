@@ -21,6 +21,9 @@ QVSVResultListActions::QVSVResultListActions(Context context, QObject* parent)
     alerts_ = std::make_unique<QVSVMoveAlerts>(context_.window);
     engine_->setQuestions(alerts_.get());
     progress_ = new QVSVMoveProgressSheet(engine_, context_.window);
+    // A question of the job stays in front of the sheet that comes up while it waits.
+    alerts_->setProgressSheet(progress_->panel(), [this] { progress_->showWithQuestion(); });
+    connect(progress_, &QVSVMoveProgressSheet::panelShown, this, [this] { alerts_->bringQuestionForward(); });
     undoAction_ = new QAction(this);
     undoAction_->setEnabled(false);
     undoAction_->setShortcut(QKeySequence::Undo);

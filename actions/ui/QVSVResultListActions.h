@@ -47,6 +47,9 @@ public:
     QAction* undoAction() const { return undoAction_; }
     int refusals() const { return refusals_; }
     void setQuestions(QVSVMoveQuestions* questions);
+    // The window's questions and the job's progress sheet.
+    QVSVMoveAlerts* alerts() const { return alerts_.get(); }
+    QVSVMoveProgressSheet* progressSheet() const { return progress_; }
 
     // The sheet's answer.
     void continueToMove(const QVariantMap& answer);

@@ -5,6 +5,7 @@
 #include "app/menus/QVSVWindowRegistry.h"
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
+#include "actions/QVSVMoveToTrash.h"
 #include "actions/ui/QVSVRestore.h"
 #include "app/ui/QVSVPreferencesPanel.h"
 #include "core/prefs/QVSVPreferences.h"
@@ -59,6 +60,9 @@ bool QVSorvaneApp::finishLaunching()
     menus_->insertQuickLookItem();
     QVSVWindowRegistry::shared().setMenuBarInstaller([this](QWidget* window) { menus_->installInto(window); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QVSorvaneApp::applicationWillTerminate);
+    // Qt turns a quit into closing every window, which a window with a running job refuses: the quit
+    // would be dropped and a termination signal ignored.
+    qApp->installEventFilter(this);
 
     if (prefs_->objectForKey(kCheckForUpdateKey).toBool()) {
         updateTimer_ = new QTimer(this);
@@ -89,6 +93,7 @@ void QVSorvaneApp::openFiles(const QStringList& paths)
 bool QVSorvaneApp::quitIfEveryWindowCloses()
 {
     SetApplicationTerminatedNow(true);
+    QVSVMoveToTrash::stopEveryJob();
     QApplication::closeAllWindows();
     // A window that stays (a job of its own still runs, or the user said no) keeps the application running.
     const QVSVWindowRegistry& registry = QVSVWindowRegistry::shared();
@@ -100,6 +105,22 @@ bool QVSorvaneApp::quitIfEveryWindowCloses()
     }
     QCoreApplication::quit();
     return true;
+}
+
+void QVSorvaneApp::quitNow()
+{
+    SetApplicationTerminatedNow(true);
+    QVSVMoveToTrash::stopEveryJob();
+    QCoreApplication::exit(0);
+}
+
+bool QVSorvaneApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        quitNow();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool QVSorvaneApp::updateTimerIsActive() const

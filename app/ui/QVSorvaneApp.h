@@ -34,8 +34,12 @@ public:
     void checkForUpdate();
     bool updateTimerIsActive() const;
 
-    // Quit: closes every window and quits only when all of them closed; false when one stayed.
+    // Quit: stops the running jobs, closes every window and quits only when all of them closed; false
+    // when one stayed.
     static bool quitIfEveryWindowCloses();
+    // A quit that comes from outside (a termination signal, the session): the jobs stop after their
+    // current item and the program ends without asking.
+    static void quitNow();
     void applicationWillTerminate();
     void showPrefPanelAction();
     void checkForUpdatesNowAction();
@@ -45,6 +49,9 @@ public:
     QVSVPreferences* prefs() const { return prefs_.get(); }
     QVSVDocumentController& documentController() { return *documentController_; }
     QVSVApplicationMenus& menus() { return *menus_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QVSVPreferenceDefaults defaults_;

@@ -42,6 +42,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 inline const QString kItemsInListKey = QStringLiteral("Items_in_list");
@@ -101,13 +103,6 @@ bool onMainThread()
     return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-void onMainAndWait(const std::function<void()>& fn)
-{
-    if (onMainThread())
-        fn();
-    else
-        pl::performOnMainThreadAndWait(fn);
-}
 
 QString formattedNumber(double number)
 {
@@ -144,6 +139,7 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
     pl::NotificationCenter::defaultCenter().addObserver(this, result_prefs::optionListGroupViewDidChange,
                                                         pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { optionListGroupViewChanged(); });
+    itemsModel->setPackageSizeWanted([this](QVSVFoundItemId id) { packageSizeWanted(id); });
     connect(itemsModel.get(), &QVSVFoundItemsModel::userFlagChanged, this, [this] {
         if (!descriptors.empty() && (descriptors.front().key == QLatin1String("Flag")
                                      || descriptors.front().key == QLatin1String("Check")))
@@ -171,10 +167,13 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
 
 QVSVResultList::~QVSVResultList()
 {
-    // A move job still running ends first; what it reports then starts no removal.
+    // A move job still running ends first; what it reports then starts no removal. The workers joined
+    // below may be waiting on the main thread, which is here: their waits are called off first.
     windowWillClose_ = true;
+    controller->stopMainThreadWaits();
     actions_.reset();
     folderSizes_.reset();
+    packageSizes_.reset();
     if (sortThread.joinable())
         sortThread.join();
     if (removeThread.joinable())
@@ -213,6 +212,8 @@ void QVSVResultList::windowWillClose()
     // The folder job ends after the folder it is on; the list waits for it when it goes.
     if (folderSizes_)
         folderSizes_->stop();
+    if (packageSizes_)
+        packageSizes_->stop();
     controller->windowWillClose();
 }
 
@@ -220,7 +221,7 @@ void QVSVResultList::windowWillClose()
 
 void QVSVResultList::startToDisplayData()
 {
-    onMainAndWait([this] {
+    controller->runOnMainAndWait([this] {
         canSelect_ = true;
         listView->clearSelection();
         currGroupInfo.clear();
@@ -245,7 +246,7 @@ void QVSVResultList::sortData()
         }
         controller->sortDataUsingDescriptors(descriptors);
     }
-    onMainAndWait([this] {
+    controller->runOnMainAndWait([this] {
         itemsModel->reload();
         installHeader();
     });
@@ -253,7 +254,7 @@ void QVSVResultList::sortData()
 
 void QVSVResultList::restoreHeaderListIfNeeded()
 {
-    onMainAndWait([this] {
+    controller->runOnMainAndWait([this] {
         if (oldSortDescriptors) {
             descriptors = *oldSortDescriptors;
             oldSortDescriptors.reset();
@@ -264,18 +265,18 @@ void QVSVResultList::restoreHeaderListIfNeeded()
 
 void QVSVResultList::endToDisplayData()
 {
-    onMainAndWait([this] { listView->scrollToTop(); });
+    controller->runOnMainAndWait([this] { listView->scrollToTop(); });
 }
 
 void QVSVResultList::deselectAll()
 {
-    onMainAndWait([this] { listView->clearSelection(); });
+    controller->runOnMainAndWait([this] { listView->clearSelection(); });
 }
 
 void QVSVResultList::installInfoTimer(const QString& messageKey)
 {
     if (panel)
-        onMainAndWait([this, messageKey] { panel->installInfoTimer(messageKey); });
+        controller->runOnMainAndWait([this, messageKey] { panel->installInfoTimer(messageKey); });
 }
 
 // ---- sorting ----
@@ -466,7 +467,7 @@ void QVSVResultList::groupInfoForGroupId()
                 const QVSVFoundItemPtr item = itemsModel->itemAtRow(row);
                 if (item && item->groupCount() == currSelectedGroup_) {
                     ++members;
-                    size += item->noFolderSize();
+                    size += shownNoFolderSize(*item);
                 }
             }
             currGroupInfo = FillPlaceholders(pl::localizedString(kGroupInfoKey),
@@ -479,7 +480,7 @@ void QVSVResultList::groupInfoForGroupId()
     } else {
         quint64 size = 0;
         for (const QVSVFoundItemPtr& item : selected)
-            size += item->noFolderSize();
+            size += shownNoFolderSize(*item);
         listText = FillPlaceholders(pl::localizedString(kSelectedItemsInfoKey),
                                     {formattedNumber(double(selected.size())), formattedSize(size), formattedNumber(count)});
     }
@@ -755,6 +756,55 @@ void QVSVResultList::folderSizesEnded(bool stopped)
     if (stopped && panel)
         panel->installInfoTimer(kCalcFolderRemovedKey);
     emit folderSizesDidEnd();
+}
+
+quint64 QVSVResultList::shownNoFolderSize(QVSVFoundItem& item)
+{
+    // A package is never walked for the information line: it counts once its worker has measured it.
+    uint64_t bytes = 0;
+    if (item.isPackage() && !QVSVFoundItemServices::current().calculateFolderSize() && !item.sizeIfKnown(&bytes)) {
+        packageSizeWanted(item.id());
+        return 0;
+    }
+    return item.noFolderSize();
+}
+
+void QVSVResultList::packageSizeWanted(QVSVFoundItemId id)
+{
+    if (windowWillClose_ || packageSizesAsked_.contains(id))
+        return;
+    const QVSVFoundItemPtr item = controller->itemWithId(id);
+    if (!item)
+        return;
+    packageSizesAsked_.insert(id);
+    packageSizesWaiting_.append({id, item->nativePath()});
+    if (!packageSizes_) {
+        auto measure = [](const QString& path) { return quint64(QVSVFoundItemServices::current().folderSize(path)); };
+        auto apply = [this](QVSVFoundItemId measured, quint64 size) {
+            if (QVSVFoundItemPtr found = controller->itemWithId(measured))
+                found->setPackageSize(size);
+        };
+        packageSizes_ = std::make_unique<QVSVFolderSizeJob>(measure, apply);
+        connect(packageSizes_.get(), &QVSVFolderSizeJob::finished, this, [this] {
+            if (windowWillClose_)
+                return;
+            itemsModel->sizesChanged();
+            oldCurrSelectedGroup = -1;  // the group's total is counted again with the sizes now known
+            groupInfoForGroupId();
+            oldCurrSelectedGroup = currSelectedGroup_;
+            startPackageSizes();
+        });
+    }
+    // Asked while a cell is painted: the job starts after the paint.
+    QMetaObject::invokeMethod(this, &QVSVResultList::startPackageSizes, Qt::QueuedConnection);
+}
+
+void QVSVResultList::startPackageSizes()
+{
+    if (windowWillClose_ || !packageSizes_ || packageSizes_->isRunning() || packageSizesWaiting_.isEmpty())
+        return;
+    const int count = int(packageSizesWaiting_.size());
+    packageSizes_->start(std::exchange(packageSizesWaiting_, {}), count);
 }
 
 void QVSVResultList::abortJobAction()

@@ -1,10 +1,12 @@
 #pragma once
 #include "results/QVSVFoundItemsController.h"
+#include "results/QVSVFolderSizeJob.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVOpenWithMenu.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <atomic>
 #include <functional>
@@ -18,7 +20,6 @@ class QVSVColumnsPanel;
 class QVSVPathList;
 class QVSVResultToolbar;
 class QTimer;
-class QVSVFolderSizeJob;
 class QVSVFoundListView;
 class QVSVResultListActions;
 class QVSVResultPanel;
@@ -106,6 +107,8 @@ public:
     // The stop button while sizes are measured: the preference goes off in every window.
     void abortJobAction();
     QVSVFolderSizeJob* folderSizeJob() const { return folderSizes_.get(); }
+    // Packages whose size a cell asked for are measured by a worker, never while painting.
+    QVSVFolderSizeJob* packageSizeJob() const { return packageSizes_.get(); }
     // A job of the move engine runs, or gone items wait to be dropped.
     bool actionsAreBusy() const;
     // Drops the gone items from the list, groups and baskets on a worker thread; false (nothing done)
@@ -178,6 +181,9 @@ private:
     bool moveToChosenFolder(const QVSVFoundItemList& items, const QString& infoKey);
     void updateFolderSizeProgress();
     void folderSizesEnded(bool stopped);
+    void packageSizeWanted(QVSVFoundItemId id);
+    quint64 shownNoFolderSize(QVSVFoundItem& item);
+    void startPackageSizes();
 
     QPointer<QVSVResultPanel> panel;
     QVSVFoundListView* listView;
@@ -195,6 +201,9 @@ private:
     AskMoveLocation askMoveLocation_;
     std::unique_ptr<QVSVFolderSizeJob> folderSizes_;
     QTimer* folderSizeTimer_ = nullptr;
+    std::unique_ptr<QVSVFolderSizeJob> packageSizes_;
+    QSet<QVSVFoundItemId> packageSizesAsked_;
+    QList<QVSVFolderSizeJob::Entry> packageSizesWaiting_;
     bool sizeHasActivated_ = false;
     bool columnsChanging = false;
     std::atomic<bool> windowWillClose_{false};

@@ -48,7 +48,7 @@ QStringList trashedNames();        // entries of the home Trash's files/
 // Paths trash-list reports (empty list and *available false when it is not installed).
 QStringList trashListPaths(bool* available);
 
-class ScriptedQuestions : public QVSVMoveQuestions {
+class ScriptedQuestions : public QVSVImmediateMoveQuestions {
 public:
     bool noLogAnswer = true;
     bool sharedAnswer = false;
@@ -57,9 +57,9 @@ public:
     QStringList stopErrors;
     QList<QVSVErrorReportLine> report;
 
-    bool askNoLog() override { asked << QStringLiteral("noLog"); return noLogAnswer; }
-    bool askShared() override { asked << QStringLiteral("shared"); return sharedAnswer; }
-    SecurityAnswer askSecurity(const QString& name, int group) override
+    bool answerNoLog() override { asked << QStringLiteral("noLog"); return noLogAnswer; }
+    bool answerShared() override { asked << QStringLiteral("shared"); return sharedAnswer; }
+    SecurityAnswer answerSecurity(const QString& name, int group) override
     {
         asked << QStringLiteral("security:%1:%2").arg(name).arg(group);
         return securityAnswers.isEmpty() ? SecurityAnswer{} : securityAnswers.takeFirst();

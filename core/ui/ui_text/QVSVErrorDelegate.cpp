@@ -19,7 +19,8 @@ namespace {
 
 constexpr int kCheckBoxExtraWidth = 12;
 constexpr int kCheckBoxHeight = 16;
-constexpr int kMinimumTextWidth = 320;  // keeps short titles from wrapping into a narrow column
+// A box is at most about 500 pixels wide; a name may fill this many of its lines before it is elided.
+constexpr int kNameWidthLimit = 500 * 6;
 
 // The text of key in the "Errors" table; an empty key gives an empty text.
 QString errorsText(const QString& key)
@@ -38,17 +39,9 @@ QMessageBox* MessageBoxPresenter::buildMessageBox(AlertRequest& request, QWidget
     box->setWindowTitle(QApplication::applicationDisplayName());
     box->setTextFormat(Qt::PlainText);  // names from outside are never markup
     box->setText(request.title);
-    if (auto* titleLabel = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        QFont bold = titleLabel->font();
-        bold.setBold(true);
-        titleLabel->setFont(bold);
-        titleLabel->setMinimumWidth(kMinimumTextWidth);
-    }
-    if (!request.message.isEmpty()) {
+    if (!request.message.isEmpty())
         box->setInformativeText(request.message);
-        if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-            informative->setTextFormat(Qt::PlainText);
-    }
+    showWholeText(box);
     QAbstractButton* escapeButton = nullptr;
     for (const AlertRequest::Button& button : request.buttons) {
         const QMessageBox::ButtonRole role = button.result == 1   ? QMessageBox::AcceptRole
@@ -66,6 +59,32 @@ QMessageBox* MessageBoxPresenter::buildMessageBox(AlertRequest& request, QWidget
     if (request.checkBox)
         box->setCheckBox(request.checkBox.release());
     return box;
+}
+
+void MessageBoxPresenter::showWholeText(QMessageBox* box)
+{
+    // The box sizes itself to its labels when it is shown; a fixed width on a label would make it
+    // lay the text out for a width the box does not give, and cut it.
+    if (auto* titleLabel = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = titleLabel->font();
+        bold.setBold(true);
+        titleLabel->setFont(bold);
+        titleLabel->setMinimumWidth(0);
+    }
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);  // names from outside are never markup
+}
+
+QString MessageBoxPresenter::fittedName(const QString& name)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return name;
+    QFont bold = QApplication::font("QMessageBox");
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    if (metrics.horizontalAdvance(name) <= kNameWidthLimit)
+        return name;
+    return metrics.elidedText(name, Qt::ElideMiddle, kNameWidthLimit);
 }
 
 ErrorRecord ErrorRecord::fromDictionary(const QVariantMap& dictionary)
@@ -142,7 +161,10 @@ AlertRequest QVSVErrorDelegate::makeRequest(AlertRequest::Style style, const QSt
 {
     AlertRequest request;
     request.style = style;
-    request.title = replaceContentOfString(errorsText(title), additionalNames);
+    QStringList names;
+    for (const QString& name : additionalNames)
+        names << MessageBoxPresenter::fittedName(name);
+    request.title = replaceContentOfString(errorsText(title), names);
     request.message = errorsText(message);
     return request;
 }

@@ -64,6 +64,12 @@ class MessageBoxPresenter final : public AlertPresenter {
 public:
     // The alert window of a request (the check box moves into it); results maps each button to its result.
     static QMessageBox* buildMessageBox(AlertRequest& request, QWidget* parent, QHash<QAbstractButton*, int>* results);
+    // Lets a box show the whole of its texts: the title in bold, both texts wrapped by the box itself
+    // (a long path breaks at its "/" or, past the box's widest, anywhere), never clipped.
+    static void showWholeText(QMessageBox* box);
+    // A name (a path) filled into an alert's text, elided in the middle only when it is longer than an
+    // alert can show in a few lines; the end, with the item's own name, stays.
+    static QString fittedName(const QString& name);
 
     int runModal(AlertRequest& request) override;
     void beginSheet(AlertRequest request, QWidget* window) override;

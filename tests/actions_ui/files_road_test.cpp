@@ -283,8 +283,7 @@ TEST_F(FilesRoad, PreservedFolderStructureStartsAtTheVolumesName)
     EXPECT_EQ(result().handledCount, 2);
     EXPECT_EQ(readAll(destination + QStringLiteral("/Data/Photos/2009/a.jpg")), QByteArray("a"));
     EXPECT_EQ(readAll(destination + onStartup), QByteArray("b"));
-    EXPECT_FALSE(exists(destination + QStringLiteral("/") + root.section(QLatin1Char('/'), 1, 1)
-                        + QStringLiteral("/media")) && exists(destination + dataMount));
+    EXPECT_FALSE(exists(destination + dataMount)) << "the volume's mount point is not rebuilt";
     // The folders made on the way are undone with the move.
     actions->undoAction()->trigger();
     actions->moveDel()->waitForJob();

@@ -3,13 +3,16 @@
 #include "platform/paths.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QMutex>
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/time.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -74,6 +77,97 @@ int writeAll(int fd, const char* data, qint64 size)
     return 0;
 }
 
+// The names of an open item's extended attributes; the access lists are among them
+// (system.posix_acl_access, system.posix_acl_default).
+int attributeNames(int fd, QList<QByteArray>* names)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? 0 : errno;  // a volume without attributes: there are none
+        std::vector<char> list(size_t(size) + 1);
+        const ssize_t n = ::flistxattr(fd, list.data(), list.size());
+        if (n < 0 && errno == ERANGE)
+            continue;  // it grew meanwhile
+        if (n < 0)
+            return errno;
+        for (const QByteArray& name : QByteArray(list.data(), n).split('\0'))
+            if (!name.isEmpty())
+                names->append(name);
+        return 0;
+    }
+    return EIO;
+}
+
+// The security labels of a file are the target system's to give; every other attribute is the item's.
+bool isTargetsOwn(const QByteArray& name)
+{
+    return name.startsWith("security.");
+}
+
+int copyAttributes(int from, int to, const QString& target)
+{
+    QList<QByteArray> names;
+    if (const int error = attributeNames(from, &names))
+        return error;
+    for (const QByteArray& name : std::as_const(names)) {
+        std::vector<char> value;
+        ssize_t n = -1;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const ssize_t size = ::fgetxattr(from, name.constData(), nullptr, 0);
+            if (size < 0)
+                break;
+            value.resize(size_t(size) + 1);
+            n = ::fgetxattr(from, name.constData(), value.data(), value.size());
+            if (n >= 0 || errno != ERANGE)
+                break;
+        }
+        if (n < 0) {
+            if (errno == ENODATA)
+                continue;  // removed meanwhile
+            return errno;
+        }
+        int error = FileOps::fault(FileOp::CopyAttributes, target);
+        if (error == 0 && ::fsetxattr(to, name.constData(), value.data(), size_t(n), 0) != 0)
+            error = errno;
+        if (error == 0 || isTargetsOwn(name))
+            continue;
+        // The target cannot keep what the item carries: the copy is not made.
+        return error == EOPNOTSUPP || error == ENOTSUP || error == EPERM || error == E2BIG || error == ENOSPC
+            ? ENOTSUP : error;
+    }
+    return 0;
+}
+
+int hashOf(int fd, QByteArray* hash, qint64* size)
+{
+    QCryptographicHash sum(QCryptographicHash::Sha256);
+    std::vector<char> buffer(1 << 20);
+    qint64 total = 0;
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return errno;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        sum.addData(QByteArrayView(buffer.data(), n));
+        total += n;
+    }
+    *hash = sum.result();
+    *size = total;
+    return 0;
+}
+
+bool sameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 int copyFile(const QString& from, const QString& to, const struct stat& source)
 {
     Fd in(::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -81,11 +175,12 @@ int copyFile(const QString& from, const QString& to, const struct stat& source)
         return errno;
     if (const int error = FileOps::fault(FileOp::CopyData, to))
         return error;
-    Fd out(::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    Fd out(::open(native(to).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   source.st_mode & 07777));
     if (out.get() < 0)
         return errno;
     std::vector<char> buffer(1 << 20);
+    QCryptographicHash sum(QCryptographicHash::Sha256);
     qint64 copied = 0;
     for (;;) {
         const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
@@ -97,15 +192,30 @@ int copyFile(const QString& from, const QString& to, const struct stat& source)
             break;
         if (const int error = writeAll(out.get(), buffer.data(), n))
             return error;
+        sum.addData(QByteArrayView(buffer.data(), n));
         copied += n;
     }
     if (copied != source.st_size)
         return EIO;  // the source changed while it was read
-    ::fchmod(out.get(), source.st_mode & 07777);
+    if (::fchmod(out.get(), source.st_mode & 07777) != 0)
+        return errno;
+    if (const int error = copyAttributes(in.get(), out.get(), to))
+        return error;
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    ::futimens(out.get(), times);
+    if (::futimens(out.get(), times) != 0)
+        return errno;
     if (::fsync(out.get()) != 0)
         return errno;
+    // Read back: the copy holds the bytes that were read, and the source did not change meanwhile.
+    QByteArray written;
+    qint64 writtenSize = 0;
+    if (const int error = hashOf(out.get(), &written, &writtenSize))
+        return error;
+    struct stat after {};
+    if (::fstat(in.get(), &after) != 0)
+        return errno;
+    if (written != sum.result() || writtenSize != copied || !sameState(source, after))
+        return EIO;
     if (::close(out.release()) != 0)
         return errno;
     return 0;
@@ -133,9 +243,20 @@ int copyInto(const QString& from, const QString& to)
         for (const QString& name : names)
             if (const int error = copyInto(joinPath(from, name), joinPath(to, name)))
                 return error;
-        ::chmod(native(to).constData(), st.st_mode & 07777);
+        const Fd source(::open(native(from).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const Fd target(::open(native(to).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (source.get() < 0 || target.get() < 0)
+            return errno;
+        if (::fchmod(target.get(), st.st_mode & 07777) != 0)
+            return errno;
+        // The default access list a folder hands to new items is set last: the copies inside keep their own.
+        if (const int error = copyAttributes(source.get(), target.get(), to))
+            return error;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::utimensat(AT_FDCWD, native(to).constData(), times, AT_SYMLINK_NOFOLLOW);
+        if (::futimens(target.get(), times) != 0)
+            return errno;
+        if (::fsync(target.get()) != 0)
+            return errno;
         return 0;
     }
     if (S_ISREG(st.st_mode))

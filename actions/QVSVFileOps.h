@@ -17,6 +17,7 @@ enum class FileOp {
     RemoveFile,
     RemoveFolder,
     CopyData,     // writing the bytes of a copy
+    CopyAttributes,  // writing the extended attributes (and so the access lists) of a copy
     WriteRecord,  // writing a trash record or a log
     Step,         // a step boundary of a job (no change; the hook may stop the process here)
 };
@@ -43,7 +44,9 @@ public:
     // Removes an item and, for a folder, everything inside it; links are removed, never followed.
     static int removeTree(const QString& path);
     // Copies an item (a folder with everything inside it; links as links) to a target that must not
-    // exist; data is synced before it counts as copied. On failure nothing of the target is left.
+    // exist, with its mode, times, extended attributes and access lists; each file is synced and read
+    // back before it counts as copied. ENOTSUP when the target cannot hold all of it (an attribute, an
+    // access list, a kind of item). On failure nothing of the target is left.
     static int copyTree(const QString& from, const QString& to);
     // Appends bytes at the end of an open file (O_APPEND); path only names it for the hook.
     static int appendBytes(int fd, const QByteArray& bytes, const QString& path);

@@ -6,19 +6,28 @@ QVSVMoveItem moveItemFromFoundItem(const QVSVFoundItemPtr& item)
     if (!item)
         return move;
     move.id = item->id();
-    move.path = item->nativePath();
-    if (const pl::FSRef* ref = item->ref())
-        move.ref = *ref;
+    // The path and reference the search saw, read without touching the disk: the engine itself finds an
+    // item gone or changed, reports it once and logs it under that path.
+    const pl::FSRef& ref = item->storedRef();
+    move.path = ref.path();
+    if (ref.isValid())
+        move.ref = ref;
     move.name = item->name();
     move.isDirectory = item->isDirectory();
     move.isPackage = item->isPackage();
     move.isLibraryItem = item->isApertureItem();
     move.userFlag = item->userFlag();
+    move.goneAlreadySaid = item->wasFoundGone();
     move.groupCount = item->groupCount();
     move.noFolderSize = item->noFolderSize();
     // 0 is no date the walk gives (it would be 1 January 1904): the item was made without one.
     if (!item->isDirectory() && item->dateCreated() != 0)
         move.foundDateCreated = item->dateCreated();
+    if (!item->isDirectory()) {
+        move.foundSize = item->size();
+        if (item->dateModified() != 0)
+            move.foundDateModified = item->dateModified();
+    }
     if (item->itemsInGroup() > 0 || item->groupCount() > 0) {
         move.itemsInGroup = [item](int delta) {
             if (delta < 0)

@@ -19,11 +19,16 @@ struct QVSVMoveItem {
     bool isPackage = false;
     bool isLibraryItem = false;  // an item of an application library, marked instead of moved
     bool userFlag = false;
+    bool goneAlreadySaid = false;  // the list found it gone and told the user: logged, not said again
     int groupCount = 0;          // duplicate group number
     quint64 noFolderSize = 0;
     // The creation date the search saw (local Mac time), for items other than folders. A file with
     // the same device and inode but another creation date is a new file that reuses a freed inode.
     std::optional<quint32> foundDateCreated;
+    // What the search saw of a file's content: its size (data and resource fork) and its modification
+    // date (local Mac time). A file that differs in either is not the content found as a duplicate.
+    std::optional<quint64> foundSize;
+    std::optional<quint32> foundDateModified;
     // The group's member counter, shared by its items: changes it by delta (-1, 0 or +1) and answers
     // the members now. Empty without a group.
     std::function<qint64(int delta)> itemsInGroup;

@@ -10,11 +10,14 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/trash.h"
+#include "platform/volumes.h"
+#include "results/QVSVFoundItemsController.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -36,6 +39,26 @@ bool isTheFoundItem(const QVSVMoveItem& item, const struct stat& st)
     bool inRange = false;
     const MacTime created = QVDateUtilities::macTimeFromUnixSeconds(info.createDate.seconds, &inRange);
     return !inRange || created == *item.foundDateCreated;
+}
+
+// True when a file's content is no longer what the search compared: another size or modification date.
+bool contentChanged(const QVSVMoveItem& item, const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode) || (!item.foundSize && !item.foundDateModified))
+        return false;
+    pl::CatalogInfo info;
+    if (pl::getCatalogInfo(item.path, pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes,
+                           &info) != 0)
+        return true;
+    if (item.foundSize && info.dataLogicalSize + info.rsrcLogicalSize != *item.foundSize)
+        return true;
+    if (item.foundDateModified) {
+        bool inRange = false;
+        const MacTime modified = QVDateUtilities::macTimeFromUnixSeconds(info.contentModDate.seconds, &inRange);
+        if (inRange && modified != *item.foundDateModified)
+            return true;
+    }
+    return false;
 }
 
 constexpr int kProgressIntervalMs = 200;
@@ -111,6 +134,19 @@ QString freeName(const QString& name, int n)
     return candidate;
 }
 
+// The folder path an item's folder gets under the destination when the folder structure is kept: on
+// the startup volume its path, on another volume its path inside that volume behind the volume's name
+// ("/media/u/Data/Photos" of the volume "Data" is "/Data/Photos"). Empty for the root folder.
+QString rebuiltFolderPath(const QString& nativeFolder)
+{
+    const QString stored = pl::volumesPathFromNativePath(nativeFolder);
+    const QString volumes = QLatin1String(pl::kVolumesFolder) + QLatin1Char('/');
+    QString path = stored != nativeFolder && stored.startsWith(volumes) ? stored.mid(volumes.size() - 1) : nativeFolder;
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -129,6 +165,7 @@ QVSVFailureKind failureKindForErrno(int error)
     case EBUSY:
     case ETXTBSY: return QVSVFailureKind::Busy;
     case ENOENT: return QVSVFailureKind::NotFound;
+    case ENOTSUP: return QVSVFailureKind::NotCopied;
     case EINVAL:
     case ENAMETOOLONG:
     case EILSEQ: return QVSVFailureKind::BadName;
@@ -154,6 +191,7 @@ QString errorEntryKind(QVSVFailureKind kind)
     switch (kind) {
     case QVSVFailureKind::Locked: return QStringLiteral("lockedItems");
     case QVSVFailureKind::NotFound: return QStringLiteral("notFound");
+    case QVSVFailureKind::Changed: return QStringLiteral("changedItems");
     case QVSVFailureKind::LastMember: return QStringLiteral("notTrashedSecurity");
     case QVSVFailureKind::NoPermission: return QStringLiteral("noPermissions");
     case QVSVFailureKind::Busy: return QStringLiteral("itemBusy");
@@ -161,6 +199,7 @@ QString errorEntryKind(QVSVFailureKind kind)
     case QVSVFailureKind::SameName: return QStringLiteral("alreadyExist");
     case QVSVFailureKind::BadName: return QStringLiteral("badFileName");
     case QVSVFailureKind::NotRestored: return QStringLiteral("notRestored");
+    case QVSVFailureKind::NotCopied: return QStringLiteral("notCopied");
     case QVSVFailureKind::ExecutionStopped: return QStringLiteral("executionStopped");
     }
     return QString();
@@ -419,6 +458,7 @@ void QVSVMoveToTrash::complete()
             static const QList<QPair<QVSVFailureKind, QString>> order = {
                 {QVSVFailureKind::Locked, QStringLiteral("Locked")},
                 {QVSVFailureKind::NotFound, QStringLiteral("Not_Found")},
+                {QVSVFailureKind::Changed, QStringLiteral("Changed")},
                 {QVSVFailureKind::LastMember, QStringLiteral("Last_Member")},
                 {QVSVFailureKind::NoPermission, QStringLiteral("Permission_Not_Allowed")},
                 {QVSVFailureKind::Busy, QStringLiteral("Busy")},
@@ -426,6 +466,7 @@ void QVSVMoveToTrash::complete()
                 {QVSVFailureKind::SameName, QStringLiteral("Same_Name")},
                 {QVSVFailureKind::BadName, QStringLiteral("Bad_File_Name")},
                 {QVSVFailureKind::NotRestored, QStringLiteral("Not_Restored")},
+                {QVSVFailureKind::NotCopied, QStringLiteral("Not_Copied")},
             };
             QList<QVSVErrorReportLine> lines;
             for (const auto& [kind, stem] : order) {
@@ -446,6 +487,18 @@ void QVSVMoveToTrash::fail(QVSVFailureKind kind, const QString& path)
     result_.failedPaths.append({kind, path});
     if (logCntrl_)
         logCntrl_->retainError(errorEntryKind(kind), path);
+}
+
+void QVSVMoveToTrash::failGone(const QVSVMoveItem& item, int error)
+{
+    if (error != ENOENT || !item.goneAlreadySaid) {
+        failErrno(error, item.loggedPath());
+        return;
+    }
+    // The list told the user already: logged and answered for, not said a second time.
+    result_.failedPaths.append({QVSVFailureKind::NotFound, item.loggedPath()});
+    if (logCntrl_)
+        logCntrl_->retainError(errorEntryKind(QVSVFailureKind::NotFound), item.loggedPath());
 }
 
 void QVSVMoveToTrash::failErrno(int error, const QString& path)
@@ -581,27 +634,89 @@ bool QVSVMoveToTrash::checkSecurity(const QVSVMoveItem& item)
     return true;
 }
 
-QVSVMoveItems QVSVMoveToTrash::groupedByLocation(const QVSVMoveItems& items) const
+namespace {
+
+// The engine as the grouping's progress delegate: its info line and examined count, and its Stop.
+class GroupingProgress : public QVSVLocationGroupingDelegate {
+public:
+    GroupingProgress(QString infoKey, std::function<void(const QString&)> setInfo, std::atomic<int>& checked,
+                     std::atomic<bool>& stopped)
+        : infoKey_(std::move(infoKey)), setInfo_(std::move(setInfo)), checked_(checked), stopped_(stopped)
+    {
+    }
+    QString infoText() const override { return pl::localizedString(infoKey_); }
+    void updateFieldInfoWithString(const QString& text) override { setInfo_(text); }
+    void setAlreadyCheckedCount(int count) override { checked_ = count; }
+    bool wasStopped() const override { return stopped_.load(); }
+
+private:
+    QString infoKey_;
+    std::function<void(const QString&)> setInfo_;
+    std::atomic<int>& checked_;
+    std::atomic<bool>& stopped_;
+};
+
+bool liesInside(const QString& path, const QString& folder)
 {
-    // An item inside another listed folder goes with that folder.
-    QSet<QString> folders;
+    return path.size() > folder.size() + 1 && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
+}
+
+}  // namespace
+
+QVSVMoveItems QVSVMoveToTrash::groupedByLocation(const QVSVMoveItems& items)
+{
+    if (wasStopped_)
+        return {};
+    alreadyCheckedCount_ = 0;
+    QString infoKey;
+    {
+        QMutexLocker locker(&infoLock_);
+        infoKey = infoKey_;
+    }
+    GroupingProgress progress(infoKey, [this](const QString& text) { setInfo(text); }, alreadyCheckedCount_, wasStopped_);
+    std::vector<QVSVLocationCandidate> candidates;
+    candidates.reserve(size_t(items.size()));
     for (const QVSVMoveItem& item : items)
-        if (item.isDirectory)
-            folders.insert(item.path);
+        candidates.push_back({pl::encodeNativePath(item.path), item.isDirectory && !item.isPackage, item.ref.isValid()});
+    // Handled in the order the list gave them (the grouping answers the last first).
+    std::vector<size_t> kept = groupCandidatesByLocation(candidates, &progress);
+    std::reverse(kept.begin(), kept.end());
     QVSVMoveItems grouped;
-    for (const QVSVMoveItem& item : items) {
-        bool inside = false;
-        for (QString parent = actions::parentOf(item.path); parent != QLatin1String("/") && parent != QLatin1String(".");
-             parent = actions::parentOf(parent)) {
-            if (folders.contains(parent)) {
-                inside = true;
-                break;
-            }
-        }
-        if (!inside)
-            grouped.append(item);
+    for (const size_t index : kept)
+        grouped.append(items.at(qsizetype(index)));
+    if (wasStopped_)
+        return {};
+    // A package keeps the items it holds and they are answered for one by one: each goes before the
+    // package that would otherwise take it along.
+    QStringList packages;
+    for (const QVSVMoveItem& item : std::as_const(grouped))
+        if (item.isPackage)
+            packages.append(item.path);
+    if (!packages.isEmpty()) {
+        std::stable_partition(grouped.begin(), grouped.end(), [&](const QVSVMoveItem& item) {
+            for (const QString& package : std::as_const(packages))
+                if (liesInside(item.path, package))
+                    return true;
+            return false;
+        });
     }
     return grouped;
+}
+
+int QVSVMoveToTrash::inspectFoundItem(const QVSVMoveItem& item, struct stat* st, bool* changed) const
+{
+    *changed = false;
+    if (!item.ref.isValid() || item.path.isEmpty())
+        return ENOENT;
+    if (const int error = FileOps::inspect(item.path, st))
+        return error;
+    if (!isTheFoundItem(item, *st))
+        return ENOENT;  // another item stands where the found one was
+    if (contentChanged(item, *st)) {
+        *changed = true;
+        return ESTALE;
+    }
+    return 0;
 }
 
 QList<quint64> QVSVMoveToTrash::goneItems(const QVSVMoveItems& items) const
@@ -622,18 +737,33 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
     bool sharedAsked = false;
     totToCheck_ = int(request.items.size());
     const bool lowerGroups = request.isSameSearch && request.excludeFolder;
+    // Each item is checked against what the search saw before anything is asked. One that changed or
+    // went is no copy of its group any more: the last-member checks of this job count the group
+    // without it.
+    QList<bool> inPlace;
+    QVSVMoveItems leftTheirGroup;
+    inPlace.reserve(request.items.size());
     for (const QVSVMoveItem& item : request.items) {
+        struct stat st {};
+        bool changed = false;
+        const int error = wasStopped_ ? 0 : inspectFoundItem(item, &st, &changed);
+        inPlace.append(error == 0);
+        if (changed)
+            fail(QVSVFailureKind::Changed, item.loggedPath());
+        else if (error != 0)
+            failGone(item, error);
+        if (error != 0 && lowerGroups && item.itemsInGroup) {
+            item.itemsInGroup(-1);
+            leftTheirGroup.append(item);
+        }
+    }
+    for (qsizetype i = 0; i < request.items.size(); ++i) {
+        const QVSVMoveItem& item = request.items.at(i);
         if (wasStopped_)
             break;
         ++alreadyCheckedCount_;
-        struct stat st {};
-        int error = item.ref.isValid() ? FileOps::inspect(item.path, &st) : ENOENT;
-        if (error == 0 && !isTheFoundItem(item, st))
-            error = ENOENT;  // another item stands where the found one was
-        if (error != 0) {
-            failErrno(error == ENOENT ? ENOENT : error, item.loggedPath());
-            continue;
-        }
+        if (!inPlace.at(i))
+            continue;  // reported above
         if (item.isLibraryItem)
             continue;  // marked for its application, never trashed here
         if (isLocked(item.path)) {
@@ -654,16 +784,21 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             item.itemsInGroup(-1);
         toHandle.append(item);
     }
-    if (lowerGroups)
+    if (lowerGroups) {
         for (const QVSVMoveItem& item : std::as_const(toHandle))
             if (item.itemsInGroup)
                 item.itemsInGroup(+1);
+        for (const QVSVMoveItem& item : std::as_const(leftTheirGroup))
+            item.itemsInGroup(+1);
+    }
 
     if (!toHandle.isEmpty() && !wasStopped_) {
         if (!request.excludeFolder) {
             setInfo(kGrouping);
             toHandle = groupedByLocation(toHandle);
         }
+        if (wasStopped_)
+            toHandle.clear();
         result_.deleting = thereAreShared_;
         setInfo(thereAreShared_ ? kDeleting : kTrashing);
         totToManage_ = int(toHandle.size());
@@ -672,13 +807,32 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 break;
             FileOps::step(kStepItemStart);
             const QString logged = item.loggedPath();
-            int error = 0;
+            // Again at the last moment: a question may have waited long since the first check.
+            struct stat now {};
+            bool changed = false;
+            int error = inspectFoundItem(item, &now, &changed);
+            if (changed) {
+                fail(QVSVFailureKind::Changed, logged);
+                continue;
+            }
+            if (error != 0) {
+                failErrno(error, logged);
+                continue;
+            }
             if (thereAreShared_) {
                 error = FileOps::removeTree(item.path);
             } else if ((error = FileOps::fault(actions::FileOp::Trash, item.path)) == 0) {
                 int recordError = 0;
-                const int status = pl::moveToTrash(item.path, nullptr, [&](const pl::TrashedItem& target) {
-                    FileOps::step(kStepInfoWritten);
+                bool changedMeanwhile = false;
+                // The record entry is journalled before the .trashinfo is written: every .trashinfo of
+                // ours has its entry, so one whose item never moved can be told and removed later.
+                const auto journal = [&](const pl::TrashedItem& target) {
+                    if (target.device != now.st_dev || target.inode != now.st_ino || target.size != now.st_size
+                        || target.modificationSeconds != now.st_mtim.tv_sec
+                        || target.modificationNanoseconds != now.st_mtim.tv_nsec) {
+                        changedMeanwhile = true;
+                        return pl::kFileNotFoundErr;
+                    }
                     TrashRecordEntry entry;
                     entry.newPath = target.trashedPath;
                     entry.oldPath = logged;
@@ -693,7 +847,16 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                         return pl::kIoErr;
                     FileOps::step(kStepRecordWritten);
                     return pl::kNoErr;
-                }, pl::TrashNaming::SpacedFromOne);
+                };
+                const auto infoWritten = [](const pl::TrashedItem&) {
+                    FileOps::step(kStepInfoWritten);
+                    return pl::kNoErr;
+                };
+                const int status = pl::moveToTrash(item.path, nullptr, infoWritten, pl::TrashNaming::SpacedFromOne, journal);
+                if (changedMeanwhile) {
+                    fail(QVSVFailureKind::Changed, logged);
+                    continue;
+                }
                 if (recordError != 0)
                     error = recordError;
                 else if (status == pl::kDifferentVolumeErr)
@@ -747,11 +910,14 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
         if (wasStopped_)
             break;
         struct stat st {};
-        int error = item.ref.isValid() ? FileOps::inspect(item.path, &st) : ENOENT;
-        if (error == 0 && !isTheFoundItem(item, st))
-            error = ENOENT;
+        bool changed = false;
+        const int error = inspectFoundItem(item, &st, &changed);
+        if (changed) {
+            fail(QVSVFailureKind::Changed, item.loggedPath());
+            continue;
+        }
         if (error != 0) {
-            failErrno(error, item.loggedPath());
+            failGone(item, error);
             continue;
         }
         if (item.isLibraryItem)
@@ -774,7 +940,15 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
             if (wasStopped_ || !result_.stopDescription.isEmpty())
                 break;
             FileOps::step(kStepItemStart);
-            handleOneMove(item, copy, request.destination, request);
+            struct stat now {};
+            bool changed = false;
+            const int error = inspectFoundItem(item, &now, &changed);
+            if (changed)
+                fail(QVSVFailureKind::Changed, item.loggedPath());
+            else if (error != 0)
+                failErrno(error, item.loggedPath());
+            else
+                handleOneMove(item, copy, request.destination, request);
             FileOps::step(kStepItemDone);
         }
     }
@@ -789,8 +963,7 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
     QString folder = destination;
     if (request.preserveDirOption == 1) {
         // The item's folder path below the destination, each folder made on the way an undo entry.
-        const QString parent = actions::parentOf(item.path);
-        const QString rebuilt = destination + (parent == QLatin1String("/") ? QString() : parent);
+        const QString rebuilt = destination + rebuiltFolderPath(actions::parentOf(item.path));
         QStringList created;
         const int error = FileOps::makeFolders(rebuilt, &created);
         for (const QString& made : std::as_const(created)) {
@@ -968,8 +1141,10 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
         ++alreadyCheckedCount_;
         // An entry whose item is not in the Trash as recorded (emptied, put back by hand, never moved,
         // or another file under that name) moves nothing.
-        if (!trash_records::entryIsInTrash(entry))
+        if (!trash_records::entryIsInTrash(entry)) {
+            trash_records::removeTrashInfoOfMissingItem(entry);
             continue;
+        }
         const int error = putBack(entry.newPath, entry.originalPath(), entry.identity);
         if (error == 0) {
             ::unlink(pl::encodeNativePath(trash_records::trashInfoPathOf(entry)).constData());
@@ -987,8 +1162,9 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
     }
     if (remaining.size() == read.entries.size() && read.malformedEntries == 0) {
         result_.recordKept = true;  // nothing changed: the record stays as it was
-        return;
+    } else {
+        const int error = trash_records::rewriteRecord(recordPath, remaining);
+        result_.recordKept = !remaining.isEmpty() || error != 0;
     }
-    const int error = trash_records::rewriteRecord(recordPath, remaining);
-    result_.recordKept = !remaining.isEmpty() || error != 0;
+    trash_records::removeTrashInfosWithoutItems();
 }

@@ -23,6 +23,7 @@
 enum class QVSVFailureKind {
     Locked,
     NotFound,
+    Changed,          // not the content the search saw: left where it is
     LastMember,
     NoPermission,
     Busy,
@@ -30,6 +31,7 @@ enum class QVSVFailureKind {
     SameName,
     BadName,
     NotRestored,      // an undo or restore that met a name clash, another volume or a partial merge
+    NotCopied,        // the target cannot hold all the item carries (attributes, access lists, its kind)
     ExecutionStopped  // a failure the job cannot go past (a full disk, an input/output error...)
 };
 
@@ -164,11 +166,16 @@ private:
     int putBack(const QString& from, const QString& to, const actions::ItemIdentity& identity);
     int mergeFolder(const QString& from, const QString& to);
 
-    QVSVMoveItems groupedByLocation(const QVSVMoveItems& items) const;
+    QVSVMoveItems groupedByLocation(const QVSVMoveItems& items);
+    // 0 when the item at its path is the one the search saw, unchanged; else the errno it counts under
+    // (ENOENT gone or replaced); *changed is set for an item whose content changed since the search.
+    int inspectFoundItem(const QVSVMoveItem& item, struct stat* st, bool* changed) const;
     QList<quint64> goneItems(const QVSVMoveItems& items) const;
     bool checkSecurity(const QVSVMoveItem& item);
     void fail(QVSVFailureKind kind, const QString& path);
     void failErrno(int error, const QString& path);
+    // An item found gone (or another error) before it was handled.
+    void failGone(const QVSVMoveItem& item, int error);
     void setInfo(const QString& key);
     void openLogs(int option, bool askWhenMissing);
 

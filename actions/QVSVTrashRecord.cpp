@@ -331,6 +331,23 @@ RecordSummary summarize(const QString& path)
     return summary;
 }
 
+bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry)
+{
+    if (!isCleanAbsolutePath(entry.oldPath) || !isCleanAbsolutePath(entry.newPath))
+        return false;
+    return pl::removeTrashInfoWithoutItem(entry.newPath, entry.originalPath());
+}
+
+int removeTrashInfosWithoutItems()
+{
+    int removed = 0;
+    for (const QString& record : recordFiles())
+        for (const TrashRecordEntry& entry : readRecord(record).entries)
+            if (removeTrashInfoOfMissingItem(entry))
+                ++removed;
+    return removed;
+}
+
 int rewriteRecord(const QString& path, const QList<TrashRecordEntry>& entries)
 {
     const QByteArray nativePath = pl::encodeNativePath(path);

@@ -86,6 +86,13 @@ struct RecordSummary {
 };
 RecordSummary summarize(const QString& path);
 
+// The .trashinfo of an entry whose item never reached the Trash (a job cut short between writing it
+// and moving the item) is removed, so that no file manager lists an item that is not there. Only a
+// .trashinfo with nothing under its name in files/ and naming the entry's original path goes.
+bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry);
+// The same for every entry of every record (at start and after each restore); answers how many went.
+int removeTrashInfosWithoutItems();
+
 // Replaces the record by these entries (written whole, then renamed over it); with none the file is
 // removed. Answers 0 or an errno.
 int rewriteRecord(const QString& path, const QList<TrashRecordEntry>& entries);

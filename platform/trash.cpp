@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QUrl>
 
 #include <cerrno>
 #include <climits>
@@ -241,15 +240,65 @@ int trashFolderForItem(const QString& nativeItemPath, bool create, TrashFolder* 
 QByteArray trashInfoText(const QString& pathAsWritten, const QDateTime& deletionDate)
 {
     QByteArray text("[Trash Info]\nPath=");
-    text += QUrl::toPercentEncoding(pathAsWritten, "/");
+    text += encodeNativePath(pathAsWritten).toPercentEncoding("/");
     text += "\nDeletionDate=";
     text += deletionDate.toLocalTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1();
     text += '\n';
     return text;
 }
 
+QString trashInfoPathAsWritten(const TrashFolder& trash, const QString& originalPath)
+{
+    if (!trash.isHomeTrash && !trash.topDirectory.isEmpty() && trash.topDirectory != QLatin1String("/"))
+        return originalPath.mid(trash.topDirectory.size() + 1);
+    if (!trash.isHomeTrash)
+        return originalPath.mid(1);
+    return originalPath;
+}
+
+QByteArray trashInfoPathBytes(const QByteArray& text)
+{
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("Path="))
+            return QByteArray::fromPercentEncoding(line.mid(5).trimmed());
+    }
+    return QByteArray();
+}
+
+bool removeTrashInfoWithoutItem(const QString& trashedPath, const QString& originalPath)
+{
+    const QString name = QFileInfo(trashedPath).fileName();
+    const QString filesFolder = QFileInfo(trashedPath).absolutePath();
+    if (name.isEmpty() || QFileInfo(filesFolder).fileName() != QLatin1String(kTrashFilesFolder))
+        return false;
+    TrashFolder trash;
+    if (trashFolderForItem(trashedPath, false, &trash) != kNoErr
+        || canonicalPath(trash.filesFolder()) != canonicalPath(filesFolder))
+        return false;
+    const Fd filesFd(openFolder(trash.filesFolder()));
+    const Fd infoFd(openFolder(trash.infoFolder()));
+    if (filesFd.get() < 0 || infoFd.get() < 0)
+        return false;
+    const QByteArray encodedName = encodeNativePath(name);
+    struct stat there {};
+    if (::fstatat(filesFd.get(), encodedName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return false;  // an item stands under that name: its .trashinfo belongs to it
+    const QByteArray infoName = encodedName + kTrashInfoExtension;
+    const int fd = ::openat(infoFd.get(), infoName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1 << 20);)
+        text.append(buffer, n);
+    ::close(fd);
+    if (trashInfoPathBytes(text) != encodeNativePath(trashInfoPathAsWritten(trash, originalPath)))
+        return false;  // another item's, written under a name that was free again
+    return ::unlinkat(infoFd.get(), infoName.constData(), 0) == 0;
+}
+
 int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const BeforeTrashMove& beforeMove,
-                TrashNaming naming)
+                TrashNaming naming, const BeforeTrashInfo& beforeInfo)
 {
     const QFileInfo itemInfo(nativeItemPath);
     const QString name = itemInfo.fileName();
@@ -281,12 +330,7 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const Befor
         return kDifferentVolumeErr;
 
     const QString originalPath = joined(parent, name);
-    QString written = originalPath;
-    if (!trash.isHomeTrash && !trash.topDirectory.isEmpty() && trash.topDirectory != QLatin1String("/"))
-        written = originalPath.mid(trash.topDirectory.size() + 1);
-    else if (!trash.isHomeTrash)
-        written = originalPath.mid(1);
-    const QByteArray info = trashInfoText(written, QDateTime::currentDateTime());
+    const QByteArray info = trashInfoText(trashInfoPathAsWritten(trash, originalPath), QDateTime::currentDateTime());
 
     for (int n = 1; n <= kMaximumCandidates; ++n) {
         const QString candidate = candidateName(name, n, naming);
@@ -295,6 +339,23 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const Befor
         if (::fstatat(filesFd.get(), encodedCandidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         const QByteArray infoName = encodedCandidate + kTrashInfoExtension;
+        if (::fstatat(infoFd.get(), infoName.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        TrashedItem target;
+        target.trashedPath = trash.filesFolder() + QLatin1Char('/') + candidate;
+        target.infoPath = trash.infoFolder() + QLatin1Char('/') + decodeNativePath(infoName);
+        target.originalPath = originalPath;
+        target.device = item.st_dev;
+        target.inode = item.st_ino;
+        target.size = item.st_size;
+        target.modificationSeconds = item.st_mtim.tv_sec;
+        target.modificationNanoseconds = item.st_mtim.tv_nsec;
+        target.isFolder = S_ISDIR(item.st_mode);
+        if (beforeInfo) {
+            const int status = beforeInfo(target);
+            if (status != kNoErr)
+                return status;
+        }
         const int fd = ::openat(infoFd.get(), infoName.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -312,16 +373,6 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const Befor
             ::unlinkat(infoFd.get(), infoName.constData(), 0);
             return osStatusFromErrno(writeErrno ? writeErrno : EIO);
         }
-        TrashedItem target;
-        target.trashedPath = trash.filesFolder() + QLatin1Char('/') + candidate;
-        target.infoPath = trash.infoFolder() + QLatin1Char('/') + decodeNativePath(infoName);
-        target.originalPath = originalPath;
-        target.device = item.st_dev;
-        target.inode = item.st_ino;
-        target.size = item.st_size;
-        target.modificationSeconds = item.st_mtim.tv_sec;
-        target.modificationNanoseconds = item.st_mtim.tv_nsec;
-        target.isFolder = S_ISDIR(item.st_mode);
         if (beforeMove) {
             const int status = beforeMove(target);
             if (status != kNoErr) {

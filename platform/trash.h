@@ -30,7 +30,13 @@ int trashFolderForItem(const QString& nativeItemPath, bool create, TrashFolder* 
 int homeTrashFolder(bool create, TrashFolder* trash);
 
 // The text of a .trashinfo file; pathAsWritten is absolute, or relative to the volume's top folder.
+// The path's bytes are percent-encoded as they are on disk, so a name that is not UTF-8 keeps its bytes.
 QByteArray trashInfoText(const QString& pathAsWritten, const QDateTime& deletionDate);
+// The original path as a .trashinfo of this Trash writes it: absolute in the home Trash, relative to the
+// volume's top folder elsewhere.
+QString trashInfoPathAsWritten(const TrashFolder& trash, const QString& originalPath);
+// The "Path" of a .trashinfo's text, decoded to the path's own bytes; empty when it has none.
+QByteArray trashInfoPathBytes(const QByteArray& text);
 
 struct TrashedItem {
     QString trashedPath;   // below files/
@@ -51,11 +57,21 @@ enum class TrashNaming { Numbered, SpacedFromOne };
 // Called once the .trashinfo of the chosen name is written and before the item moves; a status other
 // than 0 removes that .trashinfo and leaves the item where it is (the status is answered).
 using BeforeTrashMove = std::function<int(const TrashedItem& target)>;
+// Called once a free name is chosen and before its .trashinfo is written (a journal is written here, so
+// that no .trashinfo of the caller's exists without it); a status other than 0 writes nothing and is
+// answered. It may be called again for another name when the chosen one is taken meanwhile.
+using BeforeTrashInfo = BeforeTrashMove;
 
 // Moves one item (a link itself, never its target) into the Trash of its volume: the .trashinfo is
 // written first, exclusively, then the item is renamed in without replacing anything; a taken name
 // becomes a free one (see TrashNaming). Nothing is ever overwritten. Answers a status.
 int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed = nullptr,
-                const BeforeTrashMove& beforeMove = {}, TrashNaming naming = TrashNaming::Numbered);
+                const BeforeTrashMove& beforeMove = {}, TrashNaming naming = TrashNaming::Numbered,
+                const BeforeTrashInfo& beforeInfo = {});
+
+// Removes the .trashinfo of an item that never reached the Trash (a job cut short between the two): only
+// when nothing stands at trashedPath in files/ and the .trashinfo names originalPath. Answers whether it
+// was removed.
+bool removeTrashInfoWithoutItem(const QString& trashedPath, const QString& originalPath);
 
 }  // namespace pl

@@ -269,6 +269,12 @@ QString QVSVFoundItem::storedPath() const
     return pathIsKept ? keptPath() : QString();
 }
 
+bool QVSVFoundItem::wasFoundGone() const
+{
+    std::lock_guard guard(lockOf(this));
+    return fsRef.valid && pathIsKept && !pathIsNative && path_.isEmpty();
+}
+
 QString QVSVFoundItem::extension() const
 {
     std::lock_guard guard(lockOf(this));

@@ -72,6 +72,8 @@ public:
     const pl::FSRef& storedRef() const { return fsRef; }
     QString name() const;
     QString storedPath() const;  // the kept path, empty when none; never touches the disk
+    // The item was found gone (and the user told so); never touches the disk.
+    bool wasFoundGone() const;
     uint32_t dateModified() const { return dateModified_; }
     uint32_t dateCreated() const { return dateCreated_; }
     QString extension() const;

@@ -938,7 +938,8 @@ struct LocationRecord {
     bool inside = false;
     ino_t nodeID = 0;
     dev_t volume = 0;
-    QVSVFoundItemPtr item;
+    bool isPlainFolder = false;
+    size_t index = 0;
 };
 
 // The folders above a native path up to the root, as (inode) of each parent; false when a level
@@ -965,37 +966,33 @@ bool ancestorsOf(const QByteArray& nativePath, dev_t device, std::vector<ino_t>*
 }
 }  // namespace
 
-QVSVFoundItemList QVSVFoundItemsController::groupItemsByLocation(const QVSVFoundItemList& items,
-                                                                QVSVLocationGroupingDelegate* delegate)
+std::vector<size_t> groupCandidatesByLocation(const std::vector<QVSVLocationCandidate>& candidates,
+                                              QVSVLocationGroupingDelegate* delegate)
 {
     const QString firstText = delegate ? delegate->infoText() : QString();
     if (delegate)
         delegate->updateFieldInfoWithString(
             QStringLiteral("%1 %2").arg(firstText, pl::localizedString(kGatheringDataKey)));
-    if (!allPathsAreGot) {
-        for (const QVSVFoundItemPtr& item : allItems())
-            item->path();
-        allPathsAreGot = true;
-    }
     std::vector<LocationRecord> records;  // newest last; read back to front
     int folders = 0;
     int looked = 0;
-    for (const QVSVFoundItemPtr& item : items) {
+    for (size_t index = 0; index < candidates.size(); ++index) {
+        const QVSVLocationCandidate& candidate = candidates[index];
         if (delegate && delegate->wasStopped())
             break;
         if (delegate)
             delegate->setAlreadyCheckedCount(++looked);
-        const QByteArray native = item->storedRef().nativePath.toByteArray();
         struct stat info {};
-        if (!item->ref() || ::lstat(native.constData(), &info) != 0)
+        if (!candidate.isKnown || ::lstat(candidate.nativePath.constData(), &info) != 0)
             continue;
         LocationRecord record;
         record.nodeID = info.st_ino;
         record.volume = info.st_dev;
-        record.item = item;
-        if (!ancestorsOf(native, info.st_dev, &record.ancestors))
+        record.isPlainFolder = candidate.isPlainFolder;
+        record.index = index;
+        if (!ancestorsOf(candidate.nativePath, info.st_dev, &record.ancestors))
             record.ancestors.clear();
-        if (item->isPlainFolder())
+        if (record.isPlainFolder)
             ++folders;
         records.push_back(std::move(record));
     }
@@ -1011,7 +1008,7 @@ QVSVFoundItemList QVSVFoundItemsController::groupItemsByLocation(const QVSVFound
                     break;
                 if (delegate)
                     delegate->setAlreadyCheckedCount(++counted);
-                if (!a->item->isPlainFolder())
+                if (!a->isPlainFolder)
                     continue;
                 for (LocationRecord& b : records) {
                     if (&b == &*a || b.inside || b.volume != a->volume || b.nodeID == a->nodeID)
@@ -1022,10 +1019,28 @@ QVSVFoundItemList QVSVFoundItemsController::groupItemsByLocation(const QVSVFound
             }
         }
     }
-    QVSVFoundItemList answer;
+    std::vector<size_t> answer;
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
         if (!record->inside)
-            answer.push_back(record->item);
+            answer.push_back(record->index);
     }
+    return answer;
+}
+
+QVSVFoundItemList QVSVFoundItemsController::groupItemsByLocation(const QVSVFoundItemList& items,
+                                                                QVSVLocationGroupingDelegate* delegate)
+{
+    if (!allPathsAreGot) {
+        for (const QVSVFoundItemPtr& item : allItems())
+            item->path();
+        allPathsAreGot = true;
+    }
+    std::vector<QVSVLocationCandidate> candidates;
+    candidates.reserve(items.size());
+    for (const QVSVFoundItemPtr& item : items)
+        candidates.push_back({item->storedRef().nativePath.toByteArray(), item->isPlainFolder(), item->ref() != nullptr});
+    QVSVFoundItemList answer;
+    for (const size_t index : groupCandidatesByLocation(candidates, delegate))
+        answer.push_back(items[index]);
     return answer;
 }

@@ -70,6 +70,18 @@ public:
     virtual bool wasStopped() const { return false; }
 };
 
+// One chosen item as the grouping by location sees it.
+struct QVSVLocationCandidate {
+    QByteArray nativePath;
+    bool isPlainFolder = false;  // a folder that is not a package: it takes what it holds along
+    bool isKnown = true;         // false: the item is known to be gone
+};
+// The grouping by location over chosen items: the indices of those that still exist and lie inside no
+// other chosen plain folder, the last given first. Folders are told by their device and inode, never by
+// path strings. Runs on the caller's worker thread; the delegate may be null.
+std::vector<size_t> groupCandidatesByLocation(const std::vector<QVSVLocationCandidate>& candidates,
+                                              QVSVLocationGroupingDelegate* delegate);
+
 // The model of one result window: turns the engine's result into found items on a worker thread,
 // handing every node back to the engine as soon as its item exists; keeps the store of all items (by
 // stable id), the current list of the selected basket, the search's flags, the groups and counts.

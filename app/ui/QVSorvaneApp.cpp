@@ -39,6 +39,8 @@ bool QVSorvaneApp::finishLaunching()
         return false;
     SetGlobalPrefs(prefs_.get());
     basket_sweeps::removeLocationBasketsIfAny();
+    // A Trash job cut short may have left a .trashinfo whose item never went.
+    trash_records::removeTrashInfosWithoutItems();
 
     QVSVApplicationMenus::Commands commands;
     commands.newDocument = [this] { documentController_->newDocument(); };

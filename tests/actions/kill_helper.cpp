@@ -1,5 +1,5 @@
-// Runs one Trash job over the files given and stops at the n-th pass of a step boundary, telling its
-// parent so and waiting there until the parent kills it.
+// Runs one Trash job over the files given (or, after "--folder", every entry of that folder) and stops
+// at the n-th pass of a step boundary, telling its parent so and waiting there until the parent kills it.
 #include "actions/QVSVMoveToTrash.h"
 
 #include "platform/fileref.h"
@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <dirent.h>
 #include <unistd.h>
 
 int main(int argc, char* argv[])
@@ -29,10 +30,26 @@ int main(int argc, char* argv[])
     });
     QVSVMoveRequest request;
     request.isTrash = true;
-    for (int i = 3; i < argc; ++i) {
+    QList<QByteArray> paths;
+    if (QByteArray(argv[3]) == "--folder" && argc > 4) {
+        const QByteArray folder(argv[4]);
+        DIR* dir = ::opendir(folder.constData());
+        if (!dir)
+            return 2;
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                paths.append(folder + '/' + name);
+        }
+        ::closedir(dir);
+    } else {
+        for (int i = 3; i < argc; ++i)
+            paths.append(QByteArray(argv[i]));
+    }
+    for (const QByteArray& path : std::as_const(paths)) {
         QVSVMoveItem item;
-        item.id = quint64(i);
-        item.path = pl::decodeNativePath(QByteArray(argv[i]));
+        item.id = quint64(request.items.size() + 1);
+        item.path = pl::decodeNativePath(path);
         item.ref = pl::makeFSRef(item.path);
         request.items.append(item);
     }

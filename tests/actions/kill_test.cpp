@@ -1,10 +1,13 @@
 // A second process runs a Trash job and is killed with SIGKILL at each step boundary of it: whatever
-// it had trashed is listed by Restore and comes back, and nothing is lost.
+// it had trashed is listed by Restore and comes back, and nothing is lost; a .trashinfo whose item never
+// went is removed, and only such a one.
 #include "safety_harness.h"
 
 #include "tests/common/test_support.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 
+#include <QDateTime>
 #include <QProcess>
 
 #include <unistd.h>
@@ -70,4 +73,40 @@ TEST(KilledJob, AtEveryStepBoundaryRestoreListsExactlyWhatWasTrashed)
         EXPECT_TRUE(trash_records::recordFiles().isEmpty()) << where.toStdString();
         EXPECT_TRUE(harness.nothingLost()) << where.toStdString();
     }
+}
+
+TEST(StaleTrashInfo, OnlyTheTrashInfoOfOurEntryWhoseItemNeverWentIsRemoved)
+{
+    resetTrashAndLogs();
+    pl::TrashFolder trash;
+    ASSERT_EQ(pl::homeTrashFolder(true, &trash), pl::kNoErr);
+    const QString root = makeScratchFolder(QStringLiteral("stale"));
+    auto info = [&](const QString& name, const QString& original) {
+        const QString path = trash.infoFolder() + QLatin1Char('/') + name + QStringLiteral(".trashinfo");
+        EXPECT_TRUE(writeNative(path, pl::trashInfoText(original, QDateTime::currentDateTime())));
+        return path;
+    };
+    QVSVTrashRecordWriter record;
+    auto entry = [&](const QString& name) {
+        TrashRecordEntry e;
+        e.newPath = trash.filesFolder() + QLatin1Char('/') + name;
+        e.oldPath = root + QLatin1Char('/') + name;
+        EXPECT_EQ(record.append(e), 0);
+    };
+    // Never moved: its .trashinfo names it and nothing stands in files/.
+    entry(QStringLiteral("never.txt"));
+    const QString never = info(QStringLiteral("never.txt"), root + QStringLiteral("/never.txt"));
+    // The name was free again and another program trashed something else under it.
+    entry(QStringLiteral("reused.txt"));
+    const QString reused = info(QStringLiteral("reused.txt"), root + QStringLiteral("/reused.txt"));
+    ASSERT_TRUE(writeNative(trash.filesFolder() + QStringLiteral("/reused.txt"), "someone else's"));
+    // Another program is halfway through trashing an item of another path under that name.
+    entry(QStringLiteral("halfway.txt"));
+    const QString halfway = info(QStringLiteral("halfway.txt"), root + QStringLiteral("/elsewhere/halfway.txt"));
+    ASSERT_EQ(record.close(), 0);
+
+    EXPECT_EQ(trash_records::removeTrashInfosWithoutItems(), 1);
+    EXPECT_FALSE(exists(never));
+    EXPECT_TRUE(exists(reused));
+    EXPECT_TRUE(exists(halfway));
 }

@@ -154,8 +154,13 @@ QVSVMoveItem itemFor(const QString& path, quint64 id, int group, std::shared_ptr
     }
     // As a found item: the creation date the search would have seen.
     pl::CatalogInfo info;
-    if (!item.isDirectory && pl::getCatalogInfo(path, pl::kFSCatInfoCreateDate, &info) == 0)
+    if (!item.isDirectory
+        && pl::getCatalogInfo(path, pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes
+                                        | pl::kFSCatInfoRsrcSizes, &info) == 0) {
         item.foundDateCreated = QVDateUtilities::macTimeFromUnixSeconds(info.createDate.seconds);
+        item.foundDateModified = QVDateUtilities::macTimeFromUnixSeconds(info.contentModDate.seconds);
+        item.foundSize = info.dataLogicalSize + info.rsrcLogicalSize;
+    }
     item.groupCount = group;
     if (counter)
         item.itemsInGroup = [counter](int delta) { return qint64(*counter += delta); };

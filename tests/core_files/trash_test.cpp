@@ -1,6 +1,7 @@
 #include "core/files/QVFilesUtilities.h"
 #include "files_fixtures.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 #include "platform/trash.h"
 
 #include <QRegularExpression>
@@ -168,4 +169,9 @@ TEST_F(Trash, InfoTextEncodesEveryUnsafeCharacter)
     const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58));
     EXPECT_EQ(pl::trashInfoText(QStringLiteral("/a b/new\nline/caf\u00e9"), when),
               QByteArray("[Trash Info]\nPath=/a%20b/new%0Aline/caf%C3%A9\nDeletionDate=2024-02-29T23:59:58\n"));
+    // A name that is not UTF-8 keeps its own bytes, and they read back as they were.
+    const QString odd = pl::decodeNativePath(QByteArray("/d/bad\xffname 100%.txt"));
+    const QByteArray text = pl::trashInfoText(odd, when);
+    EXPECT_TRUE(text.contains("\nPath=/d/bad%FFname%20100%25.txt\n")) << text.constData();
+    EXPECT_EQ(pl::trashInfoPathBytes(text), QByteArray("/d/bad\xffname 100%.txt"));
 }

@@ -472,7 +472,30 @@ QString QVSVFoundItem::path()
     return QString();
 }
 
-pl::FSRef QVSVFoundItem::renamedInFolder(const pl::FSRef& lost)
+// A freed inode is soon given to a new file of the same folder, so the inode alone does not make a
+// renamed file: a rename keeps the creation date, size and modification date the search saw.
+bool QVSVFoundItem::isStillThisFile(const QString& nativePath) const
+{
+    if (isDirectory_)
+        return true;
+    pl::CatalogInfo info;
+    if (pl::getCatalogInfo(nativePath,
+                           pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes |
+                               pl::kFSCatInfoRsrcSizes,
+                           &info) != 0)
+        return false;
+    bool createdInRange = false;
+    const auto created = QVDateUtilities::macTimeFromUnixSeconds(info.createDate.seconds, &createdInRange);
+    if (createdInRange && dateCreated_ != 0 && created != dateCreated_)
+        return false;
+    bool modifiedInRange = false;
+    const auto modified = QVDateUtilities::macTimeFromUnixSeconds(info.contentModDate.seconds, &modifiedInRange);
+    if (modifiedInRange && modified != dateModified_)
+        return false;
+    return info.dataLogicalSize + info.rsrcLogicalSize == size_;
+}
+
+pl::FSRef QVSVFoundItem::renamedInFolder(const pl::FSRef& lost) const
 {
     const QString native = lost.path();
     const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
@@ -490,7 +513,7 @@ pl::FSRef QVSVFoundItem::renamedInFolder(const pl::FSRef& lost)
             if (entry.info.nodeID != lost.inode)
                 continue;
             const pl::FSRef ref = pl::makeFSRef(native.left(slash + 1) + pl::decodeNativePath(entry.name));
-            if (ref.valid && ref.device == lost.device && ref.inode == lost.inode)
+            if (ref.valid && ref.device == lost.device && ref.inode == lost.inode && isStillThisFile(ref.path()))
                 return ref;
         }
     } while (status == 0);

@@ -191,7 +191,8 @@ private:
     bool pathIsNative = false;
     QString keptPath() const { return pathIsNative ? fsRef.path() : path_; }
     // The same file under another name in the folder the reference names; invalid when there is none.
-    static pl::FSRef renamedInFolder(const pl::FSRef& lost);
+    pl::FSRef renamedInFolder(const pl::FSRef& lost) const;
+    bool isStillThisFile(const QString& nativePath) const;
     QString kind_;
     bool kindIsKept = false;
     QString extension_;

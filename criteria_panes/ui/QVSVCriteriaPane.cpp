@@ -1,6 +1,8 @@
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 
+#include "core/ui_text/FillPlaceholders.h"
 #include "criteria_panes/CriteriaTable.h"
+#include "platform/accessibletext.h"
 #include "platform/notify.h"
 
 #include <QAbstractButton>
@@ -30,9 +32,17 @@ void QVSVCriteriaPane::finishLoading(const QString& windowFile)
     if (!loaded)
         qWarning().noquote() << "phrase pieces of" << windowFile << "not loaded:" << problems.join(u"; ");
     setPhrases(loaded.value_or(PhraseDictionary()));
-    for (const PaneRow& row : paneRows())
-        if (row.check)
-            row.check->setProperty("rowTitle", row.check->text());
+    for (const PaneRow& row : paneRows()) {
+        if (!row.check)
+            continue;
+        row.check->setProperty("rowTitle", row.check->text());
+        // The box shows the row's sentence in place of its title: assistive technology keeps the title.
+        row.check->setAccessibleName(row.check->text());
+        if (row.triangle) {
+            row.triangle->setAccessibleName(FillPlaceholders(pl::accessibleText(QStringLiteral("criteria_triangle")), {row.check->text()}));
+            row.triangle->setAccessibleDescription(pl::accessibleText(QStringLiteral("criteria_triangle_description")));
+        }
+    }
     connectRowActions();
     enableControls();
 }
@@ -61,6 +71,7 @@ void QVSVCriteriaPane::observe(const QString& notification, std::function<void(c
 
 QVariantMap QVSVCriteriaPane::criteriaValue(QVariantMap* target, bool updateViews)
 {
+    ToggleHold hold(actionFlag());
     QVariantMap result;
     const QList<PaneRow> rows = paneRows();
     for (const PaneRow& row : rows) {
@@ -103,6 +114,7 @@ QVariantMap QVSVCriteriaPane::criteriaValue(QVariantMap* target, bool updateView
 
 void QVSVCriteriaPane::setControlsValueFromDictionary(const QVariantMap& criteria)
 {
+    ToggleHold hold(actionFlag());
     setDoNotUpdateCriteriaSummary(true);
     setButtonsValues(criteria);
 }
@@ -156,9 +168,9 @@ void QVSVCriteriaPane::connectRowActions()
 {
     for (const PaneRow& row : paneRows()) {
         if (row.triangle)
-            connect(row.triangle, &QToolButton::clicked, this, [this, t = row.triangle] { triangleAction(t); });
+            ConnectToggled(row.triangle, this, [this, t = row.triangle](bool) { triangleAction(t); }, actionFlag());
         if (row.check)
-            connect(row.check, &QAbstractButton::clicked, this, [this, c = row.check] { checksAction(c); });
+            ConnectToggled(row.check, this, [this, c = row.check](bool) { checksAction(c); }, actionFlag());
     }
 }
 

@@ -2,12 +2,15 @@
 """Finds and drives Sorvane's controls over the accessibility bus (AT-SPI), as a screen reader does.
 
     atspi.py PID COMMAND WINDOW ROLE NAME [ARG]
+    atspi.py PID COMMAND WINDOW "ROLE in CONTAINER" NAME [ARG]
 
 WINDOW is a regular expression matched against the whole title of one of the program's windows ("" or
 ".*" for any window: a sheet has no title); ROLE is the role name AT-SPI reads ("push button", "check box",
 "radio button", "combo box", "list item", "table cell", "page tab", "text", ...); NAME is the control's
-accessible name, matched whole, or "re:EXPR" for a regular expression. Where several controls match, the
-first in reading order is used; "NAME#N" takes the N-th one (from 1).
+accessible name, matched whole, or "re:EXPR" for a regular expression, "desc:TEXT" for a control whose
+description is TEXT, "@X,Y" for the one whose box holds that point of the screen. Where several controls
+match, the first in reading order is used; "NAME#N" takes the N-th one (from 1). "ROLE in CONTAINER" looks
+only inside the control named CONTAINER (a list, a pane).
 
 Commands (exit status 0 on success, 1 when the control is not there or not in that state):
     press      its default action (a button's Press, a check box's Toggle, a menu item's Click)
@@ -22,6 +25,8 @@ Commands (exit status 0 on success, 1 when the control is not there or not in th
     count      prints how many controls match (NAME may be "re:.*")
     names      prints the names of the matching controls, one a line
     point      prints "x y", the control's centre on the screen (for a real gesture: drag, double click)
+    points     prints the centres of all the matching controls, one a line, in reading order
+    extents    prints "x y width height", the control's box on the screen
     exists     succeeds when a matching control is there
     dump       prints the window's tree (ROLE and NAME are ignored): what a scenario can find
 """
@@ -83,11 +88,26 @@ def walk(node, depth=0):
         yield from walk(child, depth + 1)
 
 
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
 def name_matcher(name):
+    """A test of a node: by name, description or place."""
     if name.startswith("re:"):
         pattern = re.compile(name[3:])
-        return lambda text: bool(pattern.fullmatch(text))
-    return lambda text: text == name
+        return lambda node: bool(pattern.fullmatch(node.name or ""))
+    if name.startswith("desc:"):
+        return lambda node: (node.description or "") == name[5:]
+    if name.startswith("@"):
+        px, py = (int(v) for v in name[1:].split(","))
+
+        def holds(node):
+            x, y, w, h = extents(node)
+            return x <= px < x + w and y <= py < y + h
+        return holds
+    return lambda node: (node.name or "") == name
 
 
 def split_index(name):
@@ -99,14 +119,21 @@ def split_index(name):
 
 def matches(app, title, role, name):
     wanted = name_matcher(name)
+    container = None
+    if " in " in role:
+        role, container = role.split(" in ", 1)
     result = []
     for window in windows(app, title):
-        for node, _ in walk(window):
-            try:
-                if node.getRoleName() == role and wanted(node.name or ""):
-                    result.append(node)
-            except Exception:
-                continue
+        roots = [window]
+        if container is not None:
+            roots = [node for node, _ in walk(window) if (node.name or "") == container]
+        for root in roots:
+            for node, _ in walk(root):
+                try:
+                    if node is not root and node.getRoleName() == role and wanted(node):
+                        result.append(node)
+                except Exception:
+                    continue
     return result
 
 
@@ -197,13 +224,16 @@ def main(argv):
     if command == "dump":
         dump(app, title)
         return 0
-    if command in ("count", "names"):
+    if command in ("count", "names", "points"):
         found = matches(app, title, role, name)
         if command == "count":
             print(len(found))
-        else:
-            for node in found:
+        for node in found if command != "count" else []:
+            if command == "names":
                 print(node.name or "")
+            else:
+                x, y, w, h = extents(node)
+                print(x + w // 2, y + h // 2)
         return 0
     name, index = split_index(name)
     found = matches(app, title, role, name)
@@ -235,8 +265,10 @@ def main(argv):
     elif command == "set-text":
         node.queryEditableText().setTextContents(argument)
     elif command == "point":
-        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        print(box.x + box.width // 2, box.y + box.height // 2)
+        x, y, w, h = extents(node)
+        print(x + w // 2, y + h // 2)
+    elif command == "extents":
+        print(*extents(node))
     else:
         print("unknown command %s" % command, file=sys.stderr)
         return 2

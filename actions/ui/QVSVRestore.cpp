@@ -90,6 +90,7 @@ void QVSVRestore::reloadTable()
         auto* check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         check->setCheckState(items_.at(row).isChecked ? Qt::Checked : Qt::Unchecked);
+        check->setData(Qt::AccessibleTextRole, items_.at(row).name);  // the box is named by its row
         ui_->list->setItem(row, 0, check);
         auto* name = new QTableWidgetItem(items_.at(row).name);
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

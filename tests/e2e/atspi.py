@@ -166,17 +166,27 @@ def toggle(node):
 
 
 def select(node):
+    """Selects an item through its list: the selection interface, else the table's row selection."""
     parent = node.parent
     while parent is not None:
         try:
             selection = parent.querySelection()
         except NotImplementedError:
             selection = None
-        if selection is not None:
-            index = node.getIndexInParent() if node.parent == parent else None
-            if index is None:
-                raise RuntimeError("the item is not a child of its list")
-            return selection.selectChild(index)
+        if selection is not None and node.parent == parent:
+            return selection.selectChild(node.getIndexInParent())
+        try:
+            table = parent.queryTable()
+        except NotImplementedError:
+            table = None
+        if table is not None:
+            row = table.getRowAtIndex(node.getIndexInParent()) if node.parent == parent else -1
+            if row < 0:
+                raise RuntimeError("the item is not a row of its list")
+            for other in list(table.getSelectedRows()):
+                if other != row:
+                    table.removeRowSelection(other)
+            return table.addRowSelection(row)
         parent = parent.parent
     raise RuntimeError("the item is in no list")
 

@@ -16,6 +16,7 @@
 #include "tests/criteria_panes_ui/fake_host.h"
 #include "tests/locations/locations_fixture.h"
 #include "tests/results/results_support.h"
+#include "core/ui/views/QVDisclosureButton.h"
 #include "ui_Files_Packages.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QSet>
+#include <QtTest/QTest>
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QMetaEnum>
 #include <QMenu>
 #include <QStringList>
 

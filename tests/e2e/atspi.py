@@ -27,6 +27,7 @@ Commands (exit status 0 on success, 1 when the control is not there or not in th
     point      prints "x y", the control's centre on the screen (for a real gesture: drag, double click)
     points     prints the centres of all the matching controls, one a line, in reading order
     extents    prints "x y width height", the control's box on the screen
+    rows       prints how many rows a list, table or tree has
     exists     succeeds when a matching control is there
     dump       prints the window's tree (ROLE and NAME are ignored): what a scenario can find
 """
@@ -112,7 +113,7 @@ def name_matcher(name):
 
 def split_index(name):
     found = re.fullmatch(r"(.*)#([0-9]+)", name, re.S)
-    if found and not name.startswith("re:"):
+    if found:
         return found.group(1), int(found.group(2))
     return name, 1
 
@@ -279,6 +280,8 @@ def main(argv):
         print(x + w // 2, y + h // 2)
     elif command == "extents":
         print(*extents(node))
+    elif command == "rows":
+        print(node.queryTable().nRows)
     else:
         print("unknown command %s" % command, file=sys.stderr)
         return 2

@@ -27,6 +27,8 @@
 #   e2e_names TITLE ROLE NAME          the names of the matching controls, one a line
 #   e2e_point TITLE ROLE NAME          "x y" of its centre on the screen, for a real gesture
 #   e2e_extents TITLE ROLE NAME        "x y width height" of its box on the screen
+#   e2e_rows TITLE ROLE NAME           how many rows a list, table or tree has (the found list: "tree"
+#                                      "Found items")
 #   e2e_dump TITLE                     the windows' accessibility trees
 #
 # The program and its windows (WID: an X window id, as e2e_wait_window prints it):
@@ -217,6 +219,7 @@ e2e_count() { e2e_a11y count "$1" "$2" "$3"; }
 e2e_names() { e2e_a11y names "$1" "$2" "$3"; }
 e2e_point() { e2e_a11y point "$1" "$2" "$3"; }
 e2e_extents() { e2e_a11y extents "$1" "$2" "$3"; }
+e2e_rows() { e2e_a11y rows "$1" "$2" "$3"; }
 e2e_dump() { e2e_a11y dump "${1:-.*}"; }
 e2e_is_checked() { e2e_a11y checked "$1" "$2" "$3" 2>/dev/null; }
 e2e_is_selected() { e2e_a11y selected "$1" "$2" "$3" 2>/dev/null; }
@@ -309,7 +312,7 @@ _e2e_left_of() {
   read -r x y width height < <(e2e_extents "$(e2e_title "$1")" "$2" "$3" 2>/dev/null) || return 1
   echo "$x 0" | _e2e_to_window "$1" | awk '{ print $1 }'
 }
-e2e_basic_left() { _e2e_left_of "$1" "scroll pane" "Collections"; }
+e2e_basic_left() { _e2e_left_of "$1" "filler" "Collections"; }
 e2e_summary_left() { _e2e_left_of "$1" "text" "Summary"; }
 
 e2e_criteria_boxes() { _e2e_window_boxes "$1" "Criteria"; }

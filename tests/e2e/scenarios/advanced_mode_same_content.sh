@@ -27,7 +27,7 @@ first='^Search$' second='^Search 2$'
 e2e_wait_for 10 summary_has "$first" "No criteria" || e2e_fail "the summary does not start empty: $(summary "$first")"
 
 e2e_check "$first" "check box in Criteria" "Content"
-e2e_check "$first" "push button in Criteria" "Options of Content"
+e2e_check "$first" "check box in Criteria" "Options of Content"
 e2e_check "$first" "check box in Criteria" "same content"
 e2e_wait_for 10 summary_has "$first" "same content" || e2e_fail "ticking same content left the summary at: $(summary "$first")"
 e2e_wait_for 5 summary_has "$first" "same data size" || e2e_fail "same content did not bring same size: $(summary "$first")"
@@ -35,7 +35,7 @@ e2e_wait_for 5 summary_has "$first" "same data size" || e2e_fail "same content d
 e2e_uncheck "$first" "check box in Criteria" "same content"
 e2e_uncheck "$first" "check box in Criteria" "Content"
 e2e_uncheck "$first" "check box in Criteria" "Size"
-e2e_uncheck "$first" "push button in Criteria" "Options of Content"
+e2e_uncheck "$first" "check box in Criteria" "Options of Content"
 e2e_wait_for 10 summary_has "$first" "No criteria" || e2e_fail "the summary did not follow the unticking: $(summary "$first")"
 
 e2e_run_second "$E2E_DIR/same_content.svcri" || e2e_fail "the second start did not hand its file over"

@@ -9,7 +9,7 @@ e2e_start_app
 window=$(e2e_wait_window '^Search$')
 e2e_close_getting_started
 
-e2e_check '^Search$' "push button" "Other documents"
+e2e_check '^Search$' "check box" "Other documents"
 e2e_check '^Search$' "radio button" "Identical files"
 # The job hands its places to the location list: the Documents folder is ticked.
 e2e_wait_checked '^Search$' "check box" "Documents"

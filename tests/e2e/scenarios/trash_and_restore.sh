@@ -36,7 +36,7 @@ e2e_add_location "$search" "$folder"
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
 e2e_wait_for 10 _added || e2e_fail "the folder was not added: $(e2e_pref 'Added Folders')"
 # "Other documents", a collection of the basic mode, opens; its job "Identical files" compares contents.
-e2e_check '^Search$' "push button" "Other documents"
+e2e_check '^Search$' "check box" "Other documents"
 e2e_check '^Search$' "radio button" "Identical files"
 # The folder's row, named by the folder, then Search.
 e2e_check '^Search$' "check box" "Photos"

@@ -4,6 +4,7 @@
 #include "actions/ui/QVSVMoveProgressSheet.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/accessibletext.h"
 #include "platform/strings.h"
 
 #include "ui_Restore.h"
@@ -29,6 +30,7 @@ QVSVRestore::QVSVRestore(QWidget* parent) : QObject(parent), ui_(std::make_uniqu
     ui_->list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     ui_->list->horizontalHeader()->resizeSection(0, ui_->list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12);
     ui_->list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui_->list->setAccessibleName(pl::accessibleText(QStringLiteral("restore_list")));
     connect(ui_->restoerBtn, &QPushButton::clicked, this, [this] { restoreAction(1); });
     connect(ui_->closeBtn, &QPushButton::clicked, this, [this] { restoreAction(2); });
     connect(ui_->list, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {

@@ -62,12 +62,23 @@ QString roleName(QAccessible::Role role)
 // Where a control is: its object names up to the window, and its class.
 QString placeOf(QAccessibleInterface* interface)
 {
+    if (!interface)
+        return {};
     QObject* object = interface->object();
     QStringList names;
     for (QObject* up = object; up; up = up->parent())
         names.prepend(up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className()) : up->objectName());
-    if (!object)
-        names << QStringLiteral("(item %1)").arg(interface->text(QAccessible::Value));
+    if (QAccessibleTableCellInterface* cell = interface->tableCellInterface()) {
+        QStringList headers;
+        for (QAccessibleInterface* header : cell->columnHeaderCells())
+            headers << header->text(QAccessible::Name);
+        QAccessibleInterface* table = cell->table();
+        return QStringLiteral("%1: cell %2,%3 under \"%4\"")
+            .arg(table ? placeOf(table) : QString())
+            .arg(cell->rowIndex())
+            .arg(cell->columnIndex())
+            .arg(headers.join(u','));
+    }
     return names.join(QLatin1Char('/'));
 }
 
@@ -76,11 +87,11 @@ QString missingName(QAccessibleInterface* interface)
     const QAccessible::Role role = interface->role();
     const QString name = interface->text(QAccessible::Name).trimmed();
     if (role == QAccessible::ComboBox) {
-        // Qt falls back to the shown item: a pop-up needs a name of its own.
-        auto* combo = qobject_cast<QComboBox*>(interface->object());
-        if (combo && combo->accessibleName().isEmpty())
-            return QStringLiteral("named only by its current item \"%1\"").arg(name);
-        return {};
+        // On Linux a pop-up is read by its current item, and named by the label that stands for it.
+        for (const auto& [label, relation] : interface->relations(QAccessible::Label))
+            if (label && !label->text(QAccessible::Name).trimmed().isEmpty())
+                return {};
+        return QStringLiteral("named only by its current item \"%1\", no label").arg(name);
     }
     if (role == QAccessible::MenuItem && interface->state().disabled && name.isEmpty())
         return {};
@@ -116,11 +127,11 @@ void settle()
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-class AccessibleNames : public ::testing::TestWithParam<QString> {};
+class AccessibleNames : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AccessibleNames, EveryInteractiveControlHasAName)
 {
-    const auto& factory = shots::registeredShots().at(GetParam());
+    const auto& factory = shots::registeredShots().at(QString::fromStdString(GetParam()));
     std::unique_ptr<QWidget> shot = factory();
     ASSERT_TRUE(shot);
     shot->show();
@@ -141,15 +152,15 @@ TEST_P(AccessibleNames, EveryInteractiveControlHasAName)
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " unnamed:\n  " << qPrintable(unnamed.join(QStringLiteral("\n  ")));
 }
 
-std::vector<QString> shotNames()
+std::vector<std::string> shotNames()
 {
-    std::vector<QString> names;
+    std::vector<std::string> names;
     for (const auto& [name, factory] : shots::registeredShots())
-        names.push_back(name);
+        names.push_back(name.toStdString());
     return names;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, AccessibleNames, ::testing::ValuesIn(shotNames()),
-                         [](const ::testing::TestParamInfo<QString>& info) { return info.param.toStdString(); });
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -26,6 +26,8 @@
 #   e2e_count TITLE ROLE NAME          how many controls match (NAME "re:.*" for all of a role)
 #   e2e_names TITLE ROLE NAME          the names of the matching controls, one a line
 #   e2e_point TITLE ROLE NAME          "x y" of its centre on the screen, for a real gesture
+#   e2e_click_control TITLE ROLE NAME  a real click at its centre: only for what offers no accessibility
+#                                      action (a list's check box: Qt toggles an item's selection, not its box)
 #   e2e_extents TITLE ROLE NAME        "x y width height" of its box on the screen
 #   e2e_rows TITLE ROLE NAME           how many rows a list, table or tree has (the found list: "tree"
 #                                      "Found items")
@@ -220,6 +222,13 @@ e2e_names() { e2e_a11y names "$1" "$2" "$3"; }
 e2e_point() { e2e_a11y point "$1" "$2" "$3"; }
 e2e_extents() { e2e_a11y extents "$1" "$2" "$3"; }
 e2e_rows() { e2e_a11y rows "$1" "$2" "$3"; }
+
+e2e_click_control() {
+  local point
+  e2e_wait_control "$1" "$2" "$3"
+  point=$(e2e_point "$1" "$2" "$3") || e2e_fail "the $2 \"$3\" has no place on the screen"
+  xdotool mousemove $point click 1
+}
 e2e_dump() { e2e_a11y dump "${1:-.*}"; }
 e2e_is_checked() { e2e_a11y checked "$1" "$2" "$3" 2>/dev/null; }
 e2e_is_selected() { e2e_a11y selected "$1" "$2" "$3" 2>/dev/null; }

@@ -62,7 +62,10 @@ left() { local n=0; for f in "$@"; do [[ -e "$folder/$f" ]] && n=$((n + 1)); don
 e2e_key "$search" alt+w
 xdotool key --clearmodifiers r
 e2e_wait_window '^Restore Items from the Trash$' >/dev/null
-e2e_check '^Restore Items from the Trash$' "table cell" "re:.*#1"
+# The job's box is the first cell of its row; a list's box takes a click (it has no accessibility action).
+restore='^Restore Items from the Trash$'
+e2e_click_control "$restore" "table cell" "re:.*#1"
+e2e_wait_checked "$restore" "table cell" "re:.*#1"
 e2e_press '^Restore Items from the Trash$' "push button" "Restore"
 _all_back() { [[ -z "$(trashed)" ]] && hashes | cmp -s - "$E2E_DIR/before.txt"; }
 e2e_wait_for 20 _all_back || { hashes | diff "$E2E_DIR/before.txt" - >&2; e2e_fail "the Restore window did not put everything back"; }

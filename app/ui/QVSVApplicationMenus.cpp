@@ -350,8 +350,9 @@ void QVSVApplicationMenus::rebuildWindowMenu()
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = window->windowType();
+        // An untitled window (a sheet) would be an item without a name.
         if (window != holder_.get() && window->isVisible() && (type == Qt::Window || type == Qt::Dialog) &&
-            !openWindows.contains(window))
+            !window->windowTitle().isEmpty() && !openWindows.contains(window))
             openWindows.append(window);
     }
     QWidget* active = keyWindow();

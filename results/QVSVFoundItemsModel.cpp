@@ -216,6 +216,8 @@ QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
             return column && !column->headerKey.isEmpty() ? pl::localizedString(column->headerKey)
                                                           : pl::accessibleText(QStringLiteral("column_") + id);
         }
+        if (value.toString().isEmpty())
+            return pl::accessibleText(QStringLiteral("cell_empty"));
         return QVariant();
     }
     case Qt::ToolTipRole:

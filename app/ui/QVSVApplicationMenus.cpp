@@ -350,9 +350,8 @@ void QVSVApplicationMenus::rebuildWindowMenu()
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = window->windowType();
-        // An untitled window (a sheet) would be an item without a name.
         if (window != holder_.get() && window->isVisible() && (type == Qt::Window || type == Qt::Dialog) &&
-            !window->windowTitle().isEmpty() && !openWindows.contains(window))
+            !openWindows.contains(window))
             openWindows.append(window);
     }
     QWidget* active = keyWindow();
@@ -362,6 +361,8 @@ void QVSVApplicationMenus::rebuildWindowMenu()
             item = menu->addSeparator();
         } else {
             auto* window = static_cast<QWidget*>(row.window);
+            if (window->windowTitle().isEmpty())
+                continue;  // an untitled window would be an item without a name
             const QString indent = row.indentation > 0 ? QStringLiteral("\u2003\u2003") : QString();
             item = menu->addAction(indent + window->windowTitle());
             item->setCheckable(true);

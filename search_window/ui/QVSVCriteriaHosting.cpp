@@ -54,8 +54,6 @@ void QVSVCriteriaHosting::installSummaryPanel(QMainWindow* window)
     summaryPanel_->setFeatures(QDockWidget::NoDockWidgetFeatures);
     summaryView_ = new QVSVSummaryTextView(summaryPanel_);
     summaryView_->setMinimumWidth(170);
-    summaryView_->setAccessibleName(summaryPanel_->windowTitle());
-    summaryView_->setAccessibleDescription(pl::accessibleText(QStringLiteral("summary_description")));
     summaryView_->setSummary(summary_->summary());
     summaryPanel_->setWidget(summaryView_);
     window->addDockWidget(Qt::RightDockWidgetArea, summaryPanel_);

@@ -123,10 +123,11 @@ void QVSVLocationController::awakeFromNib()
     // Every way of ticking reaches the row (a click, the keyboard, assistive technology); the program
     // keeps the row's state itself before it sets the box, so a box that agrees with it is no news.
     connect(view->locCheck(), &QCheckBox::stateChanged, this, [this] {
-        // The user's change: off forgets the exclusions as the list's unchecking does.
+        // The user's change: off forgets the exclusions as the list's unchecking does. Only the program
+        // shows the mixed state.
         const Qt::CheckState box = locationView_->locCheck()->checkState();
-        const int value = box == Qt::Unchecked ? 0 : box == Qt::Checked ? 1 : 2;
-        if (value == state_.checkState())
+        const int value = box == Qt::Unchecked ? 0 : 1;
+        if (box == Qt::PartiallyChecked || value == state_.checkState())
             return;
         if (value == 0)
             setLocationCheckValue(0, false);

@@ -39,6 +39,12 @@ if [[ -z "$display_number" ]]; then
   echo "Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; kill "$xvfb_pid" 2>/dev/null; rm -rf "$E2E_DIR"; exit 1
 fi
 export DISPLAY=":$display_number" E2E_SCREEN="$E2E_DIR/Xvfb_screen0"
+# The number is told before the server takes connections on a busy machine.
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  echo "the virtual display $DISPLAY takes no connection" >&2; cat "$E2E_DIR/xvfb.log" >&2
+  kill "$xvfb_pid" 2>/dev/null; rm -rf "$E2E_DIR"; exit 1
+fi
 
 # A session bus of the scenario's own, and on it the accessibility bus (with its registry), which the
 # program joins and the helpers read.

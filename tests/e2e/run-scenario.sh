@@ -29,21 +29,30 @@ unset WAYLAND_DISPLAY SESSION_MANAGER QT_ACCESSIBILITY NO_AT_BRIDGE
 
 # A free display number, chosen by the server itself and written to a pipe. No key repeat: on a busy
 # machine a key can stay down long enough to repeat (a check box ticked twice is not ticked).
-mkfifo "$E2E_DIR/display"
-# The screen is also kept as a file (XWD), so that a scenario can look at what is shown.
-Xvfb -displayfd 3 -nolisten tcp -r -ardelay 60000 -screen 0 1280x1024x24 -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_number=""
-read -r -t 10 display_number <"$E2E_DIR/display" || true
-if [[ -z "$display_number" ]]; then
-  echo "Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; kill "$xvfb_pid" 2>/dev/null; rm -rf "$E2E_DIR"; exit 1
-fi
-export DISPLAY=":$display_number" E2E_SCREEN="$E2E_DIR/Xvfb_screen0"
-# The number is told before the server takes connections on a busy machine.
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-  echo "the virtual display $DISPLAY takes no connection" >&2; cat "$E2E_DIR/xvfb.log" >&2
-  kill "$xvfb_pid" 2>/dev/null; rm -rf "$E2E_DIR"; exit 1
+# The screen is also kept as a file (XWD), so that a scenario can look at what is shown. A server that
+# takes no connection (the number is told before it listens; another program's server that ends at the
+# same time may take the number's socket with it) is started again.
+_e2e_display_up() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+xvfb_pid=""
+for attempt in 1 2 3; do
+  rm -f "$E2E_DIR/display"
+  mkfifo "$E2E_DIR/display"
+  Xvfb -displayfd 3 -nolisten tcp -r -ardelay 60000 -screen 0 1280x1024x24 -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  display_number=""
+  read -r -t 10 display_number <"$E2E_DIR/display" || true
+  if [[ -n "$display_number" ]]; then
+    export DISPLAY=":$display_number" E2E_SCREEN="$E2E_DIR/Xvfb_screen0"
+    for _ in $(seq 50); do _e2e_display_up && break; sleep 0.1; done
+    sleep 0.5
+    _e2e_display_up && break
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
+if [[ -z "$xvfb_pid" ]]; then
+  echo "Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; rm -rf "$E2E_DIR"; exit 1
 fi
 
 # A session bus of the scenario's own, and on it the accessibility bus (with its registry), which the

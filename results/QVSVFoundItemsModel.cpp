@@ -3,7 +3,9 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/state/FinderLabels.h"
+#include "core/ui_text/QVDateUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/accessibletext.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsPasteboard.h"
@@ -216,6 +218,24 @@ QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
         if (const auto column = QVSVListColumns::column(id))
             return QVariant::fromValue(column->cellAlignment);
         return QVariant();
+    case Qt::AccessibleTextRole: {
+        // What a screen reader reads of a cell drawn without text: the box by its row's item, a date as
+        // written, an image column by its title.
+        if (id == QLatin1String("Check"))
+            return valueInfoForItem(item, QStringLiteral("Name"));
+        const QVariant value = valueInfoForItem(item, id);
+        if (value.typeId() == QMetaType::ULongLong)
+            return value.toULongLong() == 0 ? QString()
+                                            : QVDateUtilities::sharedControl().stringWithSeconds(uint32_t(value.toULongLong()), 1, true, true);
+        if (id == QLatin1String("Flag") || id == QLatin1String("SystemLabel") || id == QLatin1String("SorvaneLabel")) {
+            const auto column = QVSVListColumns::column(id);
+            return column && !column->headerKey.isEmpty() ? pl::localizedString(column->headerKey)
+                                                          : pl::accessibleText(QStringLiteral("column_") + id);
+        }
+        if (value.toString().isEmpty())
+            return pl::accessibleText(QStringLiteral("cell_empty"));
+        return QVariant();
+    }
     case Qt::ToolTipRole:
         if (id == QLatin1String("Name") || id == QLatin1String("Path"))
             return valueInfoForItem(item, id);

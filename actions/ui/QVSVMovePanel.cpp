@@ -31,7 +31,11 @@ QVSVMovePanel::QVSVMovePanel() : ui_(std::make_unique<Ui::MoveOptions>()), panel
     // No master window is offered here, so no alias replacement is either.
     ui_->createAliasCheck->setVisible(false);
     ui_->settingsAliasBtn->setVisible(false);
-    connect(ui_->optionsMtx, &QButtonGroup::idClicked, this, [this] { optionsMtxAction(); });
+    // The counts follow the chosen option however it is chosen (a click, the keyboard, assistive technology).
+    connect(ui_->optionsMtx, &QButtonGroup::idToggled, this, [this](int, bool chosen) {
+        if (chosen)
+            optionsMtxAction();
+    });
     connect(ui_->emptyFoldersCheck, &QCheckBox::toggled, this, [this] { emptyFoldersAction(); });
     connect(ui_->continueBtn, &QPushButton::clicked, this, [this] { performAction(1); });
     connect(ui_->closeBtn, &QPushButton::clicked, this, [this] { performAction(0); });

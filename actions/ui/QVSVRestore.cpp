@@ -4,6 +4,7 @@
 #include "actions/ui/QVSVMoveProgressSheet.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/accessibletext.h"
 #include "platform/strings.h"
 
 #include "ui_Restore.h"
@@ -29,6 +30,7 @@ QVSVRestore::QVSVRestore(QWidget* parent) : QObject(parent), ui_(std::make_uniqu
     ui_->list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     ui_->list->horizontalHeader()->resizeSection(0, ui_->list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12);
     ui_->list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui_->list->setAccessibleName(pl::accessibleText(QStringLiteral("restore_list")));
     connect(ui_->restoerBtn, &QPushButton::clicked, this, [this] { restoreAction(1); });
     connect(ui_->closeBtn, &QPushButton::clicked, this, [this] { restoreAction(2); });
     connect(ui_->list, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -90,6 +92,7 @@ void QVSVRestore::reloadTable()
         auto* check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         check->setCheckState(items_.at(row).isChecked ? Qt::Checked : Qt::Unchecked);
+        check->setData(Qt::AccessibleTextRole, items_.at(row).name);  // the box is named by its row
         ui_->list->setItem(row, 0, check);
         auto* name = new QTableWidgetItem(items_.at(row).name);
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

@@ -361,6 +361,8 @@ void QVSVApplicationMenus::rebuildWindowMenu()
             item = menu->addSeparator();
         } else {
             auto* window = static_cast<QWidget*>(row.window);
+            if (window->windowTitle().isEmpty())
+                continue;  // an untitled window would be an item without a name
             const QString indent = row.indentation > 0 ? QStringLiteral("\u2003\u2003") : QString();
             item = menu->addAction(indent + window->windowTitle());
             item->setCheckable(true);

@@ -7,6 +7,8 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/views/AccessibleNames.h"
+#include "platform/accessibletext.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"
@@ -52,6 +54,7 @@ QVSVPreferencesPanel::QVSVPreferencesPanel(QObject* parent)
     ui_->webLinksPopup->setItemData(0, pl::localizedString(kMakerSiteKey));
     urlOpener_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
+    SetAccessibleNameOf(ui_->webLinksPopup, pl::accessibleText(QStringLiteral("web_links")));
     connect(ui_->doneBtn, &QPushButton::clicked, this, &QVSVPreferencesPanel::doneAction);
     connect(ui_->resetWarningsBtn, &QPushButton::clicked, this, &QVSVPreferencesPanel::resetWarningsAction);
     connect(ui_->gotoBtn, &QPushButton::clicked, this, &QVSVPreferencesPanel::gotoAction);

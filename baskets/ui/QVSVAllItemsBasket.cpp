@@ -62,18 +62,19 @@ void QVSVAllItemsBasket::awakeFromNib(const Ui::AllItemsBasket& ui)
 
     searchCriteriaText->document()->setDocumentMargin(4);
     for (QToolButton* triangle : {searchInfoTriangle, searchCriteriaTriangle, optionsTriangle})
-        connect(triangle, &QToolButton::clicked, this, [this, triangle] { triangleAction(triangle); });
+        connect(triangle, &QToolButton::toggled, this, [this, triangle] { triangleAction(triangle); });
     // The matrix's ids are its cells' tags.
     optionsMatrixOne->setParent(this);
     for (QAbstractButton* cell : optionsMatrixOne->buttons())
         optionsMatrixOne->setId(cell, cell->property(kTagProperty).toInt());
-    connect(optionsMatrixOne, &QButtonGroup::idClicked, this,
-            [this](int cell) { matrixAction(cell, optionsMatrixOne->button(cell)->isChecked()); });
+    connect(optionsMatrixOne, &QButtonGroup::idToggled, this, [this](int cell, bool on) { matrixAction(cell, on); });
 
     // The sections as they were last left; the box itself starts collapsed.
     const QVariantList open = triangleValues();
-    searchCriteriaTriangle->setChecked(open.at(0).toBool());
-    optionsTriangle->setChecked(open.at(1).toBool());
+    for (QToolButton* t : {searchCriteriaTriangle, optionsTriangle}) {
+        const QSignalBlocker blocker(t);
+        t->setChecked(open.at(t == searchCriteriaTriangle ? 0 : 1).toBool());
+    }
     for (QToolButton* t : {searchInfoTriangle, searchCriteriaTriangle, optionsTriangle})
         showState(t);
     descriptionView->setVisible(searchCriteriaTriangle->isChecked());

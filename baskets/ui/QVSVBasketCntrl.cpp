@@ -12,6 +12,7 @@
 #include "core/ui/bridges/AESendEvent.h"
 #include "engine/readers/QVApertureSupport.h"
 #include "engine/search/QVSVSearchController.h"
+#include "platform/accessibletext.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsController.h"
@@ -24,6 +25,7 @@
 #include <QDropEvent>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +117,8 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
 {
     list = new QListWidget(columnView);
     list->setObjectName(QStringLiteral("basketList"));
+    list->setAccessibleName(pl::accessibleText(QStringLiteral("basket_list")));
+    list->setAccessibleDescription(pl::accessibleText(QStringLiteral("basket_list_description")));
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
     list->setDropIndicatorShown(true);
@@ -195,6 +199,13 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     appendBasket(all);
     list->setCurrentRow(0);
     connect(list, &QListWidget::currentRowChanged, this, &QVSVBasketCntrl::selectionChanged);
+    // A row selected without moving the current one (assistive technology selects through the
+    // selection model) becomes the current row, so that it is shown like a clicked one.
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = list->selectionModel()->selectedRows();
+        if (rows.size() == 1 && rows.first().row() != list->currentRow())
+            list->setCurrentRow(rows.first().row());
+    });
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const int index = list->row(list->itemAt(at));
@@ -275,6 +286,8 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
     row->findChild<QLabel*>(kCountsLabel)->setVisible(!smallSize);
     auto* item = new QListWidgetItem;
     item->setData(Qt::UserRole, basket.basketId());
+    // The row is drawn by its widget: the item itself carries the name a screen reader reads.
+    item->setData(Qt::AccessibleTextRole, basket.title());
     item->setToolTip(rowToolTip(basket));
     row->setProperty(kBasketIdProperty, basket.basketId());
     list->addItem(item);
@@ -316,6 +329,7 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
     auto* title = row->findChild<QLabel*>(kTitleLabel);
     title->setText(basket->title());
     title->setToolTip(basket->title());
+    list->item(index)->setData(Qt::AccessibleTextRole, basket->title());
     list->item(index)->setToolTip(rowToolTip(*basket));
     const bool filling = basket->isFilling();
     if (auto* spinner = row->findChild<QProgressBar*>(kSpinner))  // manual baskets have none

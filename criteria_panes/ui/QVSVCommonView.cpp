@@ -44,20 +44,21 @@ QString dateText(const QVariantMap& nested, const QString& key)
 
 QVSVCommonView::QVSVCommonView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(std::make_unique<Ui::Common_Attributes>())
 {
+    ToggleHold hold(actionFlag());
     ui_->setupUi(this);
     finishLoading(kWindowFile);
     for (auto [matrix, tag] : {std::pair{ui_->nameRadioMtx, 0}, {ui_->dateModMtx, 1}, {ui_->dateCreatMtx, 2}})
-        connect(matrix, &QButtonGroup::idClicked, this, [this, tag](int cell) { radiosAction(tag, cell); });
+        ConnectChosen(matrix, this, [this, tag](int cell) { radiosAction(tag, cell); }, actionFlag());
     for (QComboBox* popup : {ui_->namePopup, ui_->dateModPopup, ui_->dateCreatPopup})
         connect(popup, &QComboBox::activated, this, [this, popup] { popupsAction(popup); });
-    connect(ui_->excludeExpressionCheck, &QAbstractButton::clicked, this, [this](bool on) {
+    ConnectToggled(ui_->excludeExpressionCheck, this, [this](bool on) {
         ui_->nameSeparatorFld->setReadOnly(!on);
         ui_->nameSeparatorFld->setEnabled(on);
         ui_->nameDifferenceFld->setReadOnly(!on);
         ui_->nameDifferenceFld->setEnabled(on);
         updateCriteriaSummary();
-    });
-    connect(ui_->excludeExtensionCheck, &QAbstractButton::clicked, this, [this] { updateCriteriaSummary(); });
+    }, actionFlag());
+    ConnectToggled(ui_->excludeExtensionCheck, this, [this](bool) { updateCriteriaSummary(); }, actionFlag());
     for (QLineEdit* field : findChildren<QLineEdit*>())
         connect(field, &QLineEdit::textEdited, this, [this] { updateCriteriaSummary(); });
     selectMatrixCell(ui_->nameRadioMtx, 0);

@@ -1,12 +1,47 @@
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 
+#include "core/ui/views/AccessibleNames.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "criteria_panes/CriteriaTable.h"
+#include "platform/accessibletext.h"
 #include "platform/notify.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QDebug>
 #include <QLabel>
 #include <QToolButton>
+
+namespace {
+
+// The pop-ups and fields of a row's box show no title of their own: each is named after the check box
+// or row it follows ("Size: comparison", "data size: value"), in the box's reading order.
+void nameBoxControls(QWidget* box, const QString& rowTitle)
+{
+    QString context = rowTitle;
+    int fields = 0;
+    const auto name = [&](QWidget* control, const char* key) {
+        if (control->accessibleName().isEmpty())
+            SetAccessibleNameOf(control, FillPlaceholders(pl::accessibleText(QLatin1String(key)), {context}));
+    };
+    for (QWidget* widget : box->findChildren<QWidget*>()) {
+        if (auto* check = qobject_cast<QCheckBox*>(widget); check && !check->text().isEmpty()) {
+            context = check->text().remove(u'&');
+            fields = 0;
+        } else if (qobject_cast<QComboBox*>(widget)) {
+            name(widget, fields == 0 ? "criteria_comparison" : "criteria_unit");
+        } else if (qobject_cast<QLineEdit*>(widget) && !qobject_cast<QComboBox*>(widget->parentWidget())) {
+            name(widget, fields++ == 0 ? "criteria_value" : "criteria_second_value");
+        } else if (qobject_cast<QSpinBox*>(widget)) {
+            name(widget, fields++ == 0 ? "criteria_value" : "criteria_second_value");
+        }
+    }
+}
+
+}  // namespace
 
 QVSVCriteriaPane::QVSVCriteriaPane(QWidget* parent) : QVSVCriteriaSuperview(parent) {}
 
@@ -30,9 +65,19 @@ void QVSVCriteriaPane::finishLoading(const QString& windowFile)
     if (!loaded)
         qWarning().noquote() << "phrase pieces of" << windowFile << "not loaded:" << problems.join(u"; ");
     setPhrases(loaded.value_or(PhraseDictionary()));
-    for (const PaneRow& row : paneRows())
-        if (row.check)
-            row.check->setProperty("rowTitle", row.check->text());
+    for (const PaneRow& row : paneRows()) {
+        if (!row.check)
+            continue;
+        row.check->setProperty("rowTitle", row.check->text());
+        // The box shows the row's sentence in place of its title: assistive technology keeps the title.
+        row.check->setAccessibleName(row.check->text());
+        if (row.triangle) {
+            row.triangle->setAccessibleName(FillPlaceholders(pl::accessibleText(QStringLiteral("criteria_triangle")), {row.check->text()}));
+            row.triangle->setAccessibleDescription(pl::accessibleText(QStringLiteral("criteria_triangle_description")));
+        }
+        if (row.box)
+            nameBoxControls(row.box, row.check->text());
+    }
     connectRowActions();
     enableControls();
 }
@@ -61,6 +106,7 @@ void QVSVCriteriaPane::observe(const QString& notification, std::function<void(c
 
 QVariantMap QVSVCriteriaPane::criteriaValue(QVariantMap* target, bool updateViews)
 {
+    ToggleHold hold(actionFlag());
     QVariantMap result;
     const QList<PaneRow> rows = paneRows();
     for (const PaneRow& row : rows) {
@@ -103,6 +149,7 @@ QVariantMap QVSVCriteriaPane::criteriaValue(QVariantMap* target, bool updateView
 
 void QVSVCriteriaPane::setControlsValueFromDictionary(const QVariantMap& criteria)
 {
+    ToggleHold hold(actionFlag());
     setDoNotUpdateCriteriaSummary(true);
     setButtonsValues(criteria);
 }
@@ -156,9 +203,9 @@ void QVSVCriteriaPane::connectRowActions()
 {
     for (const PaneRow& row : paneRows()) {
         if (row.triangle)
-            connect(row.triangle, &QToolButton::clicked, this, [this, t = row.triangle] { triangleAction(t); });
+            ConnectToggled(row.triangle, this, [this, t = row.triangle](bool) { triangleAction(t); }, actionFlag());
         if (row.check)
-            connect(row.check, &QAbstractButton::clicked, this, [this, c = row.check] { checksAction(c); });
+            ConnectToggled(row.check, this, [this, c = row.check](bool) { checksAction(c); }, actionFlag());
     }
 }
 

@@ -28,6 +28,12 @@ QString capitalizeFirstChar(const QString& text)
 void SetStartVariable() { gUpdateCount = 0; }
 int UpdateCount() { return gUpdateCount; }
 
+const ToggleFlag& QVSVCriteriaSuperview::actionFlag()
+{
+    static const ToggleFlag flag = MakeToggleFlag();
+    return flag;
+}
+
 QVSVCriteriaSuperview::QVSVCriteriaSuperview(QWidget* parent) : QWidget(parent)
 {
     sentenceEnvironment_ = SentenceEnvironment::standard();
@@ -122,6 +128,7 @@ RowSentence QVSVCriteriaSuperview::sentenceOfRow(int rowTag)
 
 SummaryPart QVSVCriteriaSuperview::summaryPart()
 {
+    ToggleHold hold(actionFlag());  // reading the rows may rewrite them
     QList<SummaryRow> summaryRows;
     const QList<PaneRow> rows = paneRows();
     for (int tag = 0; tag < rows.size(); ++tag) {

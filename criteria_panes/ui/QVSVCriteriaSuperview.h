@@ -2,6 +2,7 @@
 #include "criteria_panes/CriteriaSummary.h"
 #include "criteria_panes/PhraseDictionary.h"
 #include "criteria_panes/RowSentences.h"
+#include "core/ui/views/ConnectToggled.h"
 #include "criteria_panes/ui/RowWidgets.h"
 #include "platform/handles.h"
 #include "search_window/SearchWindowState.h"
@@ -93,6 +94,9 @@ public:
     const SentenceEnvironment& sentenceEnvironment() const { return sentenceEnvironment_; }
 
 protected:
+    // One flag for the controls of every pane: what an action or the program sets in any pane while
+    // another action runs is not the user's choice.
+    static const ToggleFlag& actionFlag();
     void postToWindow(const QString& name, const QVariantMap& userInfo = {}) const;
     void setWindowId(pl::HandleId id) { windowId_ = id; }
     void setPhrases(const PhraseDictionary& phrases) { phrases_ = phrases; }

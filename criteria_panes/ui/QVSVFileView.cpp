@@ -46,23 +46,24 @@ QString sizeInUnit(quint64 bytes, int scaleTag, int divider)
 
 QVSVFileView::QVSVFileView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(std::make_unique<Ui::Files_Packages>())
 {
+    ToggleHold hold(actionFlag());
     ui_->setupUi(this);
     beep = [] { QApplication::beep(); };
     finishLoading(kWindowFile);
     for (auto [matrix, tag] : {std::pair{ui_->typeMtx, 0}, {ui_->extMtx, 1}, {ui_->creatorMtx, 2}, {ui_->sizeMtx, 3}})
-        connect(matrix, &QButtonGroup::idClicked, this, [this, tag](int cell) { radiosAction(tag, cell); });
+        ConnectChosen(matrix, this, [this, tag](int cell) { radiosAction(tag, cell); }, actionFlag());
     for (QComboBox* popup : {ui_->sizeTotPopup, ui_->sizeDataPopup, ui_->sizeResPopup})
         connect(popup, &QComboBox::activated, this, [this, popup] { popupsAction(popup); });
     for (QComboBox* popup : {ui_->typePopup, ui_->extPopup, ui_->creatorPopup, ui_->sizeTotKbPopup,
                              ui_->sizeDataKbPopup, ui_->sizeResKbPopup})
         connect(popup, &QComboBox::activated, this, [this] { updateCriteriaSummary(); });
     for (QCheckBox* check : {ui_->sizeTotCheck, ui_->sizeDataCheck, ui_->sizeResCheck})
-        connect(check, &QAbstractButton::clicked, this, [this, check] { sizeChecksAction(check); });
+        ConnectToggled(check, this, [this, check](bool) { sizeChecksAction(check); }, actionFlag());
     for (QCheckBox* check : {ui_->sizeDataSameCheck, ui_->sizeResSameCheck, ui_->contCompData, ui_->contCompRes,
                              ui_->emptyFileCheck})
-        connect(check, &QAbstractButton::clicked, this, [this, check] { basicAction(check); });
+        ConnectToggled(check, this, [this, check](bool) { basicAction(check); }, actionFlag());
     for (QCheckBox* check : {ui_->contSkipData, ui_->contSkipRes})
-        connect(check, &QAbstractButton::clicked, this, [this] { updateCriteriaSummary(); });
+        ConnectToggled(check, this, [this](bool) { updateCriteriaSummary(); }, actionFlag());
     for (QLineEdit* field : findChildren<QLineEdit*>())
         connect(field, &QLineEdit::textEdited, this, [this] { updateCriteriaSummary(); });
     for (QButtonGroup* matrix : {ui_->typeMtx, ui_->extMtx, ui_->creatorMtx, ui_->sizeMtx})

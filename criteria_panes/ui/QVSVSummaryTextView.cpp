@@ -1,5 +1,6 @@
 #include "criteria_panes/ui/QVSVSummaryTextView.h"
 
+#include "platform/accessibletext.h"
 #include "platform/strings.h"
 
 #include <QTextBlockFormat>
@@ -9,6 +10,9 @@
 QVSVSummaryTextView::QVSVSummaryTextView(QWidget* parent) : QTextEdit(parent)
 {
     setObjectName(QStringLiteral("summaryFld"));
+    // Named as the panel that holds it is titled.
+    setAccessibleName(pl::localizedString(QStringLiteral("summary_title")));
+    setAccessibleDescription(pl::accessibleText(QStringLiteral("summary_description")));
     setReadOnly(true);
     setSummary({});
 }

@@ -2,6 +2,7 @@
 
 #include "core/files/QVFilesUtilities.h"
 #include "platform/mainthread.h"
+#include "platform/accessibletext.h"
 #include "platform/strings.h"
 #include "ui_SearchProgress.h"
 
@@ -36,6 +37,11 @@ QVSVSearchProgress::QVSVSearchProgress(QWidget* window)
     QObject::connect(ui_->stopBtn, &QPushButton::clicked, this, [this] { stopAction(); });
     mainInfoName_ = pl::localizedString(kScanningKey);
     ui_->mainInfoFld->setText(mainInfoName_);
+    // Each count is read with its title ("Found: 1,204"), its number as the label's text.
+    for (auto [title, count] : {std::pair{ui_->foundItemsTitle, ui_->foundItemsFld}, {ui_->checkedTitle, ui_->checkedFld},
+                                {ui_->elapsedTimeTitle, ui_->elapsedTimeFld}, {ui_->itemsToCheckTitle, ui_->itemsToCheckFld}})
+        count->setAccessibleName(title->text());
+    ui_->progressBar->setAccessibleName(pl::accessibleText(QStringLiteral("search_progress")));
 }
 
 QVSVSearchProgress::~QVSVSearchProgress()

@@ -1,6 +1,7 @@
 #include "locations/ui/QVSVLocationController.h"
 
 #include "core/files/QVFilesUtilities.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/views/QVDisclosureButton.h"
@@ -8,6 +9,7 @@
 #include "locations/ui/QVSVLocationOutlineView.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanLocation.h"
+#include "platform/accessibletext.h"
 #include "platform/ui/finder.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
@@ -118,17 +120,26 @@ void QVSVLocationController::awakeFromNib()
     connect(view, &QVSVScanLocation::triangleDidOpen, this, &QVSVLocationController::triangleDidOpen);
     connect(view, &QVSVScanLocation::triangleDidClose, this, &QVSVLocationController::triangleDidClose);
     connect(view, &QVSVScanLocation::contextMenuAsked, this, [this](const QPoint& at) { cMenu_->popup(at); });
-    connect(view->locCheck(), &QCheckBox::clicked, this, [this] {
-        // The user's click: off forgets the exclusions as the list's unchecking does.
+    // Every way of ticking reaches the row (a click, the keyboard, assistive technology); the program
+    // keeps the row's state itself before it sets the box, so a box that agrees with it is no news.
+    connect(view->locCheck(), &QCheckBox::stateChanged, this, [this] {
+        // The user's change: off forgets the exclusions as the list's unchecking does. Only the program
+        // shows the mixed state.
         const Qt::CheckState box = locationView_->locCheck()->checkState();
-        if (box == Qt::Unchecked)
+        const int value = box == Qt::Unchecked ? 0 : 1;
+        if (box == Qt::PartiallyChecked || value == state_.checkState())
+            return;
+        if (value == 0)
             setLocationCheckValue(0, false);
         else
-            state_.setLocationCheckValue(box == Qt::Checked ? 1 : 2);
+            state_.setLocationCheckValue(value);
         locationView_->checkAction(locationView_->locCheck());
     });
-    connect(view->excludeSystemCheck(), &QCheckBox::clicked, this, [this] { checksAction(locationView_->excludeSystemCheck()); });
-    connect(view->showInvisiblesCheck(), &QCheckBox::clicked, this, [this] { checksAction(locationView_->showInvisiblesCheck()); });
+    connect(view->excludeSystemCheck(), &QCheckBox::toggled, this, [this](bool on) {
+        if (on != state_.excludeSystemItems())
+            checksAction(locationView_->excludeSystemCheck());
+    });
+    connect(view->showInvisiblesCheck(), &QCheckBox::toggled, this, [this] { checksAction(locationView_->showInvisiblesCheck()); });
 
     // The box's titles are measured and shortened in the small system font: drawn in it too.
     const QFont smallFont = QVInterfaceUtilities::themeFont(QVInterfaceUtilities::kThemeSmallSystemFont);
@@ -178,6 +189,15 @@ void QVSVLocationController::initializeLocation()
     view->locImage()->setIcon(sizedIcon(image_, view->locImage()->iconSize().width()));
     view->setPath(state_.path());
     view->locCheck()->setText(state_.name());
+    view->locCheck()->setAccessibleDescription(pl::accessibleText(QStringLiteral("location_check_description")));
+    const auto named = [this](const char* key) { return FillPlaceholders(pl::accessibleText(QLatin1String(key)), {state_.name()}); };
+    view->triangle()->setAccessibleName(named("location_triangle"));
+    view->triangle()->setAccessibleDescription(pl::accessibleText(QStringLiteral("location_triangle_description")));
+    view->locImage()->setAccessibleName(named("location_icon"));
+    view->locImage()->setAccessibleDescription(pl::accessibleText(QStringLiteral("location_icon_description")));
+    view->excludedPopup()->setAccessibleName(named("location_excluded"));
+    view->excludedPopup()->setAccessibleDescription(pl::accessibleText(QStringLiteral("location_excluded_description")));
+    view->locContentList()->setAccessibleName(named("location_items"));
     view->setIsDisk(state_.isDisk());
     view->isSmartFolder(state_.isSmartFolder());
     view->excludeSystemCheck()->setEnabled(state_.hasSystemItems());
@@ -228,8 +248,8 @@ void QVSVLocationController::updateExcludedPopup()
 void QVSVLocationController::setLocationCheckValue(int state, bool needsUpdate)
 {
     QCheckBox* check = locationView_->locCheck();
-    check->setCheckState(state == 1 ? Qt::Checked : state == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
     state_.setLocationCheckValue(state);
+    check->setCheckState(state == 1 ? Qt::Checked : state == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
     if (state == 0) {
         locationView_->excludeSystemCheck()->setChecked(false);
         updateExcludedPopup();

@@ -2,6 +2,7 @@
 
 #include "core/state/ApplicationState.h"
 #include "locations/ui/QVSVScanLocation.h"
+#include "platform/accessibletext.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -72,6 +73,7 @@ void QVSVScanListDocumentView::mouseReleaseEvent(QMouseEvent*)
 QVSVScanListScroll::QVSVScanListScroll(QWidget* parent) : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("scanListScroll"));
+    setAccessibleName(pl::accessibleText(QStringLiteral("location_list")));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

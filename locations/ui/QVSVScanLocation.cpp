@@ -6,6 +6,7 @@
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "core/ui/views/CocoaGeometry.h"
+#include "core/ui/views/ConnectToggled.h"
 #include "core/ui/views/QVDisclosureButton.h"
 #include "locations/LocationPaths.h"
 #include "locations/ui/QVSVLocationOutlineView.h"
@@ -115,7 +116,7 @@ QVSVScanLocation::QVSVScanLocation(QWidget* parent) : QVSVScanListSuperview(pare
     ui_->triangle->setProperty("tag", 0);
     bigSize_ = ViewFrame(this);
     connect(ui_->locImage, &QToolButton::clicked, this, [this] { locImageAction(); });
-    connect(ui_->triangle, &QAbstractButton::clicked, this, [this] { triangleAction(ui_->triangle); });
+    ConnectToggled(ui_->triangle, this, [this](bool) { triangleAction(ui_->triangle); });
 }
 
 QVSVScanLocation::~QVSVScanLocation() = default;

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/ui_text/QVDateUtilities.h"
+#include "platform/accessibletext.h"
 #include "results/QVSVFoundItemsModel.h"
 
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 
 QVSVFoundListView::QVSVFoundListView(QWidget* parent) : QTreeView(parent)
 {
+    setAccessibleName(pl::accessibleText(QStringLiteral("found_list")));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

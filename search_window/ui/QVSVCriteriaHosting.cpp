@@ -8,6 +8,7 @@
 #include "criteria_panes/ui/QVSVCriteriaPaneLoaders.h"
 #include "criteria_panes/ui/QVSVCriteriaSuperview.h"
 #include "criteria_panes/ui/QVSVSummaryTextView.h"
+#include "platform/accessibletext.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "search_window/QVSVSearchPanelHost.h"
@@ -33,6 +34,8 @@ QVSVCriteriaHosting::QVSVCriteriaHosting(QVSVSearchPanelHost& host, QScrollArea*
     : QObject(parent), host_(host), scroll_(scroll), container_(container)
 {
     summary_ = new QVSVSummaryCollector(host.panelId(), this);
+    if (scroll_)
+        scroll_->setAccessibleName(pl::accessibleText(QStringLiteral("criteria_panes")));
     if (container_)
         container_->installEventFilter(this);
 }

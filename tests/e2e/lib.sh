@@ -1,49 +1,81 @@
-# End-to-end helpers: the real Sorvane on a private virtual X display, driven by real input events.
+# End-to-end helpers: the real Sorvane on a private virtual X display, its controls found and pressed over
+# the accessibility bus (AT-SPI) by role and name, as a screen reader finds them; real input (xdotool) only
+# where the gesture itself is the behaviour (typing, a drag, a rubber band, a double click). See README.md.
 #
 # A scenario is one file in scenarios/ (one ctest case each, named e2e.<file name>). run-scenario.sh gives
-# it a private HOME and XDG folders, a display of its own and these functions, and cleans up after it,
-# whatever happens. A scenario fails by calling e2e_fail (or by any command failing: it runs under `set -e`).
-# Every wait has a timeout (seconds, default E2E_TIMEOUT=15) and polls every 0.1 s; never sleep instead.
+# it a private HOME and XDG folders, a display and a session bus of its own with the accessibility bus on
+# it, and these functions, and cleans up after it, whatever happens. A scenario fails by calling e2e_fail
+# (or by any command failing: it runs under `set -e`); a failed run leaves a screenshot and the program's
+# accessibility tree in $E2E_ARTIFACTS. Every wait has a timeout (seconds, default E2E_TIMEOUT=15) and
+# polls every 0.1 s; never sleep instead.
 #
+# Controls, over AT-SPI. TITLE is a regular expression for the whole title of one of Sorvane's windows
+# ('.*' for any, as for a sheet, which has none); ROLE is AT-SPI's role name ("push button", "check box",
+# "radio button", "combo box", "text", "list item", "table cell", "page tab", "menu item"), or
+# "ROLE in CONTAINER" to look only inside the control named CONTAINER; NAME is the accessible name
+# ("re:EXPR" a regular expression, "desc:TEXT" the description, "@X,Y" the control at that screen point,
+# a trailing "#N" the N-th match). `e2e_dump '.*'` prints every window's tree, with roles and names.
+#   e2e_press TITLE ROLE NAME [T]      wait for the control (enabled), then press it (its default action)
+#   e2e_check TITLE ROLE NAME [T]      tick a check box or choose a radio button (no-op when it already is)
+#   e2e_uncheck TITLE ROLE NAME [T]    untick a check box
+#   e2e_is_checked TITLE ROLE NAME     whether it is checked; e2e_wait_checked TITLE ROLE NAME [T]
+#   e2e_select TITLE ROLE NAME [T]     select a list's row (a list item, a table cell) through its list
+#   e2e_is_selected TITLE ROLE NAME    whether the row is selected
+#   e2e_has TITLE ROLE NAME            whether such a control is shown; e2e_wait_control ... [T] waits for it
+#   e2e_text TITLE ROLE NAME           its text (a field's content, else its name)
+#   e2e_count TITLE ROLE NAME          how many controls match (NAME "re:.*" for all of a role)
+#   e2e_names TITLE ROLE NAME          the names of the matching controls, one a line
+#   e2e_point TITLE ROLE NAME          "x y" of its centre on the screen, for a real gesture
+#   e2e_click_control TITLE ROLE NAME  a real click at its centre: only for what offers no accessibility
+#                                      action (a list's check box: Qt toggles an item's selection, not its box)
+#   e2e_extents TITLE ROLE NAME        "x y width height" of its box on the screen
+#   e2e_rows TITLE ROLE NAME           how many rows a list, table or tree has (the found list: "tree"
+#                                      "Found items")
+#   e2e_dump TITLE                     the windows' accessibility trees
+#
+# The program and its windows (WID: an X window id, as e2e_wait_window prints it):
 #   e2e_start_app [ARGS...]        start Sorvane in the background (pid in $SORVANE_PID, log $E2E_DIR/sorvane.log)
 #   e2e_run_second [ARGS...]       run a second `Sorvane ARGS` in the foreground; returns its exit code
 #   e2e_wait_window REGEX [T]      wait for a visible window of ours whose title matches; prints its id
 #   e2e_wait_no_window REGEX [T]   wait until no visible window of ours matches
 #   e2e_window_count REGEX         how many visible windows of ours match
+#   e2e_title WID                  the window's title, as a TITLE expression for the helpers above
 #   e2e_focus WID                  give the window the keyboard focus
 #   e2e_wait_focused WID [T]       wait until the window has the keyboard focus (a window that Sorvane
 #                                  activates itself may take it a while after it is shown)
 #   e2e_key WID KEYS...            focus the window, then press keys (xdotool names: ctrl+q, alt+k, Return)
 #   e2e_type WID TEXT              focus the window, then type the text
-#   e2e_click WID X Y [BUTTON]     click at window coordinates
+#   e2e_click WID X Y [BUTTON]     a real click at window coordinates
+#   e2e_geometry WID               "x y width height" of the window on the screen
 #   e2e_pref KEY                   the value of a preference in Sorvane's file (empty when absent)
 #   e2e_wait_pref KEY VALUE [T]    wait until the preference has that value
 #   e2e_wait_exit [T]              wait until Sorvane has ended; fails when it is still running
 #   e2e_wait_clean_exit [T]        the same, and fails unless it ended with status 0
 #   e2e_wait_for [T] CMD...        wait until CMD succeeds
-#   e2e_geometry WID               "x y width height" of the window on the screen
-#   e2e_boxes WID X Y W H          centres "x y" (window coordinates) of the check boxes drawn in that
-#                                  rectangle of the window, top to bottom
-#   e2e_search_button WID          "x y" of a search window's Search button: at the lower right of the
-#                                  window, left of the summary panel when that is shown
-#   e2e_basic_left WID             left edge (window x) of the basic mode's dark area, on the row of its
-#                                  ninth collection ("Other documents", 406 down)
-#   e2e_summary_left WID           left edge (window x) of the advanced mode's summary text
-#   e2e_criteria_boxes WID         centres "x y" of the check boxes in the criteria panes, top to bottom
-#   e2e_location_boxes WID         centres "x y" of the location list's check boxes, top to bottom
-#   e2e_choose_basket WID N        in a result window, select the basket N rows under "All Items" (the first
-#                                  row of the basket column, selected when the window opens)
-#   e2e_add_location WID FOLDER    add a folder to a search window's locations with the Add button
-#   e2e_location_rows WID          rows of a search window's location list, as drawn
-#   e2e_location_rows_are WID N    whether it shows N rows; e2e_location_rows_shown WID: any
-#   e2e_remove_last_location WID   select the list's last row with a rubber band and press Remove
-#   e2e_close_getting_started      close the getting-started panel of a first start, if it opens
 #   e2e_screenshot NAME            the whole display as $E2E_ARTIFACTS/NAME.png
-#   e2e_pixel_tool ARGS...         python3 over the screen file $E2E_SCREEN (see pixels.py)
 #   e2e_fail MESSAGE               end the scenario as failed
 #
-# Set by run-scenario.sh: SORVANE_PROGRAM, DISPLAY, HOME, XDG_*_HOME, XDG_RUNTIME_DIR, E2E_DIR (scratch
-# folder, removed afterwards), E2E_ARTIFACTS (kept: logs and screenshots of failed runs).
+# The search window and the result window (WID as above; points in window coordinates, read from the
+# accessibility tree):
+#   e2e_boxes WID X Y W H          centres "x y" of the check boxes shown in that rectangle, top to bottom
+#   e2e_box_is_ticked WID X Y      whether the check box at that point is ticked
+#   e2e_tick WID X Y               tick the check box at that point (through its accessibility action)
+#   e2e_search_button WID          "x y" of the window's Search button
+#   e2e_basic_left WID             left edge of the basic mode's collections
+#   e2e_summary_left WID           left edge of the advanced mode's summary
+#   e2e_criteria_boxes WID         centres of the check boxes of the criteria panes, top to bottom
+#   e2e_location_boxes WID         centres of the location rows' check boxes, top to bottom
+#   e2e_location_names WID         the location rows' names (their check boxes'), top to bottom
+#   e2e_location_rows WID          how many rows the location list has; e2e_location_rows_are WID N,
+#                                  e2e_location_rows_shown WID (any)
+#   e2e_add_location WID FOLDER    add a folder to the locations with the Add button (the path is typed)
+#   e2e_remove_last_location WID   select the list's last row with a rubber band (a real drag) and Remove
+#   e2e_choose_basket WID N        in a result window, select the basket N rows under "All Items"
+#   e2e_close_getting_started      close the getting-started panel of a first start, if it opens
+#
+# Set by run-scenario.sh: SORVANE_PROGRAM, DISPLAY, DBUS_SESSION_BUS_ADDRESS, HOME, XDG_*_HOME,
+# XDG_RUNTIME_DIR, E2E_DIR (scratch folder, removed afterwards), E2E_ARTIFACTS (kept: logs, screenshots
+# and accessibility trees of failed runs).
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-15}
 SORVANE_PID=""
@@ -157,12 +189,9 @@ e2e_wait_clean_exit() {
   (( code == 0 )) || e2e_fail "Sorvane ended with status $code"
 }
 
-e2e_pixel_tool() {
-  python3 "$(dirname "${BASH_SOURCE[0]}")/pixels.py" "$E2E_SCREEN" "$@"
-}
 
 e2e_screenshot() {
-  e2e_pixel_tool png "$E2E_ARTIFACTS/$1.png" 2>/dev/null || true
+  import -window root "$E2E_ARTIFACTS/$1.png" 2>/dev/null || true
 }
 
 e2e_geometry() {
@@ -171,125 +200,175 @@ e2e_geometry() {
   echo "$X $Y $WIDTH $HEIGHT"
 }
 
-e2e_boxes() {
-  local x y width height
-  read -r x y width height < <(e2e_geometry "$1")
-  e2e_pixel_tool boxes $((x + $2)) $((y + $3)) "$4" "$5" | awk -v x="$x" -v y="$y" '{ print $1 - x, $2 - y }'
+# The window's title as a regular expression that matches it whole.
+e2e_title() {
+  xdotool getwindowname "$1" | sed 's/[][\.*^$(){}?+|]/\\&/g'
 }
 
-# The summary panel is a white text view down to the window's bottom, at its right.
-e2e_summary_left() {
-  local x y width height white
+# ---- Controls over the accessibility bus (atspi.py) ----
+
+E2E_ATSPI="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/atspi.py"
+
+# The system's Python: the accessibility binding is a Debian package.
+e2e_a11y() {
+  [[ -n "$SORVANE_PID" ]] || return 1
+  /usr/bin/python3 "$E2E_ATSPI" "$SORVANE_PID" "$@"
+}
+
+e2e_has() { e2e_a11y exists "$1" "$2" "$3" 2>/dev/null; }
+e2e_text() { e2e_a11y text "$1" "$2" "$3"; }
+e2e_count() { e2e_a11y count "$1" "$2" "$3"; }
+e2e_names() { e2e_a11y names "$1" "$2" "$3"; }
+e2e_point() { e2e_a11y point "$1" "$2" "$3"; }
+e2e_extents() { e2e_a11y extents "$1" "$2" "$3"; }
+e2e_rows() { e2e_a11y rows "$1" "$2" "$3"; }
+
+e2e_click_control() {
+  local point
+  e2e_wait_control "$1" "$2" "$3"
+  point=$(e2e_point "$1" "$2" "$3") || e2e_fail "the $2 \"$3\" has no place on the screen"
+  xdotool mousemove $point click 1
+}
+e2e_dump() { e2e_a11y dump "${1:-.*}"; }
+e2e_is_checked() { e2e_a11y checked "$1" "$2" "$3" 2>/dev/null; }
+e2e_is_selected() { e2e_a11y selected "$1" "$2" "$3" 2>/dev/null; }
+_e2e_is_enabled() { e2e_a11y enabled "$1" "$2" "$3" 2>/dev/null; }
+_e2e_is_unchecked() { e2e_has "$@" && ! e2e_is_checked "$@"; }
+
+e2e_wait_control() {
+  e2e_wait_for "${4:-$E2E_TIMEOUT}" e2e_has "$1" "$2" "$3" || e2e_fail "no $2 named \"$3\" in a window titled /$1/"
+}
+
+e2e_wait_checked() {
+  e2e_wait_for "${4:-$E2E_TIMEOUT}" e2e_is_checked "$1" "$2" "$3" || e2e_fail "the $2 \"$3\" is not checked"
+}
+
+e2e_press() {
+  e2e_wait_for "${4:-$E2E_TIMEOUT}" _e2e_is_enabled "$1" "$2" "$3" ||
+    e2e_fail "no enabled $2 named \"$3\" in a window titled /$1/"
+  e2e_a11y press "$1" "$2" "$3" || e2e_fail "could not press the $2 \"$3\""
+}
+
+# A state change that a busy program has not shown yet is waited for, and asked again only when the
+# control still shows the old state: never one toggle too many.
+_e2e_set_checked() {
+  local command=$1 test=$2; shift 2
+  local attempt
+  e2e_wait_for "${4:-$E2E_TIMEOUT}" _e2e_is_enabled "$1" "$2" "$3" ||
+    e2e_fail "no enabled $2 named \"$3\" in a window titled /$1/"
+  for attempt in 1 2 3; do
+    "$test" "$1" "$2" "$3" && return 0
+    e2e_a11y "$command" "$1" "$2" "$3" || true
+    e2e_wait_for 3 "$test" "$1" "$2" "$3" && return 0
+  done
+  e2e_fail "could not $command the $2 \"$3\""
+}
+e2e_check() { _e2e_set_checked check e2e_is_checked "$@"; }
+e2e_uncheck() { _e2e_set_checked uncheck _e2e_is_unchecked "$@"; }
+
+e2e_select() {
+  local attempt
+  e2e_wait_control "$1" "$2" "$3" "${4:-$E2E_TIMEOUT}"
+  for attempt in 1 2 3; do
+    e2e_is_selected "$1" "$2" "$3" && return 0
+    e2e_a11y select "$1" "$2" "$3" || true
+    e2e_wait_for 3 e2e_is_selected "$1" "$2" "$3" && return 0
+  done
+  e2e_fail "could not select the $2 \"$3\""
+}
+
+# ---- The search and result windows, in window coordinates ----
+
+# Screen points, one "x y" a line, as points of the window.
+_e2e_to_window() {
+  local x y width height
   read -r x y width height < <(e2e_geometry "$1")
-  white=$(e2e_pixel_tool run $((x + width / 2)) $((y + height - 20)) $((width / 2)) 255)
-  (( white >= 0 && x + width - white > 100 )) || return 1
-  echo $((white - x))
+  awk -v x="$x" -v y="$y" '{ print $1 - x, $2 - y }'
+}
+
+# Centres of the check boxes of the window (or inside CONTAINER), top to bottom.
+_e2e_window_boxes() {
+  local role="check box"
+  [[ -n "${2:-}" ]] && role="check box in $2"
+  e2e_a11y points "$(e2e_title "$1")" "$role" "re:.*" | sort -s -n -k2 | _e2e_to_window "$1"
+}
+
+e2e_boxes() {
+  _e2e_window_boxes "$1" | awk -v l="$2" -v t="$3" -v r=$(($2 + $4)) -v b=$(($3 + $5)) \
+    '$1 >= l && $1 < r && $2 >= t && $2 < b'
+}
+
+_e2e_screen_point() {
+  local x y width height
+  read -r x y width height < <(e2e_geometry "$1")
+  echo "@$((x + $2)),$((y + $3))"
+}
+
+e2e_box_is_ticked() {
+  e2e_is_checked "$(e2e_title "$1")" "check box" "$(_e2e_screen_point "$@")"
+}
+
+e2e_tick() {
+  e2e_check "$(e2e_title "$1")" "check box" "$(_e2e_screen_point "$@")"
 }
 
 e2e_search_button() {
-  local x y width height right
-  read -r x y width height < <(e2e_geometry "$1")
-  # The buttons end a little left of the summary panel, when it is shown.
-  right=$(e2e_summary_left "$1") && right=$((right - 7)) || right=$width
-  echo $((right - 51)) $((height - 20))
+  e2e_point "$(e2e_title "$1")" "push button" "Search" | _e2e_to_window "$1"
 }
 
-e2e_criteria_boxes() {
-  local x y width height right
-  read -r x y width height < <(e2e_geometry "$1")
-  right=$(e2e_summary_left "$1") || right=$width
-  e2e_boxes "$1" 130 40 $((right - 140)) $((height - 100))
+_e2e_left_of() {
+  local x y width height
+  read -r x y width height < <(e2e_extents "$(e2e_title "$1")" "$2" "$3" 2>/dev/null) || return 1
+  echo "$x 0" | _e2e_to_window "$1" | awk '{ print $1 }'
 }
+e2e_basic_left() { _e2e_left_of "$1" "filler" "Collections"; }
+e2e_summary_left() { _e2e_left_of "$1" "text" "Summary"; }
+
+e2e_criteria_boxes() { _e2e_window_boxes "$1" "Criteria"; }
+
+# A location row's check box is named by the location and described as searching it.
+E2E_LOCATION_CHECK="desc:Searches this location when ticked"
+e2e_location_boxes() {
+  e2e_a11y points "$(e2e_title "$1")" "check box" "$E2E_LOCATION_CHECK" | sort -s -n -k2 | _e2e_to_window "$1"
+}
+e2e_location_names() { e2e_names "$(e2e_title "$1")" "check box" "$E2E_LOCATION_CHECK"; }
+e2e_location_rows() { e2e_count "$(e2e_title "$1")" "check box" "$E2E_LOCATION_CHECK"; }
+e2e_location_rows_are() { [[ "$(e2e_location_rows "$1")" == "$2" ]]; }
+e2e_location_rows_shown() { (( $(e2e_location_rows "$1") > 0 )); }
 
 e2e_add_location() {
-  local x y width height panel
-  read -r x y width height < <(e2e_geometry "$1")
-  e2e_click "$1" 29 $((height - 48))   # "Add", the first button below the location list
+  local panel
+  e2e_press "$(e2e_title "$1")" "push button" "Add"
   panel=$(e2e_wait_window '^Choose folders or smart folders to search$')
   e2e_type "$panel" "$2"
   e2e_key "$panel" Return
   e2e_wait_no_window '^Choose folders or smart folders to search$'
 }
 
-e2e_basic_left() {
-  local x y width height left
-  read -r x y width height < <(e2e_geometry "$1")
-  left=$(e2e_pixel_tool run "$x" $((y + 406)) "$width" 51 10)
-  (( left >= 0 )) || return 1
-  echo $((left - x))
-}
-
-# A check box (window-relative centre, as e2e_boxes gives it) is ticked when its mark, drawn in black,
-# shows inside it.
-e2e_box_is_ticked() {
-  local x y width height
-  read -r x y width height < <(e2e_geometry "$1")
-  e2e_pixel_tool find $((x + $2 - 4)) $((y + $3 - 4)) 9 9 0 0 0 >/dev/null
-}
-
-# Ticks a check box; a click that a busy program did not take is made again, never one too many.
-e2e_tick() {
-  local attempt
-  for attempt in 1 2 3; do
-    e2e_box_is_ticked "$@" && return 0
-    e2e_click "$@"
-    e2e_wait_for 3 e2e_box_is_ticked "$@" && return 0
-  done
-  e2e_fail "the check box at $2,$3 could not be ticked"
-}
-
-e2e_location_boxes() {
-  local x y width height
-  read -r x y width height < <(e2e_geometry "$1")
-  e2e_boxes "$1" 60 40 50 $((height - 100))
-}
-
-_e2e_selected_row() {
-  local x y width height hit
-  read -r x y width height < <(e2e_geometry "$1")
-  # The selection's colour, in the left part of the window where the basket column is.
-  hit=$(e2e_pixel_tool find "$x" $((y + 30)) 200 200 48 140 198) || return 1
-  read -r hx hy <<<"$hit"
-  echo $((hx - x + 20)) $((hy - y + 6))
+# A rubber band from the empty list below the last row up over its icon, then "Remove".
+e2e_remove_last_location() {
+  local title name x y width height
+  title=$(e2e_title "$1")
+  name=$(e2e_location_names "$1" | tail -n 1)
+  [[ -n "$name" ]] || e2e_fail "the location list has no row to remove"
+  read -r x y width height < <(e2e_extents "$title" "push button" "Select $name")
+  xdotool mousemove $((x + width + 240)) $((y + height + 20)) mousedown 1 \
+    mousemove $((x + width + 140)) $((y + height + 5)) \
+    mousemove $((x + width / 2)) $((y + height / 2)) mouseup 1
+  e2e_press "$title" "push button" "Remove"
 }
 
 e2e_choose_basket() {
-  e2e_wait_for 20 _e2e_selected_row "$1" || e2e_fail "no selected basket in the result window"
-  local point downs=()
-  point=$(_e2e_selected_row "$1")
-  e2e_click "$1" $point
-  for (( i = 0; i < $2; i++ )); do downs+=(Down); done
-  e2e_key "$1" "${downs[@]}"
+  local title
+  title=$(e2e_title "$1")
+  e2e_wait_for 20 e2e_has "$title" "list item in Baskets" "re:.*#$(($2 + 1))" ||
+    e2e_fail "the result window has no basket $2 rows under All Items"
+  e2e_select "$title" "list item in Baskets" "re:.*#$(($2 + 1))"
 }
-
-# The location list as the search window draws it: its rows' separator lines (grey 148), as offsets from
-# the list's top, and how many rows that makes.
-E2E_LIST_X=20 E2E_LIST_Y=46 E2E_LIST_WIDTH=580 E2E_LIST_HEIGHT=530
-e2e_location_lines() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  e2e_pixel_tool hlines $((X + E2E_LIST_X)) $((Y + E2E_LIST_Y)) "$E2E_LIST_WIDTH" "$E2E_LIST_HEIGHT" 148
-}
-e2e_location_rows() { wc -w <<<"$(e2e_location_lines "$1")"; }
-e2e_location_rows_are() { [[ "$(e2e_location_rows "$1")" == "$2" ]]; }
-e2e_location_rows_shown() { (( $(e2e_location_rows "$1") > 0 )); }
 
 # Closes the getting-started panel that opens over the list on a first start, if it opens.
 e2e_close_getting_started() {
   e2e_wait_for 5 _e2e_has_window '^Getting Started$' || return 0
-  local panel size
-  panel=$(_e2e_windows '^Getting Started$' | tail -n 1)
-  size=$(xdotool getwindowgeometry "$panel" | awk '/Geometry/ { print $2 }')
-  e2e_click "$panel" $((${size%x*} - 52)) $((${size#*x} - 24))   # its "Close" button, bottom right
+  e2e_press '^Getting Started$' "push button" "Close"
   e2e_wait_no_window '^Getting Started$'
-}
-
-# Selects the list's last row with a rubber band from the empty list below it, then presses "Remove".
-e2e_remove_last_location() {
-  local last
-  last=$(e2e_location_lines "$1" | awk '{ print $NF }')
-  xdotool mousemove --window "$1" 300 $((E2E_LIST_Y + last + 20)) mousedown 1 \
-    mousemove --window "$1" 200 $((E2E_LIST_Y + last + 5)) \
-    mousemove --window "$1" 20 $((E2E_LIST_Y + last - 25)) mouseup 1
-  e2e_click "$1" 84 $(($(e2e_geometry "$1" | awk '{ print $4 }') - 48))   # "Remove", right of "Add"
 }

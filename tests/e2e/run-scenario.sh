@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Runs one end-to-end scenario (see lib.sh) on a display of its own with a private home; exit 77 (skipped)
-# when the virtual X server or xdotool is missing.
+# Runs one end-to-end scenario (see lib.sh and README.md) on a display of its own, with a private home, a
+# private session bus and the accessibility bus on it; exit 77 (skipped) when the virtual X server,
+# xdotool, the accessibility bus or its Python binding is missing.
 set -euo pipefail
 scenario=$1
 here=$(cd "$(dirname "$0")" && pwd)
 name=$(basename "$scenario" .sh)
-for tool in Xvfb xdotool python3; do
+for tool in Xvfb xdotool python3 dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
+E2E_ATSPI_LAUNCHER=/usr/libexec/at-spi-bus-launcher
+[[ -x "$E2E_ATSPI_LAUNCHER" ]] || { echo "SKIPPED: at-spi2-core is not installed"; exit 77; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIPPED: python3-pyatspi is not installed"; exit 77; }
 [[ -x "${SORVANE_PROGRAM:-}" ]] || { echo "SORVANE_PROGRAM is not set to the program" >&2; exit 1; }
 
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-e2e-$name-XXXXXX")
@@ -19,21 +23,66 @@ export XDG_STATE_HOME="$E2E_DIR/home/.local/state" XDG_CACHE_HOME="$E2E_DIR/home
 export XDG_RUNTIME_DIR="$E2E_DIR/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$HOME/Documents"
 chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=0 NO_AT_BRIDGE=1
-unset WAYLAND_DISPLAY SESSION_MANAGER
+# Qt shows its widgets on the accessibility bus whether or not a screen reader says it runs.
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+unset WAYLAND_DISPLAY SESSION_MANAGER QT_ACCESSIBILITY NO_AT_BRIDGE
 
 # A free display number, chosen by the server itself and written to a pipe. No key repeat: on a busy
 # machine a key can stay down long enough to repeat (a check box ticked twice is not ticked).
-mkfifo "$E2E_DIR/display"
-# The screen is also kept as a file (XWD), so that a scenario can look at what is shown.
-Xvfb -displayfd 3 -nolisten tcp -r -ardelay 60000 -screen 0 1280x1024x24 -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_number=""
-read -r -t 10 display_number <"$E2E_DIR/display" || true
-if [[ -z "$display_number" ]]; then
-  echo "Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; kill "$xvfb_pid" 2>/dev/null; rm -rf "$E2E_DIR"; exit 1
+# The screen is also kept as a file (XWD), so that a scenario can look at what is shown. A server that
+# takes no connection (the number is told before it listens; another program's server that ends at the
+# same time may take the number's socket with it) is started again.
+_e2e_display_up() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+xvfb_pid=""
+for attempt in 1 2 3; do
+  rm -f "$E2E_DIR/display"
+  mkfifo "$E2E_DIR/display"
+  Xvfb -displayfd 3 -nolisten tcp -r -ardelay 60000 -screen 0 1280x1024x24 -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  display_number=""
+  read -r -t 10 display_number <"$E2E_DIR/display" || true
+  if [[ -n "$display_number" ]]; then
+    export DISPLAY=":$display_number" E2E_SCREEN="$E2E_DIR/Xvfb_screen0"
+    for _ in $(seq 50); do _e2e_display_up && break; sleep 0.1; done
+    sleep 0.5
+    _e2e_display_up && break
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
+if [[ -z "$xvfb_pid" ]]; then
+  echo "Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; rm -rf "$E2E_DIR"; exit 1
 fi
-export DISPLAY=":$display_number" E2E_SCREEN="$E2E_DIR/Xvfb_screen0"
+
+# A session bus of the scenario's own, and on it the accessibility bus (with its registry), which the
+# program joins and the helpers read.
+bus_pid="" atspi_pid=""
+bus_info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>"$E2E_DIR/dbus.log") || true
+DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus_info") bus_pid=$(sed -n 2p <<<"$bus_info")
+if [[ -z "$DBUS_SESSION_BUS_ADDRESS" || -z "$bus_pid" ]]; then
+  echo "the session bus did not start" >&2; cat "$E2E_DIR/dbus.log" >&2; kill "$xvfb_pid"; rm -rf "$E2E_DIR"; exit 1
+fi
+export DBUS_SESSION_BUS_ADDRESS
+"$E2E_ATSPI_LAUNCHER" --launch-immediately --a11y=1 >"$E2E_DIR/atspi.log" 2>&1 &
+atspi_pid=$!
+# Asked before the launcher has its name, the bus would start another launcher of its own.
+_atspi_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
+# The registry, which the accessibility bus starts when first asked; it outlives the bus for a while.
+_atspi_registry_pid() {
+  local address
+  address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null) || return 0
+  dbus-send --bus="${address// /}" --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.a11y.atspi.Registry 2>/dev/null | awk '{ print $NF }'
+}
+for _ in $(seq 100); do _atspi_up && break; sleep 0.1; done
+if ! _atspi_up; then
+  echo "the accessibility bus did not start" >&2; cat "$E2E_DIR/atspi.log" >&2
+  kill "$atspi_pid" "$bus_pid" "$xvfb_pid" 2>/dev/null; rm -rf "$E2E_DIR"; exit 1
+fi
 
 source "$here/lib.sh"
 status=0
@@ -42,11 +91,16 @@ finish() {
   set +e
   if (( status != 0 )); then
     e2e_screenshot failure
+    [[ -n "$SORVANE_PID" ]] && e2e_dump '.*' >"$E2E_ARTIFACTS/accessibility-tree.txt" 2>&1
     cp "$E2E_DIR"/*.log "$E2E_ARTIFACTS/" 2>/dev/null || true
     echo "--- Sorvane's output ---" >&2
     cat "$E2E_DIR/sorvane.log" >&2 2>/dev/null || true
   fi
   [[ -n "$SORVANE_PID" ]] && kill "$SORVANE_PID" 2>/dev/null && wait "$SORVANE_PID" 2>/dev/null
+  registry_pid=$(_atspi_registry_pid)
+  kill "$atspi_pid" 2>/dev/null; wait "$atspi_pid" 2>/dev/null
+  [[ "$registry_pid" =~ ^[0-9]+$ ]] && kill "$registry_pid" 2>/dev/null
+  kill "$bus_pid" 2>/dev/null
   kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
   rm -rf "$E2E_DIR"
   exit "$status"

@@ -53,6 +53,7 @@ std::unique_ptr<QWidget> pictureOf(QWidget* window)
     auto picture = std::make_unique<QLabel>();
     picture->setPixmap(window->grab());
     picture->setFixedSize(window->size());
+    shots::rememberSource(picture.get(), window);
     window->hide();
     return picture;
 }
@@ -86,6 +87,7 @@ std::unique_ptr<QWidget> menuShot(QMenu* menu)
     auto picture = std::make_unique<QLabel>();
     picture->setPixmap(menu->grab());
     picture->setFixedSize(menu->size());
+    shots::rememberSource(picture.get(), menu);
     menu->hide();
     return picture;
 }

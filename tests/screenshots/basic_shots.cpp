@@ -67,8 +67,7 @@ std::unique_ptr<QWidget> basicWindow(const std::function<void(QVSVBasicModeContr
 void openCollection(QVSVBasicJobsView* view, int tag)
 {
     QAbstractButton* triangle = view->dictViews().at(tag).triangle;
-    triangle->setChecked(true);
-    view->disclosureAction(triangle);
+    triangle->setChecked(true);  // opens the box as a click does
     view->waitUntilshowHideBoxAnimationIsTerminated();
 }
 

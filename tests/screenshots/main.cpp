@@ -9,28 +9,12 @@
 #include <cstdio>
 #include <map>
 
-namespace shots {
-namespace {
-std::map<QString, Factory>& registry()
-{
-    static std::map<QString, Factory> shots;
-    return shots;
-}
-}  // namespace
-
-bool registerShot(const QString& name, Factory factory)
-{
-    registry()[name] = std::move(factory);
-    return true;
-}
-}  // namespace shots
-
 namespace {
 
 int renderAll(const QString& outFolder, const QString& suffix)
 {
     int failures = 0;
-    for (const auto& [name, factory] : shots::registry()) {
+    for (const auto& [name, factory] : shots::registeredShots()) {
         std::unique_ptr<QWidget> widget = factory();
         if (!widget) {
             ++failures;

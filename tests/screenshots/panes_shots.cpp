@@ -61,6 +61,8 @@ public:
                          [this](int tag, const QIcon& i) { buttons[tag]->setIcon(i); });
         hosting->setAnimated(false);
         hosting->buildAdvancedPart();
+        for (int tag = 0; tag < 6; ++tag)
+            buttons[tag]->setAccessibleName(hosting->viewForTag(tag)->name());
     }
     QVSVCommonView& common() { return *static_cast<QVSVCommonView*>(hosting->viewForTag(0)); }
     QVSVFileView& files() { return *static_cast<QVSVFileView*>(hosting->viewForTag(1)); }

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 
 // The screenshot program renders windows offscreen with QWidget::grab at scale 1 and 2.
@@ -10,6 +11,13 @@ namespace shots {
 
 using Factory = std::function<std::unique_ptr<QWidget>()>;
 bool registerShot(const QString& name, Factory factory);
+const std::map<QString, Factory>& registeredShots();
+
+// A shot that is a picture of a live window (kept hidden) names that window, so that a check can walk
+// the window itself rather than its picture.
+inline constexpr char kSourceProperty[] = "shotSource";
+void rememberSource(QWidget* picture, QWidget* source);
+QWidget* sourceOf(QWidget* shot);
 
 }  // namespace shots
 

@@ -78,7 +78,7 @@ std::unique_ptr<QWidget> optionBoxesWindow(bool open)
     auto* triangle = place(name, QRect(18, 18, 13, 13), kViewMinYMargin, new QVDisclosureButton);
     triangle->setProperty("tag", 1);
     triangle->setChangeColorWhenHighlighted(true);
-    place(name, QRect(36, 14, 240, 20), kViewMinYMargin, new QLabel(QStringLiteral("More name options")));
+    place(name, QRect(36, 14, 240, 20), kViewMinYMargin, new QLabel(QStringLiteral("More name options")))->setBuddy(triangle);
     auto* nameBox = new QVSubview;
     nameBox->resize(100, 52);
     place(nameBox, QRect(18, 28, 300, 20), kViewNotSizable, new QCheckBox(QStringLiteral("Ignore case")));
@@ -94,8 +94,9 @@ std::unique_ptr<QWidget> optionBoxesWindow(bool open)
     limit->setProperty("tag", 1);
     auto* sizeBox = new QVSubview;
     sizeBox->resize(100, 34);
-    place(sizeBox, QRect(18, 7, 70, 20), kViewNotSizable, new QLabel(QStringLiteral("At most")));
+    auto* atMost = place(sizeBox, QRect(18, 7, 70, 20), kViewNotSizable, new QLabel(QStringLiteral("At most")));
     auto* spin = place(sizeBox, QRect(90, 4, 90, 26), kViewNotSizable, new QSpinBox);
+    atMost->setBuddy(spin);
     spin->setRange(1, 9999);
     spin->setValue(250);
     place(sizeBox, QRect(188, 7, 40, 20), kViewNotSizable, new QLabel(QStringLiteral("MB")));
@@ -225,12 +226,14 @@ std::unique_ptr<QWidget> controlsWindow(bool active)
         auto* whiteCaption = new QLabel(QString::fromLatin1(names[i]), dark);
         whiteCaption->setGeometry(34 + i * 100, 12, 60, 20);
         whiteCaption->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230)"));
+        whiteCaption->setBuddy(white);
         auto* gray = new QVDisclosureButton(light);
         gray->setChangeColorWhenHighlighted(true);
         gray->setGeometry(16 + i * 100, 15, 13, 13);
         gray->setState(i);
         auto* grayCaption = new QLabel(QString::fromLatin1(names[i]), light);
         grayCaption->setGeometry(34 + i * 100, 12, 60, 20);
+        grayCaption->setBuddy(gray);
     }
 
     auto* grayTitle = new QVTitleTextFieldGray(window.get());

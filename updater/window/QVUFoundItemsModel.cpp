@@ -65,6 +65,8 @@ QVariant QVUFoundItemsModel::data(const QModelIndex& index, int role) const
     if (index.column() == CheckColumn) {
         if (role == Qt::CheckStateRole)
             return item.value(kIsCheckedKey).toBool() ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::AccessibleTextRole)  // the box is read as its row's name
+            return localizedItemWithDict(item, columnIdentifiers().at(NameColumn), language_).toString();
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)

@@ -29,6 +29,7 @@ QVUpdateWindow::QVUpdateWindow(QVUFoundItemsModel* model, QWidget* parent)
 
     QTreeView* list = ui_->foundUList;
     list->setModel(model_);
+    list->setAccessibleName(updaterString(QStringLiteral("updates_list")));
     list->setItemDelegateForColumn(QVUFoundItemsModel::NameColumn, new QVImageAndTextCell(list));
     list->setItemDelegateForColumn(QVUFoundItemsModel::VersionColumn, new QVTextCell(list));
     list->setItemDelegateForColumn(QVUFoundItemsModel::FileSizeColumn, new QVTextCell(list));

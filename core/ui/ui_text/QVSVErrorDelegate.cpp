@@ -282,7 +282,7 @@ QCheckBox* QVSVErrorDelegate::accessoryView()
     box->setGeometry(0, 0, qCeil(measured.width()) + kCheckBoxExtraWidth, kCheckBoxHeight);
     box->setEnabled(true);
     box->setChecked(false);
-    QObject::connect(box, &QCheckBox::clicked, box, [this, box] { changeUserWarningVisibility(box); });
+    QObject::connect(box, &QCheckBox::toggled, box, [this, box] { changeUserWarningVisibility(box); });
     return box;
 }
 

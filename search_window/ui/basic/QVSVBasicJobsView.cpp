@@ -4,6 +4,9 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/NestedWaits.h"
 #include "core/ui/state/ResourceBundle.h"
+#include "core/ui/views/ConnectToggled.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "platform/accessibletext.h"
 #include "search_window/QVSVJobLocationList.h"
 #include "search_window/ui/basic/QVInfoFieldView.h"
 #include "search_window/ui/basic/QVSVJobMatrix.h"
@@ -40,6 +43,13 @@ using namespace basic_jobs;
 namespace {
 
 constexpr char kTagProperty[] = "tag";
+
+// The collections' triangles: one opening closes others, and a collection that leaves closes its own.
+const ToggleFlag& trianglesFlag()
+{
+    static const ToggleFlag flag = MakeToggleFlag();
+    return flag;
+}
 constexpr int kIconSize = 32;
 constexpr float kEmptyListPosition = 69;
 constexpr float kAfterLastPosition = 13;
@@ -159,7 +169,9 @@ void QVSVBasicJobsView::awakeFromNib()
             }
         }
         views.triangle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-        connect(views.triangle, &QAbstractButton::clicked, this, [this, t = views.triangle] { disclosureAction(t); });
+        ConnectToggled(views.triangle, this, [this, t = views.triangle](bool) { disclosureAction(t); }, trianglesFlag());
+        views.triangle->setAccessibleName(views.field1->text());
+        views.triangle->setAccessibleDescription(pl::accessibleText(QStringLiteral("collection_triangle_description")));
         connect(views.triangle, &QAbstractButton::toggled, this, [this, t = views.triangle] { updateDisclosureImage(t); });
         updateDisclosureImage(views.triangle);
         // The box's info button stands in its top right corner.
@@ -168,6 +180,7 @@ void QVSVBasicJobsView::awakeFromNib()
         info->setAutoRaise(true);
         info->setIcon(bundle.image(QStringLiteral("BasicInfo")));
         info->setToolTip(pl::localizedString(QStringLiteral("BasicTipButton")));
+        info->setAccessibleName(FillPlaceholders(pl::accessibleText(QStringLiteral("collection_tip")), {views.field1->text()}));
         info->setObjectName(collection.prefix + QStringLiteral("InfoBtn"));
         infoButtons_[collection.tag] = info;
         connect(info, &QAbstractButton::clicked, this, [this, info] { infoAction(info); });
@@ -175,6 +188,7 @@ void QVSVBasicJobsView::awakeFromNib()
     }
     if (auto* jobsInfo = findChild<QAbstractButton*>(QStringLiteral("basicInfoBtn"), Qt::FindDirectChildrenOnly)) {
         jobsInfo->setIcon(bundle.image(QStringLiteral("BasicInfo")));
+        jobsInfo->setAccessibleName(pl::accessibleText(QStringLiteral("basic_tip")));
         infoButtons_[kJobsViewInfoTag] = jobsInfo;
         SetViewFrame(jobsInfo, QRect(width() - 30, height() - 32, 20, 20));
         SetAutoresizingMask(jobsInfo, kViewMinXMargin | kViewMinYMargin);
@@ -182,9 +196,14 @@ void QVSVBasicJobsView::awakeFromNib()
     }
     iPhotoOptionCheck_ = findChild<QCheckBox*>(QStringLiteral("iPhotoOptionCheck"));
     iTunesOptionCheck_ = findChild<QCheckBox*>(QStringLiteral("iTunesOptionCheck"));
+    // The program keeps each option's tag before it sets the box: a box that agrees with it is no news.
     for (QCheckBox* check : {iPhotoOptionCheck_.data(), iTunesOptionCheck_.data()})
         if (check)
-            connect(check, &QAbstractButton::clicked, this, [this, check] { checksAction(check); });
+            connect(check, &QAbstractButton::toggled, this, [this, check](bool on) {
+                const int tag = tagOf(check);
+                if ((on ? tag : 0) != (tag == kITunesOptionTag ? deadSongsTag_ : deadImagesTag_))
+                    checksAction(check);
+            });
 
     // Styling, then the boxes' final sizes.
     QList<QWidget*> subviews;
@@ -872,8 +891,10 @@ void QVSVBasicJobsView::hideOneJob(int tag, const QList<int>& visible)
     if (views.box && !views.box->isHidden()) {
         height -= views.box->height();
         openBox = views.box;
-        if (views.triangle)
+        if (views.triangle) {
+            ToggleHold hold(trianglesFlag());  // the box leaves with its row, unanimated
             views.triangle->setChecked(false);
+        }
     }
     indexesToHide_ << tag;
     height -= kRowHeight;

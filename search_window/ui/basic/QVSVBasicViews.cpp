@@ -1,6 +1,7 @@
 #include "search_window/ui/basic/QVSVBasicViews.h"
 
 #include "core/ui/views/CocoaGeometry.h"
+#include "platform/accessibletext.h"
 
 #include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
@@ -175,6 +176,7 @@ QVSVBasicModeScroll::QVSVBasicModeScroll(QWidget* parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::Box);
     setLineWidth(1);
+    setAccessibleName(pl::accessibleText(QStringLiteral("basic_collections")));
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     palette.setColor(QPalette::Window, QVSVBasicSuperview::backgroundColor());

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ui/views/ConnectToggled.h"
+
 #include <QButtonGroup>
 #include <QList>
 #include <QWidget>
@@ -28,9 +30,12 @@ public:
     void deselectAllCells();
 
 signals:
-    // A click chose a cell (the cell's selection has already changed).
+    // The user chose a cell, by a click, the keyboard or assistive technology (the cell's selection has
+    // already changed); a click on the chosen cell chooses it again.
     void action(QVSVJobMatrix* matrix);
 
 private:
     QButtonGroup group_;
+    ToggleFlag settingCells_ = MakeToggleFlag();
+    bool chosenByToggle_ = false;
 };

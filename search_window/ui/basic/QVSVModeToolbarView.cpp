@@ -1,6 +1,7 @@
 #include "search_window/ui/basic/QVSVModeToolbarView.h"
 
 #include "core/ui/state/ResourceBundle.h"
+#include "platform/accessibletext.h"
 #include "platform/strings.h"
 
 #include <QIcon>
@@ -29,6 +30,8 @@ QVSVModeToolbarView::QVSVModeToolbarView(const QRect& frame, ToggleModeAction to
                                 pl::localizedString(kBasicHelpKey)});
     advancedModeBtn_ = btnWithDict({QStringLiteral("AdvancedMode"), QStringLiteral("AdvancedModeAlt"), basicWidth,
                                     kAdvancedModeTag, pl::localizedString(kAdvancedHelpKey)});
+    baseModeBtn_->setAccessibleName(pl::accessibleText(QStringLiteral("mode_basic")));
+    advancedModeBtn_->setAccessibleName(pl::accessibleText(QStringLiteral("mode_advanced")));
     const int totalWidth = basicWidth + imageSize(QStringLiteral("AdvancedMode")).width();
     setFixedSize(totalWidth, frame.height());
 }

@@ -1,7 +1,7 @@
 # After a real search for same content in the real window, the basket "All but one item of each duplicate
 # group", chosen in the result window's column, makes the list show exactly the copies that may go: one of
 # a pair and two of a group of three, three rows; "All Items" shows all five and "An item of each duplicate
-# group" two. The rows are counted from what the list draws: one check box per row.
+# group" two. The rows are counted as the accessibility bus reads the list.
 folder="$HOME/Dupes"
 mkdir -p "$folder/a" "$folder/b"
 printf 'same text, three copies\n' | tee "$folder/one.txt" "$folder/a/one.txt" "$folder/b/one.txt" >/dev/null
@@ -27,33 +27,20 @@ search=$(e2e_wait_window '^Search$' 30)
 e2e_add_location "$search" "$folder"
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
 e2e_wait_for 10 _added || e2e_fail "the folder was not added: $(e2e_pref 'Added Folders')"
-# The added folder is the last row of the location list: its check box, then Search.
-three_rows() { [[ $(e2e_location_boxes "$search" | grep -c .) == 3 ]]; }
-e2e_wait_for 10 three_rows || e2e_fail "the location list does not show three rows: $(e2e_location_boxes "$search" | tr '\n' ,)"
-read -r box_x box_y < <(e2e_location_boxes "$search" | tail -n 1)
-read -r button_x button_y < <(e2e_search_button "$search")
-_result() { _e2e_has_window '^Duplicates'; }
-for attempt in 1 2 3; do
-  e2e_click "$search" "$box_x" "$box_y"
-  e2e_click "$search" "$button_x" "$button_y"
-  e2e_wait_for 10 _result && break
-done
+# The added folder's row, named by the folder, then Search.
+e2e_check '^Search$' "check box" "Dupes"
+e2e_press '^Search$' "push button" "Search"
 result=$(e2e_wait_window '^Duplicates' 60)
 
-# The rows of the list: the check boxes right of the basket column, in the column that holds most of them.
-rows() {
-  local x y width height
-  read -r x y width height < <(e2e_geometry "$result")
-  e2e_boxes "$result" 200 40 $((width - 200)) $((height - 80)) |
-    awk '{ n[$1]++ } END { best = 0; for (x in n) if (n[x] > best) best = n[x]; print best }'
-}
+# The rows of the found list, as the accessibility bus reads them.
+rows() { e2e_rows '^Duplicates' "tree" "Found items" 2>/dev/null; }
 shows() { [[ "$(rows)" == "$1" ]]; }
 e2e_wait_for 20 shows 5 || e2e_fail "all items: the list shows $(rows) rows, not the five copies"
 e2e_choose_basket "$result" 2   # "All but one item of each duplicate group"
 e2e_wait_for 20 shows 3 || e2e_fail "\"All but one item of each duplicate group\" shows $(rows) rows, not 3"
-e2e_key "$result" Up            # "An item of each duplicate group"
+e2e_select '^Duplicates' "list item in Baskets" "An item of each duplicate group"
 e2e_wait_for 20 shows 2 || e2e_fail "\"An item of each duplicate group\" shows $(rows) rows, not 2"
-e2e_key "$result" Down
+e2e_select '^Duplicates' "list item in Baskets" "All but one item of each duplicate group"
 e2e_wait_for 20 shows 3 || e2e_fail "back to \"All but one item of each duplicate group\": $(rows) rows, not 3"
 e2e_key "$search" ctrl+q
 e2e_wait_for 5 _e2e_app_gone || xdotool key --clearmodifiers Return

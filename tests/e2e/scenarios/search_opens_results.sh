@@ -56,14 +56,9 @@ e2e_add_location "$search" "$tree"
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$tree'"* ]]; }
 e2e_wait_for 10 _added || e2e_fail "\"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
 
-# The added folder is the last row: its check box is the lowest one in the location list.
-checkbox() { e2e_location_boxes "$search" | tail -n 1 | grep .; }
-e2e_wait_for 10 checkbox || e2e_fail "no check box of the added folder"
-read -r box_x box_y < <(checkbox)
-e2e_tick "$search" "$box_x" "$box_y"
-
-read -r button_x button_y < <(e2e_search_button "$search")
-e2e_click "$search" "$button_x" "$button_y"
+# The added folder's row is named by it: its check box, then Search.
+e2e_check '^Search$' "check box" "Copies"
+e2e_press '^Search$' "push button" "Search"
 result=$(e2e_wait_window '^Duplicates$' 60)
 
 # Shading down the left edge of the list: a rule (199), a band of a dark group (219), a rule, a light

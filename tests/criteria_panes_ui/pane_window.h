@@ -46,6 +46,7 @@ struct PaneWindow {
     }
     Ui::Common_Attributes& c() { return pane<QVSVCommonView>(0).outlets(); }
     Ui::Files_Packages& f() { return pane<QVSVFileView>(1).outlets(); }
+    QVSVFileView& fileView() { return pane<QVSVFileView>(1); }
     QVSVOtherCommonView& miscPane() { return pane<QVSVOtherCommonView>(2); }
     QVSVSongView& musicPane() { return pane<QVSVSongView>(3); }
     QVSVPhotoView& photoPane() { return pane<QVSVPhotoView>(4); }

@@ -443,7 +443,8 @@ struct Builder {
             T = fill(R.value(itemName), {row[check(3)].title}) + u' ' + op + u' ' + value(1, w1);
         else
             T = fill(R.value(itemName), {row[check(4)].title}) + u' ' + op + u' ' + value(3, h1);
-        if ((width && w1 == 0) || (height && h1 == 0)) {
+        // Zero or negative: the search refuses the row, so the sentence says so too.
+        if ((width && w1 <= 0) || (height && h1 <= 0)) {
             invalid = true;
             S = T;
             return;

@@ -38,7 +38,7 @@ public:
     // The first ticked photo row, else the location list's library check box (may be none).
     QAbstractButton* isPhoto() const;
     bool isImage() const { return isImage_; }
-    void setInititalizeVars();
+    void setInititalizeVars() override;
     void setCameraModelMtxTitle();
 
     void checksAction(QAbstractButton* check) override;

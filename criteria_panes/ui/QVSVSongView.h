@@ -38,7 +38,7 @@ public:
     QAbstractButton* isSong() const;
     bool isOnlyAppSupport() const;
     bool isImage() const { return isImage_; }
-    void setInititalizeVars();
+    void setInititalizeVars() override;
 
     void checksAction(QAbstractButton* check) override;
     void radiosAction(int rowTag, int cell);

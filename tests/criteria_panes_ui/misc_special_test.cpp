@@ -186,3 +186,17 @@ TEST(SpecialPane, ALibraryDisablesTheRowAndItIsNotSearched)
     EXPECT_TRUE(w.sp().searchForCheck->isChecked());
     EXPECT_EQ(w.hosting.criteriaDictionary(true).value(isSpecial), QVariant(false));
 }
+
+TEST(HiddenPanes, TheirCriteriaCountAndTheSummarySaysSo)
+{
+    PaneWindow w;
+    w.s().artistCheck->click();
+    w.hosting.criteriaMenuViewAction(2, 0);  // the common pane alone is shown
+    ASSERT_EQ(w.hosting.criteriaViews().shownTagsInOrder(), (QList<int>{0}));
+    EXPECT_TRUE(w.hosting.hasBadge(3));
+    EXPECT_EQ(w.hosting.criteriaDictionary(true).value(isArtist), QVariant(true));
+    w.hosting.updateCriteriaSummary();
+    const QString summary = w.hosting.summary()->summary().text;
+    EXPECT_TRUE(summary.contains(w.musicPane().name())) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("same artist"), Qt::CaseInsensitive)) << summary.toStdString();
+}

@@ -188,6 +188,7 @@ void QVSVFileView::updateList(int row, const KindListEntries* entries, bool upda
 void QVSVFileView::updateTextField(int row, const KindListEntries& entries)
 {
     fieldOf(row)->setText(KindLists::fieldTextWithArray(entries));
+    fieldOf(row)->setCursorPosition(0);
     validateMenuItems();
     if (!IsFromTask())
         updateCriteriaSummary();

@@ -38,7 +38,6 @@ public:
     void checksAction(QAbstractButton* check) override;
     void popupsActions(QComboBox* popup);
     void updatePermissionsDescr();
-    bool isAppSupport() const { return isAppSupport_; }
 
 protected:
     void installWindowObservers() override;

@@ -3,6 +3,7 @@
 #include "core/files/QVFileKinds.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
+#include "platform/strings.h"
 
 using namespace row_keys;
 using namespace phrase_keys;
@@ -264,6 +265,211 @@ struct Builder {
         add(check(4), true);
     }
 
+
+    // The text of the default strings table's "missing", or the key itself.
+    static QString missingText()
+    {
+        const QString key = QStringLiteral("missing");
+        const QString text = pl::localizedString(key);
+        return text.isEmpty() ? key : text;
+    }
+
+    void songTextRule()
+    {
+        if (mode != 2)
+            return;
+        const QString cell = row[matrix].title, op = row[popup(1)].title;
+        const QString t = row[field(1)].text;
+        const int tag = row[popup(1)].tag;
+        if ((tag == 4 || tag == 5) && t.isEmpty()) {
+            S = cell + u' ' + op + u' ' + missingText();
+            return;
+        }
+        if (t.isEmpty()) {
+            invalidWith(piece(invalidString));
+            return;
+        }
+        S = env.japanese ? cell + u' ' + quoted(t) + u' ' + op : cell + u' ' + op + u' ' + quoted(t);
+    }
+
+    void yearRule()
+    {
+        if (mode != 2)
+            return;
+        const QString t = row[field(1)].text;
+        if (t.isEmpty() || integerValueOfText(t) < 1 || t.size() != 4) {
+            if (row[popup(1)].tag == 1 && t.isEmpty())
+                S = row[matrix].title + u' ' + row[popup(1)].title + u' ' + missingText();
+            else
+                invalidWith(piece(invalidString));
+        }
+    }
+
+    void durationRule()
+    {
+        if (givenUp)
+            return;
+        const QString tolerance = u' ' + row[stringField(2)].text + u' ' + row[stringField(3)].text;
+        if (mode == 0 || mode == 1) {
+            S += QStringLiteral(" -") + tolerance;
+            return;
+        }
+        if (mode != 2)
+            return;
+        QString minutes = row[field(1)].text;
+        if (!env.row.isValidStringWithMinutes
+            || !env.row.isValidStringWithMinutes(minutes, row[field(2)].text, row[stringField(1)].text)) {
+            invalidWith(piece(invalidString));
+            return;
+        }
+        S += u' ' + row[popup(1)].title + u' ' + minutes + QStringLiteral(" -") + tolerance;
+    }
+
+    // The playlist (album) phrase filled with its name; the name is only ever a filling.
+    void appendNamedPhrase(const QString& fallbackName)
+    {
+        QString name = row[field(1)].text;
+        if (name.isEmpty())
+            name = fallbackName;
+        const QString phrase = fill(piece(ExtraStr), {name});
+        S = S.isEmpty() ? phrase : S + QStringLiteral(", ") + phrase;
+    }
+
+    void songOptionsRule()
+    {
+        S.clear();
+        if (row[matrix].cellEnabled || row.isForValue.value_or(false)) {
+            const int tag = row[matrix].tag;
+            S = piece(tag == 1 ? uniqueName : tag == 0 ? sameName : itemName);
+        }
+        if (!row[check(1)].enabled)
+            return;
+        if (row[check(2)].isOn())
+            S = S.isEmpty() ? row[check(2)].title : S + QStringLiteral(", ") + row[check(2)].title;
+        if (row[check(1)].isOn())
+            appendNamedPhrase(QStringLiteral("Duplicate Songs"));
+    }
+
+    void photoOptionsRule()
+    {
+        S.clear();
+        if (row[check(1)].isOnAndEnabled())
+            S = row[check(1)].title;
+        if (row[check(2)].isOnAndEnabled())
+            appendNamedPhrase(QStringLiteral("Duplicate Images"));
+        if (!S.isEmpty())
+            S = QStringLiteral("iPhoto options - ") + S;
+    }
+
+    // "12° 5' 30" N": degrees, minutes, seconds and the hemisphere of one group of fields.
+    QString coordinateText(int firstField, const QString& hemisphere) const
+    {
+        return row[field(firstField)].text + row[stringField(2)].text + u' ' + row[field(firstField + 1)].text
+               + row[stringField(3)].text + u' ' + row[field(firstField + 2)].text + row[stringField(4)].text + u' '
+               + hemisphere;
+    }
+
+    // One tested coordinate: its operator, its first position and, for a range, its second.
+    QString coordinatePart(int operatorPopup, int hemispherePopup, int firstField, int secondField)
+    {
+        const QString hemisphere = row[popup(hemispherePopup)].title;
+        QString A = coordinateText(firstField, hemisphere);
+        const int tag = row[popup(operatorPopup)].tag;
+        if (tag == 7 || tag == 8) {
+            QString B;
+            if (integerValueOfText(row[field(secondField)].text) < integerValueOfText(row[field(firstField)].text)) {
+                B = piece(MustBeGreater);
+                invalid = true;
+            } else {
+                B = coordinateText(secondField, hemisphere);
+            }
+            A = u' ' + A + u' ' + row[stringField(1)].text + u' ' + B;
+        }
+        return row[popup(operatorPopup)].title + u' ' + A;
+    }
+
+    void placeRule()
+    {
+        if (givenUp)
+            return;
+        QString tolerance;
+        if (integerValueOfText(row[field(1)].text) != 0 || integerValueOfText(row[field(2)].text) != 0
+            || integerValueOfText(row[field(3)].text) != 0)
+            tolerance = QStringLiteral(" - ") + row[stringField(7)].text + u' ' + row[field(1)].text
+                        + row[stringField(2)].text + u' ' + row[field(2)].text + row[stringField(3)].text + u' '
+                        + row[field(3)].text + row[stringField(4)].text;
+        if (mode == 2) {
+            if (row[check(1)].isOn())
+                S += u' ' + row[check(1)].title + u' ' + coordinatePart(1, 2, 4, 7);
+            if (row[check(2)].isOn())
+                S += (row[check(1)].isOn() ? QStringLiteral(" - ") : QStringLiteral(" ")) + row[check(2)].title + u' '
+                     + coordinatePart(3, 4, 10, 13);
+        }
+        S += tolerance;
+    }
+
+    void pixelsRule()
+    {
+        if (givenUp)
+            return;
+        const RowPhrases R = phrases.value(2);
+        const QString N = piece(phrase_keys::invalidNumber), G = piece(MustBeGreater);
+        if (mode == 0 || mode == 1) {
+            const bool width = row[check(1)].isOn(), height = row[check(2)].isOn();
+            if (width && height)
+                return;
+            if (!width && !height) {
+                invalidWith(piece(invalidString));
+                return;
+            }
+            S = fill(R.value(mode == 0 ? sameName : uniqueName), {row[check(width ? 1 : 2)].title});
+            return;
+        }
+        if (mode != 2)
+            return;
+        const bool width = row[check(3)].isOn(), height = row[check(4)].isOn();
+        if (!width && !height) {
+            invalidWith(piece(invalidString));
+            return;
+        }
+        const qint64 w1 = integerValueOfText(row[field(1)].text), h1 = integerValueOfText(row[field(3)].text);
+        const auto value = [&](int f, qint64 number) { return number > 0 ? row[field(f)].text : N; };
+        const QString op = row[popup(1)].title;
+        QString T;
+        if (width && height)
+            T = fill(R.value(itemName), {op}) + QStringLiteral(" (") + value(1, w1) + R.value(ExtraStr) + value(3, h1)
+                + u')';
+        else if (width)
+            T = fill(R.value(itemName), {row[check(3)].title}) + u' ' + op + u' ' + value(1, w1);
+        else
+            T = fill(R.value(itemName), {row[check(4)].title}) + u' ' + op + u' ' + value(3, h1);
+        // Zero or negative: the search refuses the row, so the sentence says so too.
+        if ((width && w1 <= 0) || (height && h1 <= 0)) {
+            invalid = true;
+            S = T;
+            return;
+        }
+        const int tag = row[popup(1)].tag;
+        if (tag == 7 || tag == 8) {
+            const qint64 w2 = integerValueOfText(row[field(2)].text), h2 = integerValueOfText(row[field(4)].text);
+            const auto second = [&](int f, qint64 later, qint64 earlier) {
+                if (later <= 0)
+                    return N;
+                return later <= earlier ? G : row[field(f)].text;
+            };
+            T += u' ' + row[stringField(1)].text;
+            if (width && height)
+                T += QStringLiteral(" (") + second(2, w2, w1) + R.value(ExtraStr) + second(4, h2, h1) + u')';
+            else if (width)
+                T += u' ' + second(2, w2, w1);
+            else
+                T += u' ' + second(4, h2, h1);
+            if ((width && (w2 == 0 || w2 <= w1)) || (height && (h2 == 0 || h2 <= h1)))
+                invalid = true;
+        }
+        S = T;
+    }
+
     void folderRule()
     {
         const bool a = row[check(1)].isOnAndEnabled(), b = row[check(2)].isOnAndEnabled();
@@ -315,6 +521,16 @@ RowSentence stringFromCntrlDict(RowControlsDictionary& row, const PhraseDictiona
     case 7: b.sizeRule(); break;
     case 8: b.contentRule(); break;
     case 9: b.S = sender.title; break;
+    case 10:
+    case 11:
+    case 12:
+    case 13: b.songTextRule(); break;
+    case 14: b.yearRule(); break;
+    case 15: b.durationRule(); break;
+    case 16: b.songOptionsRule(); break;
+    case 26: b.placeRule(); break;
+    case 27: b.pixelsRule(); break;
+    case 29: b.photoOptionsRule(); break;
     case 17:
     case 18:
     case 19: b.S = sender.title + u' ' + row[popup(1)].title; break;

@@ -142,14 +142,12 @@ void QVSVCommonView::popupsAction(QComboBox* popup)
     if (tag == 5 || tag == 6) {
         QVDateUtilities& dates = QVDateUtilities::sharedControl();
         QString day = tag == 5 ? dates.localeTodayString() : dates.localeYesterdayString();
-        if (dates.isValidStringDate(day, 1)) {
+        const bool stands = dates.isValidStringDate(day, 1);
+        if (stands)
             first->setText(day);
-            first->setEnabled(false);
-        } else {
-            first->setEnabled(true);
-        }
+        holdFieldDisabled(first, stands);
     } else {
-        first->setEnabled(!first->isReadOnly());
+        holdFieldDisabled(first, false);
     }
     updateCriteriaSummary();
 }

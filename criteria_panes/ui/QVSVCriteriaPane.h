@@ -18,6 +18,8 @@ public:
     bool loadTerminated() const { return loadTerminated_; }
     bool updateTerminated() const { return updateTerminated_; }
     void setUpdateTerminated(bool value) { updateTerminated_ = value; }
+    // Before criteria are put in: the panes that exclude each other forget who spoke last.
+    virtual void setInititalizeVars() {}
 
     // The pane's part of the criteria; added to *target when target is given. With updateViews, an invalid
     // row's check box is turned off.

@@ -2,7 +2,10 @@
 
 #include "criteria_panes/ui/QVSVCommonView.h"
 #include "criteria_panes/ui/QVSVFileView.h"
-#include "criteria_panes/ui/QVSVPlaceholderPanes.h"
+#include "criteria_panes/ui/QVSVOtherCommonView.h"
+#include "criteria_panes/ui/QVSVPhotoView.h"
+#include "criteria_panes/ui/QVSVSongView.h"
+#include "criteria_panes/ui/QVSVSpecialCriteriaView.h"
 
 namespace {
 template <class Pane>

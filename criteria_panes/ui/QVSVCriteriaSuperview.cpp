@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -206,6 +207,13 @@ void QVSVCriteriaSuperview::drawDragAndDropAnimationWithRect(QPainter& painter, 
     painter.setPen(pen);
     painter.drawPath(outline);
     painter.restore();
+}
+
+void QVSVCriteriaSuperview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width())
+        updateAllCheckButtons();
 }
 
 void QVSVCriteriaSuperview::paintEvent(QPaintEvent* event)

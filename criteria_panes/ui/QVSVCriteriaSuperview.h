@@ -101,6 +101,8 @@ protected:
     void setWindowId(pl::HandleId id) { windowId_ = id; }
     void setPhrases(const PhraseDictionary& phrases) { phrases_ = phrases; }
     void paintEvent(class QPaintEvent* event) override;
+    // Row titles are fitted to the pane's width: a pane filled before it was laid out refits them.
+    void resizeEvent(class QResizeEvent* event) override;
 
     bool criteriIsInvalid_ = false;
 

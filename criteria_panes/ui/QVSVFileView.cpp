@@ -71,27 +71,36 @@ QVSVFileView::QVSVFileView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(std:
     for (int group = 0; group < 3; ++group)
         showSecondSizeField(group);
     ui_->sizeDataSameCheck->setChecked(true);
+    setUpKindLists();
     enableControls();
 }
 
-QVSVFileView::~QVSVFileView() = default;
+QVSVFileView::~QVSVFileView()
+{
+    // A gathering of document kinds never outlives its pane.
+    for (std::thread& gatherer : gatherers_)
+        if (gatherer.joinable())
+            gatherer.join();
+}
 
 RowWidgets QVSVFileView::typeControlsDict() const
 {
     return {4, {{matrix, ui_->typeMtx}, {field(1), ui_->typeField}, {popup(1), ui_->typePopup},
-                {stringField(1), ui_->typeInfoFld}}, {}};
+                {btn(1), ui_->typeBtn}, {stringField(1), ui_->typeInfoFld}, {popup(2), ui_->typeKindSetPopup},
+                {tableView1, ui_->typeList}, {btn(2), ui_->typeOffBtn}, {btn(3), ui_->typeOnBtn}}, {}};
 }
 
 RowWidgets QVSVFileView::extControlsDict() const
 {
     return {5, {{matrix, ui_->extMtx}, {field(1), ui_->extField}, {popup(1), ui_->extPopup},
-                {stringField(1), ui_->extInfoFld}}, {}};
+                {btn(1), ui_->extBtn}, {stringField(1), ui_->extInfoFld}, {popup(2), ui_->extKindSetPopup},
+                {tableView1, ui_->extList}, {btn(2), ui_->extOffBtn}, {btn(3), ui_->extOnBtn}}, {}};
 }
 
 RowWidgets QVSVFileView::creatorControlsDict() const
 {
     return {6, {{matrix, ui_->creatorMtx}, {field(1), ui_->creatorField}, {popup(1), ui_->creatorPopup},
-                {stringField(1), ui_->creatorInfoFld}}, {}};
+                {btn(1), ui_->creatorBtn}, {stringField(1), ui_->creatorInfoFld}}, {}};
 }
 
 RowWidgets QVSVFileView::sizeControlsDict() const
@@ -203,9 +212,15 @@ void QVSVFileView::setButtonsValues(const QVariantMap& criteria)
             selectPopupItemWithTag(popup, intOf(nested, whichItem));
         }
     };
-    if (!mailIsChecked_)
+    // The kind lists follow the loaded fields; the fields keep every code they were saved with, also
+    // codes whose kind is unknown here, so the search stays the one that was saved.
+    if (!mailIsChecked_) {
         setListRow(ui_->extCheck, isExtension, extensionStruct, ui_->extMtx, ui_->extField, ui_->extPopup);
+        updateKindListWithTag(kExtensionRow, false);
+    }
     setListRow(ui_->typeCheck, isType, typeStruct, ui_->typeMtx, ui_->typeField, ui_->typePopup);
+    updateKindListWithTag(kTypeRow, false);
+    validateMenuItems();
     setListRow(ui_->creatorCheck, isCreator, creatorStruct, ui_->creatorMtx, ui_->creatorField, ui_->creatorPopup);
 
     ui_->sizeCheck->setChecked(boolOf(criteria, isSize));

@@ -1,7 +1,14 @@
 #pragma once
+#include "criteria_panes/KindLists.h"
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 
 #include <memory>
+#include <thread>
+#include <vector>
+
+class QComboBox;
+class QFileDialog;
+class QTableWidget;
 
 namespace Ui {
 class Files_Packages;
@@ -46,10 +53,37 @@ public:
     // Refused clicks beep; tests count them.
     std::function<void()> beep;
 
+    // The kind lists of the type row (0) and the extension row (1).
+    void filesSetPopupAction(QComboBox* kindSetPopup);
+    void updateKindListWithTag(int row, bool updateTextField);
+    // Shows entries in the row's list (none: an empty list); with updateField the field is rewritten from them.
+    void updateList(int row, const KindListEntries* entries, bool updateField);
+    void updateTextField(int row, const KindListEntries& entries);
+    void allOnAction(int row);
+    void allOffAction(int row);
+    const KindListEntries& currKinds(int row) const { return row == 0 ? currTypesKinds_ : currExtensionsKinds_; }
+    bool isGathering(int row) const;
+    // The saved-lists pull-downs (type 0, extension 1) and the creator's sample-file button (2).
+    void chooseBtnsAction(int sender, int itemIndex);
+    void singleTypesPanelWillEnd(QFileDialog* panel, int returnCode);
+    void multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode);
+    void justUpdateMenu(const QString& key);
+    void validateMenuItems();
+    void setListsEnabled(bool enabled) override;
+    // How the document kinds of the installed applications are gathered (on a thread of its own).
+    std::function<KindLists::Gathered()> gatherDocumentKinds = &KindLists::gatherAllDocumentKinds;
+
 protected:
     void installWindowObservers() override;
 
 private:
+    void setUpKindLists();
+    void collectOtherKind(int row);
+    void kindsGathered(int row, const KindLists::Gathered& gathered);
+    void checkKindAt(int row, int index);
+    QTableWidget* listOf(int row) const;
+    QComboBox* kindSetPopupOf(int row) const;
+    class QLineEdit* fieldOf(int row) const;
     void appsSupportWasTouched(const QVariantMap& info);
     void showSecondSizeField(int group);
 
@@ -62,4 +96,10 @@ private:
     std::optional<QString> oldExtensions_;
     int oldExteMtxState_ = 0;
     bool oldExteCheckState_ = false;
+    KindLists kindLists_;
+    KindListEntries currTypesKinds_, currExtensionsKinds_;
+    int currTypeTag_ = -1;
+    std::vector<std::thread> gatherers_;
+    int gatheringsRunning_[2] = {0, 0};
+    QObject menuObserverContext_;
 };

@@ -28,7 +28,7 @@ ControlState readControl(const QObject* control)
     } else if (const auto* field = qobject_cast<const QLineEdit*>(control)) {
         c.kind = ControlState::Kind::TextField;
         c.text = field->text();
-        c.editable = !field->isReadOnly() && field->isEnabled();
+        c.editable = !field->isReadOnly();
         c.enabled = field->isEnabled();
     } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
         c.kind = ControlState::Kind::Label;
@@ -79,8 +79,10 @@ void applyRow(const RowWidgets& row, const RowControlsDictionary& states)
             if (button->isCheckable() && button->isChecked() != c.isOn())
                 button->setChecked(c.isOn());
         } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
+            // The rules decide whether a field can be typed in; a field held disabled for another reason (a
+            // date that stands for today) stays disabled whatever they say.
             field->setReadOnly(!c.editable);
-            field->setEnabled(c.editable);
+            field->setEnabled(c.editable && !field->property(kHeldDisabledProperty).toBool());
             if (field->text() != c.text)
                 field->setText(c.text);
             if (c.focus)
@@ -96,6 +98,12 @@ void applyRow(const RowWidgets& row, const RowControlsDictionary& states)
         if (auto* field = qobject_cast<QLineEdit*>(focus))
             field->selectAll();
     }
+}
+
+void holdFieldDisabled(QLineEdit* field, bool held)
+{
+    field->setProperty(kHeldDisabledProperty, held);
+    field->setEnabled(!held && !field->isReadOnly());
 }
 
 void selectMatrixCell(QButtonGroup* matrix, int tag)

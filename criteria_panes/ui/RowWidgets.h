@@ -25,6 +25,11 @@ RowControlsDictionary readRow(const RowWidgets& row);
 void applyRow(const RowWidgets& row, const RowControlsDictionary& states);
 ControlState readControl(const QObject* control);
 
+// A field that stands for a value of its own (today's date) is held disabled: the enabling rules make it
+// read-only or not, but never enable it again until it is released.
+inline constexpr char kHeldDisabledProperty[] = "heldDisabled";
+void holdFieldDisabled(class QLineEdit* field, bool held);
+
 // Matrices are button groups whose ids are the cell tags.
 void selectMatrixCell(QButtonGroup* matrix, int tag);
 void setMatrixEnabled(QButtonGroup* matrix, bool enabled);

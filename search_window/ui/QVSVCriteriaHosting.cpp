@@ -167,8 +167,10 @@ void QVSVCriteriaHosting::setControlsValueFromCriteria(const QVariantMap& criter
 {
     if (!isBuilt())
         return;
-    for (const QPointer<QVSVCriteriaPane>& pane : panes_)
+    for (const QPointer<QVSVCriteriaPane>& pane : panes_) {
         pane->setUpdateTerminated(false);
+        pane->setInititalizeVars();
+    }
     pl::NotificationCenter::defaultCenter().post(kSetControlsValueFromDictionaryNotification,
                                                  QVariant::fromValue(host_.panelId()), criteria);
     // The panes answer while the message is posted: every one holds the new values now.

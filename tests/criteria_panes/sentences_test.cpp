@@ -203,3 +203,179 @@ TEST(RowSentences, ContentEmptyAndSpecialRows)
     EXPECT_FALSE(s.invalid);  // the opening gives it up, but it is no error
     EXPECT_EQ(s.text, QStringLiteral("Special: orphan files"));
 }
+
+namespace {
+
+RowControlsDictionary songRow(int kind, int mode, int op, const QString& text)
+{
+    RowControlsDictionary row;
+    row.controlsTag = kind;
+    row.controls = {{matrix, ControlState::matrix(mode, QStringLiteral("the artist"))},
+                    {field(1), ControlState::field(text)},
+                    {popup(1), ControlState::popup(op, QStringLiteral("op"))}};
+    return row;
+}
+
+RowControlsDictionary pixelRow(int mode, bool width, bool height, const QString& w1, const QString& h1, int op = 1,
+                               const QString& w2 = {}, const QString& h2 = {})
+{
+    RowControlsDictionary row;
+    row.controlsTag = 27;
+    row.controls = {{matrix, ControlState::matrix(mode, QStringLiteral("the pixel size"))},
+                    {field(1), ControlState::field(w1)},
+                    {field(2), ControlState::field(w2)},
+                    {field(3), ControlState::field(h1)},
+                    {field(4), ControlState::field(h2)},
+                    {popup(1), ControlState::popup(op, QStringLiteral("op"))},
+                    {stringField(1), ControlState::label(QStringLiteral("and"))},
+                    {check(1), mode == 2 ? off(QStringLiteral("width")) : (width ? on : off)(QStringLiteral("width"))},
+                    {check(2), mode == 2 ? off(QStringLiteral("height")) : (height ? on : off)(QStringLiteral("height"))},
+                    {check(3), mode == 2 && width ? on(QStringLiteral("width")) : off(QStringLiteral("width"))},
+                    {check(4), mode == 2 && height ? on(QStringLiteral("height")) : off(QStringLiteral("height"))}};
+    return row;
+}
+
+PhraseDictionary pixelPhrases()
+{
+    PhraseDictionary phrases = tokenPhrases();
+    phrases[2][QStringLiteral("itemName")] = QStringLiteral("<size %@>");
+    phrases[2][QStringLiteral("ExtraStr")] = QStringLiteral("x");
+    return phrases;
+}
+
+}  // namespace
+
+TEST(RowSentences, SongTextAndYearRows)
+{
+    struct Case {
+        int kind, op;
+        QString text, expected;
+        bool invalid;
+    } cases[] = {
+        {11, 4, {}, QStringLiteral("the artist op missing"), false},  // "is" nothing: songs without an artist
+        {11, 1, {}, QStringLiteral("<name> <inv>"), true},
+        {11, 1, QStringLiteral("%@ Band"), QStringLiteral("the artist op \"%@ Band\""), false},
+        {14, 1, {}, QStringLiteral("the artist op missing"), false},
+        {14, 2, QStringLiteral("99"), QStringLiteral("<name> <inv>"), true},
+        {14, 2, QStringLiteral("19999"), QStringLiteral("<name> <inv>"), true},
+        {14, 2, QStringLiteral("1999"), QStringLiteral("the artist op \"1999\""), false},
+    };
+    for (const Case& c : cases) {
+        RowControlsDictionary row = songRow(c.kind, 2, c.op, c.text);
+        const RowSentence s = sentence(row);
+        EXPECT_EQ(s.text, c.expected) << c.text.toStdString();
+        EXPECT_EQ(s.invalid, c.invalid) << c.text.toStdString();
+    }
+    RowControlsDictionary same = songRow(10, 0, 1, {});
+    EXPECT_EQ(sentence(same).text, QStringLiteral("the artist"));
+}
+
+TEST(RowSentences, DurationRow)
+{
+    const auto row = [](int mode, const QString& minutes, const QString& seconds) {
+        RowControlsDictionary r;
+        r.controlsTag = 15;
+        r.controls = {{matrix, ControlState::matrix(mode, QStringLiteral("the duration"))},
+                      {field(1), ControlState::field(minutes)},
+                      {field(2), ControlState::field(seconds)},
+                      {popup(1), ControlState::popup(1, QStringLiteral("is"))},
+                      {stringField(1), ControlState::label(QStringLiteral(":"))},
+                      {stringField(2), ControlState::label(QStringLiteral("tolerance"))},
+                      {stringField(3), ControlState::label(QStringLiteral("2\""))}};
+        return r;
+    };
+    RowControlsDictionary same = row(0, {}, {});
+    EXPECT_EQ(sentence(same).text, QStringLiteral("the duration - tolerance 2\""));
+    RowControlsDictionary valid = row(2, QStringLiteral("5"), QStringLiteral("7"));
+    EXPECT_EQ(sentence(valid).text, QStringLiteral("the duration is 5:7 - tolerance 2\""));
+    RowControlsDictionary seconds = row(2, QStringLiteral("5"), QStringLiteral("60"));
+    EXPECT_TRUE(sentence(seconds).invalid);
+    RowControlsDictionary empty = row(2, {}, QStringLiteral("5"));
+    EXPECT_TRUE(sentence(empty).invalid);
+}
+
+TEST(RowSentences, SongAndPhotoOptions)
+{
+    PhraseDictionary phrases = tokenPhrases();
+    phrases[0][QStringLiteral("sameName")] = QStringLiteral("<both>");
+    phrases[0][QStringLiteral("ExtraStr")] = QStringLiteral("<playlist %@>");
+    RowControlsDictionary song;
+    song.controlsTag = 16;
+    song.controls = {{matrix, ControlState::matrix(0, QStringLiteral("MP3 and AAC"))},
+                     {field(1), ControlState::field({})},
+                     {check(1), on(QStringLiteral("playlist"))},
+                     {check(2), on(QStringLiteral("dead records"))}};
+    const SentenceEnvironment env = test_rows::sentenceEnvironment();
+    EXPECT_EQ(stringFromCntrlDict(song, phrases, ControlState::label({}), 0, env).text,
+              QStringLiteral("<both>, dead records, <playlist Duplicate Songs>"));
+    song.controls[matrix].cellEnabled = false;  // the format cell is disabled: no format phrase
+    song.controls[field(1)].text = QStringLiteral("Mine %@");
+    EXPECT_EQ(stringFromCntrlDict(song, phrases, ControlState::label({}), 0, env).text,
+              QStringLiteral("dead records, <playlist Mine %@>"));
+
+    phrases[0][QStringLiteral("ExtraStr")] = QStringLiteral("<album %@>");
+    RowControlsDictionary photo;
+    photo.controlsTag = 29;
+    photo.controls = {{check(1), off(QStringLiteral("dead"))}, {check(2), off(QStringLiteral("album"))},
+                      {field(1), ControlState::field({})}};
+    EXPECT_EQ(stringFromCntrlDict(photo, phrases, ControlState::label({}), 0, env).text, QString());
+    photo.controls[check(2)] = on(QStringLiteral("album"));
+    EXPECT_EQ(stringFromCntrlDict(photo, phrases, ControlState::label({}), 0, env).text,
+              QStringLiteral("iPhoto options - <album Duplicate Images>"));
+}
+
+TEST(RowSentences, PixelSizeRow)
+{
+    const SentenceEnvironment env = test_rows::sentenceEnvironment();
+    const auto text = [&](RowControlsDictionary row) {
+        const RowSentence s = stringFromCntrlDict(row, pixelPhrases(), on(), 2, env);
+        return std::pair{s.text, s.invalid};
+    };
+    EXPECT_EQ(text(pixelRow(0, true, true, {}, {})), std::pair(QStringLiteral("the pixel size"), false));
+    EXPECT_EQ(text(pixelRow(0, false, true, {}, {})), std::pair(QStringLiteral("<same height>"), false));
+    EXPECT_EQ(text(pixelRow(1, false, false, {}, {})).second, true);
+    EXPECT_EQ(text(pixelRow(2, true, true, QStringLiteral("0"), QStringLiteral("600"))),
+              std::pair(QStringLiteral("<size op> (<number>x600)"), true));
+    EXPECT_EQ(text(pixelRow(2, true, false, QStringLiteral("-5"), {})),
+              std::pair(QStringLiteral("<size width> op <number>"), true));
+    EXPECT_EQ(text(pixelRow(2, false, true, QStringLiteral("1"), QStringLiteral("600"), 7, {}, QStringLiteral("600"))),
+              std::pair(QStringLiteral("<size height> op 600 and <greater>"), true));
+    EXPECT_EQ(text(pixelRow(2, true, false, QStringLiteral("800"), {}, 7, QStringLiteral("1024"))),
+              std::pair(QStringLiteral("<size width> op 800 and 1024"), false));
+}
+
+TEST(RowSentences, PlaceTakenRow)
+{
+    const auto row = [](int mode, const QString& tolSeconds, bool latitude, int op, const QString& first,
+                        const QString& second) {
+        RowControlsDictionary r;
+        r.controlsTag = 26;
+        r.controls = {{matrix, ControlState::matrix(mode, QStringLiteral("the place"))},
+                      {field(1), ControlState::field(QStringLiteral("0"))},
+                      {field(2), ControlState::field(QStringLiteral("0"))},
+                      {field(3), ControlState::field(tolSeconds)},
+                      {check(1), latitude ? on(QStringLiteral("latitude")) : off(QStringLiteral("latitude"))},
+                      {check(2), off(QStringLiteral("longitude"))},
+                      {popup(1), ControlState::popup(op, QStringLiteral("op"))},
+                      {popup(2), ControlState::popup(0, QStringLiteral("N"))},
+                      {stringField(1), ControlState::label(QStringLiteral("and"))},
+                      {stringField(2), ControlState::label(QStringLiteral("d"))},
+                      {stringField(3), ControlState::label(QStringLiteral("m"))},
+                      {stringField(4), ControlState::label(QStringLiteral("s"))},
+                      {stringField(7), ControlState::label(QStringLiteral("within"))}};
+        for (int n : {4, 5, 6})
+            r.controls[field(n)] = ControlState::field(n == 4 ? first : QStringLiteral("0"));
+        for (int n : {7, 8, 9})
+            r.controls[field(n)] = ControlState::field(n == 7 ? second : QStringLiteral("0"));
+        return r;
+    };
+    RowControlsDictionary same = row(0, QStringLiteral("30"), false, 1, {}, {});
+    EXPECT_EQ(sentence(same).text, QStringLiteral("the place - within 0d 0m 30s"));
+    RowControlsDictionary lower = row(2, QStringLiteral("0"), true, 7, QStringLiteral("45"), QStringLiteral("44"));
+    const RowSentence s = sentence(lower);
+    EXPECT_TRUE(s.invalid);
+    EXPECT_TRUE(s.text.endsWith(QStringLiteral("and <greater>"))) << s.text.toStdString();
+    RowControlsDictionary equal = row(2, QStringLiteral("0"), true, 7, QStringLiteral("45"), QStringLiteral("45"));
+    EXPECT_EQ(sentence(equal).text, QStringLiteral("the place latitude op  45d 0m 0s N and 45d 0m 0s N"));
+    EXPECT_FALSE(sentence(equal).invalid);
+}

@@ -2,6 +2,11 @@
 #include "criteria_panes/QVSVSummaryCollector.h"
 #include "criteria_panes/ui/QVSVCommonView.h"
 #include "criteria_panes/ui/QVSVFileView.h"
+#include "criteria_panes/ui/QVSVOtherCommonView.h"
+#include "criteria_panes/ui/QVSVPhotoView.h"
+#include "criteria_panes/ui/QVSVSongView.h"
+#include "criteria_panes/ui/QVSVSpecialCriteriaView.h"
+#include "criteria_panes/ui/RowWidgets.h"
 #include "criteria_panes/ui/QVSVSummaryTextView.h"
 #include "platform/handles.h"
 #include "search_window/QVSVSearchPanelHost.h"
@@ -9,6 +14,10 @@
 #include "tests/screenshots/shots.h"
 #include "ui_Common_Attributes.h"
 #include "ui_Files_Packages.h"
+#include "ui_Miscellaneous.h"
+#include "ui_Music.h"
+#include "ui_Photo.h"
+#include "ui_Special.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -66,6 +75,16 @@ public:
     }
     QVSVCommonView& common() { return *static_cast<QVSVCommonView*>(hosting->viewForTag(0)); }
     QVSVFileView& files() { return *static_cast<QVSVFileView*>(hosting->viewForTag(1)); }
+    Ui::Miscellaneous& misc() { return static_cast<QVSVOtherCommonView*>(hosting->viewForTag(2))->outlets(); }
+    Ui::Music& music() { return static_cast<QVSVSongView*>(hosting->viewForTag(3))->outlets(); }
+    Ui::Photo& photo() { return static_cast<QVSVPhotoView*>(hosting->viewForTag(4))->outlets(); }
+    Ui::Special& special() { return static_cast<QVSVSpecialCriteriaView*>(hosting->viewForTag(5))->outlets(); }
+    // Only the pane of that tag is shown.
+    void alone(int tag)
+    {
+        hosting->criteriaMenuViewAction(2, tag);
+        hosting->relayout();
+    }
     void open(QToolButton* triangle) { triangle->click(); }
 
     ShotHost host;
@@ -75,6 +94,19 @@ public:
     QList<QToolButton*> buttons;
     std::unique_ptr<QVSVCriteriaHosting> hosting;
 };
+
+void choose(QComboBox* popup, int tag)
+{
+    const int index = popup->findData(tag);
+    popup->setCurrentIndex(index);
+    emit popup->activated(index);
+}
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setText(text);
+    emit field->textEdited(text);
+}
 
 void sameNameSizeContent(ShotWindow& w)
 {
@@ -134,4 +166,102 @@ SORVANE_SCREENSHOT("criteria_summary")
     text->setSummary(w->hosting->summary()->summary());
     text->resize(420, 260);
     return text;
+}
+
+SORVANE_SCREENSHOT("criteria_miscellaneous_pane")
+{
+    auto w = std::make_unique<ShotWindow>();
+    Ui::Miscellaneous& m = w->misc();
+    m.labelCheck->click();
+    choose(m.labelPopup2, 12);
+    m.folderEmptyCheck->click();
+    m.neastedEmptiedCheck->click();
+    m.permissionsCheck->click();
+    choose(m.permissionsPopup, 5);
+    w->alone(2);
+    return w;
+}
+
+SORVANE_SCREENSHOT("criteria_special_pane")
+{
+    auto w = std::make_unique<ShotWindow>();
+    w->special().searchForCheck->click();
+    w->special().specialMtx->button(2)->click();
+    w->hosting->criteriaMenuViewAction(2, 5);
+    w->hosting->criteriaMenuViewAction(1, 2);  // the miscellaneous rows the special search leaves usable
+    w->hosting->relayout();
+    return w;
+}
+
+SORVANE_SCREENSHOT("criteria_music_pane")
+{
+    auto w = std::make_unique<ShotWindow>();
+    Ui::Music& s = w->music();
+    s.sNameCheck->click();
+    s.artistCheck->click();
+    s.durationCheck->click();
+    s.durationMtx->button(2)->click();
+    typeInto(s.durationField1, QStringLiteral("3"));
+    typeInto(s.durationField2, QStringLiteral("5"));
+    s.durationSlider->setValue(2);
+    w->open(s.durationTriangle);
+    w->open(s.optionsTriangle);
+    w->alone(3);
+    return w;
+}
+
+SORVANE_SCREENSHOT("criteria_music_pane_closed")
+{
+    // Closed rows show their sentences as their titles; an invalid year is refused in the summary.
+    auto w = std::make_unique<ShotWindow>();
+    Ui::Music& s = w->music();
+    s.sNameCheck->click();
+    s.artistCheck->click();
+    s.yearCheck->click();
+    s.yearMtx->button(2)->click();
+    typeInto(s.yearField, QStringLiteral("99"));
+    w->alone(3);
+    return w;
+}
+
+SORVANE_SCREENSHOT("criteria_photo_pane")
+{
+    auto w = std::make_unique<ShotWindow>();
+    Ui::Photo& p = w->photo();
+    p.dateTakenCheck->click();
+    p.pixelSizeCheck->click();
+    p.pixelSizeWidthSameCheck->click();
+    p.cameraModelCheck->click();
+    p.cameraModelMakeMtx->button(1)->click();
+    w->open(p.pixelSizeTriangle);
+    w->open(p.cameraModelTriangle);
+    w->alone(4);
+    return w;
+}
+
+SORVANE_SCREENSHOT("criteria_photo_place_taken")
+{
+    auto w = std::make_unique<ShotWindow>();
+    Ui::Photo& p = w->photo();
+    p.locationCheck->click();
+    p.locationMtx->button(2)->click();
+    p.locationLatCheck->click();
+    choose(p.locationLatPopup1, 7);
+    typeInto(p.locationLatDegressFld1, QStringLiteral("45"));
+    typeInto(p.locationLatDegressFld2, QStringLiteral("47"));
+    w->open(p.locationTriangle);
+    w->alone(4);
+    return w;
+}
+
+SORVANE_SCREENSHOT("criteria_files_kind_list")
+{
+    auto w = std::make_unique<ShotWindow>();
+    Ui::Files_Packages& f = w->files().outlets();
+    f.typeCheck->click();
+    f.typeMtx->button(2)->click();
+    choose(f.typeKindSetPopup, 2);
+    w->open(f.typeTriangle);
+    w->alone(1);
+    return w;
 }

@@ -1,0 +1,78 @@
+#pragma once
+#include "criteria_panes/ui/QVSVCriteriaPane.h"
+
+#include <memory>
+
+namespace Ui {
+class Photo;
+}
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+// The photo pane: date taken, place taken, pixel size and camera (each a duplicate key, a uniqueness
+// key or a filter by value) and the photo options. Photo criteria and song criteria exclude each other.
+class QVSVPhotoView : public QVSVCriteriaPane {
+    Q_OBJECT
+public:
+    static inline const QString kWindowFile = QStringLiteral("Photo");
+    static constexpr int kPaneTag = 4;
+    enum Row { kDateTakenRow = 0, kLocationRow, kPixelSizeRow, kCameraRow, kOptionsRow };
+
+    explicit QVSVPhotoView(QWidget* parent = nullptr);
+    ~QVSVPhotoView() override;
+
+    int senderViewTag() const override { return kPaneTag; }
+    QList<PaneRow> paneRows() const override;
+    void setButtonsValues(const QVariantMap& criteria) override;
+    void enableControls() override;
+    using QVSVCriteriaSuperview::enableControls;
+    Ui::Photo& outlets() { return *ui_; }
+
+    RowWidgets dateTakenControlsDict() const;
+    RowWidgets locationControlsDict() const;
+    RowWidgets pixelsControlsDict() const;
+    RowWidgets cameraControlsDict() const;
+    RowWidgets optionControlsDict() const;
+
+    // The first ticked photo row, else the location list's library check box (may be none).
+    QAbstractButton* isPhoto() const;
+    bool isImage() const { return isImage_; }
+    void setInititalizeVars() override;
+    void setCameraModelMtxTitle();
+
+    void checksAction(QAbstractButton* check) override;
+    void radiosAction(int rowTag, int cell);
+    void otherChecksAction(QAbstractButton* sender);
+    void popupsAction(QComboBox* popup);
+    void stepperAction(QSpinBox* stepper);
+    void controlTextDidChange(QLineEdit* field);
+    void basicAction(QAbstractButton* sender);
+
+    // Refused typing beeps; tests count them.
+    std::function<void()> beep;
+
+protected:
+    void installWindowObservers() override;
+
+private:
+    QList<QAbstractButton*> rowChecks() const;
+    void sendNotForImagesSongsWasTouchedNotification();
+    void notForImagesSongsWasTouched(const QVariantMap& info);
+    void appsSupportWasTouched(const QVariantMap& info);
+    void isFolderControls(bool enable);
+    void updateOptionsRow();
+    void restoreLocation(const QVariantMap& nested);
+
+    std::unique_ptr<Ui::Photo> ui_;
+    QStringList cameraStrs_;
+    QString areStr_, isStr_;
+    bool isImage_ = false, isMusic_ = false, isMail_ = false;
+    bool isiPhoto_ = false;
+    QPointer<QAbstractButton> iPhotoCheck_;
+    bool alreadyDisabled_ = false;
+    QList<bool> oldConditions_;
+    bool isSentFromHereTheNotForImagesSongsWasTouched_ = false;
+    bool wasEnabled_ = true;
+    bool emptyFileIsChecked_ = false;
+};

@@ -1,0 +1,365 @@
+#include "criteria_panes/ui/QVSVSongView.h"
+
+#include "criteria_panes/ui/QVSVPaneLibraries.h"
+#include "engine/criteria/CriteriaKeys.h"
+#include "engine/criteria/CriteriaValues.h"
+#include "ui_Music.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+
+using namespace criteria_keys;
+using namespace criteria_values;
+using namespace row_keys;
+
+namespace {
+const QString kIsFromKindKey = QStringLiteral("isFromKind");
+const QString kITunesType = QStringLiteral("isiTunes");
+const QString kIPodType = QStringLiteral("isiPod");
+
+int modeOfStruct(const QVariantMap& nested)
+{
+    if (boolOf(nested, isSame))
+        return 0;
+    if (boolOf(nested, isUnique))
+        return 1;
+    return 2;
+}
+
+// The slider's value as the tolerance label shows it: the seconds followed by a double quote.
+QString secondsLabel(int seconds) { return QString::number(seconds) + u'"'; }
+}  // namespace
+
+QVSVSongView::QVSVSongView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(std::make_unique<Ui::Music>())
+{
+    ui_->setupUi(this);
+    finishLoading(kWindowFile);
+    const QList<QButtonGroup*> matrices = {ui_->sNameMtx, ui_->artistMtx, ui_->albumMtx,
+                                           ui_->genreMtx, ui_->yearMtx,   ui_->durationMtx};
+    for (int tag = 0; tag < matrices.size(); ++tag) {
+        connect(matrices[tag], &QButtonGroup::idClicked, this, [this, tag](int cell) { radiosAction(tag, cell); });
+        selectMatrixCell(matrices[tag], 0);
+    }
+    selectMatrixCell(ui_->optionsMtx, 0);
+    connect(ui_->optionsMtx, &QButtonGroup::idClicked, this, [this] { updateCriteriaSummary(); });
+    connect(ui_->optionsDeadRecsCheck, &QAbstractButton::clicked, this, [this] { updateCriteriaSummary(); });
+    connect(ui_->optionsPlaylistCheck, &QAbstractButton::clicked, this, [this] { playlistCheckAction(); });
+    connect(ui_->durationSlider, &QSlider::valueChanged, this, [this] { sliderAction(); });
+    for (QComboBox* popup : findChildren<QComboBox*>())
+        connect(popup, &QComboBox::activated, this, [this] { updateCriteriaSummary(); });
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        connect(field, &QLineEdit::textEdited, this, [this] { updateCriteriaSummary(); });
+    ui_->durationSecs->setText(secondsLabel(ui_->durationSlider->value()));
+    enableControls();
+    setUpdateTerminated(true);
+}
+
+QVSVSongView::~QVSVSongView() = default;
+
+namespace {
+RowWidgets textRow(int kind, QButtonGroup* matrix, QLineEdit* field, QComboBox* popup)
+{
+    return {kind, {{row_keys::matrix, matrix}, {row_keys::field(1), field}, {row_keys::popup(1), popup}}, {}};
+}
+}  // namespace
+
+RowWidgets QVSVSongView::sNameControlsDict() const { return textRow(10, ui_->sNameMtx, ui_->sNameField, ui_->sNamePopup); }
+RowWidgets QVSVSongView::artistControlsDict() const
+{
+    return textRow(11, ui_->artistMtx, ui_->artistField, ui_->artistPopup);
+}
+RowWidgets QVSVSongView::albumControlsDict() const { return textRow(12, ui_->albumMtx, ui_->albumField, ui_->albumPopup); }
+RowWidgets QVSVSongView::genreControlsDict() const { return textRow(13, ui_->genreMtx, ui_->genreField, ui_->genrePopup); }
+RowWidgets QVSVSongView::yearControlsDict() const { return textRow(14, ui_->yearMtx, ui_->yearField, ui_->yearPopup); }
+
+RowWidgets QVSVSongView::durationControlsDict() const
+{
+    return {15,
+            {{matrix, ui_->durationMtx},
+             {field(1), ui_->durationField1},
+             {field(2), ui_->durationField2},
+             {slider1, ui_->durationSlider},
+             {stringField(1), ui_->durationColon},
+             {stringField(2), ui_->durationStr1},
+             {stringField(3), ui_->durationSecs},
+             {popup(1), ui_->durationPopup}},
+            {}};
+}
+
+RowWidgets QVSVSongView::optionControlsDict() const
+{
+    QAbstractButton* sender = isSong();
+    RowWidgets row{16,
+                   {{matrix, ui_->optionsMtx},
+                    {field(1), ui_->optionsField},
+                    {check(1), ui_->optionsPlaylistCheck},
+                    {check(2), ui_->optionsDeadRecsCheck},
+                    {stringField(1), ui_->optionsStr1},
+                    {stringField(2), ui_->optionsiTunesInfo},
+                    {extraSender, sender ? sender : static_cast<QAbstractButton*>(ui_->sNameCheck)}},
+                   {}};
+    const bool applSupport = isiTunes_ || isiPod_;
+    const bool onlyApplSupport = isOnlyAppSupport();
+    const bool forValue = isForCriteriaValue_;
+    row.values = [applSupport, onlyApplSupport, forValue](RowControlsDictionary& states) {
+        states.isApplSupport = applSupport;
+        states.isOnlyApplSupport = onlyApplSupport;
+        states.isForValue = forValue;
+    };
+    return row;
+}
+
+QList<PaneRow> QVSVSongView::paneRows() const
+{
+    return {{ui_->sNameCheck, ui_->sNameTriangle, ui_->sNameBox, [this] { return sNameControlsDict(); }},
+            {ui_->artistCheck, ui_->artistTriangle, ui_->artistBox, [this] { return artistControlsDict(); }},
+            {ui_->albumCheck, ui_->albumTriangle, ui_->albumBox, [this] { return albumControlsDict(); }},
+            {ui_->genreCheck, ui_->genreTriangle, ui_->genreBox, [this] { return genreControlsDict(); }},
+            {ui_->yearCheck, ui_->yearTriangle, ui_->yearBox, [this] { return yearControlsDict(); }},
+            {ui_->durationCheck, ui_->durationTriangle, ui_->durationBox, [this] { return durationControlsDict(); }},
+            {nullptr, ui_->optionsTriangle, ui_->optionsBox, [this] { return optionControlsDict(); }}};
+}
+
+QList<QAbstractButton*> QVSVSongView::rowChecks() const
+{
+    return {ui_->sNameCheck, ui_->artistCheck, ui_->albumCheck, ui_->genreCheck, ui_->yearCheck, ui_->durationCheck};
+}
+
+QAbstractButton* QVSVSongView::isSong() const
+{
+    for (QAbstractButton* check : {static_cast<QAbstractButton*>(ui_->albumCheck), static_cast<QAbstractButton*>(ui_->artistCheck),
+                                   static_cast<QAbstractButton*>(ui_->durationCheck), static_cast<QAbstractButton*>(ui_->genreCheck),
+                                   static_cast<QAbstractButton*>(ui_->sNameCheck), static_cast<QAbstractButton*>(ui_->yearCheck)})
+        if (check->isChecked())
+            return check;
+    if (isiTunes_ && iTunesCheckBtn_)
+        return iTunesCheckBtn_;
+    if (isiPod_ && isiPodCheckBtn_)
+        return isiPodCheckBtn_;
+    return nullptr;
+}
+
+bool QVSVSongView::isOnlyAppSupport() const
+{
+    for (QAbstractButton* check : rowChecks())
+        if (check->isChecked())
+            return false;
+    return true;
+}
+
+void QVSVSongView::setInititalizeVars()
+{
+    isSentFromHereTheNotForImagesSongsWasTouched_ = false;
+    wasEnabled_ = true;
+}
+
+void QVSVSongView::updateOptionsRow()
+{
+    QAbstractButton* sender = isSong();
+    updateCriteriaControl(sender ? sender : static_cast<QAbstractButton*>(ui_->sNameCheck), optionControlsDict());
+}
+
+void QVSVSongView::enableControls()
+{
+    const QList<PaneRow> rows = paneRows();
+    for (int tag = 0; tag < kOptionsRow; ++tag)
+        updateCriteriaControl(rows[tag].check, rows[tag].controls());
+    updateOptionsRow();
+}
+
+void QVSVSongView::checksAction(QAbstractButton* check)
+{
+    const int tag = check->property("tag").toInt();
+    const QList<PaneRow> rows = paneRows();
+    if (tag >= 0 && tag < kOptionsRow) {
+        isForCriteriaValue_ = tag == kDurationRow;
+        updateCriteriaControl(check, rows[tag].controls());
+        isForCriteriaValue_ = false;
+    }
+    sendNotForImagesSongsWasTouchedNotification();
+    updateOptionsRow();
+    updateCriteriaSummary();
+}
+
+void QVSVSongView::radiosAction(int rowTag, int cell)
+{
+    enableControls(paneRows()[rowTag].controls());
+    if (cell == 2) {
+        updateCriteriaSummary();
+        return;
+    }
+    SetStartVariable();
+    postToWindow(kMatrixSameUniqueWasTouchedNotification, {{kMatrixIsSameKey, cell == 0}});
+}
+
+void QVSVSongView::sliderAction()
+{
+    ui_->durationSecs->setText(secondsLabel(ui_->durationSlider->value()));
+    updateCriteriaSummary();
+}
+
+void QVSVSongView::playlistCheckAction()
+{
+    const bool on = ui_->optionsPlaylistCheck->isChecked();
+    ui_->optionsField->setReadOnly(!on);
+    ui_->optionsField->setEnabled(on);
+    if (on)
+        ui_->optionsField->selectAll();
+    updateCriteriaSummary();
+}
+
+void QVSVSongView::sendNotForImagesSongsWasTouchedNotification()
+{
+    const bool song = isSong() != nullptr;
+    isSentFromHereTheNotForImagesSongsWasTouched_ = song;
+    postToWindow(kNotForImagesSongsWasTouchedNotification, {{kEnableKey, !song}});
+}
+
+void QVSVSongView::isFolderControls(bool enable)
+{
+    iCanEnable_ = enable;
+    const QList<QAbstractButton*> checks = rowChecks();
+    enableForSpecialCriteria(QList<QPointer<QObject>>(checks.begin(), checks.end()), enable);
+    updateOptionsRow();
+}
+
+void QVSVSongView::notForImagesSongsWasTouched(const QVariantMap& info)
+{
+    if (isSentFromHereTheNotForImagesSongsWasTouched_ || isImage_ || isMail_) {
+        isSentFromHereTheNotForImagesSongsWasTouched_ = false;
+        return;
+    }
+    bool enable = info.value(kEnableKey).toBool();
+    if (info.value(kIsFromKindKey).toBool()) {
+        if (enable && !wasEnabled_)
+            enable = false;
+    } else {
+        wasEnabled_ = enable;
+    }
+    isFolderControls(enable);
+}
+
+void QVSVSongView::appsSupportWasTouched(const QVariantMap& info)
+{
+    const LibraryChoice choice = LibraryChoice::fromUserInfo(info);
+    isImage_ = choice.isImage;
+    isMusic_ = choice.isMusic;
+    isMail_ = choice.isMail;
+    const bool wasDisabled = alreadyDisabled_;
+    const QList<QAbstractButton*> controls = {ui_->albumCheck, ui_->artistCheck,          ui_->durationCheck,
+                                              ui_->genreCheck, ui_->sNameCheck,           ui_->yearCheck,
+                                              ui_->optionsDeadRecsCheck, ui_->optionsPlaylistCheck};
+    if (choice.anyLibrary() && !alreadyDisabled_) {
+        alreadyDisabled_ = true;
+        oldConditions_.clear();
+        for (QAbstractButton* control : controls)
+            oldConditions_.append(control->isEnabled());
+        for (QAbstractButton* control : controls)
+            control->setEnabled(!(isImage_ || isMail_));
+    } else if (!choice.anyLibrary()) {
+        alreadyDisabled_ = false;
+        for (int i = 0; i < controls.size() && i < oldConditions_.size(); ++i)
+            controls[i]->setEnabled(oldConditions_[i]);
+    }
+    if (!isImage_ && !isMail_ && !choice.type.isEmpty() && choice.checkBtn) {
+        if (choice.type == kITunesType) {
+            isiTunes_ = choice.isChecked;
+            iTunesCheckBtn_ = choice.checkBtn;
+        } else if (choice.type == kIPodType) {
+            isiPod_ = choice.isChecked;
+            isiPodCheckBtn_ = choice.checkBtn;
+        }
+    }
+    if ((isImage_ || isMail_) && !emptyFileIsChecked_ && alreadyDisabled_ != wasDisabled && iCanEnable_)
+        isFolderControls(false);
+    enableControls();
+    if (choice.needsUpdate)
+        updateCriteriaSummary();
+}
+
+void QVSVSongView::setButtonsValues(const QVariantMap& criteria)
+{
+    const auto setTextRow = [&](QAbstractButton* check, const QString& flag, const QString& structKey,
+                                QButtonGroup* matrix) -> std::optional<QVariantMap> {
+        check->setChecked(boolOf(criteria, flag));
+        if (!boolOf(criteria, flag) || !criteria.contains(structKey))
+            return std::nullopt;
+        const QVariantMap nested = dictOf(criteria, structKey);
+        const int mode = modeOfStruct(nested);
+        selectMatrixCell(matrix, mode);
+        if (mode != 2)
+            return std::nullopt;
+        return nested;
+    };
+    const struct {
+        QAbstractButton* check;
+        QString flag, structKey;
+        QButtonGroup* matrix;
+        QLineEdit* field;
+        QComboBox* popup;
+    } textRows[] = {{ui_->sNameCheck, isSongName, songNameStruct, ui_->sNameMtx, ui_->sNameField, ui_->sNamePopup},
+                    {ui_->artistCheck, isArtist, artistStruct, ui_->artistMtx, ui_->artistField, ui_->artistPopup},
+                    {ui_->albumCheck, isAlbum, albumStruct, ui_->albumMtx, ui_->albumField, ui_->albumPopup},
+                    {ui_->genreCheck, isGenre, genreStruct, ui_->genreMtx, ui_->genreField, ui_->genrePopup}};
+    for (const auto& r : textRows)
+        if (const auto nested = setTextRow(r.check, r.flag, r.structKey, r.matrix)) {
+            r.field->setText(stringOf(*nested, string));
+            selectPopupItemWithTag(r.popup, intOf(*nested, whichItem));
+        }
+    if (const auto nested = setTextRow(ui_->yearCheck, isYear, yearStruct, ui_->yearMtx)) {
+        const qint64 y = intOf(*nested, criteria_keys::year);
+        ui_->yearField->setText(y > 1000 ? QString::number(y) : QString());
+        selectPopupItemWithTag(ui_->yearPopup, intOf(*nested, whichItem));
+    }
+    ui_->durationCheck->setChecked(boolOf(criteria, isDuration));
+    if (boolOf(criteria, isDuration) && criteria.contains(durationStruct)) {
+        const QVariantMap nested = dictOf(criteria, durationStruct);
+        const int mode = modeOfStruct(nested);
+        selectMatrixCell(ui_->durationMtx, mode);
+        // The tolerance is written in every mode, so it comes back in every mode.
+        ui_->durationSlider->setValue(int(intOf(nested, tolerance)));
+        ui_->durationSecs->setText(secondsLabel(ui_->durationSlider->value()));
+        if (mode == 2) {
+            // Minutes and seconds straight from the count, so that an hour or more stays in the minutes.
+            const qint64 seconds = qMax<qint64>(0, intOf(nested, duration));
+            ui_->durationField1->setText(QString::number(seconds / 60));
+            ui_->durationField2->setText(QString::number(seconds % 60));
+            selectPopupItemWithTag(ui_->durationPopup, intOf(nested, whichItem));
+        }
+    }
+    if (criteria.contains(songOptionsStruct)) {
+        const QVariantMap options = dictOf(criteria, songOptionsStruct);
+        const bool mp3 = boolOf(options, isMp3), aac = boolOf(options, isAAC);
+        selectMatrixCell(ui_->optionsMtx, mp3 && aac ? 0 : mp3 ? 1 : 2);
+        ui_->optionsDeadRecsCheck->setChecked(boolOf(options, isReportDeads));
+        ui_->optionsPlaylistCheck->setChecked(boolOf(options, isPlaylist));
+        if (options.value(playlistName).typeId() == QMetaType::QString)
+            ui_->optionsField->setText(options.value(playlistName).toString());
+    }
+    QVSVCriteriaPane::setButtonsValues(criteria);
+}
+
+void QVSVSongView::installWindowObservers()
+{
+    observe(kMatrixSameUniqueWasTouchedNotification, [this](const QVariantMap& info) {
+        changeSameUnique({ui_->sNameMtx, ui_->artistMtx, ui_->albumMtx, ui_->genreMtx, ui_->yearMtx, ui_->durationMtx},
+                         info.value(kMatrixIsSameKey).toBool());
+    });
+    observe(kEmptyFileWasTouchedNotification, [this](const QVariantMap& info) {
+        emptyFileIsChecked_ = !info.value(kEnableKey).toBool();
+        if (!isImage_ && !isMail_)
+            isFolderControls(info.value(kEnableKey).toBool());
+    });
+    const auto folderLike = [this](const QVariantMap& info) {
+        if (!emptyFileIsChecked_ && !isImage_ && !isMail_)
+            isFolderControls(info.value(kEnableKey).toBool());
+    };
+    observe(kFolderOptionWasTouchedNotification, folderLike);
+    observe(kCompressedItemWasTouchedNotification, folderLike);
+    observe(kItemDisableAllWasTouchedNotification, folderLike);
+    observe(kNotForImagesSongsWasTouchedNotification,
+            [this](const QVariantMap& info) { notForImagesSongsWasTouched(info); });
+    observe(kAppsSupportWasTouchedNotification, [this](const QVariantMap& info) { appsSupportWasTouched(info); });
+}

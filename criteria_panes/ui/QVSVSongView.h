@@ -1,0 +1,70 @@
+#pragma once
+#include "criteria_panes/ui/QVSVCriteriaPane.h"
+
+#include <memory>
+
+namespace Ui {
+class Music;
+}
+
+// The music pane: song name, artist, album, genre, year and duration (each a duplicate key, a uniqueness
+// key or a filter by value) and the song options. Song criteria and photo criteria exclude each other.
+class QVSVSongView : public QVSVCriteriaPane {
+    Q_OBJECT
+public:
+    static inline const QString kWindowFile = QStringLiteral("Music");
+    static constexpr int kPaneTag = 3;
+    enum Row { kSongNameRow = 0, kArtistRow, kAlbumRow, kGenreRow, kYearRow, kDurationRow, kOptionsRow };
+
+    explicit QVSVSongView(QWidget* parent = nullptr);
+    ~QVSVSongView() override;
+
+    int senderViewTag() const override { return kPaneTag; }
+    QList<PaneRow> paneRows() const override;
+    void setButtonsValues(const QVariantMap& criteria) override;
+    void enableControls() override;
+    using QVSVCriteriaSuperview::enableControls;
+    Ui::Music& outlets() { return *ui_; }
+
+    RowWidgets sNameControlsDict() const;
+    RowWidgets artistControlsDict() const;
+    RowWidgets albumControlsDict() const;
+    RowWidgets genreControlsDict() const;
+    RowWidgets yearControlsDict() const;
+    RowWidgets durationControlsDict() const;
+    RowWidgets optionControlsDict() const;
+
+    // The first ticked song row, else the library's check box while iTunes or an iPod is searched.
+    QAbstractButton* isSong() const;
+    bool isOnlyAppSupport() const;
+    bool isImage() const { return isImage_; }
+    void setInititalizeVars() override;
+
+    void checksAction(QAbstractButton* check) override;
+    void radiosAction(int rowTag, int cell);
+    void sliderAction();
+    void playlistCheckAction();
+
+protected:
+    void installWindowObservers() override;
+
+private:
+    QList<QAbstractButton*> rowChecks() const;
+    void sendNotForImagesSongsWasTouchedNotification();
+    void notForImagesSongsWasTouched(const QVariantMap& info);
+    void appsSupportWasTouched(const QVariantMap& info);
+    void isFolderControls(bool enable);
+    void updateOptionsRow();
+
+    std::unique_ptr<Ui::Music> ui_;
+    bool isImage_ = false, isMusic_ = false, isMail_ = false;
+    bool isiTunes_ = false, isiPod_ = false;
+    QPointer<QAbstractButton> iTunesCheckBtn_, isiPodCheckBtn_;
+    bool alreadyDisabled_ = false;
+    QList<bool> oldConditions_;
+    bool isSentFromHereTheNotForImagesSongsWasTouched_ = false;
+    bool wasEnabled_ = true;
+    bool iCanEnable_ = true;
+    bool emptyFileIsChecked_ = false;
+    bool isForCriteriaValue_ = false;
+};

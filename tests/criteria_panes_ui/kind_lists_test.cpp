@@ -1,0 +1,271 @@
+// The kind lists beside the type and extension fields: ready-made sets, the list kept in step with the
+// field, the gathering of all document kinds on its thread, saved lists and sample files.
+#include "pane_window.h"
+
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "engine/criteria/CriteriaKeys.h"
+#include "tests/common/test_support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Runs the event loop until done() or about ten seconds have passed.
+bool waitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+class KindListsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.kind-lists-test")}, nullptr);
+        ASSERT_TRUE(prefs);
+        SetGlobalPrefs(prefs.get());
+        prefs->setObject(QVariantMap(), QStringLiteral("Saved Types"));
+        prefs->setObject(QVariantMap(), QStringLiteral("Saved Extensions"));
+    }
+    void TearDown() override { SetGlobalPrefs(nullptr); }
+    std::unique_ptr<QVSVPreferences> prefs;
+};
+
+void openTypeRowByValue(PaneWindow& w)
+{
+    w.f().typeCheck->click();
+    clickCell(w.f().typeMtx, 2);
+}
+
+QStringList namesIn(const QTableWidget* list)
+{
+    QStringList names;
+    for (int row = 0; row < list->rowCount(); ++row)
+        names.append(list->item(row, 1)->text());
+    return names;
+}
+
+bool allChecked(const QTableWidget* list)
+{
+    for (int row = 0; row < list->rowCount(); ++row)
+        if (list->item(row, 0)->checkState() != Qt::Checked)
+            return false;
+    return list->rowCount() > 0;
+}
+
+// Chooses an item of a saved-lists pull-down by its command tag or saved name, as a click does.
+void chooseCommand(QComboBox* pulldown, const QVariant& data)
+{
+    const int index = pulldown->findData(data);
+    ASSERT_GE(index, 0);
+    pulldown->setCurrentIndex(index);
+    emit pulldown->activated(index);
+}
+
+template <class Dialog>
+Dialog* openSheet(const QString& objectName = {})
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (Dialog* dialog : top->findChildren<Dialog*>())
+            if (dialog->isVisible() && (objectName.isEmpty() || dialog->objectName() == objectName))
+                return dialog;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<Dialog*>(top); dialog && dialog->isVisible()
+                                                        && (objectName.isEmpty() || dialog->objectName() == objectName))
+            return dialog;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(KindListsTest, AReadyMadeSetFillsTheListAndTheFieldAndUncheckingDropsItsCodes)
+{
+    PaneWindow w;
+    openTypeRowByValue(w);
+    ASSERT_TRUE(w.f().typeKindSetPopup->isEnabled());
+    choose(w.f().typeKindSetPopup, kPdfKindSet);
+    QTableWidget* list = w.f().typeList;
+    ASSERT_GE(list->rowCount(), 1);
+    EXPECT_TRUE(allChecked(list));
+    EXPECT_TRUE(w.f().typeField->text().contains(QStringLiteral("'PDF '"))) << w.f().typeField->text().toStdString();
+
+    choose(w.f().typeKindSetPopup, kImagesKindSet);
+    ASSERT_GE(list->rowCount(), 2);
+    const QString all = w.f().typeField->text();
+    EXPECT_TRUE(all.contains(QStringLiteral("'JPEG'"))) << all.toStdString();
+    list->item(0, 0)->setCheckState(Qt::Unchecked);  // the user unticks the first kind
+    const QString fewer = w.f().typeField->text();
+    EXPECT_LT(fewer.size(), all.size());
+    for (const QString& code : w.fileView().currKinds(0).first()->types)
+        EXPECT_FALSE(fewer.contains(code)) << code.toStdString();
+    // The field is what the row collects, and the engine reads it.
+    EXPECT_EQ(w.hosting.criteriaDictionary(true).value(criteria_keys::typeStruct).toMap().value(criteria_keys::string),
+              QVariant(fewer));
+    w.f().typeOffBtn->click();
+    EXPECT_TRUE(w.f().typeField->text().isEmpty());
+    w.f().typeOnBtn->click();
+    EXPECT_EQ(w.f().typeField->text(), all);
+}
+
+TEST_F(KindListsTest, TypingCodesShowsTheirKindsWithoutRewritingTheField)
+{
+    PaneWindow w;
+    openTypeRowByValue(w);
+    typeInto(w.f().typeField, QStringLiteral("'PDF ','APDF'"));
+    EXPECT_EQ(w.f().typeField->text(), QStringLiteral("'PDF ','APDF'"));
+    EXPECT_GE(w.f().typeList->rowCount(), 1);
+    EXPECT_TRUE(allChecked(w.f().typeList));
+    const QStringList shown = namesIn(w.f().typeList);
+    // Two characters are no list: the list keeps what it showed.
+    typeInto(w.f().typeField, QStringLiteral("'P"));
+    EXPECT_EQ(namesIn(w.f().typeList), shown);
+    // An empty field empties the list.
+    typeInto(w.f().typeField, QString());
+    EXPECT_EQ(w.f().typeList->rowCount(), 0);
+}
+
+TEST_F(KindListsTest, AllDocumentKindsAreGatheredOnAThreadForBothRows)
+{
+    PaneWindow w;
+    openTypeRowByValue(w);
+    w.f().extCheck->click();
+    clickCell(w.f().extMtx, 2);
+    std::atomic<bool> release{false};
+    w.fileView().gatherDocumentKinds = [&release] {
+        while (!release.load())
+            std::this_thread::yield();
+        KindLists::Gathered gathered;
+        auto text = std::make_shared<KindListEntry>(KindListEntry{QStringLiteral("Plain text"), true, {QStringLiteral("'TEXT'")}, {}});
+        auto textExt = std::make_shared<KindListEntry>(KindListEntry{QStringLiteral("Plain text"), true, {}, {QStringLiteral("txt")}});
+        gathered.types = {text};
+        gathered.extensions = {textExt};
+        return gathered;
+    };
+    choose(w.f().typeKindSetPopup, kAllDocumentsKindSet);
+    EXPECT_TRUE(w.fileView().isGathering(0));
+    EXPECT_FALSE(w.f().typeGatherFld->isHidden());
+    EXPECT_FALSE(w.f().typeSpinning->isHidden());
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return !w.fileView().isGathering(0); }));
+    EXPECT_TRUE(w.f().typeGatherFld->isHidden());
+    EXPECT_EQ(w.f().typeField->text(), QStringLiteral("'TEXT'"));
+    // The extension row's slot was filled by the same gathering: it shows at once.
+    choose(w.f().extKindSetPopup, kAllDocumentsKindSet);
+    EXPECT_FALSE(w.fileView().isGathering(1));
+    EXPECT_EQ(w.f().extField->text(), QStringLiteral("\"txt\""));
+}
+
+TEST_F(KindListsTest, AnEmptyGatheringLeavesTheTypedFieldAlone)
+{
+    PaneWindow w;
+    openTypeRowByValue(w);
+    typeInto(w.f().typeField, QStringLiteral("'ABCD'"));
+    w.fileView().gatherDocumentKinds = [] { return KindLists::Gathered(); };
+    choose(w.f().typeKindSetPopup, kAllDocumentsKindSet);
+    ASSERT_TRUE(waitUntil([&] { return !w.fileView().isGathering(0); }));
+    EXPECT_EQ(w.f().typeField->text(), QStringLiteral("'ABCD'"));
+    EXPECT_TRUE(w.f().typeGatherFld->isHidden());
+}
+
+TEST_F(KindListsTest, ThePaneMayCloseWhileItGathers)
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    {
+        PaneWindow w;
+        openTypeRowByValue(w);
+        w.fileView().gatherDocumentKinds = [&] {
+            while (!release.load())
+                std::this_thread::yield();
+            finished = true;
+            return KindLists::Gathered();
+        };
+        choose(w.f().typeKindSetPopup, kAllDocumentsKindSet);
+        release = true;
+    }  // the window closes: the pane waits for its thread, whose result then goes nowhere
+    EXPECT_TRUE(finished.load());
+    QCoreApplication::processEvents();
+}
+
+TEST_F(KindListsTest, SavedListsAreSavedRemovedAndShownInEveryWindow)
+{
+    PaneWindow first;
+    PaneWindow second;
+    openTypeRowByValue(first);
+    QComboBox* pulldown = first.f().typeBtn;
+    const auto enabledItem = [](QComboBox* p, int tag) {
+        auto* model = qobject_cast<QStandardItemModel*>(p->model());
+        return model->item(p->findData(tag))->isEnabled();
+    };
+    EXPECT_FALSE(enabledItem(pulldown, 1));  // nothing to save
+    EXPECT_FALSE(enabledItem(pulldown, 2));  // nothing saved
+    typeInto(first.f().typeField, QStringLiteral("'JPEG','PNGf'"));
+    EXPECT_TRUE(enabledItem(pulldown, 1));
+    chooseCommand(pulldown, 1);
+    auto* sheet = openSheet<QDialog>(QStringLiteral("customSaveSheet"));
+    ASSERT_TRUE(sheet);
+    sheet->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Pictures"));
+    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    EXPECT_EQ(prefs->objectForKey(QStringLiteral("Saved Types")).toMap().value(QStringLiteral("Pictures")),
+              QVariant(QStringLiteral("'JPEG','PNGf'")));
+    // The other window's pull-down lists it; choosing it there fills its field.
+    QComboBox* other = second.f().typeBtn;
+    ASSERT_GE(other->findData(QStringLiteral("Pictures")), 0);
+    openTypeRowByValue(second);
+    chooseCommand(other, QStringLiteral("Pictures"));
+    EXPECT_TRUE(second.f().typeField->text().contains(QStringLiteral("'JPEG'")));
+    // Removing it.
+    EXPECT_TRUE(enabledItem(pulldown, 2));
+    chooseCommand(pulldown, 2);
+    auto* remove = openSheet<QDialog>(QStringLiteral("removeSavedSheet"));
+    ASSERT_TRUE(remove);
+    auto* names = remove->findChild<QListWidget*>(QStringLiteral("savedList"));
+    names->item(0)->setSelected(true);
+    remove->findChild<QPushButton*>(QStringLiteral("removeButton"))->click();
+    EXPECT_TRUE(prefs->objectForKey(QStringLiteral("Saved Types")).toMap().isEmpty());
+    EXPECT_LT(other->findData(QStringLiteral("Pictures")), 0);
+}
+
+TEST_F(KindListsTest, ASampleFileGivesItsExtension)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("sample"));
+    ASSERT_TRUE(testing_support::writeFile(folder + QStringLiteral("/holiday.jpg"), "jpeg"));
+    PaneWindow w;
+    w.scroll.show();
+    w.f().extCheck->click();
+    clickCell(w.f().extMtx, 2);
+    chooseCommand(w.f().extBtn, 3);
+    auto* panel = openSheet<QFileDialog>();
+    ASSERT_TRUE(panel);
+    panel->selectFile(folder + QStringLiteral("/holiday.jpg"));
+    QMetaObject::invokeMethod(panel, "accept");
+    EXPECT_EQ(w.f().extField->text(), QStringLiteral("\"jpg\""));
+}
+
+TEST_F(KindListsTest, TheStrategyAssistantHidesTheLists)
+{
+    PaneWindow w;
+    w.scroll.show();
+    w.fileView().setListsEnabled(false);
+    EXPECT_TRUE(w.f().typeList->isHidden());
+    EXPECT_TRUE(w.f().extList->isHidden());
+    w.fileView().setListsEnabled(true);
+    EXPECT_FALSE(w.f().typeList->isHidden());
+}

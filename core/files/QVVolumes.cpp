@@ -143,6 +143,9 @@ QVariantMap QVVolumes::directoryInfoForPath(const QString& path) const
     QString native = info.isDirectory() ? fileInfo.canonicalFilePath() : fileInfo.absoluteFilePath();
     if (native.isEmpty())
         native = ref.path();
+    // The kernel's own file systems (/proc, /sys ...) are neither volumes nor folders to search.
+    if (pl::isPseudoFileSystemType(table.fileSystemTypeForNativePath(native)))
+        return {};
     const pl::Volume* volume = table.volumeForNativePath(native);
     pl::VolumeSpace space;
     if (!volume || pl::volumeSpace(volume->mountPoint, &space) != pl::kNoErr)

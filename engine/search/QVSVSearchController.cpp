@@ -301,6 +301,10 @@ void QVSVSearchController::doSearch()
         std::lock_guard<std::mutex> guard(rootsLock);
         searchRoots.clear();
     }
+    {
+        std::lock_guard<std::mutex> guard(crossedDevicesLock);
+        crossedDevices.clear();  // volumes may have come and gone since the last search
+    }
 
     bool stopped = false;
     if (isASearchForEmptyFoldersAfterTrashed) {
@@ -367,7 +371,9 @@ void QVSVSearchController::doSearch()
             ExcludedInfo* excluded = setupExcluded(excludedPaths);
             if (excluded)
                 excludedArray.push_back(excluded);
-            searchForRef(ref, excluded ? *excluded : ExcludedInfo(), currSorvaneLabel);
+            ExcludedInfo walk = excluded ? *excluded : ExcludedInfo();
+            walk.isVolume = boolOf(location, location_keys::isDisk);
+            searchForRef(ref, walk, currSorvaneLabel);
         }
     }
 

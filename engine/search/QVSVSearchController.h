@@ -24,6 +24,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -429,6 +430,8 @@ private:
                       SearchItemInfo* item);
     bool skipEntry(const pl::DirectoryReader::Entry& entry, const pl::NativePath& folderPath,
                    const ExcludedInfo& excluded) const;
+    // Whether a folder's walk may go on into an item of another device: only when it is a listed volume.
+    bool mayWalkIntoDevice(uint64_t device) const;
     void walkerBody(int which);
     bool claimWalker(int which, const ThreadInfo& order);
     bool walkersIdle() const;
@@ -533,6 +536,9 @@ private:
     // The folders every walk starts from: the nested-empty climb never goes above one of them.
     mutable std::mutex rootsLock;
     QStringList searchRoots;
+    // Devices met across a mount point during this search, and whether a folder's walk goes into them.
+    mutable std::mutex crossedDevicesLock;
+    mutable std::unordered_map<uint64_t, bool> crossedDevices;
     std::unique_ptr<DuplicateTree> duplicateTree;
     // Made at the first item it can help with, on the search thread, at that thread's priority; ended
     // with the tree it reads for.

@@ -297,6 +297,7 @@ void QVSVSearchController::doSearch()
         notDupesCount = 0;
     }
     missingLocations.clear();
+    walkedLocations.clear();
     {
         std::lock_guard<std::mutex> guard(rootsLock);
         searchRoots.clear();
@@ -373,6 +374,7 @@ void QVSVSearchController::doSearch()
                 excludedArray.push_back(excluded);
             ExcludedInfo walk = excluded ? *excluded : ExcludedInfo();
             walk.isVolume = boolOf(location, location_keys::isDisk);
+            walkedLocations.emplace_back(path, ref);
             searchForRef(ref, walk, currSorvaneLabel);
         }
     }
@@ -391,6 +393,7 @@ void QVSVSearchController::doSearch()
 
     // 6. Result.
     wasStoppedAtEnd = searchIsStopped();
+    leaveOutItemsOfMovedLocations();
     if (criteria.isOnlyDead)
         itemsFoundCount = 0;
     postResult();

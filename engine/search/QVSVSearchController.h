@@ -442,6 +442,9 @@ private:
     QVFilesUtilities& fileUtility() const;
     uint32_t macDate(const pl::CatalogTime& time) const;
     void postResult();
+    // A location moved or deleted during the search: it counts as not searched, and the items of it that
+    // are no longer at their paths leave the result (with them the duplicates left alone in a group).
+    void leaveOutItemsOfMovedLocations();
     void startSearchThread();
     // Special searches and smart folders.
     bool folderReaderIsEmpty(pl::DirectoryReader& reader);
@@ -481,6 +484,8 @@ private:
     // exclusions
     std::vector<ExcludedInfo*> excludedArray;
     QStringList missingLocations;
+    // The locations walked, as stored and as found when their walk began.
+    std::vector<std::pair<QString, pl::FSRef>> walkedLocations;
 
     // walkers
     ThreadInfo t1Info, t2Info;

@@ -152,7 +152,9 @@ TEST_F(RealVolumes, VolumesLocationArrayListsDiskRecords)
     QStringList listed;
     for (const QVariant& r : records)
         listed << r.toMap().value(QStringLiteral("name")).toString();
-    EXPECT_EQ(listed, (QStringList{QStringLiteral("testhost"), QStringLiteral("Data"), QStringLiteral("Network")}));
+    // "net" is a disk named like the Mac's automounter point, not one: it is listed.
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("testhost"), QStringLiteral("Data"), QStringLiteral("net"),
+                                   QStringLiteral("Network")}));
     EXPECT_EQ(DefaultVolumeName(), QStringLiteral("testhost"));
 
     const QVariantMap startup = records.first().toMap();
@@ -168,14 +170,14 @@ TEST_F(RealVolumes, VolumesLocationArrayListsDiskRecords)
     EXPECT_FALSE(startup.value(QStringLiteral("isLocked")).toBool());
 
     const QVariantList entries = files.volumesArray();
-    ASSERT_EQ(entries.size(), 4);  // "net" is listed here
+    ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries.at(2).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("net"));
     EXPECT_EQ(entries.at(1).toMap().value(QStringLiteral("path")).toString(), QStringLiteral("/Volumes/Data"));
     EXPECT_EQ(entries.at(1).toMap().value(QStringLiteral("driveRefNum")).toUInt(), 60u);
 
     // Without a volume named "Network" nothing stands at /Volumes/Network here, so nothing is added.
     install(false);
-    EXPECT_EQ(files.volumesLocationArray().size(), 2);
+    EXPECT_EQ(files.volumesLocationArray().size(), 3);
 }
 
 TEST_F(RealVolumes, DirectoryInfoForPath)

@@ -8,6 +8,7 @@
 #include "platform/system.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 
 #include <cmath>
@@ -104,6 +105,16 @@ bool storedValueHasKind(const QVariant& value, Kind kind)
         return value.metaType().id() == QMetaType::QVariantList;
     }
     return false;
+}
+
+// Integer keys that hold one of a few choices: another number means nothing, and the last-copy guard
+// would read it as "no check".
+bool storedValueIsAChoice(const QString& key, const QVariant& value)
+{
+    static const QHash<QString, QList<qint64>> choices{{QStringLiteral("Security Trash"), {0, 1, 2}}};
+    const auto found = choices.constFind(key);
+    return found == choices.constEnd()
+           || (value.toDouble() == double(value.toLongLong()) && found->contains(value.toLongLong()));
 }
 
 }  // namespace
@@ -207,9 +218,9 @@ void QVSVPreferenceDefaults::loadPreferencesFromDefaults(QVariantMap& values, QV
         // A value of another type is not the user's setting: reading it as one would give the null
         // answer (0, NO, nothing), often the least safe one. The default stands in, and the next save
         // removes the stray value.
-        if (!storedValueHasKind(stored, key.kind)) {
-            pl::systemLog(QStringLiteral("Preferences: \"%1\" holds a value of type %2; its default is used")
-                              .arg(key.name, QString::fromLatin1(stored.typeName())));
+        if (!storedValueHasKind(stored, key.kind) || !storedValueIsAChoice(key.name, stored)) {
+            pl::systemLog(QStringLiteral("Preferences: \"%1\" holds %2 of type %3; its default is used")
+                              .arg(key.name, stored.toString(), QString::fromLatin1(stored.typeName())));
             values.insert(key.name, defaults.value(key.name));
             continue;
         }

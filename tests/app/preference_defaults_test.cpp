@@ -139,6 +139,20 @@ TEST_F(PreferencesFixture, ValuesOfTheWrongKindLoadAsTheirDefaultAndAreNotWritte
     EXPECT_EQ(stored.keys(), QStringList{"Double Precision"}) << "the stray values leave the file";
 }
 
+TEST_F(PreferencesFixture, TheLastCopyGuardTakesOnlyOneOfItsChoices)
+{
+    for (const QVariant& value : {QVariant(7), QVariant(-1), QVariant(2.5)}) {
+        writeDomain({{"Security Trash", value}});
+        open();
+        EXPECT_EQ(prefs->objectForKey("Security Trash").toInt(), 1) << value.toString().toStdString();
+    }
+    for (int choice : {0, 2}) {
+        writeDomain({{"Security Trash", choice}});
+        open();
+        EXPECT_EQ(prefs->objectForKey("Security Trash").toInt(), choice);
+    }
+}
+
 TEST(PreferenceDefaults, ColumnSetsPerSession)
 {
     struct Case {

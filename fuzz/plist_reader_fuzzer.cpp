@@ -13,6 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!value) {
         if (error.isEmpty())
             std::abort();  // a failure must always say what is wrong
+        // What a damaged preference file keeps must be a list of its own.
+        const QVariantMap kept = pl::readableEntriesOfDamagedDictionary(bytes);
+        if (!kept.isEmpty() && pl::writePlist(kept, pl::PlistFormat::Xml).isEmpty()) {
+            QString writeError;
+            pl::writePlist(kept, pl::PlistFormat::Xml, &writeError);
+            if (writeError.isEmpty())
+                std::abort();
+        }
         return 0;
     }
     for (const auto format : {pl::PlistFormat::Xml, pl::PlistFormat::Binary}) {

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTimeZone>
+#include <QXmlStreamReader>
 #include <QtEndian>
 
 #include <plist/plist.h>
@@ -305,7 +306,8 @@ void freeWithoutRecursion(plist_t root)
         plist_t node = path.back();
         const plist_type type = plist_get_node_type(node);
         if (type == PLIST_ARRAY && plist_array_get_size(node) > 0) {
-            path.push_back(plist_array_get_item(node, plist_array_get_size(node) - 1));
+            // The first item: libplist finds it at once, where reaching the last walks the whole array.
+            path.push_back(plist_array_get_item(node, 0));
             continue;
         }
         if (type == PLIST_DICT && plist_dict_get_size(node) > 0) {
@@ -437,16 +439,29 @@ std::optional<QVariant> variantFromNode(plist_t node, int depth, QString* error)
         return QVariant(QVariantMap{{kUidKey, qint64(value)}});
     }
     case PLIST_ARRAY: {
+        // An iterator, never access by index: libplist finds the n-th item of an array read from a binary
+        // list by walking its items from the first, which made long arrays quadratic.
         QVariantList list;
-        const uint32_t size = plist_array_get_size(node);
-        list.reserve(size);
-        for (uint32_t i = 0; i < size; ++i) {
-            auto item = variantFromNode(plist_array_get_item(node, i), depth + 1, error);
+        list.reserve(plist_array_get_size(node));
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        if (!iter)
+            return QVariant(list);
+        std::optional<QVariant> result;
+        for (;;) {
+            plist_t child = nullptr;
+            plist_array_next_item(node, iter, &child);
+            if (!child) {
+                result = QVariant(list);
+                break;
+            }
+            auto item = variantFromNode(child, depth + 1, error);
             if (!item)
-                return std::nullopt;
+                break;
             list.append(std::move(*item));
         }
-        return QVariant(list);
+        std::free(iter);
+        return result;
     }
     case PLIST_DICT: {
         QVariantMap map;
@@ -643,6 +658,48 @@ std::optional<QVariant> readPlist(const QByteArray& data, QString* error)
     // The tree may be deeper than libplist's recursive free can go.
     freeWithoutRecursion(root);
     return std::nullopt;
+}
+
+QVariantMap readableEntriesOfDamagedDictionary(const QByteArray& data)
+{
+    // Each entry's value is cut out of the text and read on its own, so that one bad value or a file cut
+    // short loses only what is bad.
+    QVariantMap entries;
+    if (data.startsWith("bplist") || xmlNestingDepth(data) > kMaxDepth)
+        return entries;
+    const QString text = QString::fromUtf8(data);
+    QXmlStreamReader xml(text);
+    auto nextElement = [&xml]() -> bool {
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement)
+                return true;
+            if (token == QXmlStreamReader::EndElement)
+                return false;
+        }
+        return false;
+    };
+    if (!nextElement() || xml.name() != QLatin1String("plist") || !nextElement() || xml.name() != QLatin1String("dict"))
+        return entries;
+    for (;;) {
+        if (!nextElement() || xml.name() != QLatin1String("key"))
+            break;
+        const QString key = xml.readElementText();
+        if (xml.hasError())
+            break;
+        const qint64 valueStart = xml.characterOffset();
+        if (!nextElement())
+            break;
+        xml.skipCurrentElement();
+        if (xml.hasError())
+            break;
+        const QString value = text.mid(valueStart, xml.characterOffset() - valueStart);
+        const QByteArray single = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">")
+                                  + value.toUtf8() + QByteArrayLiteral("</plist>");
+        if (std::optional<QVariant> read = readPlist(single))
+            entries.insert(key, *read);
+    }
+    return entries;
 }
 
 std::optional<QVariant> readPlistFile(const QString& path, QString* error)

@@ -42,9 +42,15 @@ std::optional<QVariantMap> readDomainFile(const QString& path, QString* error)
 
 }  // namespace
 
-PreferenceDomain::PreferenceDomain(const QString& identifier)
-    : identifier_(identifier), values_(loadFile(identifier, true))
+PreferenceDomain::PreferenceDomain(const QString& identifier) : identifier_(identifier)
 {
+    values_ = loadFile(identifier, true, &damagedFileKeptAs_);
+}
+
+QString PreferenceDomain::damagedFileKeptAs() const
+{
+    QMutexLocker lock(&mutex_);
+    return damagedFileKeptAs_;
 }
 
 QString PreferenceDomain::filePath(const QString& identifier)
@@ -57,24 +63,39 @@ bool PreferenceDomain::fileExists(const QString& identifier)
     return QFileInfo(filePath(identifier)).isFile();
 }
 
-QVariantMap PreferenceDomain::loadFile(const QString& identifier, bool moveCorruptFileAside)
+QVariantMap PreferenceDomain::loadFile(const QString& identifier, bool moveCorruptFileAside, QString* keptAs)
 {
     const QString path = filePath(identifier);
     QString error;
     if (std::optional<QVariantMap> values = readDomainFile(path, &error))
         return *values;
+    QFile file(path);
+    const QVariantMap readable =
+        file.open(QIODevice::ReadOnly) ? readableEntriesOfDamagedDictionary(file.readAll()) : QVariantMap();
+    file.close();
     if (!moveCorruptFileAside) {
-        systemLog(QStringLiteral("Preferences: ignoring unreadable file %1 (%2)").arg(path, error));
-        return {};
+        systemLog(QStringLiteral("Preferences: ignoring unreadable file %1 (%2); %3 settings of it read")
+                      .arg(path, error)
+                      .arg(readable.size()));
+        return readable;
     }
     const QString aside = asideName(path);
-    if (QFile::rename(path, aside))
-        systemLog(QStringLiteral("Preferences: unreadable file %1 (%2) kept as %3; starting from defaults")
-                      .arg(path, error, aside));
-    else
-        systemLog(QStringLiteral("Preferences: unreadable file %1 (%2) could not be moved aside; starting from defaults")
-                      .arg(path, error));
-    return {};
+    if (!QFile::rename(path, aside)) {
+        // The file stays where it is, untouched; nothing is written over it.
+        systemLog(QStringLiteral("Preferences: unreadable file %1 (%2) could not be moved aside; %3 settings of it read")
+                      .arg(path, error)
+                      .arg(readable.size()));
+        return readable;
+    }
+    if (keptAs)
+        *keptAs = aside;
+    QString writeError;
+    if (!readable.isEmpty() && !writePlistFile(path, readable, &writeError))
+        systemLog(QStringLiteral("Preferences: could not write %1 (%2)").arg(path, writeError));
+    systemLog(QStringLiteral("Preferences: unreadable file %1 (%2) kept as %3; %4 settings of it read")
+                  .arg(path, error, aside)
+                  .arg(readable.size()));
+    return readable;
 }
 
 void PreferenceDomain::addSuite(const QString& identifier)

@@ -34,14 +34,19 @@ public:
     // file could not be written (the pending changes are kept for the next attempt).
     bool synchronize();
 
+    // Where the domain's file was kept when it could not be read whole at creation (what could be read of
+    // it is in force and written back in its place); empty when the file was sound.
+    QString damagedFileKeptAs() const;
+
 private:
     struct Suite {
         QString identifier;
         QVariantMap values;
     };
 
-    // The values of a domain's file; an unreadable or corrupt own file is moved aside, never lost.
-    static QVariantMap loadFile(const QString& identifier, bool moveCorruptFileAside);
+    // The values of a domain's file; an unreadable or corrupt own file is moved aside, never lost, and
+    // what can be read of it takes its place (*keptAs: where the old file went).
+    static QVariantMap loadFile(const QString& identifier, bool moveCorruptFileAside, QString* keptAs = nullptr);
 
     QString identifier_;
     mutable QMutex mutex_;
@@ -49,6 +54,7 @@ private:
     QVariantMap pendingSets_;
     QStringList pendingRemovals_;
     QList<Suite> suites_;
+    QString damagedFileKeptAs_;
 };
 
 }  // namespace pl

@@ -38,6 +38,21 @@ const QSet<QString>& networkTypes()
     return types;
 }
 
+const QSet<QString>& pseudoTypes()
+{
+    static const QSet<QString> types{
+        QStringLiteral("proc"),       QStringLiteral("sysfs"),     QStringLiteral("devtmpfs"),
+        QStringLiteral("devpts"),     QStringLiteral("cgroup"),    QStringLiteral("cgroup2"),
+        QStringLiteral("debugfs"),    QStringLiteral("tracefs"),   QStringLiteral("securityfs"),
+        QStringLiteral("pstore"),     QStringLiteral("bpf"),       QStringLiteral("configfs"),
+        QStringLiteral("fusectl"),    QStringLiteral("mqueue"),    QStringLiteral("hugetlbfs"),
+        QStringLiteral("autofs"),     QStringLiteral("binfmt_misc"), QStringLiteral("efivarfs"),
+        QStringLiteral("rpc_pipefs"), QStringLiteral("nsfs"),      QStringLiteral("selinuxfs"),
+        QStringLiteral("ramfs"),
+    };
+    return types;
+}
+
 // Places the system keeps its own boot and package images; not volumes a user searches.
 bool isSystemMountPoint(const QString& mountPoint)
 {
@@ -155,11 +170,17 @@ QString realDevicePath(const QString& path)
 
 }  // namespace
 
+bool isPseudoFileSystemType(const QString& fsType)
+{
+    return pseudoTypes().contains(fsType);
+}
+
 MountTable MountTable::fromMountInfo(const QByteArray& mountInfo, const QHash<QString, QString>& labels,
                                      const QString& hostName)
 {
     std::optional<Row> startup;
     QList<Row> others;
+    QList<Mount> mounts;
     for (const QByteArray& rawLine : mountInfo.split('\n')) {
         const QByteArray line = rawLine.trimmed();
         if (line.isEmpty())
@@ -172,6 +193,13 @@ MountTable MountTable::fromMountInfo(const QByteArray& mountInfo, const QHash<QS
             if (others[i].mountPoint == row->mountPoint)
                 others.removeAt(i);
         }
+        for (int i = mounts.size() - 1; i >= 0; --i) {
+            if (mounts[i].mountPoint == row->mountPoint)
+                mounts.removeAt(i);
+        }
+        mounts.append({row->mountPoint, row->fsType});
+        if (isPseudoFileSystemType(row->fsType))
+            continue;
         if (row->mountPoint == QLatin1String("/")) {
             startup = row;  // whatever the root is (ext4, btrfs, overlay in a container)
             continue;
@@ -188,6 +216,7 @@ MountTable MountTable::fromMountInfo(const QByteArray& mountInfo, const QHash<QS
     }
 
     MountTable table;
+    table.m_mounts = mounts;
     QSet<dev_t> devices;
     QSet<QString> usedNames;
     auto labelOf = [&labels](const Row& row) {
@@ -274,6 +303,16 @@ const Volume* MountTable::volumeWithMountId(int mountId) const
             return &v;
     }
     return nullptr;
+}
+
+QString MountTable::fileSystemTypeForNativePath(const QString& path) const
+{
+    const Mount* best = nullptr;
+    for (const Mount& mount : m_mounts) {
+        if (isInside(path, mount.mountPoint) && (!best || mount.mountPoint.size() > best->mountPoint.size()))
+            best = &mount;
+    }
+    return best ? best->fsType : QString();
 }
 
 QString MountTable::nativePathFromVolumesPath(const QString& path) const

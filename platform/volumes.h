@@ -26,6 +26,9 @@ struct Volume {
     bool isReadOnly = false;
 };
 
+// File systems of the kernel's own (proc, sysfs, cgroup ...): never volumes, never walked.
+bool isPseudoFileSystemType(const QString& fsType);
+
 // The parsed table: the startup volume first, then the other volumes in mount order.
 class MountTable {
 public:
@@ -38,12 +41,20 @@ public:
     const Volume* volumeNamed(const QString& name) const;      // names compared in NFKD
     const Volume* volumeForNativePath(const QString& path) const;  // longest mount point containing it
     const Volume* volumeWithMountId(int mountId) const;
+    // The type of the file system a path is on, by the innermost mount containing it (any mount, not
+    // only volumes); empty when no mount contains it.
+    QString fileSystemTypeForNativePath(const QString& path) const;
 
     QString nativePathFromVolumesPath(const QString& path) const;
     QString volumesPathFromNativePath(const QString& path) const;
 
 private:
+    struct Mount {
+        QString mountPoint;
+        QString fsType;
+    };
     QList<Volume> m_volumes;
+    QList<Mount> m_mounts;  // every visible mount, volumes or not
 };
 
 // The labels of the block devices (/dev/disk/by-label).

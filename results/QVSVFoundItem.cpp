@@ -29,6 +29,8 @@
 namespace {
 
 inline const QString kNoItemAtPathKey = QStringLiteral("No_item_at_path_sing");
+inline const QString kNoItemsAtPathKey = QStringLiteral("No_items_at_paths");
+inline const QString kRemovePathsKey = QStringLiteral("RemovePaths");
 inline const QString kRemovePathKey = QStringLiteral("RemovePath");
 inline const QString kLandscapeKey = QStringLiteral("Landscape");
 inline const QString kPortraitKey = QStringLiteral("Portrait");
@@ -105,16 +107,43 @@ uint64_t QVSVFoundItemServices::folderSize(const QString& nativePath) const
 
 void QVSVFoundItemServices::showPathError(const QString& oldPath) const
 {
-    auto show = [oldPath] {
-        QVSVErrorDelegate::sharedControl().showError(kNoItemAtPathKey, kRemovePathKey, {pl::displayPath(oldPath)});
+    // Items are found gone in bursts (a folder moved away, a list painted, sorted or filled): the burst
+    // gives one alert, and the asking thread never waits for it, so that no lock it holds can stall the
+    // window. Items found gone while the alert is up belong to it.
+    struct Burst {
+        std::mutex lock;
+        QStringList paths;
+        bool alertPending = false;
     };
+    static Burst burst;
     if (!QCoreApplication::instance())
         return;
-    // A worker (a sort, a removal) does not wait for the alert: its list may be going, and waits for it.
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
-        show();
-    else
-        pl::performOnMainThread(show);
+    {
+        std::lock_guard guard(burst.lock);
+        burst.paths.append(oldPath);
+        if (burst.alertPending)
+            return;
+        burst.alertPending = true;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            QStringList paths;
+            {
+                std::lock_guard guard(burst.lock);
+                paths = burst.paths;
+            }
+            QVSVErrorDelegate& errors = QVSVErrorDelegate::sharedControl();
+            if (paths.size() == 1)
+                errors.showError(kNoItemAtPathKey, kRemovePathKey, {pl::displayPath(paths.first())});
+            else
+                errors.showError(kNoItemsAtPathKey, kRemovePathsKey,
+                                 {QVNumberUtilities::sharedControl().numberToFormatString(double(paths.size()))});
+            std::lock_guard guard(burst.lock);
+            burst.paths.clear();
+            burst.alertPending = false;
+        },
+        Qt::QueuedConnection);
 }
 
 QVSVFoundItemServices& QVSVFoundItemServices::current()

@@ -41,7 +41,8 @@ public:
     virtual QString kindOfItem(const QString& nativePath) const;
     // The byte total of the folder at a native path (data and resource forks of everything inside).
     virtual uint64_t folderSize(const QString& nativePath) const;
-    // The kept path of an item stopped resolving: the alert on the main thread (the caller waits).
+    // The kept path of an item stopped resolving: one alert on the main thread for all the items found
+    // gone together; the caller does not wait.
     virtual void showPathError(const QString& oldPath) const;
 
     static QVSVFoundItemServices& current();

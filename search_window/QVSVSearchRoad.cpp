@@ -3,8 +3,10 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/QVNumberUtilities.h"
 #include "engine/search/QVSVSearchController.h"
 #include "engine/search/ResultRelease.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 
@@ -32,6 +34,10 @@ inline const QString kNeastedEmptiedKey = QStringLiteral("neastedEmptied");
 inline const QString kSongOptionsKey = QStringLiteral("songOptionsStruct");
 inline const QString kPhotoOptionsKey = QStringLiteral("photoOptionsStruct");
 inline const QString kIsReportDeadsKey = QStringLiteral("isReportDeads");
+inline const QString kMissingLocationKey = QStringLiteral("No_item_at_path_sing");
+inline const QString kMissingLocationsKey = QStringLiteral("No_item_at_path_plur");
+inline const QString kMissingLocationMessKey = QStringLiteral("Locations_Not_Searched_Mess");
+inline const QString kMissingLocationsMessKey = QStringLiteral("Locations_Not_Searched_Plur_Mess");
 
 const QStringList kMusicFlags = {QStringLiteral("isAlbum"), QStringLiteral("isArtist"), QStringLiteral("isDuration"),
                                  QStringLiteral("isSongName"), QStringLiteral("isYear"), QStringLiteral("isGenre")};
@@ -245,6 +251,20 @@ void QVSVSearchRoad::searchDidTerminate(const pl::Notification& notification)
     setSearching(false);
 }
 
+void QVSVSearchRoad::tellOfMissingLocations(const QVariantMap& searchResultInfo)
+{
+    // One alert for every location the search could not read to its end, however many items that cost.
+    const QStringList missing = searchResultInfo.value(search_result_keys::missingLocations).toStringList();
+    if (missing.isEmpty())
+        return;
+    QVSVErrorDelegate& errors = QVSVErrorDelegate::sharedControl();
+    if (missing.size() == 1)
+        errors.showError(kMissingLocationKey, kMissingLocationMessKey, {pl::displayPath(missing.first())});
+    else
+        errors.showError(kMissingLocationsKey, kMissingLocationsMessKey,
+                         {QVNumberUtilities::sharedControl().numberToFormatString(double(missing.size()))});
+}
+
 void QVSVSearchRoad::initializeFoundPanelWithResult(const QVariantMap& searchResultInfo)
 {
     namespace k = search_result_keys;
@@ -271,9 +291,11 @@ void QVSVSearchRoad::initializeFoundPanelWithResult(const QVariantMap& searchRes
         center.addObserver(&observerContext, kResultWindowCommunicationsNotification, object,
                            [this](const pl::Notification& n) { resultWindowCommunications(n); });
         window->showResult(info, searchCntrl_);
+        tellOfMissingLocations(searchResultInfo);
         return;
     }
     takeOverAndReleaseResult(searchResultInfo, {});
+    tellOfMissingLocations(searchResultInfo);
     QString message;
     if (searchResultInfo.value(k::isDeads).toBool()) {
         const QVariantList deads = searchResultInfo.value(k::deadItems).toList();

@@ -111,6 +111,8 @@ public:
     // ---- the result ----
     void searchDidTerminate(const pl::Notification& notification);
     void initializeFoundPanelWithResult(const QVariantMap& searchResultInfo);
+    // One alert naming the locations the search could not read to their end.
+    void tellOfMissingLocations(const QVariantMap& searchResultInfo);
     void loadFoundItemsDidTerminate(const pl::Notification& notification);
     void resultWindowCommunications(const pl::Notification& notification);
 

@@ -8,7 +8,10 @@
 #include "platform/system.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace {
 
@@ -83,6 +86,35 @@ bool isNumber(const QVariant& value)
     default:
         return false;
     }
+}
+
+// The types a key of each kind may hold: a boolean is a number in a property list, and a number may
+// stand for a boolean.
+bool storedValueHasKind(const QVariant& value, Kind kind)
+{
+    switch (kind) {
+    case Kind::Bool:
+    case Kind::Integer:
+    case Kind::Float:
+        return isNumber(value) && !std::isnan(value.toDouble());
+    case Kind::String:
+        return value.metaType().id() == QMetaType::QString;
+    case Kind::Dictionary:
+        return value.metaType().id() == QMetaType::QVariantMap;
+    case Kind::Array:
+        return value.metaType().id() == QMetaType::QVariantList;
+    }
+    return false;
+}
+
+// Integer keys that hold one of a few choices: another number means nothing, and the last-copy guard
+// would read it as "no check".
+bool storedValueIsAChoice(const QString& key, const QVariant& value)
+{
+    static const QHash<QString, QList<qint64>> choices{{QStringLiteral("Security Trash"), {0, 1, 2}}};
+    const auto found = choices.constFind(key);
+    return found == choices.constEnd()
+           || (value.toDouble() == double(value.toLongLong()) && found->contains(value.toLongLong()));
 }
 
 }  // namespace
@@ -178,7 +210,17 @@ void QVSVPreferenceDefaults::loadPreferencesFromDefaults(QVariantMap& values, QV
     QVSVCFPreferences& domain = prefs.cfPreferences();
     for (const Key& key : keys()) {
         // Defaults are handed out as copies: QVariant containers are values, so nothing reaches the table.
-        if (!domain.objectForKey(key.name).isValid()) {
+        const QVariant stored = domain.objectForKey(key.name);
+        if (!stored.isValid()) {
+            values.insert(key.name, defaults.value(key.name));
+            continue;
+        }
+        // A value of another type is not the user's setting: reading it as one would give the null
+        // answer (0, NO, nothing), often the least safe one. The default stands in, and the next save
+        // removes the stray value.
+        if (!storedValueHasKind(stored, key.kind) || !storedValueIsAChoice(key.name, stored)) {
+            pl::systemLog(QStringLiteral("Preferences: \"%1\" holds %2 of type %3; its default is used")
+                              .arg(key.name, stored.toString(), QString::fromLatin1(stored.typeName())));
             values.insert(key.name, defaults.value(key.name));
             continue;
         }

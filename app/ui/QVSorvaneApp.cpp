@@ -10,12 +10,20 @@
 #include "app/ui/QVSVPreferencesPanel.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/system.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
+
+namespace {
+
+const QString kPrefsFileDamagedKey = QStringLiteral("Prefs_File_Damaged");
+const QString kPrefsFileDamagedMessKey = QStringLiteral("Prefs_File_Damaged_Mess");
+
+}  // namespace
 
 QVSorvaneApp::QVSorvaneApp(QString basketsFolder, QObject* parent)
     : QObject(parent), defaults_(std::move(basketsFolder)),
@@ -77,6 +85,8 @@ bool QVSorvaneApp::finishLaunching()
 
 void QVSorvaneApp::openFiles(const QStringList& paths)
 {
+    // Once the window is on screen.
+    QTimer::singleShot(0, this, &QVSorvaneApp::tellOfDamagedPreferences);
     if (!paths.isEmpty()) {
         documentController_->openFiles(paths);
         return;
@@ -90,6 +100,26 @@ void QVSorvaneApp::openFiles(const QStringList& paths)
     window->showNormal();
     window->raise();
     window->activateWindow();
+}
+
+void QVSorvaneApp::tellOfDamagedPreferences()
+{
+    if (damagedPreferencesTold_ || !prefs_)
+        return;
+    const QString keptAs = prefs_->damagedFileKeptAs();
+    if (keptAs.isEmpty())
+        return;
+    QWidget* window = nullptr;
+    const QVSVWindowRegistry& registry = QVSVWindowRegistry::shared();
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+        if (candidate->isVisible() && (registry.isSearchWindow(candidate) || registry.isResultWindow(candidate))) {
+            window = candidate;
+            break;
+        }
+    }
+    damagedPreferencesTold_ = true;
+    QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(window, kPrefsFileDamagedKey,
+                                                                       kPrefsFileDamagedMessKey, {keptAs});
 }
 
 bool QVSorvaneApp::quitIfEveryWindowCloses()

@@ -44,6 +44,9 @@ public:
     void showPrefPanelAction();
     void checkForUpdatesNowAction();
     QVSVPreferencesPanel& prefsPanel();
+    // Tells once, on the first window, that the preference file could not all be read and where the old
+    // one is kept.
+    void tellOfDamagedPreferences();
 
     QVSVPreferenceDefaults& defaults() { return defaults_; }
     QVSVPreferences* prefs() const { return prefs_.get(); }
@@ -61,4 +64,5 @@ private:
     std::unique_ptr<QVSVPreferencesPanel> prefsPanel_;
     std::unique_ptr<QVSVRestore> restore_;
     QPointer<QTimer> updateTimer_;
+    bool damagedPreferencesTold_ = false;
 };

@@ -79,7 +79,10 @@ QVariantList QVVolumes::volumesLocationArray() const
     QVariantList records;
     bool networkListed = false;
     for (const pl::Volume& volume : table.volumes()) {
-        if (kSkippedVolumeNames.contains(volume.name))
+        // The automounter's points are autofs mounts here, which the mount table never lists; a disk or
+        // share that is only named like one (a /home partition) is a volume of its own, since the startup
+        // volume's walk does not go into it.
+        if (kSkippedVolumeNames.contains(volume.name) && volume.fsType == QLatin1String("autofs"))
             continue;
         pl::VolumeSpace space;
         if (pl::volumeSpace(volume.mountPoint, &space) != pl::kNoErr)
@@ -143,6 +146,9 @@ QVariantMap QVVolumes::directoryInfoForPath(const QString& path) const
     QString native = info.isDirectory() ? fileInfo.canonicalFilePath() : fileInfo.absoluteFilePath();
     if (native.isEmpty())
         native = ref.path();
+    // The kernel's own file systems (/proc, /sys ...) are neither volumes nor folders to search.
+    if (pl::isPseudoFileSystemType(table.fileSystemTypeForNativePath(native)))
+        return {};
     const pl::Volume* volume = table.volumeForNativePath(native);
     pl::VolumeSpace space;
     if (!volume || pl::volumeSpace(volume->mountPoint, &space) != pl::kNoErr)

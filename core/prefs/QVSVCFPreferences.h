@@ -39,6 +39,9 @@ public:
     float floatForKey(const QString& key) const;
     bool boolForKey(const QString& key) const;
 
+    // Where the domain's file was kept when it could not be read whole; empty when it was sound.
+    QString damagedFileKeptAs() const { return domain_.damagedFileKeptAs(); }
+
 private:
     explicit QVSVCFPreferences(const QString& identifier);
 

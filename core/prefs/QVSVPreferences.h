@@ -40,6 +40,8 @@ public:
 
     QVariantMap defaultValues();
     QVSVCFPreferences& cfPreferences() { return *prefs_; }
+    // Where the preference file was kept when it could not all be read at start; empty when it was sound.
+    QString damagedFileKeptAs() const { return prefs_ ? prefs_->damagedFileKeptAs() : QString(); }
     QVariantMap loadPreferencesFromDefaults();
     void savePreferencesToDefaults(const QVariantMap& values);
 

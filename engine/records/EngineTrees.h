@@ -61,6 +61,10 @@ struct IdsTree {
 struct ExcludedInfo {
     pl::FSRef* excluded = nullptr;
     int32_t count = 0;
+    // The device of the walk's root. A volume's walk stays on it (mounts below are other volumes); a
+    // folder's walk leaves it only into another listed volume, never into the kernel's file systems.
+    uint64_t rootDevice = 0;
+    bool isVolume = false;
 };
 
 // A cell of the queue of Aperture image files between the Aperture workers and the search thread.

@@ -297,9 +297,14 @@ void QVSVSearchController::doSearch()
         notDupesCount = 0;
     }
     missingLocations.clear();
+    walkedLocations.clear();
     {
         std::lock_guard<std::mutex> guard(rootsLock);
         searchRoots.clear();
+    }
+    {
+        std::lock_guard<std::mutex> guard(crossedDevicesLock);
+        crossedDevices.clear();  // volumes may have come and gone since the last search
     }
 
     bool stopped = false;
@@ -367,7 +372,10 @@ void QVSVSearchController::doSearch()
             ExcludedInfo* excluded = setupExcluded(excludedPaths);
             if (excluded)
                 excludedArray.push_back(excluded);
-            searchForRef(ref, excluded ? *excluded : ExcludedInfo(), currSorvaneLabel);
+            ExcludedInfo walk = excluded ? *excluded : ExcludedInfo();
+            walk.isVolume = boolOf(location, location_keys::isDisk);
+            walkedLocations.emplace_back(path, ref);
+            searchForRef(ref, walk, currSorvaneLabel);
         }
     }
 
@@ -385,6 +393,7 @@ void QVSVSearchController::doSearch()
 
     // 6. Result.
     wasStoppedAtEnd = searchIsStopped();
+    leaveOutItemsOfMovedLocations();
     if (criteria.isOnlyDead)
         itemsFoundCount = 0;
     postResult();

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -429,6 +430,8 @@ private:
                       SearchItemInfo* item);
     bool skipEntry(const pl::DirectoryReader::Entry& entry, const pl::NativePath& folderPath,
                    const ExcludedInfo& excluded) const;
+    // Whether a folder's walk may go on into an item of another device: only when it is a listed volume.
+    bool mayWalkIntoDevice(uint64_t device) const;
     void walkerBody(int which);
     bool claimWalker(int which, const ThreadInfo& order);
     bool walkersIdle() const;
@@ -439,6 +442,9 @@ private:
     QVFilesUtilities& fileUtility() const;
     uint32_t macDate(const pl::CatalogTime& time) const;
     void postResult();
+    // A location moved or deleted during the search: it counts as not searched, and the items of it that
+    // are no longer at their paths leave the result (with them the duplicates left alone in a group).
+    void leaveOutItemsOfMovedLocations();
     void startSearchThread();
     // Special searches and smart folders.
     bool folderReaderIsEmpty(pl::DirectoryReader& reader);
@@ -478,6 +484,8 @@ private:
     // exclusions
     std::vector<ExcludedInfo*> excludedArray;
     QStringList missingLocations;
+    // The locations walked, as stored and as found when their walk began.
+    std::vector<std::pair<QString, pl::FSRef>> walkedLocations;
 
     // walkers
     ThreadInfo t1Info, t2Info;
@@ -533,6 +541,9 @@ private:
     // The folders every walk starts from: the nested-empty climb never goes above one of them.
     mutable std::mutex rootsLock;
     QStringList searchRoots;
+    // Devices met across a mount point during this search, and whether a folder's walk goes into them.
+    mutable std::mutex crossedDevicesLock;
+    mutable std::unordered_map<uint64_t, bool> crossedDevices;
     std::unique_ptr<DuplicateTree> duplicateTree;
     // Made at the first item it can help with, on the search thread, at that thread's priority; ended
     // with the tree it reads for.

@@ -4,6 +4,9 @@
 
 #include "engine/compare/QVCrc32.h"
 #include "engine/search/ItemNameInPath.h"
+#include "platform/fileref.h"
+
+#include <functional>
 
 #include <vector>
 
@@ -44,6 +47,48 @@ bool QVSVSearchController::setcStyleArray(ArrayCStyle* list)
         return false;
     cStyleArray = list;
     return true;
+}
+
+void QVSVSearchController::leaveOutItemsOfMovedLocations()
+{
+    QStringList movedRoots;
+    for (const auto& [storedPath, root] : walkedLocations) {
+        if (pl::stillSameItem(root))
+            continue;
+        movedRoots.append(root.path());
+        if (!missingLocations.contains(storedPath))
+            missingLocations.append(storedPath);
+    }
+    if (movedRoots.isEmpty())
+        return;
+    auto isBelowMovedRoot = [&movedRoots](const QString& path) {
+        for (const QString& root : std::as_const(movedRoots)) {
+            if (path.startsWith(root) && (path.size() == root.size() || path.at(root.size()) == QLatin1Char('/')
+                                          || root.endsWith(QLatin1Char('/'))))
+                return true;
+        }
+        return false;
+    };
+    auto dropWhere = [this](const std::function<bool(const TreeToCheck&)>& drop) {
+        ArrayCStyle** link = &cStyleArray;
+        while (ArrayCStyle* cell = *link) {
+            if (!drop(*cell->node)) {
+                link = &cell->next;
+                continue;
+            }
+            *link = cell->next;
+            leaveGroupCount(*cell->node);
+            releaseSingleNode(cell->node);
+            delete cell;
+            if (itemsFoundCount > 0)
+                --itemsFoundCount;
+        }
+    };
+    dropWhere([&](const TreeToCheck& node) {
+        return isBelowMovedRoot(node.info.ref.path()) && !pl::stillSameItem(node.info.ref);
+    });
+    if (isSameSearch)
+        dropWhere([](const TreeToCheck& node) { return node.groupCount && node.groupCount->members < 2; });
 }
 
 void QVSVSearchController::giveBackDroppedNames()

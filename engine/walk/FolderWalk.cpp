@@ -3,6 +3,8 @@
 #include "engine/search/QVSVSearchController.h"
 #include "platform/catalogpool.h"
 #include "platform/paths.h"
+#include "platform/system.h"
+#include "platform/volumes.h"
 
 #include "engine/search/ItemNameInPath.h"
 #include "engine/walk/EngineThread.h"
@@ -56,6 +58,9 @@ bool QVSVSearchController::skipEntry(const pl::DirectoryReader::Entry& entry, co
 {
     if (!criteria.isInvisible && !entry.name.isEmpty() && entry.name.at(0) == '.')
         return true;
+    if (excluded.rootDevice != 0 && uint64_t(entry.info.volume) != excluded.rootDevice
+        && (excluded.isVolume || !mayWalkIntoDevice(entry.info.volume)))
+        return true;
     if (excluded.count > 0) {
         pl::FSRef ref;
         ref.device = entry.info.volume;
@@ -77,17 +82,45 @@ bool QVSVSearchController::prepareEntry(const pl::DirectoryReader::Entry& entry,
     return true;
 }
 
+bool QVSVSearchController::mayWalkIntoDevice(uint64_t device) const
+{
+    std::lock_guard<std::mutex> guard(crossedDevicesLock);
+    if (const auto known = crossedDevices.find(device); known != crossedDevices.end())
+        return known->second;
+    // The devices as the items of each volume report them (a mount table's number may differ from
+    // what stat answers, as on btrfs).
+    bool isVolume = false;
+    for (const pl::Volume& volume : pl::currentMountTable().volumes()) {
+        if (pl::isPseudoFileSystemType(volume.fsType))
+            continue;
+        const pl::FSRef root = pl::makeFSRef(volume.mountPoint);
+        if (root.valid && uint64_t(root.device) == device) {
+            isVolume = true;
+            break;
+        }
+    }
+    crossedDevices.emplace(device, isVolume);
+    return isVolume;
+}
+
 // ---- top level, on the calling thread ----
 
 void QVSVSearchController::searchForRef(const pl::FSRef& ref, const ExcludedInfo& excluded, int16_t sorvaneLabel)
 {
     if (searchIsStopped())
         return;
-    addSearchRoot(ref.path());
+    const QString native = ref.path();
+    if (pl::isPseudoFileSystemType(pl::currentMountTable().fileSystemTypeForNativePath(native))) {
+        pl::systemLog(QStringLiteral("searchForRef: not searching the system's own file system at ") + native);
+        return;
+    }
+    addSearchRoot(native);
     pl::DirectoryReader reader;
     if (reader.open(ref.nativePath) != pl::kNoErr)
         return;
-    walkTopLevel(reader, ref.nativePath, excluded, sorvaneLabel);
+    ExcludedInfo walk = excluded;
+    walk.rootDevice = uint64_t(ref.device);
+    walkTopLevel(reader, ref.nativePath, walk, sorvaneLabel);
 }
 
 bool QVSVSearchController::walkTopLevel(pl::DirectoryReader& reader, const pl::NativePath& path,

@@ -202,7 +202,7 @@ void QVSVResultPanel::showResult(const QVariantMap& info, std::shared_ptr<QVSVSe
         panel_->setWindowTitle(info.value(kWindowNameKey).toString());
     else
         panel_->setWindowTitle(windowName(info.value(k::isSameSearch).toBool(), info.value(k::isUniqueSearch).toBool(),
-                                          info.value(k::wasStopped).toBool(),
+                                          info.value(k::wasStopped).toBool() || info.contains(k::missingLocations),
                                           info.value(k::isASearchForEmptyFoldersAfterTrashed).toBool()));
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -111,17 +113,44 @@ TEST_F(PreferencesFixture, TheUpdateFeedIsASettingThatMustBeAnHttpsAddress)
     SetGlobalPrefs(nullptr);
 }
 
-TEST_F(PreferencesFixture, ValuesOfTheWrongKindLoadAsEmptyOrZero)
+TEST_F(PreferencesFixture, ValuesOfTheWrongKindLoadAsTheirDefaultAndAreNotWrittenBack)
 {
     writeDomain({{"Saved Criteria", QVariantList{1, 2}},
                  {"Criteria Views", QStringLiteral("six panes")},
                  {"Size Scale", QStringLiteral("big")},
-                 {"Show Preview", QStringLiteral("yes please")}});
+                 {"Security Trash", QStringLiteral("abc")},
+                 {"Write Log", QVariantMap{{"on", true}}},
+                 {"Max size to preview", std::nan("")},
+                 {"Show Preview", QStringLiteral("yes please")},
+                 {"Update Feed Folder", 7},
+                 {"Double Precision", 0}});  // a number stands for a boolean
     open();
-    EXPECT_EQ(prefs->objectForKey("Saved Criteria"), QVariant(QVariantMap()));
-    EXPECT_EQ(prefs->objectForKey("Criteria Views"), QVariant(QVariantList()));
-    EXPECT_EQ(prefs->objectForKey("Size Scale").toInt(), 0);
-    EXPECT_FALSE(prefs->objectForKey("Show Preview").toBool());
+    QVariantMap table;
+    defaults.defaultValues(table);
+    for (const char* name : {"Saved Criteria", "Criteria Views", "Size Scale", "Security Trash", "Write Log",
+                             "Max size to preview", "Show Preview", "Update Feed Folder"})
+        EXPECT_TRUE(QVSVPreferenceDefaults::valuesAreEqual(prefs->objectForKey(name), table.value(name))) << name;
+    EXPECT_EQ(prefs->objectForKey("Security Trash").toInt(), 1);
+    EXPECT_TRUE(prefs->objectForKey("Show Preview").toBool());
+    EXPECT_FALSE(prefs->objectForKey("Double Precision").toBool());
+
+    prefs->saveDefaults();
+    const QVariantMap stored = fileContents(domain);
+    EXPECT_EQ(stored.keys(), QStringList{"Double Precision"}) << "the stray values leave the file";
+}
+
+TEST_F(PreferencesFixture, TheLastCopyGuardTakesOnlyOneOfItsChoices)
+{
+    for (const QVariant& value : {QVariant(7), QVariant(-1), QVariant(2.5)}) {
+        writeDomain({{"Security Trash", value}});
+        open();
+        EXPECT_EQ(prefs->objectForKey("Security Trash").toInt(), 1) << value.toString().toStdString();
+    }
+    for (int choice : {0, 2}) {
+        writeDomain({{"Security Trash", choice}});
+        open();
+        EXPECT_EQ(prefs->objectForKey("Security Trash").toInt(), choice);
+    }
 }
 
 TEST(PreferenceDefaults, ColumnSetsPerSession)

@@ -152,7 +152,9 @@ TEST_F(RealVolumes, VolumesLocationArrayListsDiskRecords)
     QStringList listed;
     for (const QVariant& r : records)
         listed << r.toMap().value(QStringLiteral("name")).toString();
-    EXPECT_EQ(listed, (QStringList{QStringLiteral("testhost"), QStringLiteral("Data"), QStringLiteral("Network")}));
+    // "net" is a disk named like the Mac's automounter point, not one: it is listed.
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("testhost"), QStringLiteral("Data"), QStringLiteral("net"),
+                                   QStringLiteral("Network")}));
     EXPECT_EQ(DefaultVolumeName(), QStringLiteral("testhost"));
 
     const QVariantMap startup = records.first().toMap();
@@ -168,14 +170,14 @@ TEST_F(RealVolumes, VolumesLocationArrayListsDiskRecords)
     EXPECT_FALSE(startup.value(QStringLiteral("isLocked")).toBool());
 
     const QVariantList entries = files.volumesArray();
-    ASSERT_EQ(entries.size(), 4);  // "net" is listed here
+    ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries.at(2).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("net"));
     EXPECT_EQ(entries.at(1).toMap().value(QStringLiteral("path")).toString(), QStringLiteral("/Volumes/Data"));
     EXPECT_EQ(entries.at(1).toMap().value(QStringLiteral("driveRefNum")).toUInt(), 60u);
 
     // Without a volume named "Network" nothing stands at /Volumes/Network here, so nothing is added.
     install(false);
-    EXPECT_EQ(files.volumesLocationArray().size(), 2);
+    EXPECT_EQ(files.volumesLocationArray().size(), 3);
 }
 
 TEST_F(RealVolumes, DirectoryInfoForPath)
@@ -217,6 +219,36 @@ TEST_F(RealVolumes, DirectoryInfoForPath)
     EXPECT_TRUE(files.directoryInfoForPath(child(data, QStringLiteral("Viewer.app"))).isEmpty());
     EXPECT_TRUE(files.directoryInfoForPath(child(data, QStringLiteral("missing"))).isEmpty());
     EXPECT_TRUE(files.directoryInfoForPath(QString()).isEmpty());
+}
+
+TEST_F(Volumes, TheKernelsFileSystemsAreNeverVolumesNorFoldersToSearch)
+{
+    // Some of them even name a device as their source.
+    const QByteArray text = "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                            "21 27 0:20 / /proc rw,relatime - proc /dev/proc rw\n"
+                            "22 27 0:21 / /sys rw - sysfs /dev/sysfs rw\n"
+                            "23 22 0:22 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+                            "24 27 0:5 / /dev rw - devtmpfs udev rw\n"
+                            "25 27 0:23 / /media/auto rw - autofs /dev/auto rw\n"
+                            "26 27 8:17 / /media/stick rw - vfat /dev/sdb1 rw\n";
+    const pl::MountTable table = pl::MountTable::fromMountInfo(text, {}, QStringLiteral("box"));
+    EXPECT_EQ(names(table), (QStringList{QStringLiteral("box"), QStringLiteral("stick")}));
+    struct Case {
+        const char* path;
+        const char* type;
+    };
+    for (const Case& c : {Case{"/proc/self/map_files", "proc"}, Case{"/sys/fs/cgroup/x", "cgroup2"},
+                          Case{"/sys/kernel", "sysfs"}, Case{"/dev/shm", "devtmpfs"}, Case{"/home/ann", "ext4"},
+                          Case{"/media/stick/a", "vfat"}}) {
+        const QString type = table.fileSystemTypeForNativePath(QString::fromLatin1(c.path));
+        EXPECT_EQ(type, QString::fromLatin1(c.type)) << c.path;
+        EXPECT_EQ(pl::isPseudoFileSystemType(type), QByteArray(c.type) != "ext4" && QByteArray(c.type) != "vfat")
+            << c.path;
+    }
+    pl::setMountInfoForTesting(text, {}, QStringLiteral("box"));
+    EXPECT_TRUE(files.directoryInfoForPath(QStringLiteral("/proc")).isEmpty());
+    EXPECT_TRUE(files.directoryInfoForPath(QStringLiteral("/proc/self")).isEmpty());
+    EXPECT_FALSE(files.directoryInfoForPath(QStringLiteral("/")).isEmpty());
 }
 
 TEST_F(Volumes, SystemItemsAndSpecialFolders)

@@ -179,6 +179,48 @@ TEST(PreferenceDomain, CorruptFileIsKeptAsideAndDefaultsStart)
     EXPECT_EQ(readDomain(domain).value("fresh").toInt(), 3);
 }
 
+TEST(PreferenceDomain, DamagedFileKeepsEverySettingThatCanStillBeRead)
+{
+    const QByteArray head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>Size Scale</key>\n\t<integer>2</integer>\n"
+        "\t<key>Saved Criteria</key>\n\t<dict><key>mine</key><dict><key>isName</key><true/></dict></dict>\n"
+        "\t<key>Bad Date</key>\n\t<date>not a date at all</date>\n"
+        "\t<key>Name</key>\n\t<string>caf\xc3\xa9 &amp; co</string>\n";
+    struct Case {
+        const char* what;
+        QByteArray text;
+    };
+    const QList<Case> cases{
+        {"cut short", head + "\t<key>Added Folders</key>\n\t<array><string>/home/a"},
+        {"garbage after", head + "\t<key>Added Folders</key>\n\t<array></dict>\x01\x02"},
+        {"no end", head},
+    };
+    for (const Case& c : cases) {
+        const QString domain = freshDomain();
+        ASSERT_TRUE(testing_support::writeFile(domainFile(domain), c.text));
+        auto prefs = QVSVCFPreferences::initWithApplication({domain});
+        EXPECT_EQ(prefs->integerForKey("Size Scale"), 2) << c.what;
+        EXPECT_EQ(prefs->stringForKey("Name"), QStringLiteral("caf\u00e9 & co")) << c.what;
+        EXPECT_EQ(prefs->dictionaryForKey("Saved Criteria").value_or(QVariantMap()),
+                  (QVariantMap{{"mine", QVariantMap{{"isName", true}}}}))
+            << c.what;
+        EXPECT_FALSE(prefs->objectForKey("Added Folders").isValid()) << c.what;
+        // The damaged file is kept whole; what could be read is back in the domain's own file.
+        EXPECT_EQ(prefs->damagedFileKeptAs(), domainFile(domain) + ".corrupt") << c.what;
+        QFile aside(domainFile(domain) + ".corrupt");
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), c.text) << c.what;
+        EXPECT_EQ(readDomain(domain).value("Size Scale").toInt(), 2) << c.what;
+        // The next start finds a sound file.
+        EXPECT_TRUE(QVSVCFPreferences::initWithApplication({domain})->damagedFileKeptAs().isEmpty()) << c.what;
+    }
+    const QString sound = freshDomain();
+    writeDomain(sound, {{"a", 1}});
+    EXPECT_TRUE(QVSVCFPreferences::initWithApplication({sound})->damagedFileKeptAs().isEmpty());
+}
+
 TEST(PreferenceDomain, FileWhoseTopIsNotADictionaryCountsAsCorrupt)
 {
     const QString domain = freshDomain();

@@ -2,6 +2,8 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/strings.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
@@ -13,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
+
+#include <thread>
 
 using namespace results_testing;
 
@@ -87,6 +93,65 @@ TEST(SearchWindowRoad, TheSearchButtonOpensAResultWindowListingEveryGroup)
     ASSERT_TRUE(waitUntil([&] { return road.resultWindows().size() == 1; }, 5000));
     EXPECT_EQ(resultWindow(road.resultWindows().front()), second);
     second->panel()->close();
+    ASSERT_TRUE(waitUntil([&] { return road.resultWindows().empty(); }, 5000));
+    search->window()->close();
+}
+
+TEST(SearchWindowRoad, ALocationThatCannotBeReadGivesOneAlertAndAnIncompleteResult)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false},
+                                          {"Open Result Tip Panel", false},
+                                          {"Ask Close Window", false},
+                                          {"Last Criteria Used", duplicateCriteria()}});
+    app_ui_testing::ScopedAlerts alerts;
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                                   {"c.bin", QByteArray(200, 'y')},     {"d.bin", QByteArray(200, 'y')}});
+    const QString gone = root + "-gone";  // moved away before the search could read it
+    auto search = openSearchWindow();
+    ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    search->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
+        request.insert(scan_list_keys::listToScan,
+                       QVariantList{testing_support::folderLocation(root), testing_support::folderLocation(gone)});
+        return true;
+    });
+    QPushButton* button = search->outlets().searchBtn;
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+    QVSVSearchRoad& road = search->searchRoad()->road();
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto windows = road.resultWindows();
+        return windows.size() == 1 && resultWindow(windows.front())
+               && resultWindow(windows.front())->showWindowTerminated();
+    }, 60000));
+    QVSVResultPanel* window = resultWindow(road.resultWindows().front());
+    EXPECT_TRUE(window->panel()->windowTitle().endsWith(pl::localizedString("Incomplete")))
+        << window->panel()->windowTitle().toStdString();
+    EXPECT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
+              QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin"}));
+    ASSERT_EQ(alerts.alerts().shown.size(), 1);
+    EXPECT_TRUE(alerts.alerts().shown.first().title.contains(QFileInfo(gone).fileName()))
+        << alerts.alerts().shown.first().title.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return window->statusText().isEmpty(); }, 5000))
+        << "the status line still says " << window->statusText().toStdString();
+
+    // The searched folder goes too, while its items are listed: the list, its sort and a worker all find
+    // them gone at once, and one alert says so, without keeping any of them waiting.
+    ASSERT_TRUE(QDir().rename(root, root + "-later"));
+    const QVSVFoundItemList items = window->resultList()->foundItemsCntrl()->allItems();
+    std::thread worker([&] {
+        for (const auto& item : items)
+            item->path();
+    });
+    for (const auto& item : items)
+        item->path();
+    worker.join();
+    QTest::qWait(100);
+    ASSERT_EQ(alerts.alerts().shown.size(), 2);
+    EXPECT_EQ(alerts.alerts().shown.last().title,
+              QVSVErrorDelegate::sharedControl().replaceContentOfString(pl::localizedString("No_items_at_paths", "Errors"),
+                                                                        {"4"}));
+    window->panel()->close();
     ASSERT_TRUE(waitUntil([&] { return road.resultWindows().empty(); }, 5000));
     search->window()->close();
 }

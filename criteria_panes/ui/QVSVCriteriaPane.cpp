@@ -10,7 +10,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSlider>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QDebug>
 #include <QLabel>
 #include <QToolButton>
@@ -37,8 +40,37 @@ void nameBoxControls(QWidget* box, const QString& rowTitle)
             name(widget, fields++ == 0 ? "criteria_value" : "criteria_second_value");
         } else if (qobject_cast<QSpinBox*>(widget)) {
             name(widget, fields++ == 0 ? "criteria_value" : "criteria_second_value");
+        } else if (qobject_cast<QSlider*>(widget)) {
+            name(widget, "criteria_tolerance");
+        } else if (qobject_cast<QTableWidget*>(widget)) {
+            name(widget, "criteria_kinds");
         }
     }
+}
+
+// A row without a box keeps its pop-ups beside its check box, in the order of their keys.
+void nameRowControls(const RowWidgets& row, const QString& rowTitle)
+{
+    int popups = 0;
+    for (const auto& [key, object] : row.controls) {
+        auto* popup = qobject_cast<QComboBox*>(object.data());
+        if (popup && popup->accessibleName().isEmpty())
+            SetAccessibleNameOf(popup, FillPlaceholders(pl::accessibleText(QLatin1String(
+                                                             popups++ == 0 ? "criteria_comparison" : "criteria_unit")),
+                                                         {rowTitle}));
+    }
+}
+
+// The text of the label beside a row's triangle, for rows that have no check box.
+QString headingOfRow(QToolButton* triangle)
+{
+    QWidget* parent = triangle->parentWidget();
+    if (!parent)
+        return QString();
+    QString prefix = triangle->objectName();
+    prefix.chop(int(qstrlen("Triangle")));
+    const auto* heading = parent->findChild<QLabel*>(prefix + QStringLiteral("MainTxt"));
+    return heading ? heading->text() : QString();
 }
 
 }  // namespace
@@ -66,8 +98,17 @@ void QVSVCriteriaPane::finishLoading(const QString& windowFile)
         qWarning().noquote() << "phrase pieces of" << windowFile << "not loaded:" << problems.join(u"; ");
     setPhrases(loaded.value_or(PhraseDictionary()));
     for (const PaneRow& row : paneRows()) {
-        if (!row.check)
+        if (!row.check) {
+            // An options row has a heading instead of a box: the triangle and its controls take its text.
+            const QString heading = row.triangle ? headingOfRow(row.triangle) : QString();
+            if (!heading.isEmpty()) {
+                row.triangle->setAccessibleName(
+                    FillPlaceholders(pl::accessibleText(QStringLiteral("criteria_triangle")), {heading}));
+                if (row.box)
+                    nameBoxControls(row.box, heading);
+            }
             continue;
+        }
         row.check->setProperty("rowTitle", row.check->text());
         // The box shows the row's sentence in place of its title: assistive technology keeps the title.
         row.check->setAccessibleName(row.check->text());
@@ -77,6 +118,8 @@ void QVSVCriteriaPane::finishLoading(const QString& windowFile)
         }
         if (row.box)
             nameBoxControls(row.box, row.check->text());
+        else if (row.controls)
+            nameRowControls(row.controls(), row.check->text());
     }
     connectRowActions();
     enableControls();

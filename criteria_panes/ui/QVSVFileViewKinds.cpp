@@ -174,6 +174,7 @@ void QVSVFileView::updateList(int row, const KindListEntries* entries, bool upda
         auto* check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         check->setCheckState(shown[i]->isChecked ? Qt::Checked : Qt::Unchecked);
+        check->setData(Qt::AccessibleTextRole, shown[i]->name);
         list->setItem(i, 0, check);
         auto* name = new QTableWidgetItem(shown[i]->name);
         name->setFlags(Qt::ItemIsEnabled);

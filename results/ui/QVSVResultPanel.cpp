@@ -8,6 +8,7 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/notify.h"
+#include "platform/accessibletext.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "results/ResultPreferences.h"
@@ -75,6 +76,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
             &QVSVResultPanel::takeOverProgress, Qt::QueuedConnection);
     // The path pane under the list shows where the one selected item lives.
     pathList_ = std::make_unique<QVSVPathList>(ui_->pathList, ui_->splitView);
+    ui_->pathList->setAccessibleName(pl::accessibleText(QStringLiteral("path_pane")));
     resultList_->setPathCntrl(pathList_.get());
     ui_->splitView->setStretchFactor(0, 1);
     ui_->splitView->setSizes({440, 90});

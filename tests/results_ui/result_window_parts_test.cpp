@@ -384,7 +384,7 @@ TEST_F(ResultWindowPartsTest, ADoubleClickOnARowOpensTheSelectedItemsAndRevealSh
     QFile::remove(root + "/b/one.txt");
     presenter->titles.clear();
     reveal->trigger();
-    EXPECT_EQ(presenter->titles.size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return presenter->titles.size() == 1; }));
 }
 
 TEST_F(ResultWindowPartsTest, OpenWithListsTheDefaultAndTheAddedApplicationsAndLaunchesThroughTheDesktop)

@@ -130,7 +130,8 @@ TEST_F(TrashSafety, FilesChangedOrGoneSinceTheSearchStayAndAreSaidOnceUnderTheir
     for (int row = 0; row < list->model()->rowCount(); ++row)
         if (list->model()->itemAtRow(row)->storedRef().path().endsWith(QStringLiteral("g/four.txt")))
             list->model()->itemAtRow(row)->path();
-    ASSERT_EQ(presenter->titles.size(), 1);
+    // The alert comes after the asking thread has gone on.
+    ASSERT_TRUE(waitUntil([&] { return presenter->titles.size() == 1; }));
 
     list->list()->selectAll();
     ReportingQuestions questions;

@@ -39,6 +39,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVariantAnimation>
 #include <QThread>
@@ -104,10 +105,19 @@ void showBasketIcon(QLabel* image, const QString& name)
 }
 
 // A smart basket without a tool tip of its own shows its description.
+QString plainText(const QString& description)
+{
+    if (!Qt::mightBeRichText(description))
+        return description;
+    QTextDocument document;
+    document.setHtml(description);
+    return document.toPlainText().trimmed();
+}
+
 QString rowToolTip(const QVSVBasketController& basket)
 {
     if (basket.toolTip().isEmpty() && basket.kind() == QVSVBasketKind::Smart)
-        return basket.description();
+        return plainText(basket.description());
     return basket.toolTip();
 }
 
@@ -485,8 +495,13 @@ void QVSVBasketCntrl::showTotalsInBox(const QVSVBasketController& basket, QWidge
     show("trashedCountFld", numbers.numberToFormatString(double(values.trashedCount)));
     show("trashedSizeFld", numbers.sizeToFormatString(values.trashedSize, 0, false));
     if (auto* description = row.findChild<QTextEdit*>(QStringLiteral("descriptionText"));
-        description && description->toPlainText() != basket.description())
-        description->setPlainText(basket.description());
+        description && description->property("shown").toString() != basket.description()) {
+        description->setProperty("shown", basket.description());
+        if (Qt::mightBeRichText(basket.description()))
+            description->setHtml(basket.description());
+        else
+            description->setPlainText(basket.description());
+    }
 }
 
 void QVSVBasketCntrl::changeBasketIcon(const QVSVBasketController& basket, QWidget* row)
@@ -1152,6 +1167,16 @@ std::shared_ptr<QVSVBasketController> QVSVBasketCntrl::makeSmartBasket(const QVa
     auto basket = std::make_shared<QVSVSmartBasketController>(entry.value(basket_keys::basketId).toInt(),
                                                               criteria.value(basket_keys::basketName).toString());
     basket->setCriteria(criteria);
+    const saved_baskets::LabelNames names{
+        [this](int label) {
+            std::lock_guard guard(columnLock);
+            for (const auto& held : baskets)
+                if (held->kind() == QVSVBasketKind::Label && held->theSorvaneLabel() == label)
+                    return held->title();
+            return QString();
+        },
+        [](int label) { return QStringLiteral(":/images/%1.svg").arg(kLabelImageNames.value(label)); }};
+    basket->setDescription(saved_baskets::descriptionForWindow(entry, names));
     basket->setToolTip(entry.value(basket_keys::toolTip).toString());
     basket->setColumns(entry.value(basket_keys::columns).toList());
     return basket;

@@ -495,8 +495,12 @@ void QVSVBasketCntrl::showTotalsInBox(const QVSVBasketController& basket, QWidge
     show("trashedCountFld", numbers.numberToFormatString(double(values.trashedCount)));
     show("trashedSizeFld", numbers.sizeToFormatString(values.trashedSize, 0, false));
     if (auto* description = row.findChild<QTextEdit*>(QStringLiteral("descriptionText"));
-        description && description->property("shown").toString() != basket.description()) {
+        description && (!description->property("shown").isValid()
+                        || description->property("shown").toString() != basket.description())) {
         description->setProperty("shown", basket.description());
+        description->setVisible(!basket.description().isEmpty());
+        if (QWidget* caption = row.findChild<QWidget*>(QStringLiteral("descriptionDescrFld")))
+            caption->setVisible(!basket.description().isEmpty());
         if (Qt::mightBeRichText(basket.description()))
             description->setHtml(basket.description());
         else

@@ -41,10 +41,11 @@ QLabel* QVSVBasketSuperview::titleFld() const
 void QVSVBasketSuperview::setIsKey(bool key)
 {
     isKey_ = key;
-    if (QLabel* title = titleFld()) {
-        QPalette palette = title->palette();
-        palette.setColor(QPalette::WindowText, key ? QColor(Qt::white) : this->palette().color(QPalette::WindowText));
-        title->setPalette(palette);
+    // The title row's texts turn white on the highlight.
+    for (QLabel* text : {titleFld(), findChild<QLabel*>(QStringLiteral("counts"))}) {
+        if (!text)
+            continue;
+        text->setStyleSheet(key ? QStringLiteral("color: white;") : QString());
     }
 }
 
@@ -59,8 +60,12 @@ QRect QVSVBasketSuperview::hilightRect() const
     QLabel* image = imageBtn();
     if (!image)
         return rect();
-    const QRect icon(image->mapTo(this, QPoint(0, 0)), image->size());
-    return QRect(0, icon.y(), width(), icon.height());
+    // The icon's height, or that of the title and its totals when they are taller.
+    QRect row(image->mapTo(this, QPoint(0, 0)), image->size());
+    for (QLabel* text : {titleFld(), findChild<QLabel*>(QStringLiteral("counts"))})
+        if (text && text->isVisibleTo(this))
+            row |= QRect(text->mapTo(this, QPoint(0, 0)), text->size());
+    return QRect(0, row.y(), width(), row.height());
 }
 
 QWidget* QVSVBasketSuperview::infoView() const

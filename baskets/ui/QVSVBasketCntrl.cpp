@@ -265,9 +265,9 @@ QVSVBasketCntrl::~QVSVBasketCntrl()
 void QVSVBasketCntrl::windowWillClose()
 {
     closing = true;
-    for (std::thread& job : jobs) {
-        if (job.joinable())
-            job.join();
+    for (Job& job : jobs) {
+        if (job.thread.joinable())
+            job.thread.join();
     }
     jobs.clear();
 }
@@ -791,12 +791,22 @@ void QVSVBasketCntrl::startJob(std::function<void()> work)
 {
     if (closing.load())
         return;
-    ++runningJobs;
-    jobs.emplace_back([this, work = std::move(work)] {
-        if (!closing.load())
-            work();
-        --runningJobs;
+    // The threads of jobs that have ended are joined here, so that a long session does not keep them.
+    std::erase_if(jobs, [](Job& job) {
+        if (!job.ended->load())
+            return false;
+        job.thread.join();
+        return true;
     });
+    ++runningJobs;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    jobs.push_back({std::thread([this, ended, work = std::move(work)] {
+                        if (!closing.load())
+                            work();
+                        --runningJobs;
+                        *ended = true;
+                    }),
+                    ended});
 }
 
 void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& basket)

@@ -261,5 +261,9 @@ private:
     std::atomic<bool> alreadyHappened{false};  // the refusal was told during the running job
     int pendingSelectionId = 0;             // a basket to select when the display job ends (main thread)
     bool pendingShow = false;               // the selected basket to show again then
-    std::vector<std::thread> jobs;  // started and joined on the main thread
+    struct Job {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<Job> jobs;  // started and joined on the main thread
 };

@@ -2,6 +2,7 @@
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
 #include "core/prefs/QVSVPreferences.h"
+#include "engine/search/QVSVSearchController.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
@@ -211,11 +212,14 @@ TEST_F(BasketColumnTest, ClicksWhileTheBasketsFillNeverHangTheWindow)
 
 TEST_F(BasketColumnTest, ClosingTheWindowWhileItFillsLosesNothingAndEnds)
 {
+    const int64_t nodesBefore = QVSVSearchController::liveNodeCount();
     std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
     waitUntil([&] { return column(*panel).basketsCount() > 1; }, 10000);
+    const QString kept = a + "/one.txt";
     panel.reset();  // the jobs end before the found items go
     QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore) << "every node went back to the engine";
+    EXPECT_TRUE(QFileInfo::exists(kept)) << "closing touches no file";
 }
 
 TEST_F(BasketColumnTest, AManualBasketTakesDropsOfThisWindowOnlyWithoutDuplicatesAndGivesThemBack)

@@ -247,8 +247,9 @@ e2e_location_boxes() {
 _e2e_selected_row() {
   local x y width height hit
   read -r x y width height < <(e2e_geometry "$1")
-  # The selection's colour, in the left part of the window where the basket column is.
-  hit=$(e2e_pixel_tool find "$x" $((y + 30)) 200 200 48 140 198) || return 1
+  # The selected basket's highlight (grey 0.3222 above its dark shade), in the left part of the window
+  # where the basket column is.
+  hit=$(e2e_pixel_tool find "$x" $((y + 30)) 200 200 82 82 82) || return 1
   read -r hx hy <<<"$hit"
   echo $((hx - x + 20)) $((hy - y + 6))
 }

@@ -156,20 +156,6 @@ void QVSVBasketSuperview::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
-void QVSVBasketSuperview::adjustSizeOfField(QWidget* field, int viewWidth)
-{
-    if (!field)
-        return;
-    const int x = field->x();
-    if (viewWidth <= x) {
-        field->setFixedWidth(0);
-        return;
-    }
-    const int room = viewWidth - x - 7;
-    if (field->width() > room)
-        field->setFixedWidth(std::max(room, 0));
-}
-
 void QVSVBasketSuperview::drawHilitedRect(QPainter& painter, const QRect& rect, bool isSelectedKey, bool open) const
 {
     if (!isSelectedKey && !open)

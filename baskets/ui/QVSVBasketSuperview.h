@@ -15,7 +15,6 @@ public:
     bool isKey() const { return isKey_; }
     // The title turns white on the highlight; the caller asks for the redraw.
     void setIsKey(bool key);
-    bool displayingIsWorking() const { return displayingIsWorking_; }
     // The result list is being rebuilt: clicks are refused (the refusal is told again in a new job).
     void setDiplayingIsWorking(bool working);
     bool alreadyHappened() const { return alreadyHappened_; }
@@ -36,8 +35,6 @@ public:
     void pressAt(const QPoint& point);
     void releaseAt(const QPoint& point, Qt::KeyboardModifiers modifiers, int clickCount = 1);
 
-    // Keeps a field inside the view's right edge.
-    static void adjustSizeOfField(QWidget* field, int viewWidth);
 
 signals:
     // The user selected this basket; optionHeld: Alt was held.
@@ -87,7 +84,6 @@ class QVSVSmartBasket : public QVSVBasketSuperview {
     Q_OBJECT
 public:
     using QVSVBasketSuperview::QVSVBasketSuperview;
-    bool loadDefaultIsWorking() const { return loadDefaultIsWorking_; }
     void setLoadDefaultIsWorking(bool working);
 
 protected:

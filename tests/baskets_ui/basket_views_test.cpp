@@ -41,8 +41,9 @@ TEST(BasketViews, EachKindLoadsTheOutletsOfItsTitleRow)
         EXPECT_TRUE(editor->isHidden()) << "the name field opens only for renaming";
         auto* spinner = view->findChild<QProgressBar*>("spinning");
         EXPECT_EQ(spinner != nullptr, c.hasSpinner);
-        if (spinner)
+        if (spinner) {
             EXPECT_TRUE(spinner->isHidden());
+        }
         EXPECT_EQ(view->findChild<QVSVAllItemsBasket*>("infoView") != nullptr, c.hasInfoBox);
         // Every kind's box starts collapsed under its title row; it holds the found totals.
         auto* basketView = qobject_cast<QVSVBasketSuperview*>(view.get());

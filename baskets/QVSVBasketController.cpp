@@ -49,6 +49,19 @@ void QVSVBasketController::setCriteria(const QVariantMap& criteria)
     criteria_ = criteria;
 }
 
+QVariantList QVSVBasketController::currentSortDescriptors() const
+{
+    std::lock_guard guard(lock);
+    return cDescriptors;
+}
+
+void QVSVBasketController::setCurrSortDescriptors(const QVariantList& descriptors)
+{
+    std::lock_guard guard(lock);
+    if (!descriptors.isEmpty())
+        cDescriptors = descriptors;
+}
+
 QString QVSVBasketController::toolTip() const
 {
     std::lock_guard guard(lock);
@@ -107,6 +120,16 @@ void QVSVBasketController::setItems(QVSVFoundItemList items)
     computed = true;
 }
 
+bool QVSVBasketController::setItemsOfGeneration(QVSVFoundItemList items, int generation)
+{
+    std::lock_guard guard(lock);
+    if (generation_.load() != generation)
+        return false;
+    items_ = std::move(items);
+    computed = true;
+    return true;
+}
+
 int QVSVBasketController::addItems(const QVSVFoundItemList& items)
 {
     std::lock_guard guard(lock);
@@ -159,4 +182,43 @@ void QVSVBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
         items_.erase(found);
     }
     totals_.remove(item.size(), isTrashed);
+}
+
+bool QVSVBasketController::forgetHeldItem(const QVSVFoundItem& item)
+{
+    std::lock_guard guard(lock);
+    const auto found = std::find_if(items_.begin(), items_.end(),
+                                    [&](const QVSVFoundItemPtr& held) { return held.get() == &item; });
+    if (found == items_.end())
+        return false;
+    items_.erase(found);
+    return true;
+}
+
+void QVSVAllItemsBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
+{
+    totals().addLeaving(item.size(), isTrashed);
+}
+
+QVSVLabelBasketController::QVSVLabelBasketController(int16_t label, QString title)
+    : QVSVBasketController(QVSVBasketKind::Label, kBasketIdBase + label, std::move(title))
+{
+    setSorvaneLabel(label);
+}
+
+void QVSVLabelBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
+{
+    totals().addLeaving(item.size(), isTrashed);
+}
+
+void QVSVSmartBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
+{
+    if (forgetHeldItem(item))
+        totals().lowerFound(item.size(), isTrashed);
+}
+
+void QVSVManualBasketController::removeFoundItem(QVSVFoundItem& item, bool)
+{
+    if (forgetHeldItem(item))
+        totals().lowerFound(item.size(), false);
 }

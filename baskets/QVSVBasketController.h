@@ -45,6 +45,9 @@ public:
     // The list's column set while this smart basket is selected (its entry's "Columns").
     QVariantList columns() const;
     void setColumns(const QVariantList& columns);
+    // The list's sort while this basket is selected; an empty list keeps the one stored.
+    QVariantList currentSortDescriptors() const;
+    void setCurrSortDescriptors(const QVariantList& descriptors);
     QString toolTip() const;
     void setToolTip(const QString& toolTip);
     // A smart basket's description; the tool tip while it has none of its own.
@@ -65,8 +68,13 @@ public:
     QVSVFoundItemList forgetItems();
     // Changes whenever the items are dropped: a fill that began before must not apply its result.
     int generation() const { return generation_.load(); }
+    // The evaluation of a smart basket's items (answers false when the items changed generation
+    // meanwhile, so that a result of old rules or of items that have left is never applied).
+    bool setItemsOfGeneration(QVSVFoundItemList items, int generation);
     bool isFilling() const { return filling.load(); }
     void setFilling(bool on) { filling = on; }
+    // Marks the basket as filling; answers whether a fill was running already.
+    bool startFilling() { return filling.exchange(true); }
 
     QVSVBasketTotals& totals() { return totals_; }
     const QVSVBasketTotals& totals() const { return totals_; }
@@ -79,6 +87,10 @@ public:
     // The image of a location label: only labels 0 to 7 have one.
     static bool labelHasImage(int label) { return label >= 0 && label <= 7; }
 
+protected:
+    // Takes a held item out of the list; false when it was not held.
+    bool forgetHeldItem(const QVSVFoundItem& item);
+
 private:
     const QVSVBasketKind kind_;
     const int basketId_;
@@ -90,9 +102,49 @@ private:
     QString description_;
     QVariantMap criteria_;
     QVariantList columns_;
+    QVariantList cDescriptors;
     QVSVFoundItemList items_;
     std::atomic<bool> computed{false};
     std::atomic<bool> filling{false};
     std::atomic<int> generation_{0};
     QVSVBasketTotals totals_;
+};
+
+// The all-items basket (index 0): every item of the search. Items that leave are counted as removed or
+// trashed; the found totals stay as the list last counted them.
+class QVSVAllItemsBasketController : public QVSVBasketController {
+public:
+    static constexpr int kBasketId = 1000000;
+    explicit QVSVAllItemsBasketController(QString title) : QVSVBasketController(QVSVBasketKind::All, kBasketId, std::move(title)) {}
+    void removeFoundItem(QVSVFoundItem& item, bool isTrashed) override;
+};
+
+// The items found in one searched location or library entry; totals as the all-items basket's.
+class QVSVLabelBasketController : public QVSVBasketController {
+public:
+    static constexpr int kBasketIdBase = 2000000;
+    QVSVLabelBasketController(int16_t label, QString title);
+    void removeFoundItem(QVSVFoundItem& item, bool isTrashed) override;
+};
+
+// Items picked by saved criteria: an item that leaves lowers the found totals, and one that went to the
+// Trash is counted as trashed.
+class QVSVSmartBasketController : public QVSVBasketController {
+public:
+    QVSVSmartBasketController(int basketId, QString title) : QVSVBasketController(QVSVBasketKind::Smart, basketId, std::move(title)) {}
+    void removeFoundItem(QVSVFoundItem& item, bool isTrashed) override;
+};
+
+// Items put in by hand, or a search basket (the items the window's search found); it keeps no
+// trashed totals.
+class QVSVManualBasketController : public QVSVBasketController {
+public:
+    static constexpr int kBasketIdBase = 1000000;
+    // count: the creation number in the window, from 1.
+    QVSVManualBasketController(int count, QString title, bool isSearchBasket = false)
+        : QVSVBasketController(isSearchBasket ? QVSVBasketKind::Search : QVSVBasketKind::Manual, kBasketIdBase + count,
+                               std::move(title))
+    {
+    }
+    void removeFoundItem(QVSVFoundItem& item, bool isTrashed) override;
 };

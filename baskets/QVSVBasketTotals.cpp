@@ -36,6 +36,31 @@ void QVSVBasketTotals::remove(uint64_t size, bool isTrashed)
     }
 }
 
+void QVSVBasketTotals::addLeaving(uint64_t size, bool isTrashed)
+{
+    std::lock_guard guard(lock);
+    if (isTrashed) {
+        ++v.trashedCount;
+        v.trashedSize += size;
+    } else {
+        ++v.removedCount;
+        v.removedSize += size;
+    }
+}
+
+void QVSVBasketTotals::lowerFound(uint64_t size, bool countTrashed)
+{
+    std::lock_guard guard(lock);
+    if (v.count <= 0)
+        return;
+    --v.count;
+    v.size = size > v.size ? 0 : v.size - size;
+    if (countTrashed) {
+        ++v.trashedCount;
+        v.trashedSize += size;
+    }
+}
+
 void QVSVBasketTotals::clear()
 {
     std::lock_guard guard(lock);

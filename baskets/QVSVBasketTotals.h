@@ -21,6 +21,10 @@ public:
     void add(int64_t count, uint64_t size);
     // One held item of this size is gone; the trashed totals grow when trashed, else the removed ones.
     void remove(uint64_t size, bool isTrashed);
+    // One item left the results: what it was counted in grows, the found totals stay as last listed.
+    void addLeaving(uint64_t size, bool isTrashed);
+    // One held item is gone: the found totals go down, and with countTrashed the trashed ones grow.
+    void lowerFound(uint64_t size, bool countTrashed);
     void clear();
 
 private:

@@ -5,6 +5,10 @@
 #include "platform/variants.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <algorithm>
 
 namespace saved_baskets {
@@ -79,11 +83,96 @@ QList<MenuEntry> menuEntries(const QVariantMap& baskets, Menu menu, const std::f
             break;
         }
         if (listed)
-            entries.append({titleOf(entry), basketId, entry.value(basket_keys::toolTip).toString(), true});
+            entries.append({titleOf(entry), basketId, descriptionText(entry), true});
     }
     if (entries.isEmpty())
         entries.append({pl::localizedString(kDefaultItemTitleKey), kPlaceholderTag, QString(), false});
     return entries;
+}
+
+QString descriptionHtml(const QVariantMap& entry)
+{
+    const QString stored = QString::fromUtf8(entry.value(kDescriptionDataKey).toByteArray());
+    if (stored.isEmpty() || Qt::mightBeRichText(stored))
+        return stored;
+    return Qt::convertFromPlainText(stored, Qt::WhiteSpaceNormal);
+}
+
+QString descriptionText(const QVariantMap& entry)
+{
+    const QString html = descriptionHtml(entry);
+    if (html.isEmpty())
+        return {};
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText().trimmed();
+}
+
+QString changeSavedLabelNames(const QString& html, const QList<int>& labels, int* startLoc, const LabelNames& names)
+{
+    if (labels.isEmpty() || html.isEmpty())
+        return html;
+    QTextDocument document;
+    document.setHtml(html);
+    int position = startLoc ? *startLoc : 0;
+    for (int j = 0; j < labels.size();) {
+        // The next character that carries an image.
+        QTextCursor found;
+        for (QTextBlock block = document.findBlock(position); block.isValid() && found.isNull(); block = block.next())
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+                const QTextFragment piece = fragment.fragment();
+                if (piece.position() + piece.length() <= position || !piece.charFormat().isImageFormat())
+                    continue;
+                found = QTextCursor(&document);
+                found.setPosition(std::max(position, piece.position()));
+                break;
+            }
+        if (found.isNull())
+            break;
+        const int label = labels.at(j);
+        found.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        QTextImageFormat image;
+        image.setName(names.image(label));
+        image.setWidth(8);
+        image.setHeight(18);
+        found.insertText(QString(QChar::ObjectReplacementCharacter), image);
+        position = found.position() + 1;  // past the image and the character after it
+        const QTextCursor quote = document.find(QStringLiteral("\""), position);
+        if (!quote.isNull()) {
+            QTextCursor name(&document);
+            name.setPosition(position);
+            name.setPosition(quote.selectionStart(), QTextCursor::KeepAnchor);
+            QTextCharFormat format = name.charFormat();
+            QString title = names.title(label);
+            if (title.isEmpty()) {
+                format.setForeground(Qt::red);
+                format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                title = pl::localizedString(kLabelNotFoundKey);
+            }
+            name.insertText(title, format);
+            position = name.position();
+        }
+        ++j;
+    }
+    if (startLoc)
+        *startLoc = position;
+    return document.toHtml();
+}
+
+QString descriptionForWindow(const QVariantMap& entry, const LabelNames& names)
+{
+    QString html = descriptionHtml(entry);
+    const QVariantMap criteria = entry.value(basket_keys::criteria).toMap();
+    int position = 0;
+    for (const sbcriteria::CriterionKeys& rule : {sbcriteria::kSorvaneLabel, sbcriteria::kDuplicateIn}) {
+        if (!criteria.value(rule.flag).toBool())
+            continue;
+        QList<int> labels;
+        for (const QVariant& label : criteria.value(rule.structKey).toMap().value(sbcriteria::kWhichItemsKey).toList())
+            labels.append(label.toInt());
+        html = changeSavedLabelNames(html, labels, &position, names);
+    }
+    return html;
 }
 
 bool isNameAlreadyTaken(const QVariantMap& baskets, const QString& name)

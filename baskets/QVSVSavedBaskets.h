@@ -39,8 +39,31 @@ QVariantMap entryWithBasketId(const QVariantMap& baskets, int basketId);
 bool isLoadedAtStart(const QVariantMap& entry);
 
 // The items of one of the four menus; shown(id) tells whether this window shows a basket of that id.
+// An item's tool tip is the plain text of the entry's description.
 // A menu with nothing to offer holds the disabled placeholder (tag -1000, title of "Default_Item_Title").
 QList<MenuEntry> menuEntries(const QVariantMap& baskets, Menu menu, const std::function<bool(int)>& shown);
+
+inline const QString kDescriptionDataKey = QStringLiteral("Description Data");
+// The description an entry keeps in "Description Data": rich text (HTML) as the editor writes it, or
+// plain UTF-8 text; empty when the entry has none.
+QString descriptionHtml(const QVariantMap& entry);
+QString descriptionText(const QVariantMap& entry);
+
+inline const QString kLabelNotFoundKey = QStringLiteral("Sorvane_Label_Not_Found");
+// A saved description shows each location label of a label rule as the label's image, one more
+// character and the label's name closed by a double quote. Labels belong to one search, so the names
+// are rewritten for this window: from *startLoc on, the next images get the images of the labels in
+// order (their resource paths) and their names the titles of this window's label baskets; a label this
+// window has no basket for (empty title) shows "Sorvane_Label_Not_Found" in red superscript. *startLoc
+// ends after the last rewritten name, so that a second rule's labels are looked for after the first's.
+struct LabelNames {
+    std::function<QString(int)> title;
+    std::function<QString(int)> image;
+};
+QString changeSavedLabelNames(const QString& html, const QList<int>& labels, int* startLoc, const LabelNames& names);
+// The entry's description with its label rules' names rewritten for this window (label rule first,
+// then the duplicate-in rule).
+QString descriptionForWindow(const QVariantMap& entry, const LabelNames& names);
 
 // Every key of the preference counts, "Last Basket id" too; compared case-sensitively.
 bool isNameAlreadyTaken(const QVariantMap& baskets, const QString& name);

@@ -60,6 +60,10 @@ public:
     virtual void itemWillRemoveFromLabelBasket(QVSVFoundItem&, int16_t /*label*/, bool /*isTrashed*/) {}
     // On the main thread.
     virtual void updateAllNeededBaskets() {}
+    // Items left the window: every computed smart basket is evaluated again over what is left, so that
+    // none holds a group's last copy. On the removing thread, before the list is shown again; it
+    // returns once the baskets hold their new content and never waits for the main thread.
+    virtual void evaluateSmartBasketsAgain() {}
     // {"name", "items": the found items' ids as a list of numbers}; on the main thread.
     virtual void newSearchBasketWithDict(const QString& /*name*/, const QVSVFoundItemList& /*items*/) {}
 

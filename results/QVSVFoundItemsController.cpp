@@ -361,8 +361,24 @@ void QVSVFoundItemsController::setCurrentList(QVSVFoundItemList list)
         std::lock_guard guard(lock);
         old.swap(items_);
         items_ = std::move(list);
+        ++listGeneration;
     }
     emit currentListChanged();
+}
+
+bool QVSVFoundItemsController::replaceCurrentListIfUnchanged(QVSVFoundItemList list, uint64_t generation)
+{
+    QVSVFoundItemList old;
+    {
+        std::lock_guard guard(lock);
+        if (listGeneration != generation)
+            return false;
+        old.swap(items_);
+        items_ = std::move(list);
+        ++listGeneration;
+    }
+    emit currentListChanged();
+    return true;
 }
 
 void QVSVFoundItemsController::checkChanged()
@@ -615,6 +631,8 @@ bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bo
         hook(removed, isTrashed);
     if (windowWillClose_ || mainWaits_.isClosed())
         return false;
+    if (basketColumn)
+        basketColumn->evaluateSmartBasketsAgain();
 
     if (delegate_)
         runOnMainAndWait([this] { delegate_->deselectAll(); });
@@ -684,7 +702,13 @@ void QVSVFoundItemsController::sortDataUsingDescriptors(const QVSVSortDescriptor
         return;
 
     sortIsTerminated_ = false;
-    QVSVFoundItemList list = items();
+    QVSVFoundItemList list;
+    uint64_t generation = 0;
+    {
+        std::lock_guard guard(lock);
+        list = items_;
+        generation = listGeneration;
+    }
     // Each item answers each key once; the sort then compares the answers.
     const size_t count = list.size();
     std::vector<SortColumn> columns;
@@ -710,7 +734,8 @@ void QVSVFoundItemsController::sortDataUsingDescriptors(const QVSVSortDescriptor
     sorted.reserve(count);
     for (uint32_t index : order)
         sorted.push_back(list[index]);
-    setCurrentList(std::move(sorted));
+    // Another basket shown meanwhile keeps its own list: this order was of the list it replaced.
+    replaceCurrentListIfUnchanged(std::move(sorted), generation);
     sortIsTerminated_ = true;
 }
 

@@ -217,6 +217,8 @@ private:
     void doCreateList(std::shared_ptr<QVSVSearchController> engine, ArrayCStyle* first);
     void releaseRemainingNodes(QVSVSearchController* engine, ArrayCStyle* cell);
     void setCurrentList(QVSVFoundItemList list);
+    // A sort's result replaces the list only while it is still the list that was sorted.
+    bool replaceCurrentListIfUnchanged(QVSVFoundItemList list, uint64_t generation);
     QString columnSessionKey() const;
 
     QVSVFoundItemsDelegate* delegate_ = nullptr;
@@ -237,6 +239,7 @@ private:
     std::atomic<int> alreadyRemoved_{0};
     std::atomic<bool> sortIsTerminated_{true};
     std::atomic<bool> isChanged{false};
+    uint64_t listGeneration = 0;  // under lock; grows with every change of the current list
     QVSVSortDescriptors ownSortDescriptors;  // without a basket column
     bool songsTagAleadyTaken = false;
     bool allPathsAreGot = false;

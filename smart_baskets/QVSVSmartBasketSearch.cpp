@@ -413,6 +413,9 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
         while (end < keys.size() && keys[end].group == keys[start].group)
             run.push_back(items[keys[end++].index]);
         start = end;
+        // A group whose other copies have left the window is no longer a duplicate group.
+        if (run.front()->itemsInGroup() == 1)
+            continue;
 
         Group chosen;
         if (isFromBitRate) {

@@ -3,9 +3,12 @@
 
 #include "baskets/QVSVBasketJobs.h"
 #include "baskets/ui/QVSVAllItemsBasket.h"
+#include "baskets/ui/QVSVBasketSuperview.h"
 #include "baskets/ui/QVSVBasketViews.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/files/QVFilesUtilities.h"
+#include "core/ui/state/ApplicationWindows.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -15,10 +18,14 @@
 #include "platform/accessibletext.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
+#include "platform/volumes.h"
+#include "platform/system.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/ResultPreferences.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDragEnterEvent>
@@ -32,7 +39,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QProgressBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVariantAnimation>
+#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -95,19 +108,52 @@ void showBasketIcon(QLabel* image, const QString& name)
 }
 
 // A smart basket without a tool tip of its own shows its description.
+QString plainText(const QString& description)
+{
+    if (!Qt::mightBeRichText(description))
+        return description;
+    QTextDocument document;
+    document.setHtml(description);
+    return document.toPlainText().trimmed();
+}
+
 QString rowToolTip(const QVSVBasketController& basket)
 {
     if (basket.toolTip().isEmpty() && basket.kind() == QVSVBasketKind::Smart)
-        return basket.description();
+        return plainText(basket.description());
     return basket.toolTip();
 }
 
-QColor labelColor(int label)
+// A label basket: the image of its location label, and the location's icon; a library entry with an
+// image of its own (an Aperture project) gets that image in the icon's lower right quarter.
+void showLocationImages(const QVSVBasketController& basket, QWidget& row)
 {
-    static const QColor colors[8] = {QColor(0xE0, 0x4B, 0x4B), QColor(0xF0, 0x9A, 0x38), QColor(0xE8, 0xD2, 0x3C),
-                                     QColor(0x5C, 0xB8, 0x5C), QColor(0x4A, 0x90, 0xD9), QColor(0x9B, 0x59, 0xB6),
-                                     QColor(0x95, 0x95, 0x95), QColor(0x3C, 0xB5, 0xB0)};
-    return colors[label];
+    const int label = basket.theSorvaneLabel();
+    if (auto* labelImage = row.findChild<QLabel*>(QStringLiteral("labelImage"));
+        labelImage && QVSVBasketController::labelHasImage(label)) {
+        labelImage->setPixmap(Labelmages().value(label).pixmap(labelImage->size(), labelImage->devicePixelRatioF()));
+        labelImage->setProperty("imageName", kLabelImageNames.value(label));
+    }
+    auto* image = row.findChild<QLabel*>(QStringLiteral("image"));
+    if (!image)
+        return;
+    const label_baskets::LabelBasketInfo& info = basket.labelInfo();
+    const qreal ratio = image->devicePixelRatioF();
+    QPixmap icon(QSize(32, 32) * ratio);
+    icon.setDevicePixelRatio(ratio);
+    icon.fill(Qt::transparent);
+    {
+        QPainter painter(&icon);
+        QVFilesUtilities::sharedControl().iconForItemPath(info.path).paint(&painter, QRect(0, 0, 32, 32));
+        if (!info.containerImagePath.isEmpty()) {
+            const QImage container(pl::nativePathFromVolumesPath(info.containerImagePath));
+            if (!container.isNull())
+                painter.drawImage(QRect(16, 16, 16, 16), container);
+            image->setProperty("composite", !container.isNull());
+        }
+    }
+    image->setPixmap(icon.scaled(image->size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    image->setProperty("imageName", QStringLiteral("location"));
 }
 
 }  // namespace
@@ -115,6 +161,11 @@ QColor labelColor(int label)
 QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::HandleId windowId)
     : view(columnView), windowId_(windowId)
 {
+    // The column's divider stays between 100 and 500 points from the window's edge.
+    if (columnView) {
+        columnView->setMinimumWidth(kMinimumColumnWidth);
+        columnView->setMaximumWidth(kMaximumColumnWidth);
+    }
     list = new QListWidget(columnView);
     list->setObjectName(QStringLiteral("basketList"));
     list->setAccessibleName(pl::accessibleText(QStringLiteral("basket_list")));
@@ -123,6 +174,7 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     list->viewport()->setAcceptDrops(true);
     list->setDropIndicatorShown(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSelectionMode(QAbstractItemView::NoSelection);  // the basket views draw their highlight
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);
     if (layout)
@@ -150,14 +202,15 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
         if (!refusedWhileDisplaying())
             newManualBasket();
     });
-    QAction* small = menu_->addAction(pl::localizedString(kSmallBasketsKey));
-    small->setCheckable(true);
+    smallSizeItem = menu_->addAction(pl::localizedString(kSmallBasketsKey));
+    smallSizeItem->setObjectName(kSmallBasketsKey);
+    smallSizeItem->setCheckable(true);
     smallSize = result_prefs::boolValue(kBasketSizePreference, false);
-    small->setChecked(smallSize);
-    connect(small, &QAction::toggled, this, [this](bool on) {
-        setSmallSize(on);
-        result_prefs::setValue(kBasketSizePreference, on);
-    });
+    smallSizeItem->setChecked(smallSize);
+    // The size is a command even while the list is being rebuilt.
+    connect(smallSizeItem, &QAction::triggered, this, [this] { toggleSizeIconAction(); });
+    pl::NotificationCenter::defaultCenter().addObserver(this, kBasketViewDidChangeNotification, pl::bundleIdentifier(),
+                                                        [this](const pl::Notification&) { changeAllBasketsSize(); });
     menu_->addSeparator();
     const std::pair<QString, saved_baskets::Menu> submenus[] = {{kLoadMenuKey, saved_baskets::Menu::Load},
                                                                 {kHideMenuKey, saved_baskets::Menu::Hide},
@@ -194,8 +247,7 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
                                note.userInfo.value(kSavedBasketNameKey).toString());
         });
 
-    auto all = std::make_shared<QVSVBasketController>(QVSVBasketKind::All, kAllItemsBasketId,
-                                                      pl::localizedString(kAllItemsBasketKey));
+    auto all = std::make_shared<QVSVAllItemsBasketController>(pl::localizedString(kAllItemsBasketKey));
     appendBasket(all);
     list->setCurrentRow(0);
     connect(list, &QListWidget::currentRowChanged, this, &QVSVBasketCntrl::selectionChanged);
@@ -214,12 +266,6 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
             menu->popup(list->viewport()->mapToGlobal(at));
         }
     });
-    connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const int index = list->row(item);
-        if (index > 0 && basketAtIndex(index) && basketAtIndex(index)->holdsOwnItems()
-            && !basketAtIndex(index)->isFilling())
-            openFieldName(index);
-    });
     updateButtons();
 }
 
@@ -231,9 +277,9 @@ QVSVBasketCntrl::~QVSVBasketCntrl()
 void QVSVBasketCntrl::windowWillClose()
 {
     closing = true;
-    for (std::thread& job : jobs) {
-        if (job.joinable())
-            job.join();
+    for (Job& job : jobs) {
+        if (job.thread.joinable())
+            job.thread.join();
     }
     jobs.clear();
 }
@@ -249,6 +295,14 @@ void QVSVBasketCntrl::setFoundItemsController(QVSVFoundItemsController* foundIte
 void QVSVBasketCntrl::setSelectedItemsProvider(std::function<QVSVFoundItemList()> provider)
 {
     selectedItems = std::move(provider);
+    // The remove button follows the rows selected in the window's list.
+    if (view && !foundList) {
+        foundList = view->window()->findChild<QAbstractItemView*>(QStringLiteral("list"));
+        if (foundList && foundList->selectionModel())
+            connect(foundList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    &QVSVBasketCntrl::updateButtons);
+    }
+    updateButtons();
 }
 
 // ---- the baskets ----
@@ -267,22 +321,48 @@ int QVSVBasketCntrl::appendBasket(std::shared_ptr<QVSVBasketController> basket)
 
 void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
 {
-    QWidget* row = basket_views::loadBasketView(basket.kind());
+    QVSVBasketSuperview* row = basket_views::loadBasketView(basket.kind());
     auto* info = row->findChild<QVSVAllItemsBasket*>();
     if (info)
         allItemsInfo = info;
     auto* image = row->findChild<QLabel*>(kImageLabel);
     if (basket.kind() == QVSVBasketKind::All)
         showBasketIcon(image, kFullBasketImage);  // full until a count of 0
-    if (basket.kind() == QVSVBasketKind::Label && QVSVBasketController::labelHasImage(basket.theSorvaneLabel()))
-        image->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;")
-                                 .arg(labelColor(basket.theSorvaneLabel()).name()));
+    else if (basket.kind() != QVSVBasketKind::Label)
+        changeBasketIcon(basket, row);
+    if (basket.kind() == QVSVBasketKind::Label)
+        showLocationImages(basket, *row);
     auto* title = row->findChild<QLabel*>(kTitleLabel);
     title->setText(basket.title());
     title->setToolTip(basket.title());
     const int basketId = basket.basketId();
     connect(row->findChild<QLineEdit*>(kTitleEditor), &QLineEdit::editingFinished, this,
             [this, basketId] { titleAction(basketId); });
+    connect(row, &QVSVBasketSuperview::basketSelectionDidChange, this,
+            [this, basketId](bool optionHeld) { basketViewClicked(basketId, optionHeld); });
+    connect(row, &QVSVBasketSuperview::userInfoMessage, this, [this] { refusedWhileDisplaying(); });
+    connect(row, &QVSVBasketSuperview::openFieldNameRequested, this, [this, basketId] {
+        const int index = indexOfBasketId(basketId);
+        if (std::shared_ptr<QVSVBasketController> held = basketAtIndex(index);
+            index > 0 && held && held->holdsOwnItems() && !held->isFilling())
+            openFieldName(index);
+    });
+    if (QToolButton* triangle = row->triangle())
+        connect(triangle, &QToolButton::clicked, row, &QVSVBasketSuperview::triangleAction);
+    connect(row, &QVSVBasketSuperview::boxToggled, this, [this, row, basketId] {
+        const int index = indexOfBasketId(basketId);
+        if (QListWidgetItem* item = list->item(index)) {
+            row->adjustSize();
+            item->setSizeHint(QSize(1, row->sizeHint().height()));
+            list->doItemsLayout();
+        }
+        refreshBasket(basketId);  // the spinner turns only while the box is open
+    });
+    if (basket.kind() == QVSVBasketKind::Search)
+        if (QWidget* instructions = row->findChild<QWidget*>(QStringLiteral("infoStringTxt")))
+            instructions->setVisible(false);  // a search basket is filled by the search
+    row->setDiplayingIsWorking(displayJobs.load() > 0);
+    row->setIsKey(list->count() == currSelected());
     row->findChild<QLabel*>(kCountsLabel)->setVisible(!smallSize);
     auto* item = new QListWidgetItem;
     item->setData(Qt::UserRole, basket.basketId());
@@ -300,8 +380,66 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
             row->adjustSize();
             item->setSizeHint(QSize(1, row->sizeHint().height()));
             list->doItemsLayout();
+            refreshBasket(kAllItemsBasketId);  // the spinner turns only while the box is open
         });
     }
+}
+
+void QVSVBasketCntrl::toggleSizeIconAction()
+{
+    result_prefs::setValue(kBasketSizePreference, !result_prefs::boolValue(kBasketSizePreference, false));
+    pl::NotificationCenter::defaultCenter().post(kBasketViewDidChangeNotification, pl::bundleIdentifier());
+}
+
+int QVSVBasketCntrl::rowHeightForSize(int index, bool small) const
+{
+    QListWidgetItem* item = list->item(index);
+    QWidget* row = item ? list->itemWidget(item) : nullptr;
+    if (!row)
+        return 0;
+    QLabel* counts = row->findChild<QLabel*>(kCountsLabel);
+    const bool shown = counts->isVisibleTo(row);
+    counts->setVisible(!small);
+    const int height = row->sizeHint().height();
+    counts->setVisible(shown);
+    return height;
+}
+
+void QVSVBasketCntrl::changeAllBasketsSize()
+{
+    const bool small = result_prefs::boolValue(kBasketSizePreference, false);
+    if (small == smallSize && !sizeAnimation)
+        return;
+    if (sizeAnimation)
+        sizeAnimation->stop();
+    const QSignalBlocker blocker(smallSizeItem);
+    smallSizeItem->setChecked(small);
+    std::vector<std::pair<int, int>> heights;  // every basket from its height to the new size's
+    for (int i = 0; i < list->count(); ++i)
+        heights.emplace_back(list->item(i)->sizeHint().height(), rowHeightForSize(i, small));
+    if (!small)
+        setSmallSize(false);  // the totals show while the baskets grow
+    auto* animation = new QVariantAnimation(this);
+    sizeAnimation = animation;
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    // Shift held: slow motion.
+    animation->setDuration(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier) ? kSlowAnimationMs
+                                                                                              : kAnimationMs);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, heights](const QVariant& value) {
+        const double t = value.toDouble();
+        for (int i = 0; i < list->count() && i < int(heights.size()); ++i) {
+            const auto [from, to] = heights[size_t(i)];
+            list->item(i)->setSizeHint(QSize(list->item(i)->sizeHint().width(), int(from + (to - from) * t)));
+        }
+        list->doItemsLayout();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, small] {
+        setSmallSize(small);
+        sizeAnimation = nullptr;
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void QVSVBasketCntrl::setSmallSize(bool small)
@@ -332,8 +470,10 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
     list->item(index)->setData(Qt::AccessibleTextRole, basket->title());
     list->item(index)->setToolTip(rowToolTip(*basket));
     const bool filling = basket->isFilling();
+    auto* basketView = qobject_cast<QVSVBasketSuperview*>(row);
     if (auto* spinner = row->findChild<QProgressBar*>(kSpinner))  // manual baskets have none
-        spinner->setVisible(filling);
+        spinner->setVisible(filling && basketView && basketView->isOpen());
+    showTotalsInBox(*basket, *row);
     row->findChild<QLabel*>(kCountsLabel)->setText(filling ? QString() : countsText(basket->totals().values()));
     if (basket->kind() == QVSVBasketKind::All && !filling) {
         // The icon changes only when the basket turns empty or full again.
@@ -344,11 +484,61 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
                            allItemsWasEmpty ? kEmptyBasketImage : kFullBasketImage);
         }
     }
+    if (basket->kind() != QVSVBasketKind::All && basket->kind() != QVSVBasketKind::Label)
+        changeBasketIcon(*basket, row);
     if (basket->kind() == QVSVBasketKind::All && allItemsInfo) {
         allItemsInfo->setJobInProgress(filling);
         allItemsInfo->setValues(basket->totals().values(), itemsCheckedCount_.load());
     }
     emit basketDidUpdate(basketId);
+}
+
+void QVSVBasketCntrl::showTotalsInBox(const QVSVBasketController& basket, QWidget& row)
+{
+    if (basket.kind() == QVSVBasketKind::All)
+        return;  // its own box shows them
+    const QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
+    const QVSVBasketTotals::Values values = basket.totals().values();
+    auto show = [&row](const char* name, const QString& text) {
+        if (auto* field = row.findChild<QLabel*>(QString::fromLatin1(name)))
+            field->setText(text);
+    };
+    show("foundCountFld", numbers.numberToFormatString(double(values.count)));
+    show("foundSizeFld", numbers.sizeToFormatString(values.size, 0, false));
+    show("removeCountFld", numbers.numberToFormatString(double(values.removedCount)));
+    show("removeSizeFld", numbers.sizeToFormatString(values.removedSize, 0, false));
+    show("trashedCountFld", numbers.numberToFormatString(double(values.trashedCount)));
+    show("trashedSizeFld", numbers.sizeToFormatString(values.trashedSize, 0, false));
+    if (auto* description = row.findChild<QTextEdit*>(QStringLiteral("descriptionText"));
+        description && (!description->property("shown").isValid()
+                        || description->property("shown").toString() != basket.description())) {
+        description->setProperty("shown", basket.description());
+        description->setVisible(!basket.description().isEmpty());
+        if (QWidget* caption = row.findChild<QWidget*>(QStringLiteral("descriptionDescrFld")))
+            caption->setVisible(!basket.description().isEmpty());
+        if (Qt::mightBeRichText(basket.description()))
+            description->setHtml(basket.description());
+        else
+            description->setPlainText(basket.description());
+    }
+}
+
+void QVSVBasketCntrl::changeBasketIcon(const QVSVBasketController& basket, QWidget* row)
+{
+    // The image changes only when the basket turns full or empty (a smart basket greyed while it was
+    // filled at start-up keeps that image until then).
+    if (basket.isFilling())
+        return;
+    const bool empty = basket.items().empty();
+    const QVariant wasEmpty = row->property("wasEmpty");
+    if (wasEmpty.isValid() && wasEmpty.toBool() == empty)
+        return;
+    row->setProperty("wasEmpty", empty);
+    static const QString images[3][2] = {{QStringLiteral("Smart_Basket"), QStringLiteral("Empty_Smart_Basket")},
+                                         {QStringLiteral("Manual_Basket"), QStringLiteral("Empty_Manual_Basket")},
+                                         {QStringLiteral("Search_Basket"), QStringLiteral("Empty_Search_Basket")}};
+    const int kind = basket.kind() == QVSVBasketKind::Smart ? 0 : basket.kind() == QVSVBasketKind::Manual ? 1 : 2;
+    showBasketIcon(row->findChild<QLabel*>(kImageLabel), images[kind][empty ? 1 : 0]);
 }
 
 QString QVSVBasketCntrl::countsText(const QVSVBasketTotals::Values& values)
@@ -384,42 +574,177 @@ int QVSVBasketCntrl::indexOfBasketId(int basketId) const
 
 void QVSVBasketCntrl::selectBasketAtIndex(int index)
 {
-    if (index >= 0 && index < list->count())
-        list->setCurrentRow(index);
+    selectBasket(index);
+}
+
+void QVSVBasketCntrl::selectBasket(int index)
+{
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    if (!basket || index >= list->count())
+        return;
+    if (displayJobs.load() > 0) {
+        pendingSelectionId = basket->basketId();
+        return;
+    }
+    if (index == list->currentRow()) {
+        selectionChanged(index);  // already key: shown (and computed) again
+        return;
+    }
+    list->setCurrentRow(index);
+}
+
+bool QVSVBasketCntrl::refusedSelection(int row)
+{
+    if (displayJobs.load() == 0 || row == currSelected())
+        return false;
+    return refusedWhileDisplaying();
 }
 
 void QVSVBasketCntrl::selectionChanged(int row)
 {
     if (row < 0)
         return;
+    if (displayJobs.load() > 0) {
+        // Only the column's own calls change the row; one that came during a job waits for its end.
+        if (std::shared_ptr<QVSVBasketController> basket = basketAtIndex(row))
+            pendingSelectionId = basket->basketId();
+        const QSignalBlocker blocker(list);
+        list->setCurrentRow(currSelected());
+        return;
+    }
     currSelected_ = row;
+    showKeyView(row);
     updateButtons();
     // A smart basket is computed when it is first shown.
     if (std::shared_ptr<QVSVBasketController> basket = basketAtIndex(row);
         basket && controller && basket->kind() == QVSVBasketKind::Smart && !basket->isComputed() && !basket->isFilling()
         && listMade.load())
         startFill(basket);
-    if (controller)
-        controller->basketDidChange();
+    showSelectedBasket();
+}
+
+void QVSVBasketCntrl::showSelectedBasket()
+{
+    if (!controller)
+        return;
+    if (displayJobs.load() > 0) {
+        pendingShow = true;
+        return;
+    }
+    controller->basketDidChange();
+    // A location's basket is counted again each time the list shows it.
+    if (std::shared_ptr<QVSVBasketController> shown = basketAtIndex(currSelected());
+        shown && shown->kind() == QVSVBasketKind::Label) {
+        shown->countAndSize(controller->items());
+        refreshBasket(shown->basketId());
+    }
 }
 
 void QVSVBasketCntrl::jobForDisplayingDidStart()
 {
-    displayJobRuns = true;
+    // Jobs may nest (a basket shown from inside a removal); the last end gives the column back.
+    if (displayJobs.fetch_add(1) == 0) {
+        alreadyHappened = false;
+        setViewsDisplaying(true);
+    }
+}
+
+void QVSVBasketCntrl::showKeyView(int row)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (QVSVBasketSuperview* basketView = viewAt(i); basketView && basketView->isKey() != (i == row)) {
+            basketView->setIsKey(i == row);
+            basketView->update();
+        }
+}
+
+QVSVBasketSuperview* QVSVBasketCntrl::viewAt(int index) const
+{
+    if (index < 0 || index >= list->count())
+        return nullptr;
+    return qobject_cast<QVSVBasketSuperview*>(list->itemWidget(list->item(index)));
+}
+
+void QVSVBasketCntrl::setViewsDisplaying(bool working)
+{
+    auto apply = [this, working] {
+        const bool now = displayJobs.load() > 0;
+        if (now != working)
+            return;  // a later call already said otherwise
+        for (int i = 0; i < list->count(); ++i)
+            if (QVSVBasketSuperview* basketView = viewAt(i))
+                basketView->setDiplayingIsWorking(working);
+    };
+    if (QThread::currentThread() == thread())
+        apply();
+    else
+        QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
+}
+
+void QVSVBasketCntrl::basketViewClicked(int basketId, bool optionHeld)
+{
+    const int index = indexOfBasketId(basketId);
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    if (!basket)
+        return;
+    if (refusedSelection(index)) {
+        if (QVSVBasketSuperview* basketView = viewAt(index)) {
+            basketView->setIsKey(false);
+            basketView->update();
+        }
+        return;
+    }
+    if (optionHeld && basket->kind() == QVSVBasketKind::Smart && !basket->isFilling())
+        emptySmartBasket(*basket);  // evaluated again when shown
+    selectBasket(index);
+}
+
+void QVSVBasketCntrl::emptySmartBasket(QVSVBasketController& basket)
+{
+    const QVSVFoundItemList held = basket.forgetItems();
+    if (controller) {
+        std::lock_guard itemsGuard(controller->notificationLock());
+        for (const QVSVFoundItemPtr& item : held)
+            item->removeBasket(&basket);
+    }
+    refreshBasket(basket.basketId());
 }
 
 void QVSVBasketCntrl::jobForDisplayingDidEnd()
 {
-    displayJobRuns = false;
+    int running = displayJobs.load();
+    while (running > 0 && !displayJobs.compare_exchange_weak(running, running - 1)) {
+    }
+    if (running == 1) {
+        alreadyHappened = false;
+        setViewsDisplaying(false);
+        QMetaObject::invokeMethod(this, &QVSVBasketCntrl::displayJobsEnded, Qt::QueuedConnection);
+    }
+}
+
+void QVSVBasketCntrl::displayJobsEnded()
+{
+    if (closing.load() || displayJobs.load() > 0)
+        return;
+    const int selectId = std::exchange(pendingSelectionId, 0);
+    const bool show = std::exchange(pendingShow, false);
+    const int index = selectId ? indexOfBasketId(selectId) : -1;
+    if (index >= 0 && index != currSelected())
+        selectBasket(index);
+    else if (show || index >= 0)
+        showSelectedBasket();
 }
 
 bool QVSVBasketCntrl::refusedWhileDisplaying()
 {
-    if (!displayJobRuns.load())
+    if (displayJobs.load() == 0)
         return false;
     QApplication::beep();
-    if (!alreadyHappened) {
-        alreadyHappened = true;
+    if (!alreadyHappened.exchange(true)) {
+        // No view tells it again during this job.
+        for (int i = 0; i < list->count(); ++i)
+            if (QVSVBasketSuperview* basketView = viewAt(i))
+                basketView->setAlreadyHappened(true);
         emit userInfoMessage();
     }
     return true;
@@ -427,8 +752,10 @@ bool QVSVBasketCntrl::refusedWhileDisplaying()
 
 void QVSVBasketCntrl::updateButtons()
 {
+    // Only items of the selected manual basket that are selected in the list can be taken out.
+    const bool rowsSelected = foundList && foundList->selectionModel() && foundList->selectionModel()->hasSelection();
     if (removeBtn)
-        removeBtn->setEnabled(isBasketManualAtIndex(currSelected()));
+        removeBtn->setEnabled(isBasketManualAtIndex(currSelected()) && rowsSelected);
 }
 
 // ---- filling ----
@@ -446,9 +773,7 @@ void QVSVBasketCntrl::listCreated()
             const QString toolTipBase = pl::localizedString(kLabelBasketToolTipKey);
             for (const label_baskets::Entry& entry : entries) {
                 label_baskets::LabelBasketInfo info = label_baskets::readLabelBasketRecord(entry.record);
-                auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Label, kLabelBasketIdBase + entry.label,
-                                                                     info.name);
-                basket->setSorvaneLabel(int16_t(entry.label));
+                auto basket = std::make_shared<QVSVLabelBasketController>(int16_t(entry.label), info.name);
                 basket->setToolTip(label_baskets::labelBasketToolTip(toolTipBase, info));
                 basket->setLabelInfo(std::move(info));
                 appendBasket(basket);
@@ -466,8 +791,14 @@ void QVSVBasketCntrl::listCreated()
         toFill = baskets;
     }
     for (const auto& basket : toFill) {
-        if (basket->kind() != QVSVBasketKind::Manual && basket->kind() != QVSVBasketKind::Search)
-            startFill(basket);
+        if (basket->kind() == QVSVBasketKind::Manual || basket->kind() == QVSVBasketKind::Search)
+            continue;
+        if (auto* smart = qobject_cast<QVSVSmartBasket*>(viewAt(indexOfBasketId(basket->basketId())))) {
+            // Filled at start-up: greyed and not selectable until it holds its items.
+            smart->setLoadDefaultIsWorking(true);
+            showBasketIcon(smart->imageBtn(), QStringLiteral("Empty_Smart_Basket_Disabled"));
+        }
+        startFill(basket);
     }
 }
 
@@ -475,12 +806,22 @@ void QVSVBasketCntrl::startJob(std::function<void()> work)
 {
     if (closing.load())
         return;
-    ++runningJobs;
-    jobs.emplace_back([this, work = std::move(work)] {
-        if (!closing.load())
-            work();
-        --runningJobs;
+    // The threads of jobs that have ended are joined here, so that a long session does not keep them.
+    std::erase_if(jobs, [](Job& job) {
+        if (!job.ended->load())
+            return false;
+        job.thread.join();
+        return true;
     });
+    ++runningJobs;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    jobs.push_back({std::thread([this, ended, work = std::move(work)] {
+                        if (!closing.load())
+                            work();
+                        --runningJobs;
+                        *ended = true;
+                    }),
+                    ended});
 }
 
 void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& basket)
@@ -500,19 +841,8 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
             break;
         case QVSVBasketKind::Smart:
         {
-            // The left-out baskets are those of this window now; they stay alive while the job runs.
-            std::vector<std::shared_ptr<QVSVBasketController>> leftOut;
-            const QVariantMap criteria =
-                saved_baskets::resolveBasketArray(basket->criteria(), [this, &leftOut](int id) -> QVSVItemBasket* {
-                    std::shared_ptr<QVSVBasketController> found = basketWithId(id);
-                    if (!found || !found->holdsOwnItems())
-                        return nullptr;
-                    leftOut.push_back(found);
-                    return found.get();
-                });
-            items = basket_jobs::collectSmartItems(*foundItems, *basket, criteria,
-                                                   [this] { return allNotEmptyUsersBaskets(); });
-            if (basket->generation() != generation) {
+            items = evaluateSmartBasket(basket, *foundItems);
+            if (!basket->setItemsOfGeneration(items, generation)) {
                 // Its criteria changed meanwhile: this result is of the old ones; it is computed again.
                 {
                     std::lock_guard itemsGuard(foundItems->notificationLock());
@@ -530,7 +860,6 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
                     Qt::QueuedConnection);
                 return;
             }
-            basket->setItems(items);
             break;
         }
         default:
@@ -544,12 +873,86 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
         QMetaObject::invokeMethod(
             this,
             [this, basketId] {
+                if (auto* smart = qobject_cast<QVSVSmartBasket*>(viewAt(indexOfBasketId(basketId))))
+                    smart->setLoadDefaultIsWorking(false);
                 refreshBasket(basketId);
-                if (indexOfBasketId(basketId) == currSelected() && controller && basketId != kAllItemsBasketId)
-                    controller->basketDidChange();
+                if (fillAgainIfDropped(basketId))
+                    return;
+                if (indexOfBasketId(basketId) == currSelected() && basketId != kAllItemsBasketId)
+                    showSelectedBasket();
             },
             Qt::QueuedConnection);
     });
+}
+
+bool QVSVBasketCntrl::fillAgainIfDropped(int basketId)
+{
+    // A removal dropped the items while this fill ran: the basket is evaluated over what is left.
+    std::shared_ptr<QVSVBasketController> basket = basketWithId(basketId);
+    if (closing.load() || !basket || basket->kind() != QVSVBasketKind::Smart || basket->isComputed()
+        || basket->isFilling())
+        return false;
+    startFill(basket);
+    return true;
+}
+
+QVSVFoundItemList QVSVBasketCntrl::evaluateSmartBasket(const std::shared_ptr<QVSVBasketController>& basket,
+                                                       QVSVFoundItemsController& foundItems)
+{
+    // The left-out baskets are those of this window now; they stay alive while the evaluation runs.
+    std::vector<std::shared_ptr<QVSVBasketController>> leftOut;
+    const QVariantMap criteria =
+        saved_baskets::resolveBasketArray(basket->criteria(), [this, &leftOut](int id) -> QVSVItemBasket* {
+            std::shared_ptr<QVSVBasketController> found = basketWithId(id);
+            if (!found || !found->holdsOwnItems())
+                return nullptr;
+            leftOut.push_back(found);
+            return found.get();
+        });
+    return basket_jobs::collectSmartItems(foundItems, *basket, criteria, [this] { return allNotEmptyUsersBaskets(); });
+}
+
+void QVSVBasketCntrl::evaluateSmartBasketsAgain()
+{
+    if (!controller || closing.load())
+        return;
+    std::vector<std::shared_ptr<QVSVBasketController>> smart;
+    {
+        std::lock_guard guard(columnLock);
+        for (const auto& basket : baskets)
+            if (basket->kind() == QVSVBasketKind::Smart && (basket->isComputed() || basket->isFilling()))
+                smart.push_back(basket);
+    }
+    // In column order, so that a basket that leaves out another one sees its new content.
+    for (const auto& basket : smart) {
+        if (closing.load())
+            return;
+        const bool fillRuns = basket->startFilling();
+        const QVSVFoundItemList held = basket->forgetItems();  // a running fill's result is dropped
+        {
+            std::lock_guard itemsGuard(controller->notificationLock());
+            for (const QVSVFoundItemPtr& item : held)
+                item->removeBasket(basket.get());
+        }
+        if (fillRuns) {
+            // That fill's result is of the items before: whichever ends last starts it again.
+            const int basketId = basket->basketId();
+            QMetaObject::invokeMethod(this, [this, basketId] { fillAgainIfDropped(basketId); }, Qt::QueuedConnection);
+            continue;
+        }
+        const int generation = basket->generation();
+        QVSVFoundItemList items = evaluateSmartBasket(basket, *controller);
+        if (basket->setItemsOfGeneration(items, generation)) {
+            basket->countAndSize(items);
+        } else {
+            std::lock_guard itemsGuard(controller->notificationLock());
+            for (const QVSVFoundItemPtr& item : items)
+                item->removeBasket(basket.get());
+        }
+        basket->setFilling(false);
+        const int basketId = basket->basketId();
+        QMetaObject::invokeMethod(this, [this, basketId] { refreshBasket(basketId); }, Qt::QueuedConnection);
+    }
 }
 
 std::vector<QVSVItemBasket*> QVSVBasketCntrl::allNotEmptyUsersBaskets() const
@@ -569,10 +972,9 @@ int QVSVBasketCntrl::newManualBasket(const QString& title)
 {
     ++manualCreatedCount;
     const QString proposal = title.isEmpty() ? FillPlaceholders(pl::localizedString(kNewManualBasketKey),
-                                                                {QString::number(basketsCount())})
+                                                                {QString::number(manualCreatedCount)})
                                              : title;
-    auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Manual,
-                                                         kManualBasketIdBase + manualCreatedCount, proposal);
+    auto basket = std::make_shared<QVSVManualBasketController>(manualCreatedCount, proposal);
     const int index = appendBasket(basket);
     refreshBasket(basket->basketId());
     if (title.isEmpty())
@@ -618,6 +1020,13 @@ void QVSVBasketCntrl::titleAction(int basketId)
     refreshBasket(basketId);
 }
 
+bool QVSVBasketCntrl::acceptsDropAtIndex(int index) const
+{
+    // A search basket holds what the search found, and the selected basket is what the list shows.
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    return basket && basket->kind() == QVSVBasketKind::Manual && index != currSelected();
+}
+
 QMimeData* QVSVBasketCntrl::mimeDataForItems(pl::HandleId windowId, const QVSVFoundItemList& items)
 {
     return QVSVFoundItemsPasteboard::mimeDataForItems(windowId, items);
@@ -626,7 +1035,7 @@ QMimeData* QVSVBasketCntrl::mimeDataForItems(pl::HandleId windowId, const QVSVFo
 bool QVSVBasketCntrl::dropItems(const QMimeData* data, int index)
 {
     QList<quint64> ids;
-    if (!data || !controller || !isBasketManualAtIndex(index) || !QVSVFoundItemsPasteboard::decode(data, windowId_, &ids))
+    if (!data || !controller || !acceptsDropAtIndex(index) || !QVSVFoundItemsPasteboard::decode(data, windowId_, &ids))
         return false;
     QVSVFoundItemList items;
     for (const quint64 id : ids) {
@@ -649,7 +1058,7 @@ bool QVSVBasketCntrl::dropItems(const QMimeData* data, int index)
     basket->countAndSize(basket->items());
     refreshBasket(basket->basketId());
     if (index == currSelected())
-        controller->basketDidChange();
+        showSelectedBasket();
     return true;
 }
 
@@ -668,8 +1077,7 @@ int QVSVBasketCntrl::removeItemsFromSelectedBasket(const QVSVFoundItemList& item
     }
     basket->countAndSize(basket->items());
     refreshBasket(basket->basketId());
-    if (controller)
-        controller->basketDidChange();
+    showSelectedBasket();
     return removed;
 }
 
@@ -689,6 +1097,8 @@ bool QVSVBasketCntrl::deleteBasketAtIndex(int index)
             QApplication::beep();
         return false;
     }
+    if (index == currSelected() && refusedWhileDisplaying())
+        return false;  // the list shows it: it stays until the list is free
     if (controller) {
         std::lock_guard itemsGuard(controller->notificationLock());
         for (const QVSVFoundItemPtr& item : basket->items())
@@ -703,10 +1113,12 @@ bool QVSVBasketCntrl::deleteBasketAtIndex(int index)
     delete list->takeItem(index);
     if (wasSelected || list->currentRow() < 0) {
         list->setCurrentRow(0);
-        selectionChanged(0);
+        currSelected_ = 0;
+        showSelectedBasket();
     } else {
         currSelected_ = list->currentRow();
     }
+    showKeyView(currSelected());
     updateButtons();
     return true;
 }
@@ -764,10 +1176,19 @@ void QVSVBasketCntrl::storeSavedBaskets(const QVariantMap& map)
 std::shared_ptr<QVSVBasketController> QVSVBasketCntrl::makeSmartBasket(const QVariantMap& entry) const
 {
     const QVariantMap criteria = entry.value(basket_keys::criteria).toMap();
-    auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Smart,
-                                                         entry.value(basket_keys::basketId).toInt(),
-                                                         criteria.value(basket_keys::basketName).toString());
+    auto basket = std::make_shared<QVSVSmartBasketController>(entry.value(basket_keys::basketId).toInt(),
+                                                              criteria.value(basket_keys::basketName).toString());
     basket->setCriteria(criteria);
+    const saved_baskets::LabelNames names{
+        [this](int label) {
+            std::lock_guard guard(columnLock);
+            for (const auto& held : baskets)
+                if (held->kind() == QVSVBasketKind::Label && held->theSorvaneLabel() == label)
+                    return held->title();
+            return QString();
+        },
+        [](int label) { return QStringLiteral(":/images/%1.svg").arg(kLabelImageNames.value(label)); }};
+    basket->setDescription(saved_baskets::descriptionForWindow(entry, names));
     basket->setToolTip(entry.value(basket_keys::toolTip).toString());
     basket->setColumns(entry.value(basket_keys::columns).toList());
     return basket;
@@ -781,7 +1202,7 @@ int QVSVBasketCntrl::addSavedSmartBasket(const QVariantMap& entry, bool makeIsKe
     if (index < 0)
         index = appendBasket(makeSmartBasket(entry));
     if (makeIsKey)
-        list->setCurrentRow(index);
+        selectBasket(index);
     return index;
 }
 
@@ -900,6 +1321,11 @@ bool QVSVBasketCntrl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        static const int moves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+        if (std::find(std::begin(moves), std::end(moves), key) != std::end(moves) && displayJobs.load() > 0) {
+            refusedSelection(-1);
+            return true;
+        }
         if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && isBasketManualAtIndex(currSelected())) {
             deleteManualBasketAtIndex(currSelected());
             return true;
@@ -909,19 +1335,56 @@ bool QVSVBasketCntrl::eventFilter(QObject* watched, QEvent* event)
     if (watched != list->viewport())
         return false;
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        // A click that reached the list goes to the basket's view under it, which decides.
+        auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() != Qt::LeftButton)
+            return false;
+        const QPoint at = click->position().toPoint();
+        QVSVBasketSuperview* basketView = viewAt(list->row(list->itemAt(at)));
+        if (!basketView)
+            return true;
+        const QPoint inView = basketView->mapFrom(list->viewport(), at);
+        if (event->type() == QEvent::MouseButtonPress)
+            basketView->pressAt(inView);
+        else
+            basketView->releaseAt(inView, click->modifiers(), event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
+        return true;
+    }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
         const int row = list->row(list->itemAt(drag->position().toPoint()));
-        if (drag->mimeData()->hasFormat(kFoundItemsMimeType) && isBasketManualAtIndex(row))
+        auto* manual = qobject_cast<QVSVManualBasket*>(viewAt(row));
+        for (int i = 0; i < list->count(); ++i)
+            if (auto* other = qobject_cast<QVSVManualBasket*>(viewAt(i)); other && other != manual && other->locHighlight())
+                other->setLocHighlight(false);
+        if (drag->mimeData()->hasFormat(kFoundItemsMimeType) && acceptsDropAtIndex(row)) {
+            if (manual && !manual->locHighlight())
+                manual->setLocHighlight(true);
+            else if (manual)
+                manual->dragMoved();
             drag->acceptProposedAction();
-        else
+        } else {
+            if (manual)
+                manual->setLocHighlight(false);
             drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::DragLeave: {
+        for (int i = 0; i < list->count(); ++i)
+            if (auto* manual = qobject_cast<QVSVManualBasket*>(viewAt(i)); manual && manual->locHighlight())
+                manual->setLocHighlight(false);
         return true;
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const int row = list->row(list->itemAt(drop->position().toPoint()));
+        if (auto* manual = qobject_cast<QVSVManualBasket*>(viewAt(row)))
+            manual->setLocHighlight(false);
         if (dropItems(drop->mimeData(), row))
             drop->acceptProposedAction();
         else
@@ -966,6 +1429,18 @@ bool QVSVBasketCntrl::isUserBasketAtIndex(int index) const
     auto basket = basketAtIndex(index);
     return basket && basket->kind() == QVSVBasketKind::Smart && basket->basketId() >= saved_baskets::kFirstUserBasketId
         && !basket->columns().isEmpty();
+}
+
+QVariantList QVSVBasketCntrl::currentSortDescriptorsAtIndex(int index) const
+{
+    auto basket = basketAtIndex(index);
+    return basket ? basket->currentSortDescriptors() : QVariantList();
+}
+
+void QVSVBasketCntrl::setCurrentSortDescriptors(const QVariantList& descriptors, int index)
+{
+    if (auto basket = basketAtIndex(index))
+        basket->setCurrSortDescriptors(descriptors);
 }
 
 QVariantList QVSVBasketCntrl::smartBasketColumnsAtIndex(int index) const
@@ -1079,8 +1554,7 @@ void QVSVBasketCntrl::newSearchBasketWithDict(const QString& name, const QVSVFou
     QString title = name;
     for (int n = 1; taken.contains(title); ++n)
         title = QStringLiteral("%1 #%2").arg(name).arg(n);
-    auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Search,
-                                                         kManualBasketIdBase + manualCreatedCount, title);
+    auto basket = std::make_shared<QVSVManualBasketController>(manualCreatedCount, title, true);
     if (controller) {
         std::lock_guard itemsGuard(controller->notificationLock());
         basket->addItems(items);
@@ -1090,7 +1564,7 @@ void QVSVBasketCntrl::newSearchBasketWithDict(const QString& name, const QVSVFou
     basket->countAndSize(basket->items());
     const int index = appendBasket(basket);
     refreshBasket(basket->basketId());
-    list->setCurrentRow(index);
+    selectBasket(index);
 }
 
 // ---- the smart-basket editor and the basket menus ----
@@ -1139,12 +1613,7 @@ void QVSVBasketCntrl::modifyAction(int basketId)
 
 void QVSVBasketCntrl::makeKeyAndShow(int index)
 {
-    if (index < 0 || index >= list->count())
-        return;
-    if (index == list->currentRow())
-        selectionChanged(index);  // already key: shown (and computed) again
-    else
-        list->setCurrentRow(index);
+    selectBasket(index);
 }
 
 void QVSVBasketCntrl::createSmartBasket(const QVariantMap& criteria, const QString& description,
@@ -1152,8 +1621,7 @@ void QVSVBasketCntrl::createSmartBasket(const QVariantMap& criteria, const QStri
 {
     if (indexOfBasketId(basketId) >= 0)
         return;  // ids are unique in a column
-    auto basket = std::make_shared<QVSVBasketController>(QVSVBasketKind::Smart, basketId,
-                                                         criteria.value(basket_keys::basketName).toString());
+    auto basket = std::make_shared<QVSVSmartBasketController>(basketId, criteria.value(basket_keys::basketName).toString());
     QVariantMap rules = criteria;
     basket->setToolTip(rules.take(basket_keys::toolTip).toString());
     basket->setCriteria(rules);

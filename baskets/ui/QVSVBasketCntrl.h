@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QVariantList>
 
 #include <atomic>
@@ -17,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+class QAbstractItemView;
+class QAction;
+
 class QBoxLayout;
 class QListWidget;
 class QMenu;
@@ -24,6 +28,7 @@ class QToolButton;
 class QMimeData;
 class QWidget;
 class QVSVFoundItemsController;
+class QVSVBasketSuperview;
 
 // The basket column of one result window: the all-items basket, one label basket per searched location,
 // the smart baskets and the manual baskets. The list of baskets is guarded by the column's own lock,
@@ -38,6 +43,8 @@ public:
     // creation number (from 1). Saved smart baskets keep their "Basket id".
     static constexpr int kLabelBasketIdBase = 2000000;
     static constexpr int kManualBasketIdBase = 1000000;
+    static constexpr int kMinimumColumnWidth = 100;
+    static constexpr int kMaximumColumnWidth = 500;
     inline static const QString kAskDeleteBasketPreference = QStringLiteral("Ask Delete Basket");
     // Posted on the in-process centre when a saved basket got a new name: {"Basket id", "basketName"}.
     inline static const QString kSavedBasketRenamedNotification = QStringLiteral("savedBasketRenamed");
@@ -80,6 +87,15 @@ public:
     QMenu* basketsMenu() const { return menu_; }
     // Small baskets show their title only ("Basket Size" YES); every basket added later follows.
     void setSmallSize(bool small);
+    // The column's size command: "Basket Size" turns over and every result window follows.
+    void toggleSizeIconAction();
+    // Every basket grows or shrinks to the size "Basket Size" names, animated.
+    void changeAllBasketsSize();
+    inline static const QString kBasketViewDidChangeNotification = QStringLiteral("basketViewDidChange");
+    static constexpr int kAnimationMs = 250;
+    static constexpr int kSlowAnimationMs = 10000;
+    // The running size animation, or none.
+    QVariantAnimation* runningSizeAnimation() const { return sizeAnimation; }
     bool isSmallSize() const { return smallSize; }
     // The application's basket menu: its Load, Hide, Modify and Delete items (tags 1 to 4) get this
     // window's menus as their submenus.
@@ -111,6 +127,8 @@ public:
     // Adds the dragged items to the manual basket at index; refused (false) unless the payload comes from
     // this process and this window and names items still in its store.
     bool dropItems(const QMimeData* data, int index);
+    // Only a manual basket that is not selected takes drops.
+    bool acceptsDropAtIndex(int index) const;
     // The remove button and the Delete key: takes the items out of the selected manual basket.
     int removeItemsFromSelectedBasket(const QVSVFoundItemList& items);
     void renameBasketAtIndex(int index, const QString& title);
@@ -133,6 +151,8 @@ public:
     QVSVFoundItemList smartItemsAtIndex(int index) const override;
     void setSmartBasketItems(const QVSVFoundItemList& items, int index) override;
     QString basketTitleAtIndex(int index) const override;
+    QVariantList currentSortDescriptorsAtIndex(int index) const override;
+    void setCurrentSortDescriptors(const QVariantList& descriptors, int index) override;
     QVariantList smartBasketColumnsAtIndex(int index) const override;
     void setSmartBasketColumns(const QVariantList& columns, int index) override;
     void changeAllBasketIcon(int itemsCount) override;
@@ -143,7 +163,8 @@ public:
     bool basketsCurrJobs() const override { return !isWorking(); }
     void jobForDisplayingDidStart() override;
     void jobForDisplayingDidEnd() override;
-    bool jobDidTerminate() const override { return !displayJobRuns.load(); }
+    bool jobDidTerminate() const override { return displayJobs.load() == 0; }
+    void evaluateSmartBasketsAgain() override;
     void setItemsCheckedCount(int32_t count) override;
     int32_t itemsCheckedCount() const { return itemsCheckedCount_.load(); }
     // The search's criteria as the all-items basket shows them (index 0; a smart basket's description
@@ -169,12 +190,34 @@ private:
     int appendBasket(std::shared_ptr<QVSVBasketController> basket);
     void addRow(const QVSVBasketController& basket);
     void refreshBasket(int basketId);
+    void changeBasketIcon(const QVSVBasketController& basket, QWidget* row);
+    // The totals (and a smart basket's description) in the basket's box.
+    void showTotalsInBox(const QVSVBasketController& basket, QWidget& row);
     void startFill(const std::shared_ptr<QVSVBasketController>& basket);
     // The basket's view becomes key and the list shows it (a smart basket is computed then).
     void makeKeyAndShow(int index);
     void startJob(std::function<void()> work);
     std::vector<QVSVItemBasket*> allNotEmptyUsersBaskets() const;
     void selectionChanged(int row);
+    // Every selection the column makes goes here: while the list is being rebuilt it waits for the end
+    // of that job, so that the list only ever shows the basket that is selected.
+    void selectBasket(int index);
+    // The list shows the selected basket again; after the running display job when one runs.
+    void showSelectedBasket();
+    void displayJobsEnded();
+    bool fillAgainIfDropped(int basketId);
+    // A user's selection while the list is being rebuilt: refused with a beep.
+    bool refusedSelection(int row);
+    QVSVBasketSuperview* viewAt(int index) const;
+    // Exactly the view at row is key.
+    void showKeyView(int row);
+    void setViewsDisplaying(bool working);
+    // A basket's view was clicked (Alt held: a smart basket is emptied and evaluated again).
+    void basketViewClicked(int basketId, bool optionHeld);
+    void emptySmartBasket(QVSVBasketController& basket);
+    // The smart basket's items by its criteria over the window's items, on the calling worker thread.
+    QVSVFoundItemList evaluateSmartBasket(const std::shared_ptr<QVSVBasketController>& basket,
+                                          QVSVFoundItemsController& foundItems);
     void storeSavedBaskets(const QVariantMap& baskets);
     std::shared_ptr<QVSVBasketController> makeSmartBasket(const QVariantMap& entry) const;
     void savedBasketRenamed(int basketId, const QString& title);
@@ -201,8 +244,12 @@ private:
     QMenu* menu_ = nullptr;
     QToolButton* menuBtn = nullptr;
     QToolButton* removeBtn = nullptr;
+    QPointer<QAbstractItemView> foundList;  // the window's list, whose selected rows the remove button takes
     int manualCreatedCount = 0;
     bool smallSize = false;
+    QAction* smallSizeItem = nullptr;
+    QPointer<QVariantAnimation> sizeAnimation;
+    int rowHeightForSize(int index, bool small) const;
 
     mutable std::mutex columnLock;  // guards baskets
     std::vector<std::shared_ptr<QVSVBasketController>> baskets;
@@ -210,7 +257,13 @@ private:
     std::atomic<int> runningJobs{0};
     std::atomic<bool> closing{false};
     std::atomic<bool> listMade{false};
-    std::atomic<bool> displayJobRuns{false};
-    bool alreadyHappened = false;
-    std::vector<std::thread> jobs;  // started and joined on the main thread
+    std::atomic<int> displayJobs{0};        // display jobs of the list that run now
+    std::atomic<bool> alreadyHappened{false};  // the refusal was told during the running job
+    int pendingSelectionId = 0;             // a basket to select when the display job ends (main thread)
+    bool pendingShow = false;               // the selected basket to show again then
+    struct Job {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<Job> jobs;  // started and joined on the main thread
 };

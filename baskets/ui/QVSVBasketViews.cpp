@@ -1,6 +1,7 @@
 #include "baskets/ui/QVSVBasketViews.h"
 
 #include "baskets/ui/QVSVAllItemsBasket.h"
+#include "baskets/ui/QVSVBasketSuperview.h"
 #include "platform/strings.h"
 
 #include "ui_AllItemsBasket.h"
@@ -33,10 +34,10 @@ void localize(QWidget* root)
     }
 }
 
-template <class Form>
-QWidget* load(Form& form)
+template <class View, class Form>
+QVSVBasketSuperview* load(Form& form)
 {
-    auto* view = new QWidget;
+    auto* view = new View;
     form.setupUi(view);
     localize(view);
     return view;
@@ -46,29 +47,29 @@ QWidget* load(Form& form)
 
 namespace basket_views {
 
-QWidget* loadBasketView(QVSVBasketKind kind)
+QVSVBasketSuperview* loadBasketView(QVSVBasketKind kind)
 {
     switch (kind) {
     case QVSVBasketKind::All: {
         Ui::AllItemsBasket form;
-        QWidget* view = load(form);
+        QVSVBasketSuperview* view = load<QVSVAllItemsBasketView>(form);
         form.infoView->awakeFromNib(form);
         return view;
     }
     case QVSVBasketKind::Label: {
         Ui::LabelBasket form;
-        return load(form);
+        return load<QVSVLabelBasket>(form);
     }
     case QVSVBasketKind::Smart: {
         Ui::SmartBasket form;
-        return load(form);
+        return load<QVSVSmartBasket>(form);
     }
     case QVSVBasketKind::Manual:
     case QVSVBasketKind::Search:
         break;
     }
     Ui::ManualBasket form;
-    return load(form);
+    return load<QVSVManualBasket>(form);
 }
 
 }  // namespace basket_views

@@ -1,7 +1,7 @@
 #pragma once
 #include "baskets/QVSVBasketController.h"
 
-class QWidget;
+#include "baskets/ui/QVSVBasketSuperview.h"
 
 namespace basket_views {
 
@@ -9,6 +9,6 @@ namespace basket_views {
 // a title row (icon "image", title "titleFld", its editor "titleEditor", totals "counts" and, unless the
 // basket is manual, the spinner "spinning"); the all-items view also holds its info box "infoView".
 // The caller owns the view.
-QWidget* loadBasketView(QVSVBasketKind kind);
+QVSVBasketSuperview* loadBasketView(QVSVBasketKind kind);
 
 }  // namespace basket_views

@@ -3,6 +3,9 @@
 #include "platform/strings.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 using namespace saved_baskets;
@@ -13,7 +16,8 @@ QVariantMap entry(int basketId, const QString& name, bool loadAlways = false, bo
 {
     QVariantMap criteria{{basket_keys::basketName, name}, {basket_keys::loadAlways, loadAlways}};
     QVariantMap e{{basket_keys::basketId, basketId}, {basket_keys::criteria, criteria},
-                  {basket_keys::toolTip, QString(name + QStringLiteral(" tip"))}};
+                  {basket_keys::toolTip, QString(name + QStringLiteral(" tip"))},
+                  {kDescriptionDataKey, QString("<p>" + name + " <b>described</b></p>").toUtf8()}};
     if (isDefault)
         e.insert(basket_keys::isDefaultBasket, true);
     return e;
@@ -73,7 +77,7 @@ TEST(SavedBaskets, MenusListWhatEachCommandCanTake)
     EXPECT_EQ(titles(menuEntries(baskets, Menu::Delete, shown)), (QStringList{"Zeta", "Mid", "Alpha"}));
     const QList<MenuEntry> load = menuEntries(baskets, Menu::Load, shown);
     EXPECT_EQ(load[0].tag, 5);
-    EXPECT_EQ(load[0].toolTip, QStringLiteral("Mid tip"));
+    EXPECT_EQ(load[0].toolTip, QStringLiteral("Mid described")) << "the plain text of the description";
 
     // Everything shown: Load holds only the disabled placeholder.
     const QList<MenuEntry> none = menuEntries(baskets, Menu::Load, [](int) { return true; });
@@ -132,4 +136,56 @@ TEST(SavedBaskets, BasketArrayBecomesTheBasketsOfThisWindow)
 
     const QVariantMap none{{basket_keys::basketName, "x"}};
     EXPECT_EQ(resolveBasketArray(none, lookup), none);
+}
+
+// The editor keeps a description as rich text; an older entry may hold plain text or none.
+TEST(SavedBaskets, TheDescriptionIsReadAsRichOrPlainText)
+{
+    struct Case {
+        QByteArray stored;
+        QString text;
+    };
+    for (const Case& c : {Case{"<p>Keeps <i>one</i> copy</p>", "Keeps one copy"}, Case{"Two\nlines", "Two\nlines"},
+                          Case{"a < b", "a < b"}, Case{{}, {}}}) {
+        SCOPED_TRACE(c.stored.toStdString());
+        const QVariantMap e{{kDescriptionDataKey, c.stored}};
+        EXPECT_EQ(descriptionText(e), c.text);
+        EXPECT_EQ(descriptionHtml(e).isEmpty(), c.stored.isEmpty());
+    }
+}
+
+// Label numbers belong to one search: a saved description's label names are those of this window's
+// label baskets, the label rule's first and then the duplicate-in rule's; a label without a basket here
+// is marked in red superscript.
+TEST(SavedBaskets, ADescriptionNamesTheLabelsOfThisWindow)
+{
+    const QByteArray saved = "<p>Items in <img src=\"old.svg\"> Photos\" or <img src=\"old.svg\"> Music\", "
+                             "found also in <img src=\"old.svg\"> Backup\".</p>";
+    const QVariantMap criteria{{"isSorvaneLabel", true},
+                               {"sorvaneLabelStruct", QVariantMap{{"whichItems", QVariantList{0, 3}}}},
+                               {"isDuplicateIn", true},
+                               {"duplicateInStruct", QVariantMap{{"whichItems", QVariantList{1}}}}};
+    const QVariantMap e{{basket_keys::criteria, criteria}, {kDescriptionDataKey, saved}};
+    const LabelNames names{[](int label) { return label == 0 ? QStringLiteral("Pictures") : label == 1 ? QStringLiteral("Copies") : QString(); },
+                           [](int label) { return QStringLiteral(":/images/label%1.svg").arg(label); }};
+    QTextDocument document;
+    document.setHtml(descriptionForWindow(e, names));
+    const QString text = document.toPlainText();
+    const QString image(QChar::ObjectReplacementCharacter);
+    const QString missing = pl::localizedString(kLabelNotFoundKey);
+    EXPECT_EQ(text, "Items in " + image + " Pictures\" or " + image + " " + missing + "\", found also in " + image + " Copies\".");
+    QStringList images;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment piece = it.fragment();
+            if (piece.charFormat().isImageFormat())
+                images.append(piece.charFormat().toImageFormat().name());
+            if (piece.text() == missing) {
+                EXPECT_EQ(piece.charFormat().foreground().color(), QColor(Qt::red));
+                EXPECT_EQ(piece.charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+            }
+        }
+    EXPECT_EQ(images, (QStringList{":/images/label0.svg", ":/images/label3.svg", ":/images/label1.svg"}));
+    // Without label rules the description stays as saved.
+    EXPECT_EQ(descriptionForWindow({{kDescriptionDataKey, QByteArray("Plain")}}, names), descriptionHtml({{kDescriptionDataKey, QByteArray("Plain")}}));
 }

@@ -1,6 +1,8 @@
 #include "baskets/QVSVBasketJobs.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
+#include "baskets/ui/QVSVBasketSuperview.h"
 #include "core/prefs/QVSVPreferences.h"
+#include "engine/search/QVSVSearchController.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
@@ -75,7 +77,9 @@ protected:
     static bool rowHasImage(QVSVBasketCntrl& c, int index)
     {
         QWidget* row = c.basketList()->itemWidget(c.basketList()->item(index));
-        return !row->findChild<QLabel*>(QStringLiteral("image"))->styleSheet().isEmpty();
+        auto* labelImage = row->findChild<QLabel*>(QStringLiteral("labelImage"));
+        return labelImage && !labelImage->property("imageName").toString().isEmpty()
+            && row->findChild<QLabel*>(QStringLiteral("image"))->property("imageName") == "location";
     }
     static QSet<QString> listNames(QVSVResultPanel& panel)
     {
@@ -84,6 +88,30 @@ protected:
         for (const QVSVFoundItemPtr& item : model->items())
             names.insert(item->storedRef().path());
         return names;
+    }
+    static QSet<QVSVFoundItemId> listIds(QVSVResultPanel& panel)
+    {
+        QSet<QVSVFoundItemId> ids;
+        for (const QVSVFoundItemPtr& item : panel.resultList()->foundItemsCntrl()->items())
+            ids.insert(item->id());
+        return ids;
+    }
+    static QSet<QVSVFoundItemId> selectedIds(QVSVBasketCntrl& c, QVSVResultPanel& panel)
+    {
+        const int index = c.currSelected();
+        QVSVFoundItemList items;
+        if (c.isBasketSmartAtIndex(index))
+            items = c.smartItemsAtIndex(index);
+        else if (c.isBasketManualAtIndex(index))
+            items = c.manualItemsAtIndex(index);
+        else if (c.isBasketLabelAtIndex(index))
+            items = panel.resultList()->foundItemsCntrl()->itemsForLabel(int16_t(c.labelIDAtIndex(index)));
+        else
+            items = panel.resultList()->foundItemsCntrl()->allItems();
+        QSet<QVSVFoundItemId> ids;
+        for (const QVSVFoundItemPtr& item : items)
+            ids.insert(item->id());
+        return ids;
     }
     void settle(QVSVResultPanel& panel) { QCoreApplication::processEvents(); waitUntil([&] { return !column(panel).isWorking() && panel.resultList()->jobDidTerminate(); }); QCoreApplication::processEvents(); }
 
@@ -173,18 +201,25 @@ TEST_F(BasketColumnTest, ClicksWhileTheBasketsFillNeverHangTheWindow)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     ASSERT_TRUE(filled(*panel, 5)) << "the column never finished while clicked";
+    settle(*panel);
+    EXPECT_EQ(listIds(*panel), QSet<QVSVFoundItemId>(selectedIds(c, *panel))) << "the list shows the selected basket";
     c.selectBasketAtIndex(4);
     ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && c.currSelected() == 4; }));
+    settle(*panel);
+    EXPECT_EQ(listIds(*panel), QSet<QVSVFoundItemId>(selectedIds(c, *panel)));
     EXPECT_GT(clicks, 0);
 }
 
 TEST_F(BasketColumnTest, ClosingTheWindowWhileItFillsLosesNothingAndEnds)
 {
+    const int64_t nodesBefore = QVSVSearchController::liveNodeCount();
     std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
     waitUntil([&] { return column(*panel).basketsCount() > 1; }, 10000);
+    const QString kept = a + "/one.txt";
     panel.reset();  // the jobs end before the found items go
     QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore) << "every node went back to the engine";
+    EXPECT_TRUE(QFileInfo::exists(kept)) << "closing touches no file";
 }
 
 TEST_F(BasketColumnTest, AManualBasketTakesDropsOfThisWindowOnlyWithoutDuplicatesAndGivesThemBack)
@@ -370,10 +405,16 @@ TEST_F(SavedBasketsTest, RenameAndDeleteThroughTheMenusReachTheEntryInEveryWindo
     QVSVBasketCntrl& c1 = column(*first);
     QVSVBasketCntrl& c2 = column(*second);
 
-    // Renamed in the first window through its title field.
-    c1.basketList()->setCurrentRow(5);
-    emit c1.basketList()->itemDoubleClicked(c1.basketList()->item(5));
-    QWidget* row = c1.basketList()->itemWidget(c1.basketList()->item(5));
+    // Renamed in the first window through its title field: a double click on the selected basket's title.
+    first->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first->panel()));
+    auto* row = qobject_cast<QVSVBasketSuperview*>(c1.basketList()->itemWidget(c1.basketList()->item(5)));
+    ASSERT_TRUE(row);
+    const QPoint title = row->titleFld()->mapTo(row, row->titleFld()->rect().center());
+    QTest::mouseClick(row, Qt::LeftButton, {}, title);
+    ASSERT_EQ(c1.currSelected(), 5);
+    settle(*first);
+    QTest::mouseDClick(row, Qt::LeftButton, {}, title);
     auto* editor = row->findChild<QLineEdit*>("titleEditor");
     ASSERT_TRUE(editor && editor->isVisible());
     editor->setText("In a");  // taken: refused, the field stays open
@@ -418,12 +459,13 @@ TEST_F(SavedBasketsTest, TheRemoveButtonTakesSelectedItemsAndTheDeleteKeyTheBask
     ASSERT_TRUE(removeBtn);
     EXPECT_FALSE(removeBtn->isEnabled()) << "not while all items are shown";
     c.selectBasketAtIndex(manual);
-    EXPECT_TRUE(removeBtn->isEnabled());
     QVSVFoundListView* list = panel->resultList()->list();
     ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 5; }));
+    EXPECT_FALSE(removeBtn->isEnabled()) << "no row of the list is selected";
     list->selectionModel()->select(panel->resultList()->model()->index(0, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(list->selectedRows().size(), 1u);
+    EXPECT_TRUE(removeBtn->isEnabled()) << "a row of the selected manual basket is selected";
     QTest::mouseClick(removeBtn, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 4; }));
     EXPECT_EQ(c.basketAtIndex(manual)->totals().values().count, 4);
@@ -691,6 +733,10 @@ TEST_F(SavedBasketsTest, TheAllItemsBasketShowsWhatTheSearchCheckedFoundAndLostA
     EXPECT_EQ(fieldText(info, "trashedSizeFld"), numbers.sizeToFormatString(trashedSize, 0, false));
     EXPECT_EQ(fieldText(info, "removedCountFld"), numbers.numberToFormatString(1));
     EXPECT_EQ(fieldText(info, "removedSizeFld"), numbers.sizeToFormatString(all[3]->size(), 0, false));
+    // The found totals stay as the list last counted them.
+    EXPECT_EQ(c.basketAtIndex(0)->totals().values().count, 5);
+    EXPECT_EQ(c.basketAtIndex(0)->totals().values().size, 700u);
+    EXPECT_EQ(fieldText(info, "itemsFoundCountFld"), numbers.numberToFormatString(5));
 }
 
 TEST_F(BasketColumnTest, TheAllItemsIconShowsAnEmptyBasketOnceEveryItemLeft)

@@ -24,7 +24,7 @@ struct KindCase {
 
 }  // namespace
 
-// Every kind's window file gives the title row the column drives; only the all-items view has the box.
+// Every kind's window file gives the title row the column drives and the box under it.
 TEST(BasketViews, EachKindLoadsTheOutletsOfItsTitleRow)
 {
     for (const KindCase& c : {KindCase{QVSVBasketKind::All, true, true}, KindCase{QVSVBasketKind::Label, true, false},
@@ -41,9 +41,29 @@ TEST(BasketViews, EachKindLoadsTheOutletsOfItsTitleRow)
         EXPECT_TRUE(editor->isHidden()) << "the name field opens only for renaming";
         auto* spinner = view->findChild<QProgressBar*>("spinning");
         EXPECT_EQ(spinner != nullptr, c.hasSpinner);
-        if (spinner)
+        if (spinner) {
             EXPECT_TRUE(spinner->isHidden());
+        }
         EXPECT_EQ(view->findChild<QVSVAllItemsBasket*>("infoView") != nullptr, c.hasInfoBox);
+        // Every kind's box starts collapsed under its title row; it holds the found totals.
+        auto* basketView = qobject_cast<QVSVBasketSuperview*>(view.get());
+        ASSERT_TRUE(basketView);
+        ASSERT_TRUE(basketView->infoView());
+        EXPECT_TRUE(basketView->infoView()->isHidden());
+        EXPECT_FALSE(basketView->isOpen());
+        if (!c.hasInfoBox) {
+            EXPECT_TRUE(basketView->triangle());
+            EXPECT_TRUE(view->findChild<QLabel*>("foundCountFld"));
+            EXPECT_TRUE(view->findChild<QLabel*>("foundSizeFld"));
+        }
+        const bool hasTrashedTotals = c.kind == QVSVBasketKind::Label || c.kind == QVSVBasketKind::Smart;
+        EXPECT_EQ(view->findChild<QLabel*>("trashedCountFld") != nullptr, hasTrashedTotals || c.hasInfoBox);
+        EXPECT_EQ(view->findChild<QLabel*>("removeCountFld") != nullptr, c.kind == QVSVBasketKind::Label);
+        EXPECT_EQ(view->findChild<QWidget*>("descriptionText") != nullptr, c.kind == QVSVBasketKind::Smart);
+        EXPECT_EQ(qobject_cast<QVSVSmartBasket*>(view.get()) != nullptr, c.kind == QVSVBasketKind::Smart);
+        EXPECT_EQ(qobject_cast<QVSVLabelBasket*>(view.get()) != nullptr, c.kind == QVSVBasketKind::Label);
+        EXPECT_EQ(qobject_cast<QVSVManualBasket*>(view.get()) != nullptr,
+                  c.kind == QVSVBasketKind::Manual || c.kind == QVSVBasketKind::Search);
     }
 }
 

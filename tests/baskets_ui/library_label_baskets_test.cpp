@@ -109,7 +109,7 @@ TEST(LibraryLabelBaskets, ALibrarySearchGetsABasketPerEntryNumberedAsItsItems)
         titles.append(c.basketTitleAtIndex(index));
         EXPECT_EQ(c.basketAtIndex(index)->totals().values().count, 1) << "label " << label;
         QWidget* row = c.basketList()->itemWidget(c.basketList()->item(index));
-        const bool hasImage = !row->findChild<QLabel*>(QStringLiteral("image"))->styleSheet().isEmpty();
+        const bool hasImage = !row->findChild<QLabel*>(QStringLiteral("labelImage"))->property("imageName").toString().isEmpty();
         EXPECT_EQ(hasImage, label <= 7) << "label " << label;
     }
     EXPECT_EQ(titles, (QStringList{"List 1", "List 2", "List 3", "List 4", "List 5", "List 6", "List 7", "List 8",

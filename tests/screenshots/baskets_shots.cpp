@@ -1,6 +1,7 @@
 // The basket column of a result window: all items, two label baskets, the two default smart baskets,
 // a manual basket and a search basket; the all-items basket with its information box open.
 #include "baskets/ui/QVSVBasketCntrl.h"
+#include "baskets/ui/QVSVBasketSuperview.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/folders.h"
@@ -31,7 +32,7 @@ struct BasketShotItem {
 
 class BasketColumnShot : public QWidget {
 public:
-    explicit BasketColumnShot(int selectedBasket, bool small = false, bool openInfo = false)
+    explicit BasketColumnShot(int selectedBasket, bool small = false, bool openInfo = false, bool openBoxes = false)
     {
         const std::vector<BasketShotItem> items = {
             {"Photos/beach.jpg", 812'000, 1},  {"Backup/beach.jpg", 812'000, 1}, {"Backup/old/beach.jpg", 812'000, 1},
@@ -106,6 +107,14 @@ public:
             if (QVSVAllItemsBasket* info = column->allItemsBasketView())
                 info->triangle()->click();
         }
+        if (openBoxes) {
+            // A label basket's and a smart basket's boxes, with their totals.
+            for (int index : {2, 4})
+                if (auto* basketView = qobject_cast<QVSVBasketSuperview*>(
+                        column->basketList()->itemWidget(column->basketList()->item(index))))
+                    if (basketView->triangle())
+                        basketView->triangle()->click();
+        }
         column->selectBasketAtIndex(selectedBasket);
         waited.restart();
         while (!panel_.resultList()->jobDidTerminate() && waited.elapsed() < 10000) {
@@ -148,4 +157,9 @@ SORVANE_SCREENSHOT("basket_column_small")
 SORVANE_SCREENSHOT("basket_column_all_items_info")
 {
     return std::make_unique<BasketColumnShot>(0, false, true);
+}
+
+SORVANE_SCREENSHOT("basket_column_boxes_open")
+{
+    return std::make_unique<BasketColumnShot>(3, false, false, true);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -483,3 +484,30 @@ TEST(SmartBasketEvaluationBaskets, BasketThreadsAddingBasketsDoNotDisturbAnEvalu
 }
 
 }  // namespace
+
+// A pair one of whose copies has left the window is a group of one: no group rule takes its survivor,
+// while the group of three that lost one copy still gives one kept and one other.
+TEST(SmartBasketEvaluationGroups, AGroupWhoseOtherCopiesLeftIsNoLongerADuplicateGroup)
+{
+    sbtest::FoundItemFixture f;
+    QVSVFoundItemList items;
+    for (const char* name : {"p1.bin", "p2.bin"})
+        items.push_back(f.make({QString::fromLatin1(name), 1, 10}));
+    for (const char* name : {"t1.bin", "t2.bin", "t3.bin"})
+        items.push_back(f.make({QString::fromLatin1(name), 2, 20}));
+    f.sealGroups();
+    items[0]->itemWillRemoveWithFlag();  // p1 left: p2 is the last copy
+    items[2]->itemWillRemoveWithFlag();  // t1 left
+    QVSVFoundItemList left;
+    for (const QVSVFoundItemPtr& item : items)
+        if (!item->isRemoved())
+            left.push_back(item);
+    const QStringList one = sbtest::namesOf(sbtest::evaluate(left, sbtest::reportGroup(kReportAnItem)));
+    const QStringList rest = sbtest::namesOf(sbtest::evaluate(left, sbtest::reportGroup(kReportAllButOne)));
+    EXPECT_EQ(one.size(), 1);
+    EXPECT_EQ(rest.size(), 1);
+    EXPECT_FALSE(one.contains("p2.bin"));
+    EXPECT_FALSE(rest.contains("p2.bin")) << "the last copy of the pair is never among the copies to remove";
+    EXPECT_EQ(QSet<QString>(one.begin(), one.end()) + QSet<QString>(rest.begin(), rest.end()),
+              QSet<QString>({"t2.bin", "t3.bin"}));
+}

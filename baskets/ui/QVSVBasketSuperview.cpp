@@ -1,0 +1,238 @@
+#include "baskets/ui/QVSVBasketSuperview.h"
+
+#include "results/ResultPreferences.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace {
+
+const QString kImageName = QStringLiteral("image");
+const QString kTitleName = QStringLiteral("titleFld");
+const QString kBasketSizePreference = QStringLiteral("Basket Size");
+
+QColor grey(qreal white, qreal alpha = 1.0)
+{
+    return QColor::fromRgbF(float(white), float(white), float(white), float(alpha));
+}
+
+}  // namespace
+
+QVSVBasketSuperview::QVSVBasketSuperview(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+QLabel* QVSVBasketSuperview::imageBtn() const
+{
+    return findChild<QLabel*>(kImageName);
+}
+
+QLabel* QVSVBasketSuperview::titleFld() const
+{
+    return findChild<QLabel*>(kTitleName);
+}
+
+void QVSVBasketSuperview::setIsKey(bool key)
+{
+    isKey_ = key;
+    // The title row's texts turn white on the highlight.
+    for (QLabel* text : {titleFld(), findChild<QLabel*>(QStringLiteral("counts"))}) {
+        if (!text)
+            continue;
+        text->setStyleSheet(key ? QStringLiteral("color: white;") : QString());
+    }
+}
+
+void QVSVBasketSuperview::setDiplayingIsWorking(bool working)
+{
+    displayingIsWorking_ = working;
+    alreadyHappened_ = false;
+}
+
+QRect QVSVBasketSuperview::hilightRect() const
+{
+    QLabel* image = imageBtn();
+    if (!image)
+        return rect();
+    // The icon's height, or that of the title and its totals when they are taller.
+    QRect row(image->mapTo(this, QPoint(0, 0)), image->size());
+    for (QLabel* text : {titleFld(), findChild<QLabel*>(QStringLiteral("counts"))})
+        if (text && text->isVisibleTo(this))
+            row |= QRect(text->mapTo(this, QPoint(0, 0)), text->size());
+    return QRect(0, row.y(), width(), row.height());
+}
+
+QWidget* QVSVBasketSuperview::infoView() const
+{
+    return findChild<QWidget*>(QStringLiteral("infoView"));
+}
+
+QToolButton* QVSVBasketSuperview::triangle() const
+{
+    return findChild<QToolButton*>(QStringLiteral("triangle"));
+}
+
+void QVSVBasketSuperview::triangleAction()
+{
+    QToolButton* button = triangle();
+    QWidget* box = infoView();
+    if (!button || !box)
+        return;
+    const bool open = button->isChecked();
+    button->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    box->setVisible(open);
+    update();
+    emit boxToggled(open);
+}
+
+bool QVSVBasketSuperview::isOpen() const
+{
+    QWidget* box = infoView();
+    return box && !box->isHidden();
+}
+
+void QVSVBasketSuperview::pressAt(const QPoint& point)
+{
+    Q_UNUSED(point);
+    pressed = true;
+}
+
+void QVSVBasketSuperview::releaseAt(const QPoint& point, Qt::KeyboardModifiers modifiers, int clickCount)
+{
+    const bool wasPressed = std::exchange(pressed, false);
+    if (!wasPressed && clickCount < 2)
+        return;
+    if (!isKey_ && clickCount < 2) {
+        if (!hilightRect().contains(point))
+            return;  // only the title row selects
+        if (refusesClicks()) {
+            QApplication::beep();
+            if (!alreadyHappened_) {
+                alreadyHappened_ = true;
+                emit userInfoMessage();
+            }
+            return;
+        }
+        setIsKey(true);
+        update();
+        emit basketSelectionDidChange(modifiers.testFlag(Qt::AltModifier));
+        return;
+    }
+    if (clickCount == 2 && isKey_ && canRename() && !refusesClicks() && titleFld()
+        && QRect(titleFld()->mapTo(this, QPoint(0, 0)), titleFld()->size()).contains(point))
+        emit openFieldNameRequested();
+}
+
+void QVSVBasketSuperview::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();  // the contextual menu is the column's
+        return;
+    }
+    pressAt(event->position().toPoint());
+    event->accept();
+}
+
+void QVSVBasketSuperview::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    releaseAt(event->position().toPoint(), event->modifiers());
+    event->accept();
+}
+
+void QVSVBasketSuperview::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        releaseAt(event->position().toPoint(), event->modifiers(), 2);
+    event->accept();
+}
+
+void QVSVBasketSuperview::drawHilitedRect(QPainter& painter, const QRect& rect, bool isSelectedKey, bool open) const
+{
+    if (!isSelectedKey && !open)
+        return;
+    painter.save();
+    if (open)
+        painter.fillRect(this->rect(), QColor::fromRgbF(0.35f, 0.35f, 0.35f, 0.2f));
+    // The strip reaches a little over and under the icon: more for large baskets.
+    const bool small = result_prefs::boolValue(kBasketSizePreference, false);
+    const int grow = small ? 9 : 11;
+    const int below = small ? 4 : 5;
+    const QRect strip(rect.x(), rect.y() - (grow - below), rect.width(), rect.height() + grow);
+    if (!isSelectedKey) {
+        painter.fillRect(strip, grey(0.84));
+        painter.fillRect(strip, QColor::fromRgbF(0.4118f, 0.5098f, 0.6706f, 0.02f));
+    } else {
+        // Grey from two thirds of the strip up, darkening to black at its bottom edge; it covers
+        // everything above that edge.
+        const QRect shaded(0, 0, width(), strip.bottom() + 1);
+        QLinearGradient shade(QPointF(0, strip.bottom() + 1 - strip.height() * 2.0 / 3.0), QPointF(0, strip.bottom() + 1));
+        shade.setColorAt(0, grey(0.3222));
+        shade.setColorAt(1, grey(0));
+        painter.fillRect(shaded, shade);
+    }
+    painter.restore();
+}
+
+void QVSVBasketSuperview::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawHilitedRect(painter, hilightRect(), isKey_, isOpen());
+    painter.setPen(grey(0.68));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+void QVSVSmartBasket::setLoadDefaultIsWorking(bool working)
+{
+    loadDefaultIsWorking_ = working;
+    update();
+}
+
+void QVSVSmartBasket::paintEvent(QPaintEvent* event)
+{
+    QVSVBasketSuperview::paintEvent(event);
+    if (loadDefaultIsWorking_) {
+        QPainter painter(this);
+        painter.fillRect(rect().adjusted(1, 1, -1, -1), grey(0.9, 0.82));
+    }
+}
+
+void QVSVManualBasket::setLocHighlight(bool on)
+{
+    locHighlight_ = on;
+    if (on)
+        dashPhase = 0;
+    update();
+}
+
+void QVSVManualBasket::dragMoved()
+{
+    if (!locHighlight_)
+        return;
+    dashPhase += 1;
+    update();
+}
+
+void QVSVManualBasket::paintEvent(QPaintEvent* event)
+{
+    QVSVBasketSuperview::paintEvent(event);
+    if (!locHighlight_)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor::fromRgbF(0.0f, 0.384f, 0.808f, 0.1f));
+    QPen pen(Qt::white, 3);
+    pen.setDashPattern({10.0 / 3, 6.0 / 3});
+    pen.setDashOffset(dashPhase / 3);
+    painter.setPen(pen);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 6, 6);
+}

@@ -1,0 +1,277 @@
+// The basket column driven by the user's own events: clicks on the title rows, Alt-clicks, drags
+// and drops, the column's buttons and its divider.
+#include "baskets/ui/QVSVBasketCntrl.h"
+#include "baskets/ui/QVSVBasketSuperview.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "platform/strings.h"
+#include "results/QVSVFoundItemsController.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "tests/results/results_support.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace results_testing;
+
+namespace {
+
+constexpr int kAnItemOfEach = 3;
+constexpr int kAllButOne = 4;
+
+class BasketColumnEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.basket-events-test")}, nullptr);
+        ASSERT_TRUE(prefs);
+        SetGlobalPrefs(prefs.get());
+        prefs->setObject(false, QStringLiteral("Basket Size"));
+        a = makeTree({{"one.txt", QByteArray(100, 'x')}, {"solo.bin", QByteArray(7, 's')}});
+        b = makeTree({{"one.txt", QByteArray(100, 'x')}, {"sub/one.txt", QByteArray(100, 'x')},
+                      {"c.bin", QByteArray(200, 'y')},   {"d.bin", QByteArray(200, 'y')}});
+        QObject window;
+        testing_support::QuietSearchDelegate progress;
+        SearchIntoModel run = runSearch(duplicateCriteria(),
+                                        {testing_support::folderLocation(a), testing_support::folderLocation(b)},
+                                        progress, window);
+        panel = std::make_unique<QVSVResultPanel>();
+        panel->showResult(run.info, std::move(run.engine));
+        panel->panel()->resize(900, 600);
+        panel->panel()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
+        ASSERT_TRUE(settle());
+    }
+    QVSVBasketCntrl& column() const { return *static_cast<QVSVBasketCntrl*>(panel->basketCntrl()); }
+    bool settled() const
+    {
+        QVSVBasketCntrl& c = column();
+        return panel->resultList()->jobDidTerminate() && c.basketsCount() >= 5 && !c.isWorking() && c.jobDidTerminate();
+    }
+    bool settle()
+    {
+        const bool done = waitUntil([&] { return settled(); }, 60000);
+        QCoreApplication::processEvents();
+        return done && waitUntil([&] { return settled(); });
+    }
+    QVSVBasketSuperview* view(int index) const
+    {
+        QListWidget* list = column().basketList();
+        return qobject_cast<QVSVBasketSuperview*>(list->itemWidget(list->item(index)));
+    }
+    QString imageOf(int index) const { return view(index)->imageBtn()->property("imageName").toString(); }
+    QPoint titlePoint(int index) const { return view(index)->hilightRect().center(); }
+    QPoint rowPointInList(int index) const
+    {
+        return column().basketList()->visualItemRect(column().basketList()->item(index)).topLeft()
+            + view(index)->hilightRect().center();
+    }
+    // A drag of found items over a row of the column, dropped when drop is set; answers whether the
+    // column took it.
+    bool dragOver(int index, const QMimeData& data, bool drop)
+    {
+        QWidget* viewport = column().basketList()->viewport();
+        const QPoint at = rowPointInList(index);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &enter);
+        if (!drop || !enter.isAccepted())
+            return enter.isAccepted();
+        QDropEvent dropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &dropEvent);
+        return dropEvent.isAccepted();
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        SetGlobalPrefs(nullptr);
+    }
+
+    std::unique_ptr<QVSVPreferences> prefs;
+    QString a, b;
+    std::unique_ptr<QVSVResultPanel> panel;
+};
+
+}  // namespace
+
+TEST_F(BasketColumnEventsTest, OnlyAReleaseInTheTitleRowSelectsAndTheSelectedBasketStaysAsItIs)
+{
+    QVSVBasketCntrl& c = column();
+    QVSVBasketSuperview* smart = view(kAllButOne);
+    const QRect title = smart->hilightRect();
+    ASSERT_TRUE(title.isValid());
+    const QPoint below(title.center().x(), std::min(smart->height() - 1, title.bottom() + 8));
+    ASSERT_FALSE(title.contains(below));
+
+    // Pressed in the title row, released under it: nothing.
+    QTest::mousePress(smart, Qt::LeftButton, {}, title.center());
+    QTest::mouseRelease(smart, Qt::LeftButton, {}, below);
+    EXPECT_EQ(c.currSelected(), 0);
+    // Pressed under it, released in it: selected, and the list shows it.
+    QTest::mousePress(smart, Qt::LeftButton, {}, below);
+    QTest::mouseRelease(smart, Qt::LeftButton, {}, title.center());
+    EXPECT_EQ(c.currSelected(), kAllButOne);
+    EXPECT_TRUE(smart->isKey());
+    EXPECT_FALSE(view(0)->isKey()) << "one basket is key";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(panel->resultList()->model()->rowCount(), 3);
+
+    // A click on the selected basket changes nothing.
+    const int generation = c.basketAtIndex(kAllButOne)->generation();
+    QTest::mouseClick(smart, Qt::LeftButton, Qt::AltModifier, title.center());
+    EXPECT_EQ(c.basketAtIndex(kAllButOne)->generation(), generation) << "Alt on the selected basket does nothing";
+    EXPECT_EQ(c.currSelected(), kAllButOne);
+}
+
+TEST_F(BasketColumnEventsTest, AnAltClickEmptiesAnUnselectedSmartBasketWhichIsThenEvaluatedAgain)
+{
+    QVSVBasketCntrl& c = column();
+    std::shared_ptr<QVSVBasketController> smart = c.basketAtIndex(kAnItemOfEach);
+    const int generation = smart->generation();
+    ASSERT_EQ(smart->totals().values().count, 2);
+    QTest::mouseClick(view(kAnItemOfEach), Qt::LeftButton, Qt::AltModifier, titlePoint(kAnItemOfEach));
+    EXPECT_EQ(c.currSelected(), kAnItemOfEach);
+    EXPECT_GT(smart->generation(), generation) << "its items were dropped";
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(smart->isComputed());
+    EXPECT_EQ(smart->totals().values().count, 2) << "computed again when shown";
+    EXPECT_EQ(panel->resultList()->model()->rowCount(), 2);
+    EXPECT_EQ(imageOf(kAnItemOfEach), "Smart_Basket");
+}
+
+TEST_F(BasketColumnEventsTest, DropsGoToAManualBasketThatIsNotSelectedNeverToASearchBasket)
+{
+    QVSVBasketCntrl& c = column();
+    // The column's + button: the first manual basket is proposed under its creation number.
+    auto* newBtn = panel->panel()->findChild<QToolButton*>("newManualBasketBtn");
+    ASSERT_TRUE(newBtn);
+    QTest::mouseClick(newBtn, Qt::LeftButton);
+    const int manual = c.basketsCount() - 1;
+    ASSERT_TRUE(c.isBasketManualAtIndex(manual));
+    EXPECT_EQ(c.basketTitleAtIndex(manual), FillPlaceholders(pl::localizedString("New_Manually_Basket"), {"1"}));
+    EXPECT_EQ(imageOf(manual), "Empty_Manual_Basket");
+    c.newSearchBasketWithDict("Found", {});
+    const int search = c.basketsCount() - 1;
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(imageOf(search), "Empty_Search_Basket");
+    EXPECT_EQ(c.currSelected(), search) << "a search basket is selected when made";
+
+    const QVSVFoundItemList all = panel->resultList()->foundItemsCntrl()->allItems();
+    std::unique_ptr<QMimeData> two(QVSVBasketCntrl::mimeDataForItems(panel->windowId(), {all[0], all[1]}));
+    EXPECT_FALSE(dragOver(search, *two, true)) << "a search basket takes no drops";
+    EXPECT_TRUE(c.manualItemsAtIndex(search).empty());
+    EXPECT_FALSE(dragOver(kAllButOne, *two, false)) << "a smart basket takes no drops";
+
+    EXPECT_TRUE(dragOver(manual, *two, false));
+    auto* manualView = qobject_cast<QVSVManualBasket*>(view(manual));
+    ASSERT_TRUE(manualView);
+    EXPECT_TRUE(manualView->locHighlight()) << "the drop frame shows while the drag is over it";
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(c.basketList()->viewport(), &leave);
+    EXPECT_FALSE(manualView->locHighlight());
+    EXPECT_TRUE(dragOver(manual, *two, true));
+    EXPECT_FALSE(manualView->locHighlight());
+    EXPECT_EQ(c.manualItemsAtIndex(manual).size(), 2u);
+    EXPECT_EQ(imageOf(manual), "Manual_Basket");
+
+    QTest::mouseClick(view(manual), Qt::LeftButton, {}, titlePoint(manual));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(c.currSelected(), manual);
+    std::unique_ptr<QMimeData> third(QVSVBasketCntrl::mimeDataForItems(panel->windowId(), {all[2]}));
+    EXPECT_FALSE(dragOver(manual, *third, true)) << "the selected basket is what the list shows";
+    EXPECT_EQ(c.manualItemsAtIndex(manual).size(), 2u);
+}
+
+TEST_F(BasketColumnEventsTest, TheColumnsDividerStaysBetween100And500)
+{
+    auto* splitter = panel->panel()->findChild<QSplitter*>("mainSplitter");
+    ASSERT_TRUE(splitter);
+    QSplitterHandle* handle = splitter->handle(1);
+    // The user drags the divider far to the left, then far to the right.
+    auto drag = [&](int to) {
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip.x() + to - handle->x(), grip.y()),
+                         handle->mapToGlobal(QPointF(grip.x() + to - handle->x(), grip.y())), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(grip.x() + to - handle->x(), grip.y()));
+        QCoreApplication::processEvents();
+        return splitter->sizes().front();
+    };
+    EXPECT_EQ(drag(20), QVSVBasketCntrl::kMinimumColumnWidth);
+    EXPECT_EQ(drag(800), QVSVBasketCntrl::kMaximumColumnWidth);
+}
+
+TEST_F(BasketColumnEventsTest, TheSizeCommandAnimatesTheBasketsOfEveryWindowAndLaterBasketsFollow)
+{
+    QObject window;
+    testing_support::QuietSearchDelegate progress;
+    SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(b)}, progress, window);
+    QVSVResultPanel other;
+    other.showResult(run.info, std::move(run.engine));
+    auto& otherColumn = *static_cast<QVSVBasketCntrl*>(other.basketCntrl());
+    ASSERT_TRUE(waitUntil([&] { return otherColumn.basketsCount() >= 3 && !otherColumn.isWorking(); }, 60000));
+    QVSVBasketCntrl& c = column();
+    const int largeHeight = c.basketList()->item(kAllButOne)->sizeHint().height();
+
+    QAction* small = nullptr;
+    for (QAction* action : c.basketsMenu()->actions())
+        if (action->objectName() == "Small_Baskets_Item")
+            small = action;
+    ASSERT_TRUE(small);
+    small->trigger();
+    EXPECT_TRUE(c.runningSizeAnimation()) << "the baskets shrink in steps";
+    EXPECT_TRUE(otherColumn.runningSizeAnimation()) << "every result window follows";
+    ASSERT_TRUE(waitUntil([&] { return !c.runningSizeAnimation() && !otherColumn.runningSizeAnimation(); }));
+    EXPECT_TRUE(c.isSmallSize());
+    EXPECT_TRUE(otherColumn.isSmallSize());
+    EXPECT_TRUE(small->isChecked());
+    const int smallHeight = c.basketList()->item(kAllButOne)->sizeHint().height();
+    EXPECT_LT(smallHeight, largeHeight);
+    // A basket made now is small at once.
+    const int manual = c.newManualBasket("Mine");
+    QWidget* manualRow = view(manual);
+    EXPECT_FALSE(manualRow->findChild<QLabel*>("counts")->isVisibleTo(manualRow));
+
+    small->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !c.runningSizeAnimation(); }));
+    EXPECT_FALSE(c.isSmallSize());
+    EXPECT_NEAR(c.basketList()->item(kAllButOne)->sizeHint().height(), largeHeight, 1);
+}
+
+TEST_F(BasketColumnEventsTest, TheTriangleOpensABasketsBoxWithItsTotals)
+{
+    QVSVBasketCntrl& c = column();
+    const QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
+    for (int index : {2, kAllButOne}) {
+        SCOPED_TRACE(index);
+        QVSVBasketSuperview* basketView = view(index);
+        const int closedHeight = c.basketList()->item(index)->sizeHint().height();
+        ASSERT_TRUE(basketView->triangle());
+        QTest::mouseClick(basketView->triangle(), Qt::LeftButton);
+        EXPECT_TRUE(basketView->isOpen());
+        EXPECT_GT(c.basketList()->item(index)->sizeHint().height(), closedHeight);
+        const QVSVBasketTotals::Values values = c.basketAtIndex(index)->totals().values();
+        EXPECT_EQ(basketView->findChild<QLabel*>("foundCountFld")->text(), numbers.numberToFormatString(double(values.count)));
+        EXPECT_EQ(basketView->findChild<QLabel*>("foundSizeFld")->text(), numbers.sizeToFormatString(values.size, 0, false));
+        EXPECT_EQ(c.currSelected(), 0) << "the triangle does not select";
+        QTest::mouseClick(basketView->triangle(), Qt::LeftButton);
+        EXPECT_FALSE(basketView->isOpen());
+        EXPECT_NEAR(c.basketList()->item(index)->sizeHint().height(), closedHeight, 1);
+    }
+}

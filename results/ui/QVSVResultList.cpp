@@ -1,6 +1,7 @@
 #include "results/ui/QVSVResultList.h"
 
 #include "actions/QVSVFoundItemMoves.h"
+#include "actions/ui/QVSVExportHtml.h"
 #include "actions/ui/QVSVResultListActions.h"
 #include "app/menus/QVSVMenuValidation.h"
 #include "core/ui_text/FillPlaceholders.h"
@@ -172,6 +173,7 @@ QVSVResultList::~QVSVResultList()
     windowWillClose_ = true;
     controller->stopMainThreadWaits();
     actions_.reset();
+    exportHtml_.reset();
     folderSizes_.reset();
     packageSizes_.reset();
     if (sortThread.joinable())
@@ -570,6 +572,40 @@ bool QVSVResultList::removeFromList()
     return removeGoneItems(ids, false);
 }
 
+bool QVSVResultList::exportAction()
+{
+    const QVSVFoundItemList items = controller->items();
+    if (items.empty() || !listIsFree()) {
+        QApplication::beep();
+        return false;
+    }
+    if (!exportHtml_)
+        exportHtml_ = std::make_unique<QVSVExportHtml>();
+    QVSVExportHtml::ExportRequest request;
+    request.name = controller->currBasketTitle();
+    request.items = items;
+    request.window = listView->window();
+    request.columns = controller->currentColumns();
+    for (const QVSVListColumn& column : QVSVListColumns::table())
+        request.allColumnsDict.insert(column.identifier,
+                                      column.headerKey.isEmpty() ? QString() : pl::localizedString(column.headerKey));
+    QVSVFoundItemsController* model = controller.get();
+    request.songHeadersInfo = [model] { model->songHeadersInfoWithArray(); };
+    // The chooser runs as a modal window above the save sheet and serves this export only.
+    request.chooseColumns = [this](const QVariantList& columns, const QStringList& toDisable,
+                                   std::function<void(const QVariantList&)> answer) {
+        if (!exportColumnsPanel_)
+            exportColumnsPanel_ = std::make_unique<QVSVColumnsPanel>();
+        QVSVColumnsPanel::ShowOptions options;
+        options.columns = columns;
+        options.toDisable = toDisable;
+        options.answer = std::move(answer);
+        exportColumnsPanel_->showPanelWithDict(options);
+    };
+    exportHtml_->openSavePanelWithDict(request);
+    return true;
+}
+
 bool QVSVResultList::listIsFree() const
 {
     return jobDidTerminate_.load() && !isGatheringSize();
@@ -577,7 +613,7 @@ bool QVSVResultList::listIsFree() const
 
 bool QVSVResultList::actionsAreBusy() const
 {
-    return actions_ && actions_->isBusy();
+    return (actions_ && actions_->isBusy()) || (exportHtml_ && exportHtml_->isRunning());
 }
 
 bool QVSVResultList::removeGoneItems(const QList<quint64>& ids, bool isTrashed, bool notShowStop)
@@ -653,8 +689,13 @@ void QVSVResultList::setupResultMenu(QMenu* menu)
         connect(flag, &QAction::triggered, this, &QVSVResultList::markAsFlagged);
         flag->setEnabled(shown && state.selectedCount > 0);
     }
-    // Burn, export and the drawer's info wait for the parts that do them.
-    for (const int tag : {kBurnTag, kExportTag, kInfoTag})
+    if (QAction* item = menuItemWithTag(menu, kExportTag)) {
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        connect(item, &QAction::triggered, this, [this] { exportAction(); });
+        item->setEnabled(controller->numberOfItems() > 0);
+    }
+    // Burn and the drawer's info wait for the parts that do them.
+    for (const int tag : {kBurnTag, kInfoTag})
         if (QAction* item = menuItemWithTag(menu, tag))
             item->setEnabled(false);
 }

@@ -27,6 +27,8 @@ class QVSVResultPanel;
 // The found list of one result window: makes and owns the window's model, receives the result, runs
 // the display cycle, sorts on a worker thread (header clicks during a job are put back afterwards),
 // follows the selection and writes the information line under the list.
+class QVSVExportHtml;
+
 class QVSVResultList : public QObject, public QVSVFoundItemsDelegate, public QVSVOpenWithOwner {
     Q_OBJECT
 public:
@@ -88,6 +90,9 @@ public:
     void moveSelectionCommand() { moveSelection(); }
     void moveActionCommand() { moveAction(); }
     void removeFromListCommand() { removeFromList(); }
+    // The report of the shown list (Result menu, toolbar Export); false (a beep) when the gate refuses.
+    bool exportAction();
+    QVSVExportHtml* exportHtml() const { return exportHtml_.get(); }
     // The folder question of a move; a file dialog unless a test installs its own answer.
     using AskMoveLocation = std::function<QString(QWidget* window)>;
     void setAskMoveLocation(AskMoveLocation ask) { askMoveLocation_ = std::move(ask); }
@@ -211,6 +216,8 @@ private:
     int oldCurrSelectedGroup = 0;
     QString currGroupInfo;
     std::unique_ptr<QVSVColumnsPanel> columnsPanel_;
+    std::unique_ptr<QVSVColumnsPanel> exportColumnsPanel_;
+    std::unique_ptr<QVSVExportHtml> exportHtml_;
     QVSVPathList* pathCntrl = nullptr;
     QVSVResultToolbar* toolbar_ = nullptr;
     QMenu* cMenu_ = nullptr;

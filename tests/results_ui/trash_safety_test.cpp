@@ -26,11 +26,11 @@ using namespace results_testing;
 
 namespace {
 
-class ReportingQuestions : public QVSVMoveQuestions {
+class ReportingQuestions : public QVSVImmediateMoveQuestions {
 public:
-    bool askNoLog() override { return true; }
-    bool askShared() override { return false; }
-    SecurityAnswer askSecurity(const QString& name, int) override
+    bool answerNoLog() override { return true; }
+    bool answerShared() override { return false; }
+    SecurityAnswer answerSecurity(const QString& name, int) override
     {
         asked << name;
         return {};

@@ -30,7 +30,6 @@ public:
     void intitializeVars();
     void labelAction(int tag);
     QToolButton* swatch(int tag) const;
-    QLabel* labelField() const { return labelFld; }
     // The name of a label 1..7, plain or in quotes; empty for none.
     static QString labelName(int tag);
     static QString quotedName(int tag);

@@ -1,6 +1,8 @@
 #include "results/ui/QVSVResultList.h"
 
 #include "actions/QVSVFoundItemMoves.h"
+#include "actions/ui/QVColorLabelPanel.h"
+#include "actions/ui/QVSVExportHtml.h"
 #include "actions/ui/QVSVResultListActions.h"
 #include "app/menus/QVSVMenuValidation.h"
 #include "core/ui_text/FillPlaceholders.h"
@@ -74,6 +76,10 @@ inline const QString kTrashSelectionItemKey = QStringLiteral("Command_Trash_Sele
 inline const QString kMoveSelectionItemKey = QStringLiteral("Command_Move_Selection");
 inline const QString kBasketOfFolderKey = QStringLiteral("Basket_Of_Folder");
 inline const QString kBasketOfParentKey = QStringLiteral("Basket_Of_Parent");
+inline const QString kSystemLabelSelectionKey = QStringLiteral("SystemLabel_Selection");
+inline const QString kSystemLabelBasketKey = QStringLiteral("SystemLabel_Basket");
+inline const QString kLabelProgressKey = QStringLiteral("LabelProgress");
+inline const QString kLabelNoAttributesKey = QStringLiteral("Label_No_Attributes");
 
 QVSVResultList::EmptyFoldersHandler& emptyFoldersHandler()
 {
@@ -172,6 +178,11 @@ QVSVResultList::~QVSVResultList()
     windowWillClose_ = true;
     controller->stopMainThreadWaits();
     actions_.reset();
+    exportHtml_.reset();
+    if (labelJob_) {
+        controller->abortJob();
+        labelJob_->waitForJob();
+    }
     folderSizes_.reset();
     packageSizes_.reset();
     if (sortThread.joinable())
@@ -570,6 +581,133 @@ bool QVSVResultList::removeFromList()
     return removeGoneItems(ids, false);
 }
 
+bool QVSVResultList::exportAction()
+{
+    const QVSVFoundItemList items = controller->items();
+    if (items.empty() || !listIsFree()) {
+        QApplication::beep();
+        return false;
+    }
+    if (!exportHtml_)
+        exportHtml_ = std::make_unique<QVSVExportHtml>();
+    QVSVExportHtml::ExportRequest request;
+    request.name = controller->currBasketTitle();
+    request.items = items;
+    request.window = listView->window();
+    request.columns = controller->currentColumns();
+    for (const QVSVListColumn& column : QVSVListColumns::table())
+        request.allColumnsDict.insert(column.identifier,
+                                      column.headerKey.isEmpty() ? QString() : pl::localizedString(column.headerKey));
+    QVSVFoundItemsController* model = controller.get();
+    request.songHeadersInfo = [model] { model->songHeadersInfoWithArray(); };
+    // The chooser runs as a modal window above the save sheet and serves this export only.
+    request.chooseColumns = [this](const QVariantList& columns, const QStringList& toDisable,
+                                   std::function<void(const QVariantList&)> answer) {
+        if (!exportColumnsPanel_)
+            exportColumnsPanel_ = std::make_unique<QVSVColumnsPanel>();
+        QVSVColumnsPanel::ShowOptions options;
+        options.columns = columns;
+        options.toDisable = toDisable;
+        options.answer = std::move(answer);
+        exportColumnsPanel_->showPanelWithDict(options);
+    };
+    exportHtml_->openSavePanelWithDict(request);
+    return true;
+}
+
+// ---- labels ----
+
+void QVSVResultList::setupLabelMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    const bool anySelected = !listView->selectedRows().empty();
+    for (const int tag : {1, 2}) {
+        QAction* item = menuItemWithTag(menu, tag);
+        if (!item)
+            continue;
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        connect(item, &QAction::triggered, this, [this, tag] { systemLabelAction(tag); });
+        item->setEnabled(tag == 1 ? anySelected : controller->numberOfItems() > 0);
+    }
+}
+
+bool QVSVResultList::systemLabelAction(int tag)
+{
+    const QVSVFoundItemList items = tag == 1 ? listView->selectedRows() : controller->items();
+    if (items.empty() || !listIsFree() || actionsAreBusy()) {
+        QApplication::beep();
+        return false;
+    }
+    if (!labelPanel_) {
+        labelPanel_ = std::make_unique<QVColorLabelPanel>();
+        connect(labelPanel_.get(), &QVColorLabelPanel::continueToAssigLabel, this, &QVSVResultList::continueToAssigLabel);
+    }
+    itemsToLabel_ = items;
+    QVColorLabelPanel::ShowOptions options;
+    options.window = listView->window();
+    options.info = pl::localizedString(tag == 1 ? kSystemLabelSelectionKey : kSystemLabelBasketKey);
+    options.count = int(items.size());
+    options.countForOption = [this](int option) {
+        if (option != 1 && option != 2)
+            return int(itemsToLabel_.size());
+        return int(std::count_if(itemsToLabel_.begin(), itemsToLabel_.end(),
+                                 [option](const QVSVFoundItemPtr& item) { return item->userFlag() == (option == 2); }));
+    };
+    labelPanel_->showPanelWithDict(options);
+    return true;
+}
+
+void QVSVResultList::continueToAssigLabel(const QVariantMap& answer)
+{
+    QVSVFoundItemList items = std::move(itemsToLabel_);
+    itemsToLabel_.clear();
+    if (answer.contains(QVColorLabelPanel::kCancelKey))
+        return;
+    const int option = answer.value(QVColorLabelPanel::kOptionKey).toInt();
+    QList<QVSVLabelJob::Entry> entries;
+    for (const QVSVFoundItemPtr& item : items) {
+        if ((option == 1 || option == 2) && item->userFlag() != (option == 2))
+            continue;
+        entries.append({item->id(), item->storedRef()});
+    }
+    if (!labelJob_) {
+        labelJob_ = std::make_unique<QVSVLabelJob>();
+        connect(labelJob_.get(), &QVSVLabelJob::finished, this, &QVSVResultList::labellingDidEnd);
+    }
+    if (controller->basketCntrl())
+        controller->basketCntrl()->jobForDisplayingDidStart();
+    controller->setJobIsAborted(false);
+    jobDidTerminate_ = false;
+    startTime_ = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const int total = int(entries.size());
+    QVSVFoundItemsController* model = controller.get();
+    labelJob_->start(std::move(entries), answer.value(QVColorLabelPanel::kLabelKey).toInt(),
+                     [](int label) { return QVColorLabelView::labelName(label); },
+                     [model] { return model->jobIsAborted(); });
+    if (panel)
+        panel->installProgressTimerWithMessage(
+            FillPlaceholders(pl::localizedString(kLabelProgressKey), {formattedNumber(0), formattedNumber(total)}));
+}
+
+void QVSVResultList::labellingDidEnd(const QVSVLabelJob::Result& result)
+{
+    for (qsizetype i = 0; i < result.labelled.size(); ++i)
+        if (QVSVFoundItemPtr item = controller->itemWithId(QVSVFoundItemId(result.labelled.at(i))))
+            item->setfFlags(result.flags.at(i));
+    listView->viewport()->update();
+    performChangeSelectionWork();
+    jobDidTerminate_ = true;
+    if (controller->basketCntrl())
+        controller->basketCntrl()->jobForDisplayingDidEnd();
+    startTime_ = 0;
+    notShowStop_ = false;
+    // Items on a file system that holds no labels are said, not silently passed over.
+    if (result.noUserAttributes > 0)
+        QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(
+            listView->window(), kLabelNoAttributesKey, QString(), {formattedNumber(result.noUserAttributes)});
+}
+
 bool QVSVResultList::listIsFree() const
 {
     return jobDidTerminate_.load() && !isGatheringSize();
@@ -577,7 +715,7 @@ bool QVSVResultList::listIsFree() const
 
 bool QVSVResultList::actionsAreBusy() const
 {
-    return actions_ && actions_->isBusy();
+    return (actions_ && actions_->isBusy()) || (exportHtml_ && exportHtml_->isRunning()) || isLabelling();
 }
 
 bool QVSVResultList::removeGoneItems(const QList<quint64>& ids, bool isTrashed, bool notShowStop)
@@ -653,8 +791,13 @@ void QVSVResultList::setupResultMenu(QMenu* menu)
         connect(flag, &QAction::triggered, this, &QVSVResultList::markAsFlagged);
         flag->setEnabled(shown && state.selectedCount > 0);
     }
-    // Burn, export and the drawer's info wait for the parts that do them.
-    for (const int tag : {kBurnTag, kExportTag, kInfoTag})
+    if (QAction* item = menuItemWithTag(menu, kExportTag)) {
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        connect(item, &QAction::triggered, this, [this] { exportAction(); });
+        item->setEnabled(controller->numberOfItems() > 0);
+    }
+    // Burn and the drawer's info wait for the parts that do them.
+    for (const int tag : {kBurnTag, kInfoTag})
         if (QAction* item = menuItemWithTag(menu, tag))
             item->setEnabled(false);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "actions/QVSVLabelJob.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/QVSVFolderSizeJob.h"
 #include "results/QVSVFoundItemsModel.h"
@@ -27,6 +28,10 @@ class QVSVResultPanel;
 // The found list of one result window: makes and owns the window's model, receives the result, runs
 // the display cycle, sorts on a worker thread (header clicks during a job are put back afterwards),
 // follows the selection and writes the information line under the list.
+class QVSVExportHtml;
+class QVColorLabelPanel;
+class QVSVLabelJob;
+
 class QVSVResultList : public QObject, public QVSVFoundItemsDelegate, public QVSVOpenWithOwner {
     Q_OBJECT
 public:
@@ -88,6 +93,15 @@ public:
     void moveSelectionCommand() { moveSelection(); }
     void moveActionCommand() { moveAction(); }
     void removeFromListCommand() { removeFromList(); }
+    // The report of the shown list (Result menu, toolbar Export); false (a beep) when the gate refuses.
+    bool exportAction();
+    QVSVExportHtml* exportHtml() const { return exportHtml_.get(); }
+    // The Label menu: tag 1 the selected items, other tags the shown list; false (a beep) when refused.
+    bool systemLabelAction(int tag);
+    void setupLabelMenu(QMenu* menu);
+    QVColorLabelPanel* systemLabelPanelCntrl() const { return labelPanel_.get(); }
+    QVSVLabelJob* labelJob() const { return labelJob_.get(); }
+    bool isLabelling() const { return labelJob_ && labelJob_->isRunning(); }
     // The folder question of a move; a file dialog unless a test installs its own answer.
     using AskMoveLocation = std::function<QString(QWidget* window)>;
     void setAskMoveLocation(AskMoveLocation ask) { askMoveLocation_ = std::move(ask); }
@@ -123,6 +137,8 @@ public:
     void changeChosenColumns(const QVariantList& columns);
     QVSVColumnsPanel* columnsPanel() const { return columnsPanel_.get(); }
     bool flagColumnIsInstalled() const;
+    void continueToAssigLabel(const QVariantMap& answer);
+    void labellingDidEnd(const QVSVLabelJob::Result& result);
 
     // ---- the window's other parts ----
     void setPathCntrl(QVSVPathList* pathList) { pathCntrl = pathList; }
@@ -211,6 +227,11 @@ private:
     int oldCurrSelectedGroup = 0;
     QString currGroupInfo;
     std::unique_ptr<QVSVColumnsPanel> columnsPanel_;
+    std::unique_ptr<QVSVColumnsPanel> exportColumnsPanel_;
+    std::unique_ptr<QVSVExportHtml> exportHtml_;
+    std::unique_ptr<QVColorLabelPanel> labelPanel_;
+    std::unique_ptr<QVSVLabelJob> labelJob_;
+    QVSVFoundItemList itemsToLabel_;  // parked while the label sheet is open
     QVSVPathList* pathCntrl = nullptr;
     QVSVResultToolbar* toolbar_ = nullptr;
     QMenu* cMenu_ = nullptr;

@@ -52,6 +52,7 @@ inline const QString kIncompleteKey = QStringLiteral("Incomplete");
 inline const QString kStopKey = QStringLiteral("Stop");
 inline const QString kAllItemsBasketKey = QStringLiteral("All Items");
 inline const QString kRemoveInProgressLongKey = QStringLiteral("RemoveInProgress_long");
+inline const QString kLabelProgressKey = QStringLiteral("LabelProgress");
 
 }  // namespace
 
@@ -104,6 +105,8 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     QVSVWindowRegistry::shared().setMenuServer(panel_, [this](QVSVWindowRegistry::MenuRole role, QMenu* menu) {
         if (role == QVSVWindowRegistry::MenuRole::Result)
             resultList_->setupResultMenu(menu);
+        else if (role == QVSVWindowRegistry::MenuRole::Label)
+            resultList_->setupLabelMenu(menu);
         else if (role == QVSVWindowRegistry::MenuRole::Edit)
             resultList_->setupEditMenu(menu);
         else if (role == QVSVWindowRegistry::MenuRole::File)
@@ -251,7 +254,8 @@ void QVSVResultPanel::installProgressTimerWithMessage(const QString& message)
     }
     pTimer->start(kProgressTickMs);
     // The stop button: a removal the move engine did not ask to hide it for, or folder sizes.
-    const bool stoppable = (resultList_->isRemoving() && !resultList_->notShowStop()) || resultList_->isGatheringSize();
+    const bool stoppable = (resultList_->isRemoving() && !resultList_->notShowStop()) || resultList_->isGatheringSize()
+                           || resultList_->isLabelling();
     ui_->abortJobBtn->setVisible(stoppable);
 }
 
@@ -290,6 +294,12 @@ void QVSVResultPanel::updateProgressStatus()
     }
     if (resultList_->isGatheringSize())
         return;  // the list writes the folder count itself
+    if (QVSVLabelJob* labels = resultList_->labelJob(); labels && labels->isRunning()) {
+        ui_->infoFld->setText(FillPlaceholders(pl::localizedString(kLabelProgressKey),
+                                               {numbers.numberToFormatString(labels->labelledItemsCount()),
+                                                numbers.numberToFormatString(labels->itemsToLabelCount())}));
+        return;
+    }
     if (elapsed >= 3 && elapsed <= 10 && !infoStringAlreadyShown) {
         ui_->infoFld->setText(pl::localizedString(kSortingKey));
         infoStringAlreadyShown = true;

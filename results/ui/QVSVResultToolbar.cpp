@@ -92,7 +92,10 @@ QVSVResultToolbar::QVSVResultToolbar(QWidget* window, QVSVResultList* list, QVSV
     trash->installEventFilter(this);
     liveTags << kMoveTag << kTrashTag;
     space(false);
-    addButton(kExportTag, QStringLiteral("document-export"), QStringLiteral("Export"), QStringLiteral("Export_Descr"));
+    QToolButton* exportButton =
+        addButton(kExportTag, QStringLiteral("document-export"), QStringLiteral("Export"), QStringLiteral("Export_Descr"));
+    connect(exportButton, &QToolButton::clicked, this, [this] { list_->exportAction(); });
+    liveTags.append(kExportTag);
     space(true);
     makeSearchField();
     liveTags.append(kSearchTag);

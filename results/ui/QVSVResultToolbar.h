@@ -15,7 +15,7 @@ class QVSVResultList;
 
 // The toolbar of a result window ("QVSVResultToolbar"): the saved-basket pull-downs, burn, move or copy,
 // Trash, export, the search field with its menu, Quick Look and info. Every item is enabled only while
-// its window is the active one; burn, export, Quick Look and info wait for the parts that do them and
+// its window is the active one; burn, Quick Look and info wait for the parts that do them and
 // stay greyed.
 class QVSVResultToolbar : public QObject {
     Q_OBJECT

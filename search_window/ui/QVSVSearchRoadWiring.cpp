@@ -1,5 +1,7 @@
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 
+#include "actions/ui/QVSNBDeadRecords.h"
+
 #include "app/menus/QVSVWindowRegistry.h"
 #include "core/state/ApplicationState.h"
 #include "criteria_panes/QVSVSummaryCollector.h"
@@ -48,6 +50,7 @@ QVSVSearchRoadWiring::QVSVSearchRoadWiring(QVSVSearchPanel& searchPanel)
     : panel(searchPanel), road_(std::make_unique<QVSVSearchRoad>(*this))
 {
     QVSVResultList::setEmptyFoldersHandler(&handEmptyFoldersToSearchWindow);
+    QVSVFoundItemsController::setDeadRecordsHandler(&QVSNBDeadRecords::showDeadRecords);
 }
 
 QVSVSearchRoadWiring::~QVSVSearchRoadWiring()

@@ -113,8 +113,9 @@ TEST_F(ResultWindowMenus, TheKeyResultWindowEnablesWhatItsListOffers)
     EXPECT_TRUE(resultItem(tags::kTrashTag)->isEnabled());
     EXPECT_TRUE(resultItem(tags::kMoveTag)->isEnabled());
     EXPECT_FALSE(resultItem(tags::kRemoveTag)->isEnabled()) << "nothing selected";
-    // Burn, export, flag and info are no commands of the list: they stay off.
-    for (int tag : {tags::kBurnTag, tags::kExportTag, tags::kFlagTag, tags::kInfoTag})
+    EXPECT_TRUE(resultItem(tags::kExportTag)->isEnabled()) << "the shown list can be exported";
+    // Burn, flag and info are no commands of the list: they stay off.
+    for (int tag : {tags::kBurnTag, tags::kFlagTag, tags::kInfoTag})
         EXPECT_FALSE(resultItem(tag)->isEnabled()) << tag;
     EXPECT_FALSE(undoItem()->isEnabled());
     select(0);

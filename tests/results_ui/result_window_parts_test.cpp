@@ -531,7 +531,7 @@ TEST_F(ResultWindowPartsTest, TheToolbarFollowsTheActiveWindowAndItsSearchFindsB
                            "flexibleSpace", "9", "10", "11"}));
     EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kTrashTag)->isEnabled());
     EXPECT_FALSE(toolbar->itemView(QVSVResultToolbar::kBurnTag)->isEnabled()) << "burning is not offered yet";
-    EXPECT_FALSE(toolbar->itemView(QVSVResultToolbar::kExportTag)->isEnabled());
+    EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kExportTag)->isEnabled());
     EXPECT_FALSE(toolbar->itemView(QVSVResultToolbar::kQuickLookTag)->isEnabled());
     QWidget other;
     other.show();

@@ -1,0 +1,212 @@
+#include "actions/ui/QVSVExportHtml.h"
+
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "results/ResultPreferences.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+inline const QString kColumnsKey = QStringLiteral("Columns");
+inline const QString kTabFormattedKey = QStringLiteral("Tab Formatted");
+inline const QString kHtmlItemKey = QStringLiteral("HTML (html)");
+inline const QString kTextItemKey = QStringLiteral("Text (txt)");
+inline const QString kExportingHtmlKey = QStringLiteral("Exporting_html");
+inline const QString kExportingTxtKey = QStringLiteral("Exporting_txt");
+inline const QString kGatheringDurationsKey = QStringLiteral("gathering_Durations");
+inline const QString kExportFailedKey = QStringLiteral("Export_Failed");
+inline const QString kIdentifierKey = QStringLiteral("identifier");
+constexpr int kTimerMs = 100;
+constexpr qint64 kShowProgressAfterMs = 1000;
+
+QString requiredSuffix(int tag)
+{
+    return tag == QVSVExportHtml::kTextTag ? QStringLiteral("txt") : QStringLiteral("html");
+}
+
+}  // namespace
+
+QVSVExportHtml::QVSVExportHtml() = default;
+
+QVSVExportHtml::~QVSVExportHtml()
+{
+    if (job_) {
+        job_->stop();
+        job_->waitForJob();
+    }
+    delete panel_;
+}
+
+QWidget* QVSVExportHtml::accessoryView()
+{
+    auto* view = new QWidget(panel_);
+    view->setObjectName(QStringLiteral("exportAccessoryView"));
+    auto* layout = new QHBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    popup_ = new QComboBox(view);
+    popup_->setObjectName(QStringLiteral("popup"));
+    popup_->addItem(pl::localizedString(kHtmlItemKey), int(kHtmlTag));
+    popup_->addItem(pl::localizedString(kTextItemKey), int(kTextTag));
+    popup_->setAccessibleName(pl::localizedString(QStringLiteral("Export_Format")));
+    checkBtn_ = new QCheckBox(pl::localizedString(kTabFormattedKey), view);
+    checkBtn_->setObjectName(QStringLiteral("checkBtn"));
+    checkBtn_->setChecked(true);
+    checkBtn_->setVisible(false);
+    columnsBtn_ = new QPushButton(pl::localizedString(kColumnsKey), view);
+    columnsBtn_->setObjectName(QStringLiteral("columnsBtn"));
+    layout->addWidget(popup_);
+    layout->addWidget(checkBtn_);
+    layout->addStretch(1);
+    layout->addWidget(columnsBtn_);
+    connect(popup_, &QComboBox::currentIndexChanged, this, &QVSVExportHtml::popUpAction);
+    connect(columnsBtn_, &QPushButton::clicked, this, &QVSVExportHtml::columnsAction);
+    return view;
+}
+
+void QVSVExportHtml::openSavePanelWithDict(const ExportRequest& request)
+{
+    // One report at a time per list: its job and progress sheet are the list's.
+    if (isRunning()) {
+        pl::beep();
+        return;
+    }
+    delete panel_;
+    optionsDict = std::make_unique<ExportRequest>(request);
+    oldColumns = request.columns;
+    // Our own dialog, so that the format pop-up and the Columns button sit in it as on every desktop.
+    panel_ = new QFileDialog(request.window);
+    panel_->setObjectName(QStringLiteral("exportPanel"));
+    panel_->setOption(QFileDialog::DontUseNativeDialog);
+    panel_->setAcceptMode(QFileDialog::AcceptSave);
+    panel_->setFileMode(QFileDialog::AnyFile);
+    panel_->setDefaultSuffix(requiredSuffix(kHtmlTag));
+    panel_->setWindowModality(Qt::WindowModal);
+    panel_->selectFile(request.name + QStringLiteral(".html"));
+    if (auto* grid = qobject_cast<QGridLayout*>(panel_->layout()))
+        grid->addWidget(accessoryView(), grid->rowCount(), 0, 1, grid->columnCount());
+    connect(panel_, &QDialog::finished, this, &QVSVExportHtml::savePanelDidEnd);
+    panel_->open();
+}
+
+void QVSVExportHtml::popUpAction(int index)
+{
+    if (!panel_ || !popup_)
+        return;
+    const int tag = popup_->itemData(index).toInt();
+    const QString suffix = requiredSuffix(tag);
+    panel_->setDefaultSuffix(suffix);
+    // The proposed name follows the required type, as a save panel does.
+    const QStringList chosen = panel_->selectedFiles();
+    if (!chosen.isEmpty()) {
+        const QFileInfo info(chosen.front());
+        panel_->selectFile(info.completeBaseName() + QLatin1Char('.') + suffix);
+    }
+    checkBtn_->setVisible(tag == kTextTag);
+}
+
+void QVSVExportHtml::columnsAction()
+{
+    if (!optionsDict || !optionsDict->chooseColumns)
+        return;
+    const QStringList toDisable{QStringLiteral("Flag"), QStringLiteral("Check"), QStringLiteral("SorvaneLabel"),
+                                QStringLiteral("SystemLabel")};
+    optionsDict->chooseColumns(oldColumns, toDisable, [this](const QVariantList& columns) { exportColumns(columns); });
+}
+
+void QVSVExportHtml::exportColumns(const QVariantList& columns)
+{
+    oldColumns = columns;
+}
+
+QString QVSVExportHtml::progressInfoKey() const
+{
+    return isHtml ? kExportingHtmlKey : kExportingTxtKey;
+}
+
+void QVSVExportHtml::savePanelDidEnd(int returnCode)
+{
+    QPointer<QFileDialog> sheet = panel_;
+    panel_ = nullptr;
+    if (sheet)
+        sheet->deleteLater();
+    std::unique_ptr<ExportRequest> request = std::move(optionsDict);
+    if (returnCode != QDialog::Accepted || !sheet || !request || sheet->selectedFiles().isEmpty())
+        return;
+    QVSVExportJob::Options options;
+    options.location = sheet->selectedFiles().front();
+    options.isHtml = QFileInfo(options.location).suffix() == QLatin1String("html");
+    options.isTab = checkBtn_ ? checkBtn_->isChecked() : true;
+    for (const QVariant& column : oldColumns) {
+        const QString identifier = column.toMap().value(kIdentifierKey).toString();
+        options.columns.append({identifier, request->allColumnsDict.value(identifier)});
+    }
+    options.items = request->items;
+    options.songHeadersInfo = request->songHeadersInfo;
+    options.cells.calculateFolderSize = result_prefs::boolValue(result_prefs::calculateFolderSize, false);
+    options.cells.sizeScale = qint16(result_prefs::value(result_prefs::sizeScale, 4).toInt());
+    options.cells.doublePrecision = result_prefs::boolValue(result_prefs::doublePrecision, true);
+    isHtml = options.isHtml;
+    jobWindow = request->window;
+
+    if (!progress_)
+        progress_ = std::make_unique<QVProgress>();
+    progress_->setWasStopped(false);
+    if (!job_) {
+        job_ = std::make_unique<QVSVExportJob>();
+        connect(job_.get(), &QVSVExportJob::finished, this, &QVSVExportHtml::jobDidEnd);
+        connect(job_.get(), &QVSVExportJob::gatheringSongHeaders, this, [this](bool gathering) {
+            if (!progress_)
+                return;
+            progress_->setInfoField(pl::localizedString(gathering ? kGatheringDurationsKey : progressInfoKey()));
+            progress_->enableStopBtn(!gathering);
+        });
+    }
+    startTime = QDateTime::currentMSecsSinceEpoch();
+    panelAlreadyShown = false;
+    if (!pTimer) {
+        pTimer = new QTimer(this);
+        pTimer->setInterval(kTimerMs);
+        connect(pTimer, &QTimer::timeout, this, &QVSVExportHtml::updateProgressStatus);
+    }
+    pTimer->start();
+    job_->start(std::move(options));
+}
+
+void QVSVExportHtml::updateProgressStatus()
+{
+    if (!job_ || !progress_)
+        return;
+    if (!panelAlreadyShown && job_->isRunning()
+        && QDateTime::currentMSecsSinceEpoch() - startTime >= kShowProgressAfterMs) {
+        progress_->showPanel({this, progressInfoKey(), jobWindow});
+        panelAlreadyShown = true;
+    }
+    if (panelAlreadyShown) {
+        progress_->setProcessedCount(job_->alreadyProcessed());
+        if (progress_->wasStopped())
+            job_->stop();
+    }
+}
+
+void QVSVExportHtml::jobDidEnd(const QVSVExportJob::Result& result)
+{
+    if (pTimer)
+        pTimer->stop();
+    if (progress_ && panelAlreadyShown)
+        progress_->setJobIsTerminated(true);
+    panelAlreadyShown = false;
+    if (!result.succeeded())
+        QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(
+            jobWindow, kExportFailedKey, result.error, {QFileInfo(result.location).fileName()});
+    emit exportDidEnd(result);
+}

@@ -1,0 +1,296 @@
+// The report of a result window, from its toolbar's Export through the save sheet to the file read back.
+#include "actions/QVSVExportJob.h"
+#include "actions/ui/QVSVExportHtml.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/paths.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/QVSVListColumns.h"
+#include "platform/strings.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "results/ui/QVSVResultToolbar.h"
+#include "tests/common/answering_alerts.h"
+#include "tests/results/results_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace results_testing;
+
+namespace {
+
+// A non-UTF-8 name: Latin-1 "café".
+const QByteArray kLatin1Name("caf\xe9.txt");
+const QString kSpecialName = QStringLiteral("a<b>&c.txt");
+
+bool writeNative(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    return written;
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.export-test")}, nullptr);
+        SetGlobalPrefs(prefs.get());
+        auto made = std::make_unique<AnsweringAlerts>();
+        presenter = made.get();
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
+        // Three duplicates, one with markup characters and one whose name is not UTF-8; a pair apart.
+        root = makeTree({{"one/" + kSpecialName, QByteArray(300, 'x')}, {"two/plain.txt", QByteArray(300, 'x')},
+                         {"four/p.bin", QByteArray(120, 'y')}, {"five/q.bin", QByteArray(120, 'y')}});
+        ASSERT_TRUE(QDir().mkpath(root + "/three"));
+        ASSERT_TRUE(writeNative(pl::encodeNativePath(root + "/three/") + kLatin1Name, QByteArray(300, 'x')));
+        reports = testing_support::makeScratchFolder(QStringLiteral("reports"));
+
+        QObject window;
+        testing_support::QuietSearchDelegate progress;
+        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+        panel = std::make_unique<QVSVResultPanel>();
+        panel->showResult(run.info, std::move(run.engine));
+        panel->panel()->resize(1000, 640);
+        QApplication::setActiveWindow(panel->panel());
+        ASSERT_TRUE(waitUntil([&] { return list()->jobDidTerminate() && list()->model()->rowCount() > 0; }));
+        panel->setShowWindowTerminated(true);
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
+        SetGlobalPrefs(nullptr);
+    }
+
+    QVSVResultList* list() const { return panel->resultList(); }
+
+    // Export on the toolbar: the save sheet on the window.
+    QFileDialog* clickExport()
+    {
+        auto* button = qobject_cast<QToolButton*>(panel->toolbar()->itemView(QVSVResultToolbar::kExportTag));
+        QApplication::setActiveWindow(panel->panel());
+        EXPECT_TRUE(waitUntil([&] { return button && button->isEnabled(); }, 3000));
+        if (!button)
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QFileDialog* sheet = list()->exportHtml() ? list()->exportHtml()->panel() : nullptr;
+        EXPECT_TRUE(sheet && sheet->isVisible());
+        return sheet;
+    }
+
+    // Types the name in the sheet and presses its Save button; answers the finished export.
+    QVSVExportJob::Result save(QFileDialog* sheet, const QString& folder, const QString& name)
+    {
+        QSignalSpy ended(list()->exportHtml(), &QVSVExportHtml::exportDidEnd);
+        sheet->setDirectory(folder);
+        auto* nameField = sheet->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_TRUE(nameField);
+        nameField->clear();
+        QTest::keyClicks(nameField, name);
+        QPushButton* saveButton = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+        EXPECT_TRUE(saveButton);
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return ended.count() == 1; }));
+        return ended.isEmpty() ? QVSVExportJob::Result{} : ended.front().front().value<QVSVExportJob::Result>();
+    }
+
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (const QVSVFoundItemPtr& item : list()->foundItemsCntrl()->items())
+            names.append(item->name());
+        return names;
+    }
+
+    std::unique_ptr<QVSVPreferences> prefs;
+    AnsweringAlerts* presenter = nullptr;
+    QString root;
+    QString reports;
+    std::unique_ptr<QVSVResultPanel> panel;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(ExportTest, TheHtmlReportHoldsTheShownItemsCellByCellEscaped)
+{
+    QFileDialog* sheet = clickExport();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal) << "a sheet on the result window";
+    EXPECT_FALSE(list()->exportHtml()->checkBtn()->isVisible()) << "the tab box belongs to the text format";
+    const QVSVExportJob::Result result = save(sheet, reports, QStringLiteral("report"));
+    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+    const QByteArray html = readAll(reports + "/report.html");
+    ASSERT_FALSE(html.isEmpty());
+    EXPECT_TRUE(html.startsWith("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"));
+    EXPECT_TRUE(html.contains("<title>report</title>"));
+    EXPECT_TRUE(html.endsWith("</table>\n<p></p>\n</div>\n</body>\n\n</html>")) << "no final line feed";
+    EXPECT_TRUE(QString::fromUtf8(html).toUtf8() == html) << "the document is valid UTF-8";
+
+    // Header cells: the shown columns with a title, in order (the mark columns have none).
+    const QString text = QString::fromUtf8(html);
+    QStringList headers;
+    for (const auto& match : QRegularExpression("<td align=\"center\" bgcolor=\"#666666\"><font color=\"white\">(.*?)</font></td>").globalMatch(text))
+        headers.append(match.captured(1));
+    QStringList expected;
+    for (const QVariant& column : list()->foundItemsCntrl()->currentColumns()) {
+        const auto known = QVSVListColumns::column(column.toMap().value("identifier").toString());
+        if (known && !known->headerKey.isEmpty())
+            expected.append(pl::localizedString(known->headerKey).toHtmlEscaped());
+    }
+    EXPECT_EQ(headers, expected);
+    const int nameColumn = int(expected.indexOf(pl::localizedString("Name")));
+    ASSERT_GE(nameColumn, 0);
+
+    // Rows: one per shown item, in list order, grey first and then alternating.
+    QStringList rowNames;
+    QStringList colours;
+    for (const auto& row : QRegularExpression("<tr>\n((?:<td bgcolor.*?\n)+)</tr>").globalMatch(text)) {
+        QStringList cells;
+        for (const auto& cell : QRegularExpression("<td bgcolor=\"(#[0-9a-f]+)\"><font face=\"serif\">(.*?)</font></td>").globalMatch(row.captured(1))) {
+            cells.append(cell.captured(2));
+            if (cells.size() == 1)
+                colours.append(cell.captured(1));
+        }
+        ASSERT_EQ(cells.size(), expected.size());
+        rowNames.append(cells.at(nameColumn));
+    }
+    QStringList shown;
+    for (const QString& name : shownNames())
+        shown.append(pl::displayPath(name).toHtmlEscaped());
+    EXPECT_EQ(rowNames, shown);
+    EXPECT_TRUE(rowNames.contains("a&lt;b&gt;&amp;c.txt"));
+    EXPECT_TRUE(rowNames.contains(QStringLiteral("caf\uFFFD.txt"))) << "a name that is not UTF-8 shows as displayed";
+    for (int i = 0; i < colours.size(); ++i)
+        EXPECT_EQ(colours.at(i), i % 2 == 0 ? "#cccccc" : "#ffffff") << i;
+}
+
+TEST_F(ExportTest, TheTextReportSeparatesByTabOrSpaceAndKeepsNamesBytes)
+{
+    struct Case {
+        bool tab;
+        QByteArray separator;
+    };
+    for (const Case& c : {Case{true, "\t"}, Case{false, " "}}) {
+        SCOPED_TRACE(c.tab ? "tab" : "space");
+        QFileDialog* sheet = clickExport();
+        ASSERT_TRUE(sheet);
+        QVSVExportHtml* exporter = list()->exportHtml();
+        exporter->popup()->setCurrentIndex(1);
+        EXPECT_EQ(exporter->popup()->currentData().toInt(), int(QVSVExportHtml::kTextTag));
+        ASSERT_TRUE(exporter->checkBtn()->isVisible());
+        if (exporter->checkBtn()->isChecked() != c.tab)
+            QTest::mouseClick(exporter->checkBtn(), Qt::LeftButton, {}, QPoint(6, exporter->checkBtn()->height() / 2));
+        const QString name = c.tab ? QStringLiteral("tabbed") : QStringLiteral("spaced");
+        const QVSVExportJob::Result result = save(sheet, reports, name);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        const QByteArray report = readAll(reports + "/" + name + ".txt");
+        QList<QByteArray> lines = report.split('\n');
+        ASSERT_EQ(lines.takeLast(), QByteArray()) << "every line ends with a line feed";
+        EXPECT_EQ(lines.takeFirst(), name.toUtf8()) << "the title line";
+        const QByteArray header = lines.takeFirst();
+        EXPECT_TRUE(header.endsWith(c.separator));
+        EXPECT_TRUE(header.contains(QByteArray(pl::localizedString("Name").toUtf8() + c.separator)));
+        ASSERT_EQ(lines.size(), shownNames().size());
+        for (const QByteArray& line : lines)
+            EXPECT_TRUE(line.endsWith(c.separator)) << line.toStdString();
+        EXPECT_TRUE(report.contains(QByteArray(c.separator + kLatin1Name + c.separator))) << "the name's own bytes";
+        EXPECT_TRUE(report.contains(QByteArray(c.separator + kSpecialName.toUtf8() + c.separator))) << "no entities in text";
+    }
+}
+
+TEST_F(ExportTest, CancelWritesNothingAndTheNextExportStillWorks)
+{
+    QFileDialog* sheet = clickExport();
+    ASSERT_TRUE(sheet);
+    sheet->setDirectory(reports);
+    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_TRUE(QDir(reports).entryList(QDir::Files).isEmpty());
+    sheet = clickExport();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(save(sheet, reports, QStringLiteral("after")).succeeded());
+    EXPECT_EQ(QDir(reports).entryList(QDir::Files), QStringList{"after.html"});
+}
+
+TEST_F(ExportTest, AFullDiskIsReportedAndLeavesNoShortReport)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString full = testing_support::makeScratchFolder(QStringLiteral("full"));
+    const QByteArray mountPoint = pl::encodeNativePath(full);
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=16k"), 0);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount(at.constData()); }
+    } unmount{mountPoint};
+    // Fill it to the last byte.
+    const int fd = ::open(QByteArray(mountPoint + "/filler").constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(512, 'f');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+    }
+    while (::write(fd, "f", 1) > 0) {
+    }
+    ::close(fd);
+    ASSERT_FALSE(writeNative(mountPoint + "/probe", QByteArray(100, 'p'))) << "the disk is full";
+    QFileDialog* sheet = clickExport();
+    ASSERT_TRUE(sheet);
+    const QVSVExportJob::Result result = save(sheet, full, QStringLiteral("report"));
+    EXPECT_FALSE(result.succeeded()) << result.location.toStdString() << " " << QFileInfo(full + "/report.html").size();
+    EXPECT_FALSE(QFile::exists(full + "/report.html")) << "no truncated report";
+    EXPECT_TRUE(presenter->titles.join(' ').contains("report.html")) << presenter->titles.join('|').toStdString();
+}
+
+// ---- the writer itself ----
+
+TEST(ExportWriter, AStoppedReportIsStillACompleteDocumentAndSongHeadersAreGatheredOnce)
+{
+    QVSVExportJob::Options options;
+    options.location = QStringLiteral("/nowhere/list.html");
+    options.columns = {{"Name", "Name"}, {"Check", ""}, {"Bit_Rate", "Bit rate"}};
+    options.items = QVSVFoundItemList(5);  // no items: every cell has its filler
+    int gathered = 0;
+    options.songHeadersInfo = [&] { ++gathered; };
+    QByteArray out;
+    int rows = 0;
+    const bool written = QVSVExportJob::writeReport(
+        options, [&](const QByteArray& piece) { out += piece; return true; }, [&] { return rows == 2; },
+        [&](int done) { rows = done; }, {});
+    EXPECT_TRUE(written);
+    EXPECT_EQ(gathered, 1);
+    EXPECT_EQ(out.count("<tr>\n"), 3) << "the header and the two rows before Stop";
+    EXPECT_EQ(out.count("#666666"), 2) << "the untitled column is left out";
+    EXPECT_TRUE(out.endsWith("</html>"));
+
+    // A sink that refuses a piece ends the report as failed.
+    int pieces = 0;
+    EXPECT_FALSE(QVSVExportJob::writeReport(options, [&](const QByteArray&) { return ++pieces < 3; }, {}, {}, {}));
+}

@@ -17,6 +17,7 @@
 #include "results/QVSVFoundItemsPasteboard.h"
 #include "actions/QVSVMoveToTrash.h"
 #include "core/ui/bridges/AESendEvent.h"
+#include "results/ui/QVSVResultDrawer.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
@@ -442,6 +443,14 @@ void QVSVResultList::performChangeSelectionWork()
     }
     groupInfoForGroupId();
     oldCurrSelectedGroup = currSelectedGroup_;
+    if (drawer) {
+        if (selected.size() == 1 && !selected.front()->storedPath().isEmpty())
+            drawer->showExtraInfoForItem(selected, QString(), this);
+        else if (selected.size() >= 2)
+            drawer->showExtraInfoForItem(selected, QVSVResultDrawer::kMultipleSelectionKey, this);
+        else
+            drawer->showExtraInfoForItem({}, QVSVResultDrawer::kEmptySelectionKey, this);
+    }
 }
 
 QString QVSVResultList::itemsInfoText() const
@@ -652,8 +661,13 @@ void QVSVResultList::setupResultMenu(QMenu* menu)
         connect(flag, &QAction::triggered, this, &QVSVResultList::markAsFlagged);
         flag->setEnabled(shown && state.selectedCount > 0);
     }
-    // Burn, export and the drawer's info wait for the parts that do them.
-    for (const int tag : {kBurnTag, kExportTag, kInfoTag})
+    if (QAction* info = menuItemWithTag(menu, kInfoTag); info && drawer) {
+        disconnect(info, &QAction::triggered, nullptr, nullptr);
+        connect(info, &QAction::triggered, drawer, &QVSVResultDrawer::toolBarInfoAction);
+        info->setEnabled(true);
+    }
+    // Burn and export wait for the parts that do them.
+    for (const int tag : {kBurnTag, kExportTag})
         if (QAction* item = menuItemWithTag(menu, tag))
             item->setEnabled(false);
 }
@@ -1008,8 +1022,13 @@ void QVSVResultList::updateFileMenuItems(QMenu* menu)
             item->setEnabled(enabled);
         }
     }
-    // Saving results and Quick Look are built by later work.
-    for (const int tag : {-6, -8})
+    if (QAction* quickLook = menuItemWithTag(menu, -6); quickLook && drawer) {
+        disconnect(quickLook, &QAction::triggered, nullptr, nullptr);
+        connect(quickLook, &QAction::triggered, drawer, &QVSVResultDrawer::quickLookAction);
+        quickLook->setEnabled(true);
+    }
+    // Saving results is built by later work.
+    for (const int tag : {-8})
         if (QAction* item = menuItemWithTag(menu, tag))
             item->setEnabled(false);
 }

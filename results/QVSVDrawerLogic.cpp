@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <cerrno>
 #include <cstdio>
@@ -87,8 +89,8 @@ QRectF movieFrame(const QSizeF& mediaView, const QSizeF& natural, double barHeig
 {
     const double aw = mediaView.width() - 20;
     const double ah = mediaView.height() - 36;
-    const double nw = natural.width();
-    const double nh = natural.height();
+    const double nw = std::max(0.0, natural.width());
+    const double nh = std::max(0.0, natural.height());
     const double mh = nh + barHeight;
     if (mh == 0 || nw == 0) {
         const double width = aw;

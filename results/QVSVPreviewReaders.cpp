@@ -11,6 +11,11 @@
 #include <QStringDecoder>
 
 #include <poppler-qt6.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
 
 namespace preview_readers {
 
@@ -100,6 +105,41 @@ std::unique_ptr<QTextDocument> readTextDocument(const QString& nativePath)
     else
         document->setPlainText(text);
     return document;
+}
+
+QImage songCover(const QString& nativePath)
+{
+    const QByteArray encoded = pl::encodeNativePath(nativePath);
+    const QString suffix = QFileInfo(nativePath).suffix().toLower();
+    auto fromBytes = [](const TagLib::ByteVector& data) {
+        return QImage::fromData(reinterpret_cast<const uchar*>(data.data()), int(data.size()));
+    };
+    if (suffix == QLatin1String("mp3")) {
+        TagLib::MPEG::File file(encoded.constData(), false);
+        if (!file.isValid() || !file.ID3v2Tag())
+            return {};
+        const TagLib::ID3v2::FrameList frames = file.ID3v2Tag()->frameListMap()["APIC"];
+        for (TagLib::ID3v2::Frame* frame : frames)
+            if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
+                if (QImage image = fromBytes(picture->picture()); !image.isNull())
+                    return image;
+    } else if (suffix == QLatin1String("m4a") || suffix == QLatin1String("mp4") || suffix == QLatin1String("aac")) {
+        TagLib::MP4::File file(encoded.constData(), false);
+        if (!file.isValid() || !file.tag() || !file.tag()->contains("covr"))
+            return {};
+        const TagLib::MP4::CoverArtList covers = file.tag()->item("covr").toCoverArtList();
+        for (const TagLib::MP4::CoverArt& cover : covers)
+            if (QImage image = fromBytes(cover.data()); !image.isNull())
+                return image;
+    } else if (suffix == QLatin1String("flac")) {
+        TagLib::FLAC::File file(encoded.constData(), false);
+        if (!file.isValid())
+            return {};
+        for (TagLib::FLAC::Picture* picture : file.pictureList())
+            if (QImage image = fromBytes(picture->data()); !image.isNull())
+                return image;
+    }
+    return {};
 }
 
 QStringList fontFamilies(const QString& nativePath)

@@ -16,7 +16,7 @@ constexpr qint64 kMaxImagePixels = 64LL * 1024 * 1024;
 // Decoders may allocate at most this many megabytes for one picture.
 constexpr int kImageAllocationLimitMb = 256;
 // Text previews read at most this many bytes of a file.
-constexpr qint64 kMaxTextBytes = 1024 * 1024;
+constexpr qint64 kMaxTextBytes = 64 * 1024;
 
 // The picture, turned upright by its orientation tag and scaled down to fit `fit` when it is larger;
 // a null image when the file is no picture the readers know, is damaged, or is too large to decode.
@@ -26,6 +26,8 @@ QImage renderPdfFirstPage(const QString& nativePath, const QSize& fit);
 // The text of a document as rich or plain text. HTML and Markdown load no images or other resources,
 // from the network or from disk. Null when the file cannot be read or holds no text.
 std::unique_ptr<QTextDocument> readTextDocument(const QString& nativePath);
+// The cover picture of a song (ID3v2 attached picture, MP4 "covr", FLAC picture); null when it has none.
+QImage songCover(const QString& nativePath);
 // The families of a font file, the file being added to the application's fonts once per path; empty
 // when it holds no font.
 QStringList fontFamilies(const QString& nativePath);

@@ -3,7 +3,6 @@
 #include "core/files/QVFileKinds.h"
 #include "core/files/QVVolumes.h"
 #include "core/ui_text/QVNumberUtilities.h"
-#include "engine/readers/QVSVSongTagController.h"
 #include "platform/strings.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVPreviewReaders.h"
@@ -395,9 +394,7 @@ bool QVSVPreviewController::showMedia(QVSVFoundItem& item, const QString& native
         view->timeFld->setText(QVNumberUtilities::sharedControl().secondsToFormatString(item.duration()));
         view->bitRateFld->setText(pl::localizedString(QStringLiteral("Drawer_Bit_Rate_Format"))
                                       .replace(QLatin1String("%@"), QString::number(item.bitRate())));
-        QImage cover;
-        if (QVSVSongTagController* tags = QVSVSongTagController::sharedControl(); tags && item.ref())
-            cover = tags->coverArtWithFSRef(*item.ref(), kinds.isMP3File(item.type(), item.extension()));
+        const QImage cover = preview_readers::songCover(nativePath);
         view->coverSongView()->setPixmap(cover.isNull() ? QPixmap()
                                                         : QPixmap::fromImage(cover.scaled(view->coverSongView()->size(),
                                                                                           Qt::KeepAspectRatio,

@@ -642,9 +642,11 @@ void QVSVResultDrawer::quickLookAction()
         return;
     }
     SetQuickLookIsAsleep(false);
-    justOpened = true;
     quickLook.showPanel();
-    if (window_) {
+    // The window shows without taking the focus; when it took it anyway, the list's window takes it
+    // back and that activation is not a return from elsewhere.
+    if (window_ && !window_->isActiveWindow()) {
+        justOpened = true;
         window_->activateWindow();
         QApplication::setActiveWindow(window_);
     }
@@ -721,6 +723,7 @@ bool QVSVResultDrawer::renameFile(QVSVFoundItem& item)
     const dl::RenameStatus status = dl::renameInFolder(nativePath, newName, &renamedPath);
     if (status == dl::RenameStatus::renamed) {
         item.setNewValues(pl::makeFSRef(renamedPath));
+        item.path();  // kept again, so that the list and the drawer see the item under its new name
         return true;
     }
     if (status == dl::RenameStatus::nameExists)

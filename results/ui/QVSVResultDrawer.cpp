@@ -505,7 +505,7 @@ void QVSVResultDrawer::showInfoView(bool show, QToolButton* button)
 void QVSVResultDrawer::changeColor()
 {
     setTextColorToFields({attributeView, exifView, optionView, previewCntrl->mediaView()->mp3View(), emptyView,
-                          attributeFld, exifFld, optionFld});
+                          attributeFld, exifFld, optionFld, previewCntrl->cannotPreviewFld()});
 }
 
 void QVSVResultDrawer::setTextColorToFields(const QList<QWidget*>& views)
@@ -514,8 +514,16 @@ void QVSVResultDrawer::setTextColorToFields(const QList<QWidget*>& views)
         QList<QWidget*> all = view->findChildren<QWidget*>();
         all.prepend(view);
         for (QWidget* widget : all) {
-            if (qobject_cast<QLineEdit*>(widget))
-                continue;  // the editable name keeps the platform's field colours
+            if (qobject_cast<QLineEdit*>(widget)) {
+                // The editable name keeps the platform's field colours.
+                QPalette own = QApplication::palette(widget);
+                for (const QPalette::ColorRole role : {QPalette::Text, QPalette::Base, QPalette::WindowText,
+                                                       QPalette::PlaceholderText, QPalette::Highlight,
+                                                       QPalette::HighlightedText})
+                    own.setColor(role, own.color(role));
+                widget->setPalette(own);
+                continue;
+            }
             QPalette palette = widget->palette();
             palette.setColor(QPalette::WindowText, kTextColor);
             palette.setColor(QPalette::ButtonText, kTextColor);

@@ -355,7 +355,6 @@ void QVSVPreviewController::initializeViews()
     setTextViewHidden(true);
     setAnywayViewHidden(true);
     shown_ = Shown::nothing;
-    failed_ = false;
 }
 
 void QVSVPreviewController::showAnywayWithText(const QString& text)
@@ -371,7 +370,6 @@ void QVSVPreviewController::showIcon(const QString& nativePath, bool failed)
     imagePreview_->show();
     cannotPreviewFld_->setVisible(failed);
     shown_ = Shown::icon;
-    failed_ = failed;
 }
 
 bool QVSVPreviewController::showMedia(QVSVFoundItem& item, const QString& nativePath, bool autoPlay)

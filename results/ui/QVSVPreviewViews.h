@@ -100,7 +100,6 @@ public:
     QVSVPreviewAnyway* anywayView() const { return anywayView_; }
     QTextEdit* textFld() const { return textView_->textFld(); }
     Shown shown() const { return shown_; }
-    bool shownFailed() const { return failed_; }
 
     void setMediaViewHidden(bool hidden);
     void setTextViewHidden(bool hidden);
@@ -131,5 +130,4 @@ private:
     QImage image_;
     QPointer<QTextDocument> ownDocument_;
     Shown shown_ = Shown::nothing;
-    bool failed_ = false;
 };

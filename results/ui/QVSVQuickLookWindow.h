@@ -28,7 +28,6 @@ public:
     QVSVPreviewController* previewCntrl() const { return previewCntrl_; }
     const QVSVFoundItemList& items() const { return items_; }
     QVSVResultDrawer* source() const { return source_; }
-    QLabel* titleFld() const { return titleFld_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

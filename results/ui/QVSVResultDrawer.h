@@ -94,7 +94,6 @@ public:
     void quickLookAction();
     void showPreviewWithQuickLook(const QVSVFoundItemList& items);
     void windowDidBecomeKey();
-    int indexOfCurrentURL() const { return indexOfCurrentURL_; }
     // The list that last dispatched (key presses of the Quick Look window go to it).
     QVSVResultList* listDelegate() const { return listDelegate_; }
 

@@ -42,6 +42,9 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 
 using namespace results_testing;
 using Shown = QVSVPreviewController::Shown;
@@ -100,6 +103,40 @@ QByteArray hugePngHeader()
     qToBigEndian<quint32>(100000, bytes.data() + 16);
     qToBigEndian<quint32>(100000, bytes.data() + 20);
     return bytes;
+}
+
+// A song of silent MPEG frames with a title and a cover picture, written with TagLib.
+QByteArray songWithCover(const QString& scratchPath)
+{
+    QByteArray frames;
+    for (int i = 0; i < 20; ++i) {
+        QByteArray frame(417, '\0');  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz
+        frame[0] = char(0xFF);
+        frame[1] = char(0xFB);
+        frame[2] = char(0x90);
+        frame[3] = char(0x64);
+        frames.append(frame);
+    }
+    QFile out(scratchPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(frames);
+    out.close();
+    {
+        TagLib::MPEG::File file(QFile::encodeName(scratchPath).constData());
+        TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+        tag->setTitle("Harbour Song");
+        tag->setArtist("The Testers");
+        auto* cover = new TagLib::ID3v2::AttachedPictureFrame;
+        cover->setMimeType("image/png");
+        cover->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+        const QByteArray png = pngBytes(16, 16);
+        cover->setPicture(TagLib::ByteVector(png.constData(), unsigned(png.size())));
+        tag->addFrame(cover);
+        file.save();
+    }
+    QFile in(scratchPath);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 class WithPreferences {
@@ -297,6 +334,21 @@ TEST_F(ResultDrawerTest, EachKindOfFileGetsItsPreviewAndDamagedFilesSayTheyCanno
     // The next selection stops the sound and hides the player.
     select(*panel, {"a/pic.png"});
     EXPECT_TRUE(preview->mediaView()->moviePreview()->isHidden());
+}
+
+TEST_F(ResultDrawerTest, ASongShowsItsPanelWithTagsAndCover)
+{
+    const QString scratch = makeTree({{"keep", QByteArray()}});
+    const QByteArray song = songWithCover(scratch + QStringLiteral("/song.mp3"));
+    ASSERT_FALSE(song.isEmpty());
+    auto panel = showFiles({{"song.mp3", song}});
+    select(*panel, {"a/song.mp3"});
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    ASSERT_EQ(preview->shown(), Shown::media);
+    QVSVPreviewMedia* media = preview->mediaView();
+    EXPECT_FALSE(media->mp3View()->isHidden());
+    EXPECT_FALSE(media->coverSongView()->pixmap().isNull()) << "the cover from the ID3v2 tag";
+    EXPECT_EQ(media->artistFld->text().isEmpty(), false);
 }
 
 TEST_F(ResultDrawerTest, ACraftedHugePictureIsRefusedBeforeDecoding)

@@ -4,6 +4,8 @@
 #include "platform/handles.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPreviewViews.h"
+#include "results/ui/QVSVQuickLookWindow.h"
+#include <QLabel>
 #include "results/ui/QVSVResultDrawer.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -153,6 +155,10 @@ public:
 private:
     QTemporaryDir folder_;
     std::shared_ptr<QVSVSearchController> engine_;
+public:
+    QVSVResultPanel& panel() { return panel_; }
+
+private:
     QVSVResultPanel panel_;
 };
 
@@ -177,3 +183,21 @@ SORVANE_SCREENSHOT("result-drawer-text") { return std::make_unique<DrawerShot>(f
 SORVANE_SCREENSHOT("result-drawer-sound") { return std::make_unique<DrawerShot>(files(), QList<int>{4}); }
 SORVANE_SCREENSHOT("result-drawer-damaged") { return std::make_unique<DrawerShot>(files(), QList<int>{5}); }
 SORVANE_SCREENSHOT("result-drawer-several") { return std::make_unique<DrawerShot>(files(), QList<int>{0, 1}); }
+
+// The Quick Look window as the Quick Look command opens it for the selected picture.
+SORVANE_SCREENSHOT("quick-look-window")
+{
+    auto source = std::make_unique<DrawerShot>(files(), QList<int>{0});
+    source->show();
+    source->panel().drawer()->quickLookAction();
+    QVSVQuickLookWindow& window = QVSVQuickLookWindow::shared();
+    // The shot's window is no top-level window, so the panel is fed here as a key result window feeds it.
+    window.showItems(source->panel().drawer()->currItems(), 0, source->panel().drawer());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    auto shot = std::make_unique<QLabel>();
+    shot->setPixmap(window.grab());
+    shot->resize(window.size());
+    source->panel().drawer()->quickLookAction();
+    return shot;
+}

@@ -2,8 +2,13 @@
 // the information it shows, its previews of every kind (damaged files included), rename, folder size and
 // the Quick Look window.
 #include "core/prefs/QVSVPreferences.h"
+#include "engine/records/TreeToCheck.h"
+#include "engine/search/QVSVSearchController.h"
+#include "platform/handles.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVNumberUtilities.h"
 #include "platform/strings.h"
 #include "results/QVSVDrawerFolderSize.h"
 #include "results/QVSVDrawerLogic.h"
@@ -519,6 +524,56 @@ TEST_F(ResultDrawerTest, QuickLookFollowsTheSelectionSleepsAwayFromResultWindows
     // Ctrl+Y opens it again.
     QTest::keyClick(panel->panel(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_TRUE(quickLook.isVisible());
+}
+
+TEST_F(ResultDrawerTest, TheSizeCheckMeasuresAShownFolderOnAWorker)
+{
+    root = makeTree({{"box/x.bin", QByteArray(1000, 'x')}, {"box/in/y.bin", QByteArray(500, 'y')},
+                     {"file.bin", QByteArray(20, 'f')}});
+    // A result holding a folder and a file of one group, as a folder search hands them over.
+    auto engine = std::make_shared<QVSVSearchController>();
+    auto* counter = new GroupCounter;
+    ArrayCStyle* head = nullptr;
+    for (const QString& name : {QStringLiteral("file.bin"), QStringLiteral("box")}) {
+        auto* node = new TreeToCheck;
+        node->info.ref = pl::makeFSRef(root + QLatin1Char('/') + name);
+        node->info.originalName = name;
+        node->info.isDirectory = name == QLatin1String("box");
+        node->info.dataSize = name == QLatin1String("box") ? 0 : 20;
+        node->groupId = 1;
+        ++counter->members;
+        node->groupCount = counter;
+        head = new ArrayCStyle{node, head};
+    }
+    QVariantMap info{{search_result_keys::result, QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head))},
+                     {search_result_keys::resultCount, 2},
+                     {search_result_keys::isSameSearch, true},
+                     {search_result_keys::isUniqueSearch, false},
+                     {search_result_keys::searchDelegate,
+                      QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<QVSVSearchController>(engine.get()))}};
+    QVSVResultPanel panel;
+    panel.showResult(info, engine);
+    panel.panel()->show();
+    ASSERT_TRUE(waitUntil([&] { return panel.resultList()->jobDidTerminate() && panel.resultList()->model()->rowCount() == 2; }));
+    panel.setShowWindowTerminated(true);
+    QVSVResultDrawer* drawer = panel.drawer();
+    select(panel, {"box"});
+    EXPECT_FALSE(drawer->calcSizeCheck->isHidden());
+    EXPECT_TRUE(drawer->sizeTxtFld->isHidden());
+    EXPECT_EQ(drawer->sizeFld->text(), QStringLiteral("-")) << "not measured unless asked";
+    drawer->calcSizeCheck->click();
+    EXPECT_TRUE(result_prefs::boolValue(drawer_logic::kCalculateDrawerFolderSizeKey, false));
+    const QString measured = FillPlaceholders(pl::localizedString(QStringLiteral("%@ - %@ items")),
+                                              {QVNumberUtilities::sharedControl().sizeToFormatString(1500, 4, true),
+                                               QStringLiteral("3")});
+    ASSERT_TRUE(waitUntil([&] { return drawer->sizeFld->text() == measured; }, 10000)) << drawer->sizeFld->text().toStdString();
+    select(panel, {"file.bin"});
+    EXPECT_TRUE(drawer->calcSizeCheck->isHidden());
+    select(panel, {"box"});
+    EXPECT_TRUE(waitUntil([&] { return drawer->sizeFld->text() == measured; }, 10000)) << "measured once, then cached";
+    drawer->calcSizeCheck->click();
+    result_prefs::setValue(drawer_logic::kCalculateDrawerFolderSizeKey, false);
+    panel.windowWillClose();
 }
 
 TEST(DrawerFolderSize, AFolderIsWalkedOnceAndAStoppedWalkReportsStopped)

@@ -503,6 +503,12 @@ TEST_F(ResultDrawerTest, QuickLookFollowsTheSelectionSleepsAwayFromResultWindows
 
     select(*panel, {"a/note.txt"});
     EXPECT_EQ(quickLook.previewCntrl()->shown(), Shown::text);
+    // Keys pressed in the window move the list's selection, and the window follows it.
+    QVSVFoundListView* list = panel->outlets().list;
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(&quickLook, Qt::Key_Down);
+    ASSERT_EQ(quickLook.items().size(), 1u);
+    EXPECT_EQ(quickLook.items().front(), panel->resultList()->model()->itemAtRow(1));
     select(*panel, {"a/note.txt", "b/note.txt", "b/pic.png"});
     EXPECT_EQ(quickLook.items().size(), 3u) << "every selection is the window's";
 
@@ -567,8 +573,17 @@ TEST_F(ResultDrawerTest, TheSizeCheckMeasuresAShownFolderOnAWorker)
                                               {QVNumberUtilities::sharedControl().sizeToFormatString(1500, 4, true),
                                                QStringLiteral("3")});
     ASSERT_TRUE(waitUntil([&] { return drawer->sizeFld->text() == measured; }, 10000)) << drawer->sizeFld->text().toStdString();
+    auto openWithEnabled = [&] {
+        emit drawer->cMenu->aboutToShow();
+        for (QAction* item : drawer->cMenu->actions())
+            if (item->property("tag").toInt() == QVSVResultDrawer::kOpenWithTag)
+                return item->isEnabled();
+        return false;
+    };
+    EXPECT_FALSE(openWithEnabled()) << "no Open With for a plain folder";
     select(panel, {"file.bin"});
     EXPECT_TRUE(drawer->calcSizeCheck->isHidden());
+    EXPECT_TRUE(openWithEnabled());
     select(panel, {"box"});
     EXPECT_TRUE(waitUntil([&] { return drawer->sizeFld->text() == measured; }, 10000)) << "measured once, then cached";
     drawer->calcSizeCheck->click();

@@ -368,6 +368,9 @@ void QVSVResultDrawer::toolBarInfoAction()
 
 void QVSVResultDrawer::showExtraInfoForItem(const QVSVFoundItemList& items, const QString& flag, QVSVResultList* list)
 {
+    // A list that empties while its window closes shows nothing any more.
+    if (closed)
+        return;
     // A measurement of the item shown before stops and reports nothing.
     folderSize_.cancel();
     measuredId = kNoFoundItemId;

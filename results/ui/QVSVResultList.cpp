@@ -19,6 +19,7 @@
 #include "results/QVSVFoundItemsPasteboard.h"
 #include "actions/QVSVMoveToTrash.h"
 #include "core/ui/bridges/AESendEvent.h"
+#include "results/ui/QVSVResultDrawer.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
@@ -454,6 +455,14 @@ void QVSVResultList::performChangeSelectionWork()
     }
     groupInfoForGroupId();
     oldCurrSelectedGroup = currSelectedGroup_;
+    if (drawer) {
+        if (selected.size() == 1 && !selected.front()->storedPath().isEmpty())
+            drawer->showExtraInfoForItem(selected, QString(), this);
+        else if (selected.size() >= 2)
+            drawer->showExtraInfoForItem(selected, QVSVResultDrawer::kMultipleSelectionKey, this);
+        else
+            drawer->showExtraInfoForItem({}, QVSVResultDrawer::kEmptySelectionKey, this);
+    }
 }
 
 QString QVSVResultList::itemsInfoText() const
@@ -796,8 +805,13 @@ void QVSVResultList::setupResultMenu(QMenu* menu)
         connect(item, &QAction::triggered, this, [this] { exportAction(); });
         item->setEnabled(controller->numberOfItems() > 0);
     }
-    // Burn and the drawer's info wait for the parts that do them.
-    for (const int tag : {kBurnTag, kInfoTag})
+    if (QAction* info = menuItemWithTag(menu, kInfoTag); info && drawer) {
+        disconnect(info, &QAction::triggered, nullptr, nullptr);
+        connect(info, &QAction::triggered, drawer, &QVSVResultDrawer::toolBarInfoAction);
+        info->setEnabled(true);
+    }
+    // Burning waits for the part that does it.
+    for (const int tag : {kBurnTag})
         if (QAction* item = menuItemWithTag(menu, tag))
             item->setEnabled(false);
 }
@@ -1201,8 +1215,13 @@ void QVSVResultList::updateFileMenuItems(QMenu* menu)
             item->setEnabled(enabled);
         }
     }
-    // Saving results and Quick Look are built by later work.
-    for (const int tag : {-6, -8})
+    if (QAction* quickLook = menuItemWithTag(menu, -6); quickLook && drawer) {
+        disconnect(quickLook, &QAction::triggered, nullptr, nullptr);
+        connect(quickLook, &QAction::triggered, drawer, &QVSVResultDrawer::quickLookAction);
+        quickLook->setEnabled(true);
+    }
+    // Saving results is built by later work.
+    for (const int tag : {-8})
         if (QAction* item = menuItemWithTag(menu, tag))
             item->setEnabled(false);
 }

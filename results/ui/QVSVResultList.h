@@ -19,6 +19,7 @@ class QMenu;
 class QMimeData;
 class QVSVColumnsPanel;
 class QVSVPathList;
+class QVSVResultDrawer;
 class QVSVResultToolbar;
 class QTimer;
 class QVSVFoundListView;
@@ -142,6 +143,8 @@ public:
 
     // ---- the window's other parts ----
     void setPathCntrl(QVSVPathList* pathList) { pathCntrl = pathList; }
+    // The window's drawer, told of every selection change.
+    void setDrawer(QVSVResultDrawer* resultDrawer) { drawer = resultDrawer; }
     void setToolbar(QVSVResultToolbar* toolbar) { toolbar_ = toolbar; }
 
     // ---- commands on the selection ----
@@ -203,6 +206,7 @@ private:
 
     QPointer<QVSVResultPanel> panel;
     QVSVFoundListView* listView;
+    QVSVResultDrawer* drawer = nullptr;
     QLabel* itemsInfoFld;
     std::unique_ptr<QVSVFoundItemsController> controller;
     std::unique_ptr<QVSVFoundItemsModel> itemsModel;

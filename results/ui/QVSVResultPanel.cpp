@@ -16,6 +16,8 @@
 #include "results/ui/QVSVPathList.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultToolbar.h"
+#include "results/ui/QVSVResultDrawer.h"
+#include "results/QVSVDrawerLogic.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "app/menus/QVSVWindowRegistry.h"
 
@@ -90,6 +92,10 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     toolbar_ = new QVSVResultToolbar(panel_, resultList_.get(), columnCntrl);
     ui_->panelLayout->insertWidget(0, toolbar_->toolbar());
     resultList_->setToolbar(toolbar_);
+    // The drawer: a pane at the right of the list that describes and previews the selected item.
+    drawer_ = std::make_unique<QVSVResultDrawer>(panel_, ui_->mainSplitter);
+    resultList_->setDrawer(drawer_.get());
+    toolbar_->setDrawer(drawer_.get());
     ui_->spinning->setVisible(false);
     ui_->abortJobBtn->setText(pl::localizedString(kStopKey));
     ui_->abortJobBtn->setVisible(false);
@@ -136,6 +142,23 @@ void QVSVResultPanel::installActionCommands()
     command(list, "Command_Move_Selection", {}, &QVSVResultList::moveSelectionCommand);
     command(panel_, "Command_Trash_Basket", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace)},
             &QVSVResultList::trashActionCommand);
+    // The Result menu's Show Info and the File menu's Quick Look keys, also where no menu bar is shown.
+    for (const auto& [key, sequence] : {std::pair{"Show Info", QKeySequence(Qt::CTRL | Qt::Key_I)},
+                                        std::pair{"Quick Look", QKeySequence(Qt::CTRL | Qt::Key_Y)}}) {
+        auto* action = new QAction(pl::localizedString(QString::fromLatin1(key)), panel_);
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setObjectName(sequence == QKeySequence(Qt::CTRL | Qt::Key_I) ? QStringLiteral("infoCommand")
+                                                                          : QStringLiteral("quickLookCommand"));
+        const bool info = sequence == QKeySequence(Qt::CTRL | Qt::Key_I);
+        connect(action, &QAction::triggered, this, [this, info] {
+            if (info)
+                drawer_->toolBarInfoAction();
+            else
+                drawer_->quickLookAction();
+        });
+        panel_->addAction(action);
+    }
 }
 
 QVSVResultPanel::~QVSVResultPanel()
@@ -203,6 +226,8 @@ void QVSVResultPanel::showResult(const QVariantMap& info, std::shared_ptr<QVSVSe
         double(info.value(k::resultCount).toULongLong()));
     installProgressTimerWithMessage(FillPlaceholders(pl::localizedString(kOrganizingKey), {count}));
     resultList_->listWithResult(info, std::move(engine));
+    if (result_prefs::value(drawer_logic::kResultDrawerSettingsKey, QVariant()).toMap().value(drawer_logic::kIsOpenKey, true).toBool())
+        drawer_->openDrawer();
     if (info.contains(kWindowNameKey))
         panel_->setWindowTitle(info.value(kWindowNameKey).toString());
     else
@@ -337,6 +362,7 @@ void QVSVResultPanel::windowWillClose()
     if (closed)
         return;
     closed = true;
+    drawer_->windowWillClose();
     resultList_->windowWillClose();
     if (pTimer)
         pTimer->stop();

@@ -14,6 +14,7 @@ class QWidget;
 class QVSVResultList;
 class QVSVPathList;
 class QVSVResultToolbar;
+class QVSVResultDrawer;
 namespace Ui {
 class ResultPanel;
 }
@@ -47,6 +48,7 @@ public:
     Ui::ResultPanel& outlets() { return *ui_; }
     QVSVPathList* pathCntrl() const { return pathList_.get(); }
     QVSVResultToolbar* toolbar() const { return toolbar_; }
+    QVSVResultDrawer* drawer() const { return drawer_.get(); }
 
 
     // ---- QVSVResultWindowLink ----
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<QVSVResultList> resultList_;
     std::unique_ptr<QVSVPathList> pathList_;
     QVSVResultToolbar* toolbar_ = nullptr;
+    std::unique_ptr<QVSVResultDrawer> drawer_;
     pl::HandleId selfHandle = pl::kNoHandle;
     QTimer* pTimer = nullptr;
     QTimer* oneShotTimer = nullptr;

@@ -1,4 +1,5 @@
 #include "results/ui/QVSVResultToolbar.h"
+#include "results/ui/QVSVResultDrawer.h"
 
 #include "baskets/QVSVSavedBaskets.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
@@ -202,6 +203,18 @@ void QVSVResultToolbar::makeSearchField()
 void QVSVResultToolbar::setPlaceholderSearchStringWithTag(int tag)
 {
     searchField->setPlaceholderText(pl::localizedString(tag == 100 ? QStringLiteral("Select_Item") : QStringLiteral("Create_Basket")));
+}
+
+void QVSVResultToolbar::setDrawer(QVSVResultDrawer* drawer)
+{
+    if (!drawer)
+        return;
+    connect(qobject_cast<QToolButton*>(views.value(kQuickLookTag)), &QToolButton::clicked, drawer,
+            &QVSVResultDrawer::quickLookAction);
+    connect(qobject_cast<QToolButton*>(views.value(kInfoTag)), &QToolButton::clicked, drawer,
+            &QVSVResultDrawer::toolBarInfoAction);
+    liveTags << kQuickLookTag << kInfoTag;
+    validate();
 }
 
 void QVSVResultToolbar::validate()

@@ -12,11 +12,11 @@ class QToolButton;
 class QWidget;
 class QVSVBasketCntrl;
 class QVSVResultList;
+class QVSVResultDrawer;
 
 // The toolbar of a result window ("QVSVResultToolbar"): the saved-basket pull-downs, burn, move or copy,
 // Trash, export, the search field with its menu, Quick Look and info. Every item is enabled only while
-// its window is the active one; burn, Quick Look and info wait for the parts that do them and
-// stay greyed.
+// its window is the active one; burn waits for the part that does it and stays greyed.
 class QVSVResultToolbar : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +36,8 @@ public:
     QLineEdit* toolbarSearchField() const { return searchField; }
     QMenu* toolbarSearchMenu() const { return searchMenu; }
     void setPlaceholderSearchStringWithTag(int tag);
+    // Quick Look and info act on the window's drawer.
+    void setDrawer(QVSVResultDrawer* drawer);
     // Follows the window becoming active or not.
     void validate();
 

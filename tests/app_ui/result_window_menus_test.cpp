@@ -4,6 +4,7 @@
 #include "app/menus/QVSVMenuValidation.h"
 #include "app/menus/QVSVWindowRegistry.h"
 #include "app/ui/QVSVApplicationMenus.h"
+#include "results/ui/QVSVResultDrawer.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -114,15 +115,19 @@ TEST_F(ResultWindowMenus, TheKeyResultWindowEnablesWhatItsListOffers)
     EXPECT_TRUE(resultItem(tags::kMoveTag)->isEnabled());
     EXPECT_FALSE(resultItem(tags::kRemoveTag)->isEnabled()) << "nothing selected";
     EXPECT_TRUE(resultItem(tags::kExportTag)->isEnabled()) << "the shown list can be exported";
-    // Burn, flag and info are no commands of the list: they stay off.
-    for (int tag : {tags::kBurnTag, tags::kFlagTag, tags::kInfoTag})
+    // Burn and flag are no commands of the list: they stay off; Show Info opens the drawer.
+    for (int tag : {tags::kBurnTag, tags::kFlagTag})
         EXPECT_FALSE(resultItem(tag)->isEnabled()) << tag;
+    EXPECT_TRUE(resultItem(tags::kInfoTag)->isEnabled());
+    const bool drawerWasOpen = panel->drawer()->isOpen();
+    resultItem(tags::kInfoTag)->trigger();
+    EXPECT_NE(panel->drawer()->isOpen(), drawerWasOpen) << "Show Info opens or closes the drawer";
     EXPECT_FALSE(undoItem()->isEnabled());
     select(0);
     EXPECT_TRUE(resultItem(tags::kRemoveTag)->isEnabled());
 
     makeKey(&searchWindow);
-    for (int tag : {tags::kMoveTag, tags::kTrashTag, tags::kRemoveTag})
+    for (int tag : {tags::kMoveTag, tags::kTrashTag, tags::kRemoveTag, tags::kInfoTag})
         EXPECT_FALSE(resultItem(tag)->isEnabled()) << tag;
     EXPECT_FALSE(undoItem()->isEnabled());
 

@@ -106,7 +106,8 @@ protected:
         SearchIntoModel run = runSearch(criteria, {testing_support::folderLocation(root)}, progress, window);
         auto panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
-        panel->panel()->resize(1000, 640);
+        // Wide enough that the open drawer leaves the list its columns.
+        panel->panel()->resize(1300, 640);
         QApplication::setActiveWindow(panel->panel());
         EXPECT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() > 0; }));
         panel->setShowWindowTerminated(true);
@@ -532,7 +533,8 @@ TEST_F(ResultWindowPartsTest, TheToolbarFollowsTheActiveWindowAndItsSearchFindsB
     EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kTrashTag)->isEnabled());
     EXPECT_FALSE(toolbar->itemView(QVSVResultToolbar::kBurnTag)->isEnabled()) << "burning is not offered yet";
     EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kExportTag)->isEnabled());
-    EXPECT_FALSE(toolbar->itemView(QVSVResultToolbar::kQuickLookTag)->isEnabled());
+    EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kQuickLookTag)->isEnabled());
+    EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kInfoTag)->isEnabled());
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);

@@ -1,0 +1,133 @@
+#pragma once
+#include "results/QVSVFoundItem.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QAudioOutput;
+class QLabel;
+class QMediaPlayer;
+class QPushButton;
+class QSlider;
+class QTextDocument;
+class QTextEdit;
+class QVideoWidget;
+
+// The grey panel with a rounded outline behind the text, media and "too large" previews.
+class QVSVPreviewSuperview : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void drawFrame(QPainter& painter, const QRectF& rect) const;
+};
+
+// Movie or sound: the movie view with its controller bar, and the song panel at the left for songs.
+class QVSVPreviewMedia : public QVSVPreviewSuperview {
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 16;
+    explicit QVSVPreviewMedia(QWidget* parent = nullptr);
+    ~QVSVPreviewMedia() override;
+
+    QWidget* moviePreview() const { return moviePreview_; }
+    QWidget* mp3View() const { return mp3View_; }
+    QMediaPlayer* player() const { return player_; }
+    QLabel* coverSongView() const { return coverSongView_; }
+    QLabel *songNameFld, *artistFld, *albumFld, *genreFld, *bitRateFld, *timeFld;
+
+    void setMovieHidden(bool hidden);
+    void stop();
+    // Places the movie view after the natural size of the movie (none for a sound).
+    void adjustSizeMovieViewWithRect();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* moviePreview_ = nullptr;  // the video and the controller bar below it
+    QVideoWidget* video_ = nullptr;
+    QWidget* bar_ = nullptr;
+    QPushButton* playButton_ = nullptr;
+    QSlider* position_ = nullptr;
+    QWidget* mp3View_ = nullptr;
+    QWidget* mp3InfoView_ = nullptr;
+    QLabel* coverSongView_ = nullptr;
+    QMediaPlayer* player_ = nullptr;
+    QAudioOutput* audio_ = nullptr;
+};
+
+// Text and font samples, scrolled.
+class QVSVPreviewText : public QVSVPreviewSuperview {
+    Q_OBJECT
+public:
+    explicit QVSVPreviewText(QWidget* parent = nullptr);
+    QTextEdit* textFld() const { return textFld_; }
+
+private:
+    QTextEdit* textFld_ = nullptr;
+};
+
+// The notice for an item too large to preview at once, with its button.
+class QVSVPreviewAnyway : public QVSVPreviewSuperview {
+    Q_OBJECT
+public:
+    explicit QVSVPreviewAnyway(QWidget* parent = nullptr);
+    QLabel* maxSizeReachedFld = nullptr;
+    QPushButton* showAnywayBtn = nullptr;
+};
+
+// The preview area: the image view and the three panels stacked in one place, one shown at a time,
+// and the choice of the preview for one item. The drawer and the Quick Look window each have one.
+class QVSVPreviewController : public QObject {
+    Q_OBJECT
+public:
+    // What the area shows now (for the window's own checks and the tests).
+    enum class Shown { nothing, image, icon, text, media, anyway };
+
+    explicit QVSVPreviewController(QWidget* previewView, QObject* parent = nullptr);
+
+    QWidget* previewView() const { return previewView_; }
+    QLabel* imagePreview() const { return imagePreview_; }
+    QLabel* cannotPreviewFld() const { return cannotPreviewFld_; }
+    QVSVPreviewMedia* mediaView() const { return mediaView_; }
+    QVSVPreviewText* textView() const { return textView_; }
+    QVSVPreviewAnyway* anywayView() const { return anywayView_; }
+    QTextEdit* textFld() const { return textView_->textFld(); }
+    Shown shown() const { return shown_; }
+
+    void setMediaViewHidden(bool hidden);
+    void setTextViewHidden(bool hidden);
+    void setAnywayViewHidden(bool hidden);
+    // Hides every preview and stops a playing movie.
+    void initializeViews();
+    // The item's preview in the order of kinds: folder or alias icon, font sample, text, picture (and
+    // the first page of a PDF), movie or sound, else the large icon. Nothing for a missing file.
+    void showPreviewForItem(QVSVFoundItem& item, bool autoPlay);
+    // The "too large" notice with the limit in its text.
+    void showAnywayWithText(const QString& text);
+    void setImage(const QImage& image);
+
+signals:
+    // A movie or sound is in the media view (the drawer shows its auto-play switch then).
+    void mediaShown(bool isSong);
+
+private:
+    void showIcon(const QString& nativePath, bool failed);
+    bool showMedia(QVSVFoundItem& item, const QString& nativePath, bool autoPlay);
+
+    QWidget* previewView_;
+    QLabel* imagePreview_ = nullptr;
+    QLabel* cannotPreviewFld_ = nullptr;
+    QVSVPreviewMedia* mediaView_ = nullptr;
+    QVSVPreviewText* textView_ = nullptr;
+    QVSVPreviewAnyway* anywayView_ = nullptr;
+    QImage image_;
+    QPointer<QTextDocument> ownDocument_;
+    Shown shown_ = Shown::nothing;
+};

@@ -1,0 +1,797 @@
+#include "results/ui/QVSVResultDrawer.h"
+
+#include "core/state/ApplicationState.h"
+#include "core/ui/bridges/AESendEvent.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/files/QVVolumes.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "results/QVSVDrawerLogic.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/ResultPreferences.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVPreviewViews.h"
+#include "results/ui/QVSVQuickLookWindow.h"
+#include "results/ui/QVSVResultList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <numeric>
+
+namespace {
+
+namespace dl = drawer_logic;
+inline const QString kUnknownKey = QStringLiteral("unknown");
+inline const QString kItemsFormatKey = QStringLiteral("%@ - %@ items");
+inline const QString kGatheringKey = QStringLiteral("gathering data");
+inline const QString kExistsKey = QStringLiteral("FileNameToSaveAlreadyExist");
+inline const QString kBadNameKey = QStringLiteral("BadFileNameErr");
+constexpr int kProgressTickMs = 100;
+constexpr int kNoticeDelayMs = 500;
+constexpr int kIconPoints = 48;
+const QColor kTextColor = QColor::fromRgbF(0.9f, 0.9f, 0.9f);
+const QColor kBackground(58, 60, 64);
+
+QString unknown()
+{
+    return pl::localizedString(kUnknownKey);
+}
+
+QString orUnknown(const QString& value)
+{
+    return value.isEmpty() ? unknown() : value;
+}
+
+QLabel* addField(QFormLayout* form, const char* key, const char* objectName)
+{
+    auto* field = new QLabel(form->parentWidget());
+    field->setObjectName(QString::fromLatin1(objectName));
+    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    field->setWordWrap(true);
+    form->addRow(pl::localizedString(QString::fromLatin1(key)), field);
+    return field;
+}
+
+QFormLayout* sectionForm(QWidget* view)
+{
+    auto* form = new QFormLayout(view);
+    form->setContentsMargins(8, 0, 4, 0);
+    form->setVerticalSpacing(2);
+    form->setLabelAlignment(Qt::AlignRight);
+    return form;
+}
+
+int sizeDivider()
+{
+    return pl::systemVersion() >= 0x1060 ? 1000 : 1024;
+}
+
+}  // namespace
+
+QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host) : window_(window), host_(host)
+{
+    drawerDict = result_prefs::value(dl::kResultDrawerSettingsKey, QVariantMap{{dl::kDrawerSizeKey, QStringLiteral("260, 0")},
+                                                                          {dl::kIsOpenKey, true}})
+                     .toMap();
+    buildViews();
+    if (host_) {
+        host_->addWidget(resultDrawer);
+        host_->setCollapsible(host_->indexOf(resultDrawer), false);
+        connect(host_, &QSplitter::splitterMoved, this, [this] {
+            if (isOpen())
+                drawerWillResizeContents(resultDrawer->size());
+        });
+    }
+    resultDrawer->hide();
+    if (window_)
+        window_->installEventFilter(this);
+    QVSVQuickLookWindow::addSource(this);
+
+    isShowPreview = result_prefs::boolValue(dl::kShowPreviewKey, true);
+    previewCheck->setChecked(isShowPreview);
+    autoPlayCheck->setEnabled(isShowPreview);
+    isAutoPlay = result_prefs::boolValue(dl::kAutoPlayKey, false);
+    autoPlayCheck->setChecked(isAutoPlay);
+    calcFoldSize = result_prefs::boolValue(dl::kCalculateDrawerFolderSizeKey, false);
+    calcSizeCheck->setChecked(calcFoldSize);
+    pl::NotificationCenter::distributedCenter().addObserver(this, dl::kCheckPreviewDidTouchedNote, pl::bundleIdentifier(),
+                                                            [this](const pl::Notification& note) { checkPreviewDidTouched(note); });
+    originalAnywayStr = previewCntrl->anywayView()->maxSizeReachedFld->text();
+    const struct { QToolButton* button; const QString& key; } sections[] = {
+        {attributeDisclosure, dl::kAttributesOpenedKey}, {exifDisclosure, dl::kExifOpenedKey}, {optionDisclosure, dl::kOptionsOpenedKey}};
+    for (const auto& section : sections) {
+        const bool open = result_prefs::boolValue(section.key, true);
+        section.button->setChecked(open);
+        showInfoView(open, section.button);
+    }
+    changeColor();
+    connect(&folderSize_, &QVSVDrawerFolderSize::measured, this,
+            [this](QVSVFoundItemId id, const QVSVDrawerFolderSize::Entry& entry) {
+        if (id == measuredId)
+            showFolderEntry(entry);
+    });
+    connect(&folderSize_, &QVSVDrawerFolderSize::stopped, this, [this](QVSVFoundItemId id) {
+        if (id == measuredId)
+            sizeFld->setText(QStringLiteral("-"));
+    });
+    setInfoToEmptyWithFlag(QString());
+}
+
+QVSVResultDrawer::~QVSVResultDrawer()
+{
+    if (!closed)
+        windowWillClose();
+    folderSize_.cancel();
+}
+
+void QVSVResultDrawer::buildViews()
+{
+    resultDrawer = new QWidget;
+    resultDrawer->setObjectName(QStringLiteral("resultDrawer"));
+    resultDrawer->setAccessibleName(pl::localizedString(QStringLiteral("Result_Drawer")));
+    resultDrawer->setAutoFillBackground(true);
+    QPalette palette = resultDrawer->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    resultDrawer->setPalette(palette);
+    resultDrawer->setMinimumWidth(200);
+    auto* drawerLayout = new QVBoxLayout(resultDrawer);
+    drawerLayout->setContentsMargins(6, 6, 6, 6);
+    contentHolder = resultDrawer;
+
+    emptyView = new QWidget(resultDrawer);
+    emptyView->setObjectName(QStringLiteral("emptyView"));
+    auto* emptyLayout = new QVBoxLayout(emptyView);
+    infoDescrFld = new QLabel(emptyView);
+    infoDescrFld->setObjectName(QStringLiteral("infoDescrFld"));
+    infoDescrFld->setAlignment(Qt::AlignCenter);
+    infoDescrFld->setWordWrap(true);
+    emptyLayout->addStretch(1);
+    emptyLayout->addWidget(infoDescrFld);
+    emptyLayout->addStretch(1);
+    drawerLayout->addWidget(emptyView, 1);
+
+    previewView = new QWidget(resultDrawer);
+    previewView->setObjectName(QStringLiteral("previewView"));
+    auto* sections = new QVBoxLayout(previewView);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(dl::kSectionSpacing);
+    drawerLayout->addWidget(previewView, 1);
+
+    // Attributes: icon and name, then the fields.
+    sections->addWidget(makeSection(QStringLiteral("Drawer_Attributes"), kAttributeTag, &attributeDisclosure, &attributeFld, &attributeView));
+    auto* attributeLayout = new QVBoxLayout(attributeView);
+    attributeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* head = new QHBoxLayout;
+    imageView = new QLabel(attributeView);
+    imageView->setObjectName(QStringLiteral("imageView"));
+    imageView->setFixedSize(kIconPoints, kIconPoints);
+    nameFld = new QLineEdit(attributeView);
+    nameFld->setObjectName(QStringLiteral("nameFld"));
+    nameFld->setAccessibleName(pl::localizedString(QStringLiteral("Drawer_Name")));
+    head->addWidget(imageView);
+    head->addWidget(nameFld, 1);
+    attributeLayout->addLayout(head);
+    auto* fieldsHolder = new QWidget(attributeView);
+    QFormLayout* attributes = sectionForm(fieldsHolder);
+    kindFld = addField(attributes, "Drawer_Kind", "kindFld");
+    createdFld = addField(attributes, "Drawer_Created", "createdFld");
+    modifiedFld = addField(attributes, "Drawer_Modified", "modifiedFld");
+    auto* sizeRow = new QWidget(fieldsHolder);
+    auto* sizeLayout = new QHBoxLayout(sizeRow);
+    sizeLayout->setContentsMargins(0, 0, 0, 0);
+    sizeFld = new QLabel(sizeRow);
+    sizeFld->setObjectName(QStringLiteral("sizeFld"));
+    spinning = new QProgressBar(sizeRow);
+    spinning->setObjectName(QStringLiteral("spinning"));
+    spinning->setRange(0, 0);
+    spinning->setMaximumWidth(40);
+    spinning->setMaximumHeight(10);
+    spinning->setTextVisible(false);
+    spinning->hide();
+    sizeLayout->addWidget(sizeFld, 1);
+    sizeLayout->addWidget(spinning);
+    auto* sizeLabel = new QWidget(fieldsHolder);
+    auto* sizeLabelLayout = new QHBoxLayout(sizeLabel);
+    sizeLabelLayout->setContentsMargins(0, 0, 0, 0);
+    sizeTxtFld = new QLabel(pl::localizedString(QStringLiteral("Drawer_Size")), sizeLabel);
+    sizeTxtFld->setObjectName(QStringLiteral("sizeTxtFld"));
+    calcSizeCheck = new QCheckBox(pl::localizedString(QStringLiteral("Drawer_Size")), sizeLabel);
+    calcSizeCheck->setObjectName(QStringLiteral("calcSizeCheck"));
+    calcSizeCheck->setToolTip(pl::localizedString(QStringLiteral("Drawer_Calc_Size")));
+    calcSizeCheck->setAccessibleName(pl::localizedString(QStringLiteral("Drawer_Calc_Size")));
+    calcSizeCheck->hide();
+    sizeLabelLayout->addWidget(sizeTxtFld);
+    sizeLabelLayout->addWidget(calcSizeCheck);
+    attributes->addRow(sizeLabel, sizeRow);
+    attributeLayout->addWidget(fieldsHolder);
+
+    sections->addWidget(makeSection(QStringLiteral("Drawer_Photo"), kExifTag, &exifDisclosure, &exifFld, &exifView));
+    QFormLayout* photo = sectionForm(exifView);
+    dateTakenFld = addField(photo, "Drawer_Date_Taken", "dateTakenFld");
+    pixelsFld = addField(photo, "Drawer_Pixels", "pixelsFld");
+    orientationFld = addField(photo, "Drawer_Orientation", "orientationFld");
+    latitudeFld = addField(photo, "Drawer_Latitude", "latitudeFld");
+    longitudeFld = addField(photo, "Drawer_Longitude", "longitudeFld");
+    cameraFld = addField(photo, "Drawer_Camera", "cameraFld");
+
+    sections->addWidget(makeSection(QStringLiteral("Drawer_Options"), kOptionTag, &optionDisclosure, &optionFld, &optionView));
+    auto* options = new QHBoxLayout(optionView);
+    options->setContentsMargins(8, 0, 4, 0);
+    previewCheck = new QCheckBox(pl::localizedString(QStringLiteral("Drawer_Show_Preview")), optionView);
+    previewCheck->setObjectName(QStringLiteral("previewCheck"));
+    previewCheck->setProperty("tag", int(kPreviewCheckTag));
+    autoPlayCheck = new QCheckBox(pl::localizedString(QStringLiteral("Drawer_Auto_Play")), optionView);
+    autoPlayCheck->setObjectName(QStringLiteral("autoPlayCheck"));
+    autoPlayCheck->setProperty("tag", int(kAutoPlayCheckTag));
+    autoPlayCheck->hide();
+    options->addWidget(previewCheck);
+    options->addWidget(autoPlayCheck);
+    options->addStretch(1);
+
+    auto* area = new QWidget(previewView);
+    area->setObjectName(QStringLiteral("previewArea"));
+    area->setMinimumHeight(160);
+    sections->addWidget(area, 1);
+    previewCntrl = new QVSVPreviewController(area, this);
+
+    connect(nameFld, &QLineEdit::returnPressed, this, &QVSVResultDrawer::renameAction);
+    connect(calcSizeCheck, &QCheckBox::clicked, this, &QVSVResultDrawer::calcSizeAction);
+    connect(previewCheck, &QCheckBox::clicked, this, [this] { checksAction(previewCheck); });
+    connect(autoPlayCheck, &QCheckBox::clicked, this, [this] { checksAction(autoPlayCheck); });
+    connect(previewCntrl->anywayView()->showAnywayBtn, &QPushButton::clicked, this, &QVSVResultDrawer::anywayAction);
+    connect(previewCntrl, &QVSVPreviewController::mediaShown, this, [this] { autoPlayCheck->show(); });
+
+    cMenu = new QMenu(resultDrawer);
+    cMenu->setObjectName(QStringLiteral("cMenu"));
+    auto add = [this](int tag, const char* key) {
+        QAction* item = cMenu->addAction(pl::localizedString(QString::fromLatin1(key)));
+        item->setProperty("tag", tag);
+        if (tag != kOpenWithTag)
+            connect(item, &QAction::triggered, this, [this, tag] { contextualMenuAction(tag); });
+        return item;
+    };
+    add(kRevealTag, "Show_In_File_Manager");
+    add(kOpenTag, "Open_Item");
+    add(kOpenWithTag, "Open_With")->setMenu(QVSVOpenWithMenu::sharedControl().newMenuWithDelegate(this, resultDrawer));
+    connect(cMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction* item : cMenu->actions())
+            item->setEnabled(validateMenuItem(item));
+    });
+    resultDrawer->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(resultDrawer, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { cMenu->popup(resultDrawer->mapToGlobal(at)); });
+}
+
+QWidget* QVSVResultDrawer::makeSection(const QString& titleKey, int tag, QToolButton** disclosure, QLabel** title, QWidget** view)
+{
+    auto* section = new QWidget(previewView);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* header = new QHBoxLayout;
+    auto* button = new QToolButton(section);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setArrowType(Qt::DownArrow);
+    button->setProperty("tag", tag);
+    button->setAccessibleName(pl::localizedString(titleKey));
+    auto* label = new QLabel(pl::localizedString(titleKey), section);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    header->addWidget(button);
+    header->addWidget(label, 1);
+    layout->addLayout(header);
+    auto* content = new QWidget(section);
+    layout->addWidget(content);
+    connect(button, &QToolButton::clicked, this, [this, button] { disclosureAction(button); });
+    *disclosure = button;
+    *title = label;
+    *view = content;
+    const char* names[] = {"", "attribute", "exif", "option"};
+    button->setObjectName(QString::fromLatin1(names[tag]) + QStringLiteral("Disclosure"));
+    label->setObjectName(QString::fromLatin1(names[tag]) + QStringLiteral("Fld"));
+    content->setObjectName(QString::fromLatin1(names[tag]) + QStringLiteral("View"));
+    return section;
+}
+
+// ---- opening, size ----
+
+void QVSVResultDrawer::openDrawer()
+{
+    resultDrawer->show();
+    QSize size = dl::sizeFromString(drawerDict.value(dl::kDrawerSizeKey).toString());
+    if (size.width() <= 0)
+        size.setWidth(dl::kDefaultDrawerWidth);
+    if (host_) {
+        QList<int> sizes = host_->sizes();
+        const int index = host_->indexOf(resultDrawer);
+        if (index > 0 && index < sizes.size()) {
+            const int total = std::accumulate(sizes.cbegin(), sizes.cend(), 0);
+            const int others = std::max(1, total - sizes.at(index));
+            const int width = total > size.width() ? size.width() : sizes.at(index);
+            const int rest = total - width;
+            for (int i = 0; i < sizes.size(); ++i)
+                if (i != index)
+                    sizes[i] = sizes.at(i) * rest / others;
+            sizes[index] = width;
+            host_->setSizes(sizes);
+        }
+    }
+    resultDrawer->resize(size.width(), resultDrawer->height());
+}
+
+bool QVSVResultDrawer::isOpen() const
+{
+    return !resultDrawer->isHidden();
+}
+
+void QVSVResultDrawer::drawerWillResizeContents(const QSize& size)
+{
+    drawerDict.insert(dl::kDrawerSizeKey, dl::stringFromSize(size));
+    result_prefs::setValue(dl::kResultDrawerSettingsKey, drawerDict);
+}
+
+void QVSVResultDrawer::toolBarInfoAction()
+{
+    if (isOpen()) {
+        resultDrawer->hide();
+        drawerDict.insert(dl::kIsOpenKey, false);
+    } else {
+        openDrawer();
+        if (isShowPreview && listDelegate_ && !currItems_.empty())
+            showExtraInfoForItem(QVSVFoundItemList(currItems_), QString(), listDelegate_);
+        drawerDict.insert(dl::kIsOpenKey, true);
+    }
+    result_prefs::setValue(dl::kResultDrawerSettingsKey, drawerDict);
+}
+
+// ---- the dispatcher ----
+
+void QVSVResultDrawer::showExtraInfoForItem(const QVSVFoundItemList& items, const QString& flag, QVSVResultList* list)
+{
+    // A list that empties while its window closes shows nothing any more.
+    if (closed)
+        return;
+    // A measurement of the item shown before stops and reports nothing.
+    folderSize_.cancel();
+    measuredId = kNoFoundItemId;
+    listDelegate_ = list;
+    currItems_ = items;
+    if (!showAnyway)
+        indexOfCurrentURL_ = 0;
+    initializeViews();
+    showPreviewWithQuickLook(currItems_);
+    if (currItems_.size() == 1) {
+        QVSVFoundItem& item = *currItems_.front();
+        showExifItemInfo(item.isImage() ? &item : nullptr);
+        if (isEmptyView_)
+            showContent(false);
+        setGenericInfoForItem(item);
+        if (isShowPreview && isOpen()) {
+            alreadyEmptied = false;
+            const uint64_t limit = dl::previewSizeLimit(result_prefs::value(dl::kMaxSizeToPreviewKey, 5).toInt(), sizeDivider());
+            if (showAnyway || item.noFolderSize() < limit || !dl::isNotRightItem(item)) {
+                showPreviewForItem(item);
+            } else {
+                const QString limitText = QVNumberUtilities::sharedControl().sizeToFormatString(limit, 4, false);
+                previewCntrl->showAnywayWithText(FillPlaceholders(originalAnywayStr, {limitText}));
+            }
+        } else if (!isShowPreview && !alreadyEmptied) {
+            previewCntrl->setImage(QImage());
+            previewCntrl->imagePreview()->show();
+            previewView->update();
+            alreadyEmptied = true;
+        }
+    } else {
+        setInfoToEmptyWithFlag(flag);
+        previewView->update();
+    }
+    showAnyway = false;
+}
+
+void QVSVResultDrawer::showContent(bool empty)
+{
+    emptyView->setVisible(empty);
+    previewView->setVisible(!empty);
+    isEmptyView_ = empty;
+}
+
+void QVSVResultDrawer::setInfoToEmptyWithFlag(const QString& flag)
+{
+    if (!flag.isEmpty())
+        infoDescrFld->setText(pl::localizedString(flag));
+    showContent(true);
+    previewCntrl->setImage(QImage());
+    previewCntrl->imagePreview()->show();
+    imageView->setPixmap(QPixmap());
+    const QString none = unknown();
+    nameFld->setText(none);
+    for (QLabel* field : {kindFld, createdFld, modifiedFld, sizeFld})
+        field->setText(none);
+}
+
+QString QVSVResultDrawer::formattedSize(quint64 bytes) const
+{
+    return QVNumberUtilities::sharedControl().sizeToFormatString(
+        bytes, qint16(result_prefs::value(result_prefs::sizeScale, 4).toInt()),
+        result_prefs::boolValue(result_prefs::doublePrecision, true));
+}
+
+void QVSVResultDrawer::setGenericInfoForItem(QVSVFoundItem& item)
+{
+    const QString nativePath = item.nativePath();
+    if (nativePath.isEmpty())
+        return;
+    const QImage icon = QVVolumes().iconOfItem(nativePath, item.storedRef(), QSizeF(kIconPoints, kIconPoints));
+    imageView->setPixmap(QPixmap::fromImage(icon.scaled(imageView->size() * imageView->devicePixelRatioF(),
+                                                        Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    nameFld->setText(item.name());
+    kindFld->setText(item.kind());
+    createdFld->setText(item.formattedDateCreated());
+    modifiedFld->setText(item.formattedDateModified());
+    const bool folder = item.isPlainFolder();
+    calcSizeCheck->setVisible(folder);
+    sizeTxtFld->setVisible(!folder);
+    if (folder) {
+        if (calcFoldSize || item.size() != 0)
+            startCalcFolderSize(item);
+        else
+            sizeFld->setText(QStringLiteral("-"));
+    } else {
+        sizeFld->setText(formattedSize(item.size()));
+    }
+}
+
+void QVSVResultDrawer::showExifItemInfo(QVSVFoundItem* item)
+{
+    if (!item) {
+        for (QLabel* field : {dateTakenFld, pixelsFld, orientationFld, latitudeFld, longitudeFld, cameraFld})
+            field->setText(unknown());
+        return;
+    }
+    dateTakenFld->setText(orUnknown(item->formattedDateTaken()));
+    pixelsFld->setText(FillPlaceholders(pl::localizedString(QStringLiteral("Drawer_Pixels_Format")),
+                                        {QString::number(item->width()), QString::number(item->height())}));
+    orientationFld->setText(orUnknown(item->orientation()));
+    latitudeFld->setText(orUnknown(item->formattedLatitude()));
+    longitudeFld->setText(orUnknown(item->formattedLongitude()));
+    cameraFld->setText(orUnknown(item->camera()));
+}
+
+// ---- sections, colours ----
+
+void QVSVResultDrawer::disclosureAction(QToolButton* button)
+{
+    const bool open = button->isChecked();
+    const int tag = button->property("tag").toInt();
+    const QString key = tag == kAttributeTag ? dl::kAttributesOpenedKey : tag == kExifTag ? dl::kExifOpenedKey : dl::kOptionsOpenedKey;
+    result_prefs::setValue(key, open);
+    showInfoView(open, button);
+}
+
+void QVSVResultDrawer::showInfoView(bool show, QToolButton* button)
+{
+    // The sections sit in one column: the ones below a hidden section move up and the preview area
+    // takes the room it leaves, 9 points of spacing included.
+    QWidget* view = nullptr;
+    switch (button->property("tag").toInt()) {
+    case kAttributeTag: view = attributeView; break;
+    case kExifTag: view = exifView; break;
+    case kOptionTag: view = optionView; break;
+    default: return;
+    }
+    button->setArrowType(show ? Qt::DownArrow : Qt::RightArrow);
+    if (view->isHidden() == !show)
+        return;
+    view->setVisible(show);
+}
+
+void QVSVResultDrawer::changeColor()
+{
+    setTextColorToFields({attributeView, exifView, optionView, previewCntrl->mediaView()->mp3View(), emptyView,
+                          attributeFld, exifFld, optionFld, previewCntrl->cannotPreviewFld()});
+}
+
+void QVSVResultDrawer::setTextColorToFields(const QList<QWidget*>& views)
+{
+    for (QWidget* view : views) {
+        QList<QWidget*> all = view->findChildren<QWidget*>();
+        all.prepend(view);
+        for (QWidget* widget : all) {
+            if (qobject_cast<QLineEdit*>(widget)) {
+                // The editable name keeps the platform's field colours.
+                QPalette own = QApplication::palette(widget);
+                for (const QPalette::ColorRole role : {QPalette::Text, QPalette::Base, QPalette::WindowText,
+                                                       QPalette::PlaceholderText, QPalette::Highlight,
+                                                       QPalette::HighlightedText})
+                    own.setColor(role, own.color(role));
+                widget->setPalette(own);
+                continue;
+            }
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::WindowText, kTextColor);
+            palette.setColor(QPalette::ButtonText, kTextColor);
+            palette.setColor(QPalette::Text, kTextColor);
+            widget->setPalette(palette);
+        }
+    }
+}
+
+// ---- menus ----
+
+bool QVSVResultDrawer::validateMenuItem(QAction* item) const
+{
+    if (currItems_.empty())
+        return false;
+    if (item->property("tag").toInt() == kOpenWithTag) {
+        const QVSVFoundItemPtr& first = currItems_.front();
+        return item->menu() && (!first->isDirectory() || first->isPackage());
+    }
+    return true;
+}
+
+void QVSVResultDrawer::contextualMenuAction(int tag)
+{
+    if (currItems_.empty())
+        return;
+    const QString itemPath = currItems_.front()->path();
+    if (itemPath.isEmpty())
+        return;
+    auto finder = AESendEvent::init();
+    if (!finder)
+        return;
+    const qint16 status = tag == kRevealTag ? finder->aeSendRevealRequestForPath(itemPath)
+                                            : tag == kOpenTag ? finder->finderLaunchItems({itemPath}) : qint16(0);
+    if (status != 0)
+        QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(window_, QString::number(status), QString(), {});
+}
+
+QString QVSVResultDrawer::path() const
+{
+    return currItems_.empty() ? QString() : currItems_.front()->path();
+}
+
+QString QVSVResultDrawer::openWithPath() const
+{
+    return currItems_.empty() ? QString() : currItems_.front()->nativePath();
+}
+
+bool QVSVResultDrawer::openWithItemIsPackage() const
+{
+    return !currItems_.empty() && currItems_.front()->isPackage();
+}
+
+void QVSVResultDrawer::windowWillClose()
+{
+    if (closed)
+        return;
+    closed = true;
+    folderSize_.cancel();
+    initializeViews();
+    previewCntrl->setImage(QImage());
+    resultDrawer->hide();
+    pl::NotificationCenter::distributedCenter().removeObservers(this);
+    QVSVQuickLookWindow::forgetSource(this);
+}
+
+// ---- previews ----
+
+void QVSVResultDrawer::initializeViews()
+{
+    previewCntrl->initializeViews();
+    autoPlayCheck->hide();
+}
+
+void QVSVResultDrawer::showPreviewForItem(QVSVFoundItem& item)
+{
+    previewCntrl->showPreviewForItem(item, isAutoPlay);
+}
+
+void QVSVResultDrawer::anywayAction()
+{
+    showAnyway = true;
+    showExtraInfoForItem(QVSVFoundItemList(currItems_), QString(), listDelegate_);
+}
+
+void QVSVResultDrawer::checksAction(QCheckBox* sender)
+{
+    const int tag = sender->property("tag").toInt();
+    const bool on = sender->isChecked();
+    pl::NotificationCenter::distributedCenter().post(dl::kCheckPreviewDidTouchedNote, pl::bundleIdentifier(),
+                                                     {{QStringLiteral("tag"), tag}, {QStringLiteral("state"), on ? 1 : 0}});
+    if (tag == kAutoPlayCheckTag) {
+        isAutoPlay = on;
+        result_prefs::setValue(dl::kAutoPlayKey, on);
+    } else {
+        isShowPreview = on;
+        result_prefs::setValue(dl::kShowPreviewKey, on);
+        if (on && listDelegate_ && !currItems_.empty())
+            showExtraInfoForItem(QVSVFoundItemList(currItems_), QString(), listDelegate_);
+    }
+}
+
+void QVSVResultDrawer::checkPreviewDidTouched(const pl::Notification& note)
+{
+    const bool on = note.userInfo.value(QStringLiteral("state")).toInt() == 1;
+    if (note.userInfo.value(QStringLiteral("tag")).toInt() == kAutoPlayCheckTag) {
+        isAutoPlay = on;
+        autoPlayCheck->setChecked(on);
+    } else {
+        isShowPreview = on;
+        previewCheck->setChecked(on);
+    }
+    autoPlayCheck->setEnabled(isShowPreview);
+}
+
+// ---- Quick Look ----
+
+void QVSVResultDrawer::quickLookAction()
+{
+    SetQuickLookIsActive(!QuickLookIsActive());
+    QVSVQuickLookWindow& quickLook = QVSVQuickLookWindow::shared();
+    if (!QuickLookIsActive()) {
+        quickLook.hidePanel();
+        return;
+    }
+    SetQuickLookIsAsleep(false);
+    quickLook.showPanel();
+    // The window shows without taking the focus; when it took it anyway, the list's window takes it
+    // back and that activation is not a return from elsewhere.
+    if (window_ && !window_->isActiveWindow()) {
+        justOpened = true;
+        window_->activateWindow();
+        QApplication::setActiveWindow(window_);
+    }
+    showPreviewWithQuickLook(currItems_);
+}
+
+void QVSVResultDrawer::showPreviewWithQuickLook(const QVSVFoundItemList& items)
+{
+    if (!QuickLookIsActive() || QuickLookIsAsleep())
+        return;
+    QVSVQuickLookWindow::shared().showItems(items, indexOfCurrentURL_, this);
+}
+
+void QVSVResultDrawer::windowDidBecomeKey()
+{
+    if (QuickLookIsActive() && !justOpened && !lastKeyWindowWasQuickLook) {
+        SetQuickLookIsAsleep(false);
+        QVSVQuickLookWindow::shared().showPanel();
+        showPreviewWithQuickLook(currItems_);
+    }
+    justOpened = false;
+    lastKeyWindowWasQuickLook = false;
+}
+
+bool QVSVResultDrawer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::WindowActivate)
+        windowDidBecomeKey();
+    else if (watched == window_ && event->type() == QEvent::WindowDeactivate && QuickLookIsActive()) {
+        QWidget* now = QApplication::activeWindow();
+        if (now == &QVSVQuickLookWindow::shared())
+            lastKeyWindowWasQuickLook = true;
+        else
+            QVSVQuickLookWindow::shared().keyWindowChanged(now);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- rename ----
+
+void QVSVResultDrawer::renameAction()
+{
+    if (currItems_.empty() || !listDelegate_)
+        return;
+    QVSVFoundItemPtr item = currItems_.front();
+    if (!renameFile(*item))
+        return;
+    QVSVResultList* list = listDelegate_;
+    QVSVFoundItemsModel* model = list->model();
+    const int row = model->rowOfItem(item.get());
+    if (row >= 0)
+        emit model->dataChanged(model->index(row, 0), model->index(row, model->columnCount() - 1));
+    list->performChangeSelectionWork();
+    const QVSVSortDescriptors descriptors = list->sortDescriptors();
+    if (!descriptors.empty() && descriptors.front().key == QLatin1String("Name"))
+        list->startToSort(descriptors);
+}
+
+bool QVSVResultDrawer::renameFile(QVSVFoundItem& item)
+{
+    const QString newName = nameFld->text();
+    if (item.isSyncSong()) {
+        QApplication::beep();
+        return true;
+    }
+    if (newName.isEmpty() || newName == item.name()) {
+        nameFld->setText(item.name());
+        return false;
+    }
+    const QString nativePath = item.nativePath();
+    if (nativePath.isEmpty())
+        return true;
+    QString renamedPath;
+    const dl::RenameStatus status = dl::renameInFolder(nativePath, newName, &renamedPath);
+    if (status == dl::RenameStatus::renamed) {
+        item.setNewValues(pl::makeFSRef(renamedPath));
+        item.path();  // kept again, so that the list and the drawer see the item under its new name
+        return true;
+    }
+    if (status == dl::RenameStatus::nameExists)
+        QVSVErrorDelegate::sharedControl().showError(kExistsKey, QString(), {newName});
+    else if (status == dl::RenameStatus::badName)
+        QVSVErrorDelegate::sharedControl().showError(kBadNameKey, QString(), {newName});
+    nameFld->setText(item.name());
+    return false;
+}
+
+// ---- folder size ----
+
+void QVSVResultDrawer::startCalcFolderSize(QVSVFoundItem& item)
+{
+    if (item.size() != 0) {
+        sizeFld->setText(formattedSize(item.size()));
+        return;
+    }
+    measuredId = item.id();
+    startTimeMs = QDateTime::currentMSecsSinceEpoch();
+    spinningAlreadyShown = false;
+    if (!progressTimer) {
+        progressTimer = new QTimer(this);
+        progressTimer->setInterval(kProgressTickMs);
+        connect(progressTimer, &QTimer::timeout, this, &QVSVResultDrawer::updateProgressStatus);
+    }
+    folderSize_.start(item.id(), item.nativePath());
+    progressTimer->start();
+}
+
+void QVSVResultDrawer::updateProgressStatus()
+{
+    const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - startTimeMs;
+    if (elapsed >= kNoticeDelayMs && !spinningAlreadyShown && folderSize_.isSearching()) {
+        sizeFld->setText(pl::localizedString(kGatheringKey));
+        spinning->show();
+        spinningAlreadyShown = true;
+    }
+    if (!folderSize_.isSearching()) {
+        spinning->hide();
+        progressTimer->stop();
+    }
+}
+
+void QVSVResultDrawer::showFolderEntry(const QVSVDrawerFolderSize::Entry& entry)
+{
+    sizeFld->setText(FillPlaceholders(pl::localizedString(kItemsFormatKey),
+                                      {formattedSize(entry.size),
+                                       QVNumberUtilities::sharedControl().numberToFormatString(entry.folders + entry.files)}));
+}
+
+void QVSVResultDrawer::calcSizeAction()
+{
+    calcFoldSize = calcSizeCheck->isChecked();
+    result_prefs::setValue(dl::kCalculateDrawerFolderSizeKey, calcFoldSize);
+    if (calcFoldSize && !currItems_.empty())
+        startCalcFolderSize(*currItems_.front());
+    else if (!calcFoldSize)
+        folderSize_.stop();
+}

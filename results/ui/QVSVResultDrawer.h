@@ -1,0 +1,145 @@
+#pragma once
+#include "results/QVSVDrawerFolderSize.h"
+#include "results/QVSVFoundItem.h"
+#include "results/ui/QVSVOpenWithMenu.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class QWidget;
+class QVSVPreviewController;
+class QVSVResultList;
+namespace pl {
+struct Notification;
+}
+
+// The drawer of a result window: a side panel that describes the one selected item (icon, name, kind,
+// dates, size, photo properties, a preview, a song's tags) or says that none or several are selected.
+// It renames the shown item, measures a shown folder, offers reveal, open and Open With, and feeds the
+// Quick Look window.
+class QVSVResultDrawer : public QObject, public QVSVOpenWithOwner {
+    Q_OBJECT
+public:
+    static inline const QString kMultipleSelectionKey = QStringLiteral("isMultipleSelection");
+    static inline const QString kEmptySelectionKey = QStringLiteral("isEmptySelection");
+    enum DisclosureTag { kAttributeTag = 1, kExifTag = 2, kOptionTag = 3 };
+    enum CheckTag { kPreviewCheckTag = 0, kAutoPlayCheckTag = 1 };
+    enum MenuTag { kRevealTag = 1, kOpenTag = 2, kOpenWithTag = 3 };
+
+    // The drawer of `window`, a pane at the right end of `host`.
+    QVSVResultDrawer(QWidget* window, QSplitter* host);
+    ~QVSVResultDrawer() override;
+
+    // ---- outlets ----
+    QWidget* resultDrawer = nullptr;
+    QWidget* emptyView = nullptr;
+    QLabel* infoDescrFld = nullptr;
+    QWidget* previewView = nullptr;  // the sections and the preview area
+    QLabel* imageView = nullptr;
+    QLineEdit* nameFld = nullptr;
+    QLabel *kindFld = nullptr, *createdFld = nullptr, *modifiedFld = nullptr, *sizeFld = nullptr;
+    QLabel* sizeTxtFld = nullptr;
+    QCheckBox* calcSizeCheck = nullptr;
+    QProgressBar* spinning = nullptr;
+    QLabel *dateTakenFld = nullptr, *pixelsFld = nullptr, *orientationFld = nullptr, *latitudeFld = nullptr,
+           *longitudeFld = nullptr, *cameraFld = nullptr;
+    QCheckBox* previewCheck = nullptr;
+    QCheckBox* autoPlayCheck = nullptr;
+    QToolButton *attributeDisclosure = nullptr, *exifDisclosure = nullptr, *optionDisclosure = nullptr;
+    QLabel *attributeFld = nullptr, *exifFld = nullptr, *optionFld = nullptr;
+    QWidget *attributeView = nullptr, *exifView = nullptr, *optionView = nullptr;
+    QMenu* cMenu = nullptr;
+    QVSVPreviewController* previewCntrl = nullptr;
+
+    // ---- the drawer ----
+    void openDrawer();
+    bool isOpen() const;
+    void toolBarInfoAction();
+    void drawerWillResizeContents(const QSize& size);
+    // Every selection change of the list: the items, "isMultipleSelection" / "isEmptySelection" or empty.
+    void showExtraInfoForItem(const QVSVFoundItemList& items, const QString& flag, QVSVResultList* list);
+    void setInfoToEmptyWithFlag(const QString& flag);
+    void setGenericInfoForItem(QVSVFoundItem& item);
+    void showExifItemInfo(QVSVFoundItem* item);
+    void disclosureAction(QToolButton* button);
+    void showInfoView(bool show, QToolButton* button);
+    void changeColor();
+    bool validateMenuItem(QAction* item) const;
+    void contextualMenuAction(int tag);
+    QWidget* panel() const { return window_; }
+    QString path() const;
+    const QVSVFoundItemList& currItems() const { return currItems_; }
+    bool isEmptyView() const { return isEmptyView_; }
+    void windowWillClose();
+
+    // ---- previews ----
+    void showPreviewForItem(QVSVFoundItem& item);
+    void anywayAction();
+    void checksAction(QCheckBox* sender);
+    void initializeViews();
+
+    // ---- Quick Look ----
+    void quickLookAction();
+    void showPreviewWithQuickLook(const QVSVFoundItemList& items);
+    void windowDidBecomeKey();
+    // The list that last dispatched (key presses of the Quick Look window go to it).
+    QVSVResultList* listDelegate() const { return listDelegate_; }
+
+    // ---- rename and folder size ----
+    void renameAction();
+    bool renameFile(QVSVFoundItem& item);
+    void startCalcFolderSize(QVSVFoundItem& item);
+    void calcSizeAction();
+    void updateProgressStatus();
+    bool isSearching() const { return folderSize_.isSearching(); }
+
+    // ---- QVSVOpenWithOwner ----
+    QString openWithPath() const override;
+    bool openWithItemIsPackage() const override;
+    QWidget* openWithWindow() const override { return window_; }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void buildViews();
+    QWidget* makeSection(const QString& titleKey, int tag, QToolButton** disclosure, QLabel** title, QWidget** view);
+    void setTextColorToFields(const QList<QWidget*>& views);
+    void checkPreviewDidTouched(const pl::Notification& note);
+    void showContent(bool empty);
+    void showFolderEntry(const QVSVDrawerFolderSize::Entry& entry);
+    QString formattedSize(quint64 bytes) const;
+
+    QPointer<QWidget> window_;
+    QPointer<QSplitter> host_;
+    QWidget* contentHolder = nullptr;
+    bool isShowPreview = true;
+    bool isAutoPlay = false;
+    bool isEmptyView_ = true;
+    bool calcFoldSize = false;
+    bool alreadyEmptied = false;
+    bool showAnyway = false;
+    bool justOpened = false;
+    bool lastKeyWindowWasQuickLook = false;
+    bool spinningAlreadyShown = false;
+    QString originalAnywayStr;
+    QPointer<QVSVResultList> listDelegate_;
+    QVariantMap drawerDict;
+    QVSVFoundItemList currItems_;
+    int indexOfCurrentURL_ = 0;
+    QVSVDrawerFolderSize folderSize_;
+    QVSVFoundItemId measuredId = kNoFoundItemId;
+    QTimer* progressTimer = nullptr;
+    qint64 startTimeMs = 0;
+    bool closed = false;
+};

@@ -1,0 +1,632 @@
+// The drawer of a result window, reached through the toolbar, the menus, the keys and the selection:
+// the information it shows, its previews of every kind (damaged files included), rename, folder size and
+// the Quick Look window.
+#include "core/prefs/QVSVPreferences.h"
+#include "engine/records/TreeToCheck.h"
+#include "engine/search/QVSVSearchController.h"
+#include "platform/handles.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "platform/strings.h"
+#include "results/QVSVDrawerFolderSize.h"
+#include "results/QVSVDrawerLogic.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/QVSVPreviewReaders.h"
+#include "results/ResultPreferences.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVPreviewViews.h"
+#include "results/ui/QVSVQuickLookWindow.h"
+#include "results/ui/QVSVResultDrawer.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "results/ui/QVSVResultToolbar.h"
+#include "tests/common/answering_alerts.h"
+#include "tests/results/results_support.h"
+#include "ui_ResultPanel.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+using namespace results_testing;
+using Shown = QVSVPreviewController::Shown;
+
+namespace {
+
+QByteArray pngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height / 2, Qt::yellow);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray pdfBytes()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A6));
+    QPainter painter(&writer);
+    painter.drawText(QPointF(200, 400), QStringLiteral("First page"));
+    painter.end();
+    return bytes;
+}
+
+// A short silent sound in a RIFF/WAVE file.
+QByteArray wavBytes()
+{
+    const int rate = 8000;
+    const QByteArray samples(rate / 4, char(0x80));
+    QByteArray bytes;
+    auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); bytes.append(b, 4); };
+    auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); bytes.append(b, 2); };
+    bytes.append("RIFF");
+    u32(36 + quint32(samples.size()));
+    bytes.append("WAVEfmt ");
+    u32(16); u16(1); u16(1); u32(rate); u32(rate); u16(1); u16(8);
+    bytes.append("data");
+    u32(quint32(samples.size()));
+    bytes.append(samples);
+    return bytes;
+}
+
+// A PNG whose header claims 100000 × 100000 pixels.
+QByteArray hugePngHeader()
+{
+    QByteArray bytes = pngBytes(4, 4);
+    qToBigEndian<quint32>(100000, bytes.data() + 16);
+    qToBigEndian<quint32>(100000, bytes.data() + 20);
+    return bytes;
+}
+
+// A song of silent MPEG frames with a title and a cover picture, written with TagLib.
+QByteArray songWithCover(const QString& scratchPath)
+{
+    QByteArray frames;
+    for (int i = 0; i < 20; ++i) {
+        QByteArray frame(417, '\0');  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz
+        frame[0] = char(0xFF);
+        frame[1] = char(0xFB);
+        frame[2] = char(0x90);
+        frame[3] = char(0x64);
+        frames.append(frame);
+    }
+    QFile out(scratchPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(frames);
+    out.close();
+    {
+        TagLib::MPEG::File file(QFile::encodeName(scratchPath).constData());
+        TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+        tag->setTitle("Harbour Song");
+        tag->setArtist("The Testers");
+        auto* cover = new TagLib::ID3v2::AttachedPictureFrame;
+        cover->setMimeType("image/png");
+        cover->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+        const QByteArray png = pngBytes(16, 16);
+        cover->setPicture(TagLib::ByteVector(png.constData(), unsigned(png.size())));
+        tag->addFrame(cover);
+        file.save();
+    }
+    QFile in(scratchPath);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+class WithPreferences {
+public:
+    WithPreferences()
+    {
+        prefs = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.result-drawer-test")}, nullptr);
+        SetGlobalPrefs(prefs.get());
+    }
+    ~WithPreferences() { SetGlobalPrefs(nullptr); }
+    std::unique_ptr<QVSVPreferences> prefs;
+};
+
+class ResultDrawerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto made = std::make_unique<AnsweringAlerts>();
+        presenter = made.get();
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
+        SetQuickLookIsActive(false);
+        SetQuickLookIsAsleep(false);
+        // Each case starts from the defaults: an open drawer, open sections, previews on.
+        result_prefs::setValue(drawer_logic::kResultDrawerSettingsKey,
+                               QVariantMap{{drawer_logic::kDrawerSizeKey, QStringLiteral("260, 0")}, {drawer_logic::kIsOpenKey, true}});
+        for (const QString& key : {drawer_logic::kAttributesOpenedKey, drawer_logic::kExifOpenedKey,
+                                   drawer_logic::kOptionsOpenedKey, drawer_logic::kShowPreviewKey})
+            result_prefs::setValue(key, true);
+        result_prefs::setValue(drawer_logic::kMaxSizeToPreviewKey, 5);
+    }
+    void TearDown() override
+    {
+        QVSVQuickLookWindow::shared().hidePanel();
+        SetQuickLookIsActive(false);
+        QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
+    }
+
+    // Every file twice, so that a duplicates search lists it.
+    std::unique_ptr<QVSVResultPanel> showFiles(const std::map<QString, QByteArray>& files)
+    {
+        std::map<QString, QByteArray> tree;
+        for (const auto& [name, bytes] : files) {
+            tree.emplace(QStringLiteral("a/") + name, bytes);
+            tree.emplace(QStringLiteral("b/") + name, bytes);
+        }
+        root = makeTree(tree);
+        QObject window;
+        testing_support::QuietSearchDelegate progress;
+        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+        auto panel = std::make_unique<QVSVResultPanel>();
+        panel->showResult(run.info, std::move(run.engine));
+        panel->panel()->resize(1200, 760);
+        panel->panel()->show();
+        QApplication::setActiveWindow(panel->panel());
+        EXPECT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() > 0; }));
+        panel->setShowWindowTerminated(true);
+        return panel;
+    }
+
+    int rowOf(QVSVResultPanel& panel, const QString& relative)
+    {
+        QVSVFoundItemsModel* model = panel.resultList()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->itemAtRow(row)->nativePath() == root + QLatin1Char('/') + relative)
+                return row;
+        return -1;
+    }
+
+    void select(QVSVResultPanel& panel, const QStringList& relatives)
+    {
+        QVSVFoundListView* list = panel.outlets().list;
+        list->clearSelection();
+        for (const QString& relative : relatives) {
+            const int row = rowOf(panel, relative);
+            ASSERT_GE(row, 0) << relative.toStdString();
+            list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    static QToolButton* toolbarButton(QVSVResultPanel& panel, int tag)
+    {
+        return qobject_cast<QToolButton*>(panel.toolbar()->itemView(tag));
+    }
+
+    QVariantMap drawerSettings() const
+    {
+        return result_prefs::value(drawer_logic::kResultDrawerSettingsKey, QVariant()).toMap();
+    }
+
+    AnsweringAlerts* presenter = nullptr;
+    WithPreferences preferences;
+    QString root;
+};
+
+}  // namespace
+
+TEST_F(ResultDrawerTest, InfoButtonMenuAndKeyOpenAndCloseTheDrawerAndKeepTheState)
+{
+    auto panel = showFiles({{"one.txt", QByteArray("hello\n")}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    ASSERT_TRUE(drawer);
+    EXPECT_TRUE(drawer->isOpen()) << "opened with the window by default";
+    QToolButton* info = toolbarButton(*panel, QVSVResultToolbar::kInfoTag);
+    ASSERT_TRUE(info->isEnabled());
+    QTest::mouseClick(info, Qt::LeftButton);
+    EXPECT_FALSE(drawer->isOpen());
+    EXPECT_FALSE(drawerSettings().value(drawer_logic::kIsOpenKey).toBool());
+
+    QTest::keyClick(panel->panel(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(drawer->isOpen());
+    EXPECT_TRUE(drawerSettings().value(drawer_logic::kIsOpenKey).toBool());
+
+    // The Result menu's Show Info item (tag 11), aimed by the key window.
+    QMenu resultMenu;
+    QAction* item = resultMenu.addAction(QStringLiteral("Show Info"));
+    item->setProperty("tag", 11);
+    item->setEnabled(false);
+    panel->resultList()->setupResultMenu(&resultMenu);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_FALSE(drawer->isOpen());
+
+    // A closed drawer stays closed in the next window.
+    auto next = showFiles({{"two.txt", QByteArray("again\n")}});
+    EXPECT_FALSE(next->drawer()->isOpen());
+}
+
+TEST_F(ResultDrawerTest, TheSelectionFillsTheFieldsOrShowsItsMessage)
+{
+    auto panel = showFiles({{"note.txt", QByteArray("some words\n")}, {"pic.png", pngBytes(40, 30)}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    const QString unknown = pl::localizedString(QStringLiteral("unknown"));
+
+    select(*panel, {"a/note.txt"});
+    EXPECT_FALSE(drawer->isEmptyView());
+    EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("note.txt"));
+    EXPECT_FALSE(drawer->kindFld->text().isEmpty());
+    EXPECT_NE(drawer->modifiedFld->text(), unknown);
+    EXPECT_TRUE(drawer->sizeFld->text().contains(QLatin1String("11"))) << drawer->sizeFld->text().toStdString();
+    for (QLabel* field : {drawer->dateTakenFld, drawer->pixelsFld, drawer->orientationFld, drawer->latitudeFld,
+                          drawer->longitudeFld, drawer->cameraFld})
+        EXPECT_EQ(field->text(), unknown) << "a text has no photo fields";
+
+    select(*panel, {"a/pic.png"});
+    EXPECT_EQ(drawer->pixelsFld->text(), QStringLiteral("(40 x 30)"));
+
+    select(*panel, {"a/pic.png", "b/note.txt"});
+    EXPECT_TRUE(drawer->isEmptyView());
+    EXPECT_EQ(drawer->infoDescrFld->text(), pl::localizedString(QVSVResultDrawer::kMultipleSelectionKey));
+    for (QLabel* field : {drawer->kindFld, drawer->createdFld, drawer->modifiedFld, drawer->sizeFld})
+        EXPECT_EQ(field->text(), unknown);
+    EXPECT_EQ(drawer->currItems().size(), 2u);
+
+    panel->outlets().list->clearSelection();
+    EXPECT_EQ(drawer->infoDescrFld->text(), pl::localizedString(QVSVResultDrawer::kEmptySelectionKey));
+}
+
+TEST_F(ResultDrawerTest, EachKindOfFileGetsItsPreviewAndDamagedFilesSayTheyCannotBePreviewed)
+{
+    const QByteArray png = pngBytes(64, 48);
+    const QByteArray pdf = pdfBytes();
+    auto panel = showFiles({{"pic.png", png},
+                            {"doc.pdf", pdf},
+                            {"readme.txt", QByteArray("Plain words\nsecond line\n")},
+                            {"page.html", QByteArray("<h1>Title</h1><img src=\"http://127.0.0.1:9/x.png\">")},
+                            {"sound.wav", wavBytes()},
+                            {"broken.png", png.left(png.size() / 2)},
+                            {"broken.pdf", pdf.left(pdf.size() / 3)},
+                            {"huge.png", hugePngHeader()},
+                            {"data.bin", QByteArray(300, '\x07')}});
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    struct Case {
+        const char* file;
+        Shown shown;
+        bool cannot;
+    };
+    const Case cases[] = {
+        {"a/pic.png", Shown::image, false},     {"a/doc.pdf", Shown::image, false},
+        {"a/readme.txt", Shown::text, false},    {"a/page.html", Shown::text, false},
+        {"a/sound.wav", Shown::media, false},    {"a/broken.png", Shown::icon, true},
+        {"a/broken.pdf", Shown::icon, true},     {"a/huge.png", Shown::icon, true},
+        {"a/data.bin", Shown::icon, false},
+    };
+    for (const Case& c : cases) {
+        select(*panel, {QString::fromLatin1(c.file)});
+        EXPECT_EQ(preview->shown(), c.shown) << c.file;
+        EXPECT_EQ(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()), c.cannot) << c.file;
+    }
+    select(*panel, {"a/readme.txt"});
+    EXPECT_TRUE(preview->textFld()->toPlainText().startsWith(QLatin1String("Plain words")));
+    select(*panel, {"a/page.html"});
+    EXPECT_TRUE(preview->textFld()->toPlainText().contains(QLatin1String("Title")));
+    select(*panel, {"a/sound.wav"});
+    EXPECT_TRUE(panel->drawer()->autoPlayCheck->isVisibleTo(panel->drawer()->previewView));
+    // The next selection stops the sound and hides the player.
+    select(*panel, {"a/pic.png"});
+    EXPECT_TRUE(preview->mediaView()->moviePreview()->isHidden());
+}
+
+TEST_F(ResultDrawerTest, ASongShowsItsPanelWithTagsAndCover)
+{
+    const QString scratch = makeTree({{"keep", QByteArray()}});
+    const QByteArray song = songWithCover(scratch + QStringLiteral("/song.mp3"));
+    ASSERT_FALSE(song.isEmpty());
+    auto panel = showFiles({{"song.mp3", song}});
+    select(*panel, {"a/song.mp3"});
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    ASSERT_EQ(preview->shown(), Shown::media);
+    QVSVPreviewMedia* media = preview->mediaView();
+    EXPECT_FALSE(media->mp3View()->isHidden());
+    EXPECT_FALSE(media->coverSongView()->pixmap().isNull()) << "the cover from the ID3v2 tag";
+    EXPECT_EQ(media->artistFld->text().isEmpty(), false);
+}
+
+TEST_F(ResultDrawerTest, ACraftedHugePictureIsRefusedBeforeDecoding)
+{
+    const QString folder = makeTree({{"huge.png", hugePngHeader()}});
+    EXPECT_TRUE(preview_readers::readImage(folder + QStringLiteral("/huge.png"), QSize(256, 256)).isNull());
+    EXPECT_TRUE(preview_readers::renderPdfFirstPage(folder + QStringLiteral("/huge.png"), QSize(256, 256)).isNull());
+}
+
+TEST_F(ResultDrawerTest, AnItemAboveTheLimitWaitsForShowAnywayUnlessItIsMedia)
+{
+    result_prefs::setValue(drawer_logic::kMaxSizeToPreviewKey, 1);
+    auto lines = [](int bytes, char letter) {
+        QByteArray text(bytes, letter);
+        for (int i = 79; i < bytes; i += 80)
+            text[i] = '\n';
+        return text;
+    };
+    auto panel = showFiles({{"big.txt", lines(1000000, 'w')}, {"small.txt", lines(999999, 's')},
+                            {"big.wav", wavBytes() + QByteArray(1000000, char(0x80))}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    QVSVPreviewController* preview = drawer->previewCntrl;
+    select(*panel, {"a/small.txt"});
+    EXPECT_EQ(preview->shown(), Shown::text);
+    select(*panel, {"a/big.txt"});
+    ASSERT_EQ(preview->shown(), Shown::anyway);
+    EXPECT_TRUE(preview->anywayView()->maxSizeReachedFld->text().contains(QLatin1String("1.0 MB")))
+        << preview->anywayView()->maxSizeReachedFld->text().toStdString();
+    QTest::mouseClick(preview->anywayView()->showAnywayBtn, Qt::LeftButton);
+    EXPECT_EQ(preview->shown(), Shown::text);
+    select(*panel, {"a/big.wav"});
+    EXPECT_EQ(preview->shown(), Shown::media) << "media are previewed whatever their size";
+    result_prefs::setValue(drawer_logic::kMaxSizeToPreviewKey, 5);
+}
+
+TEST_F(ResultDrawerTest, AClosedDrawerOrPreviewsOffBuildNoPreviewAndTheSwitchReachesEveryDrawer)
+{
+    auto other = showFiles({{"other.png", pngBytes(10, 10)}});
+    auto panel = showFiles({{"pic.png", pngBytes(20, 20)}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    QApplication::setActiveWindow(panel->panel());
+    QTest::mouseClick(toolbarButton(*panel, QVSVResultToolbar::kInfoTag), Qt::LeftButton);
+    ASSERT_FALSE(drawer->isOpen());
+    select(*panel, {"a/pic.png"});
+    EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("pic.png"));
+    EXPECT_EQ(drawer->previewCntrl->shown(), Shown::nothing);
+    QTest::mouseClick(toolbarButton(*panel, QVSVResultToolbar::kInfoTag), Qt::LeftButton);
+    EXPECT_EQ(drawer->previewCntrl->shown(), Shown::image) << "opening builds the preview";
+
+    drawer->previewCheck->click();
+    EXPECT_FALSE(result_prefs::boolValue(drawer_logic::kShowPreviewKey, true));
+    EXPECT_TRUE(waitUntil([&] { return !other->drawer()->previewCheck->isChecked(); }, 2000));
+    EXPECT_FALSE(other->drawer()->autoPlayCheck->isEnabled());
+    select(*panel, {"b/pic.png"});
+    EXPECT_EQ(drawer->previewCntrl->shown(), Shown::nothing);
+    drawer->previewCheck->click();
+    EXPECT_EQ(drawer->previewCntrl->shown(), Shown::image) << "turning previews on rebuilds the preview";
+    EXPECT_TRUE(waitUntil([&] { return other->drawer()->previewCheck->isChecked(); }, 2000));
+}
+
+TEST_F(ResultDrawerTest, SectionsCollapseAndTheirStateIsKept)
+{
+    auto panel = showFiles({{"one.txt", QByteArray("x\n")}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    select(*panel, {"a/one.txt"});
+    QWidget* area = drawer->previewCntrl->previewView();
+    const int before = area->height();
+    QTest::mouseClick(drawer->attributeDisclosure, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(drawer->attributeView->isHidden());
+    EXPECT_FALSE(result_prefs::boolValue(drawer_logic::kAttributesOpenedKey, true));
+    EXPECT_TRUE(waitUntil([&] { return area->height() > before; }, 2000)) << "the preview takes the room";
+    QTest::mouseClick(drawer->attributeDisclosure, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(drawer->attributeView->isHidden());
+    EXPECT_TRUE(waitUntil([&] { return area->height() == before; }, 2000));
+    EXPECT_TRUE(result_prefs::boolValue(drawer_logic::kAttributesOpenedKey, false));
+}
+
+TEST_F(ResultDrawerTest, ResizingTheDrawerIsWhatTheNextWindowOpensWith)
+{
+    auto panel = showFiles({{"one.txt", QByteArray("x\n")}});
+    QSplitter* splitter = panel->outlets().mainSplitter;
+    QList<int> sizes = splitter->sizes();
+    ASSERT_EQ(sizes.size(), 3);
+    sizes[1] -= 60;
+    sizes[2] += 60;
+    splitter->setSizes(sizes);
+    const int wanted = splitter->sizes().at(2);
+    panel->drawer()->drawerWillResizeContents(panel->drawer()->resultDrawer->size());
+    EXPECT_EQ(drawer_logic::sizeFromString(drawerSettings().value(drawer_logic::kDrawerSizeKey).toString()).width(), wanted);
+    auto next = showFiles({{"two.txt", QByteArray("y\n")}});
+    QApplication::processEvents();
+    EXPECT_EQ(next->outlets().mainSplitter->sizes().at(2), wanted);
+}
+
+TEST_F(ResultDrawerTest, RenameInTheNameFieldRenamesInPlaceAndRefusesClashesAndBadNames)
+{
+    auto panel = showFiles({{"first.txt", QByteArray("same\n")}, {"other.txt", QByteArray("another\n")}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    select(*panel, {"a/first.txt"});
+    drawer->nameFld->setText(QStringLiteral("renamed.txt"));
+    QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/a/renamed.txt")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/a/first.txt")));
+    ASSERT_GE(rowOf(*panel, QStringLiteral("a/renamed.txt")), 0) << "the row follows the file";
+    EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("renamed.txt"));
+
+    testing_support::writeFile(root + QStringLiteral("/b/taken.txt"), QByteArray("keep me"));
+    const QString longName = QString(200, QChar(0x00e9)) + QStringLiteral(".txt");  // 404 bytes
+    struct Case {
+        QString name;
+        QString alertKey;
+    };
+    const Case cases[] = {{QStringLiteral("taken.txt"), QStringLiteral("FileNameToSaveAlreadyExist")},
+                          {QStringLiteral("../escaped.txt"), QStringLiteral("BadFileNameErr")},
+                          {QStringLiteral(".."), QStringLiteral("BadFileNameErr")},
+                          {QStringLiteral("."), QStringLiteral("BadFileNameErr")},
+                          {longName, QStringLiteral("BadFileNameErr")}};
+    for (const Case& c : cases) {
+        select(*panel, {"b/first.txt"});
+        presenter->titles.clear();
+        drawer->nameFld->setText(c.name);
+        QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+        ASSERT_EQ(presenter->titles.size(), 1) << c.name.toStdString();
+        EXPECT_TRUE(presenter->titles.front().contains(c.name.left(20))) << presenter->titles.front().toStdString();
+        EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("first.txt")) << "the old name comes back";
+        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/b/first.txt")));
+    }
+    QFile taken(root + QStringLiteral("/b/taken.txt"));
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/escaped.txt")));
+}
+
+TEST_F(ResultDrawerTest, QuickLookFollowsTheSelectionSleepsAwayFromResultWindowsAndEndsWhenClosed)
+{
+    auto panel = showFiles({{"pic.png", pngBytes(30, 30)}, {"note.txt", QByteArray("text\n")}});
+    QVSVQuickLookWindow& quickLook = QVSVQuickLookWindow::shared();
+    select(*panel, {"a/pic.png"});
+    QToolButton* button = toolbarButton(*panel, QVSVResultToolbar::kQuickLookTag);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(quickLook.isVisible());
+    EXPECT_TRUE(QuickLookIsActive());
+    EXPECT_EQ(quickLook.previewCntrl()->shown(), Shown::image);
+
+    select(*panel, {"a/note.txt"});
+    EXPECT_EQ(quickLook.previewCntrl()->shown(), Shown::text);
+    // Keys pressed in the window move the list's selection, and the window follows it.
+    QVSVFoundListView* list = panel->outlets().list;
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(&quickLook, Qt::Key_Down);
+    ASSERT_EQ(quickLook.items().size(), 1u);
+    EXPECT_EQ(quickLook.items().front(), panel->resultList()->model()->itemAtRow(1));
+    select(*panel, {"a/note.txt", "b/note.txt", "b/pic.png"});
+    EXPECT_EQ(quickLook.items().size(), 3u) << "every selection is the window's";
+
+    // A window of another kind puts it to sleep; a result window wakes it with its own selection.
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    EXPECT_FALSE(quickLook.isVisible());
+    EXPECT_TRUE(QuickLookIsAsleep());
+    QApplication::setActiveWindow(panel->panel());
+    EXPECT_TRUE(quickLook.isVisible());
+    EXPECT_EQ(quickLook.items().size(), 3u);
+
+    quickLook.close();
+    EXPECT_FALSE(QuickLookIsActive());
+    select(*panel, {"a/pic.png"});
+    EXPECT_FALSE(quickLook.isVisible()) << "closed by hand, it stays closed";
+
+    // Ctrl+Y opens it again.
+    QTest::keyClick(panel->panel(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(quickLook.isVisible());
+}
+
+TEST_F(ResultDrawerTest, TheSizeCheckMeasuresAShownFolderOnAWorker)
+{
+    root = makeTree({{"box/x.bin", QByteArray(1000, 'x')}, {"box/in/y.bin", QByteArray(500, 'y')},
+                     {"file.bin", QByteArray(20, 'f')}});
+    // A result holding a folder and a file of one group, as a folder search hands them over.
+    auto engine = std::make_shared<QVSVSearchController>();
+    auto* counter = new GroupCounter;
+    ArrayCStyle* head = nullptr;
+    for (const QString& name : {QStringLiteral("file.bin"), QStringLiteral("box")}) {
+        auto* node = new TreeToCheck;
+        node->info.ref = pl::makeFSRef(root + QLatin1Char('/') + name);
+        node->info.originalName = name;
+        node->info.isDirectory = name == QLatin1String("box");
+        node->info.dataSize = name == QLatin1String("box") ? 0 : 20;
+        node->groupId = 1;
+        ++counter->members;
+        node->groupCount = counter;
+        head = new ArrayCStyle{node, head};
+    }
+    QVariantMap info{{search_result_keys::result, QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head))},
+                     {search_result_keys::resultCount, 2},
+                     {search_result_keys::isSameSearch, true},
+                     {search_result_keys::isUniqueSearch, false},
+                     {search_result_keys::searchDelegate,
+                      QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<QVSVSearchController>(engine.get()))}};
+    QVSVResultPanel panel;
+    panel.showResult(info, engine);
+    panel.panel()->show();
+    ASSERT_TRUE(waitUntil([&] { return panel.resultList()->jobDidTerminate() && panel.resultList()->model()->rowCount() == 2; }));
+    panel.setShowWindowTerminated(true);
+    QVSVResultDrawer* drawer = panel.drawer();
+    select(panel, {"box"});
+    EXPECT_FALSE(drawer->calcSizeCheck->isHidden());
+    EXPECT_TRUE(drawer->sizeTxtFld->isHidden());
+    EXPECT_EQ(drawer->sizeFld->text(), QStringLiteral("-")) << "not measured unless asked";
+    drawer->calcSizeCheck->click();
+    EXPECT_TRUE(result_prefs::boolValue(drawer_logic::kCalculateDrawerFolderSizeKey, false));
+    const QString measured = FillPlaceholders(pl::localizedString(QStringLiteral("%@ - %@ items")),
+                                              {QVNumberUtilities::sharedControl().sizeToFormatString(1500, 4, true),
+                                               QStringLiteral("3")});
+    ASSERT_TRUE(waitUntil([&] { return drawer->sizeFld->text() == measured; }, 10000)) << drawer->sizeFld->text().toStdString();
+    auto openWithEnabled = [&] {
+        emit drawer->cMenu->aboutToShow();
+        for (QAction* item : drawer->cMenu->actions())
+            if (item->property("tag").toInt() == QVSVResultDrawer::kOpenWithTag)
+                return item->isEnabled();
+        return false;
+    };
+    EXPECT_FALSE(openWithEnabled()) << "no Open With for a plain folder";
+    select(panel, {"file.bin"});
+    EXPECT_TRUE(drawer->calcSizeCheck->isHidden());
+    EXPECT_TRUE(openWithEnabled());
+    select(panel, {"box"});
+    EXPECT_TRUE(waitUntil([&] { return drawer->sizeFld->text() == measured; }, 10000)) << "measured once, then cached";
+    drawer->calcSizeCheck->click();
+    result_prefs::setValue(drawer_logic::kCalculateDrawerFolderSizeKey, false);
+    panel.windowWillClose();
+}
+
+TEST(DrawerFolderSize, AFolderIsWalkedOnceAndAStoppedWalkReportsStopped)
+{
+    const QString folder = makeTree({{"d/x.bin", QByteArray(1000, 'x')}, {"d/sub/y.bin", QByteArray(500, 'y')}});
+    QVSVDrawerFolderSize measure;
+    QList<QVSVDrawerFolderSize::Entry> results;
+    QObject::connect(&measure, &QVSVDrawerFolderSize::measured, [&](QVSVFoundItemId, const QVSVDrawerFolderSize::Entry& e) { results.append(e); });
+    measure.start(7, folder + QStringLiteral("/d"));
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 1; }, 10000));
+    EXPECT_EQ(results.front().size, 1500u);
+    EXPECT_EQ(results.front().folders + results.front().files, 3);
+    testing_support::writeFile(folder + QStringLiteral("/d/z.bin"), QByteArray(10, 'z'));
+    measure.start(7, folder + QStringLiteral("/d"));
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }, 10000));
+    EXPECT_EQ(results.back().size, 1500u) << "the cached result, without a new walk";
+    EXPECT_TRUE(measure.isCached(7));
+}
+
+TEST(DrawerLogic, SizesMovieFramesLimitsAndNames)
+{
+    EXPECT_EQ(drawer_logic::sizeFromString(QStringLiteral("{300, 420}")), QSize(300, 420));
+    EXPECT_EQ(drawer_logic::sizeFromString(QStringLiteral("260, 0")), QSize(260, 0));
+    EXPECT_EQ(drawer_logic::sizeFromString(QStringLiteral("wide")), QSize());
+    // A 640 × 480 movie with a 16-point bar in a 300 × 300 media view.
+    const QRectF frame = drawer_logic::movieFrame(QSizeF(300, 300), QSizeF(640, 480), 16, 0);
+    EXPECT_DOUBLE_EQ(frame.width(), 280);
+    EXPECT_DOUBLE_EQ(frame.height(), 217);
+    EXPECT_DOUBLE_EQ(frame.x(), 10);
+    EXPECT_DOUBLE_EQ(frame.y(), 41.5);
+    const QRectF small = drawer_logic::movieFrame(QSizeF(300, 300), QSizeF(100, 50), 16, 0);
+    EXPECT_EQ(small.size(), QSizeF(100, 66));
+    const QRectF sound = drawer_logic::movieFrame(QSizeF(300, 300), QSizeF(), 0, 120);
+    EXPECT_EQ(sound, QRectF(10, 104, 280, 16));
+    EXPECT_EQ(drawer_logic::previewSizeLimit(5), 5000000u);
+    EXPECT_EQ(drawer_logic::previewSizeLimit(5, 1024), 5242880u);
+    EXPECT_EQ(drawer_logic::previewSizeLimit(5000), 5000000000u) << "no 32-bit wrap";
+    EXPECT_TRUE(drawer_logic::isAcceptableFileName(QString(255, QLatin1Char('n'))));
+    EXPECT_FALSE(drawer_logic::isAcceptableFileName(QString(256, QLatin1Char('n'))));
+    EXPECT_FALSE(drawer_logic::isAcceptableFileName(QString::fromUtf8("a\0b", 3)));
+}

@@ -1,0 +1,203 @@
+// The result drawer beside its list, with each kind of preview.
+#include "engine/records/TreeToCheck.h"
+#include "engine/search/QVSVSearchController.h"
+#include "platform/handles.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVPreviewViews.h"
+#include "results/ui/QVSVQuickLookWindow.h"
+#include <QLabel>
+#include "results/ui/QVSVResultDrawer.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "tests/screenshots/shots.h"
+#include "ui_ResultPanel.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+namespace {
+
+QByteArray picture()
+{
+    QImage image(640, 420, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 420);
+    sky.setColorAt(0, QColor(90, 160, 230));
+    sky.setColorAt(1, QColor(250, 220, 160));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor(250, 200, 60));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(480, 140), 60, 60);
+    painter.setBrush(QColor(40, 110, 160));
+    painter.drawRect(0, 300, 640, 120);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray document()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter painter(&writer);
+    QFont title = painter.font();
+    title.setPointSize(28);
+    painter.setFont(title);
+    painter.drawText(QRect(0, 200, writer.width(), 600), Qt::AlignHCenter, QStringLiteral("Quarterly report"));
+    QFont body = title;
+    body.setPointSize(11);
+    painter.setFont(body);
+    painter.drawText(QRect(200, 1000, writer.width() - 400, 3000), Qt::TextWordWrap,
+                     QStringLiteral("Sales grew in every region. The new warehouse opened in March and the "
+                                    "second one follows in the autumn."));
+    painter.end();
+    return bytes;
+}
+
+QByteArray sound()
+{
+    const int rate = 8000;
+    QByteArray bytes("RIFF");
+    auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); bytes.append(b, 4); };
+    auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); bytes.append(b, 2); };
+    const QByteArray samples(rate, char(0x80));
+    u32(36 + quint32(samples.size()));
+    bytes.append("WAVEfmt ");
+    u32(16); u16(1); u16(1); u32(rate); u32(rate); u16(1); u16(8);
+    bytes.append("data");
+    u32(quint32(samples.size()));
+    return bytes + samples;
+}
+
+// A result window over real files of the given contents (every one in group 1), one or more rows
+// selected, so that the drawer shows what they are.
+class DrawerShot : public QWidget {
+public:
+    DrawerShot(const std::vector<std::pair<QString, QByteArray>>& files, const QList<int>& selectedRows)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        engine_ = std::make_shared<QVSVSearchController>();
+        ArrayCStyle* head = nullptr;
+        auto* counter = new GroupCounter;
+        for (auto it = files.rbegin(); it != files.rend(); ++it) {
+            const QString path = folder_.path() + QLatin1Char('/') + it->first;
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(it->second);
+            file.close();
+            auto* node = new TreeToCheck;
+            node->info.ref = pl::makeFSRef(path);
+            node->info.originalName = QFileInfo(path).fileName();
+            node->info.dataSize = uint64_t(it->second.size());
+            node->info.dateMod = 3'786'000'000u;
+            node->groupId = 1;
+            ++counter->members;
+            node->groupCount = counter;
+            head = new ArrayCStyle{node, head};
+        }
+        QVariantMap info{{search_result_keys::result,
+                          QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head))},
+                         {search_result_keys::resultCount, int(files.size())},
+                         {search_result_keys::isSameSearch, true},
+                         {search_result_keys::isUniqueSearch, false},
+                         {search_result_keys::searchDelegate, QVariant::fromValue<qulonglong>(
+                                                                  pl::HandleRegistry::shared().add<QVSVSearchController>(
+                                                                      engine_.get()))}};
+        panel_.showResult(info, engine_);
+        auto wait = [](const std::function<bool()>& done) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!done() && waited.elapsed() < 10000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                QThread::msleep(2);
+            }
+        };
+        wait([this] { return panel_.resultList()->jobDidTerminate(); });
+        panel_.setShowWindowTerminated(true);
+        wait([this] { return panel_.basketCntrl()->basketsCurrJobs() && panel_.basketCntrl()->jobDidTerminate(); });
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QWidget* window = panel_.panel();
+        window->hide();
+        window->setParent(this, Qt::Widget);
+        layout->addWidget(window);
+        window->show();
+        resize(1240, 680);
+        QCoreApplication::processEvents();
+        QVSVFoundListView* list = panel_.outlets().list;
+        list->clearSelection();
+        for (const int row : selectedRows)
+            list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+private:
+    QTemporaryDir folder_;
+    std::shared_ptr<QVSVSearchController> engine_;
+public:
+    QVSVResultPanel& panel() { return panel_; }
+
+private:
+    QVSVResultPanel panel_;
+};
+
+std::vector<std::pair<QString, QByteArray>> files()
+{
+    const QByteArray text = "Shopping list\n\n- bread\n- olive oil\n- two lemons\n- coffee beans\n\nCall the plumber "
+                            "about the kitchen tap before Friday.\n";
+    const QByteArray png = picture();
+    return {{"Photos/harbour.png", png},
+            {"Backup/harbour.png", png},
+            {"Documents/report.pdf", document()},
+            {"Notes/shopping.txt", text},
+            {"Sounds/chime.wav", sound()},
+            {"Photos/damaged.png", png.left(png.size() / 3)}};
+}
+
+}  // namespace
+
+SORVANE_SCREENSHOT("result-drawer-image") { return std::make_unique<DrawerShot>(files(), QList<int>{0}); }
+SORVANE_SCREENSHOT("result-drawer-pdf") { return std::make_unique<DrawerShot>(files(), QList<int>{2}); }
+SORVANE_SCREENSHOT("result-drawer-text") { return std::make_unique<DrawerShot>(files(), QList<int>{3}); }
+SORVANE_SCREENSHOT("result-drawer-sound") { return std::make_unique<DrawerShot>(files(), QList<int>{4}); }
+SORVANE_SCREENSHOT("result-drawer-damaged") { return std::make_unique<DrawerShot>(files(), QList<int>{5}); }
+SORVANE_SCREENSHOT("result-drawer-several") { return std::make_unique<DrawerShot>(files(), QList<int>{0, 1}); }
+
+// The Quick Look window as the Quick Look command opens it for the selected picture.
+SORVANE_SCREENSHOT("quick-look-window")
+{
+    auto source = std::make_unique<DrawerShot>(files(), QList<int>{0});
+    source->show();
+    source->panel().drawer()->quickLookAction();
+    QVSVQuickLookWindow& window = QVSVQuickLookWindow::shared();
+    // The shot's window is no top-level window, so the panel is fed here as a key result window feeds it.
+    window.showItems(source->panel().drawer()->currItems(), 0, source->panel().drawer());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    auto shot = std::make_unique<QLabel>();
+    shot->setPixmap(window.grab());
+    shot->resize(window.size());
+    source->panel().drawer()->quickLookAction();
+    return shot;
+}

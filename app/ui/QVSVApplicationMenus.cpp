@@ -154,6 +154,9 @@ void QVSVApplicationMenus::connectActions()
     connect(ui_->newItem, &QAction::triggered, this, run(commands_.newDocument));
     connect(ui_->openItem, &QAction::triggered, this, run(commands_.openDocument));
     connect(ui_->openSavedResultItem, &QAction::triggered, this, run(commands_.openSavedResult));
+    connect(ui_->saveResultItem, &QAction::triggered, this, run(commands_.saveResult));
+    // Save Result… follows the key window also for its key, which reaches it without the menu opening.
+    connect(qApp, &QApplication::focusChanged, this, [this] { ui_->saveResultItem->setEnabled(keyWindowIsResultWindow()); });
     connect(ui_->preferencesItem, &QAction::triggered, this, run(commands_.showPreferences));
     connect(ui_->restoreItem, &QAction::triggered, this, run(commands_.restorePersistent));
     connect(ui_->quitItem, &QAction::triggered, this, run(commands_.quit));
@@ -280,11 +283,12 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         // The export of criteria is the search window's to offer.
         disableAndClear(menu, {-1});
         if (!resultKey || !server) {
-            disableAndClear(menu, {-2, -3, -4, -5, -8, kQuickLookTag});
+            disableAndClear(menu, {-2, -3, -4, -5, kQuickLookTag});
         }
         // The search window serves its own items (export criteria) too.
         if (server)
             server(Role::File, menu);
+        ui_->saveResultItem->setEnabled(resultKey);
     } else if (menu == ui_->windowMenu) {
         rebuildWindowMenu();
     } else if (menu == ui_->searchMenu || menu == ui_->criteriaPanesMenu) {

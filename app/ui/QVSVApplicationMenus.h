@@ -49,6 +49,8 @@ public:
         std::function<void()> newDocument;
         std::function<void()> openDocument;
         std::function<void()> openSavedResult;
+        // File > Save Result… of the key result window.
+        std::function<void()> saveResult;
         std::function<void()> showPreferences;
         std::function<void()> checkForUpdatesNow;
         std::function<void()> restorePersistent;

@@ -43,6 +43,7 @@ bool QVSorvaneApp::finishLaunching()
     commands.newDocument = [this] { documentController_->newDocument(); };
     commands.openDocument = [this] { documentController_->openDocument(); };
     commands.openSavedResult = [this] { documentController_->openSavedResult(); };
+    commands.saveResult = [this] { documentController_->saveResultOfKeyWindow(); };
     commands.showPreferences = [this] { showPrefPanelAction(); };
     commands.checkForUpdatesNow = [this] { checkForUpdatesNowAction(); };
     commands.thereArePermanentFiles = [] { return QVSVRestore::thereArePermanentFiles(); };

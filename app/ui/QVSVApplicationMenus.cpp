@@ -155,8 +155,6 @@ void QVSVApplicationMenus::connectActions()
     connect(ui_->openItem, &QAction::triggered, this, run(commands_.openDocument));
     connect(ui_->openSavedResultItem, &QAction::triggered, this, run(commands_.openSavedResult));
     connect(ui_->saveResultItem, &QAction::triggered, this, run(commands_.saveResult));
-    // Save Result… follows the key window also for its key, which reaches it without the menu opening.
-    connect(qApp, &QApplication::focusChanged, this, [this] { ui_->saveResultItem->setEnabled(keyWindowIsResultWindow()); });
     connect(ui_->preferencesItem, &QAction::triggered, this, run(commands_.showPreferences));
     connect(ui_->restoreItem, &QAction::triggered, this, run(commands_.restorePersistent));
     connect(ui_->quitItem, &QAction::triggered, this, run(commands_.quit));
@@ -261,7 +259,8 @@ void QVSVApplicationMenus::validateAllItems()
     for (QAction* item : ui_->sizeScaleMenu->actions())
         item->setEnabled(menu_validation::validateMenuItem(MenuGroup::SizeUnit, tagOf(item), state));
     ui_->restoreItem->setEnabled(menu_validation::validateMenuItem(MenuGroup::Other, tagOf(ui_->restoreItem), state));
-    Q_UNUSED(result);
+    // Save Result… follows the key window, also for its key, which reaches it without the menu opening.
+    ui_->saveResultItem->setEnabled(result);
 }
 
 void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
@@ -288,7 +287,6 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         // The search window serves its own items (export criteria) too.
         if (server)
             server(Role::File, menu);
-        ui_->saveResultItem->setEnabled(resultKey);
     } else if (menu == ui_->windowMenu) {
         rebuildWindowMenu();
     } else if (menu == ui_->searchMenu || menu == ui_->criteriaPanesMenu) {

@@ -287,6 +287,10 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         // The search window serves its own items (export criteria) too.
         if (server)
             server(Role::File, menu);
+        if (searchKey && commands_.exportCriteria) {
+            ui_->exportCriteriaItem->setEnabled(true);
+            connect(ui_->exportCriteriaItem, &QAction::triggered, this, [this] { commands_.exportCriteria(); });
+        }
     } else if (menu == ui_->windowMenu) {
         rebuildWindowMenu();
     } else if (menu == ui_->searchMenu || menu == ui_->criteriaPanesMenu) {

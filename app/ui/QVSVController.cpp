@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "app/ui/documents/QVSVDocumentDrop.h"
+#include "app/ui/documents/QVSVExportCriteria.h"
 #include "app/ui/documents/QVSVSavedResult.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVSearchPanel.h"
@@ -215,6 +216,28 @@ void QVSVDocumentController::saveResultOfKeyWindow()
             saver->openSavePanelWithDict(*result);
             return;
         }
+    }
+    pl::beep();
+}
+
+void QVSVDocumentController::exportCriteriaOfKeyWindow()
+{
+    QWidget* key = QApplication::activeWindow();
+    for (QObject* controller : WindowsArray()) {
+        auto* search = qobject_cast<QVSVSearchPanel*>(controller);
+        if (!search || !search->searchRoad() || !key || search->panel() != key)
+            continue;
+        QVSVSearchRoadWiring& wiring = *search->searchRoad();
+        const std::optional<QVariantMap> criteria =
+            wiring.road().isSearching() ? std::nullopt : wiring.road().collectCriteria(false);
+        if (!criteria) {
+            pl::beep();
+            search->installInfoTimer(kNoCriteriaKey);
+            return;
+        }
+        QVSVExportCriteria::sharedControl().exportCriteriaWithDict(search->panel(), *criteria, wiring.descriptionData(),
+                                                                   wiring.criteriaDescription());
+        return;
     }
     pl::beep();
 }

@@ -47,6 +47,7 @@ private:
 class QVSVDocumentController : public QObject {
     Q_OBJECT
 public:
+    static inline const QString kNoCriteriaKey = QStringLiteral("No_Criteria");
     static inline const QString kUnknownDocumentKey = QStringLiteral("document_type_unknown");
     static inline const QString kAskSavedFileKey = QStringLiteral("ask_saved_file");
     static inline const QString kCriteriaSetPromptKey = QStringLiteral("ask_criteria_file");
@@ -65,6 +66,8 @@ public:
     void openSavedResult();
     // File > Save Result…: the key result window's result, to a file the user names.
     void saveResultOfKeyWindow();
+    // File > Export Criteria…: the key search window's criteria and summary, with a note, to a file.
+    void exportCriteriaOfKeyWindow();
     // Opens a saved result in the given search window: one restore object for this file only.
     QVSVSavedResult* restoreSavedResult(const QString& path, QVSVSearchPanel& window);
 

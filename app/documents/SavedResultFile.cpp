@@ -187,6 +187,117 @@ QByteArray documentData(const QVariantMap& root, QString* error)
     return pl::writePlist(root, pl::PlistFormat::Xml, error);
 }
 
+namespace {
+
+const QByteArray kXmlHeader = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n");
+const QByteArray kPlistOpen = QByteArrayLiteral("<plist version=\"1.0\">");
+const QByteArray kPlistClose = QByteArrayLiteral("</plist>");
+
+// The XML of one value, as the property-list writer makes it; empty when it cannot be written.
+QByteArray valueXml(const QVariant& value, QString* error)
+{
+    const QByteArray whole = pl::writePlist(value, pl::PlistFormat::Xml, error);
+    const qsizetype start = whole.indexOf(kPlistOpen);
+    const qsizetype end = whole.lastIndexOf(kPlistClose);
+    if (start < 0 || end < start)
+        return {};
+    return whole.mid(start + kPlistOpen.size(), end - start - kPlistOpen.size());
+}
+
+void appendKey(QByteArray& out, const char* key)
+{
+    out += "<key>";
+    out += key;
+    out += "</key>";
+}
+
+void appendInteger(QByteArray& out, const char* key, qint64 value)
+{
+    appendKey(out, key);
+    out += "<integer>";
+    out += QByteArray::number(value);
+    out += "</integer>";
+}
+
+void appendBool(QByteArray& out, const char* key, bool value)
+{
+    appendKey(out, key);
+    out += value ? "<true/>" : "<false/>";
+}
+
+bool appendEntryXml(QByteArray& out, const FoundItemEntry& entry, QString* error)
+{
+    out += "<dict>";
+    appendKey(out, "alias");
+    out += "<data>";
+    out += entry.alias.toBase64();
+    out += "</data>";
+    appendInteger(out, "groupCount", entry.groupCount);
+    appendInteger(out, "itemsInGroup", entry.itemsInGroup);
+    appendInteger(out, "sorvaneLabel", entry.sorvaneLabel);
+    appendBool(out, "userFlag", entry.userFlag);
+    appendBool(out, "isMailItem", entry.isMailItem);
+    appendBool(out, "isApertureItem", entry.isApertureItem);
+    appendBool(out, "isPhotoItem", entry.isPhotoItem);
+    appendBool(out, "isiTunesItem", entry.isiTunesItem);
+    appendBool(out, "isSyncSong", entry.isSyncSong);
+    if (!entry.isMailItem) {
+        const QVariant track = checkedTrackID(entry.trackID);
+        if (isInteger(track)) {
+            appendInteger(out, "trackID", track.toLongLong());
+        } else if (track.isValid()) {
+            const QByteArray xml = valueXml(track, error);
+            if (xml.isEmpty())
+                return false;
+            appendKey(out, "trackID");
+            out += xml;
+        }
+    }
+    if (entry.identity) {
+        const FileIdentity& id = *entry.identity;
+        appendKey(out, "identity");
+        out += "<dict>";
+        appendInteger(out, "device", qint64(id.device));
+        appendInteger(out, "inode", qint64(id.inode));
+        appendInteger(out, "size", qint64(id.size));
+        appendInteger(out, "modSeconds", id.modSeconds);
+        appendInteger(out, "modNanoseconds", qint64(id.modNanoseconds));
+        out += "</dict>";
+    }
+    out += "</dict>\n";
+    return true;
+}
+
+}  // namespace
+
+QByteArray documentData(const std::vector<FoundItemEntry>& entries, const QVariantMap& basketsSettings,
+                        const QVariantMap& windowSettings, const std::atomic<bool>* stop, QString* error)
+{
+    const QByteArray baskets = valueXml(basketsSettings, error);
+    const QByteArray window = valueXml(windowSettings, error);
+    if (baskets.isEmpty() || window.isEmpty())
+        return {};
+    QByteArray out;
+    out.reserve(qsizetype(entries.size()) * 600 + baskets.size() + window.size() + 512);
+    out += kXmlHeader;
+    out += "<dict>\n<key>foundItems</key>\n<array>\n";
+    for (const FoundItemEntry& entry : entries) {
+        if (stop && stop->load())
+            return {};
+        if (!appendEntryXml(out, entry, error))
+            return {};
+    }
+    out += "</array>\n<key>basketsSettings</key>";
+    out += baskets;
+    out += "<key>windowSettings</key>";
+    out += window;
+    out += "</dict>\n</plist>\n";
+    return out;
+}
+
 // ---- reading ----
 
 std::optional<FoundItemEntry> entryFromMap(const QVariantMap& map)

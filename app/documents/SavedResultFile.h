@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -129,6 +130,10 @@ QVariantMap basketsSettingsToMap(const BasketsSettings& settings);
 QVariantMap rootDictionary(QVariantList foundItems, const QVariantMap& basketsSettings, const QVariantMap& windowSettings);
 // The document's bytes (XML property list); empty with *error on failure.
 QByteArray documentData(const QVariantMap& root, QString* error = nullptr);
+// The same document written entry by entry, without a tree of values for the found items: what a save
+// of a large result uses. stop is asked between entries; empty when stopped or on failure.
+QByteArray documentData(const std::vector<FoundItemEntry>& entries, const QVariantMap& basketsSettings,
+                        const QVariantMap& windowSettings, const std::atomic<bool>* stop, QString* error = nullptr);
 
 // ---- reading ----
 // nullopt (with a message) for data that is no property list, or whose root is not a dictionary with

@@ -122,6 +122,25 @@ TEST(SavedResultFile, WrittenEntriesReadBackAndMailHandlesAreNeverKept)
     EXPECT_EQ(read->baskets.descr, baskets.descr);
     EXPECT_EQ(read->baskets.basketsInfo.size(), 1);
 
+    // Written entry by entry, the document reads back the same; a stop writes nothing.
+    FoundItemEntry named = plain;
+    named.trackID = QStringLiteral("<id> & more");
+    FoundItemEntry dictionary = plain;
+    dictionary.trackID = QVariantMap{{"ImageId", 5}, {"Library", "A & B"}};
+    const std::vector<FoundItemEntry> all = {song, mail, plain, named, dictionary};
+    const QByteArray streamed =
+        documentData(all, basketsSettingsToMap(baskets), windowSettingsToMap(window), nullptr);
+    const std::optional<SavedResult> again = readSavedResult(streamed);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->items.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(entryToMap(again->items[i]), entryToMap(all[i])) << i;
+    }
+    EXPECT_EQ(again->window.windowName, window.windowName);
+    EXPECT_EQ(again->baskets.basketsInfo, read->baskets.basketsInfo);
+    const std::atomic<bool> stopped{true};
+    EXPECT_TRUE(documentData(all, {}, {}, &stopped).isEmpty());
+
     // A Mail entry's stored identifier is not taken, even when a file carries one.
     QVariantMap forged = entryToMap(mail);
     forged.insert("trackID", qint64(0x7fff12345678));

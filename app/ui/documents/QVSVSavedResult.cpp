@@ -309,8 +309,8 @@ void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& pa
 void QVSVSavedResult::doSave(std::shared_ptr<SaveJob> job)
 {
     auto stopped = [this] { return stopWasRequested(); };
-    QVariantList entries;
-    entries.reserve(qsizetype(job->items.size()));
+    std::vector<saved_result::FoundItemEntry> entries;
+    entries.reserve(job->items.size());
     for (const QVSVFoundItemPtr& item : job->items) {
         if (stopped())
             break;
@@ -320,22 +320,21 @@ void QVSVSavedResult::doSave(std::shared_ptr<SaveJob> job)
             ++job->leftOut;  // its file is gone: nothing can find it again
             continue;
         }
-        saved_result::FoundItemEntry entry = entryOf(*item, std::move(alias));
+        saved_result::FoundItemEntry& entry = entries.emplace_back(entryOf(*item, std::move(alias)));
         entry.identity = saved_result::identityOf(*ref);
-        entries.append(saved_result::entryToMap(entry));
         alreadyProcessed.fetch_add(1, std::memory_order_relaxed);
     }
     job->items.clear();
     job->saved = int(entries.size());
-    if (!stopped() && !entries.isEmpty()) {
+    if (!stopped() && !entries.empty()) {
         step = kBaskets;
         step = kWindow;
         step = kFile;
         if (beforeWrite)
             beforeWrite();
         QString error;
-        const QByteArray data = saved_result::documentData(
-            saved_result::rootDictionary(std::move(entries), job->basketsSettings, job->windowSettings), &error);
+        const QByteArray data =
+            saved_result::documentData(entries, job->basketsSettings, job->windowSettings, &stopRequested, &error);
         QSaveFile file(job->path);
         if (data.isEmpty()) {
             job->error = error;

@@ -502,6 +502,8 @@ void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
         return;
     }
     outcome_.opened = true;
+    // A window closed before the restore is through ends it there.
+    connect(resultWindow_.data(), &QObject::destroyed, this, [this] { finish(); });
     if (controller->listIsComplete())
         continueSavedResult();
     else

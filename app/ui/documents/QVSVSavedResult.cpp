@@ -503,7 +503,10 @@ void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
     }
     outcome_.opened = true;
     // A window closed before the restore is through ends it there.
-    connect(resultWindow_.data(), &QObject::destroyed, this, [this] { finish(); });
+    connect(resultWindow_.data(), &QObject::destroyed, this, [this] {
+        resultWindow_.clear();
+        finish();
+    });
     if (controller->listIsComplete())
         continueSavedResult();
     else

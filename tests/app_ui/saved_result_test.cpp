@@ -91,6 +91,8 @@ struct SavedResultRoundTrip : ::testing::Test {
                 window->panel()->close();
         waitUntil([&] { return road().resultWindows().empty(); }, 5000);
         search->window()->close();
+        // The closed windows go on the next turns of the event loop, not in the application's own end.
+        waitUntil([] { return false; }, 300);
     }
     QVSVSearchRoad& road() { return search->searchRoad()->road(); }
     QVSVResultPanel* lastWindow() { return resultWindow(road().resultWindows().back()); }

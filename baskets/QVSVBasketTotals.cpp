@@ -1,5 +1,7 @@
 #include "baskets/QVSVBasketTotals.h"
 
+#include <algorithm>
+
 QVSVBasketTotals::Values QVSVBasketTotals::values() const
 {
     std::lock_guard guard(lock);
@@ -11,6 +13,15 @@ void QVSVBasketTotals::set(int64_t count, uint64_t size)
     std::lock_guard guard(lock);
     v.count = count < 0 ? 0 : count;
     v.size = size;
+}
+
+void QVSVBasketTotals::setValues(const Values& values)
+{
+    std::lock_guard guard(lock);
+    v = values;
+    v.count = std::max<int64_t>(v.count, 0);
+    v.trashedCount = std::max<int64_t>(v.trashedCount, 0);
+    v.removedCount = std::max<int64_t>(v.removedCount, 0);
 }
 
 void QVSVBasketTotals::add(int64_t count, uint64_t size)

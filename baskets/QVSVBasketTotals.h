@@ -19,6 +19,8 @@ public:
     Values values() const;
     void set(int64_t count, uint64_t size);
     void add(int64_t count, uint64_t size);
+    // Every total at once (a saved result's record); counts below zero read as zero.
+    void setValues(const Values& values);
     // One held item of this size is gone; the trashed totals grow when trashed, else the removed ones.
     void remove(uint64_t size, bool isTrashed);
     // One item left the results: what it was counted in grows, the found totals stay as last listed.

@@ -1,4 +1,5 @@
 #include "platform/catalog.h"
+#include "platform/aliasrecordpath.h"
 #include "platform/catalogpool.h"
 #include "platform/paths.h"
 
@@ -585,6 +586,19 @@ QByteArray makeAliasRecord(const FSRef& ref)
     out << kAliasMagic << path << quint64(ref.device) << quint64(ref.inode)
         << (volume ? volume->name : QString()) << birthSeconds << birthNanoseconds;
     return record;
+}
+
+QString aliasRecordPath(const QByteArray& record)
+{
+    QDataStream in(record);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    QString path;
+    in >> magic;
+    if (in.status() != QDataStream::Ok || magic != kAliasMagic)
+        return {};
+    in >> path;
+    return in.status() == QDataStream::Ok ? path : QString();
 }
 
 FSRef resolveAliasRecord(const QByteArray& record, int* status)

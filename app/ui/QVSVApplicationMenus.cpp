@@ -154,6 +154,7 @@ void QVSVApplicationMenus::connectActions()
     connect(ui_->newItem, &QAction::triggered, this, run(commands_.newDocument));
     connect(ui_->openItem, &QAction::triggered, this, run(commands_.openDocument));
     connect(ui_->openSavedResultItem, &QAction::triggered, this, run(commands_.openSavedResult));
+    connect(ui_->saveResultItem, &QAction::triggered, this, run(commands_.saveResult));
     connect(ui_->preferencesItem, &QAction::triggered, this, run(commands_.showPreferences));
     connect(ui_->restoreItem, &QAction::triggered, this, run(commands_.restorePersistent));
     connect(ui_->quitItem, &QAction::triggered, this, run(commands_.quit));
@@ -258,7 +259,8 @@ void QVSVApplicationMenus::validateAllItems()
     for (QAction* item : ui_->sizeScaleMenu->actions())
         item->setEnabled(menu_validation::validateMenuItem(MenuGroup::SizeUnit, tagOf(item), state));
     ui_->restoreItem->setEnabled(menu_validation::validateMenuItem(MenuGroup::Other, tagOf(ui_->restoreItem), state));
-    Q_UNUSED(result);
+    // Save Result… follows the key window, also for its key, which reaches it without the menu opening.
+    ui_->saveResultItem->setEnabled(result);
 }
 
 void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
@@ -280,11 +282,15 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         // The export of criteria is the search window's to offer.
         disableAndClear(menu, {-1});
         if (!resultKey || !server) {
-            disableAndClear(menu, {-2, -3, -4, -5, -8, kQuickLookTag});
+            disableAndClear(menu, {-2, -3, -4, -5, kQuickLookTag});
         }
         // The search window serves its own items (export criteria) too.
         if (server)
             server(Role::File, menu);
+        if (searchKey && commands_.exportCriteria) {
+            ui_->exportCriteriaItem->setEnabled(true);
+            connect(ui_->exportCriteriaItem, &QAction::triggered, this, [this] { commands_.exportCriteria(); });
+        }
     } else if (menu == ui_->windowMenu) {
         rebuildWindowMenu();
     } else if (menu == ui_->searchMenu || menu == ui_->criteriaPanesMenu) {

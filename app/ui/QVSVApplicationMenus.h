@@ -49,6 +49,10 @@ public:
         std::function<void()> newDocument;
         std::function<void()> openDocument;
         std::function<void()> openSavedResult;
+        // File > Save Result… of the key result window.
+        std::function<void()> saveResult;
+        // File > Export Criteria… of the key search window.
+        std::function<void()> exportCriteria;
         std::function<void()> showPreferences;
         std::function<void()> checkForUpdatesNow;
         std::function<void()> restorePersistent;

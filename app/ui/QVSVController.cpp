@@ -7,7 +7,12 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "app/ui/documents/QVSVDocumentDrop.h"
+#include "app/ui/documents/QVSVExportCriteria.h"
+#include "app/ui/documents/QVSVSavedResult.h"
+#include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/QVSVSearchRoadWiring.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -51,6 +56,7 @@ void QVSVController::makeWindowControllers()
     QVSVWindowRegistry::shared().installMenuBar(window);
     AddSearchController(searchPanel_.get());
     connect(searchPanel_.get(), &QVSVSearchPanel::windowWillClose, this, [this] { emit documentDidClose(this); });
+    QVSVDocumentDrop::install(window, [this](const QString& path) { emit savedResultDropped(path, searchPanel_.get()); });
     window->show();
     window->raise();
     window->activateWindow();
@@ -60,10 +66,9 @@ void QVSVController::makeWindowControllers()
 
 QVSVDocumentController::QVSVDocumentController(QObject* parent) : QObject(parent)
 {
-    savedResultHandler_ = [](const QString& path, QVSVSearchPanel* window) {
-        QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(
-            window ? window->panel() : nullptr, kSavedResultNotAvailableKey, QString(),
-            {pl::displayPath(QFileInfo(path).fileName())});
+    savedResultHandler_ = [this](const QString& path, QVSVSearchPanel* window) {
+        if (window)
+            restoreSavedResult(path, *window);
     };
 }
 
@@ -83,6 +88,13 @@ QVSVController* QVSVDocumentController::adopt(std::unique_ptr<QVSVController> do
         deleteAfterNestedWaits(closed);
         if (documents_.isEmpty())
             emit lastDocumentClosed();
+    });
+    connect(adopted, &QVSVController::savedResultDropped, this, [this](const QString& path, QVSVSearchPanel* window) {
+        // The window it was dropped on takes it, unless its own search runs.
+        if (window && window->searchRoad() && !window->searchRoad()->road().isSearching())
+            restoreSavedResult(path, *window);
+        else
+            prepareToRestoreSavedResultWithURL(path);
     });
     return adopted;
 }
@@ -149,8 +161,13 @@ void QVSVDocumentController::prepareToRestoreSavedResultWithURL(const QString& p
             chosen->panel()->raise();
             chosen->panel()->activateWindow();
         }
-    } else if (QVSVController* document = newDocument()) {
-        chosen = document->searchPanel();
+    }
+    // A window whose search runs keeps its engine: the result goes to a new window.
+    if (chosen && chosen->searchRoad() && chosen->searchRoad()->road().isSearching())
+        chosen = nullptr;
+    if (!chosen) {
+        if (QVSVController* document = newDocument())
+            chosen = document->searchPanel();
     }
     if (chosen && savedResultHandler_)
         savedResultHandler_(path, chosen);
@@ -175,6 +192,62 @@ void QVSVDocumentController::openSavedResult()
                 prepareToRestoreSavedResultWithURL(panel->selectedFiles().constFirst());
         },
         nullptr, {document_routing::kSavedResultExtension}, kAskSavedFileKey, {});
+}
+
+void QVSVDocumentController::saveResultOfKeyWindow()
+{
+    QWidget* key = QApplication::activeWindow();
+    for (QObject* controller : WindowsArray()) {
+        auto* search = qobject_cast<QVSVSearchPanel*>(controller);
+        if (!search || !search->searchRoad())
+            continue;
+        for (const QVSVSearchRoad::ResultWindowEntry& entry : search->searchRoad()->road().resultWindows()) {
+            auto* result = dynamic_cast<QVSVResultPanel*>(entry.window.get());
+            if (!result || !key || result->panel() != key)
+                continue;
+            if (!result->showWindowTerminated()) {
+                pl::beep();  // its list is still being made
+                return;
+            }
+            // The window keeps one saving object for all its saves.
+            auto* saver = result->findChild<QVSVSavedResult*>(QString(), Qt::FindDirectChildrenOnly);
+            if (!saver)
+                saver = new QVSVSavedResult(result);
+            saver->openSavePanelWithDict(*result);
+            return;
+        }
+    }
+    pl::beep();
+}
+
+void QVSVDocumentController::exportCriteriaOfKeyWindow()
+{
+    QWidget* key = QApplication::activeWindow();
+    for (QObject* controller : WindowsArray()) {
+        auto* search = qobject_cast<QVSVSearchPanel*>(controller);
+        if (!search || !search->searchRoad() || !key || search->panel() != key)
+            continue;
+        QVSVSearchRoadWiring& wiring = *search->searchRoad();
+        const std::optional<QVariantMap> criteria =
+            wiring.road().isSearching() ? std::nullopt : wiring.road().collectCriteria(false);
+        if (!criteria) {
+            pl::beep();
+            search->installInfoTimer(kNoCriteriaKey);
+            return;
+        }
+        QVSVExportCriteria::sharedControl().exportCriteriaWithDict(search->panel(), *criteria, wiring.descriptionData(),
+                                                                   wiring.criteriaDescription());
+        return;
+    }
+    pl::beep();
+}
+
+QVSVSavedResult* QVSVDocumentController::restoreSavedResult(const QString& path, QVSVSearchPanel& window)
+{
+    auto* restore = new QVSVSavedResult(this);
+    connect(restore, &QVSVSavedResult::jobDidEnd, restore, &QObject::deleteLater);
+    restore->openWithULR(path, window);
+    return restore;
 }
 
 QList<QVSVController*> QVSVDocumentController::documents() const

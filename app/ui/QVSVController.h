@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QVSVSavedResult;
 class QVSVSearchPanel;
 class QWidget;
 
@@ -32,6 +33,8 @@ public:
 signals:
     // The document's window has closed; the document controller lets go of the document.
     void documentDidClose(QVSVController* document);
+    // A saved-result file was dropped on the document's window.
+    void savedResultDropped(const QString& path, QVSVSearchPanel* window);
 
 private:
     std::unique_ptr<QVSVSearchPanel> searchPanel_;
@@ -44,7 +47,7 @@ private:
 class QVSVDocumentController : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kSavedResultNotAvailableKey = QStringLiteral("saved_result_not_available");
+    static inline const QString kNoCriteriaKey = QStringLiteral("No_Criteria");
     static inline const QString kUnknownDocumentKey = QStringLiteral("document_type_unknown");
     static inline const QString kAskSavedFileKey = QStringLiteral("ask_saved_file");
     static inline const QString kCriteriaSetPromptKey = QStringLiteral("ask_criteria_file");
@@ -61,10 +64,15 @@ public:
     // The File menu's open commands.
     void openDocument();
     void openSavedResult();
+    // File > Save Result…: the key result window's result, to a file the user names.
+    void saveResultOfKeyWindow();
+    // File > Export Criteria…: the key search window's criteria and summary, with a note, to a file.
+    void exportCriteriaOfKeyWindow();
+    // Opens a saved result in the given search window: one restore object for this file only.
+    QVSVSavedResult* restoreSavedResult(const QString& path, QVSVSearchPanel& window);
 
     QList<QVSVController*> documents() const;
-    // Routing for saved results; the Restore of a later part replaces the stand-in, which only tells the
-    // user that saved results cannot be opened yet.
+    // Where a routed saved result goes (restoreSavedResult unless a test installs its own).
     using SavedResultHandler = std::function<void(const QString& path, QVSVSearchPanel* window)>;
     void setSavedResultHandler(SavedResultHandler handler) { savedResultHandler_ = std::move(handler); }
 

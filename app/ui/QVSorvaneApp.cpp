@@ -54,6 +54,8 @@ bool QVSorvaneApp::finishLaunching()
     commands.newDocument = [this] { documentController_->newDocument(); };
     commands.openDocument = [this] { documentController_->openDocument(); };
     commands.openSavedResult = [this] { documentController_->openSavedResult(); };
+    commands.saveResult = [this] { documentController_->saveResultOfKeyWindow(); };
+    commands.exportCriteria = [this] { documentController_->exportCriteriaOfKeyWindow(); };
     commands.showPreferences = [this] { showPrefPanelAction(); };
     commands.checkForUpdatesNow = [this] { checkForUpdatesNowAction(); };
     commands.thereArePermanentFiles = [] { return QVSVRestore::thereArePermanentFiles(); };

@@ -54,6 +54,7 @@ public:
     ~QVSVBasketCntrl() override;
 
     void setFoundItemsController(QVSVFoundItemsController* controller);
+    QVSVFoundItemsController* foundItemsController() const { return controller; }
     // The list whose selected found items the remove button and the Delete key act on.
     void setSelectedItemsProvider(std::function<QVSVFoundItemList()> provider);
 

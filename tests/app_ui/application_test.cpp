@@ -162,12 +162,16 @@ TEST_F(AppFixture, ASavedResultGoesToAFreeWindowAndMakesNoneOfItsOwn)
     EXPECT_EQ(alerts.alerts().shown.size(), 1);
 }
 
-TEST_F(AppFixture, TheStandInForSavedResultsSaysTheyCannotBeOpenedYet)
+TEST_F(AppFixture, ASavedResultOpenedAtLaunchGetsASearchWindowAndADamagedOneSaysSo)
 {
     launch();
-    app->openFiles({"/tmp/result.svli"});
-    ASSERT_EQ(alerts.alerts().shown.size(), 1);
-    EXPECT_FALSE(alerts.alerts().shown.first().title.isEmpty());
+    const QString folder = testing_support::makeScratchFolder("documents");
+    ASSERT_TRUE(testing_support::writeFile(folder + "/result.svli", "no plist"));
+    app->openFiles({folder + "/result.svli"});
+    EXPECT_EQ(searchPanels().size(), 1) << "the document makes no window of its own: a search window takes it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.alerts().shown.isEmpty(); }, 10000));
+    EXPECT_EQ(alerts.alerts().shown.size(), 1);
+    EXPECT_TRUE(alerts.alerts().shown.first().title.contains("result.svli"));
 }
 
 TEST_F(AppFixture, LaunchRemovesLeftoverLocationBasketsQuitRemovesThisRunsOnes)

@@ -1,0 +1,408 @@
+#include "app/documents/SavedResultFile.h"
+
+#include "platform/plist.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace saved_result {
+
+namespace {
+
+bool isType(const QVariant& value, QMetaType::Type type)
+{
+    return value.isValid() && value.metaType().id() == type;
+}
+
+bool isInteger(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class T>
+T clamped(qint64 value)
+{
+    return T(std::clamp<qint64>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
+bool flag(const QVariantMap& map, const QString& key, bool fallback = false)
+{
+    return boolValue(map, key).value_or(fallback);
+}
+
+// A library identifier is a number, a text or a dictionary of such values; anything else is dropped.
+QVariant checkedTrackID(const QVariant& value)
+{
+    if (isInteger(value) || isType(value, QMetaType::QString))
+        return value;
+    if (isType(value, QMetaType::QVariantMap))
+        return value;
+    return {};
+}
+
+}  // namespace
+
+std::optional<qint64> integerValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (!isInteger(value))
+        return std::nullopt;
+    if (value.metaType().id() == QMetaType::ULongLong)
+        return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
+    return value.toLongLong();
+}
+
+std::optional<bool> boolValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (!isType(value, QMetaType::Bool))
+        return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<QString> stringValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (!isType(value, QMetaType::QString))
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QByteArray> dataValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (!isType(value, QMetaType::QByteArray))
+        return std::nullopt;
+    return value.toByteArray();
+}
+
+std::optional<QVariantMap> mapValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (!isType(value, QMetaType::QVariantMap))
+        return std::nullopt;
+    return value.toMap();
+}
+
+std::optional<QVariantList> listValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (isType(value, QMetaType::QStringList)) {
+        QVariantList list;
+        for (const QString& text : value.toStringList())
+            list.append(text);
+        return list;
+    }
+    if (!isType(value, QMetaType::QVariantList))
+        return std::nullopt;
+    return value.toList();
+}
+
+// ---- writing ----
+
+QVariantMap entryToMap(const FoundItemEntry& entry)
+{
+    QVariantMap map{
+        {keys::alias, entry.alias},
+        {keys::groupCount, qint64(entry.groupCount)},
+        {keys::itemsInGroup, qint64(entry.itemsInGroup)},
+        {keys::sorvaneLabel, qint64(entry.sorvaneLabel)},
+        {keys::userFlag, entry.userFlag},
+        {keys::isMailItem, entry.isMailItem},
+        {keys::isApertureItem, entry.isApertureItem},
+        {keys::isPhotoItem, entry.isPhotoItem},
+        {keys::isiTunesItem, entry.isiTunesItem},
+        {keys::isSyncSong, entry.isSyncSong},
+    };
+    // A Mail message's identifier is a handle of this run: it names nothing in another one.
+    if (!entry.isMailItem) {
+        if (const QVariant track = checkedTrackID(entry.trackID); track.isValid())
+            map.insert(keys::trackID, track);
+    }
+    if (entry.identity) {
+        const FileIdentity& id = *entry.identity;
+        map.insert(keys::identity, QVariantMap{
+                                       {keys::device, qint64(id.device)},
+                                       {keys::inode, qint64(id.inode)},
+                                       {keys::size, qint64(id.size)},
+                                       {keys::modSeconds, id.modSeconds},
+                                       {keys::modNanoseconds, qint64(id.modNanoseconds)},
+                                   });
+    }
+    return map;
+}
+
+QVariantMap windowSettingsToMap(const WindowSettings& s)
+{
+    QVariantMap map{
+        {keys::windowName, s.windowName},
+        {keys::searchedLocations, s.searchedLocations},
+        {keys::isSameSearch, s.isSameSearch},
+        {keys::excludeFolder, s.excludeFolder},
+        {keys::isSearchSong, s.isSearchSong},
+        {keys::isSearchExif, s.isSearchExif},
+        {keys::currSorvaneLabel, qint64(s.currSorvaneLabel)},
+        {keys::isiPhoto, s.isiPhoto},
+        {keys::isAperture, s.isAperture},
+        {keys::isMasterImages, s.isMasterImages},
+        {keys::isMail, s.isMail},
+        {keys::isiTunes, s.isiTunes},
+        {keys::isiPod, s.isiPod},
+    };
+    if (s.strategyBasketCriteria)
+        map.insert(keys::strategyBasketCriteria, *s.strategyBasketCriteria);
+    return map;
+}
+
+QVariantMap basketsSettingsToMap(const BasketsSettings& s)
+{
+    QVariantMap description{{keys::descr, s.descr.toUtf8()}};
+    if (s.descrInfo.isValid() && !s.descrInfo.isNull())
+        description.insert(keys::info, s.descrInfo);
+    return {
+        {keys::itemsCheckedCount, qint64(s.itemsCheckedCount)},
+        {keys::descrStruct, description},
+        {keys::basketsInfo, s.basketsInfo},
+        {keys::theAreManualBaskets, s.theAreManualBaskets},
+    };
+}
+
+QVariantMap rootDictionary(QVariantList foundItems, const QVariantMap& basketsSettings, const QVariantMap& windowSettings)
+{
+    return {{keys::foundItems, std::move(foundItems)},
+            {keys::basketsSettings, basketsSettings},
+            {keys::windowSettings, windowSettings}};
+}
+
+QByteArray documentData(const QVariantMap& root, QString* error)
+{
+    return pl::writePlist(root, pl::PlistFormat::Xml, error);
+}
+
+namespace {
+
+const QByteArray kXmlHeader = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n");
+const QByteArray kPlistOpen = QByteArrayLiteral("<plist version=\"1.0\">");
+const QByteArray kPlistClose = QByteArrayLiteral("</plist>");
+
+// The XML of one value, as the property-list writer makes it; empty when it cannot be written.
+QByteArray valueXml(const QVariant& value, QString* error)
+{
+    const QByteArray whole = pl::writePlist(value, pl::PlistFormat::Xml, error);
+    const qsizetype start = whole.indexOf(kPlistOpen);
+    const qsizetype end = whole.lastIndexOf(kPlistClose);
+    if (start < 0 || end < start)
+        return {};
+    return whole.mid(start + kPlistOpen.size(), end - start - kPlistOpen.size());
+}
+
+void appendKey(QByteArray& out, const char* key)
+{
+    out += "<key>";
+    out += key;
+    out += "</key>";
+}
+
+void appendInteger(QByteArray& out, const char* key, qint64 value)
+{
+    appendKey(out, key);
+    out += "<integer>";
+    out += QByteArray::number(value);
+    out += "</integer>";
+}
+
+void appendBool(QByteArray& out, const char* key, bool value)
+{
+    appendKey(out, key);
+    out += value ? "<true/>" : "<false/>";
+}
+
+bool appendEntryXml(QByteArray& out, const FoundItemEntry& entry, QString* error)
+{
+    out += "<dict>";
+    appendKey(out, "alias");
+    out += "<data>";
+    out += entry.alias.toBase64();
+    out += "</data>";
+    appendInteger(out, "groupCount", entry.groupCount);
+    appendInteger(out, "itemsInGroup", entry.itemsInGroup);
+    appendInteger(out, "sorvaneLabel", entry.sorvaneLabel);
+    appendBool(out, "userFlag", entry.userFlag);
+    appendBool(out, "isMailItem", entry.isMailItem);
+    appendBool(out, "isApertureItem", entry.isApertureItem);
+    appendBool(out, "isPhotoItem", entry.isPhotoItem);
+    appendBool(out, "isiTunesItem", entry.isiTunesItem);
+    appendBool(out, "isSyncSong", entry.isSyncSong);
+    if (!entry.isMailItem) {
+        const QVariant track = checkedTrackID(entry.trackID);
+        if (isInteger(track)) {
+            appendInteger(out, "trackID", track.toLongLong());
+        } else if (track.isValid()) {
+            const QByteArray xml = valueXml(track, error);
+            if (xml.isEmpty())
+                return false;
+            appendKey(out, "trackID");
+            out += xml;
+        }
+    }
+    if (entry.identity) {
+        const FileIdentity& id = *entry.identity;
+        appendKey(out, "identity");
+        out += "<dict>";
+        appendInteger(out, "device", qint64(id.device));
+        appendInteger(out, "inode", qint64(id.inode));
+        appendInteger(out, "size", qint64(id.size));
+        appendInteger(out, "modSeconds", id.modSeconds);
+        appendInteger(out, "modNanoseconds", qint64(id.modNanoseconds));
+        out += "</dict>";
+    }
+    out += "</dict>\n";
+    return true;
+}
+
+}  // namespace
+
+QByteArray documentData(const std::vector<FoundItemEntry>& entries, const QVariantMap& basketsSettings,
+                        const QVariantMap& windowSettings, const std::atomic<bool>* stop, QString* error)
+{
+    const QByteArray baskets = valueXml(basketsSettings, error);
+    const QByteArray window = valueXml(windowSettings, error);
+    if (baskets.isEmpty() || window.isEmpty())
+        return {};
+    QByteArray out;
+    out.reserve(qsizetype(entries.size()) * 600 + baskets.size() + window.size() + 512);
+    out += kXmlHeader;
+    out += "<dict>\n<key>foundItems</key>\n<array>\n";
+    for (const FoundItemEntry& entry : entries) {
+        if (stop && stop->load())
+            return {};
+        if (!appendEntryXml(out, entry, error))
+            return {};
+    }
+    out += "</array>\n<key>basketsSettings</key>";
+    out += baskets;
+    out += "<key>windowSettings</key>";
+    out += window;
+    out += "</dict>\n</plist>\n";
+    return out;
+}
+
+// ---- reading ----
+
+std::optional<FoundItemEntry> entryFromMap(const QVariantMap& map)
+{
+    const std::optional<QByteArray> alias = dataValue(map, keys::alias);
+    if (!alias || alias->isEmpty())
+        return std::nullopt;
+    FoundItemEntry entry;
+    entry.alias = *alias;
+    entry.groupCount = clamped<int32_t>(integerValue(map, keys::groupCount).value_or(0));
+    entry.itemsInGroup = clamped<uint16_t>(integerValue(map, keys::itemsInGroup).value_or(0));
+    entry.sorvaneLabel = clamped<int16_t>(integerValue(map, keys::sorvaneLabel).value_or(0));
+    entry.userFlag = flag(map, keys::userFlag);
+    entry.isMailItem = flag(map, keys::isMailItem);
+    entry.isApertureItem = flag(map, keys::isApertureItem);
+    entry.isPhotoItem = flag(map, keys::isPhotoItem);
+    entry.isiTunesItem = flag(map, keys::isiTunesItem);
+    entry.isSyncSong = flag(map, keys::isSyncSong);
+    // A stored Mail identifier was a handle of the saving run: never taken.
+    if (!entry.isMailItem)
+        entry.trackID = checkedTrackID(map.value(keys::trackID));
+    if (const std::optional<QVariantMap> id = mapValue(map, keys::identity)) {
+        const std::optional<qint64> device = integerValue(*id, keys::device);
+        const std::optional<qint64> inode = integerValue(*id, keys::inode);
+        const std::optional<qint64> size = integerValue(*id, keys::size);
+        const std::optional<qint64> seconds = integerValue(*id, keys::modSeconds);
+        const std::optional<qint64> nanoseconds = integerValue(*id, keys::modNanoseconds);
+        if (device && inode && size && seconds && nanoseconds && *size >= 0)
+            entry.identity = FileIdentity{quint64(*device), quint64(*inode), quint64(*size), *seconds,
+                                          clamped<uint32_t>(*nanoseconds), false};
+    }
+    return entry;
+}
+
+WindowSettings windowSettingsFromMap(const QVariantMap& map)
+{
+    WindowSettings s;
+    s.windowName = stringValue(map, keys::windowName).value_or(QString());
+    for (const QVariant& location : listValue(map, keys::searchedLocations).value_or(QVariantList())) {
+        if (isType(location, QMetaType::QVariantMap))
+            s.searchedLocations.append(location);
+    }
+    s.strategyBasketCriteria = mapValue(map, keys::strategyBasketCriteria);
+    s.isSameSearch = flag(map, keys::isSameSearch, true);
+    s.excludeFolder = flag(map, keys::excludeFolder);
+    s.isSearchSong = flag(map, keys::isSearchSong);
+    s.isSearchExif = flag(map, keys::isSearchExif);
+    s.currSorvaneLabel = clamped<int16_t>(integerValue(map, keys::currSorvaneLabel).value_or(0));
+    s.isiPhoto = flag(map, keys::isiPhoto);
+    s.isAperture = flag(map, keys::isAperture);
+    s.isMasterImages = flag(map, keys::isMasterImages);
+    s.isMail = flag(map, keys::isMail);
+    s.isiTunes = flag(map, keys::isiTunes);
+    s.isiPod = flag(map, keys::isiPod);
+    return s;
+}
+
+BasketsSettings basketsSettingsFromMap(const QVariantMap& map)
+{
+    BasketsSettings s;
+    s.itemsCheckedCount = clamped<uint32_t>(integerValue(map, keys::itemsCheckedCount).value_or(0));
+    if (const std::optional<QVariantMap> description = mapValue(map, keys::descrStruct)) {
+        s.descr = QString::fromUtf8(dataValue(*description, keys::descr).value_or(QByteArray()));
+        if (const std::optional<QVariantList> info = listValue(*description, keys::info))
+            s.descrInfo = *info;
+    }
+    for (const QVariant& record : listValue(map, keys::basketsInfo).value_or(QVariantList())) {
+        if (isType(record, QMetaType::QVariantMap))
+            s.basketsInfo.append(record);
+    }
+    s.theAreManualBaskets = flag(map, keys::theAreManualBaskets);
+    return s;
+}
+
+std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* error)
+{
+    QString readError;
+    const std::optional<QVariant> root = pl::readPlist(data, &readError);
+    auto fail = [error](const QString& message) -> std::optional<SavedResult> {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    if (!root)
+        return fail(readError);
+    if (!isType(*root, QMetaType::QVariantMap))
+        return fail(QStringLiteral("the document's root is not a dictionary"));
+    const QVariantMap map = root->toMap();
+    const std::optional<QVariantList> items = listValue(map, keys::foundItems);
+    if (!items)
+        return fail(QStringLiteral("the document holds no list of found items"));
+    SavedResult result;
+    result.items.reserve(size_t(items->size()));
+    for (const QVariant& value : *items) {
+        std::optional<FoundItemEntry> entry;
+        if (isType(value, QMetaType::QVariantMap))
+            entry = entryFromMap(value.toMap());
+        if (entry)
+            result.items.push_back(std::move(*entry));
+        else
+            ++result.rejectedEntries;
+    }
+    result.baskets = basketsSettingsFromMap(mapValue(map, keys::basketsSettings).value_or(QVariantMap()));
+    result.window = windowSettingsFromMap(mapValue(map, keys::windowSettings).value_or(QVariantMap()));
+    return result;
+}
+
+}  // namespace saved_result

@@ -1,0 +1,204 @@
+#include "app/documents/SavedResultItems.h"
+
+#include "core/files/QVFilesUtilities.h"
+#include "engine/records/TreeToCheck.h"
+#include "engine/search/QVSVSearchController.h"
+
+#include <QFileInfo>
+
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+// The engine's count of live nodes, which every node it frees lowers.
+extern std::atomic<int64_t> gLiveNodes;
+
+namespace saved_result {
+
+namespace {
+
+constexpr quint32 kRestoreInfo = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoVolume | pl::kFSCatInfoNodeID
+                                 | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoPermissions
+                                 | pl::kFSCatInfoFinderInfo | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes;
+
+// One entry back to an engine record; false when its item is not there any more (or is another one).
+bool itemForEntry(const FoundItemEntry& entry, QVSVSearchController& engine, SearchItemInfo* item)
+{
+    // By path only: a search of the disk for every item gone would last as long as the disk is large.
+    const QString path = pl::aliasRecordPath(entry.alias);
+    if (path.isEmpty())
+        return false;
+    int status = 0;
+    const pl::FSRef ref = pl::makeFSRef(path, &status);
+    if (status != pl::kNoErr || !ref.valid)
+        return false;
+    pl::CatalogInfo catalog;
+    if (pl::getCatalogInfo(ref, kRestoreInfo, &catalog) != pl::kNoErr)
+        return false;
+    if (entry.identity && !isSameFile(*entry.identity, catalog))
+        return false;
+    item->ref = ref;
+    if (!engine.setCurrVariables(item, catalog, entry.sorvaneLabel))
+        return false;
+    item->originalName = QFileInfo(ref.path()).fileName();
+    if (item->isDirectory) {
+        // A folder's size is measured again: its content may have changed.
+        qint64 found = 0;
+        const ItemSizeInfo sizes = QVFilesUtilities::sharedControl().iterateFolderForSize(ref, &found);
+        item->dataSize = sizes.dataForkSize;
+        item->setResSize(sizes.resourceForkSize);
+        item->setPackagesitemsCount(int32_t(std::min<qint64>(found, INT32_MAX)));
+    }
+    item->isMail = entry.isMailItem ? 1 : 0;
+    if (entry.isMailItem || entry.isApertureItem || entry.isPhotoItem) {
+        auto* library = new AppSuppInfo;
+        library->isAperture = entry.isApertureItem ? 1 : 0;
+        // A Mail message comes back without its record: the saved handle named one of the saving run.
+        if (!entry.isMailItem)
+            library->info = entry.trackID;
+        item->setAppSuppInfo(library);
+    } else if (entry.isSyncSong) {
+        auto* song = new SongInfo;
+        song->isiTunesTrackID = entry.isiTunesItem ? 1 : 0;
+        song->isSyncSong = 1;
+        song->trackID = entry.trackID;
+        item->setSongInfo(song);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identityOf(const pl::FSRef& ref)
+{
+    pl::CatalogInfo catalog;
+    if (!ref.valid
+        || pl::getCatalogInfo(ref, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoVolume | pl::kFSCatInfoNodeID
+                                       | pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes,
+                              &catalog)
+               != pl::kNoErr)
+        return std::nullopt;
+    return FileIdentity{quint64(catalog.volume), quint64(catalog.nodeID), catalog.dataLogicalSize,
+                        catalog.contentModDate.seconds, catalog.contentModDate.nanoseconds, catalog.isDirectory()};
+}
+
+bool isSameFile(const FileIdentity& saved, const pl::CatalogInfo& now)
+{
+    if (saved.device != quint64(now.volume) || saved.inode != quint64(now.nodeID))
+        return false;
+    if (now.isDirectory())
+        return true;  // a folder's content may change; it is still the same folder
+    return saved.size == now.dataLogicalSize && saved.modSeconds == now.contentModDate.seconds
+           && saved.modNanoseconds == now.contentModDate.nanoseconds;
+}
+
+void releaseResultList(ArrayCStyle* list, QVSVSearchController& engine)
+{
+    std::unordered_set<GroupCounter*> counters;
+    while (list) {
+        ArrayCStyle* next = list->next;
+        if (list->node) {
+            if (list->node->groupCount)
+                counters.insert(list->node->groupCount);
+            list->node->groupCount = nullptr;
+            engine.releaseSingleNode(list->node);
+        }
+        delete list;
+        list = next;
+    }
+    for (GroupCounter* counter : counters)
+        delete counter;
+}
+
+std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSearchController& engine,
+                                               const std::atomic<bool>& stop, std::atomic<int>* processed)
+{
+    ConvertedItems converted;
+    converted.notFound = uint32_t(file.rejectedEntries);
+    const bool sameSearch = file.window.isSameSearch;
+    std::vector<TreeToCheck*> grouped;  // duplicates, group by group as they come
+    // Ungrouped items (and every item of a unique search) ordered by name; a later item of a group
+    // already there follows the first one instead.
+    std::multimap<QString, TreeToCheck*> byName;
+    std::unordered_map<uint32_t, TreeToCheck*> firstOfGroup;
+    std::unordered_map<uint32_t, GroupCounter*> counters;
+    std::unordered_map<uint32_t, uint64_t> members;
+    bool stopped = false;
+
+    auto freeAll = [&] {
+        for (TreeToCheck* node : grouped) {
+            node->groupCount = nullptr;
+            engine.releaseSingleNode(node);
+        }
+        for (auto& [name, node] : byName)
+            engine.releaseSingleNode(node);
+        for (auto& [group, counter] : counters)
+            delete counter;
+    };
+
+    for (const FoundItemEntry& entry : file.items) {
+        if (processed)
+            processed->fetch_add(1, std::memory_order_relaxed);
+        if (stop.load()) {
+            stopped = true;
+            break;
+        }
+        // An item taken off the list before the save is not brought back.
+        if (entry.groupCount < 0)
+            continue;
+        SearchItemInfo item;
+        if (!itemForEntry(entry, engine, &item)) {
+            engine.releaseUnusedMemoryItem(&item);
+            ++converted.notFound;
+            continue;
+        }
+        auto* node = new TreeToCheck;
+        gLiveNodes.fetch_add(1);
+        node->info = std::move(item);
+        node->groupId = uint32_t(entry.groupCount);
+        if (entry.userFlag)
+            converted.flagged.insert({quint64(node->info.ref.device), quint64(node->info.ref.inode)});
+        if (node->groupId != 0 && sameSearch) {
+            GroupCounter*& counter = counters[node->groupId];
+            if (!counter)
+                counter = new GroupCounter;
+            node->groupCount = counter;
+            ++members[node->groupId];
+            grouped.push_back(node);
+            continue;
+        }
+        if (node->groupId != 0) {
+            auto first = firstOfGroup.find(node->groupId);
+            if (first != firstOfGroup.end()) {
+                first->second->grouped = 1;
+                grouped.push_back(node);
+                continue;
+            }
+            firstOfGroup.emplace(node->groupId, node);
+        }
+        byName.emplace(QString(node->info.originalName.get()).toCaseFolded(), node);
+    }
+    if (stopped) {
+        freeAll();
+        return std::nullopt;
+    }
+    // A group's counter holds the members that came back, whatever the file said: the last member to
+    // leave frees it.
+    for (auto& [group, counter] : counters)
+        counter->members = members[group];
+    converted.groups = uint32_t(counters.size());
+
+    ArrayCStyle* head = nullptr;
+    auto push = [&](TreeToCheck* node) {
+        head = new ArrayCStyle{node, head};
+        ++converted.count;
+    };
+    for (auto it = byName.rbegin(); it != byName.rend(); ++it)
+        push(it->second);
+    for (auto it = grouped.rbegin(); it != grouped.rend(); ++it)
+        push(*it);
+    converted.list = head;
+    return converted;
+}
+
+}  // namespace saved_result

@@ -1,0 +1,127 @@
+#include "app/ui/documents/QVSVExportCriteria.h"
+
+#include "ui_ExportCriteria.h"
+
+#include "app/documents/CriteriaSetExport.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "engine/criteria/CriteriaSetFile.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QtDebug>
+
+namespace {
+
+const QString kPromptKey = QStringLiteral("export_criteria_prompt");
+const QString kNotWrittenKey = QStringLiteral("criteriaNotWritten");
+const QString kNotWrittenMessageKey = QStringLiteral("criteriaNotWrittenMess");
+
+}  // namespace
+
+QVSVExportCriteria& QVSVExportCriteria::sharedControl()
+{
+    static QVSVExportCriteria* shared = new QVSVExportCriteria;
+    return *shared;
+}
+
+QVSVExportCriteria::QVSVExportCriteria() : ui_(std::make_unique<Ui::ExportCriteria>()) {}
+
+QVSVExportCriteria::~QVSVExportCriteria() = default;
+
+void QVSVExportCriteria::exportCriteriaWithDict(QWidget* window, const QVariantMap& criteria,
+                                                const QByteArray& descriptionData, const QString& summaryText)
+{
+    if (panelAreadyOpen_ && sheet_) {
+        pl::beep();
+        sheet_->raise();
+        sheet_->activateWindow();
+        return;
+    }
+    if (!sheet_ || sheet_->parentWidget() != window) {
+        // The note keeps what it held at the end of the previous export.
+        const QString title = sheet_ ? ui_->noteTitleFld->text() : QString();
+        const QString note = sheet_ ? ui_->noteTextView->toPlainText() : QString();
+        delete sheet_.data();
+        sheet_ = new QDialog(window, window ? Qt::Sheet : Qt::Dialog);
+        ui_->setupUi(sheet_);
+        ui_->noteTitleFld->setText(title);
+        ui_->noteTextView->setPlainText(note);
+        ui_->splitView->setSizes({200, 140});
+        for (QPushButton* button : {ui_->continueBtn, ui_->cancelBtn})
+            connect(button, &QPushButton::clicked, this,
+                    [this, button] { performAction(button->property("tag").toInt()); });
+        connect(ui_->splitView, &QSplitter::splitterMoved, this, [this] {
+            // The summary never shrinks below its minimum.
+            QList<int> sizes = ui_->splitView->sizes();
+            if (!sizes.isEmpty() && sizes.front() < kMinimumSummaryHeight) {
+                sizes.back() -= kMinimumSummaryHeight - sizes.front();
+                sizes.front() = kMinimumSummaryHeight;
+                ui_->splitView->setSizes(sizes);
+            }
+        });
+    }
+    cDict = criteria;
+    descriptionData_ = descriptionData;
+    panelAreadyOpen_ = true;
+    ui_->summaryView->setPlainText(summaryText);
+    sheet_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    sheet_->open();
+}
+
+void QVSVExportCriteria::performAction(int tag)
+{
+    if (!panelAreadyOpen_)
+        return;
+    if (tag == kContinueTag) {
+        openSavePanelWithDict();
+        return;
+    }
+    exportCriteriaSheetDidEnd(false);
+}
+
+void QVSVExportCriteria::openSavePanelWithDict()
+{
+    auto* panel = new QFileDialog(sheet_, pl::localizedString(kPromptKey));
+    savePanel_ = panel;
+    panel->setObjectName(QStringLiteral("exportCriteriaPanel"));
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setOption(QFileDialog::DontUseNativeDialog, true);
+    panel->setDefaultSuffix(kCriteriaSetExtension);
+    panel->setNameFilter(QStringLiteral("*.") + kCriteriaSetExtension);
+    panel->setWindowModality(Qt::ApplicationModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        const QVariantMap document = criteria_export::criteriaSetDocument(
+            cDict, descriptionData_, QCoreApplication::applicationVersion(), ui_->noteTitleFld->text(),
+            ui_->noteTextView->toPlainText());
+        QString error;
+        const bool written = criteria_export::writeCriteriaSet(path, document, &error);
+        exportCriteriaSheetDidEnd(written);
+        if (!written) {
+            qWarning("Due a received error, the criteria file was not saved.");
+            pl::beep();
+            QVSVErrorDelegate::sharedControl().showError(kNotWrittenKey, kNotWrittenMessageKey,
+                                                         {pl::displayPath(QFileInfo(path).fileName()), error});
+        }
+    });
+    connect(panel, &QFileDialog::rejected, this, [this] { exportCriteriaSheetDidEnd(false); });
+    panel->open();
+}
+
+void QVSVExportCriteria::exportCriteriaSheetDidEnd(bool written)
+{
+    if (!panelAreadyOpen_)
+        return;
+    panelAreadyOpen_ = false;
+    cDict.clear();
+    descriptionData_.clear();
+    if (sheet_)
+        sheet_->done(written ? 1 : 0);
+    emit exportDidEnd(written);
+}

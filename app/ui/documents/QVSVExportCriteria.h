@@ -1,0 +1,55 @@
+#pragma once
+#include <QByteArray>
+#include <QDialog>
+#include <QFileDialog>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+class QWidget;
+namespace Ui {
+class ExportCriteria;
+}
+
+// The export of a search window's criteria, with a free note, as a criteria-set document: a sheet
+// that shows the criteria summary and takes the note, then a save panel. One export at a time in the
+// whole application.
+class QVSVExportCriteria : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kContinueTag = 1;
+    static constexpr int kMinimumSummaryHeight = 40;
+
+    static QVSVExportCriteria& sharedControl();
+    ~QVSVExportCriteria() override;
+
+    // Shows the sheet on window; while one is up, beeps and brings it to the front.
+    void exportCriteriaWithDict(QWidget* window, const QVariantMap& criteria, const QByteArray& descriptionData,
+                                const QString& summaryText);
+    // The sheet's buttons: Continue (tag 1) asks for the file, any other button only ends the sheet.
+    void performAction(int tag);
+
+    QDialog* sheet() const { return sheet_; }
+    QFileDialog* savePanel() const { return savePanel_; }
+    Ui::ExportCriteria& outlets() { return *ui_; }
+    bool panelAreadyOpen() const { return panelAreadyOpen_; }
+
+signals:
+    // The sheet ended; written: a document was written.
+    void exportDidEnd(bool written);
+
+private:
+    QVSVExportCriteria();
+    void openSavePanelWithDict();
+    void exportCriteriaSheetDidEnd(bool written);
+
+    std::unique_ptr<Ui::ExportCriteria> ui_;
+    QPointer<QDialog> sheet_;
+    QPointer<QFileDialog> savePanel_;
+    QVariantMap cDict;
+    QByteArray descriptionData_;
+    bool panelAreadyOpen_ = false;
+};

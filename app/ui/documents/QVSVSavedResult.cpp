@@ -1,0 +1,605 @@
+#include "app/ui/documents/QVSVSavedResult.h"
+
+#include "baskets/ui/QVSVBasketCntrl.h"
+#include "baskets/ui/QVSVBasketColumnRecords.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "engine/records/TreeToCheck.h"
+#include "engine/search/QVSVSearchController.h"
+#include "platform/handles.h"
+#include "platform/notify.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "results/QVSVFoundItemsController.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/QVSVSearchRoadWiring.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+const QString kSavePromptKey = QStringLiteral("save_result_prompt");
+const QString kSavingResultKey = QStringLiteral("saving_result");
+const QString kReadingResultKey = QStringLiteral("reading_result");
+const QString kSavingBasketsKey = QStringLiteral("saving_baskets");
+const QString kSavingWindowKey = QStringLiteral("saving_window");
+const QString kSavingFileKey = QStringLiteral("saving_file");
+const QString kRestoringBasketsKey = QStringLiteral("restoring_baskets");
+const QString kIncompleteKey = QStringLiteral("Incomplete");
+const QString kNotFoundSingularKey = QStringLiteral("savedItemsNotFoundSing");
+const QString kNotFoundPluralKey = QStringLiteral("savedItemsNotFoundPlur");
+const QString kNotFoundMessageKey = QStringLiteral("savedItemsNotFoundMess");
+const QString kRestoredInfoKey = QStringLiteral("restoredSavedItemsInfo");
+const QString kShowSavedInfoPreference = QStringLiteral("Show Saved Info");
+const QString kNotWrittenKey = QStringLiteral("savedResultNotWritten");
+const QString kNotWrittenMessageKey = QStringLiteral("savedResultNotWrittenMess");
+const QString kNothingToSaveKey = QStringLiteral("savedResultNothingToSave");
+const QString kNothingToSaveMessageKey = QStringLiteral("savedResultNothingToSaveMess");
+const QString kLeftOutKey = QStringLiteral("savedResultItemsLeftOut");
+const QString kLeftOutMessageKey = QStringLiteral("savedResultItemsLeftOutMess");
+const QString kDamagedKey = QStringLiteral("savedResultDamaged");
+const QString kDamagedMessageKey = QStringLiteral("savedResultDamagedMess");
+const QString kNothingFoundKey = QStringLiteral("savedResultNothingFound");
+const QString kNothingFoundMessageKey = QStringLiteral("savedResultNothingFoundMess");
+const QString kDoNotBringToFrontKey = QStringLiteral("doNotBringToFront");
+const QString kWindowNameKey = QStringLiteral("windowName");
+const QString kStrategyBasketCriteriaKey = QStringLiteral("strategyBasketCriteria");
+
+// Larger documents are refused before they are read: no saved result comes near it.
+constexpr qint64 kLargestDocument = qint64(1) << 31;
+constexpr int kBasketWaitMs = 50;
+
+enum Step { kItems = 0, kBaskets = 1, kWindow = 2, kFile = 3, kRestoringBaskets = 4 };
+
+QString countText(uint64_t count)
+{
+    return QVNumberUtilities::sharedControl().numberToFormatString(double(count));
+}
+
+QString displayName(const QString& path)
+{
+    return pl::displayPath(QFileInfo(path).fileName());
+}
+
+saved_result::FoundItemEntry entryOf(const QVSVFoundItem& item, QByteArray alias)
+{
+    saved_result::FoundItemEntry entry;
+    entry.alias = std::move(alias);
+    entry.groupCount = item.groupCount();
+    entry.itemsInGroup = uint16_t(std::min<uint64_t>(item.itemsInGroup(), 0xFFFF));
+    entry.sorvaneLabel = item.sorvaneLabel();
+    entry.userFlag = item.userFlag();
+    entry.isMailItem = item.isMailItem();
+    entry.isApertureItem = item.isApertureItem();
+    entry.isPhotoItem = item.isPhotoItem();
+    entry.isiTunesItem = item.isiTunesTrackID();
+    entry.isSyncSong = item.isSyncSong();
+    if (!entry.isMailItem)
+        entry.trackID = item.trackID();
+    return entry;
+}
+
+}  // namespace
+
+struct QVSVSavedResult::SaveJob {
+    QString path;
+    QVSVFoundItemList items;
+    QVariantMap basketsSettings;
+    QVariantMap windowSettings;
+    std::atomic<bool>* stop = nullptr;
+    // What it did.
+    bool written = false;
+    bool stopped = false;
+    int saved = 0;
+    int leftOut = 0;
+    QString error;
+};
+
+struct QVSVSavedResult::RestoreRead {
+    QString path;
+    std::shared_ptr<QVSVSearchController> engine;
+    std::optional<saved_result::SavedResult> file;
+    std::optional<saved_result::ConvertedItems> items;
+    bool stopped = false;
+    QString error;
+
+    ~RestoreRead()
+    {
+        // A list nobody took over goes back to its engine.
+        if (items && items->list && engine)
+            saved_result::releaseResultList(items->list, *engine);
+    }
+};
+
+QVSVSavedResult::QVSVSavedResult(QObject* parent) : QObject(parent) {}
+
+QVSVSavedResult::~QVSVSavedResult()
+{
+    stopRequested = true;
+    joinWorker();
+    if (engineHandle != pl::kNoHandle)
+        pl::HandleRegistry::shared().remove(engineHandle);
+}
+
+QVProgress& QVSVSavedResult::progress()
+{
+    if (!progress_)
+        progress_ = std::make_unique<QVProgress>();
+    return *progress_;
+}
+
+QVSVResultPanel* QVSVSavedResult::resultWindow() const
+{
+    return resultWindow_.data();
+}
+
+void QVSVSavedResult::joinWorker()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+bool QVSVSavedResult::stopWasRequested() const
+{
+    return stopRequested.load() || (progress_ && progress_->wasStopped());
+}
+
+void QVSVSavedResult::basketsDidTerminated()
+{
+    // Stop: the step that runs ends at its next check; the end is reached once, from there.
+    stopRequested = true;
+}
+
+// ---- progress ----
+
+void QVSVSavedResult::intializeProgressView(bool isReading)
+{
+    working = true;
+    finished = false;
+    isReadingFile = isReading;
+    panelAlreadyShown = false;
+    showInfomationPanel = false;
+    alreadyProcessed = 0;
+    step = kItems;
+    stepShown = kItems;
+    jobIsTerminated = false;
+    stopRequested = false;
+    outcome_ = Outcome();
+    progress().setWasStopped(false);
+    startTime = QDateTime::currentMSecsSinceEpoch();
+    if (!progressTimer) {
+        progressTimer = new QTimer(this);
+        progressTimer->setInterval(kProgressTickMs);
+        connect(progressTimer, &QTimer::timeout, this, &QVSVSavedResult::updateProgressStatus);
+    }
+    progressTimer->start();
+}
+
+void QVSVSavedResult::updateProgressStatus()
+{
+    if (jobIsTerminated.load())
+        return;
+    if (!panelAlreadyShown && QDateTime::currentMSecsSinceEpoch() - startTime >= kPanelDelayMs) {
+        progress().showPanel({this, isReadingFile ? kReadingResultKey : kSavingResultKey, nullptr});
+        panelAlreadyShown = true;
+    }
+    if (!panelAlreadyShown)
+        return;
+    progress().setProcessedCount(alreadyProcessed.load());
+    const int now = step.load();
+    if (now != stepShown) {
+        stepShown = now;
+        static const QString texts[] = {kSavingResultKey, kSavingBasketsKey, kSavingWindowKey, kSavingFileKey,
+                                        kRestoringBasketsKey};
+        progress().setInfoField(pl::localizedString(texts[std::clamp(now, 0, 4)]));
+    }
+}
+
+void QVSVSavedResult::finish()
+{
+    if (finished)
+        return;
+    finished = true;
+    jobIsTerminated = true;
+    if (progressTimer)
+        progressTimer->stop();
+    if (progress_) {
+        progress_->setDelegateWindow(resultWindow_ ? resultWindow_->panel() : nullptr);
+        if (panelAlreadyShown)
+            progress_->setJobIsTerminated(true);
+    }
+    if (isReadingFile) {
+        if (resultWindow_ && resultWindow_->panel()) {
+            resultWindow_->panel()->raise();
+            resultWindow_->panel()->activateWindow();
+        }
+        if (engineHandle != pl::kNoHandle)
+            pl::HandleRegistry::shared().remove(engineHandle);
+        engineHandle = pl::kNoHandle;
+        engine.reset();
+        showMessages();
+    }
+    working = false;
+    // Queued: an owner that lets go of this object at the end does so after the messages.
+    QMetaObject::invokeMethod(this, [this] { emit jobDidEnd(); }, Qt::QueuedConnection);
+}
+
+// ---- saving ----
+
+void QVSVSavedResult::openSavePanelWithDict(QVSVResultPanel& window)
+{
+    if (working || !window.panel()) {
+        pl::beep();
+        return;
+    }
+    auto* panel = new QFileDialog(window.panel(), pl::localizedString(kSavePromptKey));
+    panel->setObjectName(QStringLiteral("saveResultPanel"));
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setOption(QFileDialog::DontUseNativeDialog, true);
+    panel->setDefaultSuffix(saved_result::kExtension);
+    panel->setNameFilter(QStringLiteral("*.") + saved_result::kExtension);
+    panel->selectFile(window.panel()->windowTitle() + QLatin1Char('.') + saved_result::kExtension);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QVSVResultPanel> target(&window);
+    connect(panel, &QFileDialog::fileSelected, this, [this, target](const QString& path) {
+        if (target && !path.isEmpty())
+            savePanelDidEnd(*target, path);
+    });
+    panel->open();
+}
+
+void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& path)
+{
+    if (working) {
+        pl::beep();
+        return;
+    }
+    auto job = std::make_shared<SaveJob>();
+    job->path = path;
+    job->stop = &stopRequested;
+    QVSVFoundItemsController* controller = window.resultList() ? window.resultList()->foundItemsCntrl() : nullptr;
+    if (controller)
+        job->items = controller->allItems();
+
+    // The column and the window are read here: the worker holds nothing of the window.
+    saved_result::BasketsSettings baskets;
+    if (auto* column = dynamic_cast<QVSVBasketCntrl*>(window.basketCntrl())) {
+        baskets.itemsCheckedCount = uint32_t(std::max(0, column->itemsCheckedCount()));
+        baskets.descr = column->criteriaDescriptionOfMainBasket();
+        baskets.descrInfo = column->criteriaDescriptionInfosOfMainBasket();
+        baskets.basketsInfo = basket_column_records::allBasketsContentInfo(*column, &baskets.theAreManualBaskets);
+    }
+    job->basketsSettings = saved_result::basketsSettingsToMap(baskets);
+    saved_result::WindowSettings settings;
+    settings.windowName = window.panel() ? window.panel()->windowTitle() : QString();
+    if (controller) {
+        settings.searchedLocations = controller->searchedLocations();
+        if (const QVariantMap strategy = controller->strategyBasketCriteria(); !strategy.isEmpty())
+            settings.strategyBasketCriteria = strategy;
+        settings.isSameSearch = controller->isSameSearch();
+        settings.excludeFolder = controller->excludeFolder();
+        settings.isSearchSong = controller->isSearchSong();
+        settings.isSearchExif = controller->isSearchExif();
+        settings.currSorvaneLabel = controller->currSorvaneLabel();
+        settings.isiPhoto = controller->isiPhoto();
+        settings.isAperture = controller->isAperture();
+        settings.isMasterImages = controller->isMasterImages();
+        settings.isMail = controller->isMail();
+        settings.isiTunes = controller->isiTunes();
+        settings.isiPod = controller->isiPod();
+    }
+    job->windowSettings = saved_result::windowSettingsToMap(settings);
+
+    joinWorker();
+    intializeProgressView(false);
+    worker = std::thread([this, job] { doSave(job); });
+}
+
+void QVSVSavedResult::doSave(std::shared_ptr<SaveJob> job)
+{
+    auto stopped = [this] { return stopWasRequested(); };
+    std::vector<saved_result::FoundItemEntry> entries;
+    entries.reserve(job->items.size());
+    for (const QVSVFoundItemPtr& item : job->items) {
+        if (stopped())
+            break;
+        const pl::FSRef* ref = item ? item->ref() : nullptr;
+        QByteArray alias = ref ? pl::makeAliasRecord(*ref) : QByteArray();
+        if (alias.isEmpty()) {
+            ++job->leftOut;  // its file is gone: nothing can find it again
+            continue;
+        }
+        saved_result::FoundItemEntry& entry = entries.emplace_back(entryOf(*item, std::move(alias)));
+        entry.identity = saved_result::identityOf(*ref);
+        alreadyProcessed.fetch_add(1, std::memory_order_relaxed);
+    }
+    job->items.clear();
+    job->saved = int(entries.size());
+    if (!stopped() && !entries.empty()) {
+        step = kBaskets;
+        step = kWindow;
+        step = kFile;
+        if (beforeWrite)
+            beforeWrite();
+        QString error;
+        const QByteArray data =
+            saved_result::documentData(entries, job->basketsSettings, job->windowSettings, &stopRequested, &error);
+        QSaveFile file(job->path);
+        if (data.isEmpty()) {
+            job->error = error;
+        } else if (!file.open(QIODevice::WriteOnly)) {
+            job->error = file.errorString();
+        } else if (file.write(data) != data.size()) {
+            job->error = file.errorString();
+            file.cancelWriting();
+        } else if (stopped()) {
+            file.cancelWriting();  // the write is the last step: a stop leaves the old file as it was
+        } else if (!file.commit()) {
+            job->error = file.errorString();
+        } else {
+            job->written = true;
+        }
+    }
+    job->stopped = stopped() && !job->written;
+    QMetaObject::invokeMethod(this, [this, job] { saveDidEnd(job); }, Qt::QueuedConnection);
+}
+
+void QVSVSavedResult::saveDidEnd(std::shared_ptr<SaveJob> job)
+{
+    joinWorker();
+    outcome_.written = job->written;
+    outcome_.saved = job->saved;
+    outcome_.leftOut = job->leftOut;
+    outcome_.stopped = job->stopped;
+    outcome_.error = job->error;
+    finish();
+    if (job->stopped)
+        return;
+    QVSVErrorDelegate& alerts = QVSVErrorDelegate::sharedControl();
+    if (!job->written && job->saved == 0) {
+        pl::beep();
+        alerts.showError(kNothingToSaveKey, kNothingToSaveMessageKey, {});
+    } else if (!job->written) {
+        pl::beep();
+        alerts.showError(kNotWrittenKey, kNotWrittenMessageKey, {displayName(job->path), job->error});
+    } else if (job->leftOut > 0) {
+        alerts.showError(kLeftOutKey, kLeftOutMessageKey, {countText(uint64_t(job->leftOut))});
+    }
+}
+
+// ---- restoring ----
+
+void QVSVSavedResult::openWithULR(const QString& path, QVSVSearchPanel& searchWindow)
+{
+    if (working) {
+        pl::beep();
+        return;
+    }
+    joinWorker();
+    documentPath = path;
+    sWindowCntrl = &searchWindow;
+    resultWindow_.clear();
+    basketsSettings = {};
+    flagged.clear();
+    intializeProgressView(true);
+    auto read = std::make_shared<RestoreRead>();
+    read->path = path;
+    read->engine = std::make_shared<QVSVSearchController>();
+    worker = std::thread([this, read] {
+        QFile file(read->path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            read->error = file.errorString();
+        } else if (file.size() > kLargestDocument) {
+            read->error = QStringLiteral("the file is too large");
+        } else {
+            read->file = saved_result::readSavedResult(file.readAll(), &read->error);
+        }
+        if (read->file) {
+            read->items = saved_result::convertFileItems(*read->file, *read->engine, stopRequested, &alreadyProcessed);
+            read->stopped = !read->items.has_value();
+        }
+        QMetaObject::invokeMethod(this, [this, read] { restoreReadDidEnd(read); }, Qt::QueuedConnection);
+    });
+}
+
+void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
+{
+    namespace k = search_result_keys;
+    joinWorker();
+    QVSVErrorDelegate& alerts = QVSVErrorDelegate::sharedControl();
+    if (read->stopped || stopWasRequested()) {
+        outcome_.stopped = true;
+        finish();
+        return;
+    }
+    if (!read->file) {
+        outcome_.error = read->error;
+        finish();
+        pl::beep();
+        alerts.showError(kDamagedKey, kDamagedMessageKey, {displayName(read->path), read->error});
+        return;
+    }
+    QVSVSearchRoadWiring* wiring = sWindowCntrl ? sWindowCntrl->searchRoad() : nullptr;
+    if (!read->items->list || !wiring || wiring->road().isSearching()) {
+        // One message: nothing of the file was found again, or its window cannot take it now.
+        finish();
+        if (!read->items->list)
+            alerts.showError(kNothingFoundKey, kNothingFoundMessageKey, {displayName(read->path)});
+        else
+            pl::beep();
+        return;
+    }
+    outcome_.notFound = read->items->notFound;
+
+    const saved_result::WindowSettings& window = read->file->window;
+    basketsSettings = read->file->baskets;
+    flagged = std::move(read->items->flagged);
+    engine = read->engine;
+    const std::vector<basket_records::BasketContentRecord> records =
+        basket_records::recordsFromList(basketsSettings.basketsInfo);
+    const int64_t savedCount = basket_records::firstFoundCount(records);
+
+    QVSVSearchRoad& road = wiring->road();
+    const size_t windowsBefore = road.resultWindows().size();
+    road.setIsSearching(true);
+    road.setSearchCntrl(engine);
+
+    QVariantMap info;
+    const pl::HandleId list = pl::HandleRegistry::shared().add<ArrayCStyle>(read->items->list);
+    read->items->list = nullptr;  // the result window takes it over
+    info.insert(k::result, QVariant::fromValue<qulonglong>(list));
+    info.insert(k::resultCount, QVariant::fromValue<qulonglong>(
+                                    qulonglong(savedCount > 0 ? uint64_t(savedCount) : read->items->count)));
+    info.insert(k::locations, window.searchedLocations);
+    info.insert(k::isSameSearch, window.isSameSearch);
+    info.insert(k::isUniqueSearch, !window.isSameSearch);
+    info.insert(k::isSearchSong, window.isSearchSong);
+    info.insert(k::isSearchExif, window.isSearchExif);
+    info.insert(k::excludeFolder, window.excludeFolder);
+    info.insert(k::wasStopped, window.windowName.contains(pl::localizedString(kIncompleteKey)));
+    info.insert(k::checkedFilesCount, qint64(basketsSettings.itemsCheckedCount));
+    info.insert(k::currSorvaneLabel, int(window.currSorvaneLabel));
+    // The engine's id for this result, given back when the restore ends.
+    engineHandle = pl::HandleRegistry::shared().add<QVSVSearchController>(engine.get());
+    info.insert(k::searchDelegate, QVariant::fromValue<qulonglong>(engineHandle));
+    info.insert(k::groupCount, uint(read->items->groups));
+    info.insert(k::isiPhoto, window.isiPhoto);
+    info.insert(k::isAperture, window.isAperture);
+    info.insert(k::isMasterImages, window.isMasterImages);
+    info.insert(k::isMail, window.isMail);
+    info.insert(k::isiTunes, window.isiTunes);
+    info.insert(k::isiPod, window.isiPod);
+    info.insert(k::isASearchForEmptyFoldersAfterTrashed, false);
+    info.insert(k::isPlaylist, false);
+    info.insert(k::playlistName, QString());
+    info.insert(k::isDeads, false);
+    info.insert(kDoNotBringToFrontKey, true);
+    info.insert(kWindowNameKey, window.windowName);
+    if (window.strategyBasketCriteria)
+        info.insert(kStrategyBasketCriteriaKey, *window.strategyBasketCriteria);
+    pl::NotificationCenter::defaultCenter().post(kSearchDidTerminateNotification, engine->windowObjectId(), info);
+
+    // The window the road opened for it is the one this restore goes on with, and no other.
+    const std::vector<QVSVSearchRoad::ResultWindowEntry> windows = road.resultWindows();
+    if (windows.size() > windowsBefore && windows.back().window)
+        resultWindow_ = dynamic_cast<QVSVResultPanel*>(windows.back().window.get());
+    QVSVFoundItemsController* controller =
+        resultWindow_ && resultWindow_->resultList() ? resultWindow_->resultList()->foundItemsCntrl() : nullptr;
+    if (!controller) {
+        outcome_.notFound = 0;
+        finish();
+        return;
+    }
+    outcome_.opened = true;
+    // A window closed before the restore is through ends it there.
+    connect(resultWindow_.data(), &QObject::destroyed, this, [this] {
+        resultWindow_.clear();
+        finish();
+    });
+    if (controller->listIsComplete())
+        continueSavedResult();
+    else
+        connect(controller, &QVSVFoundItemsController::listCreated, this, &QVSVSavedResult::continueSavedResult,
+                Qt::SingleShotConnection);
+}
+
+void QVSVSavedResult::continueSavedResult()
+{
+    if (finished)
+        return;
+    if (!resultWindow_) {
+        finish();
+        return;
+    }
+    resultWindow_->setSearchCriteria(basketsSettings.descr, basketsSettings.descrInfo);
+    if (!flagged.empty()) {
+        for (const QVSVFoundItemPtr& item : resultWindow_->resultList()->foundItemsCntrl()->allItems()) {
+            const pl::FSRef& ref = item->storedRef();
+            if (flagged.count({quint64(ref.device), quint64(ref.inode)}))
+                item->setUserFlagValue(true);
+        }
+        flagged.clear();
+    }
+    waitForStartUpBaskets();
+}
+
+void QVSVSavedResult::waitForStartUpBaskets()
+{
+    if (!basketWait) {
+        basketWait = new QTimer(this);
+        basketWait->setInterval(kBasketWaitMs);
+        connect(basketWait, &QTimer::timeout, this, &QVSVSavedResult::waitForStartUpBaskets);
+    }
+    if (finished || !resultWindow_ || stopWasRequested()) {
+        basketWait->stop();
+        finish();
+        return;
+    }
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(resultWindow_->basketCntrl());
+    if (column && column->isWorking()) {
+        if (!basketWait->isActive())
+            basketWait->start();
+        return;
+    }
+    basketWait->stop();
+    continueToRestore();
+}
+
+void QVSVSavedResult::continueToRestore()
+{
+    auto* column = resultWindow_ ? dynamic_cast<QVSVBasketCntrl*>(resultWindow_->basketCntrl()) : nullptr;
+    if (!column) {
+        finish();
+        return;
+    }
+    if (!basketsSettings.theAreManualBaskets) {
+        restoreBasketsDidEnd({});
+        return;
+    }
+    step = kRestoringBaskets;
+    alreadyProcessed = 0;
+    auto records = std::make_shared<std::vector<basket_records::BasketContentRecord>>(
+        basket_records::recordsFromList(basketsSettings.basketsInfo));
+    auto items = std::make_shared<QVSVFoundItemList>(resultWindow_->resultList()->foundItemsCntrl()->allItems());
+    joinWorker();
+    worker = std::thread([this, records, items] {
+        const basket_records::FoundItemsByName lookup(*items);
+        std::vector<QVSVFoundItemList> found =
+            basket_records::manualBasketItems(*records, lookup, stopRequested, &alreadyProcessed);
+        QMetaObject::invokeMethod(this, [this, found = std::move(found)]() mutable { restoreBasketsDidEnd(std::move(found)); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void QVSVSavedResult::restoreBasketsDidEnd(std::vector<QVSVFoundItemList> manualItems)
+{
+    joinWorker();
+    auto* column = resultWindow_ ? dynamic_cast<QVSVBasketCntrl*>(resultWindow_->basketCntrl()) : nullptr;
+    if (column) {
+        basket_column_records::setAllBasketsContentInfo(*column, basket_records::recordsFromList(basketsSettings.basketsInfo),
+                                                        manualItems, outcome_.notFound);
+        showInfomationPanel = true;
+    }
+    finish();
+}
+
+void QVSVSavedResult::showMessages()
+{
+    QVSVErrorDelegate& alerts = QVSVErrorDelegate::sharedControl();
+    if (outcome_.notFound != 0)
+        alerts.showError(outcome_.notFound == 1 ? kNotFoundSingularKey : kNotFoundPluralKey, kNotFoundMessageKey,
+                         {countText(outcome_.notFound)});
+    if (showInfomationPanel)
+        alerts.showInformationalPanelWithView(kRestoredInfoKey, QString(), {}, kShowSavedInfoPreference);
+}

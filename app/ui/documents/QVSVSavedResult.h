@@ -1,0 +1,113 @@
+#pragma once
+#include "app/documents/SavedResultFile.h"
+#include "app/documents/SavedResultItems.h"
+#include "baskets/QVSVBasketRecords.h"
+#include "core/ui/ui_text/QVProgress.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+class QTimer;
+class QVSVResultPanel;
+class QVSVSearchPanel;
+class QVSVSearchController;
+
+// Saves a result window as a saved-result document, or opens one again in a search window as if its
+// search had just ended. Each direction runs its work on a worker thread, shows the shared progress
+// panel when it lasts half a second or more, and stops at Stop: a stopped save writes nothing (an older
+// file of that name stays), a stopped read opens nothing. A result window keeps one object for all its
+// saves; every restore has an object of its own, which ends with exactly one jobDidEnd.
+class QVSVSavedResult : public QObject, public QVProgressDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kProgressTickMs = 100;
+    static constexpr int kPanelDelayMs = 500;
+
+    explicit QVSVSavedResult(QObject* parent = nullptr);
+    // Waits for a worker still running (it holds no window).
+    ~QVSVSavedResult() override;
+
+    // The result window's save command: asks where to save (a sheet on the window), then saves.
+    void openSavePanelWithDict(QVSVResultPanel& window);
+    // The save panel's OK: saves the window's result to path.
+    void savePanelDidEnd(QVSVResultPanel& window, const QString& path);
+
+    // Reads the saved result at path and shows it in a result window of searchWindow.
+    void openWithULR(const QString& path, QVSVSearchPanel& searchWindow);
+
+    bool isWorking() const { return working; }
+    QVProgress& progress();
+    // QVProgressDelegate: Stop; the running step ends at its next check.
+    void basketsDidTerminated() override;
+
+    // What the last job did (for the window and the tests).
+    struct Outcome {
+        bool written = false;      // save: the file was written
+        int saved = 0;             // save: items written
+        int leftOut = 0;           // save: items whose file no longer exists
+        bool opened = false;       // restore: a result window was opened
+        uint32_t notFound = 0;     // restore: items of the file not found again
+        bool stopped = false;
+        QString error;             // why nothing was written or opened
+    };
+    const Outcome& outcome() const { return outcome_; }
+    // Test seam: runs on the saving thread right before the file is written.
+    void setBeforeWriteHook(std::function<void()> hook) { beforeWrite = std::move(hook); }
+    // The result window the last restore opened (none when it opened none, or it is gone).
+    QVSVResultPanel* resultWindow() const;
+
+signals:
+    void jobDidEnd();
+
+private:
+    struct SaveJob;
+    struct RestoreRead;
+    void intializeProgressView(bool isReading);
+    void updateProgressStatus();
+    void doSave(std::shared_ptr<SaveJob> job);
+    void saveDidEnd(std::shared_ptr<SaveJob> job);
+    void restoreReadDidEnd(std::shared_ptr<RestoreRead> read);
+    void continueSavedResult();
+    void waitForStartUpBaskets();
+    void continueToRestore();
+    void restoreBasketsDidEnd(std::vector<QVSVFoundItemList> manualItems);
+    void finish();
+    void showMessages();
+    void joinWorker();
+    bool stopWasRequested() const;
+
+    std::unique_ptr<QVProgress> progress_;
+    QTimer* progressTimer = nullptr;
+    qint64 startTime = 0;
+    std::thread worker;
+    bool working = false;
+    bool finished = false;
+    bool isReadingFile = false;
+    bool panelAlreadyShown = false;
+    bool showInfomationPanel = false;
+    std::atomic<int> alreadyProcessed{0};
+    std::atomic<int> step{0};  // what the worker does now: 0 items, 1 baskets, 2 window, 3 file
+    int stepShown = 0;
+    std::atomic<bool> jobIsTerminated{false};
+    std::atomic<bool> stopRequested{false};
+    Outcome outcome_;
+
+    // The restore.
+    QString documentPath;
+    QPointer<QVSVSearchPanel> sWindowCntrl;
+    QPointer<QVSVResultPanel> resultWindow_;
+    std::shared_ptr<QVSVSearchController> engine;
+    quint64 engineHandle = 0;
+    saved_result::BasketsSettings basketsSettings;
+    std::unordered_set<saved_result::FileKey, saved_result::FileKeyHash> flagged;
+    QTimer* basketWait = nullptr;
+    std::function<void()> beforeWrite;
+};

@@ -1,0 +1,77 @@
+#include "baskets/QVSVBasketRecords.h"
+
+#include "platform/catalog.h"
+#include "platform/aliasrecordpath.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace basket_records {
+
+QList<QByteArray> itemsAliasData(const QVSVFoundItemList& items)
+{
+    QList<QByteArray> aliases;
+    aliases.reserve(qsizetype(items.size()));
+    for (const QVSVFoundItemPtr& item : items) {
+        const pl::FSRef* ref = item ? item->ref() : nullptr;
+        if (!ref)
+            continue;
+        if (QByteArray alias = pl::makeAliasRecord(*ref); !alias.isEmpty())
+            aliases.append(std::move(alias));
+    }
+    return aliases;
+}
+
+FoundItemsByName::FoundItemsByName(const QVSVFoundItemList& items)
+{
+    byName.reserve(items.size());
+    for (const QVSVFoundItemPtr& item : items) {
+        if (item && !item->isRemoved())
+            byName[item->name().toCaseFolded()].push_back(item);
+    }
+}
+
+QVSVFoundItemPtr FoundItemsByName::itemForAlias(const QByteArray& alias) const
+{
+    // By path only, as the restored items were found; the file then decides among equal names.
+    const QString path = pl::aliasRecordPath(alias);
+    int status = 0;
+    const pl::FSRef ref = path.isEmpty() ? pl::FSRef() : pl::makeFSRef(path, &status);
+    if (status != pl::kNoErr || !ref.valid)
+        return {};
+    const auto found = byName.find(QFileInfo(ref.path()).fileName().toCaseFolded());
+    if (found == byName.end())
+        return {};
+    for (const QVSVFoundItemPtr& item : found->second) {
+        const pl::FSRef& stored = item->storedRef();
+        if (stored.device == ref.device && stored.inode == ref.inode)
+            return item;
+    }
+    return {};
+}
+
+std::vector<QVSVFoundItemList> manualBasketItems(const std::vector<BasketContentRecord>& records,
+                                                 const FoundItemsByName& lookup, const std::atomic<bool>& stop,
+                                                 std::atomic<int>* processed)
+{
+    std::vector<QVSVFoundItemList> baskets;
+    for (const BasketContentRecord& record : records) {
+        if (record.basketKindID != kManual)
+            continue;
+        QVSVFoundItemList& items = baskets.emplace_back();
+        for (const QByteArray& alias : record.itemInBasket) {
+            if (stop.load())
+                break;
+            if (QVSVFoundItemPtr item = lookup.itemForAlias(alias)) {
+                if (std::find(items.begin(), items.end(), item) == items.end())
+                    items.push_back(std::move(item));
+            }
+            if (processed)
+                processed->fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    return baskets;
+}
+
+}  // namespace basket_records

@@ -2,6 +2,8 @@
 
 #include "app/menus/QVSVWindowRegistry.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/QVNumberUtilities.h"
 #include "criteria_panes/QVSVSummaryCollector.h"
 #include "engine/ui/QVSVSearchProgress.h"
 #include "locations/ui/QVSVScanListCntrl.h"
@@ -48,6 +50,12 @@ QVSVSearchRoadWiring::QVSVSearchRoadWiring(QVSVSearchPanel& searchPanel)
     : panel(searchPanel), road_(std::make_unique<QVSVSearchRoad>(*this))
 {
     QVSVResultList::setEmptyFoldersHandler(&handEmptyFoldersToSearchWindow);
+    // Until the dead-records panel exists, the user is told what was found.
+    QVSVFoundItemsController::setDeadRecordsHandler([](const QVariantList& records, bool) {
+        QVSVErrorDelegate::sharedControl().showError(
+            QStringLiteral("Dead_Records_Found"), QStringLiteral("Dead_Records_Found_Mess"),
+            {QVNumberUtilities::sharedControl().numberToFormatString(double(records.size()))});
+    });
 }
 
 QVSVSearchRoadWiring::~QVSVSearchRoadWiring()

@@ -6,12 +6,17 @@
 #include "locations/ui/QVSVASLocationCntrl.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "platform/folders.h"
+#include "platform/notify.h"
+#include "platform/system.h"
 #include "platform/strings.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "search_window/ui/basic/QVSVBasicJobsView.h"
+#include "search_window/ui/basic/QVSVBasicModeContrl.h"
+#include "search_window/ui/basic/QVSVJobMatrix.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/results/results_support.h"
 #include "ui_SearchPanel.h"
@@ -147,6 +152,33 @@ TEST_F(LibrariesSearch, ALibraryOfDeadRecordsSaysWhatWasFound)
         return false;
     }, 60000)) << (alerts.alerts().shown.isEmpty() ? std::string("no alert") : alerts.alerts().shown.first().title.toStdString());
     EXPECT_TRUE(search->searchRoad()->road().resultWindows().empty());
+}
+
+TEST_F(LibrariesSearch, BasicModeOffersTheCollectionsOfTheLibrariesTheRowHas)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", true},
+                                          {"Open Getting Started Panel", false},
+                                          {"Ask Close Window", false},
+                                          {"Show Applications Support", true}});
+    app_ui_testing::ScopedAlerts alerts;
+    writeLibrary(home, {{1, home + "/Music/song.mp3"}});
+    auto search = openSearchWindow();
+    ASSERT_TRUE(waitUntil([&] { return search->mainBasicCntrl() && search->mainBasicCntrl()->jobsBasicView(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return search->scanListCntrl() && search->scanListCntrl()->appsSupport(); }, 10000));
+    auto enabledCells = [&](int collection) {
+        int enabled = 0;
+        for (QVSVJobMatrix* matrix : search->mainBasicCntrl()->jobsBasicView()->findChildren<QVSVJobMatrix*>())
+            if (matrix->tag() == collection)
+                for (QAbstractButton* cell : matrix->cells())
+                    enabled += cell->isEnabled() ? 1 : 0;
+        return enabled;
+    };
+    EXPECT_TRUE(waitUntil([&] { return enabledCells(7) > 0; }, 5000)) << "iTunes is there";
+    EXPECT_EQ(enabledCells(4), 0) << "no iPhoto library";
+    // Hiding the row through the preferences' message greys the collection again.
+    pl::NotificationCenter::defaultCenter().post(QVSVScanListCntrl::kApplicationSupportItemVisibilityChanged,
+                                                 pl::bundleIdentifier(), {{QVSVScanListCntrl::kShowKey, false}});
+    EXPECT_TRUE(waitUntil([&] { return enabledCells(7) == 0; }, 5000));
 }
 
 }  // namespace

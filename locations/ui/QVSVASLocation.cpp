@@ -3,6 +3,8 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/views/QVDisclosureButton.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "platform/system.h"
 #include "locations/AppSupportLibraries.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -163,6 +166,24 @@ QVSVASLocation::QVSVASLocation(QWidget* parent) : QVSVScanListSuperview(parent)
             apertureList_->setHeaderHidden(true);
             apertureList_->setFixedHeight(90);
             apertureList_->setAccessibleName(text("AS_Aperture_Projects"));
+            apertureModel_ = new QStandardItemModel(this);
+            apertureList_->setModel(apertureModel_);
+            connect(apertureModel_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+                if (reloading_)
+                    return;
+                const int row = item->parent() ? item->row() : -1;
+                if (row < 0)
+                    apProjects_.toggleAll();
+                else if (!apProjects_.toggleProject(row))
+                    pl::beep();
+                // The items stay (this runs inside the model's own signal): only their ticks follow.
+                reloading_ = true;
+                QStandardItem* all = apertureModel_->item(0);
+                all->setCheckState(apProjects_.allState() == 1 ? Qt::Checked : Qt::PartiallyChecked);
+                for (int i = 0; i < all->rowCount() && i < apProjects_.projects().size(); ++i)
+                    all->child(i)->setCheckState(apProjects_.projects().at(i).checked ? Qt::Checked : Qt::Unchecked);
+                reloading_ = false;
+            });
             inside->addWidget(apertureList_);
         }
         auto* note = smallLabel(view);
@@ -276,6 +297,7 @@ void QVSVASLocation::updateMainCheck(QCheckBox* box)
         for (int code : {kITunes, kMail, kIPod})
             enable(code, !on);
         apertureMtxBox_->setEnabled(ticked(kAperture));
+        reloadApertureList();
     } else if (t == kMail) {
         for (int code : {kIPhoto, kITunes, kAperture, kIPod})
             enable(code, !ticked(kMail));
@@ -409,7 +431,60 @@ void QVSVASLocation::setAnimatioProgress(float progress)
 void QVSVASLocation::setApertureIsExcluded(bool excluded)
 {
     apertureIsExcluded_ = excluded;
+    reloadApertureList();
     emit apertureExclusionChanged();
+}
+
+void QVSVASLocation::prepareApertureProjects(const QString& dataFile, int version)
+{
+    apProjects_.prepare(dataFile, version);
+    reloadApertureList();
+}
+
+void QVSVASLocation::reloadApertureList()
+{
+    if (!apertureModel_)
+        return;
+    reloading_ = true;
+    apertureModel_->clear();
+    const QList<ApertureProjects::Project>& projects = apProjects_.projects();
+    const bool editable = checks_.value(kAperture)->isChecked() || apertureIsExcluded_;
+    if (!projects.isEmpty()) {
+        QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
+        const QIcon projectIcon = QIcon::fromTheme(QStringLiteral("folder-pictures"), QIcon::fromTheme(QStringLiteral("folder")));
+        auto* all = new QStandardItem(pl::localizedString(QStringLiteral("All Projects - %@"), QStringLiteral("Aperture"))
+                                          .replace(QStringLiteral("%@"), numbers.numberToFormatString(double(projects.size()))));
+        all->setCheckable(true);
+        all->setUserTristate(false);
+        all->setCheckState(apProjects_.allState() == 1 ? Qt::Checked : Qt::PartiallyChecked);
+        all->setEnabled(editable);
+        all->setEditable(false);
+        for (const ApertureProjects::Project& project : projects) {
+            QString title = project.name;
+            if (project.photoCount >= 0)
+                title = QStringLiteral("%1 (%2)").arg(project.name, numbers.numberToFormatString(double(project.photoCount)));
+            auto* item = new QStandardItem(projectIcon, title);
+            item->setCheckable(true);
+            item->setCheckState(project.checked ? Qt::Checked : Qt::Unchecked);
+            item->setEnabled(editable);
+            item->setEditable(false);
+            all->appendRow(item);
+        }
+        apertureModel_->appendRow(all);
+        apertureList_->expandAll();
+    }
+    reloading_ = false;
+}
+
+void QVSVASLocation::checkApProjectsWithArray(const QVariantList& records, bool all)
+{
+    apProjects_.checkApProjectsWithArray(records, all);
+    reloadApertureList();
+}
+
+bool QVSVASLocation::isMasterImages() const
+{
+    return apertureMtx_->checkedId() == 0;
 }
 
 void QVSVASLocation::paintEvent(QPaintEvent*)

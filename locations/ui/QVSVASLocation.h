@@ -1,4 +1,5 @@
 #pragma once
+#include "locations/ApertureProjects.h"
 #include "locations/ui/QVSVScanLocation.h"
 
 #include <QIcon>
@@ -12,6 +13,8 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QRadioButton;
+class QStandardItem;
+class QStandardItemModel;
 class QToolButton;
 class QTreeView;
 class QVDisclosureButton;
@@ -89,6 +92,15 @@ public:
     bool apertureIsExcluded() const { return apertureIsExcluded_; }
     void setApertureIsExcluded(bool excluded);
 
+    // The Aperture project list.
+    void prepareApertureProjects(const QString& dataFile, int version);
+    ApertureProjects& apProjects() { return apProjects_; }
+    void reloadApertureList();
+    void checkApProjectsWithArray(const QVariantList& records, bool all);
+    bool isMasterImages() const;
+    // The outline's rows: 0 the all-projects row, then the projects.
+    QStandardItemModel* apertureModel() const { return apertureModel_; }
+
 signals:
     void frameDidChange();
     void apertureExclusionChanged();
@@ -132,4 +144,7 @@ private:
     float progress_ = 1.0f;
     int headerHeight_ = kBigHeight;
     bool apertureIsExcluded_ = false;
+    ApertureProjects apProjects_;
+    QStandardItemModel* apertureModel_ = nullptr;
+    bool reloading_ = false;
 };

@@ -6,6 +6,7 @@
 #include "core/ui/views/QVDisclosureButton.h"
 #include "core/ui/views/ViewServices.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "engine/readers/QVApertureSupport.h"
 #include "engine/readers/QVSNBFilesUtilities.h"
 #include "engine/search/QVSVSearchController.h"
 #include "locations/AppSupportLibraries.h"
@@ -104,6 +105,10 @@ void QVSVASLocationCntrl::initializeLocation()
             info->setText(pl::localizedString(QStringLiteral("AS_Not_Found")));
         }
     }
+    if (apertureIsAvailable_) {
+        apertureVersion_ = QVApertureSupport::sharedControl().apertureVersionWithPath(QString());
+        view->prepareApertureProjects(libraryPath(kAperture), apertureVersion_);
+    }
     updateIPodCheck();
     mainImage_ = QIcon::fromTheme(QStringLiteral("applications-multimedia"), QIcon::fromTheme(QStringLiteral("folder")));
     view->mainIcon()->setIcon(mainImage_);
@@ -177,8 +182,11 @@ void QVSVASLocationCntrl::setLocation(const QVariantMap& record)
             continue;
         box->setChecked(true);
         asLocationView_->updateMainCheck(box);
-        if (code == kAperture)
+        if (code == kAperture) {
             asLocationView_->apertureMtx()->button(record.value(k::isMasterImages).toBool() ? 0 : 1)->setChecked(true);
+            asLocationView_->checkApProjectsWithArray(record.value(k::apProjects).toList(),
+                                                      record.value(k::isAllProjects, true).toBool());
+        }
         asLocationView_->sendTouchedNotification(box, false);
     }
 }
@@ -301,8 +309,18 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
             record.insert(k::aperturePath, library);
             record.insert(k::apertureIconPath, apertureIconPath_);
             record.insert(k::apertureName, libraryTitle(kAperture));
-            record.insert(k::isMasterImages, view->apertureMtx()->checkedId() == 0);
-            record.insert(k::isAllProjects, true);
+            record.insert(k::isMasterImages, view->isMasterImages());
+            bool all = view->apProjects().isAllProjects();
+            if (!all) {
+                const QVariantList projects = view->apProjects().apCheckedProjects();
+                all = projects.isEmpty();
+                if (!all) {
+                    record.insert(k::apProjects, projects);
+                    if (apertureVersion_ >= 300)
+                        record.insert(k::keyList, view->apProjects().apKeyList());
+                }
+            }
+            record.insert(k::isAllProjects, all);
             any = true;
         }
         return any ? record : error;
@@ -433,7 +451,16 @@ QVariantList QVSVASLocationCntrl::excludedAppItems()
         QVariantMap entry = excludedItems_.at(i).toMap();
         if (entry.value(kTagKey).toInt() != kAperture)
             continue;
-        entry.insert(x::isAllProjects, true);
+        const ApertureProjects& projects = asLocationView_->apProjects();
+        const QVariantList checked = projects.apCheckedProjects();
+        if (!projects.isAllProjects() && !checked.isEmpty()) {
+            entry.insert(x::apProjects, checked);
+            if (apertureVersion_ >= 300)
+                entry.insert(x::keyList, projects.apKeyList());
+            entry.insert(x::isAllProjects, false);
+        } else {
+            entry.insert(x::isAllProjects, true);
+        }
         entry.insert(x::isMasterImages, asLocationView_->excludeMtx()->button(0)->isChecked());
         entry.insert(x::isVersionImages, asLocationView_->excludeMtx()->button(1)->isChecked());
         excludedItems_.removeAt(i);
@@ -455,6 +482,8 @@ void QVSVASLocationCntrl::setExcludedApps(const QVariantList& entries)
         if (code == kAperture) {
             asLocationView_->excludeMtx()->button(0)->setChecked(entry.value(x::isMasterImages, true).toBool());
             asLocationView_->excludeMtx()->button(1)->setChecked(entry.value(x::isVersionImages, true).toBool());
+            asLocationView_->checkApProjectsWithArray(entry.value(x::apProjects).toList(),
+                                                      entry.value(x::isAllProjects, true).toBool());
         }
         if (QToolButton* button = asLocationView_->excludeButtonWithTag(code); button && button->isEnabled())
             excludeAction(button);

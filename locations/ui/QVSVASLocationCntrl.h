@@ -105,6 +105,7 @@ private:
     bool closeApertureWasAsked_ = false;
     QString iTunesIconPath_, iPhotoIconPath_, apertureIconPath_, mailIconPath_;
     QString originalName_;
+    int apertureVersion_ = 0;
     QRect bigSize_;
     QIcon mainImage_;
     QVariantList excludedItems_;

@@ -11,6 +11,7 @@
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanLocation.h"
 #include "platform/folders.h"
+#include "platform/plist.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QStandardItemModel>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -292,6 +295,55 @@ TEST_F(LibrariesRow, TheSmallSizeAndBack)
     EXPECT_EQ(view->height(), QVSVASLocation::kBigHeight);
     EXPECT_EQ(view->mainIcon()->width(), QVSVASLocationCntrl::kBigIcon);
     EXPECT_EQ(view->mainIcon()->x(), view->triangle()->x() + view->triangle()->width() + 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibrariesRow, ChosenApertureProjectsGoWithTheRecord)
+{
+    const QString library = home + "/Pictures/Photos.aplibrary";
+    QDir().mkpath(library + "/Database/Folders");
+    pl::writePlistFile(library + "/Info.plist", QVariantMap{{"CFBundleShortVersionString", "3.0"}});
+    for (const QString& uuid : {QStringLiteral("u1"), QStringLiteral("u2")})
+        pl::writePlistFile(library + "/Database/Folders/" + uuid + ".apfolder", QVariantMap{});
+    auto album = [](const QString& uuid, const QString& name) {
+        return QVariant(QVariantMap{{"uuid", uuid}, {"AlbumName", name}, {"Album Type", "4"},
+                                    {"KeyList", QVariantList{QVariant(uuid + "-keys")}}});
+    };
+    pl::writePlistFile(library + "/ApertureData.xml", QVariantMap{{"List of Albums", QVariantList{album("u1", "Trip"), album("u2", "Home")}}});
+    pl::writePlistFile(home + "/Library/Preferences/com.apple.Aperture.plist", QVariantMap{{"LibraryPath", library}});
+
+    FakeHost host;
+    auto list = makeList(host);
+    ASSERT_TRUE(list->apertureIsAvailable());
+    list->uncheckAll(nullptr, false);
+    QVSVASLocation* view = list->appsSupport()->locationView();
+    click(view->triangle());
+    click(view->sectionTriangle(3));
+    QStandardItem* all = view->apertureModel()->item(0);
+    ASSERT_TRUE(all);
+    EXPECT_FALSE(all->isEnabled()) << "the projects wait for Aperture to be ticked";
+    click(view->checkWithTag(4));
+    all = view->apertureModel()->item(0);
+    ASSERT_TRUE(all->isEnabled());
+    EXPECT_TRUE(view->apertureMtxBox()->isEnabled());
+    all->child(1)->setCheckState(Qt::Unchecked);  // what a click on the project's box does
+    EXPECT_EQ(view->apertureModel()->item(0)->checkState(), Qt::PartiallyChecked);
+
+    QVariantMap request;
+    ASSERT_TRUE(list->listToScan(request, true));
+    const QVariantMap record = request.value(scan_list_request::kListToScanKey).toList().first().toMap();
+    EXPECT_TRUE(record.value(k::isAperture).toBool());
+    EXPECT_EQ(record.value(k::aperturePath).toString(), library + "/ApertureData.xml");
+    EXPECT_FALSE(record.value(k::isAllProjects).toBool());
+    const QVariantList projects = record.value(k::apProjects).toList();
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects.first().toMap().value("name"), QVariant("Trip"));
+    EXPECT_EQ(record.value(k::keyList), QVariant(QVariantList{QVariant(QVariantList{QVariant("u1-keys")})}));
+    // The request counts the chosen project as its one entry.
+    EXPECT_EQ(scan_list_request::entriesOfAppSupportRecord(record), 1);
 }
 
 }  // namespace

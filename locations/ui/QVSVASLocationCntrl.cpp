@@ -256,7 +256,11 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
         const QCheckBox* box = view->checkWithTag(code);
         return box->isChecked() && box->isEnabled();
     };
-    QVSVErrorDelegate& errors = QVSVErrorDelegate::sharedControl();
+    // A request without feedback (menu validation) is a pure check: it shows nothing.
+    auto notFound = [showFeedback](const QString& key) {
+        if (showFeedback)
+            QVSVErrorDelegate::sharedControl().showError(key, QString(), {});
+    };
     const QVariantMap error{{QStringLiteral("error"), true}};
     if (chosen(kITunes) || chosen(kIPod)) {
         if (!checkiTunes(showFeedback))
@@ -265,12 +269,12 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
         const bool iPod = chosen(kIPod);
         const QString library = iTunes ? libraryPath(kITunes) : QString();
         if (iTunes && library.isEmpty()) {
-            errors.showError(kITunesDatabaseNotFound, QString(), {});
+            notFound(kITunesDatabaseNotFound);
             return {};
         }
         const QString database = iPod ? libraryPath(kIPod) : QString();
         if (iPod && database.isEmpty()) {
-            errors.showError(kIPodDatabaseNotFound, QString(), {});
+            notFound(kIPodDatabaseNotFound);
             return {};
         }
         return {{k::isAppSupport, true},
@@ -289,7 +293,7 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
         if (chosen(kIPhoto) && checkiPhoto(showFeedback)) {
             const QString library = libraryPath(kIPhoto);
             if (library.isEmpty()) {
-                errors.showError(kIPhotoDatabaseNotFound, QString(), {});
+                notFound(kIPhotoDatabaseNotFound);
                 return {};
             }
             record.insert(k::isiPhoto, true);
@@ -302,7 +306,7 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
         if (chosen(kAperture) && checkAperture(showFeedback)) {
             const QString library = libraryPath(kAperture);
             if (library.isEmpty()) {
-                errors.showError(kApertureDatabaseNotFound, QString(), {});
+                notFound(kApertureDatabaseNotFound);
                 return {};
             }
             record.insert(k::isAperture, true);
@@ -328,7 +332,7 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
     if (chosen(kMail)) {
         const QString folder = libraryPath(kMail);
         if (folder.isEmpty()) {
-            errors.showError(kMailDatabaseNotFound, QString(), {});
+            notFound(kMailDatabaseNotFound);
             return {};
         }
         const QString path = mailRecordPath(folder);

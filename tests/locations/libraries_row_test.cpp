@@ -267,6 +267,9 @@ TEST_F(LibrariesRow, ADamagedOrMissingLibraryIsToldAndTheRowIsLeftOut)
     QFile::remove(library);
     QVariantMap request;
     ASSERT_TRUE(list->listToScan(request, false));
+    EXPECT_TRUE(alerts->titles.isEmpty()) << "a check without feedback shows nothing";
+    request.clear();
+    ASSERT_TRUE(list->listToScan(request, true));
     EXPECT_EQ(alerts->titles, QStringList{errorTitle(QVSVASLocationCntrl::kITunesDatabaseNotFound)});
     const QVariantList records = request.value(scan_list_request::kListToScanKey).toList();
     ASSERT_EQ(records.size(), 1);

@@ -37,11 +37,6 @@ QString applicationPath(int code)
     }
 }
 
-bool isAvailable(int code)
-{
-    return !libraryPath(code).isEmpty();
-}
-
 qint64 librarySize(const QString& path)
 {
     const QFileInfo info(path);

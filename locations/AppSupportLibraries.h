@@ -17,8 +17,6 @@ enum Code { kMain = 0, kITunes = 1, kIPod = 2, kIPhoto = 3, kAperture = 4, kMail
 QString libraryPath(int code);
 // The application bundle of a code, "" when none is installed (always so for the iPod).
 QString applicationPath(int code);
-// The library can be searched: its file is there.
-bool isAvailable(int code);
 // The bytes of a library: its file, or every file below its folder (links not followed); -1 when
 // there is none.
 qint64 librarySize(const QString& path);

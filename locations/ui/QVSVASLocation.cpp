@@ -209,7 +209,6 @@ QLabel* QVSVASLocation::iconWithTag(int code) const { return icons_.value(code);
 QLabel* QVSVASLocation::infoFldWithTag(int code) const { return infoFlds_.value(code); }
 QToolButton* QVSVASLocation::excludeButtonWithTag(int code) const { return excludeBtns_.value(code); }
 QVDisclosureButton* QVSVASLocation::sectionTriangle(int tag) const { return sectionTriangles_.value(tag); }
-QWidget* QVSVASLocation::sectionView(int tag) const { return sectionViews_.value(tag); }
 
 void QVSVASLocation::setAvailability(int code, bool available) { available_.insert(code, available); }
 

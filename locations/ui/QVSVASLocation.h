@@ -53,7 +53,6 @@ public:
     QToolButton* excludeButtonWithTag(int code) const;
     // Sections by triangle tag (1 iTunes, 2 iPhoto, 3 Aperture, 4 Mail).
     QVDisclosureButton* sectionTriangle(int tag) const;
-    QWidget* sectionView(int tag) const;
     QButtonGroup* apertureMtx() const { return apertureMtx_; }
     QButtonGroup* excludeMtx() const { return excludeMtx_; }
     QWidget* apertureMtxBox() const { return apertureMtxBox_; }
@@ -78,7 +77,6 @@ public:
     void setWindowId(const QVariant& id) { windowId_ = id; }
     const QVariant& windowId() const { return windowId_; }
     void setiPodIsMounted(bool mounted) { iPodIsMounted_ = mounted; }
-    bool iPodIsMounted() const { return iPodIsMounted_; }
     void setAvailability(int code, bool available);
     bool availability(int code) const;
     // An excluded library's box stays disabled whatever the group rule says.
@@ -89,7 +87,6 @@ public:
     int wantedHeight() const;
     void setHeaderHeight(int height);
     int headerHeight() const { return headerHeight_; }
-    bool apertureIsExcluded() const { return apertureIsExcluded_; }
     void setApertureIsExcluded(bool excluded);
 
     // The Aperture project list.

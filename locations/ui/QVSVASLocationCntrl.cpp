@@ -2,6 +2,7 @@
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui/views/QVDisclosureButton.h"
 #include "core/ui/views/ViewServices.h"
@@ -16,6 +17,7 @@
 #include "platform/strings.h"
 #include "platform/system.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -36,13 +38,17 @@ QIcon libraryIcon(int code, const QString& applicationPath)
         if (!own.isNull())
             return own;
     }
+    // The theme's icon, else our own picture of the kind of library.
+    auto icon = [](const char* theme, const char* own) {
+        return QIcon::fromTheme(QString::fromLatin1(theme), ResourceBundle::mainBundle().image(QString::fromLatin1(own)));
+    };
     switch (code) {
-    case kITunes: return QIcon::fromTheme(QStringLiteral("audio-x-generic"));
-    case kIPod: return QIcon::fromTheme(QStringLiteral("multimedia-player"));
-    case kIPhoto: return QIcon::fromTheme(QStringLiteral("image-x-generic"));
-    case kAperture: return QIcon::fromTheme(QStringLiteral("camera-photo"));
-    case kMail: return QIcon::fromTheme(QStringLiteral("mail-message"), QIcon::fromTheme(QStringLiteral("internet-mail")));
-    default: return {};
+    case kITunes: return icon("audio-x-generic", "BasicCollection_iTunes");
+    case kIPod: return icon("multimedia-player", "BasicCollection_music");
+    case kIPhoto: return icon("image-x-generic", "BasicCollection_iPhoto");
+    case kAperture: return icon("camera-photo", "BasicCollection_aperture");
+    case kMail: return icon("mail-message", "BasicCollection_other");
+    default: return icon("applications-multimedia", "BasicCollection_app");
     }
 }
 
@@ -97,7 +103,7 @@ void QVSVASLocationCntrl::initializeLocation()
         view->excludeButtonWithTag(code)->setEnabled(found);
         QLabel* info = view->infoFldWithTag(code);
         if (found) {
-            view->iconWithTag(code)->setPixmap(libraryIcon(code, application).pixmap(16, 16));
+            view->iconWithTag(code)->setPixmap(libraryIcon(code, application).pixmap(QSize(16, 16), qApp->devicePixelRatio()));
             const qint64 size = librarySize(code == kAperture ? QFileInfo(library).path() : library);
             info->setText(numbers.sizeToFormatString(quint64(qMax<qint64>(size, 0)), 4, true));
             info->setToolTip(pl::displayPath(library));
@@ -110,7 +116,7 @@ void QVSVASLocationCntrl::initializeLocation()
         view->prepareApertureProjects(libraryPath(kAperture), apertureVersion_);
     }
     updateIPodCheck();
-    mainImage_ = QIcon::fromTheme(QStringLiteral("applications-multimedia"), QIcon::fromTheme(QStringLiteral("folder")));
+    mainImage_ = libraryIcon(kMain, {});
     view->mainIcon()->setIcon(mainImage_);
     bigSize_ = view->geometry();
     if (GetGlobalPrefs() && GetGlobalPrefs()->objectForKey(QStringLiteral("Location Size")).toBool())
@@ -141,7 +147,7 @@ void QVSVASLocationCntrl::updateIPodCheck()
     if (!iPod.isEmpty()) {
         view->setiPodIsMounted(true);
         exclude->setEnabled(true);
-        view->iconWithTag(kIPod)->setPixmap(libraryIcon(kIPod, {}).pixmap(16, 16));
+        view->iconWithTag(kIPod)->setPixmap(libraryIcon(kIPod, {}).pixmap(QSize(16, 16), qApp->devicePixelRatio()));
     } else {
         for (int i = 0; i < excludedItems_.size(); ++i)
             if (excludedItems_.at(i).toMap().value(kTagKey).toInt() == kIPod)

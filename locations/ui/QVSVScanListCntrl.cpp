@@ -154,6 +154,8 @@ void QVSVScanListCntrl::installSummaryNotification()
     connect(volumes_.get(), &LocationVolumeProvider::volumesDidChange, this, [this] {
         if (!isWorking_)
             updateListToScan();
+        if (appsSupport_)
+            appsSupport_->updateIPodCheck();  // an iPod comes and goes with its volume
     });
 }
 

@@ -24,6 +24,7 @@ cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
 <key>Open Result Tip Panel</key><false/>
 <key>Ask Close Window</key><false/>
 <key>Show Applications Support</key><true/>
+<key>Added Folders</key><array/>
 <key>Last Criteria Used</key><dict>
 <key>isSize</key><true/><key>sizeStruct</key><dict><key>isSame</key><true/><key>isSameData</key><true/></dict>
 <key>isContent</key><true/><key>contentStruct</key><dict><key>isData</key><true/></dict>
@@ -32,12 +33,13 @@ PLIST
 
 e2e_start_app
 search=$(e2e_wait_window '^Search$' 30)
-e2e_wait_for 10 e2e_location_rows_shown "$search" || e2e_fail "no location rows"
-# The libraries row is the last row: its header is the 50 points above the last line.
-bottom=$(e2e_location_lines "$search" | awk '{ print $NF }')
-[[ -n "$bottom" ]] || e2e_fail "no line under the last row"
-top=$((bottom - 50))
-e2e_click "$search" $((E2E_LIST_X + 12)) $((E2E_LIST_Y + top + 25))
+# The libraries row is the last row: the lowest box of the list is its main check box (greyed while no
+# library is ticked), whose row's triangle lies 10 points lower, at the list's left edge.
+last_box() { e2e_location_boxes "$search" | tail -n 1 | grep .; }
+e2e_wait_for 10 last_box || e2e_fail "no check box in the location list"
+read -r main_x main_y < <(last_box)
+top=$((main_y - 15 - E2E_LIST_Y))
+e2e_click "$search" 22 $((main_y + 10))
 # Its first check box below the header is the iTunes library's.
 itunes_box() {
   e2e_location_boxes "$search" | awk -v below=$((E2E_LIST_Y + top + 50)) '$2 > below { print; exit }' | grep .

@@ -4,6 +4,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "locations/ui/QVSVASLocation.h"
 #include "locations/ui/QVSVASLocationCntrl.h"
+#include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "platform/folders.h"
 #include "platform/notify.h"
@@ -152,6 +153,36 @@ TEST_F(LibrariesSearch, ALibraryOfDeadRecordsSaysWhatWasFound)
         return false;
     }, 60000)) << (alerts.alerts().shown.isEmpty() ? std::string("no alert") : alerts.alerts().shown.first().title.toStdString());
     EXPECT_TRUE(search->searchRoad()->road().resultWindows().empty());
+}
+
+TEST_F(LibrariesSearch, ADamagedLibraryLeavesTheOtherLocationsSearched)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false},
+                                          {"Open Result Tip Panel", false},
+                                          {"Ask Close Window", false},
+                                          {"Show Applications Support", true},
+                                          {"Last Criteria Used", duplicateCriteria()}});
+    app_ui_testing::ScopedAlerts alerts;
+    testing_support::writeFile(home + "/Music/iTunes/iTunes Music Library.xml", "<plist><dict><key>Tracks</key><dict>");
+    const QString folder = makeTree({{"x/same.txt", QByteArray(300, 'z')}, {"y/same.txt", QByteArray(300, 'z')}});
+    auto search = openSearchWindow();
+    ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    tickITunesOnly(*search);
+    QVSVScanListCntrl* list = search->scanListCntrl();
+    ASSERT_TRUE(list->addChosenLocation(folder));
+    list->waitUntilAnimationIsTerminated();
+    list->locationViewsArray().last()->setLocationCheckValue(1, false);
+    QPushButton* button = search->outlets().searchBtn;
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+    QVSVSearchRoad& road = search->searchRoad()->road();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto windows = road.resultWindows();
+        auto* window = windows.size() == 1 ? dynamic_cast<QVSVResultPanel*>(windows.front().window.get()) : nullptr;
+        return window && window->showWindowTerminated();
+    }, 60000));
+    auto* window = dynamic_cast<QVSVResultPanel*>(road.resultWindows().front().window.get());
+    EXPECT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), folder), QStringList({"x/same.txt,y/same.txt"}));
 }
 
 TEST_F(LibrariesSearch, BasicModeOffersTheCollectionsOfTheLibrariesTheRowHas)

@@ -347,6 +347,30 @@ TEST_F(LibrariesRow, ChosenApertureProjectsGoWithTheRecord)
     EXPECT_EQ(record.value(k::keyList), QVariant(QVariantList{QVariant(QVariantList{QVariant("u1-keys")})}));
     // The request counts the chosen project as its one entry.
     EXPECT_EQ(scan_list_request::entriesOfAppSupportRecord(record), 1);
+
+    // Aperture excluded instead: its projects stay choosable, and one kind of image at least stays excluded.
+    click(view->checkWithTag(4));
+    click(view->excludeButtonWithTag(4));
+    EXPECT_FALSE(view->excludeMtxBox()->isHidden());
+    EXPECT_TRUE(view->apertureMtxBox()->isHidden());
+    EXPECT_TRUE(view->apertureModel()->item(0)->isEnabled());
+    click(view->excludeMtx()->button(0));
+    click(view->excludeMtx()->button(1));
+    EXPECT_TRUE(view->excludeMtx()->button(0)->isChecked() && view->excludeMtx()->button(1)->isChecked())
+        << "unticking both kinds ticks both again";
+    click(view->excludeMtx()->button(1));
+    const QString folder = makeScratchFolder("aperture-excluded");
+    ASSERT_TRUE(list->addChosenLocation(folder));
+    list->waitUntilAnimationIsTerminated();
+    list->locationViewsArray().last()->setLocationCheckValue(1, false);
+    request.clear();
+    ASSERT_TRUE(list->listToScan(request, true));
+    const QVariantMap entry = request.value(scan_list_request::kExcludedAppsKey).toList().last().toMap();
+    EXPECT_EQ(entry.value("tag"), QVariant("4"));
+    EXPECT_TRUE(entry.value(excluded_app_keys::isMasterImages).toBool());
+    EXPECT_FALSE(entry.value(excluded_app_keys::isVersionImages).toBool());
+    EXPECT_FALSE(entry.value(excluded_app_keys::isAllProjects).toBool());
+    EXPECT_EQ(entry.value(excluded_app_keys::apProjects).toList().size(), 1);
 }
 
 }  // namespace

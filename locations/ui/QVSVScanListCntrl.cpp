@@ -9,6 +9,8 @@
 #include "core/ui/views/ViewHandles.h"
 #include "locations/LocationPaths.h"
 #include "locations/ScanListRequest.h"
+#include "locations/ui/QVSVASLocation.h"
+#include "locations/ui/QVSVASLocationCntrl.h"
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanListScroll.h"
 #include "locations/ui/QVSVScanLocation.h"
@@ -71,6 +73,7 @@ QVSVScanListCntrl::~QVSVScanListCntrl()
         runningAnimation_->deleteLater();
     qDeleteAll(locationViewsArray_);
     locationViewsArray_.clear();
+    appsSupport_.reset();
     if (scrollView_ && !scrollView_->parent())
         delete scrollView_;
 }
@@ -151,6 +154,8 @@ void QVSVScanListCntrl::installSummaryNotification()
     connect(volumes_.get(), &LocationVolumeProvider::volumesDidChange, this, [this] {
         if (!isWorking_)
             updateListToScan();
+        if (appsSupport_)
+            appsSupport_->updateIPodCheck();  // an iPod comes and goes with its volume
     });
 }
 
@@ -181,7 +186,8 @@ void QVSVScanListCntrl::doShowLocations()
     }
     if (!addedFolders_.isEmpty() && !locationViewsArray_.isEmpty())
         locationViewsArray_.last()->locationView()->setImLastDisk(true, true);
-    // The libraries row is not built by this list (shown from a later version on).
+    if (showApplSupport_)
+        addASLocationView();
     for (const QString& path : std::as_const(addedFolders_)) {
         QVariantMap dict = volumes_->directoryInfoForPath(location_paths::nativePath(path));
         if (dict.value(LocationRowState::kPathKey).toString().isEmpty() || isAlreadyLoaded(dict.value(LocationRowState::kPathKey).toString()))
@@ -299,7 +305,10 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
         view->move(0, oldHeight);
         locationViewsArray_.append(row);
     } else {
-        const int y = locationViewsArray_.at(index)->locationView()->y();
+        int y = locationViewsArray_.at(index)->locationView()->y();
+        // A disk goes above the libraries row, which follows the disks.
+        if (appsSupport_ && dict.value(LocationRowState::kIsDiskKey).toBool() && appsSupport_->locationView()->y() < y)
+            y = appsSupport_->locationView()->y();
         entries += moveLocationViewDownGreaterThan(y, view->height(), true, useAnimation);
         view->move(0, y);
         locationViewsArray_.insert(index, row);
@@ -339,8 +348,7 @@ QList<ViewAnimationEntry> QVSVScanListCntrl::moveLocationViewDownGreaterThan(int
                                                                              bool withAnimation)
 {
     QList<ViewAnimationEntry> entries;
-    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
-        QWidget* view = row->locationView();
+    for (QWidget* view : rowViewsInOrder()) {
         if (view->y() > y || (inclusive && view->y() == y)) {
             const QRect moved = view->geometry().translated(0, offset);
             if (withAnimation)
@@ -355,8 +363,7 @@ QList<ViewAnimationEntry> QVSVScanListCntrl::moveLocationViewDownGreaterThan(int
 QList<ViewAnimationEntry> QVSVScanListCntrl::moveLocationViewUpGreaterThan(int y, int offset)
 {
     QList<ViewAnimationEntry> entries;
-    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
-        QWidget* view = row->locationView();
+    for (QWidget* view : rowViewsInOrder()) {
         if (view->y() > y)
             entries.append(ViewAnimationEntry::move(view, view->geometry(), view->geometry().translated(0, -offset)));
     }
@@ -399,6 +406,14 @@ QStringList QVSVScanListCntrl::removeLocationItems(bool fromThisWindow)
     bool addedChanged = false;
     bool removedChanged = false;
     int remaining = int(locationViewsArray_.size());
+    if (appsSupport_ && appsSupport_->locationView()->isSelected() && remaining >= 1) {
+        paths.append(kApplicationSupportMarker);
+        removeASLocationView(fromThisWindow);
+        if (fromThisWindow) {
+            pl::NotificationCenter::defaultCenter().post(search_messages::kLocationItemDidTouched, windowId());
+            savePreferences(false, false);
+        }
+    }
     for (int i = int(locationViewsArray_.size()) - 1; i >= 0 && remaining > 1; --i) {
         QVSVLocationController* row = locationViewsArray_.at(i);
         if (!row->locationView()->isSelected())
@@ -489,12 +504,7 @@ void QVSVScanListCntrl::takeRowsAway(const QList<QVSVLocationController*>& rows)
             delete row;
     }
     // The rows left close up exactly (an animation may have been cut short).
-    int y = 0;
-    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
-        row->locationView()->move(0, y);
-        y += row->locationView()->height();
-    }
-    scanListView()->resize(scanListView()->width(), y);
+    restackRows();
     searchPanelCntrl_.setLocationsSegmentEnabled(false, kRemoveSegment);
 }
 
@@ -530,6 +540,13 @@ void QVSVScanListCntrl::selectSavedLocations()
 void QVSVScanListCntrl::removeLocationItemsNotification(const QStringList& paths)
 {
     waitUntilAnimationIsTerminated();
+    if (paths.contains(kApplicationSupportMarker) && appsSupport_) {
+        appsSupport_->setiTunesAvailability(false);
+        appsSupport_->setiPhotoAvailability(false);
+        appsSupport_->setApertureAvailability(false);
+        appsSupport_->setMailAvailability(false);
+        removeASLocationView(false);
+    }
     currLocSelectedAndUnselect();
     bool any = false;
     for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
@@ -600,13 +617,22 @@ void QVSVScanListCntrl::selectByRect(const QRect& rubberRect)
         hit.translate(view->pos());
         view->setIsSelected(hit.intersects(rubberRect));
     }
+    if (appsSupport_) {
+        QVSVASLocation* view = appsSupport_->locationView();
+        const QRect name = view->invisibleNameBox()->geometry();
+        const QRect icon = view->mainIcon()->geometry();
+        QRect hit(icon.x(), name.y(), name.width() + icon.width(), name.height());
+        view->setIsSelected(hit.translated(view->pos()).intersects(rubberRect));
+    }
     sendSelectionTouched();
 }
 
 bool QVSVScanListCntrl::thereAreSelected() const
 {
-    if (locationViewsArray_.size() <= 1)
+    if (locationViewsArray_.size() + (appsSupport_ ? 1 : 0) <= 1)
         return false;
+    if (appsSupport_ && appsSupport_->locationView()->isSelected())
+        return true;
     return std::any_of(locationViewsArray_.cbegin(), locationViewsArray_.cend(),
                        [](const QVSVLocationController* row) { return row->locationView()->isSelected(); });
 }
@@ -622,6 +648,14 @@ void QVSVScanListCntrl::checkUncheckSelection()
         if (row->excludeSystemCheck()->isEnabled())
             remembered.append(row->locationView());
     }
+    if (appsSupport_ && appsSupport_->locationView()->isSelected()) {
+        appsSupport_->restoreExcludedAction(true);
+        QCheckBox* main = appsSupport_->locationView()->mainCheck();
+        if (main->isEnabled()) {
+            main->toggle();
+            appsSupport_->locationView()->appsCheckAction(main);
+        }
+    }
     if (remembered.isEmpty() && !locationViewsArray_.isEmpty())
         remembered.append(locationViewsArray_.last()->locationView());
     for (QVSVScanLocation* view : std::as_const(remembered))
@@ -632,7 +666,12 @@ void QVSVScanListCntrl::uncheckAll(const QList<QVSVLocationController*>* rows, b
 {
     const QList<QVSVLocationController*>& list = rows ? *rows : locationViewsArray_;
     for (qsizetype i = 0; i < list.size(); ++i)
-        list.at(i)->setLocationCheckValue(0, needsUpdate && i == list.size() - 1);
+        list.at(i)->setLocationCheckValue(0, needsUpdate && i == list.size() - 1 && !appsSupport_);
+    if (!appsSupport_)
+        return;
+    for (int code = 1; code <= 5; ++code)
+        appsSupport_->setLocationCheckValue(0, code, needsUpdate && code == 5);
+    appsSupport_->restoreExcludedAction(true);
 }
 
 void QVSVScanListCntrl::setExcludedSystemFolderForLocationWithTag(int tag)
@@ -647,11 +686,90 @@ void QVSVScanListCntrl::setExcludedSystemFolderForLocationWithTag(int tag)
 
 void QVSVScanListCntrl::reinstallApplicationSupport(bool)
 {
-    // The libraries row itself comes with a later version; the choice is kept.
     showApplSupport_ = true;
     setPreference(true, kShowApplicationsSupportPreference);
     if (QVSVPreferences* prefs = GetGlobalPrefs())
         prefs->saveDefaults();
+    if (!appsSupport_)
+        addASLocationView();
+}
+
+bool QVSVScanListCntrl::iTunesIsAvailable() const { return appsSupport_ && appsSupport_->iTunesIsAvailable(); }
+bool QVSVScanListCntrl::iPhotoIsAvailable() const { return appsSupport_ && appsSupport_->iPhotoIsAvailable(); }
+bool QVSVScanListCntrl::apertureIsAvailable() const { return appsSupport_ && appsSupport_->apertureIsAvailable(); }
+bool QVSVScanListCntrl::mailIsAvailable() const { return appsSupport_ && appsSupport_->mailIsAvailable(); }
+
+QList<QWidget*> QVSVScanListCntrl::rowViewsInOrder() const
+{
+    QList<QWidget*> views;
+    for (QVSVLocationController* row : locationViewsArray_)
+        views.append(row->locationView());
+    if (appsSupport_) {
+        QWidget* libraries = appsSupport_->locationView();
+        const auto below = std::find_if(views.begin(), views.end(), [libraries](QWidget* v) { return v->y() > libraries->y(); });
+        views.insert(below, libraries);
+    }
+    return views;
+}
+
+void QVSVScanListCntrl::restackRows()
+{
+    int y = 0;
+    for (QWidget* view : rowViewsInOrder()) {
+        view->move(0, y);
+        y += view->height();
+    }
+    scanListView()->resize(scanListView()->width(), y);
+}
+
+void QVSVScanListCntrl::addASLocationView()
+{
+    waitUntilAnimationIsTerminated();
+    appsSupport_ = std::make_unique<QVSVASLocationCntrl>(windowId());
+    QVSVASLocation* view = appsSupport_->locationView();
+    QWidget* list = scanListView();
+    // Right after the disks.
+    int y = 0;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        if (!row->isDisk())
+            break;
+        y = row->locationView()->y() + row->locationView()->height();
+    }
+    view->setParent(list);
+    view->resize(list->width(), view->height());
+    moveLocationViewDownGreaterThan(y, view->height(), true, false);
+    view->move(0, y);
+    view->setTag(++lastLocTag_);
+    list->resize(list->width(), list->height() + view->height());
+    view->show();
+    connect(appsSupport_.get(), &QVSVASLocationCntrl::heightChanged, this, [this] {
+        if (!isAnimating())
+            restackRows();
+    });
+    appsSupport_->installNotification();
+    pl::NotificationCenter::defaultCenter().post(kAppSupportChangedAvailability, pl::bundleIdentifier(),
+                                                 {{kIsAvailableKey, true}});
+}
+
+void QVSVScanListCntrl::removeASLocationView(bool fromThisWindow)
+{
+    if (!appsSupport_)
+        return;
+    pl::NotificationCenter& center = pl::NotificationCenter::defaultCenter();
+    center.post(kAppSupportChangedAvailability, pl::bundleIdentifier(), {{kIsAvailableKey, false}});
+    appsSupport_.reset();
+    restackRows();
+    showApplSupport_ = false;
+    if (fromThisWindow) {
+        searchPanelCntrl_.installInfoTimer(kApplSupportRemoved);
+        setPreference(false, kShowApplicationsSupportPreference);
+    }
+    // The criteria panes forget every kind of library.
+    for (const QString& type : {QStringLiteral("isiTunes"), QStringLiteral("isiPod"), QStringLiteral("isIPhoto"),
+                                QStringLiteral("isAperture"), QStringLiteral("isMail")})
+        center.post(kAppsSupportWasTouched, windowId(),
+                    {{QStringLiteral("type"), type}, {QStringLiteral("isChecked"), false}, {QStringLiteral("isImage"), false},
+                     {QStringLiteral("isMusic"), false}, {QStringLiteral("isMail"), false}, {QStringLiteral("needsUpdate"), true}});
 }
 
 void QVSVScanListCntrl::applicationSupportItemVisibilityChanged(bool show)
@@ -660,6 +778,14 @@ void QVSVScanListCntrl::applicationSupportItemVisibilityChanged(bool show)
         reinstallApplicationSupport(true);
         activateAllTriangleLocation(true);
         return;
+    }
+    if (appsSupport_) {
+        currLocSelectedAndUnselect();
+        appsSupport_->locationView()->setIsSelected(true);
+        const QStringList paths = removeLocationItems(true);
+        pl::NotificationCenter::defaultCenter().post(kRemoveLocationItemsNotification, pl::bundleIdentifier(),
+                                                     {{kPathsArrayKey, variantsOf(paths)}});
+        selectSavedLocations();
     }
     showApplSupport_ = false;
     setPreference(false, kShowApplicationsSupportPreference);
@@ -677,10 +803,15 @@ void QVSVScanListCntrl::changeAllLocationsSize()
     QRect target = list->geometry();
     QList<ViewAnimationEntry> entries;
     int y = 0;
-    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
-        QVSVScanLocation* view = row->locationView();
+    const QList<QWidget*> order = rowViewsInOrder();
+    for (QWidget* view : order) {
+        QVSVLocationController* row = nullptr;
+        for (QVSVLocationController* r : std::as_const(locationViewsArray_))
+            if (r->locationView() == view)
+                row = r;
         const int oldHeight = view->height();
-        const int newHeight = int(row->changeViewInSmallSize(small, true, &entries));
+        const int newHeight = row ? int(row->changeViewInSmallSize(small, true, &entries))
+                                  : int(appsSupport_->changeViewInSmallSize(small, true, &entries));
         QRect end = view->geometry();
         end.setHeight(newHeight);
         end.moveTop(y);
@@ -703,6 +834,11 @@ void QVSVScanListCntrl::changeAllLocationsSize()
             row->setOldMasks();
             row->locationViewChanged();
         }
+        if (appsSupport_) {
+            appsSupport_->setOldMasks();
+            appsSupport_->locationViewChanged();
+        }
+        restackRows();
         scanListView()->update();
     });
     runningAnimation_ = animation;
@@ -715,8 +851,15 @@ bool QVSVScanListCntrl::listToScan(QVariantMap& request, bool showFeedback)
 {
     namespace r = scan_list_request;
     QList<r::RowAnswer> answers;
-    for (QVSVLocationController* row : std::as_const(locationViewsArray_))
-        answers.append({row->locationToSearch(showFeedback), false, HandleForView(row->locationView())});
+    for (QWidget* view : rowViewsInOrder()) {
+        if (appsSupport_ && view == appsSupport_->locationView()) {
+            answers.append({appsSupport_->locationToSearch(showFeedback), true, HandleForView(view)});
+            continue;
+        }
+        for (QVSVLocationController* row : std::as_const(locationViewsArray_))
+            if (row->locationView() == view)
+                answers.append({row->locationToSearch(showFeedback), false, HandleForView(view)});
+    }
     const bool labels = preference(r::kShowLabelPreference).toBool();
     const r::Result result = r::build(answers, labels, isStrategy_);
     QVSVErrorDelegate& errors = QVSVErrorDelegate::sharedControl();
@@ -725,6 +868,11 @@ bool QVSVScanListCntrl::listToScan(QVariantMap& request, bool showFeedback)
         errorAlreadyHappened_ = false;
         request.insert(r::kListToScanKey, result.records);
         request.insert(r::kIsMailKey, result.isMail);
+        if (appsSupport_) {
+            const QVariantList excluded = appsSupport_->excludedAppItems();
+            if (!excluded.isEmpty())
+                request.insert(r::kExcludedAppsKey, excluded);
+        }
         if (isStrategy_)
             request.insert(r::kViewsKey, result.views);
         return true;
@@ -773,8 +921,13 @@ void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasic
     auto matchPass = [&] {
         for (qsizetype i = records.size() - 1; i >= 0; --i) {
             QVariantMap record = records.at(i).toMap();
-            if (record.value(scan_list_request::kIsAppSupportKey).toBool())
-                continue;  // no libraries row in this list: the record stays unplaced
+            if (record.value(scan_list_request::kIsAppSupportKey).toBool()) {
+                if (appsSupport_) {
+                    appsSupport_->setLocation(record);
+                    records.removeAt(i);
+                }
+                continue;
+            }
             const QString path = normalized(record);
             for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
                 if (row->path() != path)
@@ -828,10 +981,12 @@ void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasic
 void QVSVScanListCntrl::setExcludedApps(const QVariantList& excludedApps)
 {
     // Only a list that excludes something brings the libraries row back, and then every window hears of it.
-    if (excludedApps.isEmpty() || preference(kShowApplicationsSupportPreference).toBool())
-        return;
-    pl::NotificationCenter::defaultCenter().post(kApplicationSupportItemVisibilityChanged, pl::bundleIdentifier(),
-                                                 {{kShowKey, true}});
+    if (!excludedApps.isEmpty() && !preference(kShowApplicationsSupportPreference).toBool())
+        pl::NotificationCenter::defaultCenter().post(kApplicationSupportItemVisibilityChanged, pl::bundleIdentifier(),
+                                                     {{kShowKey, true}});
+    waitUntilAnimationIsTerminated();
+    if (appsSupport_)
+        appsSupport_->setExcludedApps(excludedApps);
 }
 
 QVariantList QVSVScanListCntrl::locationsArray()

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <memory>
 
+class QVSVASLocationCntrl;
 class QVSVLocationController;
 #include "locations/ui/QVSVScanListScroll.h"
 class QVSVScanLocation;
@@ -26,6 +27,8 @@ public:
     static inline const QString kApplicationSupportItemVisibilityChanged =
         QStringLiteral("applicationSupportItemVisibilityChanged");
     static inline const QString kAppsSupportWasTouched = QStringLiteral("appsSupportWasTouched");
+    static inline const QString kAppSupportChangedAvailability = QStringLiteral("appSupportChangedAvailability");
+    static inline const QString kIsAvailableKey = QStringLiteral("isAvaialble");
     static inline const QString kStrategyLocationsChanged = QStringLiteral("strategyLocationsChanged");
     static inline const QString kPathsArrayKey = QStringLiteral("pathsArray");
     static inline const QString kShowKey = QStringLiteral("show");
@@ -80,10 +83,12 @@ public:
     void checkUncheckSelection();
     void uncheckAll(const QList<QVSVLocationController*>* rows, bool needsUpdate);
     void setExcludedSystemFolderForLocationWithTag(int tag);
-    bool iTunesIsAvailable() const { return false; }
-    bool iPhotoIsAvailable() const { return false; }
-    bool apertureIsAvailable() const { return false; }
-    bool mailIsAvailable() const { return false; }
+    bool iTunesIsAvailable() const;
+    bool iPhotoIsAvailable() const;
+    bool apertureIsAvailable() const;
+    bool mailIsAvailable() const;
+    // The application-libraries row, nullptr while it is not shown.
+    QVSVASLocationCntrl* appsSupport() const { return appsSupport_.get(); }
     void reinstallApplicationSupport(bool fromPreferences);
     void applicationSupportItemVisibilityChanged(bool show);
 
@@ -124,6 +129,11 @@ private:
     void setPreference(const QVariant& value, const QString& key);
     void sendSelectionTouched();
     QVSVLocationController* rowAt(qsizetype index) const;
+    void addASLocationView();
+    void removeASLocationView(bool fromThisWindow);
+    // Every row view from the top, the libraries row among them.
+    QList<QWidget*> rowViewsInOrder() const;
+    void restackRows();
 
     QVSVSearchPanelHost& searchPanelCntrl_;
     std::shared_ptr<LocationVolumeProvider> volumes_;
@@ -131,6 +141,7 @@ private:
     QObject observerContext_;
     bool summaryInstalled_ = false;
 
+    std::unique_ptr<QVSVASLocationCntrl> appsSupport_;
     int lastLocTag_ = 0;
     QList<QVSVLocationController*> locationViewsArray_;  // owned
     QStringList removedDisks_;

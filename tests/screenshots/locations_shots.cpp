@@ -8,11 +8,16 @@
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanListScroll.h"
+#include "locations/ui/QVSVASLocation.h"
+#include "locations/ui/QVSVASLocationCntrl.h"
 #include "locations/ui/QVSVScanLocation.h"
+#include "platform/folders.h"
+#include "platform/plist.h"
 #include "platform/handles.h"
 #include "search_window/QVSVSearchPanelHost.h"
 #include "tests/screenshots/shots.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -141,7 +146,59 @@ std::unique_ptr<QWidget> makeList(bool openOne, bool small = false)
     return window;
 }
 
+// The libraries row with an iTunes library and a Mail folder in a made-up home, iTunes ticked.
+std::unique_ptr<QWidget> makeLibrariesList(bool small, bool open)
+{
+    LocationViewAnimation::setDefaultDurationForTesting(0);
+    auto window = std::make_unique<ShotWindow>(small);
+    const QString home = window->folders.path() + "/home";
+    QDir(home).mkpath("Music/iTunes");
+    QDir(home).mkpath("Library/Mail/Mailboxes");
+    QFile library(home + "/Music/iTunes/iTunes Music Library.xml");
+    library.open(QIODevice::WriteOnly);
+    library.write(QByteArray(48213, ' '));
+    library.close();
+    pl::setMacHomeFolder(home);
+    const QString show = QStringLiteral("Show Applications Support");
+    const QVariant oldShow = GetGlobalPrefs()->objectForKey(show);
+    GetGlobalPrefs()->setObject(true, show);
+    window->list = std::make_unique<QVSVScanListCntrl>(*window, std::make_shared<ShotVolumes>());
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(window->list->scrollView());
+    window->resize(380, open ? 420 : small ? 120 : 240);
+    window->list->awakeFromNib();
+    window->list->installSummaryNotification();
+    window->list->waitUntilAnimationIsTerminated();
+    GetGlobalPrefs()->setObject(oldShow, show);
+    if (QVSVASLocationCntrl* row = window->list->appsSupport()) {
+        QVSVASLocation* view = row->locationView();
+        if (open) {
+            view->triangle()->click();
+            view->sectionTriangle(1)->click();
+        }
+        view->checkWithTag(1)->click();
+    }
+    pl::setMacHomeFolder({});
+    return window;
+}
+
 }  // namespace
+
+SORVANE_SCREENSHOT("locations_libraries_row")
+{
+    return makeLibrariesList(false, false);
+}
+
+SORVANE_SCREENSHOT("locations_libraries_row_open")
+{
+    return makeLibrariesList(false, true);
+}
+
+SORVANE_SCREENSHOT("locations_libraries_row_small")
+{
+    return makeLibrariesList(true, false);
+}
 
 SORVANE_SCREENSHOT("locations_list")
 {

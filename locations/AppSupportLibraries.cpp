@@ -1,0 +1,83 @@
+#include "locations/AppSupportLibraries.h"
+
+#include "engine/readers/QVApertureSupport.h"
+#include "engine/readers/QVMailSupport.h"
+#include "engine/readers/QVSNBFilesUtilities.h"
+#include "engine/readers/QViPhotoSupport.h"
+#include "locations/LocationPaths.h"
+#include "platform/launchservices.h"
+#include "platform/plist.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace app_support {
+
+QString libraryPath(int code)
+{
+    switch (code) {
+    case kITunes: return QVSNBFilesUtilities::sharedControl().sourceMusicLocationPathFromOrlimb();
+    case kIPod: return QVSNBFilesUtilities::sharedControl().iPodDBPath();
+    case kIPhoto: return QViPhotoSupport::sharedControl().sourceiPhotoLocationPath();
+    case kAperture: return QVApertureSupport::sharedControl().sourceApertureLocationPath();
+    case kMail: return QVMailSupport::sharedControl().sourceMailLocationPath();
+    default: return {};
+    }
+}
+
+QString applicationPath(int code)
+{
+    switch (code) {
+    case kITunes: return pl::applicationPathForCreator(pl::fourCharCode("hook"));
+    case kIPhoto: return pl::applicationPathForCreator(pl::fourCharCode("iPho"));
+    case kAperture: return QVApertureSupport::sharedControl().apertureAppPath();
+    case kMail: return pl::applicationPathForCreator(pl::fourCharCode("emal"));
+    default: return {};
+    }
+}
+
+qint64 librarySize(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return -1;
+    if (!info.isDir())
+        return info.size();
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+bool isRightVersion(int code, const QString& applicationPath)
+{
+    if (applicationPath.isEmpty())
+        return true;
+    const auto info = pl::readPlistFile(QDir(applicationPath).filePath(QStringLiteral("Contents/Info.plist")));
+    if (!info)
+        return false;
+    const QString version = info->toMap().value(QStringLiteral("CFBundleVersion")).toString();
+    int digits = 0;
+    while (digits < version.size() && version.at(digits).isDigit())
+        ++digits;
+    if (digits == 0)
+        return false;
+    const int number = version.left(digits).toInt();
+    switch (code) {
+    case kITunes: return number > 3;
+    case kIPhoto: return number > 4;
+    case kAperture: return number > 1;
+    default: return true;
+    }
+}
+
+QString mailRecordPath(const QString& mailFolder)
+{
+    return QStringLiteral("/Volumes/") + location_paths::startupVolumeName() + mailFolder;
+}
+
+}  // namespace app_support

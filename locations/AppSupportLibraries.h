@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <QVariantMap>
+#include <QtGlobal>
+
+// The libraries of other applications that the libraries row offers: where each one lies (below the
+// folder other applications' data is looked for in), its application when one is installed, and the
+// checks made before a library is searched. The applications themselves never run on this system:
+// their libraries are read as files.
+namespace app_support {
+
+// The application codes: the tags of the row's check boxes and exclude buttons.
+enum Code { kMain = 0, kITunes = 1, kIPod = 2, kIPhoto = 3, kAperture = 4, kMail = 5 };
+
+// The library path of a code: the iTunes library, the iPod database, iPhoto's album data file,
+// Aperture's data file, the Mail folder; "" when there is none. The user is never asked.
+QString libraryPath(int code);
+// The application bundle of a code, "" when none is installed (always so for the iPod).
+QString applicationPath(int code);
+// The bytes of a library: its file, or every file below its folder (links not followed); -1 when
+// there is none.
+qint64 librarySize(const QString& path);
+
+// The version test of an application bundle: "Contents/Info.plist"'s "CFBundleVersion" (its leading
+// digits) above 3 for iTunes, 4 for iPhoto, 1 for Aperture. Without a bundle the library is read as a
+// file and no application stands in the way: the test passes.
+bool isRightVersion(int code, const QString& applicationPath);
+
+// The Mail record's path: "/Volumes/<startup volume>" and the Mail folder.
+QString mailRecordPath(const QString& mailFolder);
+
+}  // namespace app_support

@@ -1,0 +1,525 @@
+#include "locations/ui/QVSVASLocation.h"
+
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui/views/QVDisclosureButton.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "platform/system.h"
+#include "locations/AppSupportLibraries.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "search_window/SearchWindowMessages.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace app_support;
+
+QString text(const char* key) { return pl::localizedString(QString::fromLatin1(key)); }
+
+QLabel* smallLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+QVSVASLocation::QVSVASLocation(QWidget* parent) : QVSVScanListSuperview(parent)
+{
+    setObjectName(kWindowFile);
+    resize(340, kBigHeight);
+    triangle_ = new QVDisclosureButton(this);
+    triangle_->setObjectName(QStringLiteral("triangle"));
+    triangle_->setProperty("tag", 0);
+    triangle_->setCheckable(true);
+    triangle_->setAccessibleName(text("AS_Show_Libraries"));
+    mainIcon_ = new QToolButton(this);
+    mainIcon_->setObjectName(QStringLiteral("mainIcon"));
+    mainIcon_->setAutoRaise(true);
+    mainIcon_->setAccessibleName(text("AS_Row_Name"));
+    invisibleNameBox_ = new QWidget(this);
+    invisibleNameBox_->setObjectName(QStringLiteral("invisibleNameBox"));
+    mainCheck_ = new QCheckBox(invisibleNameBox_);
+    mainCheck_->setObjectName(QStringLiteral("mainCheck"));
+    mainCheck_->setProperty("tag", 0);
+    mainCheck_->setEnabled(false);
+    mainCheck_->setAccessibleName(text("AS_Row_Name"));
+    mainName_ = new QLabel(text("AS_Row_Name"), invisibleNameBox_);
+    mainName_->setObjectName(QStringLiteral("mainName"));
+    excludedPopup_ = new QToolButton(this);
+    excludedPopup_->setObjectName(QStringLiteral("excludedPopup"));
+    excludedPopup_->setText(text("AS_Excluded"));
+    excludedPopup_->setAccessibleName(text("AS_Excluded"));
+    excludedPopup_->setPopupMode(QToolButton::InstantPopup);
+    excludedPopup_->setVisible(false);
+
+    invisibleBox_ = new QWidget(this);
+    invisibleBox_->setObjectName(QStringLiteral("invisibleBox"));
+    auto* box = new QVBoxLayout(invisibleBox_);
+    box->setContentsMargins(20, 2, 6, 4);
+    box->setSpacing(2);
+    struct Section {
+        int triangleTag;
+        int code;
+        const char* name;
+        const char* titleKey;
+    };
+    const Section sections[] = {{1, kITunes, "iTunes", "AS_iTunes"},
+                                {2, kIPhoto, "iPhoto", "AS_iPhoto"},
+                                {3, kAperture, "aperture", "AS_Aperture"},
+                                {4, kMail, "mail", "AS_Mail"}};
+    auto libraryLine = [this](QWidget* parent, QBoxLayout* into, int code, const QString& name, const QString& title) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(4);
+        auto* check = new QCheckBox(title, parent);
+        check->setObjectName(name + QStringLiteral("Check"));
+        check->setProperty("tag", code);
+        check->setAccessibleName(title);
+        auto* icon = new QLabel(parent);
+        icon->setObjectName(name + QStringLiteral("Icon"));
+        icon->setFixedSize(16, 16);
+        auto* info = smallLabel(parent);
+        info->setObjectName(name + QStringLiteral("InfoFld"));
+        auto* exclude = new QToolButton(parent);
+        QString upper = name;
+        upper[0] = upper[0].toUpper();
+        exclude->setObjectName(QStringLiteral("exclude") + upper + QStringLiteral("Btn"));
+        exclude->setProperty("tag", code);
+        exclude->setText(text("AS_Exclude"));
+        exclude->setAccessibleName(pl::localizedString(QStringLiteral("AS_Exclude_Library")).replace(QStringLiteral("%@"), title));
+        line->addWidget(icon);
+        line->addWidget(check);
+        line->addWidget(info, 1);
+        line->addWidget(exclude);
+        into->addLayout(line);
+        checks_.insert(code, check);
+        icons_.insert(code, icon);
+        infoFlds_.insert(code, info);
+        excludeBtns_.insert(code, exclude);
+        connect(check, &QCheckBox::clicked, this, [this, check] { appsCheckAction(check); });
+    };
+    for (const Section& s : sections) {
+        auto* header = new QHBoxLayout;
+        auto* tri = new QVDisclosureButton(invisibleBox_);
+        tri->setObjectName(QString::fromLatin1(s.name) + QStringLiteral("Triangle"));
+        tri->setProperty("tag", s.triangleTag);
+        tri->setCheckable(true);
+        tri->setFixedSize(14, 14);
+        tri->setAccessibleName(text(s.titleKey));
+        sectionTriangles_.insert(s.triangleTag, tri);
+        header->addWidget(tri, 0, Qt::AlignTop);
+        auto* lines = new QVBoxLayout;
+        libraryLine(invisibleBox_, lines, s.code, QString::fromLatin1(s.name), text(s.titleKey));
+        header->addLayout(lines, 1);
+        box->addLayout(header);
+        auto* view = new QWidget(invisibleBox_);
+        view->setObjectName(QString::fromLatin1(s.name) + QStringLiteral("View"));
+        auto* inside = new QVBoxLayout(view);
+        inside->setContentsMargins(18, 0, 0, 2);
+        if (s.code == kITunes) {
+            libraryLine(view, inside, kIPod, QStringLiteral("iPod"), text("AS_iPod"));
+        } else if (s.code == kAperture) {
+            apertureMtxBox_ = new QWidget(view);
+            apertureMtxBox_->setObjectName(QStringLiteral("apertureMtx"));
+            auto* kinds = new QHBoxLayout(apertureMtxBox_);
+            kinds->setContentsMargins(0, 0, 0, 0);
+            apertureMtx_ = new QButtonGroup(this);
+            excludeMtxBox_ = new QWidget(view);
+            excludeMtxBox_->setObjectName(QStringLiteral("excludeMtx"));
+            auto* excluded = new QHBoxLayout(excludeMtxBox_);
+            excluded->setContentsMargins(0, 0, 0, 0);
+            excludeMtx_ = new QButtonGroup(this);
+            excludeMtx_->setExclusive(false);
+            const char* kindKeys[] = {"AS_Master_Images", "AS_Version_Images"};
+            for (int id = 0; id < 2; ++id) {
+                auto* radio = new QRadioButton(text(kindKeys[id]), apertureMtxBox_);
+                radio->setAccessibleName(text(kindKeys[id]));
+                apertureMtx_->addButton(radio, id);
+                kinds->addWidget(radio);
+                auto* check = new QCheckBox(text(kindKeys[id]), excludeMtxBox_);
+                check->setAccessibleName(text(kindKeys[id]));
+                check->setChecked(true);
+                excludeMtx_->addButton(check, id);
+                excluded->addWidget(check);
+            }
+            apertureMtx_->button(0)->setChecked(true);
+            apertureMtxBox_->setEnabled(false);
+            excludeMtxBox_->setVisible(false);
+            inside->addWidget(apertureMtxBox_);
+            inside->addWidget(excludeMtxBox_);
+            apertureList_ = new QTreeView(view);
+            apertureList_->setObjectName(QStringLiteral("apertureList"));
+            apertureList_->setHeaderHidden(true);
+            apertureList_->setFixedHeight(90);
+            apertureList_->setAccessibleName(text("AS_Aperture_Projects"));
+            apertureModel_ = new QStandardItemModel(this);
+            apertureList_->setModel(apertureModel_);
+            connect(apertureModel_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+                if (reloading_)
+                    return;
+                const int row = item->parent() ? item->row() : -1;
+                if (row < 0)
+                    apProjects_.toggleAll();
+                else if (!apProjects_.toggleProject(row))
+                    pl::beep();
+                // The items stay (this runs inside the model's own signal): only their ticks follow.
+                reloading_ = true;
+                QStandardItem* all = apertureModel_->item(0);
+                all->setCheckState(apProjects_.allState() == 1 ? Qt::Checked : Qt::PartiallyChecked);
+                for (int i = 0; i < all->rowCount() && i < apProjects_.projects().size(); ++i)
+                    all->child(i)->setCheckState(apProjects_.projects().at(i).checked ? Qt::Checked : Qt::Unchecked);
+                reloading_ = false;
+            });
+            inside->addWidget(apertureList_);
+        }
+        auto* note = smallLabel(view);
+        note->setWordWrap(true);
+        note->setText(text(s.code == kMail ? "AS_Mail_Note" : "AS_Application_Note"));
+        inside->addWidget(note);
+        view->setVisible(false);
+        box->addWidget(view);
+        sectionViews_.insert(s.triangleTag, view);
+        connect(tri, &QAbstractButton::clicked, this, [this, tri] { triangleAction(tri); });
+    }
+    invisibleBox_->setVisible(false);
+    connect(triangle_, &QAbstractButton::clicked, this, [this] { triangleAction(triangle_); });
+    connect(mainIcon_, &QToolButton::clicked, this, &QVSVASLocation::mainIconAction);
+    connect(mainCheck_, &QCheckBox::clicked, this, [this] { appsCheckAction(mainCheck_); });
+    setHeaderHeight(kBigHeight);
+}
+
+QVSVASLocation::~QVSVASLocation() = default;
+
+QCheckBox* QVSVASLocation::checkWithTag(int code) const { return checks_.value(code); }
+QLabel* QVSVASLocation::iconWithTag(int code) const { return icons_.value(code); }
+QLabel* QVSVASLocation::infoFldWithTag(int code) const { return infoFlds_.value(code); }
+QToolButton* QVSVASLocation::excludeButtonWithTag(int code) const { return excludeBtns_.value(code); }
+QVDisclosureButton* QVSVASLocation::sectionTriangle(int tag) const { return sectionTriangles_.value(tag); }
+
+void QVSVASLocation::setAvailability(int code, bool available) { available_.insert(code, available); }
+
+void QVSVASLocation::setExcluded(int code, bool excluded)
+{
+    if (excluded)
+        excluded_.insert(code);
+    else
+        excluded_.remove(code);
+}
+
+bool QVSVASLocation::availability(int code) const
+{
+    return code == kIPod ? iPodIsMounted_ : available_.value(code, false);
+}
+
+bool QVSVASLocation::isTickedAndAvailable(int code) const
+{
+    const QCheckBox* box = checks_.value(code);
+    return box && box->isChecked() && box->isEnabled();
+}
+
+void QVSVASLocation::setHeaderHeight(int height)
+{
+    headerHeight_ = height;
+    const bool small = height < kBigHeight;
+    const int icon = small ? 18 : 36;
+    const int centre = height / 2;
+    triangle_->setGeometry(4, centre - 8, 16, 16);
+    mainIcon_->setGeometry(triangle_->geometry().right() + 1 + 6, centre - icon / 2, icon, icon);
+    mainIcon_->setIconSize(QSize(icon, icon));
+    const int nameX = mainIcon_->geometry().right() + 1 + (small ? 1 : 6);
+    invisibleNameBox_->setGeometry(nameX, small ? centre - 10 : 5, qMax(60, width() - nameX - 80), 20);
+    excludedPopup_->setGeometry(width() - 78, small ? centre - 10 : 5, 72, 20);
+    fitHeight();
+}
+
+int QVSVASLocation::wantedHeight() const
+{
+    return headerHeight_ + (!invisibleBox_->isHidden() ? invisibleBox_->sizeHint().height() : 0);
+}
+
+void QVSVASLocation::fitHeight()
+{
+    invisibleBox_->setGeometry(0, headerHeight_, width(), invisibleBox_->sizeHint().height());
+    if (height() == wantedHeight())
+        return;
+    resize(width(), wantedHeight());
+    // A hidden view gets its resize event only when shown: the list must hear of it now.
+    if (!isVisible())
+        emit frameDidChange();
+}
+
+void QVSVASLocation::resizeEvent(QResizeEvent* event)
+{
+    QVSVScanListSuperview::resizeEvent(event);
+    invisibleBox_->setGeometry(0, headerHeight_, width(), invisibleBox_->sizeHint().height());
+    excludedPopup_->move(width() - 78, excludedPopup_->y());
+    emit frameDidChange();
+}
+
+void QVSVASLocation::appsCheckAction(QCheckBox* box)
+{
+    updateMainCheck(box);
+    sendTouchedNotification(box, true);
+}
+
+void QVSVASLocation::updateMainCheck(QCheckBox* box)
+{
+    const int t = box->property("tag").toInt();
+    if (t == kMain)
+        return;
+    auto enable = [this](int code, bool on) {
+        if (availability(code))
+            checks_.value(code)->setEnabled(on && !excluded_.contains(code));
+    };
+    auto ticked = [this](int code) { return checks_.value(code)->isChecked(); };
+    if (t == kITunes || t == kIPod) {
+        const bool on = ticked(kITunes) || ticked(kIPod);
+        for (int code : {kIPhoto, kMail, kAperture})
+            enable(code, !on);
+        apertureMtxBox_->setEnabled(false);
+    } else if (t == kIPhoto || t == kAperture) {
+        const bool on = ticked(kIPhoto) || ticked(kAperture);
+        for (int code : {kITunes, kMail, kIPod})
+            enable(code, !on);
+        apertureMtxBox_->setEnabled(ticked(kAperture));
+        reloadApertureList();
+    } else if (t == kMail) {
+        for (int code : {kIPhoto, kITunes, kAperture, kIPod})
+            enable(code, !ticked(kMail));
+        apertureMtxBox_->setEnabled(false);
+    }
+    QString name;
+    if (ticked(kIPod) && ticked(kITunes))
+        name = pl::localizedString(kMusicTitleKey);
+    else if (ticked(kIPhoto) && ticked(kAperture))
+        name = pl::localizedString(kImagesTitleKey);
+    else
+        for (int code : {kIPhoto, kAperture, kIPod, kITunes})
+            if (ticked(code)) {
+                name = checks_.value(code)->text();
+                break;
+            }
+    if (name.isEmpty() && box->isChecked())
+        name = box->text();
+    currName_ = name;
+    mainName_->setVisible(name.isEmpty());
+    mainCheck_->setEnabled(!name.isEmpty());
+    mainCheck_->setChecked(!name.isEmpty());
+    mainCheck_->setText(name);
+    mainCheck_->setVisible(!name.isEmpty());
+    if (isVisible()) {
+        // The frame-change message fits the title.
+        resize(width() - 1, height());
+        resize(width() + 1, height());
+    }
+    update();
+}
+
+void QVSVASLocation::sendTouchedNotification(QCheckBox* box, bool needsUpdate)
+{
+    const int tag = box->property("tag").toInt();
+    static const QMap<int, QString> types{{kITunes, QStringLiteral("isiTunes")}, {kIPod, QStringLiteral("isiPod")},
+                                         {kIPhoto, QStringLiteral("isIPhoto")}, {kAperture, QStringLiteral("isAperture")},
+                                         {kMail, QStringLiteral("isMail")}};
+    auto checked = [this](int code) { return checks_.value(code)->isChecked(); };
+    QString type;
+    int code = tag;
+    QCheckBox* concerned = box;
+    if (tag == kMain) {
+        code = 0;
+        for (int c : {kIPod, kITunes, kIPhoto, kAperture, kMail})
+            if (checked(c)) {
+                code = c;
+                break;
+            }
+        type = code ? types.value(code) : QStringLiteral("isMail");
+        if (code == kIPod || code == kITunes)
+            concerned = checks_.value(code);
+    } else {
+        type = types.value(tag, QStringLiteral("isMail"));
+    }
+    const bool counts = tag != kMain || box->isChecked();
+    auto kind = [&](std::initializer_list<int> codes) {
+        for (int c : codes)
+            if (isTickedAndAvailable(c))
+                return counts;
+        return false;
+    };
+    QVariantMap info{{QStringLiteral("type"), type},
+                     {QStringLiteral("tag"), QString::number(code)},
+                     {QStringLiteral("isMusic"), kind({kIPod, kITunes})},
+                     {QStringLiteral("isImage"), kind({kIPhoto, kAperture})},
+                     {QStringLiteral("isMail"), kind({kMail})},
+                     {QStringLiteral("isChecked"), box->isChecked()},
+                     {QStringLiteral("needsUpdate"), needsUpdate},
+                     {QStringLiteral("checkBtn"), concerned->property("tag")}};
+    pl::NotificationCenter::defaultCenter().post(kAppsSupportWasTouched, windowId_, info);
+}
+
+void QVSVASLocation::mainIconAction()
+{
+    isSelected_ = !isSelected_;
+    update();
+    pl::NotificationCenter::defaultCenter().post(search_messages::kLocationItemDidTouched, windowId_);
+}
+
+void QVSVASLocation::setIsSelected(bool selected)
+{
+    isSelected_ = selected;
+    update();
+}
+
+void QVSVASLocation::triangleAction(QAbstractButton* sender)
+{
+    const int tag = sender->property("tag").toInt();
+    const bool open = sender->isChecked();
+    if (tag == 0) {
+        invisibleBox_->setVisible(open);
+    } else if (QWidget* view = sectionViews_.value(tag)) {
+        if (QVSVPreferences* prefs = GetGlobalPrefs()) {
+            QVariantMap positions = prefs->objectForKey(kTrianglePositionPreference).toMap();
+            positions.insert(QString::number(tag), open);
+            prefs->setObject(positions, kTrianglePositionPreference);
+            prefs->saveDefaults();
+        }
+        view->setVisible(open);
+        invisibleBox_->layout()->activate();
+    }
+    fitHeight();
+}
+
+void QVSVASLocation::addApplicationsViews()
+{
+    const QVariantMap positions =
+        GetGlobalPrefs() ? GetGlobalPrefs()->objectForKey(kTrianglePositionPreference).toMap() : QVariantMap();
+    for (auto it = sectionTriangles_.cbegin(); it != sectionTriangles_.cend(); ++it) {
+        const bool open = positions.value(QString::number(it.key())).toBool();
+        it.value()->setChecked(open);
+        sectionViews_.value(it.key())->setVisible(open);
+    }
+    invisibleBox_->layout()->activate();
+    fitHeight();
+}
+
+void QVSVASLocation::setIsAnimating(bool animating)
+{
+    isAnimating_ = animating;
+    update();
+}
+
+void QVSVASLocation::setAnimatioProgress(float progress)
+{
+    progress_ = progress;
+    update();
+}
+
+void QVSVASLocation::setApertureIsExcluded(bool excluded)
+{
+    apertureIsExcluded_ = excluded;
+    reloadApertureList();
+    emit apertureExclusionChanged();
+}
+
+void QVSVASLocation::prepareApertureProjects(const QString& dataFile, int version)
+{
+    apProjects_.prepare(dataFile, version);
+    reloadApertureList();
+}
+
+void QVSVASLocation::reloadApertureList()
+{
+    if (!apertureModel_)
+        return;
+    reloading_ = true;
+    apertureModel_->clear();
+    const QList<ApertureProjects::Project>& projects = apProjects_.projects();
+    const bool editable = checks_.value(kAperture)->isChecked() || apertureIsExcluded_;
+    if (!projects.isEmpty()) {
+        QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
+        const QIcon projectIcon = QIcon::fromTheme(QStringLiteral("folder-pictures"), QIcon::fromTheme(QStringLiteral("folder")));
+        auto* all = new QStandardItem(pl::localizedString(QStringLiteral("All Projects - %@"), QStringLiteral("Aperture"))
+                                          .replace(QStringLiteral("%@"), numbers.numberToFormatString(double(projects.size()))));
+        all->setCheckable(true);
+        all->setUserTristate(false);
+        all->setCheckState(apProjects_.allState() == 1 ? Qt::Checked : Qt::PartiallyChecked);
+        all->setEnabled(editable);
+        all->setEditable(false);
+        for (const ApertureProjects::Project& project : projects) {
+            QString title = project.name;
+            if (project.photoCount >= 0)
+                title = QStringLiteral("%1 (%2)").arg(project.name, numbers.numberToFormatString(double(project.photoCount)));
+            auto* item = new QStandardItem(projectIcon, title);
+            item->setCheckable(true);
+            item->setCheckState(project.checked ? Qt::Checked : Qt::Unchecked);
+            item->setEnabled(editable);
+            item->setEditable(false);
+            all->appendRow(item);
+        }
+        apertureModel_->appendRow(all);
+        apertureList_->expandAll();
+    }
+    reloading_ = false;
+}
+
+void QVSVASLocation::checkApProjectsWithArray(const QVariantList& records, bool all)
+{
+    apProjects_.checkApProjectsWithArray(records, all);
+    reloadApertureList();
+}
+
+bool QVSVASLocation::isMasterImages() const
+{
+    return apertureMtx_->checkedId() == 0;
+}
+
+void QVSVASLocation::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const bool small = headerHeight_ < kBigHeight;
+    const QRectF closed = closedRectWithRect(hilightRectFromControl(mainIcon_), small);
+    const qreal alpha = isAnimating_ ? progress_ : 1.0;
+    if (!invisibleBox_->isHidden())
+        drawLocationRect(painter, closed, QRectF(QPointF(0, 0), QSizeF(size())));
+    if (isSelected_ && !isAnimating_) {
+        const QRect icon = ViewFrame(mainIcon_);
+        QRectF around = QRectF(icon).adjusted(-2, -2, 2, 2);
+        if (small) {
+            const QRect name = ViewFrame(invisibleNameBox_);
+            around = QRectF(icon.x() - 2, icon.y() - 1, name.x() + name.width() - icon.x() + 2, icon.height() + 1);
+        }
+        drawHilitedRect(painter, around);
+    }
+    if (!(small && !!invisibleBox_->isHidden() && !isAnimating_))
+        drawHorizontalLine(painter, QRectF(QPointF(0, 0), QSizeF(size())),
+                           isAnimating_ && !!invisibleBox_->isHidden() ? qMax(progress_, 0.8f) : 1.0f);
+    if (small && !isAnimating_)
+        return;
+    // The strip of the libraries' icons under the name.
+    const int side = 16;
+    int x = invisibleNameBox_->x() + 16;
+    const int y = invisibleNameBox_->geometry().bottom() + 3;
+    if (y + side > headerHeight_)
+        return;
+    painter.setOpacity(alpha);
+    for (int code : {kITunes, kIPod, kIPhoto, kAperture, kMail}) {
+        const QLabel* icon = icons_.value(code);
+        if (!availability(code) || icon->pixmap().isNull())
+            continue;
+        painter.drawPixmap(QRect(x, y, side, side), icon->pixmap());
+        x += side + 2;
+    }
+}

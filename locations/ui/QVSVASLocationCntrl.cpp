@@ -1,0 +1,542 @@
+#include "locations/ui/QVSVASLocationCntrl.h"
+
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui/state/ResourceBundle.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/views/QVDisclosureButton.h"
+#include "core/ui/views/ViewServices.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "engine/readers/QVApertureSupport.h"
+#include "engine/readers/QVSNBFilesUtilities.h"
+#include "engine/search/QVSVSearchController.h"
+#include "locations/AppSupportLibraries.h"
+#include "locations/ui/QVSVASLocation.h"
+#include "platform/notify.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace app_support;
+namespace k = location_keys;
+namespace x = excluded_app_keys;
+
+namespace {
+
+QIcon libraryIcon(int code, const QString& applicationPath)
+{
+    if (!applicationPath.isEmpty()) {
+        const QIcon own = ViewServices::iconForItemPath(applicationPath);
+        if (!own.isNull())
+            return own;
+    }
+    // The theme's icon, else our own picture of the kind of library.
+    auto icon = [](const char* theme, const char* own) {
+        return QIcon::fromTheme(QString::fromLatin1(theme), ResourceBundle::mainBundle().image(QString::fromLatin1(own)));
+    };
+    switch (code) {
+    case kITunes: return icon("audio-x-generic", "BasicCollection_iTunes");
+    case kIPod: return icon("multimedia-player", "BasicCollection_music");
+    case kIPhoto: return icon("image-x-generic", "BasicCollection_iPhoto");
+    case kAperture: return icon("camera-photo", "BasicCollection_aperture");
+    case kMail: return icon("mail-message", "BasicCollection_other");
+    default: return icon("applications-multimedia", "BasicCollection_app");
+    }
+}
+
+const QString kTagKey = QStringLiteral("tag");
+
+}  // namespace
+
+QVSVASLocationCntrl::QVSVASLocationCntrl(const QVariant& windowId, QObject* parent)
+    : QObject(parent), asLocationView_(new QVSVASLocation), windowId_(windowId)
+{
+    asLocationView_->setWindowId(windowId);
+    excludedMenu_ = new QMenu(asLocationView_);
+    asLocationView_->excludedPopup()->setMenu(excludedMenu_);
+    connect(excludedMenu_, &QMenu::aboutToShow, this, &QVSVASLocationCntrl::excludedPopupWasTouched);
+    for (int code : {kITunes, kIPod, kIPhoto, kAperture, kMail}) {
+        QToolButton* button = asLocationView_->excludeButtonWithTag(code);
+        connect(button, &QToolButton::clicked, this, [this, button] { excludeAction(button); });
+    }
+    connect(asLocationView_->excludeMtx(), &QButtonGroup::buttonClicked, this, [this] { excludedCheckAction(); });
+    connect(asLocationView_, &QVSVASLocation::frameDidChange, this, [this] {
+        locationViewChanged();
+        emit heightChanged();
+    });
+    initializeLocation();
+    asLocationView_->addApplicationsViews();
+    originalName_ = asLocationView_->mainName()->text();
+}
+
+QVSVASLocationCntrl::~QVSVASLocationCntrl()
+{
+    pl::NotificationCenter::defaultCenter().removeObservers(&observerContext_);
+    delete asLocationView_;
+}
+
+void QVSVASLocationCntrl::initializeLocation()
+{
+    QVSVASLocation* view = asLocationView_;
+    QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
+    for (int code : {kITunes, kIPhoto, kAperture, kMail}) {
+        const QString library = libraryPath(code);
+        const QString application = applicationPath(code);
+        const bool found = !library.isEmpty();
+        QString* iconPath = code == kITunes ? &iTunesIconPath_ : code == kIPhoto ? &iPhotoIconPath_
+                            : code == kAperture                 ? &apertureIconPath_
+                                                                : &mailIconPath_;
+        *iconPath = application;
+        view->setAvailability(code, found);
+        (code == kITunes ? iTunesIsAvailable_ : code == kIPhoto ? iPhotoIsAvailable_
+         : code == kAperture                 ? apertureIsAvailable_
+                                             : mailIsAvailable_) = found;
+        view->checkWithTag(code)->setEnabled(found);
+        view->excludeButtonWithTag(code)->setEnabled(found);
+        QLabel* info = view->infoFldWithTag(code);
+        if (found) {
+            view->iconWithTag(code)->setPixmap(libraryIcon(code, application).pixmap(QSize(16, 16), qApp->devicePixelRatio()));
+            const qint64 size = librarySize(code == kAperture ? QFileInfo(library).path() : library);
+            info->setText(numbers.sizeToFormatString(quint64(qMax<qint64>(size, 0)), 4, true));
+            info->setToolTip(pl::displayPath(library));
+        } else {
+            info->setText(pl::localizedString(QStringLiteral("AS_Not_Found")));
+        }
+    }
+    if (apertureIsAvailable_) {
+        apertureVersion_ = QVApertureSupport::sharedControl().apertureVersionWithPath(QString());
+        view->prepareApertureProjects(libraryPath(kAperture), apertureVersion_);
+    }
+    updateIPodCheck();
+    mainImage_ = libraryIcon(kMain, {});
+    view->mainIcon()->setIcon(mainImage_);
+    bigSize_ = view->geometry();
+    if (GetGlobalPrefs() && GetGlobalPrefs()->objectForKey(QStringLiteral("Location Size")).toBool())
+        changeViewInSmallSize(true, false, nullptr);
+}
+
+void QVSVASLocationCntrl::installNotification()
+{
+    if (notificationInstalled_)
+        return;
+    notificationInstalled_ = true;
+    pl::NotificationCenter::defaultCenter().addObserver(&observerContext_, kAppsSupportWasTouched, windowId_,
+                                                        [this](const pl::Notification& n) { appsSupportWasTouched(n.userInfo); });
+}
+
+QString QVSVASLocationCntrl::libraryTitle(int code) const
+{
+    const QCheckBox* box = asLocationView_->checkWithTag(code);
+    return box ? box->text() : QString();
+}
+
+void QVSVASLocationCntrl::updateIPodCheck()
+{
+    QVSVASLocation* view = asLocationView_;
+    const QString iPod = QVSNBFilesUtilities::sharedControl().iPodLocation();
+    QCheckBox* box = view->checkWithTag(kIPod);
+    QToolButton* exclude = view->excludeButtonWithTag(kIPod);
+    if (!iPod.isEmpty()) {
+        view->setiPodIsMounted(true);
+        exclude->setEnabled(true);
+        view->iconWithTag(kIPod)->setPixmap(libraryIcon(kIPod, {}).pixmap(QSize(16, 16), qApp->devicePixelRatio()));
+    } else {
+        for (int i = 0; i < excludedItems_.size(); ++i)
+            if (excludedItems_.at(i).toMap().value(kTagKey).toInt() == kIPod)
+                restoreExcludedAction(false, kIPod, i);
+        view->setiPodIsMounted(false);
+        exclude->setEnabled(false);
+        view->iconWithTag(kIPod)->clear();
+        if (box->isChecked())
+            setLocationCheckValue(0, kIPod, true);
+    }
+    bool othersTicked = false;
+    for (int code : {kIPhoto, kAperture, kMail})
+        othersTicked = othersTicked || view->checkWithTag(code)->isChecked();
+    if (!othersTicked) {
+        box->setEnabled(!iPod.isEmpty());
+        view->iconWithTag(kIPod)->setEnabled(!iPod.isEmpty());
+    }
+}
+
+void QVSVASLocationCntrl::setLocationCheckValue(int state, int whichCheck, bool needsUpdate)
+{
+    QCheckBox* box = whichCheck >= kITunes && whichCheck <= kMail ? asLocationView_->checkWithTag(whichCheck) : nullptr;
+    if (!box || box->isChecked() == (state != 0))
+        return;
+    box->setChecked(state != 0);
+    asLocationView_->updateMainCheck(box);
+    if (needsUpdate)
+        asLocationView_->sendTouchedNotification(box, false);
+}
+
+void QVSVASLocationCntrl::setLocation(const QVariantMap& record)
+{
+    const QList<QPair<int, QString>> order{{kIPod, k::isiPod}, {kITunes, k::isiTunes}, {kIPhoto, k::isiPhoto},
+                                           {kAperture, k::isAperture}, {kMail, k::isMail}};
+    for (const auto& [code, key] : order) {
+        QCheckBox* box = asLocationView_->checkWithTag(code);
+        if (!record.value(key).toBool() || box->isChecked())
+            continue;
+        box->setChecked(true);
+        asLocationView_->updateMainCheck(box);
+        if (code == kAperture) {
+            asLocationView_->apertureMtx()->button(record.value(k::isMasterImages).toBool() ? 0 : 1)->setChecked(true);
+            asLocationView_->checkApProjectsWithArray(record.value(k::apProjects).toList(),
+                                                      record.value(k::isAllProjects, true).toBool());
+        }
+        asLocationView_->sendTouchedNotification(box, false);
+    }
+}
+
+void QVSVASLocationCntrl::setiTunesAvailability(bool) { asLocationView_->setAvailability(kITunes, false); }
+void QVSVASLocationCntrl::setiPhotoAvailability(bool) { asLocationView_->setAvailability(kIPhoto, false); }
+void QVSVASLocationCntrl::setApertureAvailability(bool) { asLocationView_->setAvailability(kAperture, false); }
+void QVSVASLocationCntrl::setMailAvailability(bool) { asLocationView_->setAvailability(kMail, false); }
+
+// ---- Checks ----
+
+bool QVSVASLocationCntrl::launchApplication(int code, bool showFeedback)
+{
+    // Launching asks the desktop for an application that cannot run here: it answers as a script to it
+    // would, and the library is still read as a file.
+    if (showFeedback)
+        pl::systemLog(QStringLiteral("%1: %2").arg(libraryTitle(code), pl::localizedString(kApplicationNotRunning)));
+    return false;
+}
+
+bool QVSVASLocationCntrl::checkiTunes(bool showFeedback)
+{
+    // No process of iTunes ever runs here, so the restart question never comes.
+    const bool right = isRightVersion(kITunes, iTunesIconPath_);
+    if (!closeiTunesWasAsked_) {
+        closeiTunesWasAsked_ = true;
+        if (showFeedback && right && !iTunesIconPath_.isEmpty())
+            launchApplication(kITunes, showFeedback);
+        return right || !showFeedback;
+    }
+    return right;
+}
+
+bool QVSVASLocationCntrl::checkiPhoto(bool showFeedback)
+{
+    const bool right = isRightVersion(kIPhoto, iPhotoIconPath_);
+    if (!closeiPhotoWasAsked_) {
+        closeiPhotoWasAsked_ = true;
+        if (showFeedback && right && !iPhotoIconPath_.isEmpty())
+            launchApplication(kIPhoto, showFeedback);
+        return right || !showFeedback;
+    }
+    return right;
+}
+
+bool QVSVASLocationCntrl::checkAperture(bool showFeedback)
+{
+    const bool right = isRightVersion(kAperture, apertureIconPath_);
+    if (!right) {
+        if (showFeedback)
+            QVSVErrorDelegate::sharedControl().showError(QStringLiteral("wrongVersion"), QString(), {});
+        return !showFeedback;
+    }
+    if (!closeApertureWasAsked_)
+        closeApertureWasAsked_ = true;
+    return true;
+}
+
+// ---- The record ----
+
+QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
+{
+    QVSVASLocation* view = asLocationView_;
+    if (!view->mainCheck()->isChecked() || !view->mainCheck()->isEnabled())
+        return {};
+    auto chosen = [view](int code) {
+        const QCheckBox* box = view->checkWithTag(code);
+        return box->isChecked() && box->isEnabled();
+    };
+    // A request without feedback (menu validation) is a pure check: it shows nothing.
+    auto notFound = [showFeedback](const QString& key) {
+        if (showFeedback)
+            QVSVErrorDelegate::sharedControl().showError(key, QString(), {});
+    };
+    const QVariantMap error{{QStringLiteral("error"), true}};
+    if (chosen(kITunes) || chosen(kIPod)) {
+        if (!checkiTunes(showFeedback))
+            return error;
+        const bool iTunes = chosen(kITunes);
+        const bool iPod = chosen(kIPod);
+        const QString library = iTunes ? libraryPath(kITunes) : QString();
+        if (iTunes && library.isEmpty()) {
+            notFound(kITunesDatabaseNotFound);
+            return {};
+        }
+        const QString database = iPod ? libraryPath(kIPod) : QString();
+        if (iPod && database.isEmpty()) {
+            notFound(kIPodDatabaseNotFound);
+            return {};
+        }
+        return {{k::isAppSupport, true},
+                {k::isiTunes, iTunes},
+                {k::iTunesPath, library},
+                {k::iTunesIconPath, iTunes ? iTunesIconPath_ : QString()},
+                {k::iTunesName, libraryTitle(kITunes)},
+                {k::isiPod, iPod},
+                {k::iPodPath, database},
+                {k::iPodIconPath, iPod ? QVSNBFilesUtilities::sharedControl().iPodDiskLocation() : QString()},
+                {k::iPodName, libraryTitle(kIPod)}};
+    }
+    if (chosen(kIPhoto) || chosen(kAperture)) {
+        QVariantMap record{{k::isAppSupport, true}};
+        bool any = false;
+        if (chosen(kIPhoto) && checkiPhoto(showFeedback)) {
+            const QString library = libraryPath(kIPhoto);
+            if (library.isEmpty()) {
+                notFound(kIPhotoDatabaseNotFound);
+                return {};
+            }
+            record.insert(k::isiPhoto, true);
+            record.insert(k::iPhotoPath, library);
+            record.insert(k::iPhotoIconPath, iPhotoIconPath_);
+            record.insert(k::iPhotoName, libraryTitle(kIPhoto));
+            record.insert(k::isAlliPhotoImages, true);
+            any = true;
+        }
+        if (chosen(kAperture) && checkAperture(showFeedback)) {
+            const QString library = libraryPath(kAperture);
+            if (library.isEmpty()) {
+                notFound(kApertureDatabaseNotFound);
+                return {};
+            }
+            record.insert(k::isAperture, true);
+            record.insert(k::aperturePath, library);
+            record.insert(k::apertureIconPath, apertureIconPath_);
+            record.insert(k::apertureName, libraryTitle(kAperture));
+            record.insert(k::isMasterImages, view->isMasterImages());
+            bool all = view->apProjects().isAllProjects();
+            if (!all) {
+                const QVariantList projects = view->apProjects().apCheckedProjects();
+                all = projects.isEmpty();
+                if (!all) {
+                    record.insert(k::apProjects, projects);
+                    if (apertureVersion_ >= 300)
+                        record.insert(k::keyList, view->apProjects().apKeyList());
+                }
+            }
+            record.insert(k::isAllProjects, all);
+            any = true;
+        }
+        return any ? record : error;
+    }
+    if (chosen(kMail)) {
+        const QString folder = libraryPath(kMail);
+        if (folder.isEmpty()) {
+            notFound(kMailDatabaseNotFound);
+            return {};
+        }
+        const QString path = mailRecordPath(folder);
+        return {{k::isAppSupport, true}, {k::isMail, true}, {k::mailPath, path}, {k::path, path},
+                {k::mailIconPath, mailIconPath_}, {k::mailName, libraryTitle(kMail)}};
+    }
+    return {};
+}
+
+// ---- Excluded libraries ----
+
+void QVSVASLocationCntrl::excludeAction(QToolButton* sender)
+{
+    QVSVASLocation* view = asLocationView_;
+    const int code = sender->property("tag").toInt();
+    const QString library = libraryPath(code);
+    if (!library.isEmpty()) {
+        const QString applicationPath = code == kIPod ? QVSNBFilesUtilities::sharedControl().iPodDiskLocation()
+                                        : code == kITunes ? iTunesIconPath_
+                                        : code == kIPhoto ? iPhotoIconPath_
+                                        : code == kAperture ? apertureIconPath_
+                                                            : mailIconPath_;
+        QVariantMap entry{{x::libraryPath, library},
+                          {x::path, applicationPath},
+                          {kTagKey, QString::number(code)},
+                          {x::name, libraryTitle(code)}};
+        view->checkWithTag(code)->setEnabled(false);
+        view->setExcluded(code, true);
+        if (code == kAperture) {
+            view->excludeMtxBox()->setVisible(true);
+            view->apertureMtxBox()->setVisible(false);
+            view->setApertureIsExcluded(true);
+        }
+        excludedItems_.append(entry);
+        sender->setEnabled(false);
+    }
+    view->excludedPopup()->setVisible(!excludedItems_.isEmpty());
+}
+
+void QVSVASLocationCntrl::restoreExcludedAction(bool all, int tag, int index)
+{
+    if (all) {
+        for (const QVariant& entry : std::as_const(excludedItems_))
+            restoreAsLocationCheckWithTag(entry.toMap().value(kTagKey).toInt());
+        excludedItems_.clear();
+    } else {
+        restoreAsLocationCheckWithTag(tag);
+        auto hasTag = [tag](const QVariant& e) { return e.toMap().value(kTagKey).toInt() == tag; };
+        if (index >= 0 && index < excludedItems_.size() && hasTag(excludedItems_.at(index))) {
+            excludedItems_.removeAt(index);
+        } else {
+            const auto found = std::find_if(excludedItems_.begin(), excludedItems_.end(), hasTag);
+            if (found != excludedItems_.end())
+                excludedItems_.erase(found);
+        }
+    }
+    asLocationView_->excludedPopup()->setVisible(!excludedItems_.isEmpty());
+}
+
+void QVSVASLocationCntrl::restoreAsLocationCheckWithTag(int code)
+{
+    if (code < kITunes || code > kMail)
+        return;
+    QVSVASLocation* view = asLocationView_;
+    view->setExcluded(code, false);
+    view->checkWithTag(code)->setEnabled(view->availability(code));
+    view->excludeButtonWithTag(code)->setEnabled(view->availability(code));
+    if (code == kAperture) {
+        view->excludeMtxBox()->setVisible(false);
+        view->apertureMtxBox()->setVisible(true);
+        view->setApertureIsExcluded(false);
+    }
+}
+
+void QVSVASLocationCntrl::excludedPopupWasTouched()
+{
+    QMenu* menu = excludedMenu_;
+    menu->clear();
+    QAction* heading = menu->addAction(pl::localizedString(kRestoreExcludedApps));
+    heading->setEnabled(false);
+    for (int i = 0; i < excludedItems_.size(); ++i) {
+        const QVariantMap entry = excludedItems_.at(i).toMap();
+        QAction* item = menu->addAction(entry.value(x::name).toString());
+        const int code = entry.value(kTagKey).toInt();
+        item->setIcon(libraryIcon(code, entry.value(x::path).toString()));
+        item->setData(QVariantMap{{kTagKey, entry.value(kTagKey)}, {QStringLiteral("index"), QString::number(i)}});
+        connect(item, &QAction::triggered, this, [this, code, i] { restoreExcludedAction(false, code, i); });
+    }
+    menu->addSeparator();
+    QAction* everything = menu->addAction(pl::localizedString(QStringLiteral("Restore_All_Excluded_Apps")));
+    connect(everything, &QAction::triggered, this, [this] { restoreExcludedAction(true); });
+}
+
+void QVSVASLocationCntrl::appsSupportWasTouched(const QVariantMap& info)
+{
+    const int code = info.value(kTagKey).toInt();
+    if (code < kITunes || code > kMail)
+        return;
+    const bool excluded = std::any_of(excludedItems_.cbegin(), excludedItems_.cend(),
+                                      [code](const QVariant& e) { return e.toMap().value(kTagKey).toInt() == code; });
+    const QCheckBox* box = asLocationView_->checkWithTag(code);
+    asLocationView_->excludeButtonWithTag(code)->setEnabled(!excluded && !box->isChecked() && box->isEnabled());
+}
+
+void QVSVASLocationCntrl::excludedCheckAction()
+{
+    QButtonGroup* kinds = asLocationView_->excludeMtx();
+    if (kinds->button(0)->isChecked() || kinds->button(1)->isChecked())
+        return;
+    pl::beep();
+    kinds->button(0)->setChecked(true);
+    kinds->button(1)->setChecked(true);
+}
+
+QVariantList QVSVASLocationCntrl::excludedAppItems()
+{
+    if (excludedItems_.isEmpty())
+        return {};
+    for (int i = 0; i < excludedItems_.size(); ++i) {
+        QVariantMap entry = excludedItems_.at(i).toMap();
+        if (entry.value(kTagKey).toInt() != kAperture)
+            continue;
+        const ApertureProjects& projects = asLocationView_->apProjects();
+        const QVariantList checked = projects.apCheckedProjects();
+        if (!projects.isAllProjects() && !checked.isEmpty()) {
+            entry.insert(x::apProjects, checked);
+            if (apertureVersion_ >= 300)
+                entry.insert(x::keyList, projects.apKeyList());
+            entry.insert(x::isAllProjects, false);
+        } else {
+            entry.insert(x::isAllProjects, true);
+        }
+        entry.insert(x::isMasterImages, asLocationView_->excludeMtx()->button(0)->isChecked());
+        entry.insert(x::isVersionImages, asLocationView_->excludeMtx()->button(1)->isChecked());
+        excludedItems_.removeAt(i);
+        excludedItems_.append(entry);
+        break;
+    }
+    return excludedItems_;
+}
+
+void QVSVASLocationCntrl::setExcludedApps(const QVariantList& entries)
+{
+    if (!excludedItems_.isEmpty())
+        restoreExcludedAction(true);
+    for (const QVariant& value : entries) {
+        const QVariantMap entry = value.toMap();
+        const int code = entry.value(kTagKey).toInt();
+        if (code < kITunes || code > kMail)
+            continue;
+        if (code == kAperture) {
+            asLocationView_->excludeMtx()->button(0)->setChecked(entry.value(x::isMasterImages, true).toBool());
+            asLocationView_->excludeMtx()->button(1)->setChecked(entry.value(x::isVersionImages, true).toBool());
+            asLocationView_->checkApProjectsWithArray(entry.value(x::apProjects).toList(),
+                                                      entry.value(x::isAllProjects, true).toBool());
+        }
+        if (QToolButton* button = asLocationView_->excludeButtonWithTag(code); button && button->isEnabled())
+            excludeAction(button);
+    }
+}
+
+// ---- Size ----
+
+float QVSVASLocationCntrl::changeViewInSmallSize(bool small, bool withAnimation, QList<ViewAnimationEntry>* animations)
+{
+    if (withAnimation && !animations)
+        return 0;
+    QVSVASLocation* view = asLocationView_;
+    const int band = small ? kSmallBand : bigSize_.height();
+    const int boxHeight = view->height() - view->headerHeight();
+    view->setHeaderHeight(band);
+    if (withAnimation)
+        view->setIsAnimating(true);
+    return float(band + qMax(0, boxHeight));
+}
+
+void QVSVASLocationCntrl::setOldMasks()
+{
+    asLocationView_->setIsAnimating(false);
+}
+
+void QVSVASLocationCntrl::locationViewChanged()
+{
+    QVSVASLocation* view = asLocationView_;
+    if (!view)
+        return;
+    const QString& current = view->currName();
+    const QString name = current.isEmpty() ? originalName_ : current;
+    QWidget* nameBox = view->invisibleNameBox();
+    const int space = nameBox->width() - (current.isEmpty() ? 20 : 36);
+    const QFontMetrics metrics(view->mainName()->font());
+    const int textWidth = metrics.horizontalAdvance(name);
+    const int width = qMax(0, qMin(textWidth + 4, space));
+    view->mainName()->setGeometry(18, 0, width, nameBox->height());
+    view->mainCheck()->setGeometry(0, 0, width + 16 + 4, nameBox->height());
+    if (!current.isEmpty())
+        view->mainCheck()->setText(metrics.elidedText(name, Qt::ElideRight, width));
+    else if (!originalName_.isEmpty())
+        view->mainName()->setText(metrics.elidedText(name, Qt::ElideRight, width));
+    view->excludedPopup()->setVisible(!excludedItems_.isEmpty());
+}

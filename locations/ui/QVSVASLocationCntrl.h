@@ -1,0 +1,114 @@
+#pragma once
+#include "locations/ui/LocationViewAnimation.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QVSVASLocation;
+
+// The controller of the application-libraries row: finds which libraries are there, follows the
+// iPod, checks the chosen libraries before a search and turns them into the one libraries record of
+// the list-to-scan request; keeps the libraries excluded from folder searches; lays the row out in its
+// small or big size.
+class QVSVASLocationCntrl : public QObject {
+    Q_OBJECT
+public:
+    // Messages.
+    static inline const QString kAppsSupportWasTouched = QStringLiteral("appsSupportWasTouched");
+    // Alerts.
+    static inline const QString kITunesDatabaseNotFound = QStringLiteral("iTunes_database_not_found");
+    static inline const QString kIPodDatabaseNotFound = QStringLiteral("iPod_database_not_found");
+    static inline const QString kIPhotoDatabaseNotFound = QStringLiteral("iPhoto_database_not_found");
+    static inline const QString kApertureDatabaseNotFound = QStringLiteral("Aperture_database_not_found");
+    static inline const QString kMailDatabaseNotFound = QStringLiteral("Mail_database_not_found");
+    static inline const QString kRestoreExcludedApps = QStringLiteral("Restore_Excluded_Apps");
+    static inline const QString kApplicationNotRunning = QStringLiteral("Application_Not_Running");
+    static constexpr int kSmallBand = 24;
+    static constexpr int kSmallIcon = 18;
+    static constexpr int kBigIcon = 36;
+
+    explicit QVSVASLocationCntrl(const QVariant& windowId, QObject* parent = nullptr);
+    ~QVSVASLocationCntrl() override;
+
+    QVSVASLocation* locationView() const { return asLocationView_; }
+    bool isDisk() const { return false; }
+    void installNotification();
+
+    QVariantMap locationToSearch(bool showFeedback);
+    void setLocation(const QVariantMap& record);
+    void setLocationCheckValue(int state, int whichCheck, bool needsUpdate);
+    void updateIPodCheck();
+
+    bool iTunesIsAvailable() const { return iTunesIsAvailable_; }
+    bool iPhotoIsAvailable() const { return iPhotoIsAvailable_; }
+    bool apertureIsAvailable() const { return apertureIsAvailable_; }
+    bool mailIsAvailable() const { return mailIsAvailable_; }
+    // The row is going: the view knows the applications as unavailable (the argument is not used).
+    void setiTunesAvailability(bool);
+    void setiPhotoAvailability(bool);
+    void setApertureAvailability(bool);
+    void setMailAvailability(bool);
+
+    // Checks before a search. The applications do not run here: a check finds none running and
+    // passes on the version test of an installed bundle, or at once without one.
+    bool checkiTunes(bool showFeedback);
+    bool checkiPhoto(bool showFeedback);
+    bool checkAperture(bool showFeedback);
+
+    // Excluded libraries.
+    void excludeAction(QToolButton* sender);
+    // all: the item that gives back every library; else the menu item (tag, index).
+    void restoreExcludedAction(bool all, int tag = 0, int index = -1);
+    void restoreAsLocationCheckWithTag(int code);
+    void excludedPopupWasTouched();
+    void appsSupportWasTouched(const QVariantMap& info);
+    void excludedCheckAction();
+    QVariantList excludedAppItems();
+    void setExcludedApps(const QVariantList& entries);
+    const QVariantList& excludedItems() const { return excludedItems_; }
+    QMenu* excludedMenu() const { return excludedMenu_; }
+
+    // Size switch and title fitting.
+    float changeViewInSmallSize(bool small, bool withAnimation, QList<ViewAnimationEntry>* animations);
+    void setOldMasks();
+    void locationViewChanged();
+
+signals:
+    // The row's height changed (a box opened or closed, the size switched).
+    void heightChanged();
+
+private:
+    void initializeLocation();
+    QString libraryTitle(int code) const;
+    bool launchApplication(int code, bool showFeedback);
+
+    QPointer<QVSVASLocation> asLocationView_;
+    QVariant windowId_;
+    QObject observerContext_;
+    bool iTunesIsAvailable_ = false;
+    bool iPhotoIsAvailable_ = false;
+    bool apertureIsAvailable_ = false;
+    bool mailIsAvailable_ = false;
+    bool closeiTunesWasAsked_ = false;
+    bool closeiPhotoWasAsked_ = false;
+    bool closeApertureWasAsked_ = false;
+    QString iTunesIconPath_, iPhotoIconPath_, apertureIconPath_, mailIconPath_;
+    QString originalName_;
+    int apertureVersion_ = 0;
+    QRect bigSize_;
+    QIcon mainImage_;
+    QVariantList excludedItems_;
+    QMenu* excludedMenu_ = nullptr;
+    bool notificationInstalled_ = false;
+};

@@ -1,0 +1,376 @@
+// The application-libraries row in a location list: what it finds under the home folder, its check
+// boxes, the record it hands to the search, its exclusions and how saved lists restore it.
+#include "core/ui/views/QVDisclosureButton.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "engine/search/QVSVSearchController.h"
+#include "locations/LocationPaths.h"
+#include "locations/ScanListRequest.h"
+#include "locations/ui/QVSVASLocation.h"
+#include "locations/ui/QVSVASLocationCntrl.h"
+#include "locations/ui/QVSVLocationController.h"
+#include "locations/ui/QVSVScanListCntrl.h"
+#include "locations/ui/QVSVScanLocation.h"
+#include "platform/folders.h"
+#include "platform/plist.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "tests/common/test_support.h"
+#include "tests/locations/locations_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QStandardItemModel>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+using namespace locations_testing;
+using testing_support::makeScratchFolder;
+using testing_support::writeFile;
+namespace k = location_keys;
+
+// The library files of the engine's tests (their header's printer would clash with this folder's).
+namespace library_fixtures {
+QByteArray plistXml(const QVariantMap& root);
+QString fileURL(const QString& path);
+}  // namespace library_fixtures
+
+namespace {
+
+// A home with an iTunes library of two tracks and a Mail folder; no iPhoto, no Aperture.
+class LibrariesRow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LocationViewAnimation::setDefaultDurationForTesting(0);
+        testPreferences();
+        resetLocationPreferences();
+        testPreferences().setObject(true, QVSVScanListCntrl::kShowApplicationsSupportPreference);
+        home = makeScratchFolder("libraries-home");
+        pl::setMacHomeFolder(home);
+        song = home + "/Music/iTunes/iTunes Music/Song.mp3";
+        writeFile(song, QByteArray(1200, 's'));
+        library = home + "/Music/iTunes/iTunes Music Library.xml";
+        const QVariantMap track{{"Track ID", qint64(1)}, {"Name", "Song"}, {"Track Type", "File"},
+                                {"Location", library_fixtures::fileURL(song)}};
+        writeFile(library, library_fixtures::plistXml({{"Tracks", QVariantMap{{"1", track}}}}));
+        writeFile(home + "/Library/Mail/Mailboxes/In.mbox/Messages/1.emlx", QByteArray(300, 'm'));
+        volumes = std::make_shared<FakeVolumeProvider>();
+        volumes->mount("Mac", 1000, 500, false);
+    }
+    void TearDown() override { pl::setMacHomeFolder({}); }
+
+    std::unique_ptr<QVSVScanListCntrl> makeList(FakeHost& host)
+    {
+        auto list = std::make_unique<QVSVScanListCntrl>(host, volumes);
+        list->scrollView()->resize(360, 600);
+        list->awakeFromNib();
+        list->installSummaryNotification();
+        list->waitUntilAnimationIsTerminated();
+        return list;
+    }
+
+    static void click(QAbstractButton* button)
+    {
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+    }
+
+    QString home, library, song;
+    std::shared_ptr<FakeVolumeProvider> volumes;
+};
+
+TEST_F(LibrariesRow, ListsTheLibrariesOfTheHomeWithTheirSizesAfterTheDisks)
+{
+    FakeHost host;
+    QList<bool> announced;
+    QObject context;
+    pl::NotificationCenter::defaultCenter().addObserver(
+        &context, QVSVScanListCntrl::kAppSupportChangedAvailability, pl::bundleIdentifier(),
+        [&](const pl::Notification& n) { announced.append(n.userInfo.value(QVSVScanListCntrl::kIsAvailableKey).toBool()); });
+    auto list = makeList(host);
+    QVSVASLocationCntrl* row = list->appsSupport();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(announced, QList<bool>{true});
+    EXPECT_TRUE(list->iTunesIsAvailable());
+    EXPECT_TRUE(list->mailIsAvailable());
+    EXPECT_FALSE(list->iPhotoIsAvailable());
+    EXPECT_FALSE(list->apertureIsAvailable());
+    QVSVASLocation* view = row->locationView();
+    EXPECT_TRUE(view->checkWithTag(1)->isEnabled());
+    EXPECT_TRUE(view->checkWithTag(5)->isEnabled());
+    EXPECT_FALSE(view->checkWithTag(3)->isEnabled());
+    EXPECT_FALSE(view->checkWithTag(4)->isEnabled());
+    EXPECT_FALSE(view->checkWithTag(2)->isEnabled()) << "no iPod is mounted";
+    QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
+    EXPECT_EQ(view->infoFldWithTag(1)->text(), numbers.sizeToFormatString(quint64(QFileInfo(library).size()), 4, true));
+    EXPECT_EQ(view->infoFldWithTag(5)->text(), numbers.sizeToFormatString(300, 4, true));
+    EXPECT_EQ(view->infoFldWithTag(3)->text(), pl::localizedString("AS_Not_Found"));
+    // The row sits right below the disk row; a folder added later goes below it.
+    const QVSVScanLocation* disk = list->locationViewsArray().first()->locationView();
+    EXPECT_EQ(view->y(), disk->y() + disk->height());
+    const QString folder = makeScratchFolder("added-below");
+    ASSERT_TRUE(list->addChosenLocation(folder));
+    list->waitUntilAnimationIsTerminated();
+    EXPECT_EQ(list->locationViewsArray().last()->locationView()->y(), view->y() + view->height());
+    // Opening the box makes the row taller and moves the folder row down with it.
+    click(view->triangle());
+    EXPECT_GT(view->height(), QVSVASLocation::kBigHeight);
+    EXPECT_EQ(list->locationViewsArray().last()->locationView()->y(), view->y() + view->height());
+}
+
+TEST_F(LibrariesRow, OneLibraryGroupAtATimeAndItsRecordGoesToTheRequest)
+{
+    FakeHost host;
+    auto list = makeList(host);
+    QVSVASLocation* view = list->appsSupport()->locationView();
+    list->uncheckAll(nullptr, false);
+    QVariantList touched;
+    QObject context;
+    pl::NotificationCenter::defaultCenter().addObserver(&context, QVSVASLocation::kAppsSupportWasTouched, list->windowId(),
+                                                        [&](const pl::Notification& n) { touched.append(n.userInfo); });
+    click(view->triangle());
+    click(view->checkWithTag(1));
+    EXPECT_TRUE(view->mainCheck()->isChecked());
+    EXPECT_EQ(view->mainCheck()->text(), view->checkWithTag(1)->text());
+    EXPECT_TRUE(view->mainName()->isHidden());
+    EXPECT_FALSE(view->checkWithTag(5)->isEnabled()) << "Mail is another group";
+    EXPECT_FALSE(view->excludeButtonWithTag(1)->isEnabled()) << "a ticked library cannot be excluded";
+    ASSERT_EQ(touched.size(), 1);
+    EXPECT_EQ(touched.first().toMap().value("type"), QVariant("isiTunes"));
+    EXPECT_EQ(touched.first().toMap().value("isMusic"), QVariant(true));
+
+    QVariantMap request;
+    ASSERT_TRUE(list->listToScan(request, true));
+    const QVariantList records = request.value(scan_list_request::kListToScanKey).toList();
+    ASSERT_EQ(records.size(), 1);
+    const QVariantMap record = records.first().toMap();
+    EXPECT_TRUE(record.value(k::isAppSupport).toBool());
+    EXPECT_TRUE(record.value(k::isiTunes).toBool());
+    EXPECT_FALSE(record.value(k::isiPod).toBool());
+    EXPECT_EQ(record.value(k::iTunesPath).toString(), library);
+    EXPECT_EQ(record.value(k::iPodPath).toString(), QString());
+    EXPECT_FALSE(request.contains(scan_list_request::kExcludedAppsKey));
+
+    // Unticking gives the other group back and shows the row name again; the main box is then off.
+    click(view->checkWithTag(1));
+    EXPECT_TRUE(view->checkWithTag(5)->isEnabled());
+    EXPECT_FALSE(view->mainCheck()->isEnabled());
+    EXPECT_FALSE(view->mainName()->isHidden());
+    // Mail: the record's path has the startup volume's form.
+    click(view->checkWithTag(5));
+    request.clear();
+    ASSERT_TRUE(list->listToScan(request, true));
+    const QVariantMap mail = request.value(scan_list_request::kListToScanKey).toList().first().toMap();
+    EXPECT_EQ(mail.value(k::mailPath).toString(),
+              "/Volumes/" + location_paths::startupVolumeName() + home + "/Library/Mail/");
+    EXPECT_EQ(mail.value(k::path), mail.value(k::mailPath));
+    EXPECT_TRUE(request.value(scan_list_request::kIsMailKey).toBool());
+}
+
+TEST_F(LibrariesRow, AnExcludedLibraryReachesTheRequestAndComesBackFromTheMenu)
+{
+    FakeHost host;
+    auto list = makeList(host);
+    QVSVASLocationCntrl* row = list->appsSupport();
+    QVSVASLocation* view = row->locationView();
+    click(view->triangle());
+    click(view->excludeButtonWithTag(5));
+    EXPECT_FALSE(view->checkWithTag(5)->isEnabled());
+    EXPECT_FALSE(view->excludeButtonWithTag(5)->isEnabled());
+    EXPECT_FALSE(view->excludedPopup()->isHidden());
+    // A library that is not there cannot be excluded.
+    row->excludeAction(view->excludeButtonWithTag(3));
+    ASSERT_EQ(row->excludedItems().size(), 1);
+
+    // The row is unticked, a folder is ticked: the exclusions still go with the request.
+    const QString folder = makeScratchFolder("excluded-folder");
+    ASSERT_TRUE(list->addChosenLocation(folder));
+    list->waitUntilAnimationIsTerminated();
+    list->locationViewsArray().last()->setLocationCheckValue(1, false);
+    QVariantMap request;
+    ASSERT_TRUE(list->listToScan(request, true));
+    const QVariantList excluded = request.value(scan_list_request::kExcludedAppsKey).toList();
+    ASSERT_EQ(excluded.size(), 1);
+    EXPECT_EQ(excluded.first().toMap().value("tag"), QVariant("5"));
+    EXPECT_EQ(excluded.first().toMap().value(excluded_app_keys::libraryPath).toString(), home + "/Library/Mail/");
+
+    // The menu: its heading (disabled), the Mail item, a separator, the item that gives back everything.
+    emit row->excludedMenu()->aboutToShow();
+    const QList<QAction*> items = row->excludedMenu()->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_FALSE(items.at(0)->isEnabled());
+    EXPECT_EQ(items.at(1)->text(), view->checkWithTag(5)->text());
+    EXPECT_TRUE(items.at(2)->isSeparator());
+    items.at(1)->trigger();
+    EXPECT_TRUE(row->excludedItems().isEmpty());
+    EXPECT_TRUE(view->checkWithTag(5)->isEnabled());
+    EXPECT_TRUE(view->excludedPopup()->isHidden());
+
+    // A saved list's exclusions are made again from the current libraries; unknown tags are skipped.
+    list->setExcludedApps({QVariantMap{{"tag", "1"}, {"libraryPath", "/elsewhere"}}, QVariantMap{{"tag", "9"}}});
+    ASSERT_EQ(row->excludedItems().size(), 1);
+    EXPECT_EQ(row->excludedItems().first().toMap().value(excluded_app_keys::libraryPath).toString(), library);
+}
+
+TEST_F(LibrariesRow, ASavedListTicksTheRowAgainAndHidingItRemovesIt)
+{
+    FakeHost host;
+    auto list = makeList(host);
+    const QVariantMap saved{{k::isAppSupport, true}, {k::isiTunes, true}, {k::iTunesPath, "/old/place.xml"}};
+    list->setListToScan({{scan_list_request::kListToScanKey, QVariantList{saved}}}, false);
+    QVSVASLocation* view = list->appsSupport()->locationView();
+    EXPECT_TRUE(view->checkWithTag(1)->isChecked());
+    QVariantMap request;
+    ASSERT_TRUE(list->listToScan(request, false));
+    EXPECT_EQ(request.value(scan_list_request::kListToScanKey).toList().first().toMap().value(k::iTunesPath).toString(),
+              library) << "the library is the one there now";
+
+    // "Show Applications Support" off: the row goes, the collections hear of it, the preference is off.
+    QList<bool> announced;
+    QObject context;
+    pl::NotificationCenter::defaultCenter().addObserver(
+        &context, QVSVScanListCntrl::kAppSupportChangedAvailability, pl::bundleIdentifier(),
+        [&](const pl::Notification& n) { announced.append(n.userInfo.value(QVSVScanListCntrl::kIsAvailableKey).toBool()); });
+    pl::NotificationCenter::defaultCenter().post(QVSVScanListCntrl::kApplicationSupportItemVisibilityChanged,
+                                                 pl::bundleIdentifier(), {{QVSVScanListCntrl::kShowKey, false}});
+    list->waitUntilAnimationIsTerminated();
+    EXPECT_EQ(list->appsSupport(), nullptr);
+    EXPECT_FALSE(list->iTunesIsAvailable());
+    EXPECT_EQ(announced, QList<bool>{false});
+    EXPECT_FALSE(testPreferences().objectForKey(QVSVScanListCntrl::kShowApplicationsSupportPreference).toBool());
+    EXPECT_TRUE(host.infoKeys.contains(QVSVScanListCntrl::kApplSupportRemoved));
+    // A saved libraries record brings it back.
+    list->setListToScan({{scan_list_request::kListToScanKey, QVariantList{saved}}}, false);
+    ASSERT_TRUE(list->appsSupport());
+    EXPECT_TRUE(list->appsSupport()->locationView()->checkWithTag(1)->isChecked());
+    EXPECT_TRUE(testPreferences().objectForKey(QVSVScanListCntrl::kShowApplicationsSupportPreference).toBool());
+}
+
+TEST_F(LibrariesRow, ADamagedOrMissingLibraryIsToldAndTheRowIsLeftOut)
+{
+    FakeHost host;
+    ScopedAlerts alerts;
+    auto list = makeList(host);
+    QVSVASLocation* view = list->appsSupport()->locationView();
+    click(view->triangle());
+    click(view->checkWithTag(1));
+    const QString folder = makeScratchFolder("still-searched");
+    ASSERT_TRUE(list->addChosenLocation(folder));
+    list->waitUntilAnimationIsTerminated();
+    list->locationViewsArray().last()->setLocationCheckValue(1, false);
+    QFile::remove(library);
+    QVariantMap request;
+    ASSERT_TRUE(list->listToScan(request, false));
+    EXPECT_TRUE(alerts->titles.isEmpty()) << "a check without feedback shows nothing";
+    request.clear();
+    ASSERT_TRUE(list->listToScan(request, true));
+    EXPECT_EQ(alerts->titles, QStringList{errorTitle(QVSVASLocationCntrl::kITunesDatabaseNotFound)});
+    const QVariantList records = request.value(scan_list_request::kListToScanKey).toList();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_FALSE(records.first().toMap().value(k::isAppSupport).toBool());
+}
+
+TEST_F(LibrariesRow, TheSmallSizeAndBack)
+{
+    FakeHost host;
+    auto list = makeList(host);
+    QVSVASLocationCntrl* row = list->appsSupport();
+    QVSVASLocation* view = row->locationView();
+    EXPECT_FLOAT_EQ(row->changeViewInSmallSize(true, true, nullptr), 0.0f);
+    EXPECT_EQ(view->height(), QVSVASLocation::kBigHeight);
+    testPreferences().setObject(true, QVSVScanListCntrl::kLocationSizePreference);
+    list->changeAllLocationsSize();
+    list->waitUntilAnimationIsTerminated();
+    QTest::qWait(50);
+    EXPECT_EQ(view->height(), QVSVASLocationCntrl::kSmallBand);
+    EXPECT_EQ(view->mainIcon()->width(), QVSVASLocationCntrl::kSmallIcon);
+    EXPECT_EQ(view->mainIcon()->y() + view->mainIcon()->height() / 2, QVSVASLocationCntrl::kSmallBand / 2);
+    testPreferences().setObject(false, QVSVScanListCntrl::kLocationSizePreference);
+    list->changeAllLocationsSize();
+    list->waitUntilAnimationIsTerminated();
+    QTest::qWait(50);
+    EXPECT_EQ(view->height(), QVSVASLocation::kBigHeight);
+    EXPECT_EQ(view->mainIcon()->width(), QVSVASLocationCntrl::kBigIcon);
+    EXPECT_EQ(view->mainIcon()->x(), view->triangle()->x() + view->triangle()->width() + 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibrariesRow, ChosenApertureProjectsGoWithTheRecord)
+{
+    const QString library = home + "/Pictures/Photos.aplibrary";
+    QDir().mkpath(library + "/Database/Folders");
+    pl::writePlistFile(library + "/Info.plist", QVariantMap{{"CFBundleShortVersionString", "3.0"}});
+    for (const QString& uuid : {QStringLiteral("u1"), QStringLiteral("u2")})
+        pl::writePlistFile(library + "/Database/Folders/" + uuid + ".apfolder", QVariantMap{});
+    auto album = [](const QString& uuid, const QString& name) {
+        return QVariant(QVariantMap{{"uuid", uuid}, {"AlbumName", name}, {"Album Type", "4"},
+                                    {"KeyList", QVariantList{QVariant(uuid + "-keys")}}});
+    };
+    pl::writePlistFile(library + "/ApertureData.xml", QVariantMap{{"List of Albums", QVariantList{album("u1", "Trip"), album("u2", "Home")}}});
+    pl::writePlistFile(home + "/Library/Preferences/com.apple.Aperture.plist", QVariantMap{{"LibraryPath", library}});
+
+    FakeHost host;
+    auto list = makeList(host);
+    ASSERT_TRUE(list->apertureIsAvailable());
+    list->uncheckAll(nullptr, false);
+    QVSVASLocation* view = list->appsSupport()->locationView();
+    click(view->triangle());
+    click(view->sectionTriangle(3));
+    QStandardItem* all = view->apertureModel()->item(0);
+    ASSERT_TRUE(all);
+    EXPECT_FALSE(all->isEnabled()) << "the projects wait for Aperture to be ticked";
+    click(view->checkWithTag(4));
+    all = view->apertureModel()->item(0);
+    ASSERT_TRUE(all->isEnabled());
+    EXPECT_TRUE(view->apertureMtxBox()->isEnabled());
+    all->child(1)->setCheckState(Qt::Unchecked);  // what a click on the project's box does
+    EXPECT_EQ(view->apertureModel()->item(0)->checkState(), Qt::PartiallyChecked);
+
+    QVariantMap request;
+    ASSERT_TRUE(list->listToScan(request, true));
+    const QVariantMap record = request.value(scan_list_request::kListToScanKey).toList().first().toMap();
+    EXPECT_TRUE(record.value(k::isAperture).toBool());
+    EXPECT_EQ(record.value(k::aperturePath).toString(), library + "/ApertureData.xml");
+    EXPECT_FALSE(record.value(k::isAllProjects).toBool());
+    const QVariantList projects = record.value(k::apProjects).toList();
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects.first().toMap().value("name"), QVariant("Trip"));
+    EXPECT_EQ(record.value(k::keyList), QVariant(QVariantList{QVariant(QVariantList{QVariant("u1-keys")})}));
+    // The request counts the chosen project as its one entry.
+    EXPECT_EQ(scan_list_request::entriesOfAppSupportRecord(record), 1);
+
+    // Aperture excluded instead: its projects stay choosable, and one kind of image at least stays excluded.
+    click(view->checkWithTag(4));
+    click(view->excludeButtonWithTag(4));
+    EXPECT_FALSE(view->excludeMtxBox()->isHidden());
+    EXPECT_TRUE(view->apertureMtxBox()->isHidden());
+    EXPECT_TRUE(view->apertureModel()->item(0)->isEnabled());
+    click(view->excludeMtx()->button(0));
+    click(view->excludeMtx()->button(1));
+    EXPECT_TRUE(view->excludeMtx()->button(0)->isChecked() && view->excludeMtx()->button(1)->isChecked())
+        << "unticking both kinds ticks both again";
+    click(view->excludeMtx()->button(1));
+    const QString folder = makeScratchFolder("aperture-excluded");
+    ASSERT_TRUE(list->addChosenLocation(folder));
+    list->waitUntilAnimationIsTerminated();
+    list->locationViewsArray().last()->setLocationCheckValue(1, false);
+    request.clear();
+    ASSERT_TRUE(list->listToScan(request, true));
+    const QVariantMap entry = request.value(scan_list_request::kExcludedAppsKey).toList().last().toMap();
+    EXPECT_EQ(entry.value("tag"), QVariant("4"));
+    EXPECT_TRUE(entry.value(excluded_app_keys::isMasterImages).toBool());
+    EXPECT_FALSE(entry.value(excluded_app_keys::isVersionImages).toBool());
+    EXPECT_FALSE(entry.value(excluded_app_keys::isAllProjects).toBool());
+    EXPECT_EQ(entry.value(excluded_app_keys::apProjects).toList().size(), 1);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <thread>
 
-class QDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;

@@ -1,5 +1,6 @@
 #include "actions/ui/QVSVExportHtml.h"
 
+#include "core/ui/views/AccessibleNames.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
 #include "platform/system.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -57,7 +59,7 @@ QWidget* QVSVExportHtml::accessoryView()
     popup_->setObjectName(QStringLiteral("popup"));
     popup_->addItem(pl::localizedString(kHtmlItemKey), int(kHtmlTag));
     popup_->addItem(pl::localizedString(kTextItemKey), int(kTextTag));
-    popup_->setAccessibleName(pl::localizedString(QStringLiteral("Export_Format")));
+    SetAccessibleNameOf(popup_, pl::localizedString(QStringLiteral("Export_Format")));
     checkBtn_ = new QCheckBox(pl::localizedString(kTabFormattedKey), view);
     checkBtn_->setObjectName(QStringLiteral("checkBtn"));
     checkBtn_->setChecked(true);
@@ -94,6 +96,10 @@ void QVSVExportHtml::openSavePanelWithDict(const ExportRequest& request)
     panel_->selectFile(request.name + QStringLiteral(".html"));
     if (auto* grid = qobject_cast<QGridLayout*>(panel_->layout()))
         grid->addWidget(accessoryView(), grid->rowCount(), 0, 1, grid->columnCount());
+    // The dialog's own pop-ups are read by their current item unless their labels stand for them.
+    for (const auto& [popup, label] : {std::pair{"lookInCombo", "lookInLabel"}, std::pair{"fileTypeCombo", "fileTypeLabel"}})
+        if (auto* heading = panel_->findChild<QLabel*>(QLatin1String(label)))
+            SetAccessibleNameOf(panel_->findChild<QComboBox*>(QLatin1String(popup)), heading->text().remove(u'&').remove(u':'));
     connect(panel_, &QDialog::finished, this, &QVSVExportHtml::savePanelDidEnd);
     panel_->open();
 }

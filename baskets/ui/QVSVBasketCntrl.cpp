@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPalette>
 #include <QMimeData>
 #include <QGuiApplication>
 #include <QPainter>
@@ -174,7 +175,15 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     list->viewport()->setAcceptDrops(true);
     list->setDropIndicatorShown(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setSelectionMode(QAbstractItemView::NoSelection);  // the basket views draw their highlight
+    // The basket views draw their highlight; the list keeps its selection (assistive technology and the
+    // keyboard select through it) without painting one of its own.
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    {
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Highlight, Qt::transparent);
+        palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
+        list->setPalette(palette);
+    }
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);
     if (layout)

@@ -3,6 +3,7 @@
 #include "core/files/QVFileKinds.h"
 #include "core/files/QVVolumes.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/accessibletext.h"
 #include "platform/strings.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVPreviewReaders.h"
@@ -217,6 +218,7 @@ QVSVPreviewText::QVSVPreviewText(QWidget* parent) : QVSVPreviewSuperview(parent)
     layout->setContentsMargins(4, 4, 4, 4);
     textFld_ = new QTextEdit(this);
     textFld_->setObjectName(QStringLiteral("textFld"));
+    textFld_->setAccessibleName(pl::accessibleText(QStringLiteral("preview_text")));
     textFld_->setReadOnly(true);
     textFld_->setFrameShape(QFrame::NoFrame);
     textFld_->document()->setDocumentMargin(4);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -161,6 +163,12 @@ std::vector<std::string> shotNames()
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, AccessibleNames, ::testing::ValuesIn(shotNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;  // a test name takes letters, digits and "_"
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 }  // namespace

@@ -48,7 +48,6 @@ const QSet<QString>& pseudoTypes()
         QStringLiteral("fusectl"),    QStringLiteral("mqueue"),    QStringLiteral("hugetlbfs"),
         QStringLiteral("autofs"),     QStringLiteral("binfmt_misc"), QStringLiteral("efivarfs"),
         QStringLiteral("rpc_pipefs"), QStringLiteral("nsfs"),      QStringLiteral("selinuxfs"),
-        QStringLiteral("ramfs"),
     };
     return types;
 }

@@ -10,6 +10,7 @@
 #include "search_window/ui/QVSVNamedSetSheets.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "locations/ui/QVSVScanListCntrl.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
@@ -265,6 +266,34 @@ TEST(NamedSets, ListsToSearchAreSavedWithOrWithoutExclusionsFromTheSearchMenu)
     QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
     EXPECT_FALSE(window.prefs.prefs().objectForKey("Saved list To Scan").toMap().contains("kept"));
     EXPECT_FALSE(window.prefs.prefs().objectForKey("Saved Excluded Apps").toMap().contains("kept"));
+
+    // Cancel stores nothing.
+    itemTitled(openSubmenu(window.menus, 2), save)->trigger();
+    QVSVNamedSetSave::sharedControl().nameField()->setText("dropped");
+    QTest::mouseClick(QVSVNamedSetSave::sharedControl().cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(QVSVNamedSetSave::sharedControl().isVisible());
+    EXPECT_FALSE(window.prefs.prefs().objectForKey("Saved list To Scan").toMap().contains("dropped"));
+
+    // Choosing a saved list gives it to the location list.
+    itemTitled(openSubmenu(window.menus, 2), "bare")->trigger();
+    QVariantMap request;
+    ASSERT_TRUE(window.search->scanListCntrl()->listToScan(request, false));
+    QStringList paths;
+    for (const QVariant& record : request.value("listToScan").toList())
+        paths << record.toMap().value("path").toString();
+    EXPECT_TRUE(paths.contains(root) || std::any_of(paths.begin(), paths.end(), [&](const QString& path) {
+        return path.endsWith(root);
+    })) << paths.join(", ").toStdString();
+
+    // In basic mode the criteria sets are off while the lists to search stay usable.
+    emit window.menus.outlets().searchMenu->aboutToShow();
+    QVSVApplicationMenus::itemWithTag(window.menus.outlets().searchMenu, 3)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return window.search->isBasicMode(); }, 10000));
+    QApplication::setActiveWindow(window.search->panel());
+    QMenu* criteria = openSubmenu(window.menus, 6);
+    ASSERT_TRUE(criteria);
+    EXPECT_FALSE(itemTitled(criteria, pl::localizedString("Save_Criteria"))->isEnabled());
+    EXPECT_TRUE(itemTitled(openSubmenu(window.menus, 2), save)->isEnabled());
 
     // Strategies wait for the assistant: their item stays off.
     emit window.menus.outlets().searchMenu->aboutToShow();

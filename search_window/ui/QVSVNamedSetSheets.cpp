@@ -147,6 +147,8 @@ QVSVNamedSetRemove::QVSVNamedSetRemove()
     dList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(dList_);
     infoFld_->setReadOnly(true);
+    // The description indents excluded folders by tabs: keep them to a short step.
+    infoFld_->setTabStopDistance(infoFld_->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
     layout->addWidget(infoFld_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

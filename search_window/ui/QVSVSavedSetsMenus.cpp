@@ -21,6 +21,7 @@ namespace {
 const QString kNoCriteriaKey = QStringLiteral("No_Criteria");
 const char* const kTagProperty = "tag";
 const char* const kSetNameProperty = "setName";
+const char* const kStrategyProperty = "isStrategy";
 
 int tagOf(const QAction* item)
 {
@@ -73,6 +74,7 @@ QVSVSavedSetsMenus::QVSVSavedSetsMenus(QVSVSearchPanel& window)
     : window_(window)
     , criteriaMenu_(new QMenu)
     , listToScanMenu_(new QMenu)
+    , strategyMenu_(new QMenu)
 {
     criteriaMenu_->setObjectName(QStringLiteral("subManageCriteriaMenu"));
     listToScanMenu_->setObjectName(QStringLiteral("subManageListScanMenu"));
@@ -82,6 +84,22 @@ QVSVSavedSetsMenus::QVSVSavedSetsMenus(QVSVSearchPanel& window)
     fixedItem(criteriaMenu_, "Remove_Criteria", RemoveTag);
     fixedItem(listToScanMenu_, "Save_list_To_Scan", SaveTag);
     fixedItem(listToScanMenu_, "Remove_list_To_Scan", RemoveTag);
+    strategyMenu_->setObjectName(QStringLiteral("subStrategyMenu"));
+    strategyMenu_->setToolTipsVisible(true);
+    // New and open wait for the strategy assistant; the saved records can be removed already.
+    fixedItem(strategyMenu_, "New_Strategy", SaveTag);
+    fixedItem(strategyMenu_, "Open_Current_Strategy", OpenTag);
+    strategyMenu_->addSeparator();
+    QAction* removeStrategy = fixedItem(strategyMenu_, "Remove_Strategy", RemoveTag);
+    connect(removeStrategy, &QAction::triggered, this, [this, removeStrategy] {
+        if (validateMenuItem(removeStrategy))
+            QVSVNamedSetRemove::sharedControl().showRemovePanel(named_sets::kSavedStrategyKey,
+                                                                QStringLiteral("strategy"), window_.panel());
+    });
+    connect(strategyMenu_, &QMenu::aboutToShow, this, [this] {
+        collectStrategyMenuItems(strategyMenu_);
+        validate(strategyMenu_);
+    });
     for (QAction* item : criteriaMenu_->actions())
         connect(item, &QAction::triggered, this, [this, item] { toolbarManageCriteriaAction(item); });
     for (QAction* item : listToScanMenu_->actions())
@@ -101,12 +119,13 @@ QVSVSavedSetsMenus::~QVSVSavedSetsMenus()
     // The Search menu outlives the window: its items lose this window's submenus.
     if (searchMenu_) {
         for (QAction* item : searchMenu_->actions()) {
-            if (item->menu() == criteriaMenu_ || item->menu() == listToScanMenu_)
+            if (item->menu() == criteriaMenu_ || item->menu() == listToScanMenu_ || item->menu() == strategyMenu_)
                 item->setMenu(static_cast<QMenu*>(nullptr));
         }
     }
     delete criteriaMenu_;
     delete listToScanMenu_;
+    delete strategyMenu_;
 }
 
 void QVSVSavedSetsMenus::setupSearchMenu(QMenu* searchMenu)
@@ -125,8 +144,8 @@ void QVSVSavedSetsMenus::setupSearchMenu(QMenu* searchMenu)
             item->setEnabled(true);
             break;
         case 5:
-            // The strategy assistant is not part of this window yet.
-            item->setEnabled(false);
+            item->setMenu(strategyMenu_.data());
+            item->setEnabled(true);
             break;
         default:
             break;
@@ -191,6 +210,23 @@ void QVSVSavedSetsMenus::collectListToScanMenuItems(QMenu* menu)
         menu->insertSeparator(fixed);
 }
 
+void QVSVSavedSetsMenus::collectStrategyMenuItems(QMenu* menu)
+{
+    QAction* fixed = clearNamedItems(menu);
+    const QVariantMap saved = prefsDictionary(named_sets::kSavedStrategyKey);
+    const QVariantMap last = prefsValue(QStringLiteral("Last Strategy Used")).toMap();
+    if (!last.isEmpty()) {
+        namedItem(menu, fixed, pl::localizedString(QStringLiteral("Last_Strategy_Used")), descriptionText(last), false)
+            ->setProperty(kStrategyProperty, true);
+        menu->insertSeparator(fixed);
+    }
+    const QStringList names = named_sets::sortedNames(saved);
+    for (const QString& name : names)
+        namedItem(menu, fixed, name, descriptionText(saved.value(name)), false)->setProperty(kStrategyProperty, true);
+    if (!names.isEmpty())
+        menu->insertSeparator(fixed);
+}
+
 void QVSVSavedSetsMenus::validate(QMenu* menu) const
 {
     for (QAction* item : menu->actions()) {
@@ -205,6 +241,12 @@ bool QVSVSavedSetsMenus::validateMenuItem(const QAction* item) const
         return false;
     const bool criteriaItem = item->parent() == criteriaMenu_ || criteriaMenu_->actions().contains(item);
     const int tag = tagOf(item);
+    if (strategyMenu_->actions().contains(item)) {
+        // Only the removal of saved records works without the strategy assistant.
+        if (window_.isBasicMode() || item->property(kStrategyProperty).toBool())
+            return false;
+        return tag == RemoveTag && !prefsDictionary(named_sets::kSavedStrategyKey).isEmpty();
+    }
     if (criteriaItem) {
         if (window_.isBasicMode() || !window_.criteriaHosting() || !window_.criteriaHosting()->isBuilt())
             return false;

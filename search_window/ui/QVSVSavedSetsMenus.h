@@ -12,19 +12,21 @@ class QVSVSavedSetsMenus : public QObject {
     Q_OBJECT
 public:
     // Tags of the fixed items.
-    enum Tag { SaveTag = 1, RemoveTag = 2, NamedTag = 0 };
+    enum Tag { SaveTag = 1, RemoveTag = 2, OpenTag = 3, NamedTag = 0 };
 
     explicit QVSVSavedSetsMenus(QVSVSearchPanel& window);
     ~QVSVSavedSetsMenus() override;
 
     QMenu* subManageCriteriaMenu() const { return criteriaMenu_; }
     QMenu* subManageListScanMenu() const { return listToScanMenu_; }
+    QMenu* subStrategyMenu() const { return strategyMenu_; }
 
-    // Hangs this window's submenus under the Search menu's items 2 and 6; item 5 (strategies) stays off.
+    // Hangs this window's submenus under the Search menu's items 2, 5 and 6.
     void setupSearchMenu(QMenu* searchMenu);
 
     void collectCriteriaMenuItems(QMenu* menu);
     void collectListToScanMenuItems(QMenu* menu);
+    void collectStrategyMenuItems(QMenu* menu);
     // A check with no side effects: no alert, no library check.
     bool validateMenuItem(const QAction* item) const;
 
@@ -37,5 +39,6 @@ private:
     QVSVSearchPanel& window_;
     QPointer<QMenu> criteriaMenu_;
     QPointer<QMenu> listToScanMenu_;
+    QPointer<QMenu> strategyMenu_;
     QPointer<QMenu> searchMenu_;
 };

@@ -295,7 +295,30 @@ TEST(NamedSets, ListsToSearchAreSavedWithOrWithoutExclusionsFromTheSearchMenu)
     EXPECT_FALSE(itemTitled(criteria, pl::localizedString("Save_Criteria"))->isEnabled());
     EXPECT_TRUE(itemTitled(openSubmenu(window.menus, 2), save)->isEnabled());
 
-    // Strategies wait for the assistant: their item stays off.
-    emit window.menus.outlets().searchMenu->aboutToShow();
-    EXPECT_FALSE(QVSVApplicationMenus::itemWithTag(window.menus.outlets().searchMenu, 5)->isEnabled());
+    // Strategies are kept as records: without the assistant they are listed greyed and only removed.
+    QApplication::setActiveWindow(window.search->panel());
+    QVSVApplicationMenus::itemWithTag(window.menus.outlets().searchMenu, 4)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !window.search->isBasicMode(); }, 10000));
+    QApplication::setActiveWindow(window.search->panel());
+    window.prefs.prefs().setObject(
+        QVariantMap{{"Tidy photos", QVariantMap{{"viewHistory", QVariantList{}}, {"Description Data", QByteArray("Photos")}}}},
+        "Saved Strategy");
+    QMenu* strategies = openSubmenu(window.menus, 5);
+    ASSERT_TRUE(strategies);
+    EXPECT_EQ(titles(strategies), (QStringList{"Tidy photos", "-", pl::localizedString("New_Strategy"),
+                                               pl::localizedString("Open_Current_Strategy"), "-",
+                                               pl::localizedString("Remove_Strategy")}));
+    EXPECT_FALSE(itemTitled(strategies, "Tidy photos")->isEnabled());
+    EXPECT_FALSE(itemTitled(strategies, pl::localizedString("New_Strategy"))->isEnabled());
+    EXPECT_EQ(itemTitled(strategies, "Tidy photos")->toolTip(), "Photos");
+    QAction* removeStrategy = itemTitled(strategies, pl::localizedString("Remove_Strategy"));
+    ASSERT_TRUE(removeStrategy->isEnabled());
+    removeStrategy->trigger();
+    ASSERT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.infoFld()->toPlainText(), pl::localizedString("Remove_Saved_Info"));
+    sheet.dList()->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(sheet.infoFld()->toPlainText(), "Photos");
+    QTest::mouseClick(sheet.removeButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(window.prefs.prefs().objectForKey("Saved Strategy").toMap().isEmpty());
 }

@@ -21,6 +21,7 @@ public:
     void askNameToSave(const named_sets::SaveRequest& request, QWidget* window);
     bool panelAreadyOpen() const { return panelAreadyOpen_; }
 
+    // The sheet's controls, for tests that drive it.
     QLineEdit* nameField() const { return nameField_; }
     QCheckBox* keepCheck() const { return keepCheck_; }
     QPushButton* saveButton() const { return saveButton_; }
@@ -49,6 +50,7 @@ public:
     void showRemovePanel(const QString& key, const QString& windowName, QWidget* window);
     bool panelAreadyOpen() const { return panelAreadyOpen_; }
 
+    // The sheet's controls, for tests that drive it.
     QTreeWidget* dList() const { return dList_; }
     QTextEdit* infoFld() const { return infoFld_; }
     QLabel* titleField() const { return titleField_; }

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 
 namespace {
@@ -82,6 +83,8 @@ QVSVSavedSetsMenus::QVSVSavedSetsMenus(QVSVSearchPanel& window)
     listToScanMenu_->setToolTipsVisible(true);
     fixedItem(criteriaMenu_, "Save_Criteria", SaveTag);
     fixedItem(criteriaMenu_, "Remove_Criteria", RemoveTag);
+    criteriaMenu_->addSeparator();
+    fixedItem(criteriaMenu_, "Import_Criteria", ImportTag)->setToolTip(pl::localizedString(QStringLiteral("Import_Criteria_Descr")));
     fixedItem(listToScanMenu_, "Save_list_To_Scan", SaveTag);
     fixedItem(listToScanMenu_, "Remove_list_To_Scan", RemoveTag);
     strategyMenu_->setObjectName(QStringLiteral("subStrategyMenu"));
@@ -284,6 +287,24 @@ void QVSVSavedSetsMenus::toolbarManageCriteriaAction(const QAction* sender)
         QVSVNamedSetRemove::sharedControl().showRemovePanel(named_sets::kSavedCriteriaKey, QStringLiteral("criteria"),
                                                          window_.panel());
         return;
+    case ImportTag: {
+        auto* panel = new QFileDialog(window_.panel(), pl::localizedString(QStringLiteral("ask_criteria_type")));
+        panel->setObjectName(QStringLiteral("importCriteriaPanel"));
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setFileMode(QFileDialog::ExistingFile);
+        panel->setNameFilter(QStringLiteral("*.svcri"));
+        panel->setOption(QFileDialog::DontUseNativeDialog);
+        panel->setWindowModality(Qt::WindowModal);
+        connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
+            // A file chosen while a search runs changes nothing.
+            if (window_.searchRoad() && window_.searchRoad()->road().isSearching())
+                return;
+            window_.setCriteriaFileToLoad(path);
+            window_.criteriaPanesDidLoad();
+        });
+        panel->show();
+        return;
+    }
     default: {
         // The last-used item loads the last criteria even when a saved set bears the same title.
         const QVariant name = sender->property(kSetNameProperty);

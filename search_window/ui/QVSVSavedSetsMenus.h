@@ -12,7 +12,7 @@ class QVSVSavedSetsMenus : public QObject {
     Q_OBJECT
 public:
     // Tags of the fixed items.
-    enum Tag { SaveTag = 1, RemoveTag = 2, OpenTag = 3, NamedTag = 0 };
+    enum Tag { SaveTag = 1, RemoveTag = 2, OpenTag = 3, ImportTag = 5, NamedTag = 0 };
 
     explicit QVSVSavedSetsMenus(QVSVSearchPanel& window);
     ~QVSVSavedSetsMenus() override;

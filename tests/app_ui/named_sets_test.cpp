@@ -1,5 +1,6 @@
 // Named sets of a search window: criteria sets and lists to search saved under a name from the Search
 // menu, chosen again from it, and removed through their sheet.
+#include "app/documents/CriteriaSetExport.h"
 #include "app/menus/QVSVWindowRegistry.h"
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
@@ -19,6 +20,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -162,7 +165,8 @@ TEST(NamedSets, CriteriaAreSavedChosenAndRemovedFromTheSearchMenu)
     ASSERT_TRUE(criteria);
     const QString save = pl::localizedString("Save_Criteria");
     const QString remove = pl::localizedString("Remove_Criteria");
-    EXPECT_EQ(titles(criteria), (QStringList{save, remove}));
+    const QString import = pl::localizedString("Import_Criteria");
+    EXPECT_EQ(titles(criteria), (QStringList{save, remove, "-", import}));
     EXPECT_FALSE(itemTitled(criteria, remove)->isEnabled()) << "nothing saved yet";
 
     // The panes hold the duplicate criteria; save them twice under one name, then under another.
@@ -183,7 +187,7 @@ TEST(NamedSets, CriteriaAreSavedChosenAndRemovedFromTheSearchMenu)
     EXPECT_FALSE(QVSVNamedSetSave::sharedControl().isVisible());
 
     criteria = openSubmenu(window.menus, 6);
-    EXPECT_EQ(titles(criteria), (QStringList{"Alpha", "beta", save, remove}));
+    EXPECT_EQ(titles(criteria), (QStringList{"Alpha", "beta", save, remove, "-", import}));
     EXPECT_TRUE(itemTitled(criteria, remove)->isEnabled());
     EXPECT_FALSE(itemTitled(criteria, "Alpha")->toolTip().isEmpty());
 
@@ -197,7 +201,7 @@ TEST(NamedSets, CriteriaAreSavedChosenAndRemovedFromTheSearchMenu)
     window.prefs.prefs().setObject(saved.value("beta"), "Last Criteria Used");
     criteria = openSubmenu(window.menus, 6);
     EXPECT_EQ(titles(criteria),
-              (QStringList{pl::localizedString("Last_Criteria_Used"), "-", "Alpha", "beta", "-", save, remove}));
+              (QStringList{pl::localizedString("Last_Criteria_Used"), "-", "Alpha", "beta", "-", save, remove, "-", import}));
 
     // The remove sheet lists the names, describes one and removes two at once, staying up.
     itemTitled(criteria, remove)->trigger();
@@ -218,6 +222,18 @@ TEST(NamedSets, CriteriaAreSavedChosenAndRemovedFromTheSearchMenu)
     EXPECT_TRUE(window.prefs.prefs().objectForKey("Saved Criteria").toMap().isEmpty());
     QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet.isVisible());
+
+    // Import fills the panes from a criteria-set file chosen in its panel.
+    const QString file = testing_support::makeScratchFolder("import") + "/dups.svcri";
+    ASSERT_TRUE(criteria_export::writeCriteriaSet(
+        file, criteria_export::criteriaSetDocument(duplicateCriteria(), "summary", "1", "", ""), nullptr));
+    window.search->criteriaHosting()->setControlsValueFromCriteria(QVariantMap{{"isName", true}});
+    itemTitled(openSubmenu(window.menus, 6), import)->trigger();
+    auto* panel = window.search->panel()->findChild<QFileDialog*>("importCriteriaPanel");
+    ASSERT_TRUE(panel && panel->isVisible());
+    panel->selectFile(file);
+    static_cast<QDialog*>(panel)->accept();
+    EXPECT_EQ(window.search->criteriaHosting()->criteriaDictionary(false), chosen);
 }
 
 TEST(NamedSets, ListsToSearchAreSavedWithOrWithoutExclusionsFromTheSearchMenu)

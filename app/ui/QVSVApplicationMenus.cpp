@@ -294,8 +294,15 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
     } else if (menu == ui_->windowMenu) {
         rebuildWindowMenu();
     } else if (menu == ui_->searchMenu || menu == ui_->criteriaPanesMenu) {
-        if (searchKey && server)
+        if (searchKey && server) {
             server(menu == ui_->searchMenu ? Role::Search : Role::CriteriaPanes, menu);
+        } else if (menu == ui_->searchMenu) {
+            // The named sets are a search window's; without one their items stay off.
+            for (int tag : {2, 5, 6}) {
+                if (QAction* item = itemWithTag(menu, tag))
+                    item->setEnabled(false);
+            }
+        }
     } else if (menu == ui_->resultMenu || menu == ui_->labelMenu) {
         // The key result window aims the items it has commands for; the others stay off.
         if (menu == ui_->resultMenu)

@@ -4,6 +4,7 @@
 #include "criteria_panes/CriteriaFileCheck.h"
 #include "criteria_panes/ui/QVSVSearchScroll.h"
 #include "locations/ui/QVSVScanListCntrl.h"
+#include "search_window/ui/QVSVSavedSetsMenus.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchModes.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
@@ -485,6 +486,7 @@ void QVSVSearchPanel::initializeMode()
         QTimer::singleShot(0, this, &QVSVSearchPanel::criteriaPanesDidLoad);
     };
     // The Criteria Panes menu is this window's while it is key; other menus stay with the window's server.
+    savedSetsMenus_ = std::make_unique<QVSVSavedSetsMenus>(*this);
     QVSVWindowRegistry& registry = QVSVWindowRegistry::shared();
     registry.setMenuServer(panel(), [this, previous = registry.menuServer(panel())](
                                         QVSVWindowRegistry::MenuRole role, QMenu* menu) {
@@ -494,8 +496,10 @@ void QVSVSearchPanel::initializeMode()
         }
         if (previous)
             previous(role, menu);
-        if (role == QVSVWindowRegistry::MenuRole::Search)
+        if (role == QVSVWindowRegistry::MenuRole::Search) {
             setupModeMenuItems(menu);
+            savedSetsMenus_->setupSearchMenu(menu);
+        }
     });
     searchModes_ = std::make_unique<QVSVSearchModes>(parts);
     criteriaHosting_->installSummaryPanel(panel_);

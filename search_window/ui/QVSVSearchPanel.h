@@ -25,6 +25,7 @@ class QVSVCriteriaHosting;
 class QVSVSearchRoadWiring;
 class QVSVSearchModes;
 class QVSVScanListCntrl;
+class QVSVSavedSetsMenus;
 
 namespace Ui {
 class SearchPanel;
@@ -162,6 +163,7 @@ private:
     std::unique_ptr<QVSVBasicModeContrl> mainBasicCntrl_;
     std::unique_ptr<QVSVSearchRoadWiring> searchRoad_;
     std::unique_ptr<QVSVScanListCntrl> scanListCntrl_;
+    std::unique_ptr<QVSVSavedSetsMenus> savedSetsMenus_;
     QPointer<QMainWindow> panel_;
     pl::HandleId panelId_ = pl::kNoHandle;
     QObject observerContext_;

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QStringList>
 
+#include <cctype>
+
 namespace {
 
 // Items of a long list are alike: the first ones show whether the list names its rows.
@@ -161,6 +163,13 @@ std::vector<std::string> shotNames()
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, AccessibleNames, ::testing::ValuesIn(shotNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             // A test's name takes letters, digits and underscores only.
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 }  // namespace

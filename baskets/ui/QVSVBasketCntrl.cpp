@@ -41,6 +41,7 @@
 #include <QMimeData>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QProgressBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -174,7 +175,12 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     list->viewport()->setAcceptDrops(true);
     list->setDropIndicatorShown(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setSelectionMode(QAbstractItemView::NoSelection);  // the basket views draw their highlight
+    // The basket views draw their own highlight; the list's selection follows the current row for
+    // assistive technology, which reads and sets the chosen basket through it.
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette listPalette = list->palette();
+    listPalette.setColor(QPalette::Highlight, Qt::transparent);
+    list->setPalette(listPalette);
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);
     if (layout)

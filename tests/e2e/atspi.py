@@ -27,6 +27,8 @@ Commands (exit status 0 on success, 1 when the control is not there or not in th
     point      prints "x y", the control's centre on the screen (for a real gesture: drag, double click)
     points     prints the centres of all the matching controls, one a line, in reading order
     extents    prints "x y width height", the control's box on the screen
+    focused    succeeds when it has the keyboard focus
+    focus      gives the control the keyboard focus (so that keys go to it)
     rows       prints how many rows a list, table or tree has
     exists     succeeds when a matching control is there
     dump       prints the window's tree (ROLE and NAME are ignored): what a scenario can find
@@ -265,6 +267,8 @@ def main(argv):
             toggle(node)
     elif command == "checked":
         return 0 if is_checked(node) else 1
+    elif command == "focused":
+        return 0 if state_of(node, pyatspi.STATE_FOCUSED) else 1
     elif command == "enabled":
         return 0 if state_of(node, pyatspi.STATE_ENABLED) else 1
     elif command == "select":
@@ -280,6 +284,8 @@ def main(argv):
         print(x + w // 2, y + h // 2)
     elif command == "extents":
         print(*extents(node))
+    elif command == "focus":
+        return 0 if node.queryComponent().grabFocus() else 1
     elif command == "rows":
         print(node.queryTable().nRows)
     else:

@@ -29,8 +29,11 @@
 #   e2e_click_control TITLE ROLE NAME  a real click at its centre: only for what offers no accessibility
 #                                      action (a list's check box: Qt toggles an item's selection, not its box)
 #   e2e_extents TITLE ROLE NAME        "x y width height" of its box on the screen
+#   e2e_focus_control TITLE ROLE NAME [T]  give the control the keyboard focus, for keys meant for it
 #   e2e_rows TITLE ROLE NAME           how many rows a list, table or tree has (the found list: "tree"
 #                                      "Found items")
+#   e2e_cell TITLE TABLE ROW COLUMN    the NAME of the cell of a table's row (from 0) in the column headed
+#                                      COLUMN, for ROLE "table cell in TABLE"
 #   e2e_dump TITLE                     the windows' accessibility trees
 #
 # The program and its windows (WID: an X window id, as e2e_wait_window prints it):
@@ -230,6 +233,22 @@ e2e_click_control() {
   xdotool mousemove $point click 1
 }
 e2e_dump() { e2e_a11y dump "${1:-.*}"; }
+# The cells follow the headers row by row, in reading order: row R's cell of column C is the
+# (R * columns + C + 1)-th.
+e2e_cell() {
+  local headers column columns
+  columns=$(e2e_count "$1" "table column header in $2" "re:.*") || return 1
+  headers=$(e2e_names "$1" "table column header in $2" "re:.*") || return 1
+  column=$(grep -n -x -F -- "$4" <<<"$headers" | head -n 1 | cut -d: -f1)
+  [[ -n "$column" ]] || { echo "the table \"$2\" has no column \"$4\"" >&2; return 1; }
+  echo "re:.*#$(( $3 * columns + column ))"
+}
+_e2e_has_focus() { e2e_a11y focused "$1" "$2" "$3" 2>/dev/null; }
+e2e_focus_control() {
+  e2e_wait_control "$1" "$2" "$3" "${4:-$E2E_TIMEOUT}"
+  e2e_wait_for 5 _e2e_focus_and_check "$1" "$2" "$3" || e2e_fail "the $2 \"$3\" does not take the keyboard focus"
+}
+_e2e_focus_and_check() { _e2e_has_focus "$@" || { e2e_a11y focus "$@" 2>/dev/null; _e2e_has_focus "$@"; }; }
 e2e_is_checked() { e2e_a11y checked "$1" "$2" "$3" 2>/dev/null; }
 e2e_is_selected() { e2e_a11y selected "$1" "$2" "$3" 2>/dev/null; }
 _e2e_is_enabled() { e2e_a11y enabled "$1" "$2" "$3" 2>/dev/null; }

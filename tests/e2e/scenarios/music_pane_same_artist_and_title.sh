@@ -73,25 +73,18 @@ PY
 
 e2e_start_app
 search=$(e2e_wait_window '^Search$' 30)
-e2e_focus "$search"
-# The Music pane alone: six rows with check boxes, song name first, artist second.
-six_rows() { [[ $(e2e_criteria_boxes "$search" | grep -c .) == 6 ]]; }
-e2e_wait_for 10 six_rows || e2e_fail "the Music pane does not show six rows: $(e2e_criteria_boxes "$search" | tr '\n' ,)"
-read -r name_x name_y < <(e2e_criteria_boxes "$search" | sed -n 1p)
-read -r artist_x artist_y < <(e2e_criteria_boxes "$search" | sed -n 2p)
-e2e_tick "$search" "$name_x" "$name_y"
-e2e_tick "$search" "$artist_x" "$artist_y"
+# The Music pane alone: six rows, song name first, artist second (each row also has its options triangle).
+music_rows() { e2e_names '^Search$' "check box in Criteria" "re:(?!Options of ).*" | tr '\n' ,; }
+_six_rows() { [[ "$(music_rows)" == "Song name,Artist,Album,Genre,Year,Duration," ]]; }
+e2e_wait_for 10 _six_rows || e2e_fail "the Music pane does not show its six rows: $(music_rows)"
+e2e_check '^Search$' "check box in Criteria" "Song name"
+e2e_check '^Search$' "check box in Criteria" "Artist"
 
 e2e_add_location "$search" "$songs"
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$songs'"* ]]; }
 e2e_wait_for 10 _added || e2e_fail "\"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
-checkbox() { e2e_location_boxes "$search" | tail -n 1 | grep .; }
-e2e_wait_for 10 checkbox || e2e_fail "no check box of the added folder"
-read -r box_x box_y < <(checkbox)
-e2e_tick "$search" "$box_x" "$box_y"
-
-read -r button_x button_y < <(e2e_search_button "$search")
-e2e_click "$search" "$button_x" "$button_y"
+e2e_check '^Search$' "check box" "Songs"
+e2e_press '^Search$' "push button" "Search"
 result=$(e2e_wait_window '^Duplicates$' 60)
 
 # Shading down the left edge of the list: one group is a rule, one dark band two rows high, the closing

@@ -31,51 +31,29 @@ search=$(e2e_wait_window '^Search$' 30)
 e2e_add_location "$search" "$folder"
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
 e2e_wait_for 10 _added || e2e_fail "the folder was not added: $(e2e_pref 'Added Folders')"
-three_rows() { [[ $(e2e_location_boxes "$search" | grep -c .) == 3 ]]; }
-e2e_wait_for 10 three_rows || e2e_fail "the location list does not show three rows"
-read -r box_x box_y < <(e2e_location_boxes "$search" | tail -n 1)
-read -r button_x button_y < <(e2e_search_button "$search")
-_result() { _e2e_has_window '^Duplicates'; }
-for attempt in 1 2 3; do
-  e2e_click "$search" "$box_x" "$box_y"
-  e2e_click "$search" "$button_x" "$button_y"
-  e2e_wait_for 10 _result && break
-done
+# The added folder's row, named by the folder, then Search.
+e2e_check '^Search$' "check box" "Dupes"
+e2e_press '^Search$' "push button" "Search"
 result=$(e2e_wait_window '^Duplicates' 60)
-# The list's rows: its check boxes right of the basket column.
-row_boxes() {
-  local x y width height
-  read -r x y width height < <(e2e_geometry "$result")
-  e2e_boxes "$result" 200 40 $((width - 200)) $((height - 80))
-}
-two_rows() { [[ $(row_boxes | grep -c .) -ge 2 ]]; }
-e2e_wait_for 20 two_rows || e2e_fail "the list does not show the two copies"
+list='^Duplicates'
+rows() { e2e_rows "$list" "tree" "Found items" 2>/dev/null; }
+shows() { [[ "$(rows)" == "$1" ]]; }
+e2e_wait_for 20 shows 2 || e2e_fail "the list shows $(rows) rows, not the two copies"
 
-# View > Choose Columns…: the first item of the View menu.
-_chooser() { _e2e_has_window '^Choose Columns$'; }
-for attempt in 1 2 3; do
-  e2e_key "$result" alt+v
-  sleep 0.5
-  xdotool key --clearmodifiers Return
-  e2e_wait_for 5 _chooser && break
-done
+# View > Choose Columns…
+e2e_press "$list" "menu item" "View"
+e2e_press "$list" "menu item" "Choose Columns…"
 chooser=$(e2e_wait_window '^Choose Columns$' 10)
-sleep 0.5
-# The chooser's left column of boxes, top to bottom: its group, location label, mark column, then label,
-# kind, path.
-read -r cx cy cwidth cheight < <(e2e_geometry "$chooser")
-left_boxes=$(e2e_boxes "$chooser" 0 0 "$cwidth" "$cheight" | sort -n -k1 | awk 'NR == 1 { x = $1 } $1 <= x + 4' | sort -n -k2)
-read -r path_x path_y < <(sed -n 6p <<<"$left_boxes")
-[[ -n "$path_x" ]] || e2e_fail "no Path box in the chooser: $(tr '\n' , <<<"$left_boxes")"
-e2e_click "$chooser" "$path_x" "$path_y"
-sleep 0.3
-e2e_key "$chooser" Return
+e2e_check '^Choose Columns$' "check box in File" "Path"
+e2e_press '^Choose Columns$' "push button" "Done"
 _path_column() { e2e_pref 'List View Sessions' | grep -q "'Path'"; }
 e2e_wait_for 10 _path_column || e2e_fail "the column session has no Path column: $(e2e_pref 'List View Sessions')"
+e2e_wait_control "$list" "table column header in Found items" "Path"
 
-# A double click on the first row opens it.
-read -r row_x row_y < <(row_boxes | sort -n -k2 | head -n 1)
-xdotool mousemove --window "$result" $((row_x + 120)) "$row_y" click --repeat 2 --delay 80 1
+# A double click on the first row's name opens it.
+name_cell=$(e2e_cell "$list" "Found items" 0 "Name")
+read -r row_x row_y < <(e2e_point "$list" "table cell in Found items" "$name_cell")
+xdotool mousemove "$row_x" "$row_y" click --repeat 2 --delay 80 1
 _opened() { grep -q "$folder/[ab]/one.txt" "$E2E_DIR/opened" 2>/dev/null; }
 e2e_wait_for 10 _opened || e2e_fail "the double click opened nothing: $(cat "$E2E_DIR/opened" 2>/dev/null)"
 e2e_screenshot result_with_path_column

@@ -28,34 +28,24 @@ cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
 PLIST
 e2e_start_app
 search=$(e2e_wait_window '^Search$' 30)
-press() { xdotool mousemove --window "$1" "$2" "$3"; e2e_wait_for 1 false || true; xdotool mousedown 1 mouseup 1; }
 
-# The folder, the basic mode's "Identical files" job, the folder's check box and Search.
+# The folder, the basic mode's "Identical files" job, the folder's row and Search.
 e2e_add_location "$search" "$folder"
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
 e2e_wait_for 10 _added || e2e_fail "the folder was not added: $(e2e_pref 'Added Folders')"
-e2e_wait_for 10 e2e_basic_left "$search" || e2e_fail "no basic-mode area in the window"
-left=$(e2e_basic_left "$search")
-press "$search" $((left + 20)) 406
-e2e_wait_for 1 false || true
-press "$search" $((left + 47)) 519
-_result() { _e2e_has_window '^Duplicates'; }
-second_row() { e2e_location_boxes "$search" | sed -n 2p | grep .; }
-e2e_wait_for 10 second_row || e2e_fail "the folder has no check box in the location list"
-read -r box_x box_y < <(second_row)
-read -r button_x button_y < <(e2e_search_button "$search")
-for attempt in 1 2 3; do
-  press "$search" "$box_x" "$box_y"
-  press "$search" "$button_x" "$button_y"
-  e2e_wait_for 10 _result && break
-done
+e2e_check '^Search$' "check box" "Other documents"
+e2e_check '^Search$' "radio button" "Identical files"
+e2e_check '^Search$' "check box" "Photos"
+e2e_press '^Search$' "push button" "Search"
 result=$(e2e_wait_window '^Duplicates' 60)
-e2e_wait_for 20 _e2e_selected_row "$result" || e2e_fail "the result window shows no basket"
+list='^Duplicates'
+rows() { e2e_rows "$list" "tree" "Found items" 2>/dev/null; }
+shows() { [[ "$(rows)" == "$1" ]]; }
+e2e_wait_for 20 shows 4 || e2e_fail "the list shows $(rows) rows, not the two groups of two"
 
-# The list, right of the basket column: its rows (18 pixels high) below the header, on the Name column.
-E2E_ROWS_X=400
-row_y() { echo $((48 + $1 * 18)); }
-
+# A row's cell in the Name column, and its name.
+name_cell() { e2e_cell "$list" "Found items" "$1" "Name"; }
+name_of_row() { e2e_text "$list" "table cell in Found items" "$(name_cell "$1")"; }
 _question() { _e2e_has_window '^Sorvane$'; }
 _no_question() { ! _e2e_has_window '^Sorvane$'; }
 _sheet() { _e2e_has_window '^$'; }
@@ -63,15 +53,34 @@ _no_sheet() { ! _e2e_has_window '^$'; }
 trash_selection() {
   xdotool key --clearmodifiers Delete
   e2e_wait_for 5 _sheet || e2e_fail "Delete brought no options sheet"
-  e2e_wait_for 1 false || true
-  xdotool key --clearmodifiers Return   # Continue, the sheet's default button
+  e2e_press '.*' "push button" "Continue"
+}
+# Everything in the list selected, the keyboard on it: ctrl+a.
+select_all() {
+  e2e_focus "$result"
+  e2e_focus_control "$list" "tree" "Found items"
+  xdotool key --clearmodifiers ctrl+a
 }
 
 # 1. A whole group: its first row, then Shift and its last row; Delete; Continue. The first copy goes at
 #    gathered, the second brings the question, on the progress sheet that comes up with it; the question
 #    has the keyboard, and Return (Keep) answers it: one copy goes, the other stays.
-e2e_click "$result" "$E2E_ROWS_X" "$(row_y 0)"
-xdotool keydown shift; e2e_click "$result" "$E2E_ROWS_X" "$(row_y 1)"; xdotool keyup shift
+# The first row's group: the first two rows, of one name.
+first=$(name_of_row 0)
+[[ "$(name_of_row 1)" == "$first" ]] || e2e_fail "the first two rows are not one group: $first, $(name_of_row 1)"
+case "$first" in
+  pic1.jpg) chosen=pic1.jpg other=pic2.jpg ;;
+  pic2.jpg) chosen=pic2.jpg other=pic1.jpg ;;
+  *) e2e_fail "the first row is \"$first\"" ;;
+esac
+e2e_select "$list" "table cell in Found items" "$(name_cell 0)"
+e2e_focus "$result"
+e2e_focus_control "$list" "tree" "Found items"
+read -r shift_x shift_y < <(e2e_point "$list" "table cell in Found items" "$(name_cell 1)")
+xdotool mousemove "$shift_x" "$shift_y" keydown shift click 1 keyup shift
+e2e_wait_for 5 e2e_is_selected "$list" "table cell in Found items" "$(name_cell 1)" ||
+  e2e_fail "Shift and a click did not add the group's second row to the selection"
+e2e_is_selected "$list" "table cell in Found items" "$(name_cell 0)" || e2e_fail "the first row left the selection"
 trash_selection
 e2e_wait_for 15 _question || e2e_fail "no last-member question came"
 question=$(_e2e_windows '^Sorvane$' | tail -n 1)
@@ -81,28 +90,24 @@ e2e_screenshot question_in_front
 xdotool key --clearmodifiers Return
 e2e_wait_for 15 _no_question || e2e_fail "the question took no key"
 e2e_wait_for 15 _no_sheet || e2e_fail "the progress sheet stayed after the job"
-[[ $(in_place pic1.jpg copies/pic1.jpg) == 1 ]] || e2e_fail "group 1 keeps $(in_place pic1.jpg copies/pic1.jpg) files, not 1"
-[[ $(in_place pic2.jpg copies/pic2.jpg) == 2 ]] || e2e_fail "group 2 was touched"
+[[ $(in_place $chosen copies/$chosen) == 1 ]] || e2e_fail "the group of $chosen keeps $(in_place $chosen copies/$chosen) files, not 1"
+[[ $(in_place $other copies/$other) == 2 ]] || e2e_fail "the group of $other was touched"
 nothing_lost
 
 # 2. Everything left, Trash: the question comes again; the sheet's Stop ends the job and takes the
 #    question away.
-e2e_click "$result" "$E2E_ROWS_X" "$(row_y 0)"
-xdotool key --clearmodifiers ctrl+a
+select_all
 trash_selection
 e2e_wait_for 15 _question || e2e_fail "no question in the second job"
 e2e_wait_for 10 _sheet || e2e_fail "no progress sheet while the question waits"
-sheet=$(_e2e_windows '^$' | tail -n 1)
-read -r _ _ sheet_width sheet_height < <(e2e_geometry "$sheet")
-e2e_click "$sheet" $((sheet_width - 60)) $((sheet_height - 30))   # Stop, at the sheet's lower right
+e2e_press '.*' "push button" "Stop"
 e2e_wait_for 15 _no_question || e2e_fail "Stop did not answer the question"
 e2e_wait_for 15 _no_sheet || e2e_fail "Stop did not end the job"
 nothing_lost
 before_quit=$(in_place pic1.jpg copies/pic1.jpg pic2.jpg copies/pic2.jpg)
 
 # 3. Again, and SIGTERM while the question waits: the program ends, cleanly, and what is left stays.
-e2e_click "$result" "$E2E_ROWS_X" "$(row_y 0)"
-xdotool key --clearmodifiers ctrl+a
+select_all
 trash_selection
 e2e_wait_for 15 _question || e2e_fail "no question in the third job"
 kill -TERM "$SORVANE_PID"

@@ -3,9 +3,11 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/views/QVDisclosureButton.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/system.h"
 #include "locations/AppSupportLibraries.h"
+#include "platform/accessibletext.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "search_window/SearchWindowMessages.h"
@@ -119,7 +121,7 @@ QVSVASLocation::QVSVASLocation(QWidget* parent) : QVSVScanListSuperview(parent)
         tri->setProperty("tag", s.triangleTag);
         tri->setCheckable(true);
         tri->setFixedSize(14, 14);
-        tri->setAccessibleName(text(s.titleKey));
+        tri->setAccessibleName(FillPlaceholders(pl::accessibleText(QStringLiteral("location_items")), {text(s.titleKey)}));
         sectionTriangles_.insert(s.triangleTag, tri);
         header->addWidget(tri, 0, Qt::AlignTop);
         auto* lines = new QVBoxLayout;

@@ -35,21 +35,11 @@ e2e_start_app
 search=$(e2e_wait_window '^Search$' 30)
 # The libraries row is the last row: the lowest box of the list is its main check box (greyed while no
 # library is ticked), whose row's triangle lies 10 points lower, at the list's left edge.
-last_box() { e2e_location_boxes "$search" | tail -n 1 | grep .; }
-e2e_wait_for 10 last_box || e2e_fail "no check box in the location list"
-read -r main_x main_y < <(last_box)
-top=$((main_y - 15 - E2E_LIST_Y))
-e2e_click "$search" 22 $((main_y + 10))
-# Its first check box below the header is the iTunes library's.
-itunes_box() {
-  e2e_location_boxes "$search" | awk -v below=$((E2E_LIST_Y + top + 50)) '$2 > below { print; exit }' | grep .
-}
-e2e_wait_for 10 itunes_box || e2e_fail "the libraries box did not open: boxes $(e2e_location_boxes "$search" | tr '\n' ';')"
-read -r box_x box_y < <(itunes_box)
-e2e_tick "$search" "$box_x" "$box_y"
-
-read -r button_x button_y < <(e2e_search_button "$search")
-e2e_click "$search" "$button_x" "$button_y"
+e2e_check "$search" "check box" "Show the libraries"
+e2e_wait_checked "$search" "check box" "Show the libraries" 10 || e2e_fail "the libraries row did not open"
+e2e_check "$search" "check box" "Items of iTunes"
+e2e_check "$search" "check box" "iTunes"
+e2e_press "$search" "push button" "Search"
 e2e_wait_window '^Duplicates$' 60 >/dev/null
 _last_list() { [[ "$(e2e_pref 'Last List to Scan Used')" == *isiTunes* ]]; }
 e2e_wait_for 10 _last_list || e2e_fail "\"Last List to Scan Used\" is \"$(e2e_pref 'Last List to Scan Used')\""

@@ -1,5 +1,7 @@
 #include "baskets/QVSVBasketContentRecord.h"
 
+#include "platform/variants.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -7,37 +9,14 @@ namespace basket_records {
 
 namespace {
 
-bool isInteger(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-std::optional<qint64> integer(const QVariantMap& map, const QString& key)
-{
-    const QVariant value = map.value(key);
-    if (!isInteger(value))
-        return std::nullopt;
-    if (value.metaType().id() == QMetaType::ULongLong)
-        return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
-    return value.toLongLong();
-}
-
 int64_t count(const QVariantMap& map, const QString& key)
 {
-    return std::max<qint64>(integer(map, key).value_or(0), 0);
+    return std::max<qint64>(pl::integerValue(map, key).value_or(0), 0);
 }
 
 uint64_t size(const QVariantMap& map, const QString& key)
 {
-    return uint64_t(std::max<qint64>(integer(map, key).value_or(0), 0));
+    return uint64_t(std::max<qint64>(pl::integerValue(map, key).value_or(0), 0));
 }
 
 }  // namespace
@@ -70,8 +49,8 @@ QVariantMap recordToMap(const BasketContentRecord& record)
 
 std::optional<BasketContentRecord> recordFromMap(const QVariantMap& map)
 {
-    const std::optional<qint64> kind = integer(map, keys::basketKindID);
-    const std::optional<qint64> id = integer(map, keys::ID);
+    const std::optional<qint64> kind = pl::integerValue(map, keys::basketKindID);
+    const std::optional<qint64> id = pl::integerValue(map, keys::ID);
     if (!kind || !id || *id < INT32_MIN || *id > INT32_MAX)
         return std::nullopt;
     BasketContentRecord record;

@@ -1,5 +1,11 @@
 #pragma once
+#include <QString>
 #include <QVariant>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace pl {
 
@@ -25,6 +31,32 @@ inline bool isNumber(const QVariant& value)
     default:
         return false;
     }
+}
+
+// An integer of any width, as a property list stores one; booleans and reals are not.
+inline bool isInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The integer stored under key; nothing when the key holds another type. An unsigned value past the
+// signed range reads as the largest one.
+inline std::optional<qint64> integerValue(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (!isInteger(value))
+        return std::nullopt;
+    if (value.typeId() == QMetaType::ULongLong)
+        return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
+    return value.toLongLong();
 }
 
 }  // namespace pl

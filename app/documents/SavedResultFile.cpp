@@ -1,30 +1,21 @@
 #include "app/documents/SavedResultFile.h"
 
 #include "platform/plist.h"
+#include "platform/variants.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace saved_result {
 
+using pl::integerValue;
+using pl::isInteger;
+
 namespace {
 
 bool isType(const QVariant& value, QMetaType::Type type)
 {
     return value.isValid() && value.metaType().id() == type;
-}
-
-bool isInteger(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 template <class T>
@@ -49,16 +40,6 @@ QVariant checkedTrackID(const QVariant& value)
 }
 
 }  // namespace
-
-std::optional<qint64> integerValue(const QVariantMap& map, const QString& key)
-{
-    const QVariant value = map.value(key);
-    if (!isInteger(value))
-        return std::nullopt;
-    if (value.metaType().id() == QMetaType::ULongLong)
-        return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
-    return value.toLongLong();
-}
 
 std::optional<bool> boolValue(const QVariantMap& map, const QString& key)
 {

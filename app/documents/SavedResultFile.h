@@ -145,7 +145,6 @@ WindowSettings windowSettingsFromMap(const QVariantMap& map);
 BasketsSettings basketsSettingsFromMap(const QVariantMap& map);
 
 // Typed reads of one value of a dictionary: nullopt when absent or of another type.
-std::optional<qint64> integerValue(const QVariantMap& map, const QString& key);
 std::optional<bool> boolValue(const QVariantMap& map, const QString& key);
 std::optional<QString> stringValue(const QVariantMap& map, const QString& key);
 std::optional<QByteArray> dataValue(const QVariantMap& map, const QString& key);

@@ -78,26 +78,23 @@ void QVSNBDeadRecords::showDeadRecords(const QVariantList& records, bool isiPhot
 
 QVSNBDeadRecords::QVSNBDeadRecords(bool forPhotos) : isiPhoto(forPhotos), panel_(new QDialog)
 {
+    // Both window files have the same outlets.
+    const auto takeOutlets = [this](auto& ui) {
+        ui.setupUi(panel_);
+        recsList_ = ui.recsList;
+        deleteBtn_ = ui.deleteBtn;
+        closeBtn_ = ui.closeBtn;
+        infofld_ = ui.infofld;
+        foundCountFld_ = ui.foundCountFld;
+        kindSearchFld_ = ui.kindSearchFld;
+        spinning_ = ui.spinning;
+    };
     if (isiPhoto) {
         imagesUi_ = std::make_unique<Ui::DeadImages>();
-        imagesUi_->setupUi(panel_);
-        recsList_ = imagesUi_->recsList;
-        deleteBtn_ = imagesUi_->deleteBtn;
-        closeBtn_ = imagesUi_->closeBtn;
-        infofld_ = imagesUi_->infofld;
-        foundCountFld_ = imagesUi_->foundCountFld;
-        kindSearchFld_ = imagesUi_->kindSearchFld;
-        spinning_ = imagesUi_->spinning;
+        takeOutlets(*imagesUi_);
     } else {
         tracksUi_ = std::make_unique<Ui::DeadTracks>();
-        tracksUi_->setupUi(panel_);
-        recsList_ = tracksUi_->recsList;
-        deleteBtn_ = tracksUi_->deleteBtn;
-        closeBtn_ = tracksUi_->closeBtn;
-        infofld_ = tracksUi_->infofld;
-        foundCountFld_ = tracksUi_->foundCountFld;
-        kindSearchFld_ = tracksUi_->kindSearchFld;
-        spinning_ = tracksUi_->spinning;
+        takeOutlets(*tracksUi_);
     }
     columns_ = recsList_->property("columns").toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     model_ = new QStandardItemModel(0, int(columns_.size()), this);

@@ -1,6 +1,7 @@
 #include "app/documents/SavedResultFile.h"
 
 #include "platform/plist.h"
+#include "platform/plist_xml_reader.h"
 #include "platform/variants.h"
 
 #include <algorithm>
@@ -353,26 +354,13 @@ BasketsSettings basketsSettingsFromMap(const QVariantMap& map)
     return s;
 }
 
-std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* error)
+namespace {
+
+SavedResult resultFrom(const QVariantList& items, const QVariantMap& baskets, const QVariantMap& window)
 {
-    QString readError;
-    const std::optional<QVariant> root = pl::readPlist(data, &readError);
-    auto fail = [error](const QString& message) -> std::optional<SavedResult> {
-        if (error)
-            *error = message;
-        return std::nullopt;
-    };
-    if (!root)
-        return fail(readError);
-    if (!isType(*root, QMetaType::QVariantMap))
-        return fail(QStringLiteral("the document's root is not a dictionary"));
-    const QVariantMap map = root->toMap();
-    const std::optional<QVariantList> items = listValue(map, keys::foundItems);
-    if (!items)
-        return fail(QStringLiteral("the document holds no list of found items"));
     SavedResult result;
-    result.items.reserve(size_t(items->size()));
-    for (const QVariant& value : *items) {
+    result.items.reserve(size_t(items.size()));
+    for (const QVariant& value : items) {
         std::optional<FoundItemEntry> entry;
         if (isType(value, QMetaType::QVariantMap))
             entry = entryFromMap(value.toMap());
@@ -381,8 +369,98 @@ std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* erro
         else
             ++result.rejectedEntries;
     }
-    result.baskets = basketsSettingsFromMap(mapValue(map, keys::basketsSettings).value_or(QVariantMap()));
-    result.window = windowSettingsFromMap(mapValue(map, keys::windowSettings).value_or(QVariantMap()));
+    result.baskets = basketsSettingsFromMap(baskets);
+    result.window = windowSettingsFromMap(window);
+    return result;
+}
+
+// A binary list has no reader a piece at a time; it is read whole.
+std::optional<SavedResult> readWhole(const QByteArray& data, QString* error)
+{
+    auto fail = [error](const QString& message) -> std::optional<SavedResult> {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    QString readError;
+    const std::optional<QVariant> root = pl::readPlist(data, &readError);
+    if (!root)
+        return fail(readError);
+    if (!isType(*root, QMetaType::QVariantMap))
+        return fail(QStringLiteral("the document's root is not a dictionary"));
+    const QVariantMap map = root->toMap();
+    const std::optional<QVariantList> items = listValue(map, keys::foundItems);
+    if (!items)
+        return fail(QStringLiteral("the document holds no list of found items"));
+    return resultFrom(*items, mapValue(map, keys::basketsSettings).value_or(QVariantMap()),
+                      mapValue(map, keys::windowSettings).value_or(QVariantMap()));
+}
+
+}  // namespace
+
+std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* error)
+{
+    if (data.startsWith("bplist"))
+        return readWhole(data, error);
+    auto fail = [error](const QString& message) -> std::optional<SavedResult> {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    // The found items are turned into entries as they are read: the document is never one tree of values.
+    pl::XmlPlistReader reader(data);
+    if (!reader.readStart())
+        return fail(reader.errorString());
+    if (reader.peekOpening() != QByteArrayView("dict"))
+        return fail(reader.failed() ? reader.errorString() : QStringLiteral("the document's root is not a dictionary"));
+    reader.enterDictionary();
+    SavedResult result;
+    bool hasItems = false;
+    QVariantMap baskets;
+    QVariantMap window;
+    while (!reader.atEnd()) {
+        const std::optional<QString> key = reader.readKey();
+        if (!key)
+            break;
+        if (*key == keys::foundItems && reader.peekOpening() == QByteArrayView("array")) {
+            reader.enterArray();
+            result.items.clear();
+            result.rejectedEntries = 0;
+            hasItems = true;
+            while (!reader.atEnd()) {
+                const std::optional<QVariant> value = reader.readValue();
+                if (!value)
+                    break;
+                std::optional<FoundItemEntry> entry;
+                if (isType(*value, QMetaType::QVariantMap))
+                    entry = entryFromMap(value->toMap());
+                if (entry)
+                    result.items.push_back(std::move(*entry));
+                else
+                    ++result.rejectedEntries;
+            }
+            continue;
+        }
+        const std::optional<QVariant> value = reader.readValue();
+        if (!value)
+            break;
+        if (*key == keys::foundItems) {
+            hasItems = false;  // the last one named counts, and this one is no list
+            result.items.clear();
+        } else if (*key == keys::basketsSettings) {
+            baskets = isType(*value, QMetaType::QVariantMap) ? value->toMap() : QVariantMap();
+        } else if (*key == keys::windowSettings) {
+            window = isType(*value, QMetaType::QVariantMap) ? value->toMap() : QVariantMap();
+        }
+    }
+    if (!reader.failed())
+        reader.readFinish();
+    if (reader.failed())
+        return fail(reader.errorString());
+    if (!hasItems)
+        return fail(QStringLiteral("the document holds no list of found items"));
+    result.baskets = basketsSettingsFromMap(baskets);
+    result.window = windowSettingsFromMap(window);
     return result;
 }
 

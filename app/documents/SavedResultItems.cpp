@@ -1,6 +1,8 @@
 #include "app/documents/SavedResultItems.h"
 
+#include "core/files/QVFileKinds.h"
 #include "core/files/QVFilesUtilities.h"
+#include "engine/readers/QVSVSongTagController.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 
@@ -58,7 +60,15 @@ bool itemForEntry(const FoundItemEntry& entry, QVSVSearchController& engine, Sea
             library->info = entry.trackID;
         item->setAppSuppInfo(library);
     } else if (entry.isSyncSong) {
-        auto* song = new SongInfo;
+        // The file's own tags, as the search read them; a file without any keeps a cleared record.
+        const QVSVSongTagController* tags = QVSVSongTagController::sharedControl();
+        const bool isMp3 = QVFileKinds().isMP3File(catalog.finderInfo.fileType,
+                                                                 QFileInfo(item->originalName).suffix());
+        SongInfo* song = tags->songTagsFromFSRef(ref, false, isMp3);
+        if (!song) {
+            song = new SongInfo;
+            tags->initializeSongInfo(song);
+        }
         song->isiTunesTrackID = entry.isiTunesItem ? 1 : 0;
         song->isSyncSong = 1;
         song->trackID = entry.trackID;

@@ -281,6 +281,43 @@ TEST(SavedResultItems, AUniqueResultKeepsEveryItemAndAFolderIsMeasuredAgain)
     releaseResultList(items->list, engine);
 }
 
+// A library song comes back with the tags its file holds, and one whose file holds none with a cleared
+// record: either way it still knows it came from a library.
+TEST(SavedResultItems, ALibrarySongComesBackWithItsFilesTags)
+{
+    const QString root = testing_support::makeScratchFolder("saved-song");
+    auto field = [](const QByteArray& text, int size) { return text.leftJustified(size, '\0', true); };
+    const QByteArray tag = "TAG" + field("Blue Train", 30) + field("Coltrane", 30) + field("Blue Train", 30)
+                           + "1957" + field("", 30) + QByteArray(1, char(8));
+    const QString tagged = makeFile(root, "blue.mp3", QByteArray(2048, '\x55') + tag);
+    const QString bare = makeFile(root, "bare.mp3", QByteArray(2048, '\x55'));
+    std::vector<FoundItemEntry> entries = {entryFor(tagged, 1, 2), entryFor(bare, 1, 2)};
+    for (FoundItemEntry& entry : entries) {
+        entry.isSyncSong = true;
+        entry.isiTunesItem = true;
+        entry.trackID = qint64(77);
+    }
+
+    QVSVSearchController engine;
+    std::atomic<bool> stop{false};
+    std::optional<ConvertedItems> items = convertFileItems(fileOf(entries), engine, stop, nullptr);
+    ASSERT_TRUE(items);
+    std::map<QString, const SongInfo*> songs;
+    for (const TreeToCheck* node : nodesOf(*items).nodes)
+        songs[node->info.originalName.get()] = node->info.songInfo();
+    ASSERT_TRUE(songs["blue.mp3"] && songs["bare.mp3"]);
+    EXPECT_EQ(songs["blue.mp3"]->songName, "Blue Train");
+    EXPECT_EQ(songs["blue.mp3"]->artist, "Coltrane");
+    EXPECT_EQ(songs["blue.mp3"]->year, "1957");
+    EXPECT_TRUE(songs["bare.mp3"]->songName.isEmpty());
+    for (const auto& [name, song] : songs) {
+        EXPECT_EQ(song->isSyncSong, 1) << name.toStdString();
+        EXPECT_EQ(song->isiTunesTrackID, 1) << name.toStdString();
+        EXPECT_EQ(song->trackID, QVariant(qint64(77))) << name.toStdString();
+    }
+    releaseResultList(items->list, engine);
+}
+
 TEST(SavedResultItems, AStopDropsWhatWasBuiltAndNothingFoundGivesAnEmptyList)
 {
     const QString root = testing_support::makeScratchFolder("saved-stop");

@@ -6,6 +6,7 @@
 #include "core/ui_text/QVNumberUtilities.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
+#include "platform/catalogpool.h"
 #include "platform/handles.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
@@ -309,20 +310,34 @@ void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& pa
 void QVSVSavedResult::doSave(std::shared_ptr<SaveJob> job)
 {
     auto stopped = [this] { return stopWasRequested(); };
-    std::vector<saved_result::FoundItemEntry> entries;
-    entries.reserve(job->items.size());
-    for (const QVSVFoundItemPtr& item : job->items) {
-        if (stopped())
-            break;
+    // Each item costs a few system calls; the pool shares them out and the order stays the list's.
+    struct Making {
+        QVSVSavedResult* self;
+        const QVSVFoundItemList* items;
+        std::vector<std::optional<saved_result::FoundItemEntry>> made;
+    } making{this, &job->items, std::vector<std::optional<saved_result::FoundItemEntry>>(job->items.size())};
+    pl::CatalogReadPool pool;
+    pool.forEach(job->items.size(), [](void* context, std::size_t i) {
+        auto& m = *static_cast<Making*>(context);
+        if (m.self->stopWasRequested())
+            return;
+        const QVSVFoundItemPtr& item = (*m.items)[i];
         const pl::FSRef* ref = item ? item->ref() : nullptr;
         QByteArray alias = ref ? pl::makeAliasRecord(*ref) : QByteArray();
-        if (alias.isEmpty()) {
-            ++job->leftOut;  // its file is gone: nothing can find it again
-            continue;
-        }
-        saved_result::FoundItemEntry& entry = entries.emplace_back(entryOf(*item, std::move(alias)));
+        if (alias.isEmpty())
+            return;  // its file is gone: nothing can find it again
+        saved_result::FoundItemEntry entry = entryOf(*item, std::move(alias));
         entry.identity = saved_result::identityOf(*ref);
-        alreadyProcessed.fetch_add(1, std::memory_order_relaxed);
+        m.made[i] = std::move(entry);
+        m.self->alreadyProcessed.fetch_add(1, std::memory_order_relaxed);
+    }, &making);
+    std::vector<saved_result::FoundItemEntry> entries;
+    entries.reserve(job->items.size());
+    for (std::optional<saved_result::FoundItemEntry>& entry : making.made) {
+        if (entry)
+            entries.push_back(std::move(*entry));
+        else if (!stopped())
+            ++job->leftOut;
     }
     job->items.clear();
     job->saved = int(entries.size());

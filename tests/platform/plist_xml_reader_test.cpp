@@ -1,0 +1,173 @@
+#include "platform/plist.h"
+#include "platform/plist_xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cmath>
+
+namespace {
+
+std::optional<QVariant> readWhole(const QByteArray& xml, QString* error = nullptr)
+{
+    pl::XmlPlistReader reader(xml);
+    if (!reader.readStart()) {
+        if (error)
+            *error = reader.errorString();
+        return std::nullopt;
+    }
+    std::optional<QVariant> value = reader.readValue();
+    if (!value || !reader.readFinish()) {
+        if (error)
+            *error = reader.errorString();
+        return std::nullopt;
+    }
+    return value;
+}
+
+QByteArray document(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n"
+           + body + "\n</plist>\n";
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::Double && std::isnan(a.toDouble()))
+        return std::isnan(b.toDouble());
+    if (a.typeId() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!sameValue(x[i], y[i]))
+                return false;
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap(), y = b.toMap();
+        if (x.keys() != y.keys())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it)
+            if (!sameValue(it.value(), y.value(it.key())))
+                return false;
+        return true;
+    }
+    return a == b;
+}
+
+// The piecewise reader must give what the whole-tree reader gives, and refuse what it refuses.
+TEST(XmlPlistReader, ReadsWhatTheTreeReaderReads)
+{
+    const QByteArray bodies[] = {
+        "<dict><key>a</key><integer>-12</integer><key>b</key><true/><key>c</key><false></false></dict>",
+        "<array><string>caf\xC3\xA9 &amp; &lt;tea&gt; &#233;&#x1F600;</string><string/><string></string></array>",
+        "<dict>\n\t<key>blob</key>\n\t<data>\n\tAAEC\n\tAwQ=\n\t</data>\n\t<key>none</key><data/></dict>",
+        "<array><integer>9223372036854775807</integer><integer>-9223372036854775808</integer>"
+        "<integer>18446744073709551615</integer><integer> 42 </integer></array>",
+        "<array><real>1.5</real><real>-0.25</real><real>1e300</real></array>",
+        "<dict><key>when</key><date>2026-12-17T10:11:12Z</date></dict>",
+        "<dict><key>k</key><string>first</string><key>k</key><string>second</string></dict>",
+        "<dict/>",
+        "<array/>",
+        "<!-- before --><dict><!-- inside --><key>x</key><array><dict><key></key><string>empty key</string></dict>"
+        "</array></dict>",
+        "<string><![CDATA[<not a tag> & raw]]></string>",
+    };
+    for (const QByteArray& body : bodies) {
+        const QByteArray xml = document(body);
+        const std::optional<QVariant> tree = pl::readPlist(xml);
+        ASSERT_TRUE(tree.has_value()) << body.constData();
+        QString error;
+        const std::optional<QVariant> piecewise = readWhole(xml, &error);
+        ASSERT_TRUE(piecewise.has_value()) << body.constData() << ": " << error.toStdString();
+        EXPECT_TRUE(sameValue(*tree, *piecewise)) << body.constData();
+    }
+}
+
+TEST(XmlPlistReader, RefusesDamagedDocumentsWithAMessage)
+{
+    const QByteArray documents[] = {
+        "",
+        "not xml at all",
+        document("<dict><key>a</key><integer>1</integer>"),                 // the dictionary never closes
+        document("<dict><key>a</key></dict>"),                              // a key without a value
+        document("<dict><string>no key</string></dict>"),
+        document("<array><integer>12x</integer></array>"),
+        document("<array><integer>99999999999999999999</integer></array>"),  // beyond 64 bits
+        document("<array><real>fast</real></array>"),
+        document("<array><data>@@@@</data></array>"),
+        document("<array><date>yesterday</date></array>"),
+        document("<array><string>&unknown;</string></array>"),
+        document("<array><string>&#0;</string></array>"),
+        document("<array><string>a<b/>c</string></array>"),
+        document("<array></dict>"),
+        document("<array><blink/></array>"),
+        document("<true/><false/>"),                                        // two values at the top
+        document("<true>yes</true>"),
+        document("<string>x</string>") + "trailing",
+        QByteArray("<plist><array><string>x</string></array>"),             // cut short
+        QByteArray(document("<string>x</string>")).left(60),
+    };
+    for (const QByteArray& xml : documents) {
+        QString error;
+        EXPECT_FALSE(readWhole(xml, &error).has_value()) << xml.constData();
+        EXPECT_FALSE(error.isEmpty()) << xml.constData();
+    }
+}
+
+TEST(XmlPlistReader, DepthIsBoundedAndNothingExpands)
+{
+    QByteArray deep;
+    for (int i = 0; i < 600; ++i)
+        deep += "<array>";
+    for (int i = 0; i < 600; ++i)
+        deep += "</array>";
+    EXPECT_FALSE(readWhole(document(deep)).has_value());
+
+    // Entities a document type declares are never taken up.
+    const QByteArray declared =
+        "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+        "<plist version=\"1.0\"><string>&b;</string></plist>";
+    EXPECT_FALSE(readWhole(declared).has_value());
+}
+
+TEST(XmlPlistReader, ReadsADictionaryAPieceAtATime)
+{
+    const QVariantMap written{
+        {"items", QVariantList{QVariantMap{{"n", qint64(1)}}, QVariantMap{{"n", qint64(2)}}, QString("odd")}},
+        {"settings", QVariantMap{{"on", true}, {"name", QStringLiteral("Résultat")}}},
+    };
+    const QByteArray xml = pl::writePlist(written);
+    pl::XmlPlistReader reader(xml);
+    ASSERT_TRUE(reader.readStart());
+    ASSERT_EQ(reader.peekOpening(), QByteArrayView("dict"));
+    ASSERT_TRUE(reader.enterDictionary());
+    QVariantMap read;
+    while (!reader.atEnd()) {
+        const std::optional<QString> key = reader.readKey();
+        ASSERT_TRUE(key.has_value()) << reader.errorString().toStdString();
+        if (*key == "items") {
+            ASSERT_TRUE(reader.enterArray());
+            QVariantList items;
+            while (!reader.atEnd())
+                items.append(*reader.readValue());
+            read.insert(*key, items);
+        } else {
+            read.insert(*key, *reader.readValue());
+        }
+    }
+    EXPECT_TRUE(reader.readFinish()) << reader.errorString().toStdString();
+    EXPECT_FALSE(reader.failed());
+    EXPECT_TRUE(sameValue(written, read));
+}
+
+}  // namespace

@@ -5,9 +5,11 @@
 #include "engine/readers/QVSVSongTagController.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
+#include "platform/catalogpool.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -23,22 +25,38 @@ constexpr quint32 kRestoreInfo = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoVolume 
                                  | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoPermissions
                                  | pl::kFSCatInfoFinderInfo | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes;
 
-// One entry back to an engine record; false when its item is not there any more (or is another one).
-bool itemForEntry(const FoundItemEntry& entry, QVSVSearchController& engine, SearchItemInfo* item)
+// Where an entry's item is now; found is false when it is not there any more (or is another one).
+struct Located {
+    pl::FSRef ref;
+    pl::CatalogInfo catalog;
+    bool found = false;
+};
+
+Located locate(const FoundItemEntry& entry)
 {
+    Located located;
     // By path only: a search of the disk for every item gone would last as long as the disk is large.
     const QString path = pl::aliasRecordPath(entry.alias);
     if (path.isEmpty())
-        return false;
+        return located;
     int status = 0;
-    const pl::FSRef ref = pl::makeFSRef(path, &status);
-    if (status != pl::kNoErr || !ref.valid)
+    located.ref = pl::makeFSRef(path, &status);
+    if (status != pl::kNoErr || !located.ref.valid)
+        return located;
+    if (pl::getCatalogInfo(located.ref, kRestoreInfo, &located.catalog) != pl::kNoErr)
+        return located;
+    located.found = !entry.identity || isSameFile(*entry.identity, located.catalog);
+    return located;
+}
+
+// One entry back to an engine record; false when its item could not be made.
+bool itemForEntry(const FoundItemEntry& entry, const Located& located, QVSVSearchController& engine,
+                  SearchItemInfo* item)
+{
+    if (!located.found)
         return false;
-    pl::CatalogInfo catalog;
-    if (pl::getCatalogInfo(ref, kRestoreInfo, &catalog) != pl::kNoErr)
-        return false;
-    if (entry.identity && !isSameFile(*entry.identity, catalog))
-        return false;
+    const pl::FSRef& ref = located.ref;
+    const pl::CatalogInfo& catalog = located.catalog;
     item->ref = ref;
     if (!engine.setCurrVariables(item, catalog, entry.sorvaneLabel))
         return false;
@@ -146,18 +164,40 @@ std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSear
             delete counter;
     };
 
-    for (const FoundItemEntry& entry : file.items) {
+    // Finding the items again is a few system calls each, shared out a block at a time; the records are
+    // then made in the file's order on this thread.
+    constexpr std::size_t kBlock = 2048;
+    pl::CatalogReadPool pool;
+    std::vector<Located> block;
+    std::size_t blockStart = 0;
+    for (std::size_t index = 0; index < file.items.size(); ++index) {
+        const FoundItemEntry& entry = file.items[index];
         if (processed)
             processed->fetch_add(1, std::memory_order_relaxed);
         if (stop.load()) {
             stopped = true;
             break;
         }
-        // An item taken off the list before the save is not brought back.
+        if (index == blockStart + block.size()) {
+            blockStart = index;
+            block.assign(std::min(kBlock, file.items.size() - index), Located());
+            struct Context {
+                const std::vector<FoundItemEntry>* items;
+                std::size_t start;
+                std::vector<Located>* block;
+            } context{&file.items, blockStart, &block};
+            pool.forEach(block.size(), [](void* data, std::size_t i) {
+                auto& c = *static_cast<Context*>(data);
+                const FoundItemEntry& e = (*c.items)[c.start + i];
+                // An item taken off the list before the save is not brought back.
+                if (e.groupCount >= 0)
+                    (*c.block)[i] = locate(e);
+            }, &context);
+        }
         if (entry.groupCount < 0)
             continue;
         SearchItemInfo item;
-        if (!itemForEntry(entry, engine, &item)) {
+        if (!itemForEntry(entry, block[index - blockStart], engine, &item)) {
             engine.releaseUnusedMemoryItem(&item);
             ++converted.notFound;
             continue;

@@ -175,8 +175,7 @@ void QVSVSBAttributesView::installCriteriaNotification()
     });
     center.addObserver(&windowObservers_, notes::kSetControlsValueFromDictionary, window,
                        [this](const pl::Notification& n) { setButtonsValues(n.userInfo); });
-    connect(ui_->nameSeparatorCombo, &QComboBox::editTextChanged, this, [this] { textDidChange(); },
-            Qt::UniqueConnection);
+    connect(ui_->nameSeparatorCombo, &QComboBox::editTextChanged, this, [this] { textDidChange(); });
     center.removeObservers(this);
 }
 

@@ -503,7 +503,7 @@ void QVSVSBAttributesView::popupsAction(QObject* sender)
             const bool numberForms = isBetween(selectedPopupTag(ui_->namePopup));
             ui_->nameFld->setVisible(!numberForms);
             ui_->nameHoriSeparator->setVisible(!numberForms);
-            for (QWidget* w : QList<QWidget*>{ui_->namePopup2, ui_->nameFileStr, ui_->nameStr1, ui_->nameStr2,
+            for (QWidget* w : QList<QWidget*>{ui_->nameIndent, ui_->namePopup2, ui_->nameFileStr, ui_->nameStr1, ui_->nameStr2,
                                ui_->nameSeparatorCombo})
                 w->setVisible(numberForms);
         }

@@ -32,10 +32,8 @@ QVSVSBasketScroll::QVSVSBasketScroll(QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::Box);
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette p = palette();
+    QPalette p = viewport()->palette();
     p.setColor(QPalette::Window, QColor::fromRgbF(0.8f, 0.8f, 0.8f));
-    p.setColor(QPalette::WindowText, QColor::fromRgbF(0.78f, 0.78f, 0.78f));
-    setPalette(p);
     viewport()->setAutoFillBackground(true);
     viewport()->setPalette(p);
 }

@@ -74,7 +74,6 @@ public:
 
     QVSVSBCriteriaSuperview* criteriaView() const { return criteriaView_; }
     QVSVSBAttributesView* attributesView() const;
-    pl::HandleId panelHandle() const { return panelHandle_; }
     // The loaders of the panes by tag (0 attributes, 1 miscellaneous, 2 music, 3 photo).
     static std::array<PaneLoader, kPaneCount>& paneLoaders();
 

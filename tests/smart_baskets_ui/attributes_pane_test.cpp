@@ -392,6 +392,28 @@ TEST(AttributesPane, SummarySaysWhatTheRowsAskForAndResetEmptiesIt)
     EXPECT_EQ(s.delegate.lastSetup, QVSVSBCriteriaViewCntrl::emptyCriteria());
 }
 
+TEST(AttributesPane, PhrasePiecesHoldThePlacesTheirSentencesFill)
+{
+    Sheet s;
+    const SBPaneDictionaries dicts = s.pane->allDicts();
+    // The type, extension and size openings each take one word; every other piece is plain text.
+    const std::map<std::pair<int, QString>, int> formats = {
+        {{3, "ExtraStr"}, 1}, {{4, "ExtraStr"}, 1}, {{6, "ExtraStr"}, 1}};
+    int pieces = 0;
+    for (auto row = dicts.allNamesDicts.cbegin(); row != dicts.allNamesDicts.cend(); ++row)
+        for (auto piece = row->cbegin(); piece != row->cend(); ++piece) {
+            const auto expected = formats.find({row.key(), piece.key()});
+            EXPECT_EQ(int(piece.value().count(QStringLiteral("%@"))), expected == formats.end() ? 0 : expected->second)
+                << row.key() << " " << qPrintable(piece.key());
+            EXPECT_FALSE(piece.value().isEmpty()) << row.key() << " " << qPrintable(piece.key());
+            ++pieces;
+        }
+    EXPECT_EQ(dicts.allNamesDicts.size(), 10);
+    EXPECT_EQ(pieces, 10 + 8);
+    EXPECT_TRUE(s.ui().sizeFld->text().isEmpty()) << "the phrase pieces leave their fields once read";
+    EXPECT_TRUE(s.ui().typeCheck->property("alternateTitle").toString().isEmpty());
+}
+
 TEST(CriteriaView, PanesStackAndLocationBasketsHaveTheirCriteria)
 {
     Sheet s;

@@ -21,6 +21,10 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
@@ -412,6 +416,52 @@ TEST(AttributesPane, PhrasePiecesHoldThePlacesTheirSentencesFill)
     EXPECT_EQ(pieces, 10 + 8);
     EXPECT_TRUE(s.ui().sizeFld->text().isEmpty()) << "the phrase pieces leave their fields once read";
     EXPECT_TRUE(s.ui().typeCheck->property("alternateTitle").toString().isEmpty());
+}
+
+// Answers the next open panel with a file, as a user choosing it and pressing Open.
+void answerNextPanelWith(const QString& path)
+{
+    QTimer::singleShot(0, [path] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<QFileDialog*>(top); panel && panel->isVisible()) {
+                panel->selectFile(path);
+                QMetaObject::invokeMethod(panel, "accept");
+                return;
+            }
+        ADD_FAILURE() << "no open panel";
+    });
+}
+
+TEST(AttributesPane, ASampleFileGivesItsExtensionOrType)
+{
+    QTemporaryDir dir;
+    const QString sample = dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(sample);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+
+    Sheet s;
+    s.click(s.ui().extCheck);
+    answerNextPanelWith(sample);
+    QComboBox* pulldown = s.ui().extBtn;
+    pulldown->setFocus();
+    QTest::keyClick(pulldown, Qt::Key_Home);
+    const int target = pulldown->findData(3);
+    for (int i = 0; i < target; ++i)
+        QTest::keyClick(pulldown, Qt::Key_Down);
+    EXPECT_EQ(s.ui().extFld->text(), QStringLiteral("\"txt\""));
+    EXPECT_EQ(structOf(s.criteria(), kExtension).value(kStringKey), QStringLiteral("\"txt\""));
+
+    // A file without an extension leaves the field as it was.
+    const QString bare = dir.filePath(QStringLiteral("README"));
+    QFile(bare).open(QIODevice::WriteOnly);
+    answerNextPanelWith(bare);
+    pulldown->setFocus();
+    QTest::keyClick(pulldown, Qt::Key_Home);
+    for (int i = 0; i < target; ++i)
+        QTest::keyClick(pulldown, Qt::Key_Down);
+    EXPECT_EQ(s.ui().extFld->text(), QStringLiteral("\"txt\""));
 }
 
 TEST(CriteriaView, PanesStackAndLocationBasketsHaveTheirCriteria)

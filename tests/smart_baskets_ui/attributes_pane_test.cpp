@@ -418,6 +418,45 @@ TEST(AttributesPane, PhrasePiecesHoldThePlacesTheirSentencesFill)
     EXPECT_TRUE(s.ui().typeCheck->property("alternateTitle").toString().isEmpty());
 }
 
+void chooseItemFromKeyboard(QComboBox* pulldown, int index)
+{
+    pulldown->setFocus();
+    QTest::keyClick(pulldown, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(pulldown, Qt::Key_Down);
+}
+
+TEST(AttributesPane, ATypeListSavedUnderANameComesBackFromThePullDown)
+{
+    std::unique_ptr<QVSVPreferences> prefs =
+        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.sb-attributes-save-test")}, nullptr);
+    ASSERT_TRUE(prefs);
+    SetGlobalPrefs(prefs.get());
+    ui_prefs::setObject(QVariantMap(), QVSVSBAttributesView::kSavedTypesKey);
+    Sheet s;
+    s.click(s.ui().typeCheck);
+    s.type(s.ui().typeFld, "'TEXT','ttro'");
+    QComboBox* pulldown = s.ui().typeBtn;
+    chooseItemFromKeyboard(pulldown, pulldown->findData(1));
+    QApplication::processEvents();
+    QDialog* sheet = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("customSaveSheet") && top->isVisible())
+            sheet = qobject_cast<QDialog*>(top);
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("nameField")), "Plain texts");
+    QTest::keyClick(sheet, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ui_prefs::objectForKey(QVSVSBAttributesView::kSavedTypesKey).toMap().value("Plain texts"), "'TEXT','ttro'");
+
+    const int index = pulldown->findText(QStringLiteral("Plain texts"));
+    ASSERT_GT(index, 0) << "the pull-down lists the new name";
+    s.type(s.ui().typeFld, "'JPEG'");
+    chooseItemFromKeyboard(pulldown, index);
+    EXPECT_EQ(s.ui().typeFld->text(), QStringLiteral("'TEXT','ttro'"));
+    SetGlobalPrefs(nullptr);
+}
+
 // Answers the next open panel with a file, as a user choosing it and pressing Open.
 void answerNextPanelWith(const QString& path)
 {

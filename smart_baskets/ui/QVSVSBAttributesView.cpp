@@ -221,6 +221,15 @@ void QVSVSBAttributesView::initializeDictViews()
 void QVSVSBAttributesView::initializeViewsWithWidth(int width, QVSVSBCriteriaViewCntrl*)
 {
     setMinimumWidth(width);
+    // Each box starts closed under its title; its triangle opens it.
+    for (auto& [tag, record] : dictViews) {
+        record.box->hide();
+        for (const QPointer<QWidget>& other : record.others)
+            if (auto* triangle = qobject_cast<QToolButton*>(other.data())) {
+                triangle->setChecked(false);
+                triangle->setArrowType(Qt::RightArrow);
+            }
+    }
     resize(width, sizeHint().height());
 }
 

@@ -265,12 +265,14 @@ void QVSVSBCriteriaViewCntrl::showSummary(const AssembledSummary& summary)
     if (!summaryFld_)
         return;
     QTextDocument* document = summaryFld_->document();
-    if (summary.text.isEmpty()) {
-        summaryFld_->setPlainText(noCriteriaString);
-        return;
-    }
     document->clear();
     QTextCursor cursor(document);
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setCharFormat(QTextCharFormat());
+    if (summary.text.isEmpty()) {
+        cursor.insertText(noCriteriaString);
+        return;
+    }
     const QList<QIcon> labels = Labelmages();
     int imageIndex = 0;
     QString run;

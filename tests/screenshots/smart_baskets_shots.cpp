@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,6 +31,8 @@ public:
         controller = new QVSVSBCriteriaViewCntrl(this, scroll, summary, reset, this, this);
         controller->awakeFromNib();
         Ui::SBAttributesView& ui = controller->attributesView()->outlets();
+        for (QToolButton* triangle : {ui.commonTriangle, ui.filesTriangle, ui.otherTriangle})
+            triangle->click();
         const auto choose = [](QComboBox* popup, int tag) {
             popup->setCurrentIndex(popup->findData(tag));
             emit popup->activated(popup->currentIndex());

@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +72,11 @@ struct Sheet {
         controller->awakeFromNib();
         pane = controller->attributesView();
         EXPECT_NE(pane, nullptr);
+        QApplication::processEvents();
+        for (QToolButton* triangle : {ui().commonTriangle, ui().filesTriangle, ui().otherTriangle}) {
+            EXPECT_FALSE(triangle->isChecked()) << "boxes start closed";
+            click(triangle);
+        }
         QApplication::processEvents();
     }
 
@@ -392,6 +398,10 @@ TEST(AttributesPane, SummarySaysWhatTheRowsAskForAndResetEmptiesIt)
     s.click(s.reset);
     QApplication::processEvents();
     EXPECT_EQ(s.summary->toPlainText(), empty);
+    QTextCursor start(s.summary->document());
+    start.setPosition(1);
+    EXPECT_FALSE(start.charFormat().font().bold()) << "the empty summary is in the view's own style";
+    EXPECT_NE(start.charFormat().foreground().color(), QColor(Qt::red));
     EXPECT_FALSE(s.ui().sizeCheck->isChecked());
     EXPECT_EQ(s.delegate.lastSetup, QVSVSBCriteriaViewCntrl::emptyCriteria());
 }

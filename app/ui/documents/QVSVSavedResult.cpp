@@ -562,7 +562,9 @@ void QVSVSavedResult::waitForStartUpBaskets()
         return;
     }
     auto* column = dynamic_cast<QVSVBasketCntrl*>(resultWindow_->basketCntrl());
-    if (column && column->isWorking()) {
+    // The column takes the list after this restore hears of it: its first baskets must be through first,
+    // or their counts would replace the saved ones.
+    if (column && (!column->hasTakenTheList() || column->isWorking())) {
         if (!basketWait->isActive())
             basketWait->start();
         return;

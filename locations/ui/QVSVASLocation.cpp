@@ -112,7 +112,7 @@ QVSVASLocation::QVSVASLocation(QWidget* parent) : QVSVScanListSuperview(parent)
         icons_.insert(code, icon);
         infoFlds_.insert(code, info);
         excludeBtns_.insert(code, exclude);
-        connect(check, &QCheckBox::clicked, this, [this, check] { appsCheckAction(check); });
+        ConnectToggled(check, this, [this, check](bool) { appsCheckAction(check); }, actionFlag_);
     };
     for (const Section& s : sections) {
         auto* header = new QHBoxLayout;
@@ -195,12 +195,12 @@ QVSVASLocation::QVSVASLocation(QWidget* parent) : QVSVScanListSuperview(parent)
         view->setVisible(false);
         box->addWidget(view);
         sectionViews_.insert(s.triangleTag, view);
-        connect(tri, &QAbstractButton::clicked, this, [this, tri] { triangleAction(tri); });
+        ConnectToggled(tri, this, [this, tri](bool) { triangleAction(tri); }, actionFlag_);
     }
     invisibleBox_->setVisible(false);
-    connect(triangle_, &QAbstractButton::clicked, this, [this] { triangleAction(triangle_); });
+    ConnectToggled(triangle_, this, [this](bool) { triangleAction(triangle_); }, actionFlag_);
     connect(mainIcon_, &QToolButton::clicked, this, &QVSVASLocation::mainIconAction);
-    connect(mainCheck_, &QCheckBox::clicked, this, [this] { appsCheckAction(mainCheck_); });
+    ConnectToggled(mainCheck_, this, [this](bool) { appsCheckAction(mainCheck_); }, actionFlag_);
     setHeaderHeight(kBigHeight);
 }
 
@@ -320,7 +320,10 @@ void QVSVASLocation::updateMainCheck(QCheckBox* box)
     currName_ = name;
     mainName_->setVisible(name.isEmpty());
     mainCheck_->setEnabled(!name.isEmpty());
-    mainCheck_->setChecked(!name.isEmpty());
+    {
+        const ToggleHold hold(actionFlag_);
+        mainCheck_->setChecked(!name.isEmpty());
+    }
     mainCheck_->setText(name);
     mainCheck_->setVisible(!name.isEmpty());
     if (isVisible()) {
@@ -410,6 +413,7 @@ void QVSVASLocation::addApplicationsViews()
         GetGlobalPrefs() ? GetGlobalPrefs()->objectForKey(kTrianglePositionPreference).toMap() : QVariantMap();
     for (auto it = sectionTriangles_.cbegin(); it != sectionTriangles_.cend(); ++it) {
         const bool open = positions.value(QString::number(it.key())).toBool();
+        const ToggleHold hold(actionFlag_);
         it.value()->setChecked(open);
         sectionViews_.value(it.key())->setVisible(open);
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "locations/ApertureProjects.h"
 #include "locations/ui/QVSVScanLocation.h"
+#include "core/ui/views/ConnectToggled.h"
 
 #include <QIcon>
 #include <QMap>
@@ -37,6 +38,9 @@ public:
     explicit QVSVASLocation(QWidget* parent = nullptr);
     ~QVSVASLocation() override;
     bool isFlipped() const override { return false; }
+
+    // Held while the program sets the row's boxes and triangles: their actions are for the user's changes.
+    const ToggleFlag& actionFlag() const { return actionFlag_; }
 
     // Outlets.
     QCheckBox* mainCheck() const { return mainCheck_; }
@@ -144,4 +148,5 @@ private:
     ApertureProjects apProjects_;
     QStandardItemModel* apertureModel_ = nullptr;
     bool reloading_ = false;
+    ToggleFlag actionFlag_ = MakeToggleFlag();
 };

@@ -652,6 +652,7 @@ void QVSVScanListCntrl::checkUncheckSelection()
         appsSupport_->restoreExcludedAction(true);
         QCheckBox* main = appsSupport_->locationView()->mainCheck();
         if (main->isEnabled()) {
+            const ToggleHold hold(appsSupport_->locationView()->actionFlag());
             main->toggle();
             appsSupport_->locationView()->appsCheckAction(main);
         }

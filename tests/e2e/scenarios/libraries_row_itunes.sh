@@ -40,5 +40,13 @@ e2e_check '^Search$' "check box" "iTunes"
 e2e_wait_checked '^Search$' "check box" "Application libraries" 10
 e2e_press '^Search$' "push button" "Search"
 e2e_wait_window '^Duplicates$' 60 >/dev/null
+# The one group: the song and its copy, and not the other song of the library.
+list='^Duplicates$'
+rows() { e2e_rows "$list" "tree" "Found items" 2>/dev/null; }
+shows() { [[ "$(rows)" == "$1" ]]; }
+e2e_wait_for 20 shows 2 || e2e_fail "the list shows $(rows) rows, not the one group of two"
+name_of_row() { e2e_text "$list" "table cell in Found items" "$(e2e_cell "$list" "Found items" "$1" "Name")"; }
+names="$(name_of_row 0),$(name_of_row 1)"
+[[ "$names" == "song.mp3,song copy.mp3" || "$names" == "song copy.mp3,song.mp3" ]] || e2e_fail "the group is $names"
 _last_list() { [[ "$(e2e_pref 'Last List to Scan Used')" == *isiTunes* ]]; }
 e2e_wait_for 10 _last_list || e2e_fail "\"Last List to Scan Used\" is \"$(e2e_pref 'Last List to Scan Used')\""

@@ -233,19 +233,37 @@ bool QVSVASLocation::isTickedAndAvailable(int code) const
     return box && box->isChecked() && box->isEnabled();
 }
 
-void QVSVASLocation::setHeaderHeight(int height)
+QVSVASLocation::HeaderFrames QVSVASLocation::headerFramesFor(int height) const
 {
-    headerHeight_ = height;
     const bool small = height < kBigHeight;
     const int icon = small ? 18 : 36;
     const int centre = height / 2;
-    triangle_->setGeometry(4, centre - 8, 16, 16);
-    mainIcon_->setGeometry(triangle_->geometry().right() + 1 + 6, centre - icon / 2, icon, icon);
-    mainIcon_->setIconSize(QSize(icon, icon));
-    const int nameX = mainIcon_->geometry().right() + 1 + (small ? 1 : 6);
-    invisibleNameBox_->setGeometry(nameX, small ? centre - 10 : 5, qMax(60, width() - nameX - 80), 20);
-    excludedPopup_->setGeometry(width() - 78, small ? centre - 10 : 5, 72, 20);
+    HeaderFrames frames;
+    frames.triangle = QRect(4, centre - 8, 16, 16);
+    frames.icon = QRect(frames.triangle.right() + 1 + 6, centre - icon / 2, icon, icon);
+    const int nameX = frames.icon.right() + 1 + (small ? 1 : 6);
+    frames.nameBox = QRect(nameX, small ? centre - 10 : 5, qMax(60, width() - nameX - 80), 20);
+    frames.popup = QRect(width() - 78, small ? centre - 10 : 5, 72, 20);
+    return frames;
+}
+
+void QVSVASLocation::setHeaderHeight(int height)
+{
+    headerHeight_ = height;
+    headerChanging_ = false;
+    const HeaderFrames frames = headerFramesFor(height);
+    triangle_->setGeometry(frames.triangle);
+    mainIcon_->setGeometry(frames.icon);
+    mainIcon_->setIconSize(frames.icon.size());
+    invisibleNameBox_->setGeometry(frames.nameBox);
+    excludedPopup_->setGeometry(frames.popup);
     fitHeight();
+}
+
+void QVSVASLocation::beginHeaderChange(int height)
+{
+    headerHeight_ = height;
+    headerChanging_ = true;
 }
 
 int QVSVASLocation::wantedHeight() const
@@ -255,6 +273,8 @@ int QVSVASLocation::wantedHeight() const
 
 void QVSVASLocation::fitHeight()
 {
+    if (headerChanging_)
+        return;
     invisibleBox_->setGeometry(0, headerHeight_, width(), invisibleBox_->sizeHint().height());
     if (height() == wantedHeight())
         return;
@@ -267,7 +287,9 @@ void QVSVASLocation::fitHeight()
 void QVSVASLocation::resizeEvent(QResizeEvent* event)
 {
     QVSVScanListSuperview::resizeEvent(event);
-    invisibleBox_->setGeometry(0, headerHeight_, width(), invisibleBox_->sizeHint().height());
+    // While the header changes the box keeps its place from the row's bottom edge (its autoresizing).
+    if (!headerChanging_)
+        invisibleBox_->setGeometry(0, headerHeight_, width(), invisibleBox_->sizeHint().height());
     excludedPopup_->move(width() - 78, excludedPopup_->y());
     emit frameDidChange();
 }

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMap>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -91,6 +92,14 @@ public:
     int wantedHeight() const;
     void setHeaderHeight(int height);
     int headerHeight() const { return headerHeight_; }
+    // Where the header's controls stand for a header of that height.
+    struct HeaderFrames {
+        QRect triangle, icon, nameBox, popup;
+    };
+    HeaderFrames headerFramesFor(int height) const;
+    // The header takes that height while an animation moves its controls: the libraries box stays at
+    // the row's bottom edge as the row's frame changes, and setHeaderHeight ends the change.
+    void beginHeaderChange(int height);
     void setApertureIsExcluded(bool excluded);
 
     // The Aperture project list.
@@ -144,6 +153,7 @@ private:
     bool isAnimating_ = false;
     float progress_ = 1.0f;
     int headerHeight_ = kBigHeight;
+    bool headerChanging_ = false;
     bool apertureIsExcluded_ = false;
     ApertureProjects apProjects_;
     QStandardItemModel* apertureModel_ = nullptr;

@@ -4,6 +4,8 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/views/CocoaGeometry.h"
+#include "core/ui/views/NSView_extension.h"
 #include "core/ui/views/QVDisclosureButton.h"
 #include "core/ui/views/ViewServices.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -545,15 +547,52 @@ float QVSVASLocationCntrl::changeViewInSmallSize(bool small, bool withAnimation,
     QVSVASLocation* view = asLocationView_;
     const int band = small ? kSmallBand : bigSize_.height();
     const int boxHeight = view->height() - view->headerHeight();
-    view->setHeaderHeight(band);
-    if (withAnimation)
-        view->setIsAnimating(true);
-    return float(band + qMax(0, boxHeight));
+    if (!withAnimation) {
+        view->setHeaderHeight(band);
+        return float(band + qMax(0, boxHeight));
+    }
+    // The controls move to their new places with the row; a copy of the icon, scaled as it moves,
+    // stands in for it.
+    // Frames of the animation are the row's own (y-up), the end ones for the row's new height.
+    const int newHeight = band + qMax(0, boxHeight);
+    const QVSVASLocation::HeaderFrames end = view->headerFramesFor(band);
+    auto endFrame = [newHeight](const QRect& qtRect) { return CocoaGeometry::fromQt(qtRect, newHeight); };
+    animations->append(ViewAnimationEntry::move(view->triangle(), ViewFrame(view->triangle()), endFrame(end.triangle)));
+    animations->append(ViewAnimationEntry::move(view->invisibleNameBox(), ViewFrame(view->invisibleNameBox()),
+                                                endFrame(end.nameBox)));
+    animations->append(ViewAnimationEntry::move(view->excludedPopup(), ViewFrame(view->excludedPopup()), endFrame(end.popup)));
+    if (!imageViewForAnimation_)
+        createGhostImageView();
+    QLabel* ghost = imageViewForAnimation_;
+    ghost->setPixmap(mainImage_.pixmap(QSize(kBigIcon, kBigIcon), view->devicePixelRatioF()));
+    ghost->setGeometry(view->mainIcon()->geometry());
+    animations->append(ViewAnimationEntry::move(ghost, ViewFrame(ghost), endFrame(end.icon)));
+    ghost->show();
+    ghost->raise();
+    view->mainIcon()->hide();
+    view->beginHeaderChange(band);
+    view->setIsAnimating(true);
+    return float(newHeight);
+}
+
+void QVSVASLocationCntrl::createGhostImageView()
+{
+    QVSVASLocation* view = asLocationView_;
+    imageViewForAnimation_ = new QLabel(view);
+    imageViewForAnimation_->setObjectName(QStringLiteral("imageViewForAnimation"));
+    imageViewForAnimation_->setScaledContents(true);
+    imageViewForAnimation_->setGeometry(view->mainIcon()->geometry());
+    imageViewForAnimation_->hide();
 }
 
 void QVSVASLocationCntrl::setOldMasks()
 {
-    asLocationView_->setIsAnimating(false);
+    QVSVASLocation* view = asLocationView_;
+    view->setHeaderHeight(view->headerHeight());
+    view->mainIcon()->show();
+    if (imageViewForAnimation_)
+        imageViewForAnimation_->hide();
+    view->setIsAnimating(false);
 }
 
 void QVSVASLocationCntrl::locationViewChanged()

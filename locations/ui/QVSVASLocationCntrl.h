@@ -86,6 +86,8 @@ public:
     // Size switch and title fitting.
     float changeViewInSmallSize(bool small, bool withAnimation, QList<ViewAnimationEntry>* animations);
     void setOldMasks();
+    // The copy of the row icon that moves in its place during the size switch.
+    void createGhostImageView();
     void locationViewChanged();
 
 signals:
@@ -118,6 +120,7 @@ private:
     QVariantList excludedItems_;
     QMenu* excludedMenu_ = nullptr;
     bool notificationInstalled_ = false;
+    QPointer<QLabel> imageViewForAnimation_;
     // By file (path, size, modification time): why it does not read, "" when it does.
     QHash<QString, QString> readErrors_;
     QSet<QString> damageReported_;

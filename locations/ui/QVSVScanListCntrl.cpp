@@ -828,6 +828,8 @@ void QVSVScanListCntrl::changeAllLocationsSize()
     connect(animation, &LocationViewAnimation::progressMarkReached, this, [this, small](float p) {
         for (QVSVLocationController* row : std::as_const(locationViewsArray_))
             row->locationView()->setAnimatioProgress(small ? 1.0f - p : p);
+        if (appsSupport_)
+            appsSupport_->locationView()->setAnimatioProgress(small ? 1.0f - p : p);
     });
     connect(animation, &LocationViewAnimation::finished, this, [this, animation] {
         animation->deleteLater();

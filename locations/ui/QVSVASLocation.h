@@ -4,6 +4,8 @@
 #include "core/ui/views/ConnectToggled.h"
 
 #include <QIcon>
+
+#include <memory>
 #include <QMap>
 #include <QPointer>
 #include <QRect>
@@ -20,6 +22,9 @@ class QStandardItemModel;
 class QToolButton;
 class QTreeView;
 class QVDisclosureButton;
+namespace Ui {
+class ASLocations;
+}
 
 // The view of the application-libraries row: a header (triangle, row icon, main check box or row
 // name, the strip of the libraries' icons) and the libraries box with the sections iTunes and the
@@ -123,6 +128,7 @@ private:
     bool isTickedAndAvailable(int code) const;
     void fitHeight();
 
+    std::unique_ptr<Ui::ASLocations> ui_;
     QCheckBox* mainCheck_ = nullptr;
     QLabel* mainName_ = nullptr;
     QToolButton* mainIcon_ = nullptr;

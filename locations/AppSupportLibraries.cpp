@@ -1,5 +1,7 @@
 #include "locations/AppSupportLibraries.h"
 
+#include "engine/readers/ApertureDataFile.h"
+#include "engine/readers/LibraryPlistXml.h"
 #include "engine/readers/QVApertureSupport.h"
 #include "engine/readers/QVMailSupport.h"
 #include "engine/readers/QVSNBFilesUtilities.h"
@@ -73,6 +75,21 @@ bool isRightVersion(int code, const QString& applicationPath)
     case kAperture: return number > 1;
     default: return true;
     }
+}
+
+QString libraryReadError(int code, const QString& path)
+{
+    QString key;
+    switch (code) {
+    case kITunes: key = QVSNBFilesUtilities::kTracksKey; break;
+    case kIPhoto: key = QViPhotoSupport::kMasterImageListKey; break;
+    case kAperture: key = ApertureDataFile::kMasterImageListKey; break;
+    default: return {};
+    }
+    QString error;
+    if (LibraryPlistXml::entryCountInFile(path, key, &error))
+        return {};
+    return error;
 }
 
 QString mailRecordPath(const QString& mailFolder)

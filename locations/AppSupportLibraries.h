@@ -26,6 +26,11 @@ qint64 librarySize(const QString& path);
 // file and no application stands in the way: the test passes.
 bool isRightVersion(int code, const QString& applicationPath);
 
+// Why a library file cannot be read, "" when it reads (or is not a file this check knows: the iPod
+// database and the Mail folder). Only the iTunes, iPhoto and Aperture files are checked, by the same
+// reading the search makes of their lists; nothing is written.
+QString libraryReadError(int code, const QString& path);
+
 // The Mail record's path: "/Volumes/<startup volume>" and the Mail folder.
 QString mailRecordPath(const QString& mailFolder);
 

@@ -18,6 +18,7 @@ public:
     ~QVSVCommonView() override;
 
     int senderViewTag() const override { return kPaneTag; }
+    std::optional<QColor> paneColor() const override { return QColor::fromRgbF(0.9724f, 0.4656f, 0.0944f); }
     QList<PaneRow> paneRows() const override;
     void setButtonsValues(const QVariantMap& criteria) override;
     Ui::Common_Attributes& outlets() { return *ui_; }

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QDebug>
+#include <QFrame>
 #include <QLabel>
 #include <QToolButton>
 
@@ -98,6 +99,9 @@ void QVSVCriteriaPane::finishLoading(const QString& windowFile)
         qWarning().noquote() << "phrase pieces of" << windowFile << "not loaded:" << problems.join(u"; ");
     setPhrases(loaded.value_or(PhraseDictionary()));
     for (const PaneRow& row : paneRows()) {
+        // The pane draws its boxes' rounded background itself: a box keeps no frame of its own.
+        if (auto* frame = qobject_cast<QFrame*>(row.box.data()); frame && paneColor())
+            frame->setFrameShape(QFrame::NoFrame);
         if (!row.check) {
             // An options row has a heading instead of a box: the triangle and its controls take its text.
             const QString heading = row.triangle ? headingOfRow(row.triangle) : QString();

@@ -1,5 +1,6 @@
 #include "criteria_panes/ui/QVSVCriteriaSuperview.h"
 
+#include "core/ui/views/CocoaGeometry.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "criteria_panes/EnablingRules.h"
 #include "criteria_panes/ui/QVSVSearchScroll.h"
@@ -8,6 +9,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -35,7 +37,7 @@ const ToggleFlag& QVSVCriteriaSuperview::actionFlag()
     return flag;
 }
 
-QVSVCriteriaSuperview::QVSVCriteriaSuperview(QWidget* parent) : QWidget(parent)
+QVSVCriteriaSuperview::QVSVCriteriaSuperview(QWidget* parent) : NSView_extension(parent)
 {
     sentenceEnvironment_ = SentenceEnvironment::standard();
 }
@@ -220,5 +222,23 @@ void QVSVCriteriaSuperview::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     QPainter painter(this);
-    drawDragAndDropAnimationWithRect(painter, rect());
+    const std::optional<QColor> color = paneColor();
+    const auto* title = findChild<const QLabel*>(QStringLiteral("viewNameFld"));
+    if (!color || !title) {
+        drawDragAndDropAnimationWithRect(painter, rect());
+        return;
+    }
+    const float red = color->redF(), green = color->greenF(), blue = color->blueF();
+    painter.save();
+    CocoaGeometry::flipPainter(painter, height());
+    drawTitleBackRect(painter, QRectF(title->geometry()), red, green, blue);
+    for (const PaneRow& row : paneRows()) {
+        if (!row.box || row.box->isHidden())
+            continue;
+        const QRect boxRect(row.box->mapTo(this, QPoint(0, 0)), row.box->size());
+        drawBackgroundBox(painter, CocoaGeometry::fromQt(QRectF(boxRect), qreal(height())), red, green, blue);
+    }
+    painter.restore();
+    const int titleHeight = title->height();
+    drawDragAndDropAnimationWithRect(painter, QRectF(0, titleHeight, width(), height() - titleHeight));
 }

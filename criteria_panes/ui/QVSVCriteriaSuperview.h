@@ -3,11 +3,13 @@
 #include "criteria_panes/PhraseDictionary.h"
 #include "criteria_panes/RowSentences.h"
 #include "core/ui/views/ConnectToggled.h"
+#include "core/ui/views/NSView_extension.h"
 #include "criteria_panes/ui/RowWidgets.h"
 #include "platform/handles.h"
 #include "search_window/SearchWindowState.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QVariantMap>
@@ -15,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 
@@ -47,12 +50,12 @@ struct PaneRow {
 // The base of the criteria panes, and the search window's container of them: the rules that are the same
 // for every row (switching rows, the same/unique mode, requests across panes), the summary and the
 // check-box titles, and the drop highlight.
-class QVSVCriteriaSuperview : public QWidget {
+class QVSVCriteriaSuperview : public NSView_extension {
     Q_OBJECT
 public:
     explicit QVSVCriteriaSuperview(QWidget* parent = nullptr);
 
-    bool isFlipped() const { return true; }
+    bool isFlipped() const override { return true; }
     void setDoNotUpdateCriteriaSummary(bool value) { doNotUpdateCriteriaSummary_ = value; }
     bool doNotUpdateCriteriaSummary() const { return doNotUpdateCriteriaSummary_; }
     void setStrategyIsOut(bool value) { strategyIsOut_ = value; }
@@ -82,6 +85,9 @@ public:
     const PhraseDictionary& phrases() const { return phrases_; }
     virtual QString name() const { return {}; }
     virtual int senderViewTag() const { return -1; }
+    // The colour of the pane's title strip and of the outlines of its open row boxes; none for a view
+    // that is not a pane.
+    virtual std::optional<QColor> paneColor() const { return std::nullopt; }
 
     // The sentence of a row as the summary and the check box show it; changes a list field it rewrites.
     RowSentence sentenceOfRow(int rowTag);

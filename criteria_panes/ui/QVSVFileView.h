@@ -27,6 +27,7 @@ public:
     ~QVSVFileView() override;
 
     int senderViewTag() const override { return kPaneTag; }
+    std::optional<QColor> paneColor() const override { return QColor::fromRgbF(0.6338f, 0.4921f, 0.0748f); }
     QList<PaneRow> paneRows() const override;
     QVariantMap criteriaValue(QVariantMap* target, bool updateViews) override;
     void setButtonsValues(const QVariantMap& criteria) override;

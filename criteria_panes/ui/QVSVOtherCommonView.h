@@ -21,6 +21,7 @@ public:
     ~QVSVOtherCommonView() override;
 
     int senderViewTag() const override { return kPaneTag; }
+    std::optional<QColor> paneColor() const override { return QColor::fromRgbF(0.5551f, 0.0196f, 0.1456f); }
     QList<PaneRow> paneRows() const override;
     void setButtonsValues(const QVariantMap& criteria) override;
     void enableControls() override;

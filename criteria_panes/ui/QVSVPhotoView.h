@@ -23,6 +23,7 @@ public:
     ~QVSVPhotoView() override;
 
     int senderViewTag() const override { return kPaneTag; }
+    std::optional<QColor> paneColor() const override { return QColor::fromRgbF(0.0f, 0.0f, 0.0f); }
     QList<PaneRow> paneRows() const override;
     void setButtonsValues(const QVariantMap& criteria) override;
     void enableControls() override;

@@ -20,6 +20,7 @@ public:
     ~QVSVSongView() override;
 
     int senderViewTag() const override { return kPaneTag; }
+    std::optional<QColor> paneColor() const override { return QColor::fromRgbF(0.1338f, 0.3937f, 0.9921f); }
     QList<PaneRow> paneRows() const override;
     void setButtonsValues(const QVariantMap& criteria) override;
     void enableControls() override;

@@ -19,6 +19,7 @@ public:
     ~QVSVSpecialCriteriaView() override;
 
     int senderViewTag() const override { return kPaneTag; }
+    std::optional<QColor> paneColor() const override { return QColor::fromRgbF(0.2559f, 0.1811f, 0.0551f); }
     QList<PaneRow> paneRows() const override;
     void setButtonsValues(const QVariantMap& criteria) override;
     void enableControls() override;

@@ -11,6 +11,7 @@
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "search_window/SearchWindowMessages.h"
+#include "ui_ASLocations.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,178 +30,122 @@ using namespace app_support;
 
 QString text(const char* key) { return pl::localizedString(QString::fromLatin1(key)); }
 
-QLabel* smallLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    return label;
-}
 
 }  // namespace
 
-QVSVASLocation::QVSVASLocation(QWidget* parent) : QVSVScanListSuperview(parent)
+QVSVASLocation::QVSVASLocation(QWidget* parent) : QVSVScanListSuperview(parent), ui_(std::make_unique<Ui::ASLocations>())
 {
+    ui_->setupUi(this);
     setObjectName(kWindowFile);
-    resize(340, kBigHeight);
-    triangle_ = new QVDisclosureButton(this);
-    triangle_->setObjectName(QStringLiteral("triangle"));
-    triangle_->setProperty("tag", 0);
-    triangle_->setCheckable(true);
+    triangle_ = ui_->triangle;
+    mainIcon_ = ui_->mainIcon;
+    invisibleNameBox_ = ui_->invisibleNameBox;
+    mainCheck_ = ui_->mainCheck;
+    mainName_ = ui_->mainName;
+    excludedPopup_ = ui_->excludedPopup;
+    invisibleBox_ = ui_->invisibleBox;
     triangle_->setAccessibleName(text("AS_Show_Libraries"));
-    mainIcon_ = new QToolButton(this);
-    mainIcon_->setObjectName(QStringLiteral("mainIcon"));
-    mainIcon_->setAutoRaise(true);
     mainIcon_->setAccessibleName(text("AS_Row_Name"));
-    invisibleNameBox_ = new QWidget(this);
-    invisibleNameBox_->setObjectName(QStringLiteral("invisibleNameBox"));
-    mainCheck_ = new QCheckBox(invisibleNameBox_);
-    mainCheck_->setObjectName(QStringLiteral("mainCheck"));
-    mainCheck_->setProperty("tag", 0);
-    mainCheck_->setEnabled(false);
     mainCheck_->setAccessibleName(text("AS_Row_Name"));
-    mainName_ = new QLabel(text("AS_Row_Name"), invisibleNameBox_);
-    mainName_->setObjectName(QStringLiteral("mainName"));
-    excludedPopup_ = new QToolButton(this);
-    excludedPopup_->setObjectName(QStringLiteral("excludedPopup"));
+    mainName_->setText(text("AS_Row_Name"));
     excludedPopup_->setText(text("AS_Excluded"));
     excludedPopup_->setAccessibleName(text("AS_Excluded"));
-    excludedPopup_->setPopupMode(QToolButton::InstantPopup);
-    excludedPopup_->setVisible(false);
 
-    invisibleBox_ = new QWidget(this);
-    invisibleBox_->setObjectName(QStringLiteral("invisibleBox"));
-    auto* box = new QVBoxLayout(invisibleBox_);
-    box->setContentsMargins(20, 2, 6, 4);
-    box->setSpacing(2);
-    struct Section {
-        int triangleTag;
+    struct Library {
         int code;
-        const char* name;
+        QCheckBox* check;
+        QLabel* icon;
+        QLabel* info;
+        QToolButton* exclude;
         const char* titleKey;
     };
-    const Section sections[] = {{1, kITunes, "iTunes", "AS_iTunes"},
-                                {2, kIPhoto, "iPhoto", "AS_iPhoto"},
-                                {3, kAperture, "aperture", "AS_Aperture"},
-                                {4, kMail, "mail", "AS_Mail"}};
-    auto libraryLine = [this](QWidget* parent, QBoxLayout* into, int code, const QString& name, const QString& title) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(4);
-        auto* check = new QCheckBox(title, parent);
-        check->setObjectName(name + QStringLiteral("Check"));
-        check->setProperty("tag", code);
-        check->setAccessibleName(title);
-        auto* icon = new QLabel(parent);
-        icon->setObjectName(name + QStringLiteral("Icon"));
-        icon->setFixedSize(16, 16);
-        auto* info = smallLabel(parent);
-        info->setObjectName(name + QStringLiteral("InfoFld"));
-        auto* exclude = new QToolButton(parent);
-        QString upper = name;
-        upper[0] = upper[0].toUpper();
-        exclude->setObjectName(QStringLiteral("exclude") + upper + QStringLiteral("Btn"));
-        exclude->setProperty("tag", code);
-        exclude->setText(text("AS_Exclude"));
-        exclude->setAccessibleName(pl::localizedString(QStringLiteral("AS_Exclude_Library")).replace(QStringLiteral("%@"), title));
-        line->addWidget(icon);
-        line->addWidget(check);
-        line->addWidget(info, 1);
-        line->addWidget(exclude);
-        into->addLayout(line);
-        checks_.insert(code, check);
-        icons_.insert(code, icon);
-        infoFlds_.insert(code, info);
-        excludeBtns_.insert(code, exclude);
-        connect(check, &QCheckBox::clicked, this, [this, check] { appsCheckAction(check); });
+    const Library libraries[] = {
+        {kITunes, ui_->iTunesCheck, ui_->iTunesIcon, ui_->iTunesInfoFld, ui_->excludeITunesBtn, "AS_iTunes"},
+        {kIPod, ui_->iPodCheck, ui_->iPodIcon, ui_->iPodInfoFld, ui_->excludeIPodBtn, "AS_iPod"},
+        {kIPhoto, ui_->iPhotoCheck, ui_->iPhotoIcon, ui_->iPhotoInfoFld, ui_->excludeIPhotoBtn, "AS_iPhoto"},
+        {kAperture, ui_->apertureCheck, ui_->apertureIcon, ui_->apertureInfoFld, ui_->excludeApertureBtn, "AS_Aperture"},
+        {kMail, ui_->mailCheck, ui_->mailIcon, ui_->mailInfoFld, ui_->excludeMailBtn, "AS_Mail"},
     };
-    for (const Section& s : sections) {
-        auto* header = new QHBoxLayout;
-        auto* tri = new QVDisclosureButton(invisibleBox_);
-        tri->setObjectName(QString::fromLatin1(s.name) + QStringLiteral("Triangle"));
-        tri->setProperty("tag", s.triangleTag);
-        tri->setCheckable(true);
-        tri->setFixedSize(14, 14);
-        tri->setAccessibleName(FillPlaceholders(pl::accessibleText(QStringLiteral("location_items")), {text(s.titleKey)}));
-        sectionTriangles_.insert(s.triangleTag, tri);
-        header->addWidget(tri, 0, Qt::AlignTop);
-        auto* lines = new QVBoxLayout;
-        libraryLine(invisibleBox_, lines, s.code, QString::fromLatin1(s.name), text(s.titleKey));
-        header->addLayout(lines, 1);
-        box->addLayout(header);
-        auto* view = new QWidget(invisibleBox_);
-        view->setObjectName(QString::fromLatin1(s.name) + QStringLiteral("View"));
-        auto* inside = new QVBoxLayout(view);
-        inside->setContentsMargins(18, 0, 0, 2);
-        if (s.code == kITunes) {
-            libraryLine(view, inside, kIPod, QStringLiteral("iPod"), text("AS_iPod"));
-        } else if (s.code == kAperture) {
-            apertureMtxBox_ = new QWidget(view);
-            apertureMtxBox_->setObjectName(QStringLiteral("apertureMtx"));
-            auto* kinds = new QHBoxLayout(apertureMtxBox_);
-            kinds->setContentsMargins(0, 0, 0, 0);
-            apertureMtx_ = new QButtonGroup(this);
-            excludeMtxBox_ = new QWidget(view);
-            excludeMtxBox_->setObjectName(QStringLiteral("excludeMtx"));
-            auto* excluded = new QHBoxLayout(excludeMtxBox_);
-            excluded->setContentsMargins(0, 0, 0, 0);
-            excludeMtx_ = new QButtonGroup(this);
-            excludeMtx_->setExclusive(false);
-            const char* kindKeys[] = {"AS_Master_Images", "AS_Version_Images"};
-            for (int id = 0; id < 2; ++id) {
-                auto* radio = new QRadioButton(text(kindKeys[id]), apertureMtxBox_);
-                radio->setAccessibleName(text(kindKeys[id]));
-                apertureMtx_->addButton(radio, id);
-                kinds->addWidget(radio);
-                auto* check = new QCheckBox(text(kindKeys[id]), excludeMtxBox_);
-                check->setAccessibleName(text(kindKeys[id]));
-                check->setChecked(true);
-                excludeMtx_->addButton(check, id);
-                excluded->addWidget(check);
-            }
-            apertureMtx_->button(0)->setChecked(true);
-            apertureMtxBox_->setEnabled(false);
-            excludeMtxBox_->setVisible(false);
-            inside->addWidget(apertureMtxBox_);
-            inside->addWidget(excludeMtxBox_);
-            apertureList_ = new QTreeView(view);
-            apertureList_->setObjectName(QStringLiteral("apertureList"));
-            apertureList_->setHeaderHidden(true);
-            apertureList_->setFixedHeight(90);
-            apertureList_->setAccessibleName(text("AS_Aperture_Projects"));
-            apertureModel_ = new QStandardItemModel(this);
-            apertureList_->setModel(apertureModel_);
-            connect(apertureModel_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
-                if (reloading_)
-                    return;
-                const int row = item->parent() ? item->row() : -1;
-                if (row < 0)
-                    apProjects_.toggleAll();
-                else if (!apProjects_.toggleProject(row))
-                    pl::beep();
-                // The items stay (this runs inside the model's own signal): only their ticks follow.
-                reloading_ = true;
-                QStandardItem* all = apertureModel_->item(0);
-                all->setCheckState(apProjects_.allState() == 1 ? Qt::Checked : Qt::PartiallyChecked);
-                for (int i = 0; i < all->rowCount() && i < apProjects_.projects().size(); ++i)
-                    all->child(i)->setCheckState(apProjects_.projects().at(i).checked ? Qt::Checked : Qt::Unchecked);
-                reloading_ = false;
-            });
-            inside->addWidget(apertureList_);
-        }
-        auto* note = smallLabel(view);
-        note->setWordWrap(true);
-        note->setText(text(s.code == kMail ? "AS_Mail_Note" : "AS_Application_Note"));
-        inside->addWidget(note);
-        view->setVisible(false);
-        box->addWidget(view);
-        sectionViews_.insert(s.triangleTag, view);
-        connect(tri, &QAbstractButton::clicked, this, [this, tri] { triangleAction(tri); });
+    for (const Library& library : libraries) {
+        const QString title = text(library.titleKey);
+        library.check->setText(title);
+        library.check->setAccessibleName(title);
+        library.exclude->setText(text("AS_Exclude"));
+        library.exclude->setAccessibleName(FillPlaceholders(pl::localizedString(QStringLiteral("AS_Exclude_Library")), {title}));
+        checks_.insert(library.code, library.check);
+        icons_.insert(library.code, library.icon);
+        infoFlds_.insert(library.code, library.info);
+        excludeBtns_.insert(library.code, library.exclude);
+        ConnectToggled(library.check, this, [this, check = library.check](bool) { appsCheckAction(check); }, actionFlag_);
     }
+
+    struct Section {
+        int triangleTag;
+        QVDisclosureButton* triangle;
+        QWidget* view;
+        QLabel* note;
+        const char* titleKey;
+        const char* noteKey;
+    };
+    const Section sections[] = {
+        {1, ui_->iTunesTriangle, ui_->iTunesView, ui_->iTunesNote, "AS_iTunes", "AS_Application_Note"},
+        {2, ui_->iPhotoTriangle, ui_->iPhotoView, ui_->iPhotoNote, "AS_iPhoto", "AS_Application_Note"},
+        {3, ui_->apertureTriangle, ui_->apertureView, ui_->apertureNote, "AS_Aperture", "AS_Application_Note"},
+        {4, ui_->mailTriangle, ui_->mailView, ui_->mailNote, "AS_Mail", "AS_Mail_Note"},
+    };
+    for (const Section& section : sections) {
+        section.triangle->setAccessibleName(
+            FillPlaceholders(pl::accessibleText(QStringLiteral("location_items")), {text(section.titleKey)}));
+        section.note->setText(text(section.noteKey));
+        section.view->setVisible(false);
+        sectionTriangles_.insert(section.triangleTag, section.triangle);
+        sectionViews_.insert(section.triangleTag, section.view);
+        ConnectToggled(section.triangle, this, [this, tri = section.triangle](bool) { triangleAction(tri); }, actionFlag_);
+    }
+
+    // The matrices' ids are their cells' tags.
+    apertureMtxBox_ = ui_->apertureMtx;
+    excludeMtxBox_ = ui_->excludeMtx;
+    apertureMtx_ = ui_->apertureKinds;
+    excludeMtx_ = ui_->apertureExcludedKinds;
+    const char* kindKeys[] = {"AS_Master_Images", "AS_Version_Images"};
+    QAbstractButton* kindCells[] = {ui_->masterImagesCell, ui_->versionImagesCell};
+    QAbstractButton* excludedCells[] = {ui_->excludeMasterImagesCell, ui_->excludeVersionImagesCell};
+    for (int id = 0; id < 2; ++id) {
+        for (QAbstractButton* cell : {kindCells[id], excludedCells[id]}) {
+            cell->setText(text(kindKeys[id]));
+            cell->setAccessibleName(text(kindKeys[id]));
+        }
+        apertureMtx_->setId(kindCells[id], id);
+        excludeMtx_->setId(excludedCells[id], id);
+    }
+    apertureMtxBox_->setEnabled(false);
+    excludeMtxBox_->setVisible(false);
+    apertureList_ = ui_->apertureList;
+    apertureList_->setAccessibleName(text("AS_Aperture_Projects"));
+    apertureModel_ = new QStandardItemModel(this);
+    apertureList_->setModel(apertureModel_);
+    connect(apertureModel_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (reloading_)
+            return;
+        const int row = item->parent() ? item->row() : -1;
+        if (row < 0)
+            apProjects_.toggleAll();
+        else if (!apProjects_.toggleProject(row))
+            pl::beep();
+        // The items stay (this runs inside the model's own signal): only their ticks follow.
+        reloading_ = true;
+        QStandardItem* all = apertureModel_->item(0);
+        all->setCheckState(apProjects_.allState() == 1 ? Qt::Checked : Qt::PartiallyChecked);
+        for (int i = 0; i < all->rowCount() && i < apProjects_.projects().size(); ++i)
+            all->child(i)->setCheckState(apProjects_.projects().at(i).checked ? Qt::Checked : Qt::Unchecked);
+        reloading_ = false;
+    });
+
     invisibleBox_->setVisible(false);
-    connect(triangle_, &QAbstractButton::clicked, this, [this] { triangleAction(triangle_); });
+    ConnectToggled(triangle_, this, [this](bool) { triangleAction(triangle_); }, actionFlag_);
     connect(mainIcon_, &QToolButton::clicked, this, &QVSVASLocation::mainIconAction);
-    connect(mainCheck_, &QCheckBox::clicked, this, [this] { appsCheckAction(mainCheck_); });
+    ConnectToggled(mainCheck_, this, [this](bool) { appsCheckAction(mainCheck_); }, actionFlag_);
     setHeaderHeight(kBigHeight);
 }
 
@@ -233,19 +178,37 @@ bool QVSVASLocation::isTickedAndAvailable(int code) const
     return box && box->isChecked() && box->isEnabled();
 }
 
-void QVSVASLocation::setHeaderHeight(int height)
+QVSVASLocation::HeaderFrames QVSVASLocation::headerFramesFor(int height) const
 {
-    headerHeight_ = height;
     const bool small = height < kBigHeight;
     const int icon = small ? 18 : 36;
     const int centre = height / 2;
-    triangle_->setGeometry(4, centre - 8, 16, 16);
-    mainIcon_->setGeometry(triangle_->geometry().right() + 1 + 6, centre - icon / 2, icon, icon);
-    mainIcon_->setIconSize(QSize(icon, icon));
-    const int nameX = mainIcon_->geometry().right() + 1 + (small ? 1 : 6);
-    invisibleNameBox_->setGeometry(nameX, small ? centre - 10 : 5, qMax(60, width() - nameX - 80), 20);
-    excludedPopup_->setGeometry(width() - 78, small ? centre - 10 : 5, 72, 20);
+    HeaderFrames frames;
+    frames.triangle = QRect(4, centre - 8, 16, 16);
+    frames.icon = QRect(frames.triangle.right() + 1 + 6, centre - icon / 2, icon, icon);
+    const int nameX = frames.icon.right() + 1 + (small ? 1 : 6);
+    frames.nameBox = QRect(nameX, small ? centre - 10 : 5, qMax(60, width() - nameX - 80), 20);
+    frames.popup = QRect(width() - 78, small ? centre - 10 : 5, 72, 20);
+    return frames;
+}
+
+void QVSVASLocation::setHeaderHeight(int height)
+{
+    headerHeight_ = height;
+    headerChanging_ = false;
+    const HeaderFrames frames = headerFramesFor(height);
+    triangle_->setGeometry(frames.triangle);
+    mainIcon_->setGeometry(frames.icon);
+    mainIcon_->setIconSize(frames.icon.size());
+    invisibleNameBox_->setGeometry(frames.nameBox);
+    excludedPopup_->setGeometry(frames.popup);
     fitHeight();
+}
+
+void QVSVASLocation::beginHeaderChange(int height)
+{
+    headerHeight_ = height;
+    headerChanging_ = true;
 }
 
 int QVSVASLocation::wantedHeight() const
@@ -255,6 +218,8 @@ int QVSVASLocation::wantedHeight() const
 
 void QVSVASLocation::fitHeight()
 {
+    if (headerChanging_)
+        return;
     invisibleBox_->setGeometry(0, headerHeight_, width(), invisibleBox_->sizeHint().height());
     if (height() == wantedHeight())
         return;
@@ -267,7 +232,9 @@ void QVSVASLocation::fitHeight()
 void QVSVASLocation::resizeEvent(QResizeEvent* event)
 {
     QVSVScanListSuperview::resizeEvent(event);
-    invisibleBox_->setGeometry(0, headerHeight_, width(), invisibleBox_->sizeHint().height());
+    // While the header changes the box keeps its place from the row's bottom edge (its autoresizing).
+    if (!headerChanging_)
+        invisibleBox_->setGeometry(0, headerHeight_, width(), invisibleBox_->sizeHint().height());
     excludedPopup_->move(width() - 78, excludedPopup_->y());
     emit frameDidChange();
 }
@@ -320,7 +287,10 @@ void QVSVASLocation::updateMainCheck(QCheckBox* box)
     currName_ = name;
     mainName_->setVisible(name.isEmpty());
     mainCheck_->setEnabled(!name.isEmpty());
-    mainCheck_->setChecked(!name.isEmpty());
+    {
+        const ToggleHold hold(actionFlag_);
+        mainCheck_->setChecked(!name.isEmpty());
+    }
     mainCheck_->setText(name);
     mainCheck_->setVisible(!name.isEmpty());
     if (isVisible()) {
@@ -410,6 +380,7 @@ void QVSVASLocation::addApplicationsViews()
         GetGlobalPrefs() ? GetGlobalPrefs()->objectForKey(kTrianglePositionPreference).toMap() : QVariantMap();
     for (auto it = sectionTriangles_.cbegin(); it != sectionTriangles_.cend(); ++it) {
         const bool open = positions.value(QString::number(it.key())).toBool();
+        const ToggleHold hold(actionFlag_);
         it.value()->setChecked(open);
         sectionViews_.value(it.key())->setVisible(open);
     }

@@ -1,10 +1,14 @@
 #pragma once
 #include "locations/ApertureProjects.h"
 #include "locations/ui/QVSVScanLocation.h"
+#include "core/ui/views/ConnectToggled.h"
 
 #include <QIcon>
+
+#include <memory>
 #include <QMap>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -18,6 +22,9 @@ class QStandardItemModel;
 class QToolButton;
 class QTreeView;
 class QVDisclosureButton;
+namespace Ui {
+class ASLocations;
+}
 
 // The view of the application-libraries row: a header (triangle, row icon, main check box or row
 // name, the strip of the libraries' icons) and the libraries box with the sections iTunes and the
@@ -37,6 +44,9 @@ public:
     explicit QVSVASLocation(QWidget* parent = nullptr);
     ~QVSVASLocation() override;
     bool isFlipped() const override { return false; }
+
+    // Held while the program sets the row's boxes and triangles: their actions are for the user's changes.
+    const ToggleFlag& actionFlag() const { return actionFlag_; }
 
     // Outlets.
     QCheckBox* mainCheck() const { return mainCheck_; }
@@ -87,6 +97,14 @@ public:
     int wantedHeight() const;
     void setHeaderHeight(int height);
     int headerHeight() const { return headerHeight_; }
+    // Where the header's controls stand for a header of that height.
+    struct HeaderFrames {
+        QRect triangle, icon, nameBox, popup;
+    };
+    HeaderFrames headerFramesFor(int height) const;
+    // The header takes that height while an animation moves its controls: the libraries box stays at
+    // the row's bottom edge as the row's frame changes, and setHeaderHeight ends the change.
+    void beginHeaderChange(int height);
     void setApertureIsExcluded(bool excluded);
 
     // The Aperture project list.
@@ -110,6 +128,7 @@ private:
     bool isTickedAndAvailable(int code) const;
     void fitHeight();
 
+    std::unique_ptr<Ui::ASLocations> ui_;
     QCheckBox* mainCheck_ = nullptr;
     QLabel* mainName_ = nullptr;
     QToolButton* mainIcon_ = nullptr;
@@ -140,8 +159,10 @@ private:
     bool isAnimating_ = false;
     float progress_ = 1.0f;
     int headerHeight_ = kBigHeight;
+    bool headerChanging_ = false;
     bool apertureIsExcluded_ = false;
     ApertureProjects apProjects_;
     QStandardItemModel* apertureModel_ = nullptr;
     bool reloading_ = false;
+    ToggleFlag actionFlag_ = MakeToggleFlag();
 };

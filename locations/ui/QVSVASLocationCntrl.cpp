@@ -4,6 +4,8 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/views/CocoaGeometry.h"
+#include "core/ui/views/NSView_extension.h"
 #include "core/ui/views/QVDisclosureButton.h"
 #include "core/ui/views/ViewServices.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -172,6 +175,7 @@ void QVSVASLocationCntrl::setLocationCheckValue(int state, int whichCheck, bool 
     QCheckBox* box = whichCheck >= kITunes && whichCheck <= kMail ? asLocationView_->checkWithTag(whichCheck) : nullptr;
     if (!box || box->isChecked() == (state != 0))
         return;
+    const ToggleHold hold(asLocationView_->actionFlag());
     box->setChecked(state != 0);
     asLocationView_->updateMainCheck(box);
     if (needsUpdate)
@@ -186,6 +190,7 @@ void QVSVASLocationCntrl::setLocation(const QVariantMap& record)
         QCheckBox* box = asLocationView_->checkWithTag(code);
         if (!record.value(key).toBool() || box->isChecked())
             continue;
+        const ToggleHold hold(asLocationView_->actionFlag());
         box->setChecked(true);
         asLocationView_->updateMainCheck(box);
         if (code == kAperture) {
@@ -253,6 +258,25 @@ bool QVSVASLocationCntrl::checkAperture(bool showFeedback)
 
 // ---- The record ----
 
+bool QVSVASLocationCntrl::libraryReads(int code, const QString& path, bool showFeedback)
+{
+    const QFileInfo file(path);
+    const QString state = path + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n')
+                          + QString::number(file.lastModified().toMSecsSinceEpoch());
+    auto known = readErrors_.constFind(state);
+    if (known == readErrors_.cend())
+        known = readErrors_.insert(state, libraryReadError(code, path));
+    if (known->isEmpty())
+        return true;
+    pl::systemLog(QStringLiteral("A library is left out of the search: %1").arg(*known));
+    if (showFeedback && !damageReported_.contains(state)) {
+        damageReported_.insert(state);
+        QVSVErrorDelegate::sharedControl().showError(kLibraryCannotBeRead, kLibraryCannotBeReadMess,
+                                                     {libraryTitle(code), pl::displayPath(path)});
+    }
+    return false;
+}
+
 QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
 {
     QVSVASLocation* view = asLocationView_;
@@ -271,9 +295,9 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
     if (chosen(kITunes) || chosen(kIPod)) {
         if (!checkiTunes(showFeedback))
             return error;
-        const bool iTunes = chosen(kITunes);
+        bool iTunes = chosen(kITunes);
         const bool iPod = chosen(kIPod);
-        const QString library = iTunes ? libraryPath(kITunes) : QString();
+        QString library = iTunes ? libraryPath(kITunes) : QString();
         if (iTunes && library.isEmpty()) {
             notFound(kITunesDatabaseNotFound);
             return {};
@@ -282,6 +306,12 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
         if (iPod && database.isEmpty()) {
             notFound(kIPodDatabaseNotFound);
             return {};
+        }
+        if (iTunes && !libraryReads(kITunes, library, showFeedback)) {
+            if (!iPod)
+                return {};
+            iTunes = false;
+            library.clear();
         }
         return {{k::isAppSupport, true},
                 {k::isiTunes, iTunes},
@@ -296,18 +326,23 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
     if (chosen(kIPhoto) || chosen(kAperture)) {
         QVariantMap record{{k::isAppSupport, true}};
         bool any = false;
+        bool unreadable = false;
         if (chosen(kIPhoto) && checkiPhoto(showFeedback)) {
             const QString library = libraryPath(kIPhoto);
             if (library.isEmpty()) {
                 notFound(kIPhotoDatabaseNotFound);
                 return {};
             }
-            record.insert(k::isiPhoto, true);
-            record.insert(k::iPhotoPath, library);
-            record.insert(k::iPhotoIconPath, iPhotoIconPath_);
-            record.insert(k::iPhotoName, libraryTitle(kIPhoto));
-            record.insert(k::isAlliPhotoImages, true);
-            any = true;
+            if (libraryReads(kIPhoto, library, showFeedback)) {
+                record.insert(k::isiPhoto, true);
+                record.insert(k::iPhotoPath, library);
+                record.insert(k::iPhotoIconPath, iPhotoIconPath_);
+                record.insert(k::iPhotoName, libraryTitle(kIPhoto));
+                record.insert(k::isAlliPhotoImages, true);
+                any = true;
+            } else {
+                unreadable = true;
+            }
         }
         if (chosen(kAperture) && checkAperture(showFeedback)) {
             const QString library = libraryPath(kAperture);
@@ -315,6 +350,8 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
                 notFound(kApertureDatabaseNotFound);
                 return {};
             }
+            if (!libraryReads(kAperture, library, showFeedback))
+                return any ? record : QVariantMap();
             record.insert(k::isAperture, true);
             record.insert(k::aperturePath, library);
             record.insert(k::apertureIconPath, apertureIconPath_);
@@ -333,7 +370,8 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
             record.insert(k::isAllProjects, all);
             any = true;
         }
-        return any ? record : error;
+        // A library that does not read leaves the row out; the other locations are still searched.
+        return any ? record : unreadable ? QVariantMap() : error;
     }
     if (chosen(kMail)) {
         const QString folder = libraryPath(kMail);
@@ -509,15 +547,52 @@ float QVSVASLocationCntrl::changeViewInSmallSize(bool small, bool withAnimation,
     QVSVASLocation* view = asLocationView_;
     const int band = small ? kSmallBand : bigSize_.height();
     const int boxHeight = view->height() - view->headerHeight();
-    view->setHeaderHeight(band);
-    if (withAnimation)
-        view->setIsAnimating(true);
-    return float(band + qMax(0, boxHeight));
+    if (!withAnimation) {
+        view->setHeaderHeight(band);
+        return float(band + qMax(0, boxHeight));
+    }
+    // The controls move to their new places with the row; a copy of the icon, scaled as it moves,
+    // stands in for it.
+    // Frames of the animation are the row's own (y-up), the end ones for the row's new height.
+    const int newHeight = band + qMax(0, boxHeight);
+    const QVSVASLocation::HeaderFrames end = view->headerFramesFor(band);
+    auto endFrame = [newHeight](const QRect& qtRect) { return CocoaGeometry::fromQt(qtRect, newHeight); };
+    animations->append(ViewAnimationEntry::move(view->triangle(), ViewFrame(view->triangle()), endFrame(end.triangle)));
+    animations->append(ViewAnimationEntry::move(view->invisibleNameBox(), ViewFrame(view->invisibleNameBox()),
+                                                endFrame(end.nameBox)));
+    animations->append(ViewAnimationEntry::move(view->excludedPopup(), ViewFrame(view->excludedPopup()), endFrame(end.popup)));
+    if (!imageViewForAnimation_)
+        createGhostImageView();
+    QLabel* ghost = imageViewForAnimation_;
+    ghost->setPixmap(mainImage_.pixmap(QSize(kBigIcon, kBigIcon), view->devicePixelRatioF()));
+    ghost->setGeometry(view->mainIcon()->geometry());
+    animations->append(ViewAnimationEntry::move(ghost, ViewFrame(ghost), endFrame(end.icon)));
+    ghost->show();
+    ghost->raise();
+    view->mainIcon()->hide();
+    view->beginHeaderChange(band);
+    view->setIsAnimating(true);
+    return float(newHeight);
+}
+
+void QVSVASLocationCntrl::createGhostImageView()
+{
+    QVSVASLocation* view = asLocationView_;
+    imageViewForAnimation_ = new QLabel(view);
+    imageViewForAnimation_->setObjectName(QStringLiteral("imageViewForAnimation"));
+    imageViewForAnimation_->setScaledContents(true);
+    imageViewForAnimation_->setGeometry(view->mainIcon()->geometry());
+    imageViewForAnimation_->hide();
 }
 
 void QVSVASLocationCntrl::setOldMasks()
 {
-    asLocationView_->setIsAnimating(false);
+    QVSVASLocation* view = asLocationView_;
+    view->setHeaderHeight(view->headerHeight());
+    view->mainIcon()->show();
+    if (imageViewForAnimation_)
+        imageViewForAnimation_->hide();
+    view->setIsAnimating(false);
 }
 
 void QVSVASLocationCntrl::locationViewChanged()

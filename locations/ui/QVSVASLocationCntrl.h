@@ -3,7 +3,9 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QRect>
 #include <QString>
 #include <QVariant>
@@ -32,6 +34,8 @@ public:
     static inline const QString kIPhotoDatabaseNotFound = QStringLiteral("iPhoto_database_not_found");
     static inline const QString kApertureDatabaseNotFound = QStringLiteral("Aperture_database_not_found");
     static inline const QString kMailDatabaseNotFound = QStringLiteral("Mail_database_not_found");
+    static inline const QString kLibraryCannotBeRead = QStringLiteral("Library_cannot_be_read");
+    static inline const QString kLibraryCannotBeReadMess = QStringLiteral("Library_cannot_be_read_Mess");
     static inline const QString kRestoreExcludedApps = QStringLiteral("Restore_Excluded_Apps");
     static inline const QString kApplicationNotRunning = QStringLiteral("Application_Not_Running");
     static constexpr int kSmallBand = 24;
@@ -82,6 +86,8 @@ public:
     // Size switch and title fitting.
     float changeViewInSmallSize(bool small, bool withAnimation, QList<ViewAnimationEntry>* animations);
     void setOldMasks();
+    // The copy of the row icon that moves in its place during the size switch.
+    void createGhostImageView();
     void locationViewChanged();
 
 signals:
@@ -92,6 +98,9 @@ private:
     void initializeLocation();
     QString libraryTitle(int code) const;
     bool launchApplication(int code, bool showFeedback);
+    // Whether a chosen library's file reads. One that does not is left out of the search, untouched,
+    // and said so once for that state of the file.
+    bool libraryReads(int code, const QString& path, bool showFeedback);
 
     QPointer<QVSVASLocation> asLocationView_;
     QVariant windowId_;
@@ -111,4 +120,8 @@ private:
     QVariantList excludedItems_;
     QMenu* excludedMenu_ = nullptr;
     bool notificationInstalled_ = false;
+    QPointer<QLabel> imageViewForAnimation_;
+    // By file (path, size, modification time): why it does not read, "" when it does.
+    QHash<QString, QString> readErrors_;
+    QSet<QString> damageReported_;
 };

@@ -652,6 +652,7 @@ void QVSVScanListCntrl::checkUncheckSelection()
         appsSupport_->restoreExcludedAction(true);
         QCheckBox* main = appsSupport_->locationView()->mainCheck();
         if (main->isEnabled()) {
+            const ToggleHold hold(appsSupport_->locationView()->actionFlag());
             main->toggle();
             appsSupport_->locationView()->appsCheckAction(main);
         }
@@ -827,6 +828,8 @@ void QVSVScanListCntrl::changeAllLocationsSize()
     connect(animation, &LocationViewAnimation::progressMarkReached, this, [this, small](float p) {
         for (QVSVLocationController* row : std::as_const(locationViewsArray_))
             row->locationView()->setAnimatioProgress(small ? 1.0f - p : p);
+        if (appsSupport_)
+            appsSupport_->locationView()->setAnimatioProgress(small ? 1.0f - p : p);
     });
     connect(animation, &LocationViewAnimation::finished, this, [this, animation] {
         animation->deleteLater();

@@ -6,11 +6,14 @@
 #include "platform/accessibletext.h"
 #include "platform/strings.h"
 #include "results/QVSVDrawerLogic.h"
+#include "results/ClassicSound.h"
 #include "results/QVSVPreviewReaders.h"
 
 #include <QAudioOutput>
 #include <QEvent>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -352,6 +355,7 @@ void QVSVPreviewController::initializeViews()
         mediaView_->stop();
         mediaView_->mp3View()->hide();
     }
+    classicSound_.reset();
     textFld()->verticalScrollBar()->setValue(0);
     setMediaViewHidden(true);
     setTextViewHidden(true);
@@ -372,6 +376,25 @@ void QVSVPreviewController::showIcon(const QString& nativePath, bool failed)
     imagePreview_->show();
     cannotPreviewFld_->setVisible(failed);
     shown_ = Shown::icon;
+}
+
+bool QVSVPreviewController::showClassicSound(const QString& nativePath, bool autoPlay)
+{
+    const QByteArray wav = classic_sound::wavFromFile(nativePath);
+    if (wav.isEmpty())
+        return false;
+    // The player reads the converted sound from a private file that lives as long as the preview.
+    auto converted = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/sorvane-sound-XXXXXX.wav"));
+    if (!converted->open() || converted->write(wav) != wav.size() || !converted->flush())
+        return false;
+    classicSound_ = std::move(converted);
+    mediaView_->player()->setSource(QUrl::fromLocalFile(classicSound_->fileName()));
+    setMediaViewHidden(false);
+    if (autoPlay)
+        mediaView_->player()->play();
+    shown_ = Shown::media;
+    emit mediaShown(false);
+    return true;
 }
 
 bool QVSVPreviewController::showMedia(QVSVFoundItem& item, const QString& nativePath, bool autoPlay)
@@ -453,6 +476,7 @@ void QVSVPreviewController::showPreviewForItem(QVSVFoundItem& item, bool autoPla
         setImage(page);
         imagePreview_->show();
         shown_ = Shown::image;
+    } else if (item.type() == kClassicSoundType && showClassicSound(nativePath, autoPlay)) {
     } else if (!showMedia(item, nativePath, autoPlay)) {
         // A file of a kind that should have given a picture or a text says that it could not.
         const QString mime = QMimeDatabase().mimeTypeForFile(nativePath).name();

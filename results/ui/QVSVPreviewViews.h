@@ -1,4 +1,7 @@
 #pragma once
+#include <QTemporaryFile>
+
+#include <memory>
 #include "results/QVSVFoundItem.h"
 
 #include <QImage>
@@ -118,6 +121,9 @@ signals:
     void mediaShown(bool isSong);
 
 private:
+    bool showClassicSound(const QString& nativePath, bool autoPlay);
+    static constexpr quint32 kClassicSoundType = 0x7366696C;  // 'sfil'
+    std::unique_ptr<QTemporaryFile> classicSound_;
     void showIcon(const QString& nativePath, bool failed);
     bool showMedia(QVSVFoundItem& item, const QString& nativePath, bool autoPlay);
 

@@ -16,13 +16,13 @@
 #include "results/ui/QVSVPreviewViews.h"
 #include "results/ui/QVSVQuickLookWindow.h"
 #include "results/ui/QVSVResultList.h"
+#include "ui_ResultDrawer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,6 +48,8 @@ inline const QString kBadNameKey = QStringLiteral("BadFileNameErr");
 constexpr int kProgressTickMs = 100;
 constexpr int kNoticeDelayMs = 500;
 constexpr int kIconPoints = 48;
+constexpr int kSlideDurationMs = 200;
+constexpr int kMinimumDrawerWidth = 200;
 const QColor kTextColor = QColor::fromRgbF(0.9f, 0.9f, 0.9f);
 const QColor kBackground(58, 60, 64);
 
@@ -60,25 +63,6 @@ QString orUnknown(const QString& value)
     return value.isEmpty() ? unknown() : value;
 }
 
-QLabel* addField(QFormLayout* form, const char* key, const char* objectName)
-{
-    auto* field = new QLabel(form->parentWidget());
-    field->setObjectName(QString::fromLatin1(objectName));
-    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    field->setWordWrap(true);
-    form->addRow(pl::localizedString(QString::fromLatin1(key)), field);
-    return field;
-}
-
-QFormLayout* sectionForm(QWidget* view)
-{
-    auto* form = new QFormLayout(view);
-    form->setContentsMargins(8, 0, 4, 0);
-    form->setVerticalSpacing(2);
-    form->setLabelAlignment(Qt::AlignRight);
-    return form;
-}
-
 int sizeDivider()
 {
     return pl::systemVersion() >= 0x1060 ? 1000 : 1024;
@@ -86,7 +70,8 @@ int sizeDivider()
 
 }  // namespace
 
-QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host) : window_(window), host_(host)
+QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
+    : ui_(std::make_unique<Ui::ResultDrawer>()), window_(window), host_(host)
 {
     drawerDict = result_prefs::value(dl::kResultDrawerSettingsKey, QVariantMap{{dl::kDrawerSizeKey, QStringLiteral("260, 0")},
                                                                           {dl::kIsOpenKey, true}})
@@ -96,7 +81,8 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host) : window_(w
         host_->addWidget(resultDrawer);
         host_->setCollapsible(host_->indexOf(resultDrawer), false);
         connect(host_, &QSplitter::splitterMoved, this, [this] {
-            if (isOpen())
+            // Only the user's own widths are kept, not those the slide passes through.
+            if (state_ == DrawerState::Open)
                 drawerWillResizeContents(resultDrawer->size());
         });
     }
@@ -145,113 +131,45 @@ QVSVResultDrawer::~QVSVResultDrawer()
 void QVSVResultDrawer::buildViews()
 {
     resultDrawer = new QWidget;
-    resultDrawer->setObjectName(QStringLiteral("resultDrawer"));
-    resultDrawer->setAccessibleName(pl::localizedString(QStringLiteral("Result_Drawer")));
-    resultDrawer->setAutoFillBackground(true);
+    ui_->setupUi(resultDrawer);
     QPalette palette = resultDrawer->palette();
     palette.setColor(QPalette::Window, kBackground);
     resultDrawer->setPalette(palette);
-    resultDrawer->setMinimumWidth(200);
-    auto* drawerLayout = new QVBoxLayout(resultDrawer);
-    drawerLayout->setContentsMargins(6, 6, 6, 6);
     contentHolder = resultDrawer;
 
-    emptyView = new QWidget(resultDrawer);
-    emptyView->setObjectName(QStringLiteral("emptyView"));
-    auto* emptyLayout = new QVBoxLayout(emptyView);
-    infoDescrFld = new QLabel(emptyView);
-    infoDescrFld->setObjectName(QStringLiteral("infoDescrFld"));
-    infoDescrFld->setAlignment(Qt::AlignCenter);
-    infoDescrFld->setWordWrap(true);
-    emptyLayout->addStretch(1);
-    emptyLayout->addWidget(infoDescrFld);
-    emptyLayout->addStretch(1);
-    drawerLayout->addWidget(emptyView, 1);
+    emptyView = ui_->emptyView;
+    infoDescrFld = ui_->infoDescrFld;
+    previewView = ui_->previewView;
+    imageView = ui_->imageView;
+    nameFld = ui_->nameFld;
+    kindFld = ui_->kindFld;
+    createdFld = ui_->createdFld;
+    modifiedFld = ui_->modifiedFld;
+    sizeFld = ui_->sizeFld;
+    sizeTxtFld = ui_->sizeTxtFld;
+    calcSizeCheck = ui_->calcSizeCheck;
+    spinning = ui_->spinning;
+    dateTakenFld = ui_->dateTakenFld;
+    pixelsFld = ui_->pixelsFld;
+    orientationFld = ui_->orientationFld;
+    latitudeFld = ui_->latitudeFld;
+    longitudeFld = ui_->longitudeFld;
+    cameraFld = ui_->cameraFld;
+    previewCheck = ui_->previewCheck;
+    autoPlayCheck = ui_->autoPlayCheck;
+    attributeDisclosure = ui_->attributeDisclosure;
+    exifDisclosure = ui_->exifDisclosure;
+    optionDisclosure = ui_->optionDisclosure;
+    attributeFld = ui_->attributeFld;
+    exifFld = ui_->exifFld;
+    optionFld = ui_->optionFld;
+    attributeView = ui_->attributeView;
+    exifView = ui_->exifView;
+    optionView = ui_->optionView;
+    previewCntrl = new QVSVPreviewController(ui_->previewArea, this);
 
-    previewView = new QWidget(resultDrawer);
-    previewView->setObjectName(QStringLiteral("previewView"));
-    auto* sections = new QVBoxLayout(previewView);
-    sections->setContentsMargins(0, 0, 0, 0);
-    sections->setSpacing(dl::kSectionSpacing);
-    drawerLayout->addWidget(previewView, 1);
-
-    // Attributes: icon and name, then the fields.
-    sections->addWidget(makeSection(QStringLiteral("Drawer_Attributes"), kAttributeTag, &attributeDisclosure, &attributeFld, &attributeView));
-    auto* attributeLayout = new QVBoxLayout(attributeView);
-    attributeLayout->setContentsMargins(0, 0, 0, 0);
-    auto* head = new QHBoxLayout;
-    imageView = new QLabel(attributeView);
-    imageView->setObjectName(QStringLiteral("imageView"));
-    imageView->setFixedSize(kIconPoints, kIconPoints);
-    nameFld = new QLineEdit(attributeView);
-    nameFld->setObjectName(QStringLiteral("nameFld"));
-    nameFld->setAccessibleName(pl::localizedString(QStringLiteral("Drawer_Name")));
-    head->addWidget(imageView);
-    head->addWidget(nameFld, 1);
-    attributeLayout->addLayout(head);
-    auto* fieldsHolder = new QWidget(attributeView);
-    QFormLayout* attributes = sectionForm(fieldsHolder);
-    kindFld = addField(attributes, "Drawer_Kind", "kindFld");
-    createdFld = addField(attributes, "Drawer_Created", "createdFld");
-    modifiedFld = addField(attributes, "Drawer_Modified", "modifiedFld");
-    auto* sizeRow = new QWidget(fieldsHolder);
-    auto* sizeLayout = new QHBoxLayout(sizeRow);
-    sizeLayout->setContentsMargins(0, 0, 0, 0);
-    sizeFld = new QLabel(sizeRow);
-    sizeFld->setObjectName(QStringLiteral("sizeFld"));
-    spinning = new QProgressBar(sizeRow);
-    spinning->setObjectName(QStringLiteral("spinning"));
-    spinning->setRange(0, 0);
-    spinning->setMaximumWidth(40);
-    spinning->setMaximumHeight(10);
-    spinning->setTextVisible(false);
-    spinning->hide();
-    sizeLayout->addWidget(sizeFld, 1);
-    sizeLayout->addWidget(spinning);
-    auto* sizeLabel = new QWidget(fieldsHolder);
-    auto* sizeLabelLayout = new QHBoxLayout(sizeLabel);
-    sizeLabelLayout->setContentsMargins(0, 0, 0, 0);
-    sizeTxtFld = new QLabel(pl::localizedString(QStringLiteral("Drawer_Size")), sizeLabel);
-    sizeTxtFld->setObjectName(QStringLiteral("sizeTxtFld"));
-    calcSizeCheck = new QCheckBox(pl::localizedString(QStringLiteral("Drawer_Size")), sizeLabel);
-    calcSizeCheck->setObjectName(QStringLiteral("calcSizeCheck"));
-    calcSizeCheck->setToolTip(pl::localizedString(QStringLiteral("Drawer_Calc_Size")));
-    calcSizeCheck->setAccessibleName(pl::localizedString(QStringLiteral("Drawer_Calc_Size")));
-    calcSizeCheck->hide();
-    sizeLabelLayout->addWidget(sizeTxtFld);
-    sizeLabelLayout->addWidget(calcSizeCheck);
-    attributes->addRow(sizeLabel, sizeRow);
-    attributeLayout->addWidget(fieldsHolder);
-
-    sections->addWidget(makeSection(QStringLiteral("Drawer_Photo"), kExifTag, &exifDisclosure, &exifFld, &exifView));
-    QFormLayout* photo = sectionForm(exifView);
-    dateTakenFld = addField(photo, "Drawer_Date_Taken", "dateTakenFld");
-    pixelsFld = addField(photo, "Drawer_Pixels", "pixelsFld");
-    orientationFld = addField(photo, "Drawer_Orientation", "orientationFld");
-    latitudeFld = addField(photo, "Drawer_Latitude", "latitudeFld");
-    longitudeFld = addField(photo, "Drawer_Longitude", "longitudeFld");
-    cameraFld = addField(photo, "Drawer_Camera", "cameraFld");
-
-    sections->addWidget(makeSection(QStringLiteral("Drawer_Options"), kOptionTag, &optionDisclosure, &optionFld, &optionView));
-    auto* options = new QHBoxLayout(optionView);
-    options->setContentsMargins(8, 0, 4, 0);
-    previewCheck = new QCheckBox(pl::localizedString(QStringLiteral("Drawer_Show_Preview")), optionView);
-    previewCheck->setObjectName(QStringLiteral("previewCheck"));
-    previewCheck->setProperty("tag", int(kPreviewCheckTag));
-    autoPlayCheck = new QCheckBox(pl::localizedString(QStringLiteral("Drawer_Auto_Play")), optionView);
-    autoPlayCheck->setObjectName(QStringLiteral("autoPlayCheck"));
-    autoPlayCheck->setProperty("tag", int(kAutoPlayCheckTag));
-    autoPlayCheck->hide();
-    options->addWidget(previewCheck);
-    options->addWidget(autoPlayCheck);
-    options->addStretch(1);
-
-    auto* area = new QWidget(previewView);
-    area->setObjectName(QStringLiteral("previewArea"));
-    area->setMinimumHeight(160);
-    sections->addWidget(area, 1);
-    previewCntrl = new QVSVPreviewController(area, this);
-
+    for (QToolButton* disclosure : {attributeDisclosure, exifDisclosure, optionDisclosure})
+        connect(disclosure, &QToolButton::clicked, this, [this, disclosure] { disclosureAction(disclosure); });
     connect(nameFld, &QLineEdit::returnPressed, this, &QVSVResultDrawer::renameAction);
     connect(calcSizeCheck, &QCheckBox::clicked, this, &QVSVResultDrawer::calcSizeAction);
     connect(previewCheck, &QCheckBox::clicked, this, [this] { checksAction(previewCheck); });
@@ -280,68 +198,94 @@ void QVSVResultDrawer::buildViews()
             [this](const QPoint& at) { cMenu->popup(resultDrawer->mapToGlobal(at)); });
 }
 
-QWidget* QVSVResultDrawer::makeSection(const QString& titleKey, int tag, QToolButton** disclosure, QLabel** title, QWidget** view)
-{
-    auto* section = new QWidget(previewView);
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto* header = new QHBoxLayout;
-    auto* button = new QToolButton(section);
-    button->setCheckable(true);
-    button->setAutoRaise(true);
-    button->setArrowType(Qt::DownArrow);
-    button->setProperty("tag", tag);
-    button->setAccessibleName(pl::localizedString(titleKey));
-    auto* label = new QLabel(pl::localizedString(titleKey), section);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    header->addWidget(button);
-    header->addWidget(label, 1);
-    layout->addLayout(header);
-    auto* content = new QWidget(section);
-    layout->addWidget(content);
-    connect(button, &QToolButton::clicked, this, [this, button] { disclosureAction(button); });
-    *disclosure = button;
-    *title = label;
-    *view = content;
-    const char* names[] = {"", "attribute", "exif", "option"};
-    button->setObjectName(QString::fromLatin1(names[tag]) + QStringLiteral("Disclosure"));
-    label->setObjectName(QString::fromLatin1(names[tag]) + QStringLiteral("Fld"));
-    content->setObjectName(QString::fromLatin1(names[tag]) + QStringLiteral("View"));
-    return section;
-}
-
 // ---- opening, size ----
 
 void QVSVResultDrawer::openDrawer()
 {
-    resultDrawer->show();
     QSize size = dl::sizeFromString(drawerDict.value(dl::kDrawerSizeKey).toString());
     if (size.width() <= 0)
         size.setWidth(dl::kDefaultDrawerWidth);
-    if (host_) {
-        QList<int> sizes = host_->sizes();
-        const int index = host_->indexOf(resultDrawer);
-        if (index > 0 && index < sizes.size()) {
-            const int total = std::accumulate(sizes.cbegin(), sizes.cend(), 0);
-            const int others = std::max(1, total - sizes.at(index));
-            const int width = total > size.width() ? size.width() : sizes.at(index);
-            const int rest = total - width;
-            for (int i = 0; i < sizes.size(); ++i)
-                if (i != index)
-                    sizes[i] = sizes.at(i) * rest / others;
-            sizes[index] = width;
-            host_->setSizes(sizes);
-        }
+    if (state_ == DrawerState::Open || state_ == DrawerState::Opening)
+        return;
+    const bool wasHidden = resultDrawer->isHidden();
+    resultDrawer->show();
+    slideTo(DrawerState::Opening, wasHidden ? 0 : resultDrawer->width(), size.width());
+}
+
+void QVSVResultDrawer::closeDrawer()
+{
+    if (state_ == DrawerState::Closed || state_ == DrawerState::Closing)
+        return;
+    slideTo(DrawerState::Closing, resultDrawer->width(), 0);
+}
+
+void QVSVResultDrawer::slideTo(DrawerState moving, int fromWidth, int toWidth)
+{
+    if (slide_)
+        slide_->stop();
+    state_ = moving;
+    const bool opening = moving == DrawerState::Opening;
+    if (!host_ || !window_ || !window_->isVisible()) {
+        // Nothing to see slide: the drawer takes its end state at once.
+        finishSlide(opening, toWidth);
+        return;
     }
-    resultDrawer->resize(size.width(), resultDrawer->height());
+    // The splitter keeps a pane at its minimum width: while it slides the drawer may be narrower.
+    resultDrawer->setMinimumWidth(0);
+    if (!slide_) {
+        slide_ = new QVariantAnimation(this);
+        slide_->setDuration(kSlideDurationMs);
+        slide_->setEasingCurve(QEasingCurve::OutCubic);
+    }
+    slide_->disconnect(this, nullptr);
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& width) { setDrawerWidth(width.toInt()); });
+    connect(slide_, &QVariantAnimation::finished, this, [this, opening, toWidth] { finishSlide(opening, toWidth); });
+    slide_->setStartValue(fromWidth);
+    slide_->setEndValue(toWidth);
+    slide_->start();
+}
+
+void QVSVResultDrawer::finishSlide(bool opened, int width)
+{
+    resultDrawer->setMinimumWidth(kMinimumDrawerWidth);
+    if (opened) {
+        state_ = DrawerState::Open;
+        setDrawerWidth(width);
+        resultDrawer->resize(width, resultDrawer->height());
+    } else {
+        state_ = DrawerState::Closed;
+        resultDrawer->hide();
+    }
+}
+
+void QVSVResultDrawer::setDrawerWidth(int width)
+{
+    if (!host_)
+        return;
+    QList<int> sizes = host_->sizes();
+    const int index = host_->indexOf(resultDrawer);
+    if (index <= 0 || index >= sizes.size())
+        return;
+    const int total = std::accumulate(sizes.cbegin(), sizes.cend(), 0);
+    const int others = std::max(1, total - sizes.at(index));
+    const int drawer = std::clamp(width, 0, std::max(0, total - 1));
+    const int rest = total - drawer;
+    for (int i = 0; i < sizes.size(); ++i)
+        if (i != index)
+            sizes[i] = sizes.at(i) * rest / others;
+    sizes[index] = drawer;
+    host_->setSizes(sizes);
+}
+
+QVSVResultDrawer::DrawerState QVSVResultDrawer::drawerState() const
+{
+    return state_;
 }
 
 bool QVSVResultDrawer::isOpen() const
 {
-    return !resultDrawer->isHidden();
+    const DrawerState state = drawerState();
+    return state == DrawerState::Opening || state == DrawerState::Open;
 }
 
 void QVSVResultDrawer::drawerWillResizeContents(const QSize& size)
@@ -353,7 +297,7 @@ void QVSVResultDrawer::drawerWillResizeContents(const QSize& size)
 void QVSVResultDrawer::toolBarInfoAction()
 {
     if (isOpen()) {
-        resultDrawer->hide();
+        closeDrawer();
         drawerDict.insert(dl::kIsOpenKey, false);
     } else {
         openDrawer();
@@ -588,7 +532,9 @@ void QVSVResultDrawer::windowWillClose()
     folderSize_.cancel();
     initializeViews();
     previewCntrl->setImage(QImage());
-    resultDrawer->hide();
+    if (slide_)
+        slide_->stop();
+    finishSlide(false, 0);
     pl::NotificationCenter::distributedCenter().removeObservers(this);
     QVSVQuickLookWindow::forgetSource(this);
 }

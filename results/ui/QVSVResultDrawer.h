@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -21,6 +23,10 @@ class QToolButton;
 class QWidget;
 class QVSVPreviewController;
 class QVSVResultList;
+class QVariantAnimation;
+namespace Ui {
+class ResultDrawer;
+}
 namespace pl {
 struct Notification;
 }
@@ -37,6 +43,8 @@ public:
     enum DisclosureTag { kAttributeTag = 1, kExifTag = 2, kOptionTag = 3 };
     enum CheckTag { kPreviewCheckTag = 0, kAutoPlayCheckTag = 1 };
     enum MenuTag { kRevealTag = 1, kOpenTag = 2, kOpenWithTag = 3 };
+    // The drawer slides out of its window and back in.
+    enum class DrawerState { Closed, Opening, Open, Closing };
 
     // The drawer of `window`, a pane at the right end of `host`.
     QVSVResultDrawer(QWidget* window, QSplitter* host);
@@ -65,6 +73,9 @@ public:
 
     // ---- the drawer ----
     void openDrawer();
+    void closeDrawer();
+    DrawerState drawerState() const;
+    // Opening or open.
     bool isOpen() const;
     void toolBarInfoAction();
     void drawerWillResizeContents(const QSize& size);
@@ -113,15 +124,21 @@ public:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void buildViews();
-    QWidget* makeSection(const QString& titleKey, int tag, QToolButton** disclosure, QLabel** title, QWidget** view);
+    void slideTo(DrawerState moving, int fromWidth, int toWidth);
+    void finishSlide(bool opened, int width);
+    // Gives the drawer that width in its splitter; the other panes share the rest as they did.
+    void setDrawerWidth(int width);
     void setTextColorToFields(const QList<QWidget*>& views);
     void checkPreviewDidTouched(const pl::Notification& note);
     void showContent(bool empty);
     void showFolderEntry(const QVSVDrawerFolderSize::Entry& entry);
     QString formattedSize(quint64 bytes) const;
 
+    std::unique_ptr<Ui::ResultDrawer> ui_;
     QPointer<QWidget> window_;
     QPointer<QSplitter> host_;
+    DrawerState state_ = DrawerState::Closed;
+    QVariantAnimation* slide_ = nullptr;
     QWidget* contentHolder = nullptr;
     bool isShowPreview = true;
     bool isAutoPlay = false;

@@ -300,6 +300,46 @@ TEST_F(LibrariesRow, TheSmallSizeAndBack)
     EXPECT_EQ(view->mainIcon()->x(), view->triangle()->x() + view->triangle()->width() + 6);
 }
 
+TEST_F(LibrariesRow, TheSizeSwitchMovesTheHeaderWithTheRowInsteadOfJumping)
+{
+    FakeHost host;
+    auto list = makeList(host);
+    list->scrollView()->show();
+    QVSVASLocation* view = list->appsSupport()->locationView();
+    click(view->triangle());
+    list->waitUntilAnimationIsTerminated();
+    const QRect bigIcon = view->mainIcon()->geometry();
+    const int boxFromBottom = view->height() - view->invisibleBox()->y();
+    ASSERT_GT(view->invisibleBox()->height(), 0);
+
+    LocationViewAnimation::setDefaultDurationForTesting(400);
+    testPreferences().setObject(true, QVSVScanListCntrl::kLocationSizePreference);
+    list->changeAllLocationsSize();
+    auto* ghost = view->findChild<QLabel*>(QStringLiteral("imageViewForAnimation"));
+    ASSERT_TRUE(ghost);
+    EXPECT_FALSE(ghost->isHidden());
+    EXPECT_TRUE(view->mainIcon()->isHidden()) << "the moving copy stands in for the icon";
+    bool iconBetween = false, triangleBetween = false, boxFollowed = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (!ghost->isHidden()) {
+            iconBetween = iconBetween || (ghost->width() < bigIcon.width() && ghost->width() > QVSVASLocationCntrl::kSmallIcon);
+            const int triangleCentre = view->triangle()->geometry().center().y();
+            triangleBetween = triangleBetween || (triangleCentre < QVSVASLocation::kBigHeight / 2 &&
+                                                  triangleCentre > QVSVASLocationCntrl::kSmallBand / 2);
+            boxFollowed = boxFollowed && view->height() - view->invisibleBox()->y() == boxFromBottom;
+        }
+        return ghost->isHidden();
+    }, 5000));
+    LocationViewAnimation::setDefaultDurationForTesting(0);
+    EXPECT_TRUE(iconBetween) << "the icon shrinks on its way";
+    EXPECT_TRUE(triangleBetween) << "the triangle moves on its way";
+    EXPECT_TRUE(boxFollowed) << "the libraries box moves with the row's bottom edge";
+    EXPECT_FALSE(view->mainIcon()->isHidden());
+    EXPECT_EQ(view->mainIcon()->width(), QVSVASLocationCntrl::kSmallIcon);
+    EXPECT_EQ(view->triangle()->geometry().center().y(), QVSVASLocationCntrl::kSmallBand / 2 - 1);
+    EXPECT_EQ(view->invisibleBox()->y(), QVSVASLocationCntrl::kSmallBand);
+}
+
 }  // namespace
 
 namespace {

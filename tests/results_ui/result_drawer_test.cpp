@@ -10,6 +10,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/strings.h"
+#include "results/ClassicSound.h"
 #include "results/QVSVDrawerFolderSize.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
@@ -27,6 +28,8 @@
 #include "ui_ResultPanel.h"
 
 #include <QApplication>
+#include <QMediaPlayer>
+#include <QtEndian>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
@@ -47,6 +50,8 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <sys/xattr.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -55,6 +60,81 @@ using namespace results_testing;
 using Shown = QVSVPreviewController::Shown;
 
 namespace {
+
+// Big-endian pieces of classic Mac data.
+QByteArray be16(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+enum class SoundHeader { standard8, extended16Stereo, compressed };
+
+// A 'snd ' resource: one sampled-sound modifier (format 1) or none (format 2), one buffer command
+// pointing at the sound header, the samples after it.
+QByteArray sndResource(int format, SoundHeader kind, const QByteArray& samples)
+{
+    QByteArray snd = be16(quint16(format));
+    if (format == 1)
+        snd += be16(1) + be16(5) + be32(0x80);
+    else
+        snd += be16(0);
+    const quint32 headerOffset = quint32(snd.size() + 2 + 8);
+    snd += be16(1) + be16(0x8051) + be16(0) + be32(headerOffset);
+    const quint32 rate = 22050u << 16;
+    if (kind == SoundHeader::standard8) {
+        snd += be32(0) + be32(quint32(samples.size())) + be32(rate) + be32(0) + be32(0) + QByteArray(1, '\0') +
+               QByteArray(1, char(60));
+    } else {
+        const quint32 frames = quint32(samples.size() / 4);
+        snd += be32(0) + be32(2) + be32(rate) + be32(0) + be32(0) +
+               QByteArray(1, char(kind == SoundHeader::compressed ? 0xFE : 0xFF)) + QByteArray(1, char(60));
+        snd += be32(frames) + QByteArray(10, '\0') + be32(0) + be32(0) + be32(0) + be16(16) + QByteArray(14, '\0');
+    }
+    return snd + samples;
+}
+
+// A resource fork holding one resource of the given type.
+QByteArray resourceFork(const char (&type)[5], const QByteArray& resource)
+{
+    const QByteArray data = be32(quint32(resource.size())) + resource;
+    const quint32 dataOffset = 256;
+    const quint32 mapOffset = dataOffset + quint32(data.size());
+    QByteArray map = QByteArray(16, '\0') + be32(0) + be16(0) + be16(0) + be16(28) + be16(50);
+    map += be16(0) + QByteArray(type, 4) + be16(0) + be16(10);
+    map += be16(128) + be16(0xFFFF) + be32(0) + be32(0);
+    QByteArray fork = be32(dataOffset) + be32(mapOffset) + be32(quint32(data.size())) + be32(quint32(map.size()));
+    fork += QByteArray(int(dataOffset) - fork.size(), '\0');
+    return fork + data + map;
+}
+
+// The format fields of a WAV stream: channels, sample rate, bits per sample, and its samples.
+struct WavFields {
+    int channels = 0;
+    quint32 rate = 0;
+    int bits = 0;
+    QByteArray samples;
+};
+
+std::optional<WavFields> readWav(const QByteArray& wav)
+{
+    if (wav.size() < 44 || !wav.startsWith("RIFF") || wav.mid(8, 8) != "WAVEfmt " || wav.mid(36, 4) != "data")
+        return std::nullopt;
+    WavFields fields;
+    fields.channels = qFromLittleEndian<quint16>(wav.constData() + 22);
+    fields.rate = qFromLittleEndian<quint32>(wav.constData() + 24);
+    fields.bits = qFromLittleEndian<quint16>(wav.constData() + 34);
+    fields.samples = wav.mid(44, qFromLittleEndian<quint32>(wav.constData() + 40));
+    return fields;
+}
 
 QByteArray pngBytes(int width, int height)
 {
@@ -180,7 +260,9 @@ protected:
     }
 
     // Every file twice, so that a duplicates search lists it.
-    std::unique_ptr<QVSVResultPanel> showFiles(const std::map<QString, QByteArray>& files)
+    // beforeSearch gets the tree's folder once the files are written.
+    std::unique_ptr<QVSVResultPanel> showFiles(const std::map<QString, QByteArray>& files,
+                                               const std::function<void(const QString&)>& beforeSearch = {})
     {
         std::map<QString, QByteArray> tree;
         for (const auto& [name, bytes] : files) {
@@ -188,6 +270,8 @@ protected:
             tree.emplace(QStringLiteral("b/") + name, bytes);
         }
         root = makeTree(tree);
+        if (beforeSearch)
+            beforeSearch(root);
         QObject window;
         testing_support::QuietSearchDelegate progress;
         SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
@@ -198,6 +282,8 @@ protected:
         QApplication::setActiveWindow(panel->panel());
         EXPECT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() > 0; }));
         panel->setShowWindowTerminated(true);
+        // The drawer slides out with a new window; the tests start once it is out.
+        EXPECT_TRUE(waitUntil([&] { return panel->drawer()->drawerState() != QVSVResultDrawer::DrawerState::Opening; }));
         return panel;
     }
 
@@ -267,6 +353,54 @@ TEST_F(ResultDrawerTest, InfoButtonMenuAndKeyOpenAndCloseTheDrawerAndKeepTheStat
     // A closed drawer stays closed in the next window.
     auto next = showFiles({{"two.txt", QByteArray("again\n")}});
     EXPECT_FALSE(next->drawer()->isOpen());
+}
+
+TEST_F(ResultDrawerTest, TheInfoButtonSlidesTheDrawerInAndOutAtItsStoredWidth)
+{
+    using State = QVSVResultDrawer::DrawerState;
+    auto panel = showFiles({{"one.txt", QByteArray("hello\n")}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    QWidget* side = drawer->resultDrawer;
+    ASSERT_TRUE(waitUntil([&] { return drawer->drawerState() == State::Open; }, 5000));
+    const int width = side->width();
+    ASSERT_GT(width, 100);
+    QToolButton* info = toolbarButton(*panel, QVSVResultToolbar::kInfoTag);
+
+    // Closing: the drawer is still there and narrows before it is gone.
+    QTest::mouseClick(info, Qt::LeftButton);
+    EXPECT_EQ(drawer->drawerState(), State::Closing);
+    EXPECT_FALSE(side->isHidden());
+    int narrowest = width;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!side->isHidden())
+            narrowest = std::min(narrowest, side->width());
+        return drawer->drawerState() == State::Closed;
+    }, 5000));
+    EXPECT_TRUE(side->isHidden());
+    EXPECT_LT(narrowest, width);
+
+    // Opening: it starts narrow and ends at the width it had.
+    QTest::mouseClick(info, Qt::LeftButton);
+    EXPECT_EQ(drawer->drawerState(), State::Opening);
+    EXPECT_TRUE(drawer->isOpen()) << "an opening drawer counts as open";
+    EXPECT_FALSE(side->isHidden());
+    int widest = 0;
+    bool sawNarrow = false;
+    ASSERT_TRUE(waitUntil([&] {
+        sawNarrow = sawNarrow || side->width() < width;
+        widest = std::max(widest, side->width());
+        return drawer->drawerState() == State::Open;
+    }, 5000));
+    EXPECT_TRUE(sawNarrow);
+    EXPECT_NEAR(side->width(), width, 2);
+    EXPECT_GE(side->minimumWidth(), 100) << "the user cannot drag an open drawer away";
+
+    // Closing the window while the drawer slides leaves it closed, with no slide running on.
+    QTest::mouseClick(info, Qt::LeftButton);
+    ASSERT_EQ(drawer->drawerState(), State::Closing);
+    drawer->windowWillClose();
+    EXPECT_EQ(drawer->drawerState(), State::Closed);
+    EXPECT_TRUE(side->isHidden());
 }
 
 TEST_F(ResultDrawerTest, TheSelectionFillsTheFieldsOrShowsItsMessage)
@@ -446,7 +580,7 @@ TEST_F(ResultDrawerTest, ResizingTheDrawerIsWhatTheNextWindowOpensWith)
     panel->drawer()->drawerWillResizeContents(panel->drawer()->resultDrawer->size());
     EXPECT_EQ(drawer_logic::sizeFromString(drawerSettings().value(drawer_logic::kDrawerSizeKey).toString()).width(), wanted);
     auto next = showFiles({{"two.txt", QByteArray("y\n")}});
-    QApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return next->drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; }, 5000));
     EXPECT_EQ(next->outlets().mainSplitter->sizes().at(2), wanted);
 }
 
@@ -629,4 +763,81 @@ TEST(DrawerLogic, SizesMovieFramesLimitsAndNames)
     EXPECT_TRUE(drawer_logic::isAcceptableFileName(QString(255, QLatin1Char('n'))));
     EXPECT_FALSE(drawer_logic::isAcceptableFileName(QString(256, QLatin1Char('n'))));
     EXPECT_FALSE(drawer_logic::isAcceptableFileName(QString::fromUtf8("a\0b", 3)));
+}
+
+TEST(ClassicSound, SampledSoundsBecomeWavAndEverythingElseNothing)
+{
+    const QByteArray mono("\x80\x90\xA0\xB0\xC0", 5);
+    const QByteArray stereo("\x12\x34\x56\x78\x9A\xBC\xDE\xF0", 8);
+    const QByteArray stereoLittle("\x34\x12\x78\x56\xBC\x9A\xF0\xDE", 8);
+    const QByteArray standard = resourceFork("snd ", sndResource(1, SoundHeader::standard8, mono));
+    // The header's sample count (after format, modifier, command count and command: 20 bytes) set past the end.
+    QByteArray claimsMore = sndResource(1, SoundHeader::standard8, mono);
+    claimsMore.replace(20 + 4, 4, be32(5000));
+    struct Case {
+        const char* what;
+        QByteArray fork;
+        int channels;  // 0: no sound
+        int bits;
+        QByteArray samples;
+    };
+    const Case cases[] = {
+        {"8-bit mono, format 1", standard, 1, 8, mono},
+        {"8-bit mono, format 2", resourceFork("snd ", sndResource(2, SoundHeader::standard8, mono)), 1, 8, mono},
+        {"16-bit stereo, extended header", resourceFork("snd ", sndResource(1, SoundHeader::extended16Stereo, stereo)),
+         2, 16, stereoLittle},
+        {"compressed", resourceFork("snd ", sndResource(1, SoundHeader::compressed, stereo)), 0, 0, {}},
+        {"no sound resource", resourceFork("STR ", sndResource(1, SoundHeader::standard8, mono)), 0, 0, {}},
+        {"cut short", standard.left(standard.size() - 40), 0, 0, {}},
+        {"more samples claimed than held", resourceFork("snd ", claimsMore), 0, 0, {}},
+        {"empty", QByteArray(), 0, 0, {}},
+        {"noise", QByteArray(600, '\xFF'), 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<WavFields> wav = readWav(classic_sound::wavFromResourceFork(c.fork));
+        if (c.channels == 0) {
+            EXPECT_FALSE(wav) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(wav) << c.what;
+        EXPECT_EQ(wav->channels, c.channels) << c.what;
+        EXPECT_EQ(wav->bits, c.bits) << c.what;
+        EXPECT_EQ(wav->rate, 22050u) << c.what;
+        EXPECT_EQ(wav->samples, c.samples) << c.what;
+    }
+}
+
+TEST_F(ResultDrawerTest, AClassicSoundFileIsPlayedFromItsResourceFork)
+{
+    const QByteArray samples(1000, '\x80');
+    auto mark = [&](const QString& path, const QByteArray& fork) {
+        QByteArray finderInfo(32, '\0');
+        finderInfo.replace(0, 4, "sfil");
+        const QByteArray native = QFile::encodeName(path);
+        ASSERT_EQ(::setxattr(native.constData(), "user.com.apple.FinderInfo", finderInfo.constData(), 32, 0), 0);
+        ASSERT_EQ(::setxattr(native.constData(), "user.com.apple.ResourceFork", fork.constData(), size_t(fork.size()), 0), 0);
+    };
+    auto panel = showFiles({{"Chime", QByteArray("chime")}, {"Silent", QByteArray("silent")}}, [&](const QString& folder) {
+        const QByteArray fork = resourceFork("snd ", sndResource(1, SoundHeader::standard8, samples));
+        for (const char* side : {"a", "b"}) {
+            mark(folder + QStringLiteral("/%1/Chime").arg(QLatin1String(side)), fork);
+            mark(folder + QStringLiteral("/%1/Silent").arg(QLatin1String(side)),
+                 resourceFork("snd ", sndResource(1, SoundHeader::compressed, samples)));
+        }
+    });
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    select(*panel, {"a/Chime"});
+    ASSERT_EQ(preview->shown(), Shown::media);
+    const QUrl source = preview->mediaView()->player()->source();
+    ASSERT_TRUE(source.isLocalFile());
+    QFile converted(source.toLocalFile());
+    ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
+    const std::optional<WavFields> wav = readWav(converted.readAll());
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->samples, samples);
+    EXPECT_TRUE(panel->drawer()->autoPlayCheck->isVisibleTo(panel->drawer()->previewView));
+    // A sound it cannot convert goes on to the player's own readers; the converted file goes with its preview.
+    select(*panel, {"a/Silent"});
+    EXPECT_NE(preview->mediaView()->player()->source(), source);
+    EXPECT_FALSE(QFileInfo::exists(source.toLocalFile()));
 }

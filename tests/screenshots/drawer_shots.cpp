@@ -135,6 +135,7 @@ public:
         wait([this] { return panel_.resultList()->jobDidTerminate(); });
         panel_.setShowWindowTerminated(true);
         wait([this] { return panel_.basketCntrl()->basketsCurrJobs() && panel_.basketCntrl()->jobDidTerminate(); });
+        wait([this] { return panel_.drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; });
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QWidget* window = panel_.panel();

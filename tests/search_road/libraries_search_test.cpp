@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -159,7 +160,9 @@ TEST_F(LibrariesSearch, ADamagedLibraryLeavesTheOtherLocationsSearched)
                                           {"Show Applications Support", true},
                                           {"Last Criteria Used", duplicateCriteria()}});
     app_ui_testing::ScopedAlerts alerts;
-    testing_support::writeFile(home + "/Music/iTunes/iTunes Music Library.xml", "<plist><dict><key>Tracks</key><dict>");
+    const QString library = home + "/Music/iTunes/iTunes Music Library.xml";
+    const QByteArray damaged = "<plist><dict><key>Tracks</key><dict>";
+    testing_support::writeFile(library, damaged);
     const QString folder = makeTree({{"x/same.txt", QByteArray(300, 'z')}, {"y/same.txt", QByteArray(300, 'z')}});
     auto search = openSearchWindow();
     ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
@@ -171,14 +174,28 @@ TEST_F(LibrariesSearch, ADamagedLibraryLeavesTheOtherLocationsSearched)
     QPushButton* button = search->outlets().searchBtn;
     ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
     QVSVSearchRoad& road = search->searchRoad()->road();
-    QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] {
-        const auto windows = road.resultWindows();
-        auto* window = windows.size() == 1 ? dynamic_cast<QVSVResultPanel*>(windows.front().window.get()) : nullptr;
-        return window && window->showWindowTerminated();
-    }, 60000));
-    auto* window = dynamic_cast<QVSVResultPanel*>(road.resultWindows().front().window.get());
-    EXPECT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), folder), QStringList({"x/same.txt,y/same.txt"}));
+    // Two searches: both find the folder's duplicates, the library is named in one message only.
+    for (std::size_t count = 1; count <= 2; ++count) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto windows = road.resultWindows();
+            auto* window = windows.size() == count ? dynamic_cast<QVSVResultPanel*>(windows.back().window.get()) : nullptr;
+            return window && window->showWindowTerminated();
+        }, 60000));
+        auto* window = dynamic_cast<QVSVResultPanel*>(road.resultWindows().back().window.get());
+        EXPECT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), folder), QStringList({"x/same.txt,y/same.txt"}));
+        ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+    }
+    QStringList aboutTheLibrary;
+    for (const auto& shown : alerts.alerts().shown)
+        if (shown.title.contains("iTunes Music Library.xml"))
+            aboutTheLibrary << shown.title + " " + shown.message;
+    ASSERT_EQ(aboutTheLibrary.size(), 1) << aboutTheLibrary.join('\n').toStdString();
+    EXPECT_TRUE(aboutTheLibrary.first().contains(pl::localizedString("Library_cannot_be_read_Mess", "Errors")))
+        << aboutTheLibrary.first().toStdString();
+    QFile kept(library);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
 }
 
 TEST_F(LibrariesSearch, BasicModeOffersTheCollectionsOfTheLibrariesTheRowHas)

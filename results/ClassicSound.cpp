@@ -1,0 +1,213 @@
+#include "results/ClassicSound.h"
+
+#include "platform/catalog.h"
+#include "platform/paths.h"
+
+#include <QtEndian>
+
+#include <sys/xattr.h>
+
+#include <cmath>
+#include <optional>
+
+namespace classic_sound {
+namespace {
+
+constexpr quint32 kSoundType = 0x736E6420;  // 'snd '
+constexpr quint16 kSoundCmd = 80;
+constexpr quint16 kBufferCmd = 81;
+constexpr quint16 kDataPointerFlag = 0x8000;
+constexpr quint8 kStandardHeader = 0x00;
+constexpr quint8 kExtendedHeader = 0xFF;
+constexpr int kStandardHeaderBytes = 22;
+constexpr int kExtendedHeaderBytes = 64;
+
+// Big-endian reads that fail, instead of reading past the end, on a short or crafted buffer.
+class Reader {
+public:
+    explicit Reader(const QByteArray& bytes) : bytes_(bytes) {}
+    bool has(qint64 offset, qint64 count) const
+    {
+        return offset >= 0 && count >= 0 && offset <= bytes_.size() && count <= bytes_.size() - offset;
+    }
+    std::optional<quint32> u32(qint64 offset) const
+    {
+        if (!has(offset, 4))
+            return std::nullopt;
+        return qFromBigEndian<quint32>(bytes_.constData() + offset);
+    }
+    std::optional<quint16> u16(qint64 offset) const
+    {
+        if (!has(offset, 2))
+            return std::nullopt;
+        return qFromBigEndian<quint16>(bytes_.constData() + offset);
+    }
+    std::optional<quint8> u8(qint64 offset) const
+    {
+        if (!has(offset, 1))
+            return std::nullopt;
+        return quint8(bytes_.at(offset));
+    }
+    QByteArray slice(qint64 offset, qint64 count) const { return has(offset, count) ? bytes_.mid(offset, count) : QByteArray(); }
+
+private:
+    const QByteArray& bytes_;
+};
+
+// The data of the first resource of a type, or nothing.
+std::optional<QByteArray> firstResource(const QByteArray& fork, quint32 type)
+{
+    const Reader r(fork);
+    const auto dataOffset = r.u32(0), mapOffset = r.u32(4);
+    if (!dataOffset || !mapOffset)
+        return std::nullopt;
+    const qint64 map = *mapOffset;
+    const auto typeListOffset = r.u16(map + 24);
+    if (!typeListOffset)
+        return std::nullopt;
+    const qint64 typeList = map + *typeListOffset;
+    const auto typeCount = r.u16(typeList);
+    if (!typeCount)
+        return std::nullopt;
+    for (int i = 0; i <= int(*typeCount); ++i) {
+        const qint64 entry = typeList + 2 + qint64(i) * 8;
+        const auto entryType = r.u32(entry);
+        const auto refOffset = r.u16(entry + 6);
+        if (!entryType || !refOffset)
+            return std::nullopt;
+        if (*entryType != type)
+            continue;
+        const auto dataField = r.u32(typeList + *refOffset + 4);
+        if (!dataField)
+            return std::nullopt;
+        const qint64 data = qint64(*dataOffset) + (*dataField & 0x00FFFFFF);
+        const auto length = r.u32(data);
+        if (!length || !r.has(data + 4, *length))
+            return std::nullopt;
+        return r.slice(data + 4, *length);
+    }
+    return std::nullopt;
+}
+
+QByteArray wavBytes(const QByteArray& samples, int channels, int bits, quint32 rate)
+{
+    QByteArray wav;
+    auto put32 = [&wav](quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        wav.append(bytes, 4);
+    };
+    auto put16 = [&wav](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        wav.append(bytes, 2);
+    };
+    const quint16 blockAlign = quint16(channels * bits / 8);
+    wav.append("RIFF");
+    put32(quint32(36 + samples.size()));
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);  // PCM
+    put16(quint16(channels));
+    put32(rate);
+    put32(rate * blockAlign);
+    put16(blockAlign);
+    put16(quint16(bits));
+    wav.append("data");
+    put32(quint32(samples.size()));
+    wav.append(samples);
+    return wav;
+}
+
+// The sampled sound whose header starts at `header` in the resource.
+QByteArray soundFromHeader(const QByteArray& resource, qint64 header)
+{
+    const Reader r(resource);
+    const auto samplePtr = r.u32(header), lengthOrChannels = r.u32(header + 4), rateFixed = r.u32(header + 8);
+    const auto encode = r.u8(header + 20);
+    if (!samplePtr || !lengthOrChannels || !rateFixed || !encode || *samplePtr != 0)
+        return {};
+    const quint32 rate = quint32(std::lround(double(*rateFixed) / 65536.0));
+    if (rate == 0)
+        return {};
+    if (*encode == kStandardHeader) {
+        // 8-bit mono, offset binary: WAV's own 8-bit form.
+        const QByteArray samples = r.slice(header + kStandardHeaderBytes, *lengthOrChannels);
+        return samples.isEmpty() ? QByteArray() : wavBytes(samples, 1, 8, rate);
+    }
+    if (*encode != kExtendedHeader)
+        return {};  // compressed
+    const quint32 channels = *lengthOrChannels;
+    const auto frames = r.u32(header + 22);
+    const auto sampleSize = r.u16(header + 48);
+    if (!frames || !sampleSize || channels == 0 || channels > 8 || (*sampleSize != 8 && *sampleSize != 16))
+        return {};
+    const qint64 bytes = qint64(*frames) * channels * (*sampleSize / 8);
+    QByteArray samples = r.slice(header + kExtendedHeaderBytes, bytes);
+    if (samples.isEmpty())
+        return {};
+    if (*sampleSize == 16) {
+        // Big-endian signed to WAV's little-endian signed.
+        for (qint64 i = 0; i + 1 < samples.size(); i += 2)
+            std::swap(samples[i], samples[i + 1]);
+    }
+    return wavBytes(samples, int(channels), *sampleSize, rate);
+}
+
+}  // namespace
+
+QByteArray wavFromResourceFork(const QByteArray& fork)
+{
+    const std::optional<QByteArray> found = firstResource(fork, kSoundType);
+    if (!found)
+        return {};
+    const QByteArray& resource = *found;
+    const Reader r(resource);
+    const auto format = r.u16(0);
+    if (!format)
+        return {};
+    // Format 1: modifier count and modifiers (6 bytes each); format 2: a reference count. Then the
+    // command count and the commands (8 bytes each).
+    qint64 countOffset = 0;
+    if (*format == 1) {
+        const auto modifiers = r.u16(2);
+        if (!modifiers)
+            return {};
+        countOffset = 4 + qint64(*modifiers) * 6;
+    } else if (*format == 2) {
+        countOffset = 4;
+    } else {
+        return {};
+    }
+    const qint64 commands = countOffset + 2;
+    const auto commandCount = r.u16(countOffset);
+    if (!commandCount)
+        return {};
+    for (int i = 0; i < int(*commandCount); ++i) {
+        const qint64 command = commands + qint64(i) * 8;
+        const auto code = r.u16(command);
+        const auto offset = r.u32(command + 4);
+        if (!code || !offset)
+            return {};
+        const quint16 plain = *code & ~kDataPointerFlag;
+        if ((plain == kBufferCmd || plain == kSoundCmd) && (*code & kDataPointerFlag))
+            return soundFromHeader(resource, *offset);
+    }
+    return {};
+}
+
+QByteArray wavFromFile(const QString& nativePath)
+{
+    const QByteArray path = pl::encodeNativePath(nativePath);
+    const ssize_t size = ::lgetxattr(path.constData(), pl::kResourceForkAttribute, nullptr, 0);
+    if (size <= 0 || size > kMaxForkBytes)
+        return {};
+    QByteArray fork(size, Qt::Uninitialized);
+    const ssize_t got = ::lgetxattr(path.constData(), pl::kResourceForkAttribute, fork.data(), size_t(fork.size()));
+    if (got <= 0)
+        return {};
+    fork.truncate(got);
+    return wavFromResourceFork(fork);
+}
+
+}  // namespace classic_sound

@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 const QString kDoublePrecision = QStringLiteral("Double Precision");
@@ -28,9 +29,11 @@ QVSVMovePanel::QVSVMovePanel() : ui_(std::make_unique<Ui::MoveOptions>()), panel
     ui_->allCell->setChecked(true);
     flaggedStr_ = ui_->flaggedCell->text();
     unflaggedStr_ = ui_->unflaggedCell->text();
-    // No master window is offered here, so no alias replacement is either.
+    checkAliasString_ = ui_->createAliasCheck->text();
     ui_->createAliasCheck->setVisible(false);
     ui_->settingsAliasBtn->setVisible(false);
+    connect(ui_->createAliasCheck, &QCheckBox::toggled, this, [this] { settingsAliasAction(0); });
+    connect(ui_->settingsAliasBtn, &QToolButton::clicked, this, [this] { settingsAliasAction(1); });
     // The counts follow the chosen option however it is chosen (a click, the keyboard, assistive technology).
     connect(ui_->optionsMtx, &QButtonGroup::idToggled, this, [this](int, bool chosen) {
         if (chosen)
@@ -71,6 +74,12 @@ void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDele
     ui_->emptyFoldersCheck->setEnabled(!emptiesSearch);
     ui_->includeEmptiesCheck->setEnabled(ui_->emptyFoldersCheck->isChecked() && !emptiesSearch);
     checkForRenameButton(isTrash_);
+    ui_->createAliasCheck->setText(FillPlaceholders(checkAliasString_,
+                                                    {pl::localizedString(isTrash_ ? QStringLiteral("trashed") : QStringLiteral("moved"))}));
+    showAliasControls(dict.value(move_options_keys::isSameSearch).toBool()
+                      && dict.value(move_options_keys::isExcludeFolder).toBool());
+    updateAliasLists_ = true;
+    setAliasItems({});
     if (QWidget* window = windowOf(dict)) {
         panel_->setParent(window, panel_->windowFlags());
         panel_->setWindowModality(Qt::WindowModal);
@@ -86,6 +95,46 @@ void QVSVMovePanel::optionsMtxAction()
     ui_->countFld->setText(numbers.numberToFormatString(count));
     ui_->sizeFld->setText(numbers.sizeToFormatString(size, kSizeScale, false));
     ui_->continueBtn->setEnabled(count != 0);
+    // Masters chosen for another subset may be among the items of this one: they are chosen again.
+    updateAliasLists_ = true;
+    if (!aliasDict_.isEmpty())
+        setAliasItems({});
+}
+
+void QVSVMovePanel::showAliasControls(bool show)
+{
+    if (show == aliasCntrlsAlreadyVisible_)
+        return;
+    aliasCntrlsAlreadyVisible_ = show;
+    ui_->createAliasCheck->setVisible(show);
+    ui_->settingsAliasBtn->setVisible(show && ui_->createAliasCheck->isChecked());
+}
+
+void QVSVMovePanel::settingsAliasAction(int tag)
+{
+    if (tag == 0) {
+        ui_->settingsAliasBtn->setVisible(aliasCntrlsAlreadyVisible_ && ui_->createAliasCheck->isChecked());
+        return;
+    }
+    if (!aliasContrl_)
+        aliasContrl_ = std::make_unique<QVAliasWindow>(this);
+    QVAliasRequest request;
+    request.isTrash = isTrash_;
+    request.flagOption = selectedOption();
+    request.foundItemsCntrl = delegate_ ? delegate_->foundItemsCntrl() : nullptr;
+    request.basketCntrl = delegate_ ? delegate_->basketCntrl() : nullptr;
+    request.itemsToSubstitute = delegate_ ? delegate_->itemsToSubstituteWithOption(selectedOption()) : QVSVFoundItemList();
+    request.moveWindow = panel_;
+    request.updateAliasLists = updateAliasLists_;
+    aliasContrl_->showWindowWithDictionary(request);
+    updateAliasLists_ = false;
+}
+
+void QVSVMovePanel::setAliasItems(const QVariantMap& aliasDict)
+{
+    aliasDict_ = aliasDict;
+    ui_->settingsAliasBtn->setIcon(QIcon(aliasDict_.isEmpty() ? QStringLiteral(":/images/OrangeDot.svg")
+                                                              : QStringLiteral(":/images/GreenDot.svg")));
 }
 
 void QVSVMovePanel::emptyFoldersAction()
@@ -110,7 +159,8 @@ void QVSVMovePanel::performAction(int tag)
         answer.insert(move_options_keys::isTrash, isTrash_);
         answer.insert(move_options_keys::reportEmptyFolders, ui_->emptyFoldersCheck->isChecked() ? 1 : 0);
         answer.insert(move_options_keys::neastedEmptied, ui_->includeEmptiesCheck->isChecked() ? 1 : 0);
-        answer.insert(move_options_keys::aliasDict, QVariantMap());
+        const bool replace = aliasCntrlsAlreadyVisible_ && ui_->createAliasCheck->isChecked();
+        answer.insert(move_options_keys::aliasDict, replace ? aliasDict_ : QVariantMap());
         if (!isTrash_) {
             answer.insert(move_options_keys::renameOption, ui_->renameCheck->isChecked() ? 1 : 0);
             answer.insert(move_options_keys::preserveDirOption, ui_->dirStructCheck->isChecked() ? 1 : 0);
@@ -122,6 +172,7 @@ void QVSVMovePanel::performAction(int tag)
     const QVariant object = delegateId_;
     delegate_ = nullptr;
     delegateId_ = QVariant();
+    aliasDict_.clear();
     panel_->hide();
     pl::NotificationCenter::defaultCenter().post(kContinueToMoveNotification, object, answer);
     emit continueToMove(answer);

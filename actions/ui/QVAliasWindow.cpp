@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QPointer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -95,7 +96,7 @@ QVAliasWindow::QVAliasWindow(QVAliasWindowDelegate* delegate)
 QVAliasWindow::~QVAliasWindow()
 {
     stopGathering();
-    delete window_;
+    delete window_.data();
 }
 
 void QVAliasWindow::stopGathering()
@@ -407,9 +408,14 @@ void QVAliasWindow::basketChecked(QTreeWidgetItem* item, int column)
     if (b < 0 || b >= int(basketItems_->size()))
         return;
     const bool on = item->checkState(0) == Qt::Checked;
-    for (int i = 0; i < int(basketItems_->size()); ++i)
+    // At most one basket is ticked. The rows stay (the click that ticked one is still being handled).
+    reloading_ = true;
+    for (int i = 0; i < int(basketItems_->size()); ++i) {
         (*basketItems_)[size_t(i)].check = i == b ? on : false;
-    reloadBasketList();  // at most one basket is ticked
+        if (i != b)
+            ui_->basketList->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    }
+    reloading_ = false;
 }
 
 bool QVAliasWindow::thereAreChosenItems() const

@@ -89,7 +89,7 @@ private:
 
     QVAliasWindowDelegate* moveWindowDelegate_ = nullptr;
     std::unique_ptr<Ui::AliasWindow> ui_;
-    QDialog* window_ = nullptr;
+    QPointer<QDialog> window_;  // a child of the sheet it comes over once shown: that sheet may take it
     QVAliasMasterCell* masterCell_ = nullptr;
     QString windowTitle_;
     QString item1Title_;

@@ -11,14 +11,6 @@ namespace alias_lists {
 
 namespace {
 
-QSet<QVSVFoundItemId> idsOf(const QVSVFoundItemList& items)
-{
-    QSet<QVSVFoundItemId> ids;
-    for (const QVSVFoundItemPtr& item : items)
-        ids.insert(item->id());
-    return ids;
-}
-
 // From start, the index of the first item of the group; -1 at a higher group or at the end.
 qsizetype firstOfGroup(const QVSVFoundItemList& items, qsizetype start, int group)
 {
@@ -194,18 +186,6 @@ Availability checkForBasketsAvailability(bool allItemsBasketSelected, int n, int
     if (n == a)
         return Availability::SameCount;
     return allItemsBasketSelected ? Availability::OnlyManualIfConfirmed : Availability::Available;
-}
-
-QVSVFoundItemList removeItemsWithoutMaster(const QVSVFoundItemList& masters, const QVSVFoundItemList& items)
-{
-    QSet<int> groups;
-    for (const QVSVFoundItemPtr& master : masters)
-        groups.insert(master->groupCount());
-    QVSVFoundItemList kept;
-    for (const QVSVFoundItemPtr& item : items)
-        if (groups.contains(item->groupCount()))
-            kept.push_back(item);
-    return kept;
 }
 
 }  // namespace alias_lists

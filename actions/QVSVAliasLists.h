@@ -67,7 +67,4 @@ std::vector<BasketRow> gatherBasketMasters(const QVSVFoundItemList& toReplace, c
 enum class Availability { Available, OnlyManualIfConfirmed, SameCount, NoItems };
 Availability checkForBasketsAvailability(bool allItemsBasketSelected, int n, int a);
 
-// The items whose group has a master; both lists sorted by group.
-QVSVFoundItemList removeItemsWithoutMaster(const QVSVFoundItemList& masters, const QVSVFoundItemList& items);
-
 }  // namespace alias_lists

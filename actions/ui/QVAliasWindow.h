@@ -58,12 +58,10 @@ public:
 
     QDialog* window() const { return window_; }
     Ui::AliasWindow* ui() const { return ui_.get(); }
-    bool gatherIsWorking() const { return gatherIsWorking_.load(); }
     // Runs the event loop until the gathering ended and its list is shown.
     void waitForGathering();
     const std::vector<alias_lists::GroupRow>* manualItems() const { return manualItems_ ? &*manualItems_ : nullptr; }
     const std::vector<alias_lists::BasketRow>* basketItems() const { return basketItems_ ? &*basketItems_ : nullptr; }
-    QVariantMap choseItemsDict() const { return choseItemsDict_; }
 
 signals:
     void gatheringShown();

@@ -446,3 +446,34 @@ TEST(AliasWindowFile, EachTitleFormatHoldsOnePlaceholder)
                                 window.ui()->moveMissingPopup->itemText(1), sheet.ui()->createAliasCheck->text()})
         EXPECT_EQ(text.count(QStringLiteral("%@")), 1) << text.toStdString();
 }
+
+TEST(AliasRequest, ItemsGoInGroupOrderAndThoseWithoutMasterOnlyWhenAsked)
+{
+    auto itemsOf = [](std::initializer_list<int> groups) {
+        QVSVMoveItems items;
+        quint64 id = 1;
+        for (const int group : groups) {
+            QVSVMoveItem item;
+            item.id = id++;
+            item.groupCount = group;
+            items.append(item);
+        }
+        return items;
+    };
+    auto groupsOf = [](const QVSVMoveItems& items) {
+        QList<int> groups;
+        for (const QVSVMoveItem& item : items)
+            groups.append(item.groupCount);
+        return groups;
+    };
+    for (const bool moveMissing : {false, true}) {
+        QVSVMoveRequest request;
+        request.items = itemsOf({7, 3, 5, 7, 3});  // as the list is sorted, by name
+        const QVariantMap dict = {{kAliasMoveMissingMastersKey, moveMissing}, {kAliasTypeKey, 1}};
+        QVSVResultListActions::applyAliasDict(dict, itemsOf({7, 3}), &request);
+        EXPECT_TRUE(request.createAlias);
+        EXPECT_EQ(request.aliasType, 1);
+        EXPECT_EQ(groupsOf(request.masters), (QList<int>{3, 7}));
+        EXPECT_EQ(groupsOf(request.items), moveMissing ? (QList<int>{3, 3, 5, 7, 7}) : (QList<int>{3, 3, 7, 7}));
+    }
+}

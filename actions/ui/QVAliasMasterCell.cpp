@@ -35,7 +35,7 @@ QRect QVAliasMasterCell::titleRectForBounds(const QRect& b, const QString& title
 {
     const QFontMetrics metrics(font);
     const int x = b.x() + 61;
-    const int width = std::max(0, std::min(metrics.horizontalAdvance(title), b.x() + b.width() - 17 - x));
+    const int width = std::max(0, std::min(metrics.horizontalAdvance(title) + 2, b.x() + b.width() - 17 - x));
     return QRect(x, b.y() + 4, width, metrics.height());
 }
 

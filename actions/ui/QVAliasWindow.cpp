@@ -67,7 +67,7 @@ QVAliasWindow::QVAliasWindow(QVAliasWindowDelegate* delegate)
     masterCell_ = new QVAliasMasterCell(ui_->manualList);
     masterCell_->attachTo(ui_->manualList);
     ui_->manualList->setSelectionMode(QAbstractItemView::NoSelection);
-    ui_->manualList->setIconSize(QSize(32, 32));
+    ui_->manualList->setIconSize(QSize(16, 16));  // the group dots; the cells draw the members' icons at 32
     connect(masterCell_, &QVAliasMasterCell::radioButtonAction, this, &QVAliasWindow::radioButtonAction);
     ui_->basketList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui_->basketList->header()->setStretchLastSection(true);
@@ -389,6 +389,7 @@ void QVAliasWindow::reloadBasketList()
             auto* row = new QTreeWidgetItem(list);
             row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             row->setCheckState(0, basket.check ? Qt::Checked : Qt::Unchecked);
+            row->setData(0, Qt::AccessibleTextRole, basket.title);
             row->setText(1, FillPlaceholders(pl::localizedString(QStringLiteral("basketTitleForAliasList")),
                                              {basket.title, number(basket.groups), number(basket.groups),
                                               number(basket.itemsCount)}));

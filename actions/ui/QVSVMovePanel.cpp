@@ -1,5 +1,7 @@
 #include "actions/ui/QVSVMovePanel.h"
 
+#include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/notify.h"
@@ -30,6 +32,7 @@ QVSVMovePanel::QVSVMovePanel() : ui_(std::make_unique<Ui::MoveOptions>()), panel
     flaggedStr_ = ui_->flaggedCell->text();
     unflaggedStr_ = ui_->unflaggedCell->text();
     checkAliasString_ = ui_->createAliasCheck->text();
+    trashNoteString_ = ui_->trashNoteFld->text();
     ui_->createAliasCheck->setVisible(false);
     ui_->settingsAliasBtn->setVisible(false);
     connect(ui_->createAliasCheck, &QCheckBox::toggled, this, [this] { settingsAliasAction(0); });
@@ -67,6 +70,7 @@ void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDele
     ui_->unflaggedCell->setText(flagColumn ? unflaggedStr_ : pl::localizedString(QStringLiteral("Unchecked items")));
     ui_->flaggedCell->setText(flagColumn ? flaggedStr_ : pl::localizedString(QStringLiteral("Checked items")));
     const bool hideNote = !dict.value(move_options_keys::sAvailable).toBool() && !dict.value(move_options_keys::isAperture).toBool();
+    assignApertureText(dict.value(move_options_keys::isAperture).toBool(), dict.value(move_options_keys::isMasterImages).toBool());
     ui_->trashNoteFld->setVisible(!hideNote);
     ui_->infoFld->setText(dict.value(move_options_keys::info).toString());
     optionsMtxAction();
@@ -85,6 +89,28 @@ void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDele
         panel_->setWindowModality(Qt::WindowModal);
     }
     panel_->show();
+}
+
+void QVSVMovePanel::assignApertureText(bool isAperture, bool isMasterImages)
+{
+    if (!isAperture) {
+        ui_->trashNoteFld->setText(trashNoteString_);
+        return;
+    }
+    // The keyword with which the job marks the items (Aperture's own table).
+    const QString keyword = pl::localizedString(
+        isTrash_ ? (isMasterImages ? QStringLiteral("Duplicate_Master_to_trash") : QStringLiteral("Duplicate_Version_to_trash"))
+                 : (isMasterImages ? QStringLiteral("Duplicate_Master_to_move") : QStringLiteral("Duplicate_Version_to_move")),
+        QStringLiteral("Aperture"));
+    QVInterfaceUtilities& interface = QVInterfaceUtilities::sharedControl();
+    if (CurrAppLanguage() == QLatin1String("ja") && isTrash_) {
+        ui_->trashNoteFld->setText(
+            FillPlaceholders(interface.replaceSorvaneName(pl::localizedString(QStringLiteral("Aperture_Trash_Instructions"))), {keyword}));
+        return;
+    }
+    const QString verb = pl::localizedString(isTrash_ ? QStringLiteral("trashed") : QStringLiteral("moved"));
+    ui_->trashNoteFld->setText(FillPlaceholders(
+        interface.replaceSorvaneName(pl::localizedString(QStringLiteral("Aperture_Move_Instructions"))), {verb, keyword}));
 }
 
 void QVSVMovePanel::optionsMtxAction()

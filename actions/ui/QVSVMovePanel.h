@@ -22,6 +22,7 @@ inline const QString delegate = QStringLiteral("delegate");
 inline const QString info = QStringLiteral("info");
 inline const QString sAvailable = QStringLiteral("sAvailable");
 inline const QString isAperture = QStringLiteral("isAperture");
+inline const QString isMasterImages = QStringLiteral("isMasterImages");
 inline const QString isExcludeFolder = QStringLiteral("isExcludeFolder");
 inline const QString isSameSearch = QStringLiteral("isSameSearch");
 inline const QString flagColumnIsInstalled = QStringLiteral("flagColumnIsInstalled");
@@ -81,6 +82,8 @@ private:
     void emptyFoldersAction();
     void checkForRenameButton(bool hide);
     void showAliasControls(bool show);
+    // The Trash note, or for application library items what becomes of them.
+    void assignApertureText(bool isAperture, bool isMasterImages);
     void settingsAliasAction(int tag);
 
     std::unique_ptr<Ui::MoveOptions> ui_;
@@ -91,6 +94,7 @@ private:
     QString flaggedStr_;
     QString unflaggedStr_;
     QString checkAliasString_;
+    QString trashNoteString_;
     bool aliasCntrlsAlreadyVisible_ = false;
     bool updateAliasLists_ = true;
     QVariantMap aliasDict_;

@@ -119,6 +119,8 @@ void QVSVResultListActions::sendMoveAction(const QString& infoKey, bool isTrash)
     dict.insert(move_options_keys::delegate, context_.listId);
     dict.insert(move_options_keys::isTrash, isTrash);
     dict.insert(move_options_keys::isExcludeFolder, context_.excludeFolder);
+    dict.insert(move_options_keys::isAperture, context_.isAperture);
+    dict.insert(move_options_keys::isMasterImages, context_.isMasterImages);
     dict.insert(move_options_keys::isSameSearch, context_.isSameSearch);
     dict.insert(move_options_keys::flagColumnIsInstalled, context_.flagColumnIsInstalled);
     QVSVMovePanel* panel = movePanel();

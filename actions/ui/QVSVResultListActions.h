@@ -27,6 +27,8 @@ public:
         bool excludeFolder = false;
         bool flagColumnIsInstalled = false;
         bool isASearchForEmptyFoldersAfterTrashed = false;
+        bool isAperture = false;      // the search covered Aperture's library
+        bool isMasterImages = false;  // over its master images
         // Drops the gone items from the list, groups and baskets; false when the list is busy now.
         std::function<bool(const QList<quint64>& goneIds, bool isTrashed)> removeGone;
         // The window's model (found items by id, the alias window's lists, library marks) and baskets.

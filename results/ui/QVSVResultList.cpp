@@ -537,6 +537,8 @@ QVSVResultListActions* QVSVResultList::moveActions()
     // What the move engine took away leaves the list without a stop button: the job already ran.
     context.removeGone = [this](const QList<quint64>& ids, bool isTrashed) { return removeGoneItems(ids, isTrashed, true); };
     context.foundItemsCntrl = controller.get();
+    context.isAperture = controller->isAperture();
+    context.isMasterImages = controller->isMasterImages();
     context.basketCntrl = controller->basketCntrl();
     QWidget* window = context.window;
     actions_ = std::make_unique<QVSVResultListActions>(std::move(context));

@@ -14,6 +14,7 @@
 #include "core/ui_text/QVDateUtilities.h"
 #include "engine/records/TreeToCheck.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
 #include "results/QVSVBasketColumn.h"
 #include "results/QVSVFoundItemsController.h"
 #include "tests/common/answering_alerts.h"
@@ -476,4 +477,34 @@ TEST(AliasRequest, ItemsGoInGroupOrderAndThoseWithoutMasterOnlyWhenAsked)
         EXPECT_EQ(groupsOf(request.masters), (QList<int>{3, 7}));
         EXPECT_EQ(groupsOf(request.items), moveMissing ? (QList<int>{3, 3, 5, 7, 7}) : (QList<int>{3, 3, 7, 7}));
     }
+}
+
+TEST(MovePanelAperture, TheNoteNamesTheKeywordOfTheJobAndWhatBecomesOfTheItems)
+{
+    struct Case {
+        bool isTrash;
+        bool masters;
+        const char* keywordKey;
+    };
+    for (const Case c : {Case{true, false, "Duplicate_Version_to_trash"}, Case{true, true, "Duplicate_Master_to_trash"},
+                         Case{false, false, "Duplicate_Version_to_move"}, Case{false, true, "Duplicate_Master_to_move"}}) {
+        SCOPED_TRACE(c.keywordKey);
+        QVSVMovePanel panel;
+        panel.showPanelWithDict({{QStringLiteral("isTrash"), c.isTrash}, {QStringLiteral("delegate"), QStringLiteral("list-ap")},
+                                 {QStringLiteral("isAperture"), true}, {QStringLiteral("isMasterImages"), c.masters},
+                                 {QStringLiteral("sAvailable"), false}},
+                                nullptr);
+        const QString note = panel.ui()->trashNoteFld->text();
+        EXPECT_TRUE(panel.ui()->trashNoteFld->isVisibleTo(panel.panel()));
+        EXPECT_TRUE(note.contains(pl::localizedString(QString::fromLatin1(c.keywordKey), QStringLiteral("Aperture"))));
+        EXPECT_TRUE(note.contains(pl::localizedString(c.isTrash ? QStringLiteral("trashed") : QStringLiteral("moved"))));
+        EXPECT_FALSE(note.contains(QStringLiteral("%@")));
+        panel.performAction(0);
+    }
+    QVSVMovePanel plain;
+    const QString fileNote = plain.ui()->trashNoteFld->text();
+    plain.showPanelWithDict({{QStringLiteral("isTrash"), true}, {QStringLiteral("delegate"), QStringLiteral("list-ap")},
+                             {QStringLiteral("sAvailable"), true}},
+                            nullptr);
+    EXPECT_EQ(plain.ui()->trashNoteFld->text(), fileNote);
 }

@@ -161,16 +161,16 @@ protected:
     }
 
     // Where on the screen a member row's parts are.
-    enum class Part { Radio, Name, Path, Icon };
-    QPoint pointOf(QVAliasWindow* window, int group, int member, Part part)
+    enum class Spot { Radio, Name, Path, Icon };
+    QPoint pointOf(QVAliasWindow* window, int group, int member, Spot spot)
     {
         QTreeWidget* list = window->ui()->manualList;
         const QRect row = list->visualItemRect(list->topLevelItem(group)->child(member));
-        switch (part) {
-        case Part::Radio: return QVAliasMasterCell::radioButtonRectForBounds(row).center();
-        case Part::Name: return QPoint(row.x() + 61 + 4, row.y() + 10);
-        case Part::Path: return QPoint(row.x() + 61, row.y() + 30);
-        case Part::Icon: return QVAliasMasterCell::imageRectForBounds(row).center();
+        switch (spot) {
+        case Spot::Radio: return QVAliasMasterCell::radioButtonRectForBounds(row).center();
+        case Spot::Name: return QPoint(row.x() + 61 + 4, row.y() + 10);
+        case Spot::Path: return QPoint(row.x() + 61, row.y() + 30);
+        case Spot::Icon: return QVAliasMasterCell::imageRectForBounds(row).center();
         }
         return {};
     }
@@ -182,10 +182,10 @@ protected:
                 return int(i);
         return -1;
     }
-    void click(QVAliasWindow* window, int group, int member, Part part)
+    void click(QVAliasWindow* window, int group, int member, Spot spot)
     {
         window->window()->show();
-        QTest::mouseClick(window->ui()->manualList->viewport(), Qt::LeftButton, {}, pointOf(window, group, member, part));
+        QTest::mouseClick(window->ui()->manualList->viewport(), Qt::LeftButton, {}, pointOf(window, group, member, spot));
     }
 
     QString root;
@@ -216,8 +216,8 @@ TEST_F(AliasRoad, MastersChosenByHandLeaveLinksAndRestoreGivesEveryByteBack)
     ASSERT_EQ(window->manualItems()->size(), 2u);
     EXPECT_EQ(window->ui()->manualList->topLevelItem(0)->childCount(), 3);
 
-    click(window, 0, memberOf(window, 0, keep1), Part::Radio);
-    click(window, 1, memberOf(window, 1, keep2), Part::Name);
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    click(window, 1, memberOf(window, 1, keep2), Spot::Name);
     EXPECT_EQ(window->manualItems()->at(0).chosenIndex(), memberOf(window, 0, keep1));
     EXPECT_EQ(window->manualItems()->at(1).chosenIndex(), memberOf(window, 1, keep2));
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
@@ -258,20 +258,20 @@ TEST_F(AliasRoad, TheMasterCellChoosesOnlyOnAReleaseInsideItsButtonOrName)
     struct Case {
         const char* what;
         int member;
-        Part part;
+        Spot spot;
         int chosenAfter;
     };
     const Case cases[] = {
-        {"the icon leaves the choice alone", keep, Part::Icon, -1},
-        {"the path leaves the choice alone", keep, Part::Path, -1},
-        {"a member that goes cannot be chosen", removed, Part::Radio, -1},
-        {"the name chooses", keep, Part::Name, keep},
-        {"the button clears the choice again", keep, Part::Radio, -1},
-        {"the button chooses", keep, Part::Radio, keep},
+        {"the icon leaves the choice alone", keep, Spot::Icon, -1},
+        {"the path leaves the choice alone", keep, Spot::Path, -1},
+        {"a member that goes cannot be chosen", removed, Spot::Radio, -1},
+        {"the name chooses", keep, Spot::Name, keep},
+        {"the button clears the choice again", keep, Spot::Radio, -1},
+        {"the button chooses", keep, Spot::Radio, keep},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        click(window, 0, c.member, c.part);
+        click(window, 0, c.member, c.spot);
         EXPECT_EQ(window->manualItems()->at(0).chosenIndex(), c.chosenAfter);
     }
     const QString titleChosen = window->ui()->manualList->topLevelItem(0)->text(0);
@@ -279,8 +279,8 @@ TEST_F(AliasRoad, TheMasterCellChoosesOnlyOnAReleaseInsideItsButtonOrName)
 
     // Pressed inside, dragged out and released outside: nothing changes.
     QWidget* viewport = window->ui()->manualList->viewport();
-    const QPoint inside = pointOf(window, 0, keep, Part::Radio);
-    const QPoint outside = pointOf(window, 0, keep, Part::Path) + QPoint(0, 60);
+    const QPoint inside = pointOf(window, 0, keep, Spot::Radio);
+    const QPoint outside = pointOf(window, 0, keep, Spot::Path) + QPoint(0, 60);
     QTest::mousePress(viewport, Qt::LeftButton, {}, inside);
     QMouseEvent move(QEvent::MouseMove, outside, viewport->mapToGlobal(outside), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &move);
@@ -352,7 +352,7 @@ TEST_F(AliasRoad, ChosenMastersGoWhenTheSubsetChangesOrTheCheckIsOff)
 {
     QVAliasWindow* window = openAliasWindow();
     ASSERT_NE(window, nullptr);
-    click(window, 0, memberOf(window, 0, keep1), Part::Radio);
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
     ASSERT_FALSE(sheet()->aliasDict().isEmpty());
     const qint64 green = sheet()->ui()->settingsAliasBtn->icon().cacheKey();
@@ -366,7 +366,7 @@ TEST_F(AliasRoad, ChosenMastersGoWhenTheSubsetChangesOrTheCheckIsOff)
     QTest::mouseClick(sheet()->ui()->settingsAliasBtn, Qt::LeftButton);
     window->waitForGathering();
     EXPECT_EQ(window->manualItems()->at(0).chosenIndex(), -1);  // the lists were gathered again
-    click(window, 0, memberOf(window, 0, keep1), Part::Radio);
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
     ASSERT_FALSE(sheet()->aliasDict().isEmpty());
     QTest::mouseClick(sheet()->ui()->createAliasCheck, Qt::LeftButton);  // off
@@ -382,8 +382,8 @@ TEST_F(AliasRoad, ALinkIsNeverMadeForAMasterThatChangedSinceTheSearch)
 {
     QVAliasWindow* window = openAliasWindow();
     ASSERT_NE(window, nullptr);
-    click(window, 0, memberOf(window, 0, keep1), Part::Radio);
-    click(window, 1, memberOf(window, 1, keep2), Part::Radio);
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    click(window, 1, memberOf(window, 1, keep2), Spot::Radio);
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
     ASSERT_TRUE(writeFile(pathOf(keep1), "first group, edited"));  // after the search
     QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);

@@ -220,8 +220,15 @@ TEST_F(AliasRoad, MastersChosenByHandLeaveLinksAndRestoreGivesEveryByteBack)
     click(window, 1, memberOf(window, 1, keep2), Spot::Name);
     EXPECT_EQ(window->manualItems()->at(0).chosenIndex(), memberOf(window, 0, keep1));
     EXPECT_EQ(window->manualItems()->at(1).chosenIndex(), memberOf(window, 1, keep2));
+    // "Proceed_Alias" answered Cancel keeps the window open with its choices; Continue ends it.
+    alerts->answer = 0;
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
-    EXPECT_EQ(alerts->titles.size(), 2);  // "Proceed_Alias"
+    EXPECT_EQ(alerts->titles.size(), 2);
+    EXPECT_TRUE(window->window()->isVisible());
+    EXPECT_TRUE(sheet()->aliasDict().isEmpty());
+    alerts->answer = 1;
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    EXPECT_EQ(alerts->titles.size(), 3);
     EXPECT_FALSE(window->window()->isVisible());
     const QVariantMap chosen = sheet()->aliasDict();
     ASSERT_EQ(chosen.value(kAliasItemsKey).toList().size(), 2);

@@ -19,6 +19,7 @@ enum class FileOp {
     CopyData,     // writing the bytes of a copy
     CopyAttributes,  // writing the extended attributes (and so the access lists) of a copy
     WriteRecord,  // writing a trash record or a log
+    MakeLink,     // an alias left in place of a replaced duplicate
     Step,         // a step boundary of a job (no change; the hook may stop the process here)
 };
 

@@ -1,5 +1,7 @@
 #include "actions/QVSVMoveToTrash.h"
 
+#include "actions/QVSVAliasLinks.h"
+
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
@@ -77,6 +79,8 @@ const QString kDeleting = QStringLiteral("Deleting");
 const QString kMoving = QStringLiteral("Moving");
 const QString kCopying = QStringLiteral("Copying");
 const QString kRestoringItems = QStringLiteral("Restoring_Items");
+const QString kSendingAppleEvent = QStringLiteral("Sending_AppleEvent");
+const QString kCheckEmptyFolders = QStringLiteral("Start to check for empty folders...");
 
 // Undo action names.
 const QString kCreatedFolders = QStringLiteral("created folders");
@@ -200,6 +204,8 @@ QString errorEntryKind(QVSVFailureKind kind)
     case QVSVFailureKind::BadName: return QStringLiteral("badFileName");
     case QVSVFailureKind::NotRestored: return QStringLiteral("notRestored");
     case QVSVFailureKind::NotCopied: return QStringLiteral("notCopied");
+    case QVSVFailureKind::MasterChanged: return QStringLiteral("masterChanged");
+    case QVSVFailureKind::NotMarked: return QStringLiteral("notMarked");
     case QVSVFailureKind::ExecutionStopped: return QStringLiteral("executionStopped");
     }
     return QString();
@@ -467,6 +473,8 @@ void QVSVMoveToTrash::complete()
                 {QVSVFailureKind::BadName, QStringLiteral("Bad_File_Name")},
                 {QVSVFailureKind::NotRestored, QStringLiteral("Not_Restored")},
                 {QVSVFailureKind::NotCopied, QStringLiteral("Not_Copied")},
+                {QVSVFailureKind::MasterChanged, QStringLiteral("Master_Changed")},
+                {QVSVFailureKind::NotMarked, QStringLiteral("Not_Marked")},
             };
             QList<QVSVErrorReportLine> lines;
             for (const auto& [kind, stem] : order) {
@@ -608,10 +616,79 @@ void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
             return false;
         });
     }
+    masterIndex_ = 0;
     if (job.isTrash)
         trashPass(job);
     else
         movePass(job);
+    dedupeFoldersToCheck();
+}
+
+void QVSVMoveToTrash::dedupeFoldersToCheck()
+{
+    if (result_.foldersToCheckForEmpty.isEmpty())
+        return;
+    setInfo(kCheckEmptyFolders);
+    alreadyCheckedCount_ = 0;
+    totToManage_ = 0;
+    totToCheck_ = int(result_.foldersToCheckForEmpty.size());
+    QSet<QString> seen;
+    QStringList kept;
+    for (const QString& folder : std::as_const(result_.foldersToCheckForEmpty)) {
+        ++alreadyCheckedCount_;
+        if (!seen.contains(folder)) {
+            seen.insert(folder);
+            kept.append(folder);
+        }
+    }
+    result_.foldersToCheckForEmpty = kept;
+}
+
+QString QVSVMoveToTrash::aliasTextFor(const QVSVMoveItem& item, const QVSVMoveRequest& request, bool* refused)
+{
+    *refused = false;
+    currentMaster_ = alias_links::masterForGroup(request.masters, &masterIndex_, item.groupCount);
+    if (!currentMaster_)
+        return QString();
+    struct stat st {};
+    bool changed = false;
+    if (inspectFoundItem(*currentMaster_, &st, &changed) != 0 || S_ISLNK(st.st_mode)) {
+        *refused = true;
+        return QString();
+    }
+    const QString text = alias_links::linkTextFor(item.path, currentMaster_->path, request.aliasType);
+    if (text.isEmpty())
+        *refused = true;
+    return text;
+}
+
+int QVSVMoveToTrash::leaveAlias(const QVSVMoveItem& item, const QString& text)
+{
+    if (const int error = alias_links::makeLink(item.path, text))
+        return error;
+    // The link must lead to the very master that was checked.
+    struct stat st {};
+    const bool leads = currentMaster_ && ::stat(pl::encodeNativePath(item.path).constData(), &st) == 0
+                       && st.st_dev == currentMaster_->ref.device && st.st_ino == currentMaster_->ref.inode;
+    if (leads)
+        return 0;
+    alias_links::removeOurLink(item.path, text);
+    return ENOENT;
+}
+
+void QVSVMoveToTrash::markLibraryItems(const QVSVMoveItems& items, const QVSVMoveRequest& request, bool trash)
+{
+    if (items.isEmpty() || wasStopped_)
+        return;
+    setInfo(kSendingAppleEvent);
+    const int marked = request.markLibraryItems ? request.markLibraryItems(items, trash) : 0;
+    if (marked == 1) {
+        result_.libraryItemsMarked = int(items.size());
+        return;
+    }
+    // Never passed over in silence: each item is said to be left as it is.
+    for (const QVSVMoveItem& item : items)
+        fail(QVSVFailureKind::NotMarked, item.loggedPath());
 }
 
 bool QVSVMoveToTrash::checkSecurity(const QVSVMoveItem& item)
@@ -734,6 +811,7 @@ QList<quint64> QVSVMoveToTrash::goneItems(const QVSVMoveItems& items) const
 void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
 {
     QVSVMoveItems toHandle;
+    QVSVMoveItems libraryItems;
     bool sharedAsked = false;
     totToCheck_ = int(request.items.size());
     const bool lowerGroups = request.isSameSearch && request.excludeFolder;
@@ -764,8 +842,10 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
         ++alreadyCheckedCount_;
         if (!inPlace.at(i))
             continue;  // reported above
-        if (item.isLibraryItem)
-            continue;  // marked for its application, never trashed here
+        if (item.isLibraryItem) {
+            libraryItems.append(item);  // marked for its application, never trashed here
+            continue;
+        }
         if (isLocked(item.path)) {
             fail(QVSVFailureKind::Locked, item.loggedPath());
             continue;
@@ -819,6 +899,17 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 failErrno(error, logged);
                 continue;
             }
+            // A replaced copy goes to the Trash with its record; a deletion never leaves a link.
+            QString aliasText;
+            if (request.isCreateAlias() && !thereAreShared_) {
+                bool refused = false;
+                aliasText = aliasTextFor(item, request, &refused);
+                if (refused) {
+                    fail(QVSVFailureKind::MasterChanged, logged);
+                    continue;
+                }
+            }
+            pl::TrashedItem trashed;
             if (thereAreShared_) {
                 error = FileOps::removeTree(item.path);
             } else if ((error = FileOps::fault(actions::FileOp::Trash, item.path)) == 0) {
@@ -836,6 +927,8 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     TrashRecordEntry entry;
                     entry.newPath = target.trashedPath;
                     entry.oldPath = logged;
+                    entry.wasCreatedAlias = !aliasText.isEmpty();
+                    entry.aliasText = aliasText;
                     entry.identity.device = target.device;
                     entry.identity.inode = target.inode;
                     entry.identity.size = target.size;
@@ -852,7 +945,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     FileOps::step(kStepInfoWritten);
                     return pl::kNoErr;
                 };
-                const int status = pl::moveToTrash(item.path, nullptr, infoWritten, pl::TrashNaming::SpacedFromOne, journal);
+                const int status = pl::moveToTrash(item.path, &trashed, infoWritten, pl::TrashNaming::SpacedFromOne, journal);
                 if (changedMeanwhile) {
                     fail(QVSVFailureKind::Changed, logged);
                     continue;
@@ -875,6 +968,21 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 failErrno(error, logged);
                 continue;
             }
+            if (!aliasText.isEmpty()) {
+                const int linkError = leaveAlias(item, aliasText);
+                if (linkError != 0) {
+                    // No link, no replacement: the item comes back from the Trash at once.
+                    if (FileOps::renameNoReplace(trashed.trashedPath, item.path) == 0) {
+                        ::unlink(pl::encodeNativePath(trashed.infoPath).constData());
+                        failErrno(linkError, logged);
+                        continue;
+                    }
+                    // It cannot come back (something took its place): it stays in the Trash with its
+                    // record, as any trashed item.
+                } else {
+                    ++result_.aliasesMade;
+                }
+            }
             ++alreadyManagedCount_;
             ++result_.handledCount;
             if (logCntrl_)
@@ -886,6 +994,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
         result_.recordPath = record_.path();
         record_.close();
     }
+    markLibraryItems(libraryItems, request, true);
     result_.stopped = wasStopped_;
     result_.goneIds = goneItems(request.items);
 }
@@ -904,6 +1013,7 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
     }
     QVSVMoveItems sameVolume;
     QVSVMoveItems otherVolume;
+    QVSVMoveItems libraryItems;
     totToCheck_ = int(request.items.size());
     for (const QVSVMoveItem& item : request.items) {
         ++alreadyCheckedCount_;
@@ -920,8 +1030,10 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
             failGone(item, error);
             continue;
         }
-        if (item.isLibraryItem)
+        if (item.isLibraryItem) {
+            libraryItems.append(item);
             continue;
+        }
         (st.st_dev == destination.st_dev ? sameVolume : otherVolume).append(item);
     }
     alreadyCheckedCount_ = 0;
@@ -936,6 +1048,7 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
         setInfo(copy ? kCopying : kMoving);
         totToManage_ = int(list.size());
         alreadyManagedCount_ = 0;
+        masterIndex_ = 0;
         for (const QVSVMoveItem& item : std::as_const(list)) {
             if (wasStopped_ || !result_.stopDescription.isEmpty())
                 break;
@@ -952,6 +1065,7 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
             FileOps::step(kStepItemDone);
         }
     }
+    markLibraryItems(libraryItems, request, false);
     result_.stopped = wasStopped_;
     result_.goneIds = goneItems(request.items);
 }
@@ -960,6 +1074,16 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
                                     const QVSVMoveRequest& request)
 {
     const QString logged = item.loggedPath();
+    // A copy never leaves a link: the item stays in place.
+    QString aliasText;
+    if (request.isCreateAlias() && !copy) {
+        bool refused = false;
+        aliasText = aliasTextFor(item, request, &refused);
+        if (refused) {
+            fail(QVSVFailureKind::MasterChanged, logged);
+            return;
+        }
+    }
     QString folder = destination;
     if (request.preserveDirOption == 1) {
         // The item's folder path below the destination, each folder made on the way an undo entry.
@@ -1001,10 +1125,25 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
         failErrno(error, logged);
         return;
     }
+    if (copy)
+        aliasText.clear();
+    if (!aliasText.isEmpty()) {
+        const int linkError = leaveAlias(item, aliasText);
+        if (linkError != 0) {
+            // No link, no replacement: the item goes back where it was at once.
+            if (FileOps::renameNoReplace(target, item.path) == 0) {
+                failErrno(linkError, logged);
+                return;
+            }
+            aliasText.clear();  // it stays moved, with its undo entry
+        } else {
+            ++result_.aliasesMade;
+        }
+    }
     struct stat st {};
     ::lstat(pl::encodeNativePath(target).constData(), &st);
     undoCArray_.prepend({copy ? QVSVUndoEntry::Kind::Copied : QVSVUndoEntry::Kind::Moved,
-                         copy ? QString() : logged, target, ItemIdentity::fromStat(st)});
+                         copy ? QString() : logged, target, ItemIdentity::fromStat(st), aliasText});
     ++validUndoItemsCount_;
     ++alreadyManagedCount_;
     ++result_.handledCount;
@@ -1047,11 +1186,21 @@ int QVSVMoveToTrash::mergeFolder(const QString& from, const QString& to)
     return -1;
 }
 
-int QVSVMoveToTrash::putBack(const QString& from, const QString& to, const ItemIdentity& identity)
+int QVSVMoveToTrash::putBack(const QString& from, const QString& to, const ItemIdentity& identity,
+                             const QString& aliasText)
 {
     struct stat st {};
     if (::lstat(pl::encodeNativePath(from).constData(), &st) != 0 || !ItemIdentity::fromStat(st).sameItem(identity))
         return ENOENT;  // not the item that was moved
+    if (!aliasText.isEmpty() && alias_links::isOurLink(to, aliasText)) {
+        const int error = alias_links::removeOurLink(to, aliasText);
+        if (error != 0)
+            return error;
+        const int back = putBack(from, to, identity);
+        if (back != 0)
+            alias_links::makeLink(to, aliasText);  // the item stays where it is: so does its link
+        return back;
+    }
     const QString parent = actions::parentOf(to);
     if (const int error = FileOps::makeFolders(parent, nullptr))
         return error;
@@ -1097,7 +1246,7 @@ void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
             QString oldPath = entry.oldPath;
             while (oldPath.size() > 1 && oldPath.endsWith(QLatin1Char('/')))
                 oldPath.chop(1);
-            const int error = putBack(entry.currentPath, oldPath, entry.identity);
+            const int error = putBack(entry.currentPath, oldPath, entry.identity, entry.aliasText);
             if (error == 0) {
                 ++result_.restoredCount;
                 if (logCntrl_)
@@ -1145,7 +1294,8 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
             trash_records::removeTrashInfoOfMissingItem(entry);
             continue;
         }
-        const int error = putBack(entry.newPath, entry.originalPath(), entry.identity);
+        const int error = putBack(entry.newPath, entry.originalPath(), entry.identity,
+                                  entry.wasCreatedAlias ? entry.aliasText : QString());
         if (error == 0) {
             ::unlink(pl::encodeNativePath(trash_records::trashInfoPathOf(entry)).constData());
             ++result_.restoredCount;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -32,6 +33,8 @@ enum class QVSVFailureKind {
     BadName,
     NotRestored,      // an undo or restore that met a name clash, another volume or a partial merge
     NotCopied,        // the target cannot hold all the item carries (attributes, access lists, its kind)
+    MasterChanged,    // the kept copy a link would lead to is not the one the search saw: nothing replaced
+    NotMarked,        // an application library item whose mark could not be sent: left as it is
     ExecutionStopped  // a failure the job cannot go past (a full disk, an input/output error...)
 };
 
@@ -51,7 +54,13 @@ struct QVSVMoveRequest {
     QVariant delegate;          // opaque id of the result list: object of the engine's notifications
     int reportEmptyFolders = 0;
     int neastedEmptied = 0;
-    QVSVMoveItems masters;      // the kept masters of alias replacement: never moved
+    QVSVMoveItems masters;      // the kept masters of alias replacement, by ascending group: never moved
+    bool createAlias = false;   // each item that goes leaves a link to its group's master
+    int aliasType = 0;          // 0 an absolute link to the master, any other value a relative one
+    // Marks application library items for their application instead of moving them; answers 1 when
+    // they were marked. Called on the job's thread.
+    std::function<int(const QVSVMoveItems& items, bool trash)> markLibraryItems;
+    bool isCreateAlias() const { return createAlias && !masters.isEmpty(); }
     QString destination;        // move only: native path of the destination folder
     int renameOption = 0;       // move only: a taken name becomes a free one
     int preserveDirOption = 0;  // move only: each item's folder path is rebuilt under the destination
@@ -72,6 +81,8 @@ struct QVSVMoveResult {
     bool deleting = false;   // the job deleted its items instead of trashing them
     bool cancelled = false;  // nothing was handled: the log question was cancelled
     int handledCount = 0;
+    int aliasesMade = 0;
+    int libraryItemsMarked = 0;
     int restoredCount = 0;
     QList<quint64> goneIds;  // the request's items that are no longer in place
     QMap<QVSVFailureKind, int> failures;
@@ -160,10 +171,20 @@ private:
     void trashPass(const QVSVMoveRequest& request);
     void movePass(const QVSVMoveRequest& request);
     void handleOneMove(const QVSVMoveItem& item, bool copy, const QString& destination, const QVSVMoveRequest& request);
+    // With alias replacement, the text of the link that will stand in the item's place: empty when its
+    // group has no master (handled without a link). *refused when the master is not the one the search
+    // saw, or cannot be reached from there: the item then stays where it is.
+    QString aliasTextFor(const QVSVMoveItem& item, const QVSVMoveRequest& request, bool* refused);
+    // Makes the link and checks that it leads to the master; 0 or an errno (nothing left behind).
+    int leaveAlias(const QVSVMoveItem& item, const QString& text);
+    void markLibraryItems(const QVSVMoveItems& items, const QVSVMoveRequest& request, bool trash);
+    void dedupeFoldersToCheck();
     void playBack(QList<QVSVUndoEntry> entries);
     void restoreRecord(const QString& recordPath);
     // Puts an item back at `to`; 0, or the errno / -1 (not restored) it failed with.
-    int putBack(const QString& from, const QString& to, const actions::ItemIdentity& identity);
+    // A link of ours at `to` (aliasText) goes first; any other item there stays.
+    int putBack(const QString& from, const QString& to, const actions::ItemIdentity& identity,
+                const QString& aliasText = QString());
     int mergeFolder(const QString& from, const QString& to);
 
     QVSVMoveItems groupedByLocation(const QVSVMoveItems& items);
@@ -227,5 +248,7 @@ private:
     bool thereAreShared_ = false;
     bool securityApplyToAll_ = false;
     bool securityChosen_ = false;
+    int masterIndex_ = 0;  // the alias masters are searched forward only, one list at a time
+    const QVSVMoveItem* currentMaster_ = nullptr;
     QVSVUndoRecorder undo_;
 };

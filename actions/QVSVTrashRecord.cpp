@@ -24,6 +24,7 @@ namespace {
 const QString kNewPathKey = QStringLiteral("newPath");
 const QString kOldPathKey = QStringLiteral("oldPath");
 const QString kWasCreatedAliasKey = QStringLiteral("wasCreatedAlias");
+const QString kAliasTextBytesKey = QStringLiteral("aliasTextBytes");
 // The same paths as bytes: the text form shows names that are not UTF-8 with U+FFFD.
 const QString kNewPathBytesKey = QStringLiteral("newPathBytes");
 const QString kOldPathBytesKey = QStringLiteral("oldPathBytes");
@@ -82,6 +83,8 @@ QVariantMap TrashRecordEntry::toPlist() const
     map.insert(kWasCreatedAliasKey, wasCreatedAlias);
     map.insert(kNewPathBytesKey, pl::encodeNativePath(newPath));
     map.insert(kOldPathBytesKey, pl::encodeNativePath(oldPath));
+    if (wasCreatedAlias)
+        map.insert(kAliasTextBytesKey, pl::encodeNativePath(aliasText));
     map.insert(kDeviceKey, qint64(identity.device));
     map.insert(kInodeKey, qint64(identity.inode));
     map.insert(kSizeKey, identity.size);
@@ -102,6 +105,8 @@ std::optional<TrashRecordEntry> TrashRecordEntry::fromPlist(const QVariant& valu
     if (entry.newPath.isEmpty() || entry.oldPath.isEmpty())
         return std::nullopt;
     entry.wasCreatedAlias = map.value(kWasCreatedAliasKey).toBool();
+    if (entry.wasCreatedAlias)
+        entry.aliasText = pl::decodeNativePath(map.value(kAliasTextBytesKey).toByteArray());
     for (const QString& key : {kDeviceKey, kInodeKey, kSizeKey, kModificationKey, kModificationNanoKey})
         if (!map.contains(key))
             return std::nullopt;  // without an identity nothing may be put back

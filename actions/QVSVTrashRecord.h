@@ -18,6 +18,7 @@ struct TrashRecordEntry {
     QString newPath;  // native path of the item in the Trash
     QString oldPath;  // native path before the job; a folder's path ends in "/"
     bool wasCreatedAlias = false;
+    QString aliasText;  // the text of the link left at oldPath; only that link is removed on restore
     actions::ItemIdentity identity;
 
     QVariantMap toPlist() const;

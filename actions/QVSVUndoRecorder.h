@@ -12,6 +12,7 @@ struct QVSVUndoEntry {
     QString oldPath;      // Moved: where the item was (native; a folder's path ends in "/")
     QString currentPath;  // where the item, the copy or the created folder is now
     actions::ItemIdentity identity;  // of the item at currentPath, checked before anything is undone
+    QString aliasText;    // Moved: the text of the link the job left at oldPath (empty: none)
 };
 
 class QVSVUndoRecorder {

@@ -1,5 +1,7 @@
 #include "actions/ui/QVSVMovePanel.h"
 
+#include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/notify.h"
@@ -9,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 const QString kDoublePrecision = QStringLiteral("Double Precision");
@@ -28,9 +31,12 @@ QVSVMovePanel::QVSVMovePanel() : ui_(std::make_unique<Ui::MoveOptions>()), panel
     ui_->allCell->setChecked(true);
     flaggedStr_ = ui_->flaggedCell->text();
     unflaggedStr_ = ui_->unflaggedCell->text();
-    // No master window is offered here, so no alias replacement is either.
+    checkAliasString_ = ui_->createAliasCheck->text();
+    trashNoteString_ = ui_->trashNoteFld->text();
     ui_->createAliasCheck->setVisible(false);
     ui_->settingsAliasBtn->setVisible(false);
+    connect(ui_->createAliasCheck, &QCheckBox::toggled, this, [this] { settingsAliasAction(0); });
+    connect(ui_->settingsAliasBtn, &QToolButton::clicked, this, [this] { settingsAliasAction(1); });
     // The counts follow the chosen option however it is chosen (a click, the keyboard, assistive technology).
     connect(ui_->optionsMtx, &QButtonGroup::idToggled, this, [this](int, bool chosen) {
         if (chosen)
@@ -64,6 +70,7 @@ void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDele
     ui_->unflaggedCell->setText(flagColumn ? unflaggedStr_ : pl::localizedString(QStringLiteral("Unchecked items")));
     ui_->flaggedCell->setText(flagColumn ? flaggedStr_ : pl::localizedString(QStringLiteral("Checked items")));
     const bool hideNote = !dict.value(move_options_keys::sAvailable).toBool() && !dict.value(move_options_keys::isAperture).toBool();
+    assignApertureText(dict.value(move_options_keys::isAperture).toBool(), dict.value(move_options_keys::isMasterImages).toBool());
     ui_->trashNoteFld->setVisible(!hideNote);
     ui_->infoFld->setText(dict.value(move_options_keys::info).toString());
     optionsMtxAction();
@@ -71,11 +78,39 @@ void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDele
     ui_->emptyFoldersCheck->setEnabled(!emptiesSearch);
     ui_->includeEmptiesCheck->setEnabled(ui_->emptyFoldersCheck->isChecked() && !emptiesSearch);
     checkForRenameButton(isTrash_);
+    ui_->createAliasCheck->setText(FillPlaceholders(checkAliasString_,
+                                                    {pl::localizedString(isTrash_ ? QStringLiteral("trashed") : QStringLiteral("moved"))}));
+    showAliasControls(dict.value(move_options_keys::isSameSearch).toBool()
+                      && dict.value(move_options_keys::isExcludeFolder).toBool());
+    updateAliasLists_ = true;
+    setAliasItems({});
     if (QWidget* window = windowOf(dict)) {
         panel_->setParent(window, panel_->windowFlags());
         panel_->setWindowModality(Qt::WindowModal);
     }
     panel_->show();
+}
+
+void QVSVMovePanel::assignApertureText(bool isAperture, bool isMasterImages)
+{
+    if (!isAperture) {
+        ui_->trashNoteFld->setText(trashNoteString_);
+        return;
+    }
+    // The keyword with which the job marks the items (Aperture's own table).
+    const QString keyword = pl::localizedString(
+        isTrash_ ? (isMasterImages ? QStringLiteral("Duplicate_Master_to_trash") : QStringLiteral("Duplicate_Version_to_trash"))
+                 : (isMasterImages ? QStringLiteral("Duplicate_Master_to_move") : QStringLiteral("Duplicate_Version_to_move")),
+        QStringLiteral("Aperture"));
+    QVInterfaceUtilities& interface = QVInterfaceUtilities::sharedControl();
+    if (CurrAppLanguage() == QLatin1String("ja") && isTrash_) {
+        ui_->trashNoteFld->setText(
+            FillPlaceholders(interface.replaceSorvaneName(pl::localizedString(QStringLiteral("Aperture_Trash_Instructions"))), {keyword}));
+        return;
+    }
+    const QString verb = pl::localizedString(isTrash_ ? QStringLiteral("trashed") : QStringLiteral("moved"));
+    ui_->trashNoteFld->setText(FillPlaceholders(
+        interface.replaceSorvaneName(pl::localizedString(QStringLiteral("Aperture_Move_Instructions"))), {verb, keyword}));
 }
 
 void QVSVMovePanel::optionsMtxAction()
@@ -86,6 +121,46 @@ void QVSVMovePanel::optionsMtxAction()
     ui_->countFld->setText(numbers.numberToFormatString(count));
     ui_->sizeFld->setText(numbers.sizeToFormatString(size, kSizeScale, false));
     ui_->continueBtn->setEnabled(count != 0);
+    // Masters chosen for another subset may be among the items of this one: they are chosen again.
+    updateAliasLists_ = true;
+    if (!aliasDict_.isEmpty())
+        setAliasItems({});
+}
+
+void QVSVMovePanel::showAliasControls(bool show)
+{
+    if (show == aliasCntrlsAlreadyVisible_)
+        return;
+    aliasCntrlsAlreadyVisible_ = show;
+    ui_->createAliasCheck->setVisible(show);
+    ui_->settingsAliasBtn->setVisible(show && ui_->createAliasCheck->isChecked());
+}
+
+void QVSVMovePanel::settingsAliasAction(int tag)
+{
+    if (tag == 0) {
+        ui_->settingsAliasBtn->setVisible(aliasCntrlsAlreadyVisible_ && ui_->createAliasCheck->isChecked());
+        return;
+    }
+    if (!aliasContrl_)
+        aliasContrl_ = std::make_unique<QVAliasWindow>(this);
+    QVAliasRequest request;
+    request.isTrash = isTrash_;
+    request.flagOption = selectedOption();
+    request.foundItemsCntrl = delegate_ ? delegate_->foundItemsCntrl() : nullptr;
+    request.basketCntrl = delegate_ ? delegate_->basketCntrl() : nullptr;
+    request.itemsToSubstitute = delegate_ ? delegate_->itemsToSubstituteWithOption(selectedOption()) : QVSVFoundItemList();
+    request.moveWindow = panel_;
+    request.updateAliasLists = updateAliasLists_;
+    aliasContrl_->showWindowWithDictionary(request);
+    updateAliasLists_ = false;
+}
+
+void QVSVMovePanel::setAliasItems(const QVariantMap& aliasDict)
+{
+    aliasDict_ = aliasDict;
+    ui_->settingsAliasBtn->setIcon(QIcon(aliasDict_.isEmpty() ? QStringLiteral(":/images/OrangeDot.svg")
+                                                              : QStringLiteral(":/images/GreenDot.svg")));
 }
 
 void QVSVMovePanel::emptyFoldersAction()
@@ -110,7 +185,8 @@ void QVSVMovePanel::performAction(int tag)
         answer.insert(move_options_keys::isTrash, isTrash_);
         answer.insert(move_options_keys::reportEmptyFolders, ui_->emptyFoldersCheck->isChecked() ? 1 : 0);
         answer.insert(move_options_keys::neastedEmptied, ui_->includeEmptiesCheck->isChecked() ? 1 : 0);
-        answer.insert(move_options_keys::aliasDict, QVariantMap());
+        const bool replace = aliasCntrlsAlreadyVisible_ && ui_->createAliasCheck->isChecked();
+        answer.insert(move_options_keys::aliasDict, replace ? aliasDict_ : QVariantMap());
         if (!isTrash_) {
             answer.insert(move_options_keys::renameOption, ui_->renameCheck->isChecked() ? 1 : 0);
             answer.insert(move_options_keys::preserveDirOption, ui_->dirStructCheck->isChecked() ? 1 : 0);
@@ -122,6 +198,7 @@ void QVSVMovePanel::performAction(int tag)
     const QVariant object = delegateId_;
     delegate_ = nullptr;
     delegateId_ = QVariant();
+    aliasDict_.clear();
     panel_->hide();
     pl::NotificationCenter::defaultCenter().post(kContinueToMoveNotification, object, answer);
     emit continueToMove(answer);

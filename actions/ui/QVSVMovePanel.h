@@ -1,4 +1,7 @@
 #pragma once
+#include "actions/ui/QVAliasWindow.h"
+#include "results/QVSVFoundItem.h"
+
 #include <QDialog>
 #include <QObject>
 #include <QVariant>
@@ -19,6 +22,7 @@ inline const QString delegate = QStringLiteral("delegate");
 inline const QString info = QStringLiteral("info");
 inline const QString sAvailable = QStringLiteral("sAvailable");
 inline const QString isAperture = QStringLiteral("isAperture");
+inline const QString isMasterImages = QStringLiteral("isMasterImages");
 inline const QString isExcludeFolder = QStringLiteral("isExcludeFolder");
 inline const QString isSameSearch = QStringLiteral("isSameSearch");
 inline const QString flagColumnIsInstalled = QStringLiteral("flagColumnIsInstalled");
@@ -39,12 +43,17 @@ public:
     // Size of the parked items of a subset (1 unflagged, 2 flagged, other all); adds their number to count.
     virtual quint64 sizeOfParkedItemsWithFlagOption(int option, int* count) = 0;
     virtual bool isASearchForEmptyFoldersAfterTrashed() const = 0;
+    // The parked items of a subset, as found items (the alias window's items to replace).
+    virtual QVSVFoundItemList itemsToSubstituteWithOption(int /*option*/) { return {}; }
+    // The window's model and basket column, handed to the alias window.
+    virtual QVSVFoundItemsController* foundItemsCntrl() const { return nullptr; }
+    virtual QVSVBasketColumn* basketCntrl() const { return nullptr; }
 };
 
 // The sheet shown before found items go to the Trash or to a folder: which of the parked items, the
 // options of the action, and notes on what can be undone. It answers once per showing with the local
 // "continueToMove", whose object is the result list's id.
-class QVSVMovePanel : public QObject {
+class QVSVMovePanel : public QObject, public QVAliasWindowDelegate {
     Q_OBJECT
 public:
     QVSVMovePanel();
@@ -60,6 +69,10 @@ public:
     QDialog* panel() const { return panel_; }
     Ui::MoveOptions* ui() const { return ui_.get(); }
     int selectedOption() const;
+    // The alias window's answer: the chosen masters, or an empty dictionary for none.
+    void setAliasItems(const QVariantMap& aliasDict) override;
+    QVariantMap aliasDict() const { return aliasDict_; }
+    QVAliasWindow* aliasContrl() const { return aliasContrl_.get(); }
 
 signals:
     void continueToMove(const QVariantMap& answer);
@@ -68,6 +81,10 @@ private:
     void optionsMtxAction();
     void emptyFoldersAction();
     void checkForRenameButton(bool hide);
+    void showAliasControls(bool show);
+    // The Trash note, or for application library items what becomes of them.
+    void assignApertureText(bool isAperture, bool isMasterImages);
+    void settingsAliasAction(int tag);
 
     std::unique_ptr<Ui::MoveOptions> ui_;
     QDialog* panel_ = nullptr;
@@ -76,4 +93,10 @@ private:
     bool isTrash_ = false;
     QString flaggedStr_;
     QString unflaggedStr_;
+    QString checkAliasString_;
+    QString trashNoteString_;
+    bool aliasCntrlsAlreadyVisible_ = false;
+    bool updateAliasLists_ = true;
+    QVariantMap aliasDict_;
+    std::unique_ptr<QVAliasWindow> aliasContrl_;
 };

@@ -1,10 +1,18 @@
 #include "actions/ui/QVSVResultListActions.h"
 
+#include "actions/QVSVFoundItemMoves.h"
+#include "actions/ui/QVAliasWindow.h"
 #include "actions/ui/QVSVMoveAlerts.h"
 #include "actions/ui/QVSVMovePanel.h"
 #include "actions/ui/QVSVMoveProgressSheet.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/strings.h"
+#include "results/QVSVFoundItemsController.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 #include <QAction>
 #include <QApplication>
@@ -111,6 +119,8 @@ void QVSVResultListActions::sendMoveAction(const QString& infoKey, bool isTrash)
     dict.insert(move_options_keys::delegate, context_.listId);
     dict.insert(move_options_keys::isTrash, isTrash);
     dict.insert(move_options_keys::isExcludeFolder, context_.excludeFolder);
+    dict.insert(move_options_keys::isAperture, context_.isAperture);
+    dict.insert(move_options_keys::isMasterImages, context_.isMasterImages);
     dict.insert(move_options_keys::isSameSearch, context_.isSameSearch);
     dict.insert(move_options_keys::flagColumnIsInstalled, context_.flagColumnIsInstalled);
     QVSVMovePanel* panel = movePanel();
@@ -139,6 +149,47 @@ quint64 QVSVResultListActions::sizeOfParkedItemsWithFlagOption(int option, int* 
             ++*count;
     }
     return size;
+}
+
+QVSVFoundItemList QVSVResultListActions::foundItemsForIds(const QList<quint64>& ids) const
+{
+    QVSVFoundItemList found;
+    if (!context_.foundItemsCntrl)
+        return found;
+    QHash<quint64, QVSVFoundItemPtr> byId;
+    for (const QVSVFoundItemPtr& item : context_.foundItemsCntrl->allItems())
+        byId.insert(item->id(), item);
+    for (const quint64 id : ids)
+        if (const QVSVFoundItemPtr item = byId.value(id))
+            found.push_back(item);
+    return found;
+}
+
+QVSVFoundItemList QVSVResultListActions::itemsToSubstituteWithOption(int option)
+{
+    QList<quint64> ids;
+    for (const QVSVMoveItem& item : itemsWithFlagOption(engine_->itemsToMove(), option))
+        ids.append(item.id);
+    return foundItemsForIds(ids);
+}
+
+void QVSVResultListActions::applyAliasDict(const QVariantMap& aliasDict, const QVSVMoveItems& masters,
+                                          QVSVMoveRequest* request)
+{
+    if (aliasDict.isEmpty() || masters.isEmpty())
+        return;
+    const auto byGroup = [](const QVSVMoveItem& a, const QVSVMoveItem& b) { return a.groupCount < b.groupCount; };
+    request->masters = masters;
+    std::stable_sort(request->masters.begin(), request->masters.end(), byGroup);
+    std::stable_sort(request->items.begin(), request->items.end(), byGroup);
+    request->createAlias = true;
+    request->aliasType = aliasDict.value(kAliasTypeKey).toInt();
+    if (!aliasDict.value(kAliasMoveMissingMastersKey).toBool()) {
+        QSet<int> groups;
+        for (const QVSVMoveItem& master : std::as_const(request->masters))
+            groups.insert(master.groupCount);
+        request->items.removeIf([&](const QVSVMoveItem& item) { return !groups.contains(item.groupCount); });
+    }
 }
 
 void QVSVResultListActions::continueToMove(const QVariantMap& answer)
@@ -170,6 +221,23 @@ void QVSVResultListActions::continueToMove(const QVariantMap& answer)
         request.destination = destination;
         request.renameOption = answer.value(move_options_keys::renameOption).toInt();
         request.preserveDirOption = answer.value(move_options_keys::preserveDirOption).toInt();
+    }
+    const QVariantMap aliasDict = answer.value(move_options_keys::aliasDict).toMap();
+    if (!aliasDict.isEmpty()) {
+        QList<quint64> masterIds;
+        for (const QVariant& id : aliasDict.value(kAliasItemsKey).toList())
+            masterIds.append(id.toULongLong());
+        applyAliasDict(aliasDict, moveItemsFromFoundItems(foundItemsForIds(masterIds)), &request);
+    }
+    if (QVSVFoundItemsController* model = context_.foundItemsCntrl) {
+        // Application library items are marked for their application, never moved as files.
+        request.markLibraryItems = [this, model](const QVSVMoveItems& libraryItems, bool trash) {
+            QList<quint64> ids;
+            for (const QVSVMoveItem& item : libraryItems)
+                ids.append(item.id);
+            bool masterImages = false;
+            return model->markApertureItems(foundItemsForIds(ids), trash, &masterImages) ? 1 : 0;
+        };
     }
     engine_->moveWithDict(request);
 }

@@ -27,8 +27,13 @@ public:
         bool excludeFolder = false;
         bool flagColumnIsInstalled = false;
         bool isASearchForEmptyFoldersAfterTrashed = false;
+        bool isAperture = false;      // the search covered Aperture's library
+        bool isMasterImages = false;  // over its master images
         // Drops the gone items from the list, groups and baskets; false when the list is busy now.
         std::function<bool(const QList<quint64>& goneIds, bool isTrashed)> removeGone;
+        // The window's model (found items by id, the alias window's lists, library marks) and baskets.
+        QVSVFoundItemsController* foundItemsCntrl = nullptr;
+        QVSVBasketColumn* basketCntrl = nullptr;
     };
 
     explicit QVSVResultListActions(Context context, QObject* parent = nullptr);
@@ -59,6 +64,15 @@ public:
     // ---- QVSVMovePanelDelegate ----
     quint64 sizeOfParkedItemsWithFlagOption(int option, int* count) override;
     bool isASearchForEmptyFoldersAfterTrashed() const override { return context_.isASearchForEmptyFoldersAfterTrashed; }
+    QVSVFoundItemList itemsToSubstituteWithOption(int option) override;
+    QVSVFoundItemsController* foundItemsCntrl() const override { return context_.foundItemsCntrl; }
+    QVSVBasketColumn* basketCntrl() const override { return context_.basketCntrl; }
+
+    // The found items of these ids, in their order (ids no longer in the window are left out).
+    QVSVFoundItemList foundItemsForIds(const QList<quint64>& ids) const;
+    // Alias replacement: the masters, and the items sorted by group; without "moveMissingMasters" the
+    // items of groups without a master are left out.
+    static void applyAliasDict(const QVariantMap& aliasDict, const QVSVMoveItems& masters, QVSVMoveRequest* request);
 
 private:
     bool gateAllows(const QVSVMoveItems& items);

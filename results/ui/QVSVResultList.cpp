@@ -536,6 +536,10 @@ QVSVResultListActions* QVSVResultList::moveActions()
     context.flagColumnIsInstalled = itemsModel->columnIdentifiers().contains(QStringLiteral("Flag"));
     // What the move engine took away leaves the list without a stop button: the job already ran.
     context.removeGone = [this](const QList<quint64>& ids, bool isTrashed) { return removeGoneItems(ids, isTrashed, true); };
+    context.foundItemsCntrl = controller.get();
+    context.isAperture = controller->isAperture();
+    context.isMasterImages = controller->isMasterImages();
+    context.basketCntrl = controller->basketCntrl();
     QWidget* window = context.window;
     actions_ = std::make_unique<QVSVResultListActions>(std::move(context));
     if (window)

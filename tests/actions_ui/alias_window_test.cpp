@@ -1,0 +1,517 @@
+// Replacing duplicates by links, driven from the move options sheet: the alias row, the alias window
+// with its two lists and its master cells clicked for real, and the job that follows.
+#include "safety_harness.h"
+
+#include "actions/QVSVAliasLists.h"
+#include "actions/ui/QVAliasMasterCell.h"
+#include "actions/ui/QVAliasWindow.h"
+#include "actions/ui/QVSVMovePanel.h"
+#include "actions/ui/QVSVResultListActions.h"
+#include "actions/QVSVFoundItemMoves.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/prefs/QVSVPreferencesDelegate.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui_text/QVDateUtilities.h"
+#include "engine/records/TreeToCheck.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "results/QVSVBasketColumn.h"
+#include "results/QVSVFoundItemsController.h"
+#include "tests/common/answering_alerts.h"
+#include "tests/common/test_support.h"
+
+#include "ui_AliasWindow.h"
+#include "ui_MoveOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUuid>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace actions_test;
+using testing_support::makeScratchFolder;
+using testing_support::writeFile;
+
+namespace {
+
+// The questions of the alias window are asked (their "Ask" preferences are on).
+class AskingDefaults final : public QVSVPreferencesDelegate {
+public:
+    void defaultValues(QVariantMap& defaults) override
+    {
+        for (const char* key : {"Ask Open Alias Widow", "Ask Proceed Alias", "Intructions Alias is Opened", "Alias Type is Opened"})
+            defaults.insert(QString::fromLatin1(key), true);
+    }
+    void loadPreferencesFromDefaults(QVariantMap& values, QVSVPreferences& prefs) override { values = prefs.defaultValues(); }
+    void savePreferencesToDefaults(const QVariantMap&, QVSVPreferences&) override {}
+};
+
+void usePreferences()
+{
+    static AskingDefaults delegate;
+    static std::unique_ptr<QVSVPreferences> prefs = [] {
+        auto made = QVSVPreferences::initWithApplication(
+            {QStringLiteral("org.sorvane.aliases.") + QUuid::createUuid().toString(QUuid::Id128).left(8)}, &delegate);
+        SetGlobalPrefs(made.get());
+        return made;
+    }();
+}
+
+// Baskets as the window's column gives them: 0 all items, then manual baskets.
+class Baskets : public QVSVBasketColumn {
+public:
+    std::vector<std::pair<QString, QVSVFoundItemList>> manual;  // index 1 on
+    int selected = 0;
+    int basketsCount() const override { return int(manual.size()) + 1; }
+    int currSelected() const override { return selected; }
+    bool isBasketManualAtIndex(int index) const override { return index >= 1 && index <= int(manual.size()); }
+    QVSVFoundItemList manualItemsAtIndex(int index) const override
+    {
+        return isBasketManualAtIndex(index) ? manual[size_t(index - 1)].second : QVSVFoundItemList();
+    }
+    QString basketTitleAtIndex(int index) const override
+    {
+        return isBasketManualAtIndex(index) ? manual[size_t(index - 1)].first : QString();
+    }
+};
+
+class Answers : public QVAliasWindowDelegate {
+public:
+    void setAliasItems(const QVariantMap& dict) override { answers.append(dict); }
+    QList<QVariantMap> answers;
+};
+
+class AliasRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        usePreferences();
+        resetTrashAndLogs();
+        auto presenter = std::make_unique<AnsweringAlerts>();
+        alerts = presenter.get();
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(presenter));
+        root = makeScratchFolder(QStringLiteral("alias-road"));
+        keep1 = add(QStringLiteral("keep/one.txt"), "first group", 1);
+        copy1a = add(QStringLiteral("a/one.txt"), "first group", 1);
+        copy1b = add(QStringLiteral("b/one copy.txt"), "first group", 1);
+        keep2 = add(QStringLiteral("keep/two.txt"), "second group", 2);
+        copy2 = add(QStringLiteral("a/two.txt"), "second group", 2);
+        copies = {copy1a, copy1b, copy2};
+
+        context.window = nullptr;
+        context.listId = QStringLiteral("list-aliases");
+        context.isSameSearch = true;
+        context.excludeFolder = true;
+        context.foundItemsCntrl = &model;
+        context.basketCntrl = &baskets;
+        context.removeGone = [this](const QList<quint64>& ids, bool) {
+            gone += ids;
+            return true;
+        };
+        actions = std::make_unique<QVSVResultListActions>(context);
+        actions->setQuestions(&questions);
+        QVSVMoveSettings settings;
+        settings.securityTrash = 0;
+        settings.writeLog = false;
+        actions->moveDel()->setSettings(settings);
+    }
+    void TearDown() override { QVSVErrorDelegate::sharedControl().setPresenter(nullptr); }
+
+    QVSVFoundItemPtr add(const QString& relative, const QByteArray& bytes, uint32_t group)
+    {
+        const QString path = root + QLatin1Char('/') + relative;
+        EXPECT_TRUE(writeFile(path, bytes));
+        struct stat st {};
+        ::stat(pl::encodeNativePath(path).constData(), &st);
+        TreeToCheck node;
+        node.info.ref = pl::makeFSRef(path);
+        node.info.originalName = actions::lastComponent(path);
+        node.info.dataSize = quint64(st.st_size);
+        node.info.dateMod = QVDateUtilities::macTimeFromUnixSeconds(st.st_mtim.tv_sec);
+        node.groupId = group;
+        return model.addFoundItem(node);
+    }
+
+    QString pathOf(const QVSVFoundItemPtr& item) const { return item->storedRef().path(); }
+
+    QVSVMovePanel* sheet() { return actions->movePanel(); }
+
+    // The alias window as the user opens it: the sheet's alias check, then its settings button.
+    QVAliasWindow* openAliasWindow()
+    {
+        EXPECT_TRUE(actions->trashItems(moveItemsFromFoundItems(copies), QStringLiteral("Trash_Selection")));
+        Ui::MoveOptions* ui = sheet()->ui();
+        EXPECT_TRUE(ui->createAliasCheck->isVisibleTo(sheet()->panel()));
+        EXPECT_FALSE(ui->settingsAliasBtn->isVisibleTo(sheet()->panel()));
+        if (!ui->createAliasCheck->isChecked())
+            QTest::mouseClick(ui->createAliasCheck, Qt::LeftButton);
+        EXPECT_TRUE(ui->settingsAliasBtn->isVisibleTo(sheet()->panel()));
+        QTest::mouseClick(ui->settingsAliasBtn, Qt::LeftButton);
+        QVAliasWindow* window = sheet()->aliasContrl();
+        if (window)
+            window->waitForGathering();
+        return window;
+    }
+
+    // Where on the screen a member row's parts are.
+    enum class Spot { Radio, Name, Path, Icon };
+    QPoint pointOf(QVAliasWindow* window, int group, int member, Spot spot)
+    {
+        QTreeWidget* list = window->ui()->manualList;
+        const QRect row = list->visualItemRect(list->topLevelItem(group)->child(member));
+        switch (spot) {
+        case Spot::Radio: return QVAliasMasterCell::radioButtonRectForBounds(row).center();
+        case Spot::Name: return QPoint(row.x() + 61 + 4, row.y() + 10);
+        case Spot::Path: return QPoint(row.x() + 61, row.y() + 30);
+        case Spot::Icon: return QVAliasMasterCell::imageRectForBounds(row).center();
+        }
+        return {};
+    }
+    int memberOf(QVAliasWindow* window, int group, const QVSVFoundItemPtr& item)
+    {
+        const auto& members = window->manualItems()->at(size_t(group)).members;
+        for (size_t i = 0; i < members.size(); ++i)
+            if (members[i].item == item)
+                return int(i);
+        return -1;
+    }
+    void click(QVAliasWindow* window, int group, int member, Spot spot)
+    {
+        window->window()->show();
+        QTest::mouseClick(window->ui()->manualList->viewport(), Qt::LeftButton, {}, pointOf(window, group, member, spot));
+    }
+
+    QString root;
+    QVSVFoundItemsController model{nullptr, nullptr};
+    Baskets baskets;
+    QVSVFoundItemPtr keep1, copy1a, copy1b, keep2, copy2;
+    QVSVFoundItemList copies;
+    QVSVResultListActions::Context context;
+    std::unique_ptr<QVSVResultListActions> actions;
+    ScriptedQuestions questions;
+    AnsweringAlerts* alerts = nullptr;
+    QList<quint64> gone;
+};
+
+}  // namespace
+
+TEST_F(AliasRoad, MastersChosenByHandLeaveLinksAndRestoreGivesEveryByteBack)
+{
+    SafetyHarness harness({root, homeTrash()}, QString());
+    harness.snapshot();
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    // The all-items basket is selected: the user is told, and only the manual choice is offered.
+    EXPECT_EQ(alerts->titles.size(), 1);
+    EXPECT_FALSE(window->ui()->basketSegment->isEnabled());
+    EXPECT_TRUE(window->ui()->manualSegment->isChecked());
+    ASSERT_NE(window->manualItems(), nullptr);
+    ASSERT_EQ(window->manualItems()->size(), 2u);
+    EXPECT_EQ(window->ui()->manualList->topLevelItem(0)->childCount(), 3);
+
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    click(window, 1, memberOf(window, 1, keep2), Spot::Name);
+    EXPECT_EQ(window->manualItems()->at(0).chosenIndex(), memberOf(window, 0, keep1));
+    EXPECT_EQ(window->manualItems()->at(1).chosenIndex(), memberOf(window, 1, keep2));
+    // "Proceed_Alias" answered Cancel keeps the window open with its choices; Continue ends it.
+    alerts->answer = 0;
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    EXPECT_EQ(alerts->titles.size(), 2);
+    EXPECT_TRUE(window->window()->isVisible());
+    EXPECT_TRUE(sheet()->aliasDict().isEmpty());
+    alerts->answer = 1;
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    EXPECT_EQ(alerts->titles.size(), 3);
+    EXPECT_FALSE(window->window()->isVisible());
+    const QVariantMap chosen = sheet()->aliasDict();
+    ASSERT_EQ(chosen.value(kAliasItemsKey).toList().size(), 2);
+
+    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
+    actions->moveDel()->waitForJob();
+    const QVSVMoveResult result = actions->moveDel()->lastResult();
+    EXPECT_EQ(result.aliasesMade, 3);
+    EXPECT_EQ(gone.size(), 3);
+    for (const QVSVFoundItemPtr& copy : copies) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(pl::encodeNativePath(pathOf(copy)).constData(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    EXPECT_EQ(readAll(pathOf(copy1b)), QByteArray("first group"));
+    EXPECT_EQ(readAll(pathOf(copy2)), QByteArray("second group"));
+
+    ASSERT_TRUE(actions->moveDel()->restoreItemsOfFileAtPath(result.recordPath));
+    actions->moveDel()->waitForJob();
+    EXPECT_EQ(actions->moveDel()->lastResult().restoredCount, 3);
+    EXPECT_TRUE(harness.nothingLost());
+}
+
+TEST_F(AliasRoad, TheMasterCellChoosesOnlyOnAReleaseInsideItsButtonOrName)
+{
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    const int keep = memberOf(window, 0, keep1);
+    const int removed = memberOf(window, 0, copy1a);
+    ASSERT_GE(keep, 0);
+    ASSERT_GE(removed, 0);
+    EXPECT_LT(keep, removed);  // the members that can be chosen come first
+
+    struct Case {
+        const char* what;
+        int member;
+        Spot spot;
+        int chosenAfter;
+    };
+    const Case cases[] = {
+        {"the icon leaves the choice alone", keep, Spot::Icon, -1},
+        {"the path leaves the choice alone", keep, Spot::Path, -1},
+        {"a member that goes cannot be chosen", removed, Spot::Radio, -1},
+        {"the name chooses", keep, Spot::Name, keep},
+        {"the button clears the choice again", keep, Spot::Radio, -1},
+        {"the button chooses", keep, Spot::Radio, keep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        click(window, 0, c.member, c.spot);
+        EXPECT_EQ(window->manualItems()->at(0).chosenIndex(), c.chosenAfter);
+    }
+    const QString titleChosen = window->ui()->manualList->topLevelItem(0)->text(0);
+    EXPECT_TRUE(titleChosen.contains(keep1->name()));
+
+    // Pressed inside, dragged out and released outside: nothing changes.
+    QWidget* viewport = window->ui()->manualList->viewport();
+    const QPoint inside = pointOf(window, 0, keep, Spot::Radio);
+    const QPoint outside = pointOf(window, 0, keep, Spot::Path) + QPoint(0, 60);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, inside);
+    QMouseEvent move(QEvent::MouseMove, outside, viewport->mapToGlobal(outside), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, outside);
+    EXPECT_EQ(window->manualItems()->at(0).chosenIndex(), keep);
+
+    QTest::mouseClick(window->ui()->cancelBtn, Qt::LeftButton);
+    EXPECT_TRUE(sheet()->aliasDict().isEmpty());
+}
+
+TEST_F(AliasRoad, ABasketGivesAMasterOnlyForAGroupItHoldsOneKeptCopyOf)
+{
+    const QVSVFoundItemPtr keep1b = add(QStringLiteral("keep/one again.txt"), "first group", 1);
+    const QString linkPath = root + QStringLiteral("/keep/link to two.txt");
+    ASSERT_EQ(::symlink(pl::encodeNativePath(pathOf(keep2)).constData(), pl::encodeNativePath(linkPath).constData()), 0);
+    TreeToCheck node;
+    node.info.ref = pl::makeFSRef(linkPath);
+    node.info.originalName = QStringLiteral("link to two.txt");
+    node.groupId = 2;
+    const QVSVFoundItemPtr alias2 = model.addFoundItem(node);
+    baskets.manual = {{QStringLiteral("Copies"), copies},
+                      {QStringLiteral("Kept"), {keep1, keep2}},
+                      {QStringLiteral("Two kept of one"), {keep1, keep1b, keep2}},
+                      {QStringLiteral("Only a link"), {alias2}}};
+    baskets.selected = 1;  // the copies' basket is the one shown
+
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->ui()->basketSegment->isEnabled());
+    EXPECT_TRUE(window->ui()->basketSegment->isChecked());
+    ASSERT_NE(window->basketItems(), nullptr);
+    ASSERT_EQ(window->basketItems()->size(), 2u);
+    EXPECT_EQ(window->basketItems()->at(0).title, QStringLiteral("Kept"));
+    EXPECT_EQ(window->basketItems()->at(0).masters, (QVSVFoundItemList{keep1, keep2}));
+    EXPECT_EQ(window->basketItems()->at(1).masters, (QVSVFoundItemList{keep2}));
+
+    // At most one basket is ticked.
+    QTreeWidget* list = window->ui()->basketList;
+    auto tick = [&](int row) {
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        const QPoint box(list->header()->sectionPosition(0) + 10, rect.center().y());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+    };
+    auto ticked = [&] {
+        QList<int> rows;
+        for (int i = 0; i < int(window->basketItems()->size()); ++i)
+            if (window->basketItems()->at(size_t(i)).check)
+                rows.append(i);
+        return rows;
+    };
+    window->window()->show();
+    tick(0);
+    EXPECT_EQ(ticked(), QList<int>{0});
+    tick(1);
+    EXPECT_EQ(ticked(), QList<int>{1});
+    tick(1);
+    EXPECT_TRUE(ticked().isEmpty());
+    tick(0);
+    window->ui()->relativeCell->setChecked(true);
+    window->ui()->moveMissingPopup->setCurrentIndex(1);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    const QVariantMap chosen = sheet()->aliasDict();
+    EXPECT_EQ(chosen.value(kAliasItemsKey).toList().size(), 2);
+    EXPECT_EQ(chosen.value(kAliasTypeKey).toInt(), 1);
+    EXPECT_TRUE(chosen.value(kAliasMoveMissingMastersKey).toBool());
+}
+
+TEST_F(AliasRoad, ChosenMastersGoWhenTheSubsetChangesOrTheCheckIsOff)
+{
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    ASSERT_FALSE(sheet()->aliasDict().isEmpty());
+    const qint64 green = sheet()->ui()->settingsAliasBtn->icon().cacheKey();
+
+    // Another subset: the masters were chosen among other items, so they are chosen again.
+    QTest::mouseClick(sheet()->ui()->flaggedCell, Qt::LeftButton);
+    EXPECT_TRUE(sheet()->aliasDict().isEmpty());
+    EXPECT_NE(sheet()->ui()->settingsAliasBtn->icon().cacheKey(), green);
+    QTest::mouseClick(sheet()->ui()->allCell, Qt::LeftButton);
+
+    QTest::mouseClick(sheet()->ui()->settingsAliasBtn, Qt::LeftButton);
+    window->waitForGathering();
+    EXPECT_EQ(window->manualItems()->at(0).chosenIndex(), -1);  // the lists were gathered again
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    ASSERT_FALSE(sheet()->aliasDict().isEmpty());
+    QTest::mouseClick(sheet()->ui()->createAliasCheck, Qt::LeftButton);  // off
+    QVariantMap answer;
+    QObject::connect(sheet(), &QVSVMovePanel::continueToMove, [&answer](const QVariantMap& a) { answer = a; });
+    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
+    actions->moveDel()->waitForJob();
+    EXPECT_TRUE(answer.value(QStringLiteral("aliasDict")).toMap().isEmpty());
+    EXPECT_EQ(actions->moveDel()->lastResult().aliasesMade, 0);
+}
+
+TEST_F(AliasRoad, ALinkIsNeverMadeForAMasterThatChangedSinceTheSearch)
+{
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    click(window, 1, memberOf(window, 1, keep2), Spot::Radio);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    ASSERT_TRUE(writeFile(pathOf(keep1), "first group, edited"));  // after the search
+    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
+    actions->moveDel()->waitForJob();
+    const QVSVMoveResult result = actions->moveDel()->lastResult();
+    EXPECT_EQ(result.count(QVSVFailureKind::MasterChanged), 2);
+    EXPECT_EQ(result.aliasesMade, 1);
+    EXPECT_EQ(readAll(pathOf(copy1a)), QByteArray("first group"));
+    EXPECT_EQ(readAll(pathOf(copy1b)), QByteArray("first group"));
+}
+
+TEST(AliasLists, GroupsByHandAndTheWindowsRefusals)
+{
+    QTemporaryDir dir;
+    QVSVFoundItemsController model(nullptr, nullptr);
+    auto add = [&](const QString& name, uint32_t group, bool link = false) {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        if (link)
+            EXPECT_EQ(::symlink("elsewhere", pl::encodeNativePath(path).constData()), 0);
+        else
+            EXPECT_TRUE(writeFile(path, name.toUtf8()));
+        TreeToCheck node;
+        node.info.ref = pl::makeFSRef(path);
+        node.info.originalName = name;
+        node.groupId = group;
+        return model.addFoundItem(node);
+    };
+    const QVSVFoundItemPtr a1 = add(QStringLiteral("a1"), 1), a2 = add(QStringLiteral("a2"), 1);
+    const QVSVFoundItemPtr b1 = add(QStringLiteral("b1"), 2), b2 = add(QStringLiteral("b2"), 2);
+    const QVSVFoundItemPtr bLink = add(QStringLiteral("b-link"), 2, true);
+    const QVSVFoundItemPtr c1 = add(QStringLiteral("c1"), 3), cLink = add(QStringLiteral("c-link"), 3, true);
+    const std::atomic<bool> working{true};
+    // Group 1 goes whole, group 2 keeps b2 (its link is no member), group 3 has one real member.
+    const auto groups = alias_lists::gatherManualMasters({b1, a2, a1, c1}, model.allItems(), working);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].group, 1);
+    EXPECT_TRUE(groups[0].allRemoved());
+    EXPECT_EQ(groups[1].group, 2);
+    ASSERT_EQ(groups[1].members.size(), 2u);
+    EXPECT_EQ(groups[1].members[0].item, b2);
+    EXPECT_TRUE(groups[1].members[0].isEnabled);
+    EXPECT_FALSE(groups[1].members[1].isEnabled);
+
+    struct Case {
+        bool allItemsSelected;
+        int n, a;
+        alias_lists::Availability expected;
+    };
+    using A = alias_lists::Availability;
+    for (const Case c : {Case{true, 5, 5, A::SameCount}, Case{true, 3, 5, A::OnlyManualIfConfirmed}, Case{true, 0, 5, A::NoItems},
+                         Case{false, 0, 5, A::NoItems}, Case{false, 5, 5, A::SameCount}, Case{false, 3, 5, A::Available}})
+        EXPECT_EQ(alias_lists::checkForBasketsAvailability(c.allItemsSelected, c.n, c.a), c.expected);
+}
+
+TEST(AliasWindowFile, EachTitleFormatHoldsOnePlaceholder)
+{
+    Answers answers;
+    QVAliasWindow window(&answers);
+    QVSVMovePanel sheet;
+    for (const QString& text : {window.ui()->titleTxt->text(), window.ui()->moveMissingPopup->itemText(0),
+                                window.ui()->moveMissingPopup->itemText(1), sheet.ui()->createAliasCheck->text()})
+        EXPECT_EQ(text.count(QStringLiteral("%@")), 1) << text.toStdString();
+}
+
+TEST(AliasRequest, ItemsGoInGroupOrderAndThoseWithoutMasterOnlyWhenAsked)
+{
+    auto itemsOf = [](std::initializer_list<int> groups) {
+        QVSVMoveItems items;
+        quint64 id = 1;
+        for (const int group : groups) {
+            QVSVMoveItem item;
+            item.id = id++;
+            item.groupCount = group;
+            items.append(item);
+        }
+        return items;
+    };
+    auto groupsOf = [](const QVSVMoveItems& items) {
+        QList<int> groups;
+        for (const QVSVMoveItem& item : items)
+            groups.append(item.groupCount);
+        return groups;
+    };
+    for (const bool moveMissing : {false, true}) {
+        QVSVMoveRequest request;
+        request.items = itemsOf({7, 3, 5, 7, 3});  // as the list is sorted, by name
+        const QVariantMap dict = {{kAliasMoveMissingMastersKey, moveMissing}, {kAliasTypeKey, 1}};
+        QVSVResultListActions::applyAliasDict(dict, itemsOf({7, 3}), &request);
+        EXPECT_TRUE(request.createAlias);
+        EXPECT_EQ(request.aliasType, 1);
+        EXPECT_EQ(groupsOf(request.masters), (QList<int>{3, 7}));
+        EXPECT_EQ(groupsOf(request.items), moveMissing ? (QList<int>{3, 3, 5, 7, 7}) : (QList<int>{3, 3, 7, 7}));
+    }
+}
+
+TEST(MovePanelAperture, TheNoteNamesTheKeywordOfTheJobAndWhatBecomesOfTheItems)
+{
+    struct Case {
+        bool isTrash;
+        bool masters;
+        const char* keywordKey;
+    };
+    for (const Case c : {Case{true, false, "Duplicate_Version_to_trash"}, Case{true, true, "Duplicate_Master_to_trash"},
+                         Case{false, false, "Duplicate_Version_to_move"}, Case{false, true, "Duplicate_Master_to_move"}}) {
+        SCOPED_TRACE(c.keywordKey);
+        QVSVMovePanel panel;
+        panel.showPanelWithDict({{QStringLiteral("isTrash"), c.isTrash}, {QStringLiteral("delegate"), QStringLiteral("list-ap")},
+                                 {QStringLiteral("isAperture"), true}, {QStringLiteral("isMasterImages"), c.masters},
+                                 {QStringLiteral("sAvailable"), false}},
+                                nullptr);
+        const QString note = panel.ui()->trashNoteFld->text();
+        EXPECT_TRUE(panel.ui()->trashNoteFld->isVisibleTo(panel.panel()));
+        EXPECT_TRUE(note.contains(pl::localizedString(QString::fromLatin1(c.keywordKey), QStringLiteral("Aperture"))));
+        EXPECT_TRUE(note.contains(pl::localizedString(c.isTrash ? QStringLiteral("trashed") : QStringLiteral("moved"))));
+        EXPECT_FALSE(note.contains(QStringLiteral("%@")));
+        panel.performAction(0);
+    }
+    QVSVMovePanel plain;
+    const QString fileNote = plain.ui()->trashNoteFld->text();
+    plain.showPanelWithDict({{QStringLiteral("isTrash"), true}, {QStringLiteral("delegate"), QStringLiteral("list-ap")},
+                             {QStringLiteral("sAvailable"), true}},
+                            nullptr);
+    EXPECT_EQ(plain.ui()->trashNoteFld->text(), fileNote);
+}

@@ -1,0 +1,131 @@
+// The alias row of the move options sheet and the alias window, by hand and by basket, over found
+// items made from files of the shots' own home.
+#include "shots.h"
+
+#include "actions/ui/QVAliasWindow.h"
+#include "actions/ui/QVSVMovePanel.h"
+#include "core/ui_text/QVDateUtilities.h"
+#include "engine/records/TreeToCheck.h"
+#include "platform/fileref.h"
+#include "results/QVSVBasketColumn.h"
+#include "results/QVSVFoundItemsController.h"
+
+#include "ui_AliasWindow.h"
+#include "ui_MoveOptions.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct AliasFixture : QVSVMovePanelDelegate, QVSVBasketColumn, QVAliasWindowDelegate {
+    QVSVFoundItemsController model{nullptr, nullptr};
+    QVSVFoundItemList toReplace;
+    QVSVFoundItemList kept;
+    int selected = 0;
+
+    AliasFixture()
+    {
+        const QString folder = QDir::homePath() + QStringLiteral("/Shots/Photos");
+        const QStringList names = {QStringLiteral("Beach.jpg"), QStringLiteral("Harbour at night.jpg"), QStringLiteral("Market.jpg")};
+        for (int g = 0; g < names.size(); ++g) {
+            for (const QString& place : {QStringLiteral("2009"), QStringLiteral("Backup"), QStringLiteral("Old backup")}) {
+                const QString path = folder + QLatin1Char('/') + place + QLatin1Char('/') + names.at(g);
+                QDir().mkpath(folder + QLatin1Char('/') + place);
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(QByteArray(1000 + g, 'p'));
+                file.close();
+                TreeToCheck node;
+                node.info.ref = pl::makeFSRef(path);
+                node.info.originalName = names.at(g);
+                node.info.dataSize = quint64(1000 + g);
+                node.groupId = uint32_t(g + 1);
+                const QVSVFoundItemPtr item = model.addFoundItem(node);
+                (place == QStringLiteral("2009") ? kept : toReplace).push_back(item);
+            }
+        }
+    }
+    // The move options sheet's delegate.
+    quint64 sizeOfParkedItemsWithFlagOption(int, int* count) override
+    {
+        *count += int(toReplace.size());
+        return 6009;
+    }
+    bool isASearchForEmptyFoldersAfterTrashed() const override { return false; }
+    QVSVFoundItemList itemsToSubstituteWithOption(int) override { return toReplace; }
+    QVSVFoundItemsController* foundItemsCntrl() const override { return const_cast<QVSVFoundItemsController*>(&model); }
+    QVSVBasketColumn* basketCntrl() const override { return const_cast<AliasFixture*>(this); }
+    // Its baskets: all items, the kept copies, the copies to replace.
+    int basketsCount() const override { return 3; }
+    int currSelected() const override { return selected; }
+    bool isBasketManualAtIndex(int index) const override { return index == 1 || index == 2; }
+    QVSVFoundItemList manualItemsAtIndex(int index) const override { return index == 1 ? kept : index == 2 ? toReplace : QVSVFoundItemList(); }
+    QString basketTitleAtIndex(int index) const override
+    {
+        return index == 1 ? QStringLiteral("Originals") : index == 2 ? QStringLiteral("Copies") : QString();
+    }
+    void setAliasItems(const QVariantMap&) override {}
+};
+
+AliasFixture& fixture()
+{
+    static AliasFixture* made = new AliasFixture;  // lives as long as the program
+    return *made;
+}
+
+std::unique_ptr<QWidget> aliasWindowShot(bool byBasket)
+{
+    AliasFixture& f = fixture();
+    f.selected = byBasket ? 2 : 0;
+    auto* window = new QVAliasWindow(&f);  // lives as long as the program
+    QVAliasRequest request;
+    request.isTrash = true;
+    request.foundItemsCntrl = &f.model;
+    request.basketCntrl = &f;
+    request.itemsToSubstitute = f.toReplace;
+    if (!byBasket)
+        window->ui()->manualSegment->setChecked(true);
+    window->showWindowWithDictionary(request);
+    window->waitForGathering();
+    QTreeWidget* list = byBasket ? window->ui()->basketList : window->ui()->manualList;
+    if (byBasket && list->topLevelItemCount() > 0)
+        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    window->window()->resize(560, 620);
+    window->window()->hide();
+    return std::unique_ptr<QWidget>(window->window());
+}
+
+}  // namespace
+
+SORVANE_SCREENSHOT("actions_move_options_aliases")
+{
+    AliasFixture& f = fixture();
+    auto* panel = new QVSVMovePanel;  // lives as long as the program
+    panel->showPanelWithDict({{QStringLiteral("isTrash"), true},
+                              {QStringLiteral("delegate"), QStringLiteral("shot-aliases")},
+                              {QStringLiteral("isSameSearch"), true},
+                              {QStringLiteral("isExcludeFolder"), true},
+                              {QStringLiteral("flagColumnIsInstalled"), true},
+                              {QStringLiteral("info"), QStringLiteral("Move the copies in the basket “Copies” to the Trash")}},
+                             &f);
+    panel->ui()->createAliasCheck->setChecked(true);
+    panel->setAliasItems({{kAliasItemsKey, QVariantList{1, 2, 3}}, {kAliasTypeKey, 0}});
+    panel->panel()->hide();
+    return std::unique_ptr<QWidget>(panel->panel());
+}
+
+SORVANE_SCREENSHOT("actions_alias_window_by_hand")
+{
+    return aliasWindowShot(false);
+}
+
+SORVANE_SCREENSHOT("actions_alias_window_by_basket")
+{
+    return aliasWindowShot(true);
+}

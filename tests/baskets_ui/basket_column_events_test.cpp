@@ -201,6 +201,9 @@ TEST_F(BasketColumnEventsTest, TheColumnsDividerStaysBetween100And500)
     auto* splitter = panel->panel()->findChild<QSplitter*>("mainSplitter");
     ASSERT_TRUE(splitter);
     QSplitterHandle* handle = splitter->handle(1);
+    // Room enough for the widest column beside the list, once the drawer has slid into place.
+    panel->panel()->resize(1600, 900);
+    QTest::qWait(400);
     // The user drags the divider far to the left, then far to the right.
     auto drag = [&](int to) {
         const QPoint grip = handle->rect().center();

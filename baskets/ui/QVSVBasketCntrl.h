@@ -65,8 +65,6 @@ public:
     void selectBasketAtIndex(int index);
     // Some filling job still runs.
     bool isWorking() const { return runningJobs.load() > 0; }
-    // The column has taken the window's list and started its baskets on it.
-    bool hasTakenTheList() const { return listMade.load(); }
     // Stops taking new work and waits for the running jobs (none of them waits for this thread).
     void windowWillClose();
 

@@ -546,7 +546,9 @@ void QVSVSavedResult::continueSavedResult()
         }
         flagged.clear();
     }
-    waitForStartUpBaskets();
+    // The column hears of the list through the event queue, after this restore: its first baskets must
+    // have started before the wait for them, or their counts would replace the saved ones.
+    QMetaObject::invokeMethod(this, &QVSVSavedResult::waitForStartUpBaskets, Qt::QueuedConnection);
 }
 
 void QVSVSavedResult::waitForStartUpBaskets()
@@ -562,9 +564,7 @@ void QVSVSavedResult::waitForStartUpBaskets()
         return;
     }
     auto* column = dynamic_cast<QVSVBasketCntrl*>(resultWindow_->basketCntrl());
-    // The column takes the list after this restore hears of it: its first baskets must be through first,
-    // or their counts would replace the saved ones.
-    if (column && (!column->hasTakenTheList() || column->isWorking())) {
+    if (column && column->isWorking()) {
         if (!basketWait->isActive())
             basketWait->start();
         return;

@@ -84,7 +84,9 @@ void QVSVMovePanel::optionsMtxAction()
     const quint64 size = delegate_ ? delegate_->sizeOfParkedItemsWithFlagOption(selectedOption(), &count) : 0;
     const QVNumberUtilities numbers;
     ui_->countFld->setText(numbers.numberToFormatString(count));
-    ui_->sizeFld->setText(numbers.sizeToFormatString(size, kSizeScale, false));
+    const bool known = !delegate_ || delegate_->sizeOfParkedItemsIsKnown();
+    ui_->sizeFld->setText(known ? numbers.sizeToFormatString(size, kSizeScale, false)
+                                : pl::localizedString(QStringLiteral("Measuring_Size")));
     ui_->continueBtn->setEnabled(count != 0);
 }
 

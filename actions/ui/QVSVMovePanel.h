@@ -39,6 +39,8 @@ public:
     // Size of the parked items of a subset (1 unflagged, 2 flagged, other all); adds their number to count.
     virtual quint64 sizeOfParkedItemsWithFlagOption(int option, int* count) = 0;
     virtual bool isASearchForEmptyFoldersAfterTrashed() const = 0;
+    // False while a size of the parked items is still being measured.
+    virtual bool sizeOfParkedItemsIsKnown() const { return true; }
 };
 
 // The sheet shown before found items go to the Trash or to a folder: which of the parked items, the
@@ -56,6 +58,8 @@ public:
     void showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDelegate* delegate);
     // Ends the sheet as its button with this tag would (1 proceeds).
     void performAction(int tag);
+    // The delegate's count and total changed (a size it measured came in).
+    void refreshTotals() { optionsMtxAction(); }
 
     QDialog* panel() const { return panel_; }
     Ui::MoveOptions* ui() const { return ui_.get(); }

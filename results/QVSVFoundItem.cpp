@@ -519,6 +519,8 @@ QString QVSVFoundItem::path()
     bool foundMeanwhile = false;
     {
         std::lock_guard guard(lockOf(this));
+        if (pathIsKept && !pathIsNative && path_.isEmpty())
+            return QString();  // another thread found it gone meanwhile, and said so
         foundMeanwhile = !(fsRef == lostRef) || fsRef.nativePath != lostRef.nativePath;
         if (!foundMeanwhile) {
             path_.clear();

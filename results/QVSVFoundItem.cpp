@@ -676,8 +676,9 @@ pl::FSRef QVSVFoundItem::movedOnVolume(const pl::FSRef& lost) const
         if (pl::identityOfFolder(folder, &device, &inode) && device == lost.device
             && !index.roots.contains({lost.device, folder})) {
             indexFolder(folder, lost.device, below, &budget, &seen);
-            if (budget > 0)
-                index.roots.append({lost.device, folder});
+            // Looked through, whole or as far as the budget went: the next lost items do not walk it
+            // again, so that a burst of deleted items costs one look.
+            index.roots.append({lost.device, folder});
             if (const auto hit = seen.constFind(key); hit != seen.cend()) {
                 if (const pl::FSRef ref = candidate(*hit); ref.valid) {
                     index.paths.insert(seen);

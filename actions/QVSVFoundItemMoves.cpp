@@ -19,7 +19,13 @@ QVSVMoveItem moveItemFromFoundItem(const QVSVFoundItemPtr& item)
     move.userFlag = item->userFlag();
     move.goneAlreadySaid = item->wasFoundGone();
     move.groupCount = item->groupCount();
-    move.noFolderSize = item->noFolderSize();
+    uint64_t total = 0;
+    if (item->noFolderSizeIfKnown(&total)) {
+        move.noFolderSize = total;
+    } else {
+        move.sizeKnown = false;
+        move.measureSize = [item] { return quint64(item->noFolderSize()); };
+    }
     // 0 is no date the walk gives (it would be 1 January 1904): the item was made without one.
     if (!item->isDirectory() && item->dateCreated() != 0)
         move.foundDateCreated = item->dateCreated();
@@ -27,6 +33,8 @@ QVSVMoveItem moveItemFromFoundItem(const QVSVFoundItemPtr& item)
         move.foundSize = item->size();
         if (item->dateModified() != 0)
             move.foundDateModified = item->dateModified();
+        if (item->changeTime() != 0)
+            move.foundChangeTime = item->changeTime();
     }
     if (item->itemsInGroup() > 0 || item->groupCount() > 0) {
         move.itemsInGroup = [item](int delta) {

@@ -4,9 +4,12 @@
 #include "platform/paths.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -70,23 +73,40 @@ QByteArray QVSVLabelJob::replacedTags(const QByteArray& tags, const QString& old
 }
 
 QVSVLabelJob::Outcome QVSVLabelJob::labelItem(const pl::FSRef& ref, int label, const QString& tagName,
-                                              quint16* newFlags)
+                                              quint16* newFlags, QVSVItemStamp* before, QVSVItemStamp* after)
 {
     if (!ref.isValid())
         return Outcome::Changed;
     const QByteArray path = ref.nativePath.toByteArray();
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || st.st_dev != ref.device || st.st_ino != ref.inode)
+    // The item itself stays open while it is written, so that its stamps are of that item whatever
+    // happens to its path meanwhile.
+    const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const auto closeItem = qScopeGuard([fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const QVSVItemStamp found = QVSVItemStamp::ofDescriptor(fd);
+    if (!found.valid || found.device != ref.device || found.inode != ref.inode)
         return Outcome::Changed;
+    if (before)
+        *before = found;
+    auto stampAfter = qScopeGuard([fd, after] {
+        if (after)
+            *after = QVSVItemStamp::ofDescriptor(fd);
+    });
     // Tags first: a file system without user attributes says so here, before anything is written.
     QByteArray tags;
     QByteArray written;
-    if (!readAttribute(path, kXdgTagsAttribute, &tags) || !readAttribute(path, kWrittenTagAttribute, &written))
+    if (!readAttribute(path, kXdgTagsAttribute, &tags) || !readAttribute(path, kWrittenTagAttribute, &written)) {
+        stampAfter.dismiss();
         return errno == ENOTSUP ? Outcome::NoUserAttributes : Outcome::Failed;
+    }
     const QString text = pl::decodeNativePath(path);
     pl::FinderInfo info;
-    if (pl::readFinderInfo(text, &info) != pl::kNoErr)
+    if (pl::readFinderInfo(text, &info) != pl::kNoErr) {
+        stampAfter.dismiss();
         return Outcome::Failed;
+    }
     info.finderFlags = quint16((info.finderFlags & ~kLabelMask) | (label > 0 ? (label & 7) << 1 : 0));
     const QByteArray newTags = replacedTags(tags, QString::fromUtf8(written), tagName);
     if (!writeAttribute(path, kXdgTagsAttribute, newTags))
@@ -122,7 +142,12 @@ bool QVSVLabelJob::start(QList<Entry> entries, int label, LabelName labelName, s
             ++result.handled;
             labelled_ = result.handled;
             quint16 flags = 0;
-            switch (labelItem(entry.ref, label, tagName, &flags)) {
+            QVSVItemStamp before;
+            QVSVItemStamp after;
+            const Outcome outcome = labelItem(entry.ref, label, tagName, &flags, &before, &after);
+            if (after.valid)
+                result.touched.append({entry.id, before, after});
+            switch (outcome) {
             case Outcome::Labelled:
                 result.labelled.append(entry.id);
                 result.flags.append(flags);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/fileref.h"
+#include "results/QVSVFoundItem.h"
 
 #include <QList>
 #include <QObject>
@@ -31,6 +32,14 @@ public:
         int changed = 0;          // gone or another item since the search
         int failed = 0;           // any other refusal
         bool stopped = false;
+        // Every item an attribute was written to, with its stamps just before and after: the writes move
+        // its change time, which the list then takes as its own doing (QVSVFoundItem::followOwnChange).
+        struct Touched {
+            quint64 id = 0;
+            QVSVItemStamp before;
+            QVSVItemStamp after;
+        };
+        QList<Touched> touched;
     };
     // The label's name for the tag; empty for label 0 (no tag).
     using LabelName = std::function<QString(int label)>;
@@ -47,7 +56,10 @@ public:
 
     // Labels one item; a status of the Result counters' kinds. Used by the worker for each item.
     enum class Outcome { Labelled, NoUserAttributes, Changed, Failed };
-    static Outcome labelItem(const pl::FSRef& ref, int label, const QString& tagName, quint16* newFlags);
+    // before and after (when given) get the item's stamps around the writes; after stays invalid when
+    // nothing was written.
+    static Outcome labelItem(const pl::FSRef& ref, int label, const QString& tagName, quint16* newFlags,
+                             QVSVItemStamp* before = nullptr, QVSVItemStamp* after = nullptr);
     // The tag list with the old name taken out and the new one put in (either may be empty).
     static QByteArray replacedTags(const QByteArray& tags, const QString& oldName, const QString& newName);
 

@@ -21,7 +21,11 @@ struct QVSVMoveItem {
     bool userFlag = false;
     bool goneAlreadySaid = false;  // the list found it gone and told the user: logged, not said again
     int groupCount = 0;          // duplicate group number
-    quint64 noFolderSize = 0;
+    quint64 noFolderSize = 0;  // what the move sheet's total counts, while sizeKnown
+    // A package not measured yet: measureSize walks it (never on the main thread), keeps the size on the
+    // found item and answers it.
+    bool sizeKnown = true;
+    std::function<quint64()> measureSize;
     // The creation date the search saw (local Mac time), for items other than folders. A file with
     // the same device and inode but another creation date is a new file that reuses a freed inode.
     std::optional<quint32> foundDateCreated;
@@ -29,6 +33,9 @@ struct QVSVMoveItem {
     // date (local Mac time). A file that differs in either is not the content found as a duplicate.
     std::optional<quint64> foundSize;
     std::optional<quint32> foundDateModified;
+    // The change time (ctime) the search saw, UTC nanoseconds since 1970: it moves with any change to the
+    // file, also one that puts back its size and modification date.
+    std::optional<qint64> foundChangeTime;
     // The group's member counter, shared by its items: changes it by delta (-1, 0 or +1) and answers
     // the members now. Empty without a group.
     std::function<qint64(int delta)> itemsInGroup;

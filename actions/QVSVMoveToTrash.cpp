@@ -43,10 +43,14 @@ bool isTheFoundItem(const QVSVMoveItem& item, const struct stat& st)
     return !inRange || created == *item.foundDateCreated;
 }
 
-// True when a file's content is no longer what the search compared: another size or modification date.
+// True when a file is no longer what the search compared: another size, modification or change time.
 bool contentChanged(const QVSVMoveItem& item, const struct stat& st)
 {
-    if (S_ISDIR(st.st_mode) || (!item.foundSize && !item.foundDateModified))
+    if (S_ISDIR(st.st_mode))
+        return false;
+    if (item.foundChangeTime && qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec != *item.foundChangeTime)
+        return true;
+    if (!item.foundSize && !item.foundDateModified)
         return false;
     pl::CatalogInfo info;
     if (pl::getCatalogInfo(item.path, pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes,

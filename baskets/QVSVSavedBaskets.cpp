@@ -228,4 +228,60 @@ QVariantMap resolveBasketArray(const QVariantMap& criteria, const std::function<
     return result;
 }
 
+QVariantMap locationBasketCriteria(const QString& path, int option)
+{
+    // Every criterion of a smart basket off, but the location and, by option, the duplicate groups.
+    static const char* const flags[] = {
+        "isBitRateGroup", "isCreated", "isCreator", "isDateCreatedGroup", "isDateModifiedGroup", "isDuplicateIn",
+        "isDuration", "isExtension", "isGenre", "isKind", "isLabel", "isLocation", "isModified", "isName",
+        "isPermissions", "isReportGroup", "isSize", "isSongName", "isSorvaneLabel", "isType", "isYear", "loadAlways",
+        "isiTunesLib", "isiTunesIsIn", "isiPodLib", "isiPhotoLib", "isiPhotoIsIn", "isApertureLib",
+        "isApertureIsIn", "isMailLib", "isMailIsIn", "isDateTaken", "isLatLocationTaken", "isLonLocationTaken",
+        "isWidthPixelsSize", "isHeightPixelsSize", "isOrientation", "isCameraMake", "isCameraModel", "isAlbum",
+        "isArtist", "isBitRate"};
+    QVariantMap criteria;
+    for (const char* flag : flags)
+        criteria.insert(QLatin1String(flag), false);
+    criteria.insert(sbcriteria::kLocation.flag, true);
+    criteria.insert(sbcriteria::kLocation.structKey,
+                    QVariantMap{{QStringLiteral("whichItem"), int(sbcriteria::kMemberIs)},
+                                {QStringLiteral("path"), path},
+                                {QStringLiteral("searchSubFolder"), true}});
+    if (option == 2 || option == 3) {
+        criteria.insert(sbcriteria::kReportGroup.flag, true);
+        criteria.insert(sbcriteria::kReportGroup.structKey,
+                        QVariantMap{{QStringLiteral("whichItem"),
+                                     int(option == 2 ? sbcriteria::kReportAllButOne : sbcriteria::kReportAnItem)}});
+    }
+    return criteria;
+}
+
+QString freeNumberedName(const QVariantMap& baskets, const QString& format, int* counter)
+{
+    QString name;
+    for (;; ++*counter) {
+        name = QString(format).replace(QStringLiteral("%@"), QString::number(*counter));
+        if (!isNameAlreadyTaken(baskets, name))
+            return name;
+    }
+}
+
+int addEntry(QVariantMap& baskets, const QVariantMap& criteria, const QString& descriptionHtml,
+             const QVariantList& columns, int basketType)
+{
+    int last = std::max(baskets.value(kLastBasketIdKey).toInt(), kFirstUserBasketId - 1);
+    for (const QVariant& entry : sortedByIdBasketsDictionary(baskets))
+        last = std::max(last, idOf(entry.toMap()));
+    const int basketId = last + 1;
+    QVariantMap entry{{basket_keys::basketId, basketId},
+                      {basket_keys::criteria, criteria},
+                      {kDescriptionDataKey, descriptionHtml.toUtf8()},
+                      {basket_keys::columns, columns}};
+    if (basketType != 0)
+        entry.insert(kBasketTypeKey, basketType);
+    baskets.insert(criteria.value(basket_keys::basketName).toString(), entry);
+    baskets.insert(kLastBasketIdKey, basketId);
+    return basketId;
+}
+
 }  // namespace saved_baskets

@@ -78,4 +78,20 @@ bool removeEntryWithBasketId(QVariantMap& baskets, int basketId);
 // 1001; ids become the baskets this window shows with those ids, in order, ids without one dropped.
 QVariantMap resolveBasketArray(const QVariantMap& criteria, const std::function<QVSVItemBasket*(int)>& basketWithId);
 
+inline const QString kBasketTypeKey = QStringLiteral("Basket type");
+// "Basket type" of a location basket: temporary, removed when the application quits.
+constexpr int kLocationBasketType = 5;
+inline const QString kLocationBasketNameKey = QStringLiteral("Location: # %d");
+
+// The rules of a location basket of the folder at path: the items inside it and its folders (option 1),
+// and of them all but one item (2) or one item (3) of each duplicate group.
+QVariantMap locationBasketCriteria(const QString& path, int option);
+// The first name of the numbered form (its "%@" the number, from *counter on) that no entry has; *counter
+// ends at the number used.
+QString freeNumberedName(const QVariantMap& baskets, const QString& format, int* counter);
+// Adds an entry under its criteria's "basketName" with the id after "Last Basket id" (which follows);
+// answers that id. The description is kept as "Description Data".
+int addEntry(QVariantMap& baskets, const QVariantMap& criteria, const QString& descriptionHtml,
+             const QVariantList& columns, int basketType);
+
 }  // namespace saved_baskets

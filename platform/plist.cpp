@@ -660,11 +660,266 @@ std::optional<QVariant> readPlist(const QByteArray& data, QString* error)
     return std::nullopt;
 }
 
+namespace {
+
+// Reads what it can of a damaged binary list whose top object is a dictionary, entry by entry: an entry
+// whose key or value (or anything inside it) cannot be read is left out, the others are kept. With its
+// trailer the objects are found through the offset table; without one (a file cut short) they are found
+// by reading them one after the other from the start, as every writer lays them out.
+class BinarySalvage {
+public:
+    explicit BinarySalvage(const QByteArray& data)
+        : bytes(reinterpret_cast<const uchar*>(data.constData())), size(quint64(data.size()))
+    {
+    }
+
+    QVariantMap entries()
+    {
+        if (size < kHeaderSize + 1)
+            return {};
+        QVariantMap best;
+        if (readTrailer()) {
+            best = topEntries();
+            if (!best.isEmpty())
+                return best;
+        }
+        // No usable trailer: each reference width is tried, and the one that reads most is kept.
+        for (const int width : {1, 2, 4, 8}) {
+            refSize = width;
+            objectsEnd = size;
+            scanObjects();
+            top = 0;
+            QVariantMap found = topEntries();
+            if (found.size() > best.size())
+                best = std::move(found);
+        }
+        return best;
+    }
+
+private:
+    static constexpr quint64 kHeaderSize = 8;
+    static constexpr quint64 kTrailerSize = 32;
+
+    bool readTrailer()
+    {
+        if (size < kHeaderSize + kTrailerSize + 1)
+            return false;
+        const uchar* trailer = bytes + size - kTrailerSize;
+        const int offsetSize = trailer[6];
+        refSize = trailer[7];
+        const quint64 count = qFromBigEndian<quint64>(trailer + 8);
+        top = qFromBigEndian<quint64>(trailer + 16);
+        const quint64 tableOffset = qFromBigEndian<quint64>(trailer + 24);
+        objectsEnd = tableOffset;
+        if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count
+            || tableOffset < kHeaderSize || tableOffset >= size - kTrailerSize
+            || count > (size - kTrailerSize - tableOffset) / quint64(offsetSize))
+            return false;
+        offsets.resize(count);
+        for (quint64 i = 0; i < count; ++i)
+            offsets[i] = readBigEndian(bytes + tableOffset + i * quint64(offsetSize), offsetSize);
+        return true;
+    }
+
+    // The length of the object at `at` (marker included); 0 when it is no sound object.
+    quint64 lengthAt(quint64 at) const
+    {
+        if (at < kHeaderSize || at >= objectsEnd)
+            return 0;
+        const uchar marker = bytes[at];
+        const int type = marker >> 4;
+        const int low = marker & 0x0F;
+        quint64 length = 0;
+        switch (type) {
+        case 0x0: length = (low == 0x0 || low == 0x8 || low == 0x9 || low == 0xF) ? 1 : 0; break;
+        case 0x1: length = low <= 4 ? 1 + (quint64(1) << low) : 0; break;
+        case 0x2: length = (low == 2 || low == 3) ? 1 + (quint64(1) << low) : 0; break;
+        case 0x3: length = low == 3 ? 9 : 0; break;
+        case 0x8: length = 2 + quint64(low); break;
+        case 0x4: case 0x5: case 0x6: case 0xA: case 0xB: case 0xC: case 0xD: {
+            quint64 head = 1;
+            const quint64 items = countAt(at, &head);
+            if (head == 0)
+                return 0;
+            const quint64 unit = type == 0x4 || type == 0x5 ? 1 : type == 0x6 ? 2 : type == 0xD ? 2 * quint64(refSize) : quint64(refSize);
+            if (items > (objectsEnd - at) / unit)
+                return 0;
+            length = head + items * unit;
+            break;
+        }
+        default: return 0;
+        }
+        return length != 0 && length <= objectsEnd - at ? length : 0;
+    }
+
+    // The count of a data, string or container object, and in *head the bytes before its content (0 when
+    // the count cannot be read).
+    quint64 countAt(quint64 at, quint64* head) const
+    {
+        const quint64 low = bytes[at] & 0x0F;
+        *head = 1;
+        if (low != 0x0F)
+            return low;
+        if (at + 1 >= objectsEnd || (bytes[at + 1] >> 4) != 0x1) {
+            *head = 0;
+            return 0;
+        }
+        const int width = 1 << (bytes[at + 1] & 0x0F);
+        if (width > 8 || at + 2 + quint64(width) > objectsEnd) {
+            *head = 0;
+            return 0;
+        }
+        *head = 2 + quint64(width);
+        return readBigEndian(bytes + at + 2, width);
+    }
+
+    void scanObjects()
+    {
+        offsets.clear();
+        quint64 at = kHeaderSize;
+        while (at < objectsEnd) {
+            const quint64 length = lengthAt(at);
+            if (length == 0)
+                break;
+            offsets.push_back(at);
+            at += length;
+        }
+    }
+
+    quint64 refAt(quint64 at) const { return readBigEndian(bytes + at, refSize); }
+
+    QVariantMap topEntries()
+    {
+        QVariantMap found;
+        if (top >= offsets.size())
+            return found;
+        const quint64 at = offsets[top];
+        if (lengthAt(at) == 0 || (bytes[at] >> 4) != 0xD)
+            return found;
+        quint64 head = 0;
+        const quint64 items = countAt(at, &head);
+        const quint64 keys = at + head;
+        const quint64 values = keys + items * quint64(refSize);
+        for (quint64 i = 0; i < items; ++i) {
+            budget = kBudget;
+            std::optional<QVariant> key = object(refAt(keys + i * quint64(refSize)), 1);
+            if (!key || key->typeId() != QMetaType::QString)
+                continue;
+            if (std::optional<QVariant> value = object(refAt(values + i * quint64(refSize)), 1))
+                found.insert(key->toString(), std::move(*value));
+        }
+        return found;
+    }
+
+    std::optional<QVariant> object(quint64 index, int depth)
+    {
+        // A reference loop or a list whose objects are shared many times over stops here.
+        if (index >= offsets.size() || depth > kMaxDepth || budget-- <= 0)
+            return std::nullopt;
+        const quint64 at = offsets[index];
+        const quint64 length = lengthAt(at);
+        if (length == 0)
+            return std::nullopt;
+        const uchar marker = bytes[at];
+        const int type = marker >> 4;
+        const int low = marker & 0x0F;
+        const uchar* body = bytes + at + 1;
+        switch (type) {
+        case 0x0:
+            if (low == 0x8 || low == 0x9)
+                return QVariant(low == 0x9);
+            return std::nullopt;
+        case 0x1:
+            if (low > 3)
+                return std::nullopt;
+            return QVariant(qint64(readBigEndian(body, 1 << low)));
+        case 0x2:
+            if (low == 2)
+                return QVariant(double(qFromBigEndian<float>(body)));
+            return QVariant(qFromBigEndian<double>(body));
+        case 0x3: {
+            const double seconds = qFromBigEndian<double>(body);
+            if (!std::isfinite(seconds) || std::fabs(seconds) > 1e11)
+                return std::nullopt;
+            return QVariant(QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0) + kMSecsFrom1970To2001, Qt::UTC));
+        }
+        case 0x8:
+            return QVariant(QVariantMap{{kUidKey, qint64(readBigEndian(body, low + 1))}});
+        default:
+            break;
+        }
+        quint64 head = 0;
+        const quint64 items = countAt(at, &head);
+        const uchar* content = bytes + at + head;
+        switch (type) {
+        case 0x4:
+            return QVariant(QByteArray(reinterpret_cast<const char*>(content), qsizetype(items)));
+        case 0x5: {
+            for (quint64 i = 0; i < items; ++i)
+                if (content[i] >= 0x80 || content[i] == 0)
+                    return std::nullopt;
+            return QVariant(QString::fromLatin1(reinterpret_cast<const char*>(content), qsizetype(items)));
+        }
+        case 0x6: {
+            QString text(qsizetype(items), Qt::Uninitialized);
+            for (quint64 i = 0; i < items; ++i)
+                text[qsizetype(i)] = QChar(qFromBigEndian<quint16>(content + 2 * i));
+            if (text.contains(QChar(u'\0')) || !text.isValidUtf16())
+                return std::nullopt;
+            return QVariant(text);
+        }
+        case 0xA: case 0xB: case 0xC: {
+            QVariantList list;
+            list.reserve(qsizetype(std::min<quint64>(items, 1 << 16)));
+            for (quint64 i = 0; i < items; ++i) {
+                std::optional<QVariant> item = object(refAt(at + head + i * quint64(refSize)), depth + 1);
+                if (!item)
+                    return std::nullopt;
+                list.append(std::move(*item));
+            }
+            return QVariant(list);
+        }
+        case 0xD: {
+            QVariantMap map;
+            const quint64 keys = at + head;
+            const quint64 values = keys + items * quint64(refSize);
+            for (quint64 i = 0; i < items; ++i) {
+                std::optional<QVariant> key = object(refAt(keys + i * quint64(refSize)), depth + 1);
+                if (!key || key->typeId() != QMetaType::QString)
+                    return std::nullopt;
+                std::optional<QVariant> value = object(refAt(values + i * quint64(refSize)), depth + 1);
+                if (!value)
+                    return std::nullopt;
+                map.insert(key->toString(), std::move(*value));
+            }
+            return QVariant(map);
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // Objects read for one entry at most: far beyond any sound preference, small enough to end at once.
+    static constexpr qint64 kBudget = 4000000;
+
+    const uchar* bytes;
+    quint64 size;
+    quint64 objectsEnd = 0;
+    int refSize = 1;
+    quint64 top = 0;
+    std::vector<quint64> offsets;
+    qint64 budget = kBudget;
+};
+
+}  // namespace
+
 QVariantMap readableEntriesOfDamagedDictionary(const QByteArray& data)
 {
     // Each entry's value is cut out of the text and read on its own, so that one bad value or a file cut
     // short loses only what is bad.
     QVariantMap entries;
+    if (data.startsWith("bplist00"))
+        return BinarySalvage(data).entries();
     if (data.startsWith("bplist") || xmlNestingDepth(data) > kMaxDepth)
         return entries;
     const QString text = QString::fromUtf8(data);

@@ -17,8 +17,9 @@ enum class PlistFormat { Xml, Binary };
 std::optional<QVariant> readPlist(const QByteArray& data, QString* error = nullptr);
 std::optional<QVariant> readPlistFile(const QString& path, QString* error = nullptr);
 
-// What can still be read of a damaged XML list whose top level is a dictionary: every entry before the
-// point where the text stops being sound, except those whose value cannot be read. Empty when nothing can.
+// What can still be read of a damaged list (XML or binary) whose top level is a dictionary: every entry
+// whose key and value can still be read (of an XML list, those before the point where the text stops
+// being sound). Empty when nothing can.
 QVariantMap readableEntriesOfDamagedDictionary(const QByteArray& data);
 
 // Serialises value; an empty result and *error when it holds a type a property list cannot hold.

@@ -17,12 +17,15 @@
 #include "platform/volumes.h"
 #include "results/ResultPreferences.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QThread>
 
 #include <array>
+#include <sys/stat.h>
 #include <limits>
 #include <mutex>
 
@@ -241,6 +244,7 @@ void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<
     name_ = info.originalName;
     dateModified_ = info.dateMod;
     dateCreated_ = info.dateCreated;
+    changeTime_ = info.changeTime;
     type_ = info.fInfo().fileType;
     creator_ = info.fInfo().fileCreator;
     finderFlags_ = info.fInfo().finderFlags;
@@ -440,6 +444,30 @@ void QVSVFoundItem::setNewValues(const pl::FSRef& newRef)
     icon.reset();
 }
 
+QVSVItemStamp QVSVItemStamp::ofDescriptor(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return {};
+    auto nanoseconds = [](const struct timespec& time) { return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return {true, st.st_dev, st.st_ino, int64_t(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+bool QVSVFoundItem::followOwnChange(const QVSVItemStamp& before, const QVSVItemStamp& after)
+{
+    std::lock_guard guard(lockOf(this));
+    // The change time moves with every change to an inode and cannot be set back: the same one as the
+    // search saw means nothing touched the item until just before this program's change.
+    const int64_t seen = changeTime_.load();
+    if (!before.valid || !after.valid || seen == 0 || before.changeTime != seen)
+        return false;
+    if (before.device != fsRef.device || before.inode != fsRef.inode || after.device != before.device
+        || after.inode != before.inode || after.size != before.size || after.modificationTime != before.modificationTime)
+        return false;
+    changeTime_ = after.changeTime;
+    return true;
+}
+
 void QVSVFoundItem::changeOtherInfoWithPath(const QString& newPath)
 {
     if (newPath.isEmpty())
@@ -479,8 +507,11 @@ QString QVSVFoundItem::path()
         oldPath = pathIsKept ? keptPath() : pl::volumesPathFromNativePath(fsRef.path());
         lostRef = fsRef;
     }
-    // Renamed in its folder: the folder still holds the same file under another name.
-    const pl::FSRef found = renamedInFolder(lostRef);
+    // Renamed in its folder: the folder still holds the same file under another name. Else moved on its
+    // volume: the neighbourhood of its old place holds it.
+    pl::FSRef found = renamedInFolder(lostRef);
+    if (!found.valid)
+        found = movedOnVolume(lostRef);
     if (found.valid) {
         setNewValues(found);
         return path();
@@ -488,6 +519,8 @@ QString QVSVFoundItem::path()
     bool foundMeanwhile = false;
     {
         std::lock_guard guard(lockOf(this));
+        if (pathIsKept && !pathIsNative && path_.isEmpty())
+            return QString();  // another thread found it gone meanwhile, and said so
         foundMeanwhile = !(fsRef == lostRef) || fsRef.nativePath != lostRef.nativePath;
         if (!foundMeanwhile) {
             path_.clear();
@@ -546,6 +579,121 @@ pl::FSRef QVSVFoundItem::renamedInFolder(const pl::FSRef& lost) const
                 return ref;
         }
     } while (status == 0);
+    return {};
+}
+
+namespace {
+
+// Folders above the old one whose content is looked through for a moved item, and the entries read at
+// most for one lost item: a move within a folder's neighbourhood is found, the whole volume is never
+// walked for it.
+constexpr int kMovedSearchLevels = 3;
+constexpr int kMovedSearchEntries = 20000;
+constexpr qint64 kMovedIndexLifetimeMs = 5000;
+
+// What the last look saw, (device, inode) to native path: the items of a folder moved away are lost
+// together, and one look serves them all. Every path taken from here is checked again.
+struct MovedIndex {
+    std::mutex lock;
+    QHash<QPair<quint64, quint64>, QByteArray> paths;
+    QList<QPair<dev_t, QByteArray>> roots;  // the folders walked whole
+    qint64 madeAtMs = 0;
+};
+
+MovedIndex& movedIndex()
+{
+    static MovedIndex index;
+    return index;
+}
+
+QByteArray childOf(const QByteArray& folder, const QByteArray& name)
+{
+    QByteArray path = folder;
+    if (!path.endsWith('/'))
+        path += '/';
+    return path + name;
+}
+
+// Walks the folder at root (staying on device, never into links), recording every entry; skips the
+// folder `skipped` (walked already); stops once budget entries were read.
+void indexFolder(const QByteArray& root, dev_t device, const QByteArray& skipped, int* budget,
+                 QHash<QPair<quint64, quint64>, QByteArray>* paths)
+{
+    QList<QByteArray> folders{root};
+    std::vector<pl::DirectoryReader::Entry> entries;
+    while (!folders.isEmpty() && *budget > 0) {
+        const QByteArray folder = folders.takeFirst();
+        pl::DirectoryReader reader;
+        if (reader.open(folder) != 0 || reader.device() != device)
+            continue;
+        int status = 0;
+        do {
+            entries.clear();
+            status = reader.readBulk(256, pl::kFSCatInfoNodeID, &entries);
+            for (const pl::DirectoryReader::Entry& entry : entries) {
+                if (entry.info.volume != device)
+                    continue;  // a mount below: another volume
+                const QByteArray path = childOf(folder, entry.name);
+                paths->insert({quint64(device), quint64(entry.info.nodeID)}, path);
+                if (entry.info.isDirectory() && !entry.info.isSymbolicLink() && path != skipped)
+                    folders.append(path);
+            }
+            *budget -= int(entries.size());
+        } while (status == 0 && *budget > 0);
+    }
+}
+
+}  // namespace
+
+pl::FSRef QVSVFoundItem::movedOnVolume(const pl::FSRef& lost) const
+{
+    const QPair<quint64, quint64> key{quint64(lost.device), quint64(lost.inode)};
+    auto candidate = [&](const QByteArray& path) -> pl::FSRef {
+        const pl::FSRef ref = pl::makeFSRef(path);
+        if (ref.valid && ref.device == lost.device && ref.inode == lost.inode && isStillThisFile(ref.path()))
+            return ref;
+        return {};
+    };
+    MovedIndex& index = movedIndex();
+    std::lock_guard guard(index.lock);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - index.madeAtMs > kMovedIndexLifetimeMs) {
+        index.paths.clear();
+        index.roots.clear();
+    }
+    if (const auto known = index.paths.constFind(key); known != index.paths.cend())
+        if (const pl::FSRef ref = candidate(*known); ref.valid)
+            return ref;
+    // From the old folder upward: its own content, then each folder above it, skipping the one below
+    // (walked just before). A folder walked for an earlier lost item is not walked again.
+    QByteArray folder = pl::holdingFolderPath(lost.nativePath.toByteArray());
+    QByteArray below;
+    int budget = kMovedSearchEntries;
+    QHash<QPair<quint64, quint64>, QByteArray> seen;
+    for (int level = 0; level <= kMovedSearchLevels && budget > 0; ++level) {
+        dev_t device = 0;
+        ino_t inode = 0;
+        if (pl::identityOfFolder(folder, &device, &inode) && device == lost.device
+            && !index.roots.contains({lost.device, folder})) {
+            indexFolder(folder, lost.device, below, &budget, &seen);
+            // Looked through, whole or as far as the budget went: the next lost items do not walk it
+            // again, so that a burst of deleted items costs one look.
+            index.roots.append({lost.device, folder});
+            if (const auto hit = seen.constFind(key); hit != seen.cend()) {
+                if (const pl::FSRef ref = candidate(*hit); ref.valid) {
+                    index.paths.insert(seen);
+                    index.madeAtMs = now;
+                    return ref;
+                }
+            }
+        }
+        if (folder == "/" || folder == ".")
+            break;
+        below = folder;
+        folder = pl::holdingFolderPath(folder);
+    }
+    index.paths.insert(seen);
+    index.madeAtMs = now;
     return {};
 }
 
@@ -668,6 +816,14 @@ uint64_t QVSVFoundItem::noFolderSize()
         return size();
     std::lock_guard guard(lockOf(this));
     return size_;
+}
+
+bool QVSVFoundItem::noFolderSizeIfKnown(uint64_t* bytes)
+{
+    if (isPackage_ && !QVSVFoundItemServices::current().calculateFolderSize())
+        return sizeIfKnown(bytes);
+    *bytes = noFolderSize();
+    return true;
 }
 
 QIcon QVSVFoundItem::fileIcon()

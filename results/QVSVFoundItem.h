@@ -50,6 +50,19 @@ public:
     static void install(QVSVFoundItemServices* services);
 };
 
+// What an item is on disk at one moment: enough to tell whether anything of it changed between two.
+struct QVSVItemStamp {
+    bool valid = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t size = 0;
+    int64_t modificationTime = 0;  // UTC nanoseconds since 1970
+    int64_t changeTime = 0;        // same form
+
+    // The stamp of the item an open descriptor names (an O_PATH one does).
+    static QVSVItemStamp ofDescriptor(int fd);
+};
+
 // One item a finished search returned. Made from an engine node (which goes back to the engine right
 // after), shared by the window's lists and baskets. Values that cost file-system work are read on first
 // request and kept; each is safe against two threads asking at once.
@@ -77,6 +90,8 @@ public:
     bool wasFoundGone() const;
     uint32_t dateModified() const { return dateModified_; }
     uint32_t dateCreated() const { return dateCreated_; }
+    // The change time (ctime) the search saw, UTC nanoseconds since 1970; 0 when not known.
+    int64_t changeTime() const { return changeTime_.load(); }
     QString extension() const;
     bool isDirectory() const { return isDirectory_; }
     bool isPackage() const { return isPackage_; }
@@ -114,6 +129,11 @@ public:
     void itemWillRemoveWithFlag();
     void setNewValues(const pl::FSRef& newRef);
     void changeOtherInfoWithPath(const QString& newPath);
+    // After a change this program made to the item's metadata (a label, a new name): before and after are
+    // the item's stamps taken just around it. The new change time is taken as the one the search saw
+    // only when the item was, before, as the search saw it and the change touched nothing but metadata;
+    // any other change keeps the item counted as changed. Answers whether it was taken.
+    bool followOwnChange(const QVSVItemStamp& before, const QVSVItemStamp& after);
 
     // ---- values read on first request ----
     QString path();  // "/Volumes/..." form; "" once the item is found gone
@@ -125,6 +145,8 @@ public:
     uint64_t size();
     uint64_t folderSize();
     uint64_t noFolderSize();
+    // What `noFolderSize` answers, without walking: false for a package not measured yet.
+    bool noFolderSizeIfKnown(uint64_t* bytes);
     // A plain folder's size as the list's folder-size job measured it now.
     void setFolderSize(uint64_t bytes);
     // What `size` answers, without walking: false for a package not measured yet (the window has it
@@ -193,12 +215,16 @@ private:
     QString keptPath() const { return pathIsNative ? fsRef.path() : path_; }
     // The same file under another name in the folder the reference names; invalid when there is none.
     pl::FSRef renamedInFolder(const pl::FSRef& lost) const;
+    // The same file moved elsewhere near where it was on its volume (into or out of its folder's
+    // neighbourhood, or with its folder renamed); invalid when none is found within a bounded look.
+    pl::FSRef movedOnVolume(const pl::FSRef& lost) const;
     bool isStillThisFile(const QString& nativePath) const;
     QString kind_;
     bool kindIsKept = false;
     QString extension_;
     uint32_t dateModified_ = 0;
     uint32_t dateCreated_ = 0;
+    std::atomic<int64_t> changeTime_{0};
     uint32_t type_ = 0;
     uint32_t creator_ = 0;
     std::atomic<int32_t> groupCount_{0};

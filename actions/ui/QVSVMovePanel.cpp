@@ -119,7 +119,9 @@ void QVSVMovePanel::optionsMtxAction()
     const quint64 size = delegate_ ? delegate_->sizeOfParkedItemsWithFlagOption(selectedOption(), &count) : 0;
     const QVNumberUtilities numbers;
     ui_->countFld->setText(numbers.numberToFormatString(count));
-    ui_->sizeFld->setText(numbers.sizeToFormatString(size, kSizeScale, false));
+    const bool known = !delegate_ || delegate_->sizeOfParkedItemsIsKnown();
+    ui_->sizeFld->setText(known ? numbers.sizeToFormatString(size, kSizeScale, false)
+                                : pl::localizedString(QStringLiteral("Measuring_Size")));
     ui_->continueBtn->setEnabled(count != 0);
     // Masters chosen for another subset may be among the items of this one: they are chosen again.
     updateAliasLists_ = true;

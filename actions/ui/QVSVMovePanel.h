@@ -48,6 +48,8 @@ public:
     // The window's model and basket column, handed to the alias window.
     virtual QVSVFoundItemsController* foundItemsCntrl() const { return nullptr; }
     virtual QVSVBasketColumn* basketCntrl() const { return nullptr; }
+    // False while a size of the parked items is still being measured.
+    virtual bool sizeOfParkedItemsIsKnown() const { return true; }
 };
 
 // The sheet shown before found items go to the Trash or to a folder: which of the parked items, the
@@ -65,6 +67,8 @@ public:
     void showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDelegate* delegate);
     // Ends the sheet as its button with this tag would (1 proceeds).
     void performAction(int tag);
+    // The delegate's count and total changed (a size it measured came in).
+    void refreshTotals() { optionsMtxAction(); }
 
     QDialog* panel() const { return panel_; }
     Ui::MoveOptions* ui() const { return ui_.get(); }

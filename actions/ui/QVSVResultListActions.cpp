@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 
+#include <thread>
+
 namespace {
 constexpr int kPendingRetryMs = 200;
 const QString kNoItemsToMove = QStringLiteral("No_Items_To_Move");
@@ -83,6 +85,7 @@ bool QVSVResultListActions::trashItems(const QVSVMoveItems& items, const QString
     if (!gateAllows(items))
         return false;
     engine_->parkItemsToMove(items);
+    measureParkedSizes(items);
     sendMoveAction(infoKey, true);
     return true;
 }
@@ -93,6 +96,7 @@ bool QVSVResultListActions::moveItems(const QVSVMoveItems& items, const QString&
         return false;
     engine_->parkItemsToMove(items);
     engine_->parkDestination(destination);
+    measureParkedSizes(items);
     sendMoveAction(infoKey, false);
     return true;
 }
@@ -144,7 +148,7 @@ quint64 QVSVResultListActions::sizeOfParkedItemsWithFlagOption(int option, int* 
 {
     quint64 size = 0;
     for (const QVSVMoveItem& item : itemsWithFlagOption(engine_->itemsToMove(), option)) {
-        size += item.noFolderSize;
+        size += item.sizeKnown ? item.noFolderSize : measuredSizes_.value(item.id);
         if (count)
             ++*count;
     }
@@ -190,6 +194,47 @@ void QVSVResultListActions::applyAliasDict(const QVariantMap& aliasDict, const Q
             groups.insert(master.groupCount);
         request->items.removeIf([&](const QVSVMoveItem& item) { return !groups.contains(item.groupCount); });
     }
+}
+
+void QVSVResultListActions::measureParkedSizes(const QVSVMoveItems& items)
+{
+    const quint64 generation = ++sizeGeneration_;
+    measuredSizes_.clear();
+    unmeasured_.clear();
+    QList<QPair<quint64, std::function<quint64()>>> work;
+    for (const QVSVMoveItem& item : items) {
+        if (!item.sizeKnown && item.measureSize) {
+            work.append({item.id, item.measureSize});
+            unmeasured_.insert(item.id);
+        }
+    }
+    if (work.isEmpty())
+        return;
+    // A package can be large: the walk never holds up the window, and a window closed meanwhile is
+    // simply not told.
+    QPointer<QVSVResultListActions> self(this);
+    std::thread([self, generation, work = std::move(work)] {
+        QHash<quint64, quint64> sizes;
+        for (const auto& [id, measure] : work)
+            sizes.insert(id, measure());
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, [self, generation, sizes] {
+                if (self)
+                    self->parkedSizesMeasured(generation, sizes);
+            }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void QVSVResultListActions::parkedSizesMeasured(quint64 generation, const QHash<quint64, quint64>& sizes)
+{
+    if (generation != sizeGeneration_)
+        return;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        measuredSizes_.insert(it.key(), it.value());
+        unmeasured_.remove(it.key());
+    }
+    if (movePanel_)
+        movePanel_->refreshTotals();
 }
 
 void QVSVResultListActions::continueToMove(const QVariantMap& answer)

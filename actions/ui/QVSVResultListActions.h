@@ -2,7 +2,9 @@
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/ui/QVSVMovePanel.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 
@@ -73,12 +75,16 @@ public:
     // Alias replacement: the masters, and the items sorted by group; without "moveMissingMasters" the
     // items of groups without a master are left out.
     static void applyAliasDict(const QVariantMap& aliasDict, const QVSVMoveItems& masters, QVSVMoveRequest* request);
+    bool sizeOfParkedItemsIsKnown() const override { return unmeasured_.isEmpty(); }
 
 private:
     bool gateAllows(const QVSVMoveItems& items);
     void sendMoveAction(const QString& infoKey, bool isTrash);
     void jobFinished(const QVSVMoveResult& result);
     void tryPendingRemoval();
+    // Packages of the parked items not measured yet are measured on a worker; the sheet's total follows.
+    void measureParkedSizes(const QVSVMoveItems& items);
+    void parkedSizesMeasured(quint64 generation, const QHash<quint64, quint64>& sizes);
 
     Context context_;
     QVSVMoveToTrash* engine_ = nullptr;
@@ -91,4 +97,9 @@ private:
     // Removals that came while the list was busy, retried until it is free.
     QList<QPair<QList<quint64>, bool>> pendingRemovals_;
     QTimer pendingTimer_;
+    // Sizes the worker measured for the parked items, and the ids it still measures; a new parking
+    // starts a new generation, and an older worker's answer is dropped.
+    QHash<quint64, quint64> measuredSizes_;
+    QSet<quint64> unmeasured_;
+    quint64 sizeGeneration_ = 0;
 };

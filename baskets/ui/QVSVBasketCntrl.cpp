@@ -17,6 +17,7 @@
 #include "engine/search/QVSVSearchController.h"
 #include "platform/accessibletext.h"
 #include "platform/notify.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
 #include "platform/system.h"
@@ -250,6 +251,9 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
             localBaskets.insert(record.toMap().value(basket_keys::criteria).toMap().value(basket_keys::basketName).toString(),
                                 record);
     }
+    pl::NotificationCenter::defaultCenter().addObserver(
+        this, kCreateBasketWithLocationNotification, QVariant::fromValue<qulonglong>(windowId_),
+        [this](const pl::Notification& note) { createBasketWithLocation(note.userInfo); });
     pl::NotificationCenter::defaultCenter().addObserver(
         this, kSavedBasketRenamedNotification, {}, [this](const pl::Notification& note) {
             savedBasketRenamed(note.userInfo.value(kSavedBasketIdKey).toInt(),
@@ -1612,6 +1616,35 @@ bool QVSVBasketCntrl::initializeSmartBasket(const QVariantMap& entry)
         return false;
     smartWindowCntrl->showPanel(entry);
     return true;
+}
+
+int QVSVBasketCntrl::createBasketWithLocation(const QVariantMap& userInfo)
+{
+    const QString path = userInfo.value(QStringLiteral("path")).toString();
+    if (path.isEmpty())
+        return -1;
+    const int option = userInfo.value(QStringLiteral("option")).toInt();
+    QVariantMap baskets = savedBaskets();
+    QVariantMap criteria = saved_baskets::locationBasketCriteria(path, option);
+    criteria.insert(basket_keys::basketName,
+                    saved_baskets::freeNumberedName(baskets, pl::localizedString(saved_baskets::kLocationBasketNameKey),
+                                                    &locationBasketCount));
+    const QString descriptionKey = option == 2   ? QStringLiteral("Location_Basket_All_But_One")
+                                   : option == 3 ? QStringLiteral("Location_Basket_One_Of_Each")
+                                                 : QStringLiteral("Location_Basket_Inside");
+    const QString description =
+        FillPlaceholders(pl::localizedString(descriptionKey), {pl::displayPath(pl::nativePathFromVolumesPath(path))})
+            .toHtmlEscaped();
+    const int basketId =
+        saved_baskets::addEntry(baskets, criteria, description, {}, saved_baskets::kLocationBasketType);
+    storeSavedBaskets(baskets);
+    // Removed with the others of this run when the application quits.
+    AddBasketId(basketId);
+    createSmartBasket(criteria, description, {}, basketId);
+    const int index = indexOfBasketId(basketId);
+    if (index >= 0)
+        openFieldName(index);
+    return index;
 }
 
 void QVSVBasketCntrl::modifyAction(int basketId)

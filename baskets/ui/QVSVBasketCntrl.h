@@ -46,6 +46,8 @@ public:
     static constexpr int kMinimumColumnWidth = 100;
     static constexpr int kMaximumColumnWidth = 500;
     inline static const QString kAskDeleteBasketPreference = QStringLiteral("Ask Delete Basket");
+    // Posted by the result list and the path pane of the window (object: its handle), {"path", "option"}.
+    inline static const QString kCreateBasketWithLocationNotification = QStringLiteral("createBasketWithLocation");
     // Posted on the in-process centre when a saved basket got a new name: {"Basket id", "basketName"}.
     inline static const QString kSavedBasketRenamedNotification = QStringLiteral("savedBasketRenamed");
 
@@ -119,6 +121,11 @@ public:
                            int basketId) override;
     void modifySmartBasket(const QVariantMap& criteria, const QString& description, const QVariantList& columns,
                            int basketId, bool criteriaIsSame) override;
+
+    // A temporary location basket of the folder at "path" (option 1 its items, 2 all but one, 3 one of
+    // each duplicate group among them): saved, added, selected, its title open for renaming. Answers its
+    // index; -1 when none was made.
+    int createBasketWithLocation(const QVariantMap& userInfo);
 
     // ---- manual baskets ----
     // With an empty title the basket gets the proposed name "New_Manually_Basket".
@@ -233,6 +240,7 @@ private:
     QPointer<QWidget> view;
     QListWidget* list = nullptr;
     pl::HandleId windowId_ = pl::kNoHandle;
+    int locationBasketCount = 1;  // the number of the next location basket's name
     QVSVFoundItemsController* controller = nullptr;
     QVariantMap localBaskets;  // the saved baskets while the preference holds none (no preferences object)
     std::function<QVSVFoundItemList()> selectedItems;

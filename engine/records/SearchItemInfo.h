@@ -103,6 +103,9 @@ struct SearchItemExtras {
 struct SearchItemInfo {
     uint64_t dataSize = 0;
     pl::FSRef ref;
+    // The inode's change time (ctime) in UTC nanoseconds since 1970; 0 when not known. Any change to the
+    // item, its bytes or its attributes, moves it: what tells an item that changed since the search.
+    int64_t changeTime = 0;
     FSPermissionInfo permissions;
     uint32_t dateMod = 0;      // local wall-clock seconds since 1904
     uint32_t dateCreated = 0;  // same form
@@ -175,6 +178,6 @@ private:
 
     HeldApart<SearchItemExtras> extras;
 };
-// The fields outside the reference take 48 bytes, one of them spare: what keeps a tree node within its
-// malloc chunk (TreeToCheck.h).
-static_assert(sizeof(SearchItemInfo) == sizeof(pl::FSRef) + 48);
+// The fields outside the reference take 56 bytes, one of them spare: packed, with no hole between fields
+// (a tree node's size, TreeToCheck.h).
+static_assert(sizeof(SearchItemInfo) == sizeof(pl::FSRef) + 56);

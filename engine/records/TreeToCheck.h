@@ -48,6 +48,6 @@ struct ItemInfoArrayCStyle {
     unsigned char spare[sizeof(TreeToCheck) - sizeof(SearchItemInfo) - sizeof(ItemInfoArrayCStyle*) - sizeof(bool)] = {};
 };
 static_assert(sizeof(ItemInfoArrayCStyle) == sizeof(TreeToCheck));
-// A malloc chunk is the request and eight bytes, rounded up to 16: 136 bytes is all of a 144-byte one
-// (a node of 137 would take 160).
-static_assert(sizeof(TreeToCheck) <= 136);
+// A malloc chunk is the request and eight bytes, rounded up to 16: 152 bytes is all of a 160-byte one
+// (a node of 153 would take 176).
+static_assert(sizeof(TreeToCheck) <= 152);

@@ -131,6 +131,7 @@ bool QVSVSearchController::setCurrVariables(SearchItemInfo* item, const pl::Cata
 
     item->dateMod = macDate(info.contentModDate);
     item->dateCreated = macDate(info.createDate);
+    item->changeTime = info.attributeModDate.seconds * 1000000000 + qint64(info.attributeModDate.nanoseconds);
 
     item->isLocked = info.isLocked() ? 1 : 0;
     item->label = sorvaneLabel;

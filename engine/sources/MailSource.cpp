@@ -21,7 +21,7 @@ const QString kV2FolderName = QStringLiteral("V2");
 // The local mailboxes' folder when Mail's preferences do not name it.
 const QString kDefaultLocalFolderName = QStringLiteral("Mailboxes");
 constexpr quint32 kItemFields = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoNodeID | pl::kFSCatInfoVolume
-                                | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoPermissions
+                                | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoAttrMod | pl::kFSCatInfoPermissions
                                 | pl::kFSCatInfoFinderInfo | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes;
 
 // From 10.7 on, Mail keeps the accounts in a "V2" folder beside the folder its preferences name.

@@ -26,7 +26,7 @@ namespace {
 constexpr quint32 kEmptinessFields = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoFinderInfo;
 // What the walk reads for an item.
 constexpr quint32 kItemFields = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoNodeID | pl::kFSCatInfoVolume
-                                | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoPermissions
+                                | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoAttrMod | pl::kFSCatInfoPermissions
                                 | pl::kFSCatInfoFinderInfo | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes;
 constexpr int16_t kLabelAfterTrashing = -1;
 const QString kCustomIconMarker = QStringLiteral("icon");

@@ -28,7 +28,7 @@ namespace {
 
 // Node flags, node id, both dates, permissions, Finder information and both fork sizes.
 constexpr quint32 kCatalogFields = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoNodeID | pl::kFSCatInfoCreateDate
-                                   | pl::kFSCatInfoContentMod | pl::kFSCatInfoPermissions
+                                   | pl::kFSCatInfoContentMod | pl::kFSCatInfoAttrMod | pl::kFSCatInfoPermissions
                                    | pl::kFSCatInfoFinderInfo | pl::kFSCatInfoDataSizes
                                    | pl::kFSCatInfoRsrcSizes;
 const QString kGatheringDurationsKey = QStringLiteral("gathering_Durations");

@@ -24,7 +24,7 @@ const QString kGroupItemsError = QStringLiteral("groupItemsByLocation->FSGetCata
 const QString kResultPathKey = QStringLiteral("path");
 const QString kResultIsAFolderKey = QStringLiteral("isAFolder");
 constexpr quint32 kItemFields = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoNodeID | pl::kFSCatInfoVolume
-                                | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoPermissions
+                                | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoAttrMod | pl::kFSCatInfoPermissions
                                 | pl::kFSCatInfoFinderInfo | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes;
 
 struct Identity {

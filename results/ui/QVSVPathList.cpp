@@ -1,15 +1,18 @@
 #include "results/ui/QVSVPathList.h"
 
+#include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/files/QVVolumes.h"
 #include "core/ui/bridges/AESendEvent.h"
 #include "core/ui/state/FinderLabels.h"
 #include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/catalog.h"
+#include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
 #include "results/ui/QVSVOpenWithMenu.h"
+#include "results/ui/QVSVPathControl.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -90,16 +94,65 @@ QVSVPathList::QVSVPathList(QListWidget* list, QSplitter* splitter, QObject* pare
         validateMenuItems();
         cMenu_->popup(list_->viewport()->mapToGlobal(at));
     });
-    if (splitView) {
+    pathBtn_ = new QVSVPathControl;
+    pathBtn_->hide();
+    connect(pathBtn_, &QVSVPathControl::componentDoubleClicked, this, [this] { doubleClick(); });
+    connect(pathBtn_, &QVSVPathControl::contextMenuRequestedAt, this, [this](const QPoint& at) {
+        validateMenuItems();
+        cMenu_->popup(at);
+    });
+    const int paneIndex = splitView ? splitView->indexOf(list_) : -1;
+    if (paneIndex >= 0) {
+        // The rows and the path control share the pane's place in the split view.
+        paneView_ = new QWidget;
+        auto* stack = new QVBoxLayout(paneView_);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        paneView_->setObjectName(QStringLiteral("pathPane"));
+        splitView->replaceWidget(paneIndex, paneView_);
+        stack->addWidget(list_);
+        stack->addWidget(pathBtn_);
+        list_->show();
         // The found list keeps at least 116 points; the pane never shrinks below one row's height.
         if (QWidget* above = splitView->widget(0))
             above->setMinimumHeight(kMinimumListHeight);
-        list_->setMinimumHeight(kPaneLeastHeight - splitView->handleWidth());
+        list_->setMinimumHeight(0);
+        paneView_->setMinimumHeight(std::min(kPathControlHeight, kPaneLeastHeight - splitView->handleWidth()));
         splitView->setChildrenCollapsible(false);
+        connect(splitView, &QSplitter::splitterMoved, this, [this](int, int index) {
+            if (index == 1)
+                hideShowPathButtonWithAnimation(true);
+        });
+    } else {
+        pathBtn_->setParent(list_->parentWidget());
     }
 }
 
 QVSVPathList::~QVSVPathList() = default;
+
+bool QVSVPathList::pathControlIsShown() const
+{
+    return pathBtn_ && !pathBtn_->isHidden();
+}
+
+void QVSVPathList::hideShowPathButtonWithAnimation(bool)
+{
+    if (!paneView_)
+        return;
+    const int height = paneView_->height();
+    const bool squeezed = height <= std::max(kPathControlHeight, paneView_->minimumHeight());
+    if (squeezed == pathControlIsShown())
+        return;
+    // Only the view shown is filled: the other one gets the current path now.
+    list_->setHidden(squeezed);
+    pathBtn_->setHidden(!squeezed);
+    QString shown;
+    {
+        std::lock_guard guard(pathLock);
+        shown = currPath_;
+    }
+    graphicPathWithStringPath(shown);
+}
 
 void QVSVPathList::graphicPathWithStringPath(const QString& path)
 {
@@ -110,12 +163,30 @@ void QVSVPathList::graphicPathWithStringPath(const QString& path)
     pathArray_.clear();
     if (path.isEmpty()) {
         reloadTable();
+        if (pathControlIsShown())
+            pathBtn_->setComponents({});
         return;
     }
     {
         std::lock_guard guard(pathLock);
         currPath_ = path;
     }
+    const QList<PathComponentRow> rows = rowsForPath(path);
+    if (pathControlIsShown()) {
+        QList<QVSVPathControl::Component> components;
+        for (const PathComponentRow& row : rows)
+            components.append({row.name, row.path});
+        pathBtn_->setComponents(components);
+        reloadTable();
+        return;
+    }
+    pathArray_ = rows;
+    reloadTable();
+}
+
+QList<PathComponentRow> QVSVPathList::rowsForPath(const QString& path) const
+{
+    QList<PathComponentRow> found;
     const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString working = path;
     bool onStartupVolume = true;
@@ -126,7 +197,7 @@ void QVSVPathList::graphicPathWithStringPath(const QString& path)
             continue;
         }
         if (const auto row = rowForPath(working, component)) {
-            pathArray_.prepend(*row);
+            found.prepend(*row);
             working.truncate(working.lastIndexOf(QLatin1Char('/')));
             if (working.isEmpty())
                 working = QStringLiteral("/");
@@ -136,9 +207,9 @@ void QVSVPathList::graphicPathWithStringPath(const QString& path)
         const pl::MountTable table = pl::currentMountTable();
         const QString name = table.startupVolume() ? table.startupVolume()->name : QStringLiteral("/");
         if (const auto row = rowForPath(QStringLiteral("/"), name))
-            pathArray_.prepend(*row);
+            found.prepend(*row);
     }
-    reloadTable();
+    return found;
 }
 
 void QVSVPathList::reloadTable()
@@ -169,6 +240,8 @@ QList<PathComponentRow> QVSVPathList::selectedRows() const
 
 QString QVSVPathList::path() const
 {
+    if (pathControlIsShown())
+        return pathBtn_->clickedPath();
     const QList<PathComponentRow> rows = selectedRows();
     return rows.size() == 1 ? rows.front().path : QString();
 }
@@ -176,6 +249,26 @@ QString QVSVPathList::path() const
 QWidget* QVSVPathList::panel() const
 {
     return list_->window();
+}
+
+int QVSVPathList::firstSelectedRow() const
+{
+    for (int row = 0; row < list_->count(); ++row)
+        if (list_->item(row)->isSelected())
+            return row;
+    return -1;
+}
+
+void QVSVPathList::newLocationBasketWithParent(bool parent, int option)
+{
+    QString target = path();
+    if (parent && !target.isEmpty())
+        target = target.left(std::max<qsizetype>(1, target.lastIndexOf(QLatin1Char('/'))));
+    if (target.isEmpty() || windowId_ == 0)
+        return;
+    pl::NotificationCenter::defaultCenter().post(QVSVBasketCntrl::kCreateBasketWithLocationNotification,
+                                                 QVariant::fromValue<qulonglong>(windowId_),
+                                                 {{QStringLiteral("path"), target}, {QStringLiteral("option"), option}});
 }
 
 void QVSVPathList::revealInFinder()
@@ -190,8 +283,13 @@ void QVSVPathList::revealInFinder()
 void QVSVPathList::launchWithFinder()
 {
     QStringList paths;
-    for (const PathComponentRow& row : selectedRows())
-        paths.append(row.path);
+    if (pathControlIsShown()) {
+        if (!pathBtn_->clickedPath().isEmpty())
+            paths.append(pathBtn_->clickedPath());
+    } else {
+        for (const PathComponentRow& row : selectedRows())
+            paths.append(row.path);
+    }
     if (paths.isEmpty())
         return;
     if (auto finder = AESendEvent::init())
@@ -206,6 +304,9 @@ void QVSVPathList::contextualMenuAction(int tag)
         break;
     case kOpenTag:
         launchWithFinder();
+        break;
+    case kBasketFromParentTag:
+        newLocationBasketWithParent(true, 1);
         break;
     default:
         break;
@@ -223,9 +324,14 @@ void QVSVPathList::fileMenuAction(int tag)
 void QVSVPathList::validateMenuItems()
 {
     const qsizetype selected = selectedRows().size();
+    const bool clicked = pathControlIsShown() && !pathBtn_->clickedPath().isEmpty();
     for (QAction* item : cMenu_->actions()) {
         if (item->isSeparator())
             continue;
+        if (pathControlIsShown()) {
+            item->setEnabled(clicked);
+            continue;
+        }
         switch (item->property("tag").toInt()) {
         case kRevealTag:
             item->setEnabled(selected > 0);
@@ -237,8 +343,8 @@ void QVSVPathList::validateMenuItems()
             item->setEnabled(selected > 0 && !pathArray_.isEmpty());
             break;
         case kBasketFromParentTag:
-            // Location baskets are made by the basket column, which does not offer them yet.
-            item->setEnabled(false);
+            // The volume and the folder at its top have no parent to make a basket of.
+            item->setEnabled(selected == 1 && firstSelectedRow() > 1);
             break;
         default:
             item->setEnabled(true);

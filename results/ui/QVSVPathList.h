@@ -13,6 +13,7 @@
 class QListWidget;
 class QMenu;
 class QSplitter;
+class QVSVPathControl;
 class QVSVPathList;
 
 // The pane's Open With submenu answers for the single selected row.
@@ -44,6 +45,8 @@ class QVSVPathList : public QObject {
 public:
     static constexpr int kMinimumListHeight = 116;
     static constexpr int kPaneLeastHeight = 29;
+    // At this height or less (or at its least) the pane shows the one-line path control for its rows.
+    static constexpr int kPathControlHeight = 23;
     enum MenuTag { kRevealTag = 1, kOpenTag = 2, kOpenWithTag = 3, kBasketFromParentTag = 4 };
 
     QVSVPathList(QListWidget* list, QSplitter* splitView, QObject* parent = nullptr);
@@ -52,13 +55,23 @@ public:
 
     void graphicPathWithStringPath(const QString& path);
     QList<PathComponentRow> pathArray() const { return pathArray_; }
-    // The path the user points at: the single selected row's, else empty.
+    // The path the user points at: the clicked component of the path control while it is shown, else
+    // the single selected row's, else empty.
     QString path() const;
     QList<PathComponentRow> selectedRows() const;
     QWidget* panel() const;
     QListWidget* list() const { return list_; }
+    // The one-line form of the path, shown instead of the rows while the pane is squeezed.
+    QVSVPathControl* pathBtn() const { return pathBtn_; }
+    bool pathControlIsShown() const;
+    // Swaps the rows and the path control by the pane's height (after a move of the divider above it).
+    void hideShowPathButtonWithAnimation(bool animate);
     QMenu* cMenu() const { return cMenu_; }
 
+    // The window whose basket column makes the pane's location baskets.
+    void setWindowId(quint64 windowId) { windowId_ = windowId; }
+    // A location basket of the component the user points at (its parent folder with parent).
+    void newLocationBasketWithParent(bool parent, int option);
     void revealInFinder();
     void launchWithFinder();
     void doubleClick() { launchWithFinder(); }
@@ -72,8 +85,13 @@ public:
 
 private:
     void reloadTable();
+    QList<PathComponentRow> rowsForPath(const QString& path) const;
+    int firstSelectedRow() const;
 
     QListWidget* list_;
+    QWidget* paneView_ = nullptr;  // holds the rows and the path control
+    QVSVPathControl* pathBtn_ = nullptr;
+    quint64 windowId_ = 0;
     QPointer<QSplitter> splitView;
     QMenu* cMenu_ = nullptr;
     std::unique_ptr<QVSVPathOpenWithOwner> openWMenu;

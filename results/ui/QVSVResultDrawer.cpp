@@ -7,6 +7,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/notify.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "results/QVSVDrawerLogic.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -36,6 +38,9 @@
 #include <QVBoxLayout>
 
 #include <numeric>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,8 +116,13 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
     changeColor();
     connect(&folderSize_, &QVSVDrawerFolderSize::measured, this,
             [this](QVSVFoundItemId id, const QVSVDrawerFolderSize::Entry& entry) {
-        if (id == measuredId)
-            showFolderEntry(entry);
+        if (id != measuredId)
+            return;
+        showFolderEntry(entry);
+        // A package's size is kept once known, for the list and the sheets.
+        for (const QVSVFoundItemPtr& item : currItems_)
+            if (item->id() == id && item->isPackage())
+                item->setPackageSize(entry.size);
     });
     connect(&folderSize_, &QVSVDrawerFolderSize::stopped, this, [this](QVSVFoundItemId id) {
         if (id == measuredId)
@@ -333,7 +343,10 @@ void QVSVResultDrawer::showExtraInfoForItem(const QVSVFoundItemList& items, cons
         if (isShowPreview && isOpen()) {
             alreadyEmptied = false;
             const uint64_t limit = dl::previewSizeLimit(result_prefs::value(dl::kMaxSizeToPreviewKey, 5).toInt(), sizeDivider());
-            if (showAnyway || item.noFolderSize() < limit || !dl::isNotRightItem(item)) {
+            // A package not measured yet counts as large: it is never walked here.
+            uint64_t bytes = 0;
+            const bool small = item.noFolderSizeIfKnown(&bytes) && bytes < limit;
+            if (showAnyway || small || !dl::isNotRightItem(item)) {
                 showPreviewForItem(item);
             } else {
                 const QString limitText = QVNumberUtilities::sharedControl().sizeToFormatString(limit, 4, false);
@@ -400,8 +413,10 @@ void QVSVResultDrawer::setGenericInfoForItem(QVSVFoundItem& item)
             startCalcFolderSize(item);
         else
             sizeFld->setText(QStringLiteral("-"));
+    } else if (uint64_t bytes = 0; item.sizeIfKnown(&bytes)) {
+        sizeFld->setText(formattedSize(bytes));
     } else {
-        sizeFld->setText(formattedSize(item.size()));
+        startCalcFolderSize(item);  // a package not measured yet: never walked on this thread
     }
 }
 
@@ -677,9 +692,19 @@ bool QVSVResultDrawer::renameFile(QVSVFoundItem& item)
     if (nativePath.isEmpty())
         return true;
     QString renamedPath;
+    // A new name moves the item's change time: held open around the rename, the item is known to be
+    // changed by this rename only, and not counted as changed since the search.
+    const int fd = ::open(pl::encodeNativePath(nativePath).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const auto closeItem = qScopeGuard([fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const QVSVItemStamp before = QVSVItemStamp::ofDescriptor(fd);
     const dl::RenameStatus status = dl::renameInFolder(nativePath, newName, &renamedPath);
     if (status == dl::RenameStatus::renamed) {
+        const QVSVItemStamp after = QVSVItemStamp::ofDescriptor(fd);
         item.setNewValues(pl::makeFSRef(renamedPath));
+        item.followOwnChange(before, after);
         item.path();  // kept again, so that the list and the drawer see the item under its new name
         return true;
     }
@@ -695,8 +720,8 @@ bool QVSVResultDrawer::renameFile(QVSVFoundItem& item)
 
 void QVSVResultDrawer::startCalcFolderSize(QVSVFoundItem& item)
 {
-    if (item.size() != 0) {
-        sizeFld->setText(formattedSize(item.size()));
+    if (uint64_t bytes = 0; item.sizeIfKnown(&bytes) && bytes != 0) {
+        sizeFld->setText(formattedSize(bytes));
         return;
     }
     measuredId = item.id();

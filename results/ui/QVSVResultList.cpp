@@ -8,6 +8,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/mainthread.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"
@@ -708,6 +709,9 @@ void QVSVResultList::labellingDidEnd(const QVSVLabelJob::Result& result)
     for (qsizetype i = 0; i < result.labelled.size(); ++i)
         if (QVSVFoundItemPtr item = controller->itemWithId(QVSVFoundItemId(result.labelled.at(i))))
             item->setfFlags(result.flags.at(i));
+    for (const QVSVLabelJob::Result::Touched& touched : result.touched)
+        if (QVSVFoundItemPtr item = controller->itemWithId(QVSVFoundItemId(touched.id)))
+            item->followOwnChange(touched.before, touched.after);
     listView->viewport()->update();
     performChangeSelectionWork();
     jobDidTerminate_ = true;
@@ -1119,6 +1123,12 @@ void QVSVResultList::contextualMenuAction(int tag)
     case 7:
         moveSelection();
         break;
+    case 8:
+        newLocationBasketWithParent(false, 1);
+        break;
+    case 9:
+        newLocationBasketWithParent(true, 1);
+        break;
     default:
         break;
     }
@@ -1182,7 +1192,7 @@ void QVSVResultList::menuNeedsUpdate()
         else if (tag == 4)
             enabled = n == 1 && !selected.front()->isPlainFolder();
         else if (tag == 8 || tag == 9)
-            enabled = false;  // location baskets are the basket column's, which does not make them yet
+            enabled = n == 1 && !selected.front()->wasFoundGone() && (tag == 9 || selected.front()->isPlainFolder());
         item->setEnabled(enabled);
     }
 }
@@ -1234,9 +1244,39 @@ void QVSVResultList::updateBasketQuicklyItems(QMenu* menu)
 {
     if (!menu)
         return;
-    for (const int tag : {1, 2, 3, 4, 5, 6})
-        if (QAction* item = menuItemWithTag(menu, tag))
-            item->setEnabled(false);
+    const QVSVFoundItemList selected = listView->selectedRows();
+    const bool one = selected.size() == 1 && !selected.front()->wasFoundGone();
+    for (const int tag : {1, 2, 3, 4, 5, 6}) {
+        QAction* item = menuItemWithTag(menu, tag);
+        if (!item)
+            continue;
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        const bool enabled = one && (tag > 3 || selected.front()->isPlainFolder());
+        if (enabled)
+            connect(item, &QAction::triggered, this, [this, tag] { basketQuicklyAction(tag); });
+        item->setEnabled(enabled);
+    }
+}
+
+void QVSVResultList::basketQuicklyAction(int tag)
+{
+    const int option = tag >= 1 && tag <= 6 ? (tag - 1) % 3 + 1 : 0;
+    newLocationBasketWithParent(tag >= 4 && tag <= 6, option);
+}
+
+void QVSVResultList::newLocationBasketWithParent(bool parent, int option)
+{
+    const QVSVFoundItemList selected = listView->selectedRows();
+    if (selected.size() != 1 || !panel)
+        return;
+    QString path = selected.front()->path();
+    if (parent && !path.isEmpty())
+        path = path.left(std::max<qsizetype>(1, path.lastIndexOf(QLatin1Char('/'))));
+    if (path.isEmpty())
+        return;
+    pl::NotificationCenter::defaultCenter().post(QVSVBasketCntrl::kCreateBasketWithLocationNotification,
+                                                 QVariant::fromValue<qulonglong>(panel->windowId()),
+                                                 {{QStringLiteral("path"), path}, {QStringLiteral("option"), option}});
 }
 
 // ---- drags ----

@@ -165,6 +165,12 @@ public:
     // The File menu (reveal -4, open -5, Quick Look -6, save -8) and the two basket-from-item menus.
     void updateFileMenuItems(QMenu* menu);
     void updateBasketQuicklyItems(QMenu* menu);
+    // The basket-with-folder (tags 1 to 3) and basket-with-parent (4 to 6) items: a location basket of
+    // the selected item's folder or its parent, with option 1, 2 or 3.
+    void basketQuicklyAction(int tag);
+    // With exactly one selected item that has a path: the basket column makes a location basket of it
+    // (or of its parent folder).
+    void newLocationBasketWithParent(bool parent, int option);
 
     // ---- drags ----
     // Found items of this window dropped on the Trash; false when the data is not ours.

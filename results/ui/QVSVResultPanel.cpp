@@ -79,6 +79,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
             &QVSVResultPanel::takeOverProgress, Qt::QueuedConnection);
     // The path pane under the list shows where the one selected item lives.
     pathList_ = std::make_unique<QVSVPathList>(ui_->pathList, ui_->splitView);
+    pathList_->setWindowId(selfHandle);
     ui_->pathList->setAccessibleName(pl::accessibleText(QStringLiteral("path_pane")));
     resultList_->setPathCntrl(pathList_.get());
     ui_->splitView->setStretchFactor(0, 1);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <QtEndian>
 
 namespace {
 
@@ -219,6 +220,99 @@ TEST(PreferenceDomain, DamagedFileKeepsEverySettingThatCanStillBeRead)
     const QString sound = freshDomain();
     writeDomain(sound, {{"a", 1}});
     EXPECT_TRUE(QVSVCFPreferences::initWithApplication({sound})->damagedFileKeptAs().isEmpty());
+}
+
+TEST(PreferenceDomain, DamagedBinaryFileKeepsEverySettingThatCanStillBeRead)
+{
+    const QString folder = QStringLiteral("/home/a/a-folder-added-by-hand");
+    const QVariantMap values{{"Size Scale", qint64(2)},
+                             {"Name", QStringLiteral("caf\u00e9 & co")},
+                             {"Saved Criteria", QVariantMap{{"mine", QVariantMap{{"isName", true}}}}},
+                             {"Added Folders", QVariantList{folder}},
+                             {"Ratio", 0.25}};
+    const QByteArray sound = pl::writePlist(values, pl::PlistFormat::Binary);
+    ASSERT_TRUE(sound.startsWith("bplist00"));
+    const quint64 tableOffset = qFromBigEndian<quint64>(sound.constData() + sound.size() - 8);
+    const qsizetype folderAt = sound.indexOf(folder.toLatin1());
+    ASSERT_GT(folderAt, 3);
+    ASSERT_EQ(uchar(sound.at(folderAt - 3)), 0x5F) << "an ASCII string with its length in the next object";
+    QByteArray unknownMarker = sound;
+    unknownMarker[folderAt - 3] = char(0xF0);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QVariantMap kept;  // at least these
+        QStringList lost;
+    };
+    QVariantMap allButFolders = values;
+    allButFolders.remove("Added Folders");
+    // Objects are written depth first in key order: a cut inside the last key loses that entry only.
+    QVariantMap allButTheLast = values;
+    allButTheLast.remove("Size Scale");
+    const qsizetype lastKeyAt = sound.lastIndexOf("Size Scale");
+    ASSERT_GT(lastKeyAt, folderAt);
+    const QList<Case> cases{
+        {"offset table and trailer cut off", sound.left(qsizetype(tableOffset)), values, {}},
+        {"a value of an unknown type", unknownMarker, allButFolders, {"Added Folders"}},
+        {"cut short inside the last key", sound.left(lastKeyAt + 4), allButTheLast, {"Size Scale"}},
+        {"cut short inside the first value", sound.left(folderAt + 4), {}, {"Added Folders"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(pl::readPlist(c.bytes)) << c.what << ": the damage is real";
+        const QString domain = freshDomain();
+        ASSERT_TRUE(testing_support::writeFile(domainFile(domain), c.bytes));
+        auto prefs = QVSVCFPreferences::initWithApplication({domain});
+        for (auto it = c.kept.cbegin(); it != c.kept.cend(); ++it)
+            EXPECT_EQ(prefs->objectForKey(it.key()), it.value()) << c.what << ": " << it.key().toStdString();
+        for (const QString& key : c.lost)
+            EXPECT_FALSE(prefs->objectForKey(key).isValid()) << c.what << ": " << key.toStdString();
+        // Whatever comes back is what was written, never a misread value.
+        const QVariantMap read = readDomain(domain);
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            EXPECT_EQ(it.value(), values.value(it.key())) << c.what << ": " << it.key().toStdString();
+        EXPECT_EQ(prefs->damagedFileKeptAs(), domainFile(domain) + ".corrupt") << c.what;
+        QFile aside(domainFile(domain) + ".corrupt");
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), c.bytes) << c.what << ": the damaged file is kept whole";
+    }
+}
+
+TEST(PlistSalvage, LoopsAndSharedObjectsInADamagedBinaryListEndAtOnce)
+{
+    // Each array holds the one before it twice: read out in full it would be 2^40 items. The top's other
+    // entry refers to itself. Neither may hang; the sound entry is kept.
+    QByteArray objects;
+    QList<quint64> offsets;
+    auto add = [&](const QByteArray& object) {
+        offsets.append(8 + quint64(objects.size()));
+        objects += object;
+    };
+    add(QByteArray("\xD3\x01\x02\x03\x04\x05\x00", 7));  // top: 3 entries, keys 1 2 3, values 4 5 0 (itself)
+    add("\x51" "a");
+    add("\x51" "b");
+    add("\x51" "c");
+    add(QByteArray("\x10\x07", 2));  // a: 7
+    add(QByteArray("\xA2\x06\x06", 3));  // b: the first of the doubling arrays
+    for (int i = 6; i < 46; ++i)
+        add(QByteArray("\xA2", 1) + char(i + 1) + char(i + 1));
+    add(QByteArray("\x10\x01", 2));
+    QByteArray data = "bplist00" + objects;
+    const quint64 tableOffset = quint64(data.size());
+    for (const quint64 offset : offsets)
+        data += char(offset >> 8), data += char(offset & 0xFF);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 2;
+    trailer[7] = 1;
+    qToBigEndian<quint64>(quint64(offsets.size()), trailer.data() + 8);
+    qToBigEndian<quint64>(0, trailer.data() + 16);
+    qToBigEndian<quint64>(tableOffset, trailer.data() + 24);
+    data += trailer;
+    ASSERT_FALSE(pl::readPlist(data));
+    const QVariantMap read = pl::readableEntriesOfDamagedDictionary(data);
+    EXPECT_EQ(read.value("a"), QVariant(qint64(7)));
+    EXPECT_FALSE(read.contains("b"));
+    EXPECT_FALSE(read.contains("c"));
 }
 
 TEST(PreferenceDomain, FileWhoseTopIsNotADictionaryCountsAsCorrupt)

@@ -1,6 +1,8 @@
 // Labels from a result window's Label menu: the sheet's choice and the labelling job, read back from
 // the files' attributes by getfattr.
 #include "actions/QVSVLabelJob.h"
+#include "actions/QVSVMoveQuestions.h"
+#include "actions/ui/QVSVResultListActions.h"
 #include "actions/ui/QVColorLabelPanel.h"
 #include "app/menus/QVSVWindowRegistry.h"
 #include "core/prefs/QVSVPreferences.h"
@@ -8,6 +10,7 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/catalog.h"
 #include "platform/paths.h"
+#include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/common/answering_alerts.h"
@@ -17,6 +20,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -27,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -217,6 +224,71 @@ TEST_F(LabelTest, AFileSystemWithoutUserAttributesIsCountedAndSaid)
     EXPECT_EQ(result.labelled.size(), 1);
     EXPECT_EQ(result.noUserAttributes, 1);
     EXPECT_TRUE(presenter->titles.join(' ').contains(QStringLiteral("1"))) << presenter->titles.join('|').toStdString();
+}
+
+namespace {
+
+class TrashReport : public QVSVImmediateMoveQuestions {
+public:
+    bool answerNoLog() override { return true; }
+    bool answerShared() override { return false; }
+    SecurityAnswer answerSecurity(const QString&, int) override { return {}; }
+    void showStopExecutionError(const QString&) override {}
+    void showErrorReport(const QList<QVSVErrorReportLine>& lines) override
+    {
+        for (const QVSVErrorReportLine& line : lines)
+            report << QStringLiteral("%1=%2").arg(line.titleKey).arg(line.count);
+    }
+    QStringList report;
+};
+
+struct timespec modificationOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(pl::encodeNativePath(path).constData(), &st);
+    return st.st_mtim;
+}
+
+}  // namespace
+
+// Writing a label moves a file's change time; the list takes that as its own doing. Any change made by
+// someone else, even one that leaves the size and modification date as they were, still counts.
+TEST_F(LabelTest, ItsOwnLabelIsNoChangeSinceTheSearchButAnyOtherChangeIs)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(200, 'x')}, {"b/one.txt", QByteArray(200, 'x')},
+                                   {"c/two.txt", QByteArray(300, 'y')}, {"d/two.txt", QByteArray(300, 'y')},
+                                   {"e/three.txt", QByteArray(400, 'z')}, {"f/three.txt", QByteArray(400, 'z')}});
+    show({root});
+    ASSERT_EQ(list()->model()->rowCount(), 6);
+    chooseLabelMenuItem(2);
+    ASSERT_EQ(label(5).labelled.size(), 6);
+
+    // After the labels: an attribute of the user's own, and other bytes whose size and modification
+    // date are put back exactly.
+    const QString attributed = root + "/c/two.txt";
+    ASSERT_EQ(::setxattr(pl::encodeNativePath(attributed).constData(), "user.note", "mine", 4, 0), 0);
+    const QString rewritten = root + "/e/three.txt";
+    const struct timespec modified = modificationOf(rewritten);
+    ASSERT_TRUE(testing_support::writeFile(rewritten, QByteArray(400, 'w')));
+    const struct timespec times[2] = {modified, modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, pl::encodeNativePath(rewritten).constData(), times, 0), 0);
+
+    QItemSelectionModel* selection = list()->list()->selectionModel();
+    for (int row = 0; row < list()->model()->rowCount(); ++row) {
+        const QString path = list()->model()->itemAtRow(row)->storedRef().path();
+        if (path.endsWith("a/one.txt") || path.endsWith("c/two.txt") || path.endsWith("e/three.txt"))
+            selection->select(list()->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    TrashReport questions;
+    list()->moveActions()->setQuestions(&questions);
+    ASSERT_TRUE(list()->trashSelection());
+    list()->moveActions()->continueToMove({{QStringLiteral("isTrash"), true}, {QStringLiteral("option"), 0}});
+    ASSERT_TRUE(waitUntil([&] { return !list()->actionsAreBusy() && list()->jobDidTerminate(); }));
+
+    EXPECT_FALSE(QFileInfo::exists(root + "/a/one.txt")) << "labelled by this program only: trashed";
+    EXPECT_TRUE(QFileInfo::exists(attributed));
+    EXPECT_TRUE(QFileInfo::exists(rewritten));
+    EXPECT_EQ(questions.report, QStringList{"Changed_Plur=2"});
 }
 
 TEST(LabelTags, OnlyTheNameWrittenBeforeIsReplaced)

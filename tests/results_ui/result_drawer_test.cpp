@@ -1,6 +1,7 @@
 // The drawer of a result window, reached through the toolbar, the menus, the keys and the selection:
 // the information it shows, its previews of every kind (damaged files included), rename, folder size and
 // the Quick Look window.
+#include "actions/QVSVFoundItemMoves.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
@@ -9,6 +10,7 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "results/ClassicSound.h"
 #include "results/QVSVDrawerFolderSize.h"
@@ -55,6 +57,8 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+
+#include <sys/stat.h>
 
 using namespace results_testing;
 using Shown = QVSVPreviewController::Shown;
@@ -595,6 +599,13 @@ TEST_F(ResultDrawerTest, RenameInTheNameFieldRenamesInPlaceAndRefusesClashesAndB
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/a/first.txt")));
     ASSERT_GE(rowOf(*panel, QStringLiteral("a/renamed.txt")), 0) << "the row follows the file";
     EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("renamed.txt"));
+    // The new name moved the file's change time; being this program's own doing, it is no change since
+    // the search that would keep the file from the Trash.
+    struct stat renamed {};
+    ASSERT_EQ(::lstat(pl::encodeNativePath(root + QStringLiteral("/a/renamed.txt")).constData(), &renamed), 0);
+    const QVSVMoveItem move =
+        moveItemFromFoundItem(panel->resultList()->model()->itemAtRow(rowOf(*panel, QStringLiteral("a/renamed.txt"))));
+    EXPECT_EQ(move.foundChangeTime, qint64(renamed.st_ctim.tv_sec) * 1000000000 + renamed.st_ctim.tv_nsec);
 
     testing_support::writeFile(root + QStringLiteral("/b/taken.txt"), QByteArray("keep me"));
     const QString longName = QString(200, QChar(0x00e9)) + QStringLiteral(".txt");  // 404 bytes

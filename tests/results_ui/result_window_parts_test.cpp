@@ -19,6 +19,8 @@
 #include "results/ui/QVSVColumnsPanel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVOpenWithMenu.h"
+#include "baskets/QVSVSavedBaskets.h"
+#include "results/ui/QVSVPathControl.h"
 #include "results/ui/QVSVPathList.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -43,6 +45,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -502,6 +505,160 @@ TEST_F(ResultWindowPartsTest, ThePathPaneShowsEveryComponentFromTheVolumeDownToT
     EXPECT_TRUE(pane->pathArray().isEmpty());
 }
 
+TEST_F(ResultWindowPartsTest, ThePathPaneSqueezedByItsDividerShowsTheOneLinePathControl)
+{
+    const QString root = makeTree({{"deep/er/one.txt", QByteArray(100, 'x')}, {"two.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    panel->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
+    // The list as it stays: the start-up baskets filled and shown.
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+    ASSERT_TRUE(column);
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return !column->isWorking() && panel->resultList()->jobDidTerminate();
+    }));
+    QApplication::processEvents();
+    const int row = rowOfPath(*panel, root + "/deep/er/one.txt");
+    ASSERT_GE(row, 0);
+    QVSVPathList* pane = panel->pathCntrl();
+    QVSVFoundListView* view = panel->outlets().list;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(row, view->model()->columnCount() - 1)).center());
+    const QList<PathComponentRow> rows = pane->pathArray();
+    ASSERT_GE(rows.size(), 4);
+    ASSERT_FALSE(pane->pathControlIsShown());
+
+    // The divider dragged down as far as it goes.
+    QSplitter* split = panel->outlets().splitView;
+    QSplitterHandle* handle = split->handle(1);
+    auto dragDividerBy = [&](int dy) {
+        const QPoint from = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QTest::mouseMove(handle, from + QPoint(0, dy / 2));
+        QTest::mouseMove(handle, from + QPoint(0, dy));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, dy));
+        QApplication::processEvents();
+    };
+    dragDividerBy(2000);
+    ASSERT_TRUE(pane->pathControlIsShown()) << "pane height " << split->sizes().value(1);
+    EXPECT_TRUE(pane->list()->isHidden());
+    QVSVPathControl* control = pane->pathBtn();
+    ASSERT_EQ(control->count(), rows.size()) << "the same components, on one line";
+    for (int i = 0; i < control->count(); ++i)
+        EXPECT_EQ(control->components().at(i).path, rows.at(i).path);
+    EXPECT_TRUE(pane->path().isEmpty()) << "no component clicked yet";
+
+    // A click picks a component for the commands; a double click opens it.
+    QToolButton* folder = control->cellAt(control->count() - 2);
+    QTest::mouseClick(folder, Qt::LeftButton);
+    EXPECT_EQ(pane->path(), root + "/deep/er");
+    pane->validateMenuItems();
+    for (QAction* item : pane->cMenu()->actions())
+        if (item->property("tag").toInt() == QVSVPathList::kRevealTag)
+            EXPECT_TRUE(item->isEnabled());
+    QTest::mouseDClick(folder, Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/deep/er")}));
+
+    // Another selected item is shown by the control; dragged up again, the rows come back.
+    const int other = rowOfPath(*panel, root + "/two.txt");
+    selectRows(*panel, {other});
+    EXPECT_EQ(control->components().last().path, root + "/two.txt");
+    dragDividerBy(-300);
+    EXPECT_FALSE(pane->pathControlIsShown());
+    EXPECT_FALSE(pane->list()->isHidden());
+    EXPECT_EQ(pane->pathArray().last().path, root + "/two.txt");
+}
+
+TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathPane)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                                   {"a/three.txt", QByteArray(50, 'y')}, {"c/three.txt", QByteArray(50, 'y')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+    ASSERT_TRUE(column);
+    QVSVResultList* list = panel->resultList();
+    auto namesIn = [](const std::shared_ptr<QVSVBasketController>& basket) {
+        QStringList names;
+        for (const QVSVFoundItemPtr& item : basket->items())
+            names.append(item->nativePath());
+        names.sort();
+        return names;
+    };
+    auto lastBasket = [&] { return column->basketAtIndex(column->basketsCount() - 1); };
+    auto titleIsOpen = [&] {
+        QListWidget* baskets = column->basketList();
+        QWidget* row = baskets->itemWidget(baskets->item(baskets->count() - 1));
+        QLineEdit* editor = row ? row->findChild<QLineEdit*>(QStringLiteral("titleEditor")) : nullptr;
+        return editor && editor->isVisible();
+    };
+    const int before = column->basketsCount();
+
+    // The list's contextual "basket of the parent folder" on a/one.txt: the items inside a.
+    selectRows(*panel, {rowOfPath(*panel, root + "/a/one.txt")});
+    list->menuNeedsUpdate();
+    QAction* ofParent = nullptr;
+    for (QAction* item : list->cMenu()->actions())
+        if (item->property("tag").toInt() == 9)
+            ofParent = item;
+    ASSERT_TRUE(ofParent);
+    ASSERT_TRUE(ofParent->isEnabled());
+    ofParent->trigger();
+    ASSERT_EQ(column->basketsCount(), before + 1);
+    std::shared_ptr<QVSVBasketController> made = lastBasket();
+    EXPECT_EQ(column->basketList()->currentRow(), column->basketsCount() - 1) << "the new basket is selected";
+    EXPECT_TRUE(titleIsOpen()) << "its title is open for renaming";
+    ASSERT_TRUE(waitUntil([&] { return namesIn(made) == QStringList({root + "/a/one.txt", root + "/a/three.txt"}); }))
+        << namesIn(made).join(' ').toStdString();
+    const QVariantMap entry = saved_baskets::entryWithBasketId(column->savedBaskets(), made->basketId());
+    EXPECT_EQ(entry.value(saved_baskets::kBasketTypeKey).toInt(), saved_baskets::kLocationBasketType);
+    EXPECT_TRUE(TemporaryBasketIds().contains(made->basketId())) << "removed when the application quits";
+
+    // The application's basket-with-parent menu, all but one of each group (tag 5).
+    QMenu withParent;
+    for (int tag = 4; tag <= 6; ++tag)
+        withParent.addAction(QString::number(tag))->setProperty("tag", tag);
+    // The list shows the new basket's two items.
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return list->model()->rowCount() == 2 && !column->isWorking() && list->jobDidTerminate();
+    }));
+    selectRows(*panel, {rowOfPath(*panel, root + "/a/three.txt")});
+    list->updateBasketQuicklyItems(&withParent);
+    ASSERT_TRUE(withParent.actions().at(1)->isEnabled());
+    withParent.actions().at(1)->trigger();
+    ASSERT_EQ(column->basketsCount(), before + 2);
+    const QVariantMap criteria = lastBasket()->criteria();
+    EXPECT_TRUE(criteria.value("isReportGroup").toBool());
+    EXPECT_EQ(criteria.value("reportGroupStruct").toMap().value("whichItem").toInt(), 1);
+    EXPECT_NE(lastBasket()->title(), made->title()) << "each location basket has a name of its own";
+
+    // The path pane's contextual item on the file's row: its folder b (from the list of all items).
+    column->selectBasketAtIndex(0);
+    ASSERT_TRUE(waitUntil([&] { return rowOfPath(*panel, root + "/b/one.txt") >= 0; }));
+    selectRows(*panel, {rowOfPath(*panel, root + "/b/one.txt")});
+    QVSVPathList* pane = panel->pathCntrl();
+    ASSERT_GE(pane->list()->count(), 3);
+    QAction* fromParent = nullptr;
+    for (QAction* item : pane->cMenu()->actions())
+        if (item->property("tag").toInt() == QVSVPathList::kBasketFromParentTag)
+            fromParent = item;
+    ASSERT_TRUE(fromParent);
+    // The volume's row and the first folder under it have no parent to make a basket of.
+    pane->list()->item(1)->setSelected(true);
+    pane->validateMenuItems();
+    EXPECT_FALSE(fromParent->isEnabled());
+    pane->list()->clearSelection();
+    pane->list()->item(pane->list()->count() - 1)->setSelected(true);
+    pane->validateMenuItems();
+    ASSERT_TRUE(fromParent->isEnabled());
+    fromParent->trigger();
+    ASSERT_EQ(column->basketsCount(), before + 3);
+    std::shared_ptr<QVSVBasketController> ofB = lastBasket();
+    EXPECT_TRUE(waitUntil([&] { return namesIn(ofB) == QStringList({root + "/b/one.txt"}); }))
+        << namesIn(ofB).join(' ').toStdString();
+}
+
 TEST_F(ResultWindowPartsTest, AnItemRenamedInItsFolderIsShownUnderItsNewNameAndOneGoneSaysSo)
 {
     const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
@@ -517,6 +674,52 @@ TEST_F(ResultWindowPartsTest, AnItemRenamedInItsFolderIsShownUnderItsNewNameAndO
     EXPECT_EQ(renamed->path(), root + "/a/renamed.txt");
     EXPECT_EQ(renamed->name(), QStringLiteral("renamed.txt"));
     EXPECT_TRUE(model->itemAtRow(goneRow)->path().isEmpty());
+}
+
+TEST_F(ResultWindowPartsTest, AnItemMovedOnItsVolumeIsFoundAgainWhereItWentAndOneChangedMeanwhileIsGone)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                                   {"d/two.txt", QByteArray(200, 'y')}, {"e/two.txt", QByteArray(200, 'y')},
+                                   {"f/three.txt", QByteArray(300, 'z')}, {"g/three.txt", QByteArray(300, 'z')},
+                                   {"h/four.txt", QByteArray(400, 'v')}, {"i/four.txt", QByteArray(400, 'v')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    struct Case {
+        const char* what;
+        QString found;
+        QString now;  // empty: gone
+    };
+    const QList<Case> cases{
+        {"moved into another folder", root + "/a/one.txt", root + "/c/sub/one.txt"},
+        {"its folder renamed", root + "/d/two.txt", root + "/d2/two.txt"},
+        {"moved into a folder of its own folder", root + "/f/three.txt", root + "/f/inner/three.txt"},
+        {"moved and then written to", root + "/h/four.txt", QString()},
+    };
+    QList<int> rows;
+    for (const Case& c : cases) {
+        rows.append(rowOfPath(*panel, c.found));
+        ASSERT_GE(rows.last(), 0) << c.what;
+    }
+    ASSERT_TRUE(QDir().mkpath(root + "/c/sub"));
+    ASSERT_TRUE(QFile::rename(root + "/a/one.txt", root + "/c/sub/one.txt"));
+    ASSERT_TRUE(QDir().rename(root + "/d", root + "/d2"));
+    ASSERT_TRUE(QDir().mkpath(root + "/f/inner"));
+    ASSERT_TRUE(QFile::rename(root + "/f/three.txt", root + "/f/inner/three.txt"));
+    ASSERT_TRUE(QDir().mkpath(root + "/j"));
+    ASSERT_TRUE(QFile::rename(root + "/h/four.txt", root + "/j/four.txt"));
+    {
+        QFile grown(root + "/j/four.txt");
+        ASSERT_TRUE(grown.open(QIODevice::Append));
+        grown.write("more");
+    }
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QVSVFoundItemPtr item = model->itemAtRow(rows.at(i));
+        EXPECT_EQ(item->path(), cases.at(i).now) << cases.at(i).what;
+        if (!cases.at(i).now.isEmpty())
+            EXPECT_EQ(item->storedRef().path(), cases.at(i).now) << cases.at(i).what << ": actions use the new place";
+    }
+    // The one unchanged copy of each pair is still where the search saw it.
+    EXPECT_EQ(model->itemAtRow(rowOfPath(*panel, root + "/b/one.txt"))->path(), root + "/b/one.txt");
 }
 
 // ---- the toolbar and its search field ----

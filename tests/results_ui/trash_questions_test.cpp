@@ -7,6 +7,7 @@
 #include "actions/ui/QVSVMoveProgressSheet.h"
 #include "actions/ui/QVSVResultListActions.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/QVNumberUtilities.h"
 #include "platform/mainthread.h"
 #include "platform/strings.h"
 #include "results/QVSVFolderSizeJob.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -295,6 +297,48 @@ TEST_F(TrashQuestionsTest, APackageSizeIsMeasuredOffThePaintAndShownWhenKnown)
     EXPECT_EQ(services.onMainThread.load(), 0);
     const uint64_t size = model->itemAtRow(packageRow)->size();
     EXPECT_TRUE(size == 300u || size == 700u);
+    panel.reset();
+    QVSVFoundItemServices::install(nullptr);
+}
+
+TEST_F(TrashQuestionsTest, DeleteMeasuresUnmeasuredPackagesOnAWorkerAndTheSheetShowsTheirTotalWhenKnown)
+{
+    PackageSizeServices services;
+    QVSVFoundItemServices::install(&services);
+    root = makeTree({{"x/Tool.app/Contents/bin", QByteArray(300, 'p')}, {"y/Tool.app/Contents/bin", QByteArray(700, 'q')}});
+    QObject window;
+    testing_support::QuietSearchDelegate progress;
+    SearchIntoModel run = runSearch({{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}},
+                                    {testing_support::folderLocation(root)}, progress, window);
+    panel = std::make_unique<QVSVResultPanel>();
+    panel->showResult(run.info, std::move(run.engine));
+    list = panel->resultList();
+    QVSVFoundItemsModel* model = list->model();
+    ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && model->rowCount() > 0; }));
+    panel->setShowWindowTerminated(true);
+    panel->panel()->resize(900, 600);
+    panel->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
+    QVSVFoundListView* view = list->list();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->itemAtRow(row)->isPackage())
+            view->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(view->selectedRows().size(), 2u);
+
+    QTest::keyClick(view, Qt::Key_Delete);
+    QVSVMovePanel* sheet = list->moveActions()->movePanel();
+    ASSERT_TRUE(waitUntil([&] { return sheet->panel()->isVisible(); }, 5000));
+    EXPECT_EQ(services.onMainThread.load(), 0) << "Delete walks no package on the window's thread";
+    EXPECT_EQ(sheet->ui()->countFld->text(), QStringLiteral("2"));
+    EXPECT_EQ(sheet->ui()->sizeFld->text(), pl::localizedString(QStringLiteral("Measuring_Size")));
+    EXPECT_TRUE(sheet->ui()->continueBtn->isEnabled()) << "the count is known: the user need not wait";
+
+    services.held = false;
+    const QString total = QVNumberUtilities().sizeToFormatString(1000, 4, false);
+    EXPECT_TRUE(waitUntil([&] { return sheet->ui()->sizeFld->text() == total; }, 10000))
+        << sheet->ui()->sizeFld->text().toStdString();
+    EXPECT_EQ(services.onMainThread.load(), 0);
+    sheet->performAction(0);
     panel.reset();
     QVSVFoundItemServices::install(nullptr);
 }

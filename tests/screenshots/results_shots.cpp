@@ -9,6 +9,7 @@
 #include "results/QVSVColumnSessions.h"
 #include "results/ui/QVSVColumnsPanel.h"
 #include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVPathList.h"
 #include "ui_ResultPanel.h"
 
 #include <QDialog>
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -129,6 +131,19 @@ public:
         resize(1000, selectedRow >= 0 ? 560 : 420);
     }
 
+    // The divider dragged down to the bottom: the path pane shows its one-line path control.
+    void squeezePathPane()
+    {
+        QSplitter* split = panel_.outlets().splitView;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QList<int> sizes = split->sizes();
+        split->setSizes({sizes.value(0) + sizes.value(1), 0});
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        panel_.pathCntrl()->hideShowPathButtonWithAnimation(false);
+    }
+
 private:
     QTemporaryDir folder_;
     std::shared_ptr<QVSVSearchController> engine_;
@@ -194,6 +209,14 @@ SORVANE_SCREENSHOT("result_window_path_pane")
                                    {column_record_keys::width, shown[i].second},
                                    {column_record_keys::position, int(i)}});
     return std::make_unique<ResultWindowShot>(kDuplicates, true, false, QVSVSortDescriptors{}, columns, 1);
+}
+
+SORVANE_SCREENSHOT("result_window_path_control")
+{
+    // One row selected and the path pane squeezed: its rows give way to the path on one line.
+    auto shot = std::make_unique<ResultWindowShot>(kDuplicates, true, false, QVSVSortDescriptors{}, QVariantList{}, 1);
+    shot->squeezePathPane();
+    return shot;
 }
 
 namespace {

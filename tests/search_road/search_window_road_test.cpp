@@ -135,9 +135,9 @@ TEST(SearchWindowRoad, ALocationThatCannotBeReadGivesOneAlertAndAnIncompleteResu
     EXPECT_TRUE(waitUntil([&] { return window->statusText().isEmpty(); }, 5000))
         << "the status line still says " << window->statusText().toStdString();
 
-    // The searched folder goes too, while its items are listed: the list, its sort and a worker all find
-    // them gone at once, and one alert says so, without keeping any of them waiting.
-    ASSERT_TRUE(QDir().rename(root, root + "-later"));
+    // The searched folder is deleted too, while its items are listed: the list, its sort and a worker all
+    // find them gone at once, and one alert says so, without keeping any of them waiting.
+    ASSERT_TRUE(QDir(root).removeRecursively());
     const QVSVFoundItemList items = window->resultList()->foundItemsCntrl()->allItems();
     std::thread worker([&] {
         for (const auto& item : items)

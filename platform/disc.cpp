@@ -5,6 +5,8 @@
 #include <libisofs/libisofs.h>
 #include <libburn/libburn.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
@@ -93,24 +95,21 @@ burn::burn_source* asBurnSource(::burn_source* source)
 
 QList<DiscDriveInfo> scanDiscDrives()
 {
+    // The optical drives are the kernel's /dev/sr* devices this user may open for writing. libburn's own
+    // bus scan is not used: once a drive was grabbed it refuses to scan again and leaves later writes empty.
     QList<DiscDriveInfo> drives;
-    if (!librariesStarted())
-        return drives;
-    std::lock_guard guard(burnLock());
-    burn_drive_info* infos = nullptr;
-    unsigned int count = 0;
-    if (burn_drive_scan(&infos, &count) <= 0)
-        return drives;
-    for (unsigned int i = 0; i < count; ++i) {
-        char address[BURN_DRIVE_ADR_LEN] = {};
-        if (burn_drive_get_adr(&infos[i], address) <= 0)
+    const QDir devices(QStringLiteral("/sys/class/block"));
+    for (const QString& name : devices.entryList({QStringLiteral("sr*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray device = "/dev/" + name.toLocal8Bit();
+        if (::access(device.constData(), R_OK | W_OK) != 0)
             continue;
-        const QString title =
-            QStringLiteral("%1 %2").arg(QString::fromLatin1(infos[i].vendor).trimmed(),
-                                        QString::fromLatin1(infos[i].product).trimmed());
-        drives.append({QString::fromLocal8Bit(address), title.trimmed()});
+        auto read = [&](const char* field) {
+            QFile file(devices.filePath(name + QStringLiteral("/device/") + QLatin1String(field)));
+            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+        };
+        const QString title = QStringLiteral("%1 %2").arg(read("vendor"), read("model")).trimmed();
+        drives.append({QString::fromLocal8Bit(device), title});
     }
-    burn_drive_info_free(infos);
     return drives;
 }
 
@@ -237,6 +236,8 @@ void DiscRecorder::release()
         return;
     std::lock_guard guard(burnLock());
     burn_drive_release(drive, 0);
+    // A released drive left in libburn's list spoils the next scan.
+    burn_drive_info_forget(driveInfo, 0);
     burn_drive_info_free(driveInfo);
     driveInfo = nullptr;
     drive = nullptr;
@@ -368,10 +369,14 @@ DiscRecorder::Outcome DiscRecorder::write(DiscImage& image, const std::function<
     if (isImageFile()) {
         // The whole image takes its name only now; the save panel asked before an old file is replaced.
         const int fd = ::open(partPath.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat written {};
+        const bool whole = fd >= 0 && ::fstat(fd, &written) == 0 && quint64(written.st_size) >= total;
         if (fd >= 0) {
             ::fsync(fd);
             ::close(fd);
         }
+        if (!whole)
+            return failed(message);
         if (::rename(partPath.constData(), imagePath.constData()) != 0)
             return failed(QString::fromLocal8Bit(std::strerror(errno)));
         partPath.clear();

@@ -78,11 +78,11 @@ protected:
         SetGlobalPrefs(nullptr);
     }
 
-    void show(const QString& root)
+    void show(const QString& root, const QVariantMap& criteria = duplicateCriteria())
     {
         QObject window;
         testing_support::QuietSearchDelegate progress;
-        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+        SearchIntoModel run = runSearch(criteria, {testing_support::folderLocation(root)}, progress, window);
         panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
         panel->panel()->resize(1000, 640);
@@ -150,6 +150,21 @@ TEST_F(BurnSheetTest, ThePreparationHandsOverTheLargestFirstAndAsksAboutGoneFile
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.front().value("string").toString(), "No_Items_To_Move");
     EXPECT_EQ(sheet.handOvers, 4);
+}
+
+TEST_F(BurnSheetTest, ASearchWithFoldersHandsOverTheItemsGroupedByTheirFolders)
+{
+    const QString root = makeTree({{"a/Photos/x.jpg", QByteArray(100, 'x')}, {"b/Photos/x.jpg", QByteArray(100, 'x')}});
+    show(root, {{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}});
+    RecordingSheet sheet;
+    prepare(sheet, {{"discName", "D"}, {"option", 0}, {"preserveDirOption", 1}});
+    EXPECT_TRUE(sheet.otherInfo.value("containsFolders").toBool());
+    EXPECT_EQ(sheet.otherInfo.value("preserveDirOption").toInt(), 1);
+    QStringList handed;
+    for (const QVSVFoundItemPtr& item : sheet.handed)
+        handed.append(QDir(root).relativeFilePath(item->nativePath()));
+    handed.sort();
+    EXPECT_EQ(handed, (QStringList{"a/Photos", "b/Photos"})) << "a file inside a chosen folder goes with its folder";
 }
 
 TEST_F(BurnSheetTest, TheToolbarsBurnWritesTheListToAnImageThatReadsBack)

@@ -50,4 +50,17 @@ inline QString extractImage(const QString& image, const QString& into)
     return folder;
 }
 
+// The image's volume name as its primary volume descriptor holds it.
+inline QString volumeIdOf(const QString& image)
+{
+    QProcess run;
+    run.start(QStringLiteral("xorriso"), {"-indev", image, "-pvd_info"});
+    run.waitForFinished(60000);
+    const QString all = QString::fromUtf8(run.readAllStandardOutput() + run.readAllStandardError());
+    for (const QString& line : all.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Volume Id")))
+            return line.section(QLatin1Char(':'), 1).trimmed();
+    return {};
+}
+
 }  // namespace burn_testing

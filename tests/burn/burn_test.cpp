@@ -310,8 +310,10 @@ TEST_F(BurnTest, FilesOnlySpreadOverSeveralImagesAskingOnceBeforeTheFirst)
     ScriptedBurnDelegate delegate;
     delegate.discs = {{path("disc1.iso"), medium}, {path("disc2.iso"), medium}, {path("disc3.iso"), medium}};
     QVBurnJob job(&delegate);
-    const QVBurnJob::Result result = run(job, items, false);
+    const QVBurnJob::Result result = run(job, items, false, false, QString());
     ASSERT_EQ(result.discs.size(), 2);
+    EXPECT_EQ(result.discs.front().discName, "Duplicate") << "a disc without a typed name";
+    EXPECT_EQ(volumeIdOf(path("disc2.iso")), "DUPLICATE");
     EXPECT_EQ(delegate.questions, QStringList{burn_texts::kMultipleBurnDiscs});
     EXPECT_EQ(delegate.setups.size(), 2);
     EXPECT_EQ(delegate.setups.front().currSizeToBurn, 0u) << "the first of several discs takes any medium";

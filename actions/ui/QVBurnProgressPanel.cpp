@@ -2,6 +2,7 @@
 
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/accessibletext.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "results/ResultPreferences.h"
@@ -30,6 +31,8 @@ QVBurnProgressPanel::QVBurnProgressPanel(std::function<void()> stop)
     : ui_(std::make_unique<Ui::BurnProgress>()), panel_(new QDialog), stop_(std::move(stop))
 {
     ui_->setupUi(panel_);
+    ui_->progressBar->setAccessibleName(pl::accessibleText(QStringLiteral("burn_progress")));
+    ui_->leftOutFld->setAccessibleName(pl::accessibleText(QStringLiteral("burn_left_out")));
     connect(ui_->stopBtn, &QPushButton::clicked, this, [this] {
         ui_->stopBtn->setEnabled(false);
         if (stop_)

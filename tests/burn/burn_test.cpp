@@ -68,6 +68,7 @@ public:
     QStringList refusedPrompts; // media refused by the setup panel
     QList<QVBurnSetupRequest> setups;
     QList<QVBurnDiscResult> finished;
+    QList<QVBurnLeftOut> reportedLeftOut;  // what the last progress panel named
     int beeps = 0;
     int closed = 0;
     std::function<void()> onProgress;
@@ -102,9 +103,10 @@ public:
         if (done > 0 && onProgress)
             onProgress();
     }
-    void burnProgressPanelDidFinish(const QVBurnDiscResult& result, const QList<QVBurnLeftOut>&) override
+    void burnProgressPanelDidFinish(const QVBurnDiscResult& result, const QList<QVBurnLeftOut>& leftOut) override
     {
         finished.append(result);
+        reportedLeftOut = leftOut;
     }
 };
 
@@ -271,6 +273,7 @@ TEST_F(BurnTest, OneDiscImageHoldsTheItemsWithTheirFoldersBytesAndModes)
     writeFile(path("docs/letter.txt"), "Dear Ann");
     writeFile(path("docs/old/été.txt"), bytes(2049, 4));  // a name beyond ASCII survives
     ::chmod(path("docs/letter.txt").toLocal8Bit().constData(), 0640);
+    ASSERT_EQ(::mkfifo(path("docs/old/pipe").toLocal8Bit().constData(), 0600), 0);
     QVBurnItem docs{QStringLiteral("/Users/ann/docs"), path("docs"), true, 0};
 
     ScriptedBurnDelegate delegate;
@@ -285,6 +288,9 @@ TEST_F(BurnTest, OneDiscImageHoldsTheItemsWithTheirFoldersBytesAndModes)
     ASSERT_EQ(delegate.refusedPrompts.size(), 1);
     EXPECT_TRUE(delegate.refusedPrompts.front().contains("64")) << delegate.refusedPrompts.front().toStdString();
     EXPECT_EQ(delegate.closed, 1) << "the sheet ends before the setup panel";
+    ASSERT_EQ(delegate.reportedLeftOut.size(), 1) << "the FIFO is named at the end of the write";
+    EXPECT_EQ(delegate.reportedLeftOut.front().path, path("docs/old/pipe"));
+    EXPECT_EQ(delegate.reportedLeftOut.front().reason, QVBurnLeftOut::Reason::NotRegular);
 
     const QString extracted = extractImage(image, folder.path());
     ASSERT_FALSE(extracted.isEmpty());

@@ -2,14 +2,12 @@
 #include "actions/QVBurnDiscContents.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
 #include <thread>
 
-class QWidget;
 namespace pl {
 class DiscRecorder;
 }
@@ -20,7 +18,6 @@ inline const QString discName = QStringLiteral("discName");
 inline const QString option = QStringLiteral("option");
 inline const QString preserveDirOption = QStringLiteral("preserveDirOption");
 inline const QString cancel = QStringLiteral("cancel");
-inline const QString window = QStringLiteral("window");
 inline const QString containsFolders = QStringLiteral("containsFolders");
 }  // namespace burn_keys
 
@@ -59,7 +56,8 @@ public:
     virtual ~QVBurnJobDelegate() = default;
     // The burn sheet ends (one disc, before its setup panel; several discs, after the last).
     virtual void closeOptionsPanel() = 0;
-    // The setup panel: a drive or an image file with a medium that passes `suitable`; null when cancelled.
+    // The setup panel: a drive or an image file whose medium passes deviceContainsSuitableMedia; null
+    // when cancelled.
     virtual std::unique_ptr<pl::DiscRecorder> runSetupPanel(const QVBurnSetupRequest& request) = 0;
     // 1 for the default button, as the alerts of the "Errors" table answer.
     virtual int askToTheUser(const QString& title, const QString& message, const QStringList& additionalNames,

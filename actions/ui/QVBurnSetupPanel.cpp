@@ -81,6 +81,17 @@ void QVBurnSetupPanel::destinationChanged()
 
 std::unique_ptr<pl::DiscRecorder> QVBurnSetupPanel::runForDisc(const QVBurnSetupRequest& request, QWidget* window)
 {
+    prepareForDisc(request);
+    panel_->setParent(window, Qt::Dialog);
+    panel_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    if (panel_->exec() != QDialog::Accepted)
+        chosen_.reset();
+    panel_->hide();
+    return std::move(chosen_);
+}
+
+void QVBurnSetupPanel::prepareForDisc(const QVBurnSetupRequest& request)
+{
     request_ = request;
     chosen_.reset();
     ui_->titleFld->setText(request.severalDiscs
@@ -96,12 +107,6 @@ std::unique_ptr<pl::DiscRecorder> QVBurnSetupPanel::runForDisc(const QVBurnSetup
     ui_->imagePathFld->setText(QDir(folder).filePath(fileName.replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".iso")));
     confirmedImagePath_.clear();
     fillDestinations();
-    panel_->setParent(window, Qt::Dialog);
-    panel_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    if (panel_->exec() != QDialog::Accepted)
-        chosen_.reset();
-    panel_->hide();
-    return std::move(chosen_);
 }
 
 void QVBurnSetupPanel::chooseImageFile()

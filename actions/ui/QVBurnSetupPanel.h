@@ -26,6 +26,8 @@ public:
 
     // Runs the panel modally over window; the opened destination, or null when cancelled.
     std::unique_ptr<pl::DiscRecorder> runForDisc(const QVBurnSetupRequest& request, QWidget* window);
+    // Fills the panel for a disc: its title, the drives found and the image file's default name.
+    void prepareForDisc(const QVBurnSetupRequest& request);
 
     QDialog* setupPanel() const { return panel_; }
     Ui::BurnSetup& ui() const { return *ui_; }

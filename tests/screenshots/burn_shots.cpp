@@ -1,9 +1,10 @@
-// The burn sheet before and while it works, and the progress panel while writing and
-// at the end of a write that left a FIFO off the disc.
+// The burn sheet before and while it works, the setup panel refusing a medium too small, and the
+// progress panel while writing and at the end of a write that left a FIFO off the disc.
 #include "shots.h"
 
 #include "actions/ui/QVBurn.h"
 #include "actions/ui/QVBurnProgressPanel.h"
+#include "actions/ui/QVBurnSetupPanel.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -80,4 +81,18 @@ SORVANE_SCREENSHOT("actions_burn_progress_writing")
     panel->burnProgress(340000000, 681000000);
     panel->progressPanel()->hide();
     return std::unique_ptr<QWidget>(panel->progressPanel());
+}
+
+SORVANE_SCREENSHOT("actions_burn_setup_panel")
+{
+    auto* setup = new QVBurnSetupPanel;
+    QVBurnSetupRequest disc;
+    disc.discName = QStringLiteral("Holiday doubles");
+    disc.currSizeToBurn = 1200000000;
+    setup->prepareForDisc(disc);
+    setup->setupPanel()->findChild<QLineEdit*>("imagePathFld")->setText(QStringLiteral("/home/ann/Holiday doubles.iso"));
+    QString prompt;
+    QVBurnJob::deviceContainsSuitableMedia(737280000, disc.currSizeToBurn, &prompt);
+    setup->setupPanel()->findChild<QLabel*>("promptFld")->setText(prompt);
+    return std::unique_ptr<QWidget>(setup->setupPanel());
 }

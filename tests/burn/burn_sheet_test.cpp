@@ -243,10 +243,12 @@ TEST_F(BurnSheetTest, TheResultMenuOpensTheSheetAndCancelDropsTheParkedItems)
     ASSERT_TRUE(burn() && burn()->panel()->isVisible());
     EXPECT_EQ(burn()->ui().countFld->text(), "2");
     EXPECT_FALSE(list()->burnAction()) << "one burn at a time";
+    EXPECT_FALSE(panel->windowShouldClose()) << "the window stays while its burn sheet is open";
     QTest::mouseClick(burn()->ui().cancelBtn, Qt::LeftButton);
     EXPECT_FALSE(burn()->panel()->isVisible());
     int count = -1;
     list()->burnRoad()->sizeOfParkedItemsWithFlagOption(0, &count);
     EXPECT_EQ(count, 0);
+    EXPECT_TRUE(panel->windowShouldClose());
     EXPECT_TRUE(list()->burnAction()) << "the list is free again";
 }

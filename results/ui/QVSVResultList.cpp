@@ -4,6 +4,7 @@
 #include "actions/ui/QVColorLabelPanel.h"
 #include "actions/ui/QVSVExportHtml.h"
 #include "actions/ui/QVSVResultListActions.h"
+#include "results/ui/QVSVResultListBurn.h"
 #include "app/menus/QVSVMenuValidation.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -629,6 +630,19 @@ bool QVSVResultList::exportAction()
     return true;
 }
 
+bool QVSVResultList::burnAction()
+{
+    const QVSVFoundItemList items = controller->items();
+    if (items.empty() || !listIsFree() || actionsAreBusy()) {
+        QApplication::beep();
+        return false;
+    }
+    if (!burn_)
+        burn_ = std::make_unique<QVSVResultListBurn>(controller.get(), listView->window());
+    burn_->showBurnSheet(items);
+    return true;
+}
+
 // ---- labels ----
 
 void QVSVResultList::setupLabelMenu(QMenu* menu)
@@ -732,7 +746,8 @@ bool QVSVResultList::listIsFree() const
 
 bool QVSVResultList::actionsAreBusy() const
 {
-    return (actions_ && actions_->isBusy()) || (exportHtml_ && exportHtml_->isRunning()) || isLabelling();
+    return (actions_ && actions_->isBusy()) || (exportHtml_ && exportHtml_->isRunning()) || isLabelling()
+           || (burn_ && burn_->isBusy());
 }
 
 bool QVSVResultList::removeGoneItems(const QList<quint64>& ids, bool isTrashed, bool notShowStop)
@@ -818,10 +833,11 @@ void QVSVResultList::setupResultMenu(QMenu* menu)
         connect(info, &QAction::triggered, drawer, &QVSVResultDrawer::toolBarInfoAction);
         info->setEnabled(true);
     }
-    // Burning waits for the part that does it.
-    for (const int tag : {kBurnTag})
-        if (QAction* item = menuItemWithTag(menu, tag))
-            item->setEnabled(false);
+    if (QAction* item = menuItemWithTag(menu, kBurnTag)) {
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        connect(item, &QAction::triggered, this, [this] { burnAction(); });
+        item->setEnabled(controller->numberOfItems() > 0);
+    }
 }
 
 void QVSVResultList::setupEditMenu(QMenu* menu)

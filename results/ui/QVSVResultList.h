@@ -24,6 +24,7 @@ class QVSVResultToolbar;
 class QTimer;
 class QVSVFoundListView;
 class QVSVResultListActions;
+class QVSVResultListBurn;
 class QVSVResultPanel;
 
 // The found list of one result window: makes and owns the window's model, receives the result, runs
@@ -97,6 +98,9 @@ public:
     // The report of the shown list (Result menu, toolbar Export); false (a beep) when the gate refuses.
     bool exportAction();
     QVSVExportHtml* exportHtml() const { return exportHtml_.get(); }
+    // The burn sheet for the shown list (Result menu, toolbar Burn); false (a beep) when the gate refuses.
+    bool burnAction();
+    QVSVResultListBurn* burnRoad() const { return burn_.get(); }
     // The Label menu: tag 1 the selected items, other tags the shown list; false (a beep) when refused.
     bool systemLabelAction(int tag);
     void setupLabelMenu(QMenu* menu);
@@ -244,6 +248,7 @@ private:
     QVSVFoundItemList itemsToLabel_;  // parked while the label sheet is open
     QVSVPathList* pathCntrl = nullptr;
     QVSVResultToolbar* toolbar_ = nullptr;
+    std::unique_ptr<QVSVResultListBurn> burn_;  // last: its preparation reads the model
     QMenu* cMenu_ = nullptr;
     QMenu* openWMenu = nullptr;
     std::atomic<bool> isRemoving_{false};

@@ -78,7 +78,9 @@ QVSVResultToolbar::QVSVResultToolbar(QWidget* window, QVSVResultList* list, QVSV
         liveTags.append(tag);
     }
     space(true);
-    addButton(kBurnTag, QStringLiteral("media-optical-burn"), QStringLiteral("Burn"), QStringLiteral("Burn"));
+    QToolButton* burn = addButton(kBurnTag, QStringLiteral("media-optical-burn"), QStringLiteral("Burn"), QStringLiteral("Burn"));
+    connect(burn, &QToolButton::clicked, this, [this] { list_->burnAction(); });
+    liveTags.append(kBurnTag);
     space(false);
     QToolButton* move = addButton(kMoveTag, QStringLiteral("folder-move"), QStringLiteral("Move_Copy"), QStringLiteral("Move_Descr"));
     move->setMenu(actionMenu(kMoveTag));

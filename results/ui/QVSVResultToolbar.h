@@ -16,7 +16,7 @@ class QVSVResultDrawer;
 
 // The toolbar of a result window ("QVSVResultToolbar"): the saved-basket pull-downs, burn, move or copy,
 // Trash, export, the search field with its menu, Quick Look and info. Every item is enabled only while
-// its window is the active one; burn waits for the part that does it and stays greyed.
+// its window is the active one.
 class QVSVResultToolbar : public QObject {
     Q_OBJECT
 public:

@@ -115,9 +115,9 @@ TEST_F(ResultWindowMenus, TheKeyResultWindowEnablesWhatItsListOffers)
     EXPECT_TRUE(resultItem(tags::kMoveTag)->isEnabled());
     EXPECT_FALSE(resultItem(tags::kRemoveTag)->isEnabled()) << "nothing selected";
     EXPECT_TRUE(resultItem(tags::kExportTag)->isEnabled()) << "the shown list can be exported";
-    // Burn and flag are no commands of the list: they stay off; Show Info opens the drawer.
-    for (int tag : {tags::kBurnTag, tags::kFlagTag})
-        EXPECT_FALSE(resultItem(tag)->isEnabled()) << tag;
+    EXPECT_TRUE(resultItem(tags::kBurnTag)->isEnabled()) << "the shown list can be burnt";
+    // Flag is no command of a list without a flag column: it stays off; Show Info opens the drawer.
+    EXPECT_FALSE(resultItem(tags::kFlagTag)->isEnabled());
     EXPECT_TRUE(resultItem(tags::kInfoTag)->isEnabled());
     const bool drawerWasOpen = panel->drawer()->isOpen();
     resultItem(tags::kInfoTag)->trigger();

@@ -734,7 +734,7 @@ TEST_F(ResultWindowPartsTest, TheToolbarFollowsTheActiveWindowAndItsSearchFindsB
               QStringList({"1", "2", "3", "space", "4", "flexibleSpace", "5", "space", "6", "7", "space", "8",
                            "flexibleSpace", "9", "10", "11"}));
     EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kTrashTag)->isEnabled());
-    EXPECT_FALSE(toolbar->itemView(QVSVResultToolbar::kBurnTag)->isEnabled()) << "burning is not offered yet";
+    EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kBurnTag)->isEnabled());
     EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kExportTag)->isEnabled());
     EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kQuickLookTag)->isEnabled());
     EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kInfoTag)->isEnabled());

@@ -1,0 +1,159 @@
+#include "actions/ui/QVBurnSetupPanel.h"
+
+#include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVNumberUtilities.h"
+#include "platform/disc.h"
+#include "platform/strings.h"
+
+#include "ui_BurnSetup.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace {
+
+inline const QString kImageTarget = QStringLiteral("image");
+
+// Media an image may stand for, in bytes as their discs hold them (2048-byte blocks).
+struct Medium {
+    const char* key;
+    quint64 bytes;
+};
+constexpr Medium kMedia[] = {
+    {"Burn_Medium_Any", 0},
+    {"Burn_Medium_CD", 360000ull * 2048},
+    {"Burn_Medium_DVD", 2298496ull * 2048},
+    {"Burn_Medium_DVD_DL", 4171712ull * 2048},
+    {"Burn_Medium_BD", 12219392ull * 2048},
+};
+
+QString text(const char* key)
+{
+    return pl::localizedString(QString::fromLatin1(key));
+}
+
+}  // namespace
+
+QVBurnSetupPanel::QVBurnSetupPanel() : ui_(std::make_unique<Ui::BurnSetup>()), panel_(new QDialog)
+{
+    ui_->setupUi(panel_);
+    for (const Medium& medium : kMedia)
+        ui_->mediumPopUp->addItem(text(medium.key), QVariant::fromValue<qulonglong>(medium.bytes));
+    connect(ui_->chooseBtn, &QPushButton::clicked, this, &QVBurnSetupPanel::chooseImageFile);
+    connect(ui_->cancelBtn, &QPushButton::clicked, panel_, &QDialog::reject);
+    connect(ui_->burnBtn, &QPushButton::clicked, this, [this] {
+        if (burnAction())
+            panel_->accept();
+    });
+    connect(ui_->destinationPopUp, &QComboBox::currentIndexChanged, this, &QVBurnSetupPanel::destinationChanged);
+    connect(ui_->imagePathFld, &QLineEdit::textEdited, this, [this] { ui_->promptFld->clear(); });
+}
+
+QVBurnSetupPanel::~QVBurnSetupPanel()
+{
+    delete panel_;
+}
+
+void QVBurnSetupPanel::fillDestinations()
+{
+    const QString current = ui_->destinationPopUp->currentData().toString();
+    ui_->destinationPopUp->clear();
+    for (const pl::DiscDriveInfo& drive : pl::scanDiscDrives())
+        ui_->destinationPopUp->addItem(drive.title.isEmpty() ? drive.address : drive.title, drive.address);
+    ui_->destinationPopUp->addItem(text("Burn_Image_File"), kImageTarget);
+    const int index = ui_->destinationPopUp->findData(current);
+    ui_->destinationPopUp->setCurrentIndex(index >= 0 ? index : 0);
+    destinationChanged();
+}
+
+void QVBurnSetupPanel::destinationChanged()
+{
+    const bool image = ui_->destinationPopUp->currentData().toString() == kImageTarget;
+    for (QWidget* widget : {static_cast<QWidget*>(ui_->imagePathFld), static_cast<QWidget*>(ui_->chooseBtn),
+                            static_cast<QWidget*>(ui_->imagePathDescrFld), static_cast<QWidget*>(ui_->mediumPopUp),
+                            static_cast<QWidget*>(ui_->mediumDescrFld)})
+        widget->setEnabled(image);
+    ui_->promptFld->clear();
+}
+
+std::unique_ptr<pl::DiscRecorder> QVBurnSetupPanel::runForDisc(const QVBurnSetupRequest& request, QWidget* window)
+{
+    prepareForDisc(request);
+    panel_->setParent(window, Qt::Dialog);
+    panel_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    if (panel_->exec() != QDialog::Accepted)
+        chosen_.reset();
+    panel_->hide();
+    return std::move(chosen_);
+}
+
+void QVBurnSetupPanel::prepareForDisc(const QVBurnSetupRequest& request)
+{
+    request_ = request;
+    chosen_.reset();
+    ui_->titleFld->setText(request.severalDiscs
+                               ? FillPlaceholders(text("Burn_Setup_Disc"),
+                                                  {QVNumberUtilities::sharedControl().numberToFormatString(request.discNumber),
+                                                   request.discName})
+                               : FillPlaceholders(text("Burn_Setup_Title"), {request.discName}));
+    QString fileName = request.discName;
+    if (request.severalDiscs && request.discNumber > 1)
+        fileName += QStringLiteral(" %1").arg(request.discNumber);
+    const QString folder = ui_->imagePathFld->text().isEmpty() ? QDir::homePath()
+                                                                 : QFileInfo(ui_->imagePathFld->text()).absolutePath();
+    ui_->imagePathFld->setText(QDir(folder).filePath(fileName.replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".iso")));
+    confirmedImagePath_.clear();
+    fillDestinations();
+}
+
+void QVBurnSetupPanel::chooseImageFile()
+{
+    const QString path = QFileDialog::getSaveFileName(panel_, text("Burn_Choose_Image"), ui_->imagePathFld->text(),
+                                                      QStringLiteral("*.iso"));
+    if (path.isEmpty())
+        return;
+    ui_->imagePathFld->setText(path);
+    confirmedImagePath_ = path;
+    ui_->promptFld->clear();
+}
+
+bool QVBurnSetupPanel::burnAction()
+{
+    QString error;
+    std::unique_ptr<pl::DiscRecorder> recorder;
+    const QString target = ui_->destinationPopUp->currentData().toString();
+    if (target == kImageTarget) {
+        const QString path = ui_->imagePathFld->text().trimmed();
+        if (path.isEmpty() || QFileInfo(path).isDir()) {
+            ui_->promptFld->setText(text("Burn_Image_Needed"));
+            return false;
+        }
+        // A typed name never replaces a file; the save panel asks before it does.
+        if (QFileInfo::exists(path) && QFileInfo(path).absoluteFilePath() != QFileInfo(confirmedImagePath_).absoluteFilePath()) {
+            ui_->promptFld->setText(text("Burn_Image_Exists"));
+            return false;
+        }
+        recorder = pl::DiscRecorder::openImageFile(QFileInfo(path).absoluteFilePath(),
+                                                   ui_->mediumPopUp->currentData().toULongLong(), &error);
+    } else {
+        recorder = pl::DiscRecorder::openDrive(target, &error);
+    }
+    if (!recorder) {
+        ui_->promptFld->setText(FillPlaceholders(text("Burn_Cannot_Open"), {error}));
+        return false;
+    }
+    if (!recorder->mediumIsWritable()) {
+        ui_->promptFld->setText(FillPlaceholders(text("Burn_Not_Writable"), {recorder->title()}));
+        return false;
+    }
+    QString prompt;
+    if (!QVBurnJob::deviceContainsSuitableMedia(recorder->writableSpace(), request_.currSizeToBurn, &prompt)) {
+        ui_->promptFld->setText(prompt);
+        return false;
+    }
+    chosen_ = std::move(recorder);
+    return true;
+}

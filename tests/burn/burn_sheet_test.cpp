@@ -1,0 +1,254 @@
+// Burning from a result window: the toolbar's Burn and the Result menu open the sheet; the list's
+// preparation hands over its items; the setup panel writes an image that is read back.
+#include "actions/ui/QVBurn.h"
+#include "actions/ui/QVBurnProgressPanel.h"
+#include "actions/ui/QVBurnSetupPanel.h"
+#include "app/menus/QVSVMenuValidation.h"
+#include "app/menus/QVSVWindowRegistry.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "results/QVSVBurnPreparation.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultListBurn.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "results/ui/QVSVResultToolbar.h"
+#include "tests/burn/burn_support.h"
+#include "tests/common/answering_alerts.h"
+#include "tests/results/results_support.h"
+
+#include "ui_BurnPanel.h"
+#include "ui_BurnProgress.h"
+#include "ui_BurnSetup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace results_testing;
+using namespace burn_testing;
+
+namespace {
+
+// Collects what the preparation hands over, as the sheet would.
+class RecordingSheet : public QVSVBurnSheet {
+public:
+    void setBurnItems(const QVSVFoundItemList& items, quint64 size, const QVariantMap& info) override
+    {
+        handed = items;
+        totSize = size;
+        otherInfo = info;
+        ++handOvers;
+    }
+    bool wasStopped() const override { return stopped; }
+    QVSVFoundItemList handed;
+    quint64 totSize = 0;
+    QVariantMap otherInfo;
+    int handOvers = 0;
+    bool stopped = false;
+};
+
+class BurnSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.burn-test")}, nullptr);
+        SetGlobalPrefs(prefs.get());
+        auto made = std::make_unique<AnsweringAlerts>();
+        alerts = made.get();
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
+        SetGlobalPrefs(nullptr);
+    }
+
+    void show(const QString& root, const QVariantMap& criteria = duplicateCriteria())
+    {
+        QObject window;
+        testing_support::QuietSearchDelegate progress;
+        SearchIntoModel run = runSearch(criteria, {testing_support::folderLocation(root)}, progress, window);
+        panel = std::make_unique<QVSVResultPanel>();
+        panel->showResult(run.info, std::move(run.engine));
+        panel->panel()->resize(1000, 640);
+        panel->panel()->show();
+        QApplication::setActiveWindow(panel->panel());
+        ASSERT_TRUE(waitUntil([&] { return list()->jobDidTerminate() && list()->model()->rowCount() > 0; }));
+        panel->setShowWindowTerminated(true);
+    }
+    QVSVResultList* list() const { return panel->resultList(); }
+    QVBurn* burn() const { return list()->burnRoad() ? list()->burnRoad()->burn() : nullptr; }
+
+    // The preparation on this thread, with the alerts of the application.
+    void prepare(RecordingSheet& sheet, const QVariantMap& options)
+    {
+        QVSVBurnAlerts answers;
+        answers.askToTheUser = [this](const QVariantMap& question) {
+            asked.append(question);
+            return alerts->answer;
+        };
+        answers.showError = [this](const QVariantMap& alert) { shown.append(alert); };
+        QVSVBurnPreparation(list()->foundItemsCntrl(), &sheet, answers)
+            .doContinueBurn(options, list()->foundItemsCntrl()->items());
+    }
+
+    std::unique_ptr<QVSVPreferences> prefs;
+    AnsweringAlerts* alerts = nullptr;
+    std::unique_ptr<QVSVResultPanel> panel;
+    QList<QVariantMap> asked, shown;
+};
+
+}  // namespace
+
+TEST_F(BurnSheetTest, ThePreparationHandsOverTheLargestFirstAndAsksAboutGoneFiles)
+{
+    const QString root = makeTree({{"a/ten.txt", QByteArray(10, 'a')}, {"b/ten.txt", QByteArray(10, 'a')},
+                                   {"a/big.txt", QByteArray(300, 'b')}, {"b/big.txt", QByteArray(300, 'b')},
+                                   {"a/mid.txt", QByteArray(40, 'c')}, {"b/mid.txt", QByteArray(40, 'c')}});
+    show(root);
+    RecordingSheet sheet;
+    prepare(sheet, {{"discName", "D"}, {"option", 0}, {"preserveDirOption", 0}});
+    std::vector<quint64> sizes;
+    for (const QVSVFoundItemPtr& item : sheet.handed)
+        sizes.push_back(item->size());
+    EXPECT_EQ(sizes, (std::vector<quint64>{300, 300, 40, 40, 10, 10}));
+    EXPECT_EQ(sheet.totSize, 700u);
+    EXPECT_FALSE(sheet.otherInfo.value("containsFolders").toBool()) << "a search for files only";
+    EXPECT_TRUE(asked.isEmpty());
+
+    // One file gone: one question without a count; Continue hands over the others.
+    ASSERT_TRUE(QFile::remove(root + "/b/mid.txt"));
+    prepare(sheet, {{"option", 0}});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().value("string").toString(), "Not_Found_Sing");
+    EXPECT_TRUE(asked.front().value("additionName").toStringList().isEmpty());
+    EXPECT_EQ(sheet.handed.size(), 5u);
+
+    // Cancel burns nothing.
+    alerts->answer = 0;
+    prepare(sheet, {{"option", 0}});
+    EXPECT_TRUE(sheet.handed.empty());
+    EXPECT_EQ(sheet.totSize, 0u);
+
+    // No candidate for the option: the alert, and an empty hand-over.
+    prepare(sheet, {{"option", 2}});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.front().value("string").toString(), "No_Items_To_Move");
+    EXPECT_EQ(sheet.handOvers, 4);
+}
+
+TEST_F(BurnSheetTest, ASearchWithFoldersHandsOverTheItemsGroupedByTheirFolders)
+{
+    const QString root = makeTree({{"a/Photos/x.jpg", QByteArray(100, 'x')}, {"b/Photos/x.jpg", QByteArray(100, 'x')}});
+    show(root, {{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}});
+    RecordingSheet sheet;
+    prepare(sheet, {{"discName", "D"}, {"option", 0}, {"preserveDirOption", 1}});
+    EXPECT_TRUE(sheet.otherInfo.value("containsFolders").toBool());
+    EXPECT_EQ(sheet.otherInfo.value("preserveDirOption").toInt(), 1);
+    QStringList handed;
+    for (const QVSVFoundItemPtr& item : sheet.handed)
+        handed.append(QDir(root).relativeFilePath(item->nativePath()));
+    handed.sort();
+    EXPECT_EQ(handed, (QStringList{"a/Photos", "b/Photos"})) << "a file inside a chosen folder goes with its folder";
+}
+
+TEST_F(BurnSheetTest, TheToolbarsBurnWritesTheListToAnImageThatReadsBack)
+{
+    if (!haveXorriso())
+        GTEST_SKIP() << "xorriso is not installed";
+    const QString root = makeTree({{"a/photo.jpg", QByteArray(3000, 'p')}, {"b/photo.jpg", QByteArray(3000, 'p')},
+                                   {"c/note.txt", QByteArray(500, 'n')}, {"d/note.txt", QByteArray(500, 'n')}});
+    show(root);
+    QVSVResultToolbar* toolbar = panel->toolbar();
+    auto* burnButton = qobject_cast<QAbstractButton*>(toolbar->itemView(QVSVResultToolbar::kBurnTag));
+    ASSERT_TRUE(burnButton && burnButton->isEnabled());
+    QTest::mouseClick(burnButton, Qt::LeftButton);
+    ASSERT_TRUE(burn());
+    Ui::BurnPanel& sheet = burn()->ui();
+    ASSERT_TRUE(burn()->panel()->isVisible());
+    EXPECT_EQ(sheet.countFld->text(), "4");
+    // No flagged item: Burn stays off for that option.
+    QTest::mouseClick(sheet.flaggedCell, Qt::LeftButton, {}, QPoint(6, sheet.flaggedCell->height() / 2));
+    EXPECT_EQ(sheet.countFld->text(), "0");
+    EXPECT_FALSE(sheet.continueBtn->isEnabled());
+    QTest::mouseClick(sheet.allCell, Qt::LeftButton, {}, QPoint(6, sheet.allCell->height() / 2));
+    EXPECT_TRUE(sheet.continueBtn->isEnabled());
+    QTest::keyClicks(sheet.nameFld, "Doubles");
+
+    QTemporaryDir out;
+    const QString image = out.filePath("Doubles.iso");
+    // The setup panel runs modally: answer it from inside its own event loop.
+    bool answered = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QVBurnSetupPanel* setup = burn()->setupPanel();
+        if (answered || !setup->setupPanel()->isVisible())
+            return;
+        answered = true;
+        Ui::BurnSetup& ui = setup->ui();
+        ui.destinationPopUp->setCurrentIndex(ui.destinationPopUp->findData("image"));
+        ui.imagePathFld->clear();
+        QTest::keyClicks(ui.imagePathFld, image);
+        QTest::mouseClick(ui.burnBtn, Qt::LeftButton);
+    });
+    answer.start();
+    QSignalSpy ended(burn(), &QVBurn::burnDidEnd);
+    QTest::mouseClick(sheet.continueBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty(); }, 120000));
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(burn()->panel()->isVisible()) << "the sheet ended";
+
+    Ui::BurnProgress& progress = burn()->progressPanel()->ui();
+    EXPECT_TRUE(burn()->progressPanel()->progressPanel()->isVisible());
+    EXPECT_EQ(progress.progressBar->value(), 100) << progress.statusFld->text().toStdString();
+    EXPECT_TRUE(progress.leftOutFld->isHidden()) << progress.leftOutFld->toPlainText().toStdString();
+    EXPECT_TRUE(progress.closeBtn->isEnabled());
+    QTest::mouseClick(progress.closeBtn, Qt::LeftButton);
+
+    const QString extracted = extractImage(image, out.path());
+    ASSERT_FALSE(extracted.isEmpty());
+    EXPECT_EQ(treeOf(extracted), (std::map<QString, QByteArray>{{"photo.jpg", QByteArray(3000, 'p')},
+                                                               {"photo 1.jpg", QByteArray(3000, 'p')},
+                                                               {"note.txt", QByteArray(500, 'n')},
+                                                               {"note 1.txt", QByteArray(500, 'n')}}));
+    EXPECT_TRUE(QFileInfo::exists(root + "/a/photo.jpg")) << "burning never touches the items";
+}
+
+TEST_F(BurnSheetTest, TheResultMenuOpensTheSheetAndCancelDropsTheParkedItems)
+{
+    const QString root = makeTree({{"a/x.txt", QByteArray(100, 'x')}, {"b/x.txt", QByteArray(100, 'x')}});
+    show(root);
+    QMenu menu;
+    QAction* burnItem = menu.addAction(QStringLiteral("Burn"));
+    burnItem->setProperty("tag", menu_validation::result_menu::kBurnTag);
+    QVSVWindowRegistry::shared().menuServer(panel->panel())(QVSVWindowRegistry::MenuRole::Result, &menu);
+    ASSERT_TRUE(burnItem->isEnabled());
+    burnItem->trigger();
+    ASSERT_TRUE(burn() && burn()->panel()->isVisible());
+    EXPECT_EQ(burn()->ui().countFld->text(), "2");
+    EXPECT_FALSE(list()->burnAction()) << "one burn at a time";
+    EXPECT_FALSE(panel->windowShouldClose()) << "the window stays while its burn sheet is open";
+    QTest::mouseClick(burn()->ui().cancelBtn, Qt::LeftButton);
+    EXPECT_FALSE(burn()->panel()->isVisible());
+    int count = -1;
+    list()->burnRoad()->sizeOfParkedItemsWithFlagOption(0, &count);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(panel->windowShouldClose());
+    EXPECT_TRUE(list()->burnAction()) << "the list is free again";
+}

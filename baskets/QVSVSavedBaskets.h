@@ -78,4 +78,11 @@ bool removeEntryWithBasketId(QVariantMap& baskets, int basketId);
 // 1001; ids become the baskets this window shows with those ids, in order, ids without one dropped.
 QVariantMap resolveBasketArray(const QVariantMap& criteria, const std::function<QVSVItemBasket*(int)>& basketWithId);
 
+inline constexpr int kStrategyBasketType = 6;
+inline const QString kBasketTypeKey = QStringLiteral("Basket type");
+// Saves the basket of a strategy's search as a temporary entry ("Basket type" 6) under the criteria's
+// "basketName"; a taken name gets " <n>" with *nameCount growing until the name is free. The new entry
+// has the next id (also the new "Last Basket id"); empty when the criteria hold no criterion that is on.
+QVariantMap addStrategyBasketEntry(QVariantMap& baskets, const QVariantMap& criteria, int* nameCount);
+
 }  // namespace saved_baskets

@@ -637,11 +637,6 @@ void QVSVSMKeepRules::setChosenLabel(const QVariantMap& criteria)
     buildNodes();
 }
 
-bool QVSVSMKeepRules::labelIsChosen(int label) const
-{
-    return chosenItems_ && chosenItems_->contains(label);
-}
-
 void QVSVSMKeepRules::addItems(const QStringList& paths)
 {
     for (const QString& path : paths) {

@@ -300,8 +300,6 @@ public:
     };
     const QList<LocationNode>& nodes() const { return nodes_; }
     void setChosenLabel(const QVariantMap& criteria);
-    // Whether the step-11 choice holds this label (a location row of the list at that position).
-    bool labelIsChosen(int label) const;
     // Drops under their locations; a path already covered under a location beeps and is skipped there.
     void addItems(const QStringList& paths);
     // The drop check of a node (nullopt: the list's top) for the first dragged path.
@@ -343,8 +341,6 @@ public:
     enum BitRateTag { kLowestBitRate = 1, kHighestBitRate = 2 };
     void setMP3IsChosen(const QVariantMap& criteria);
     void isOnlyEachGroup(const QVariantMap& criteria);
-    bool isMP3() const { return isMP3_; }
-    bool onlyEachGroup() const { return isOnlyEachGroup_; }
     // The bit-rate controls are shown (unfolded) only for MP3 and AAC files.
     bool bitRateShown() const { return isMP3_; }
     bool bitRateEnabled() const { return bitRateCheck && isMP3_; }

@@ -56,7 +56,8 @@ void QVSVStrategyHosting::strategyCntrl()
 {
     if (strategyCntrl_)
         return;
-    QWidget* area = window_.outlets().criteriaScrollView;
+    // Over the viewport, the assistant's steps are among the window's accessible controls.
+    QWidget* area = window_.outlets().criteriaScrollView->viewport();
     strategyCntrl_ = QVSVStrategyCntrl::initWithFrame(area->rect(), QVSVSearchRoad::emptyCriteria(), area);
     strategyCntrl_->startBasketView().setEmptyCriteria(strategy_builders::emptyBasketCriteria());
     strategyCntrl_->addView(strategy_step::kStart, true);

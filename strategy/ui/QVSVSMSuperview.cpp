@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
@@ -21,13 +22,18 @@ QVSVSMSuperview::QVSVSMSuperview(int stepIndex, QWidget* parent) : NSView_extens
     setObjectName(QStringLiteral("strategyStep%1").arg(stepIndex));
     setFixedWidth(kStepWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, kHeaderHeight + 14, 18, 16);
+    layout->setContentsMargins(18, 5, 18, 16);
     layout->setSpacing(10);
+    // The title sits in the dark header band.
     auto* title = new QLabel(text(QStringLiteral("SM_Title_%1").arg(stepIndex)), this);
     title->setObjectName(QStringLiteral("stepTitle"));
+    title->setFixedHeight(kHeaderHeight - 2);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
+    QPalette onBand = title->palette();
+    onBand.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(onBand);
     layout->addWidget(title);
     auto* explanation = new QLabel(text(QStringLiteral("SM_Text_%1").arg(stepIndex)), this);
     explanation->setObjectName(QStringLiteral("stepText"));
@@ -70,9 +76,12 @@ void QVSVSMSuperview::fitToContents()
 {
     if (isContainer())
         return;
-    if (layout())
-        layout()->activate();
-    setFixedHeight(sizeHint().height());
+    QLayout* steps = layout();
+    if (!steps)
+        return;
+    steps->activate();
+    // Wrapped explanations take the height their width asks for.
+    setFixedHeight(steps->hasHeightForWidth() ? steps->totalHeightForWidth(width()) : sizeHint().height());
 }
 
 void QVSVSMSuperview::showlist(QWidget* lowerPart, bool show)
@@ -125,6 +134,12 @@ void QVSVSMSuperview::animationDidEnd()
 void QVSVSMSuperview::mousePressEvent(QMouseEvent* event)
 {
     // A click on a step's background goes nowhere.
+    event->accept();
+}
+
+void QVSVSMSuperview::wheelEvent(QWheelEvent* event)
+{
+    // The criteria under the veil do not scroll.
     event->accept();
 }
 

@@ -25,12 +25,10 @@ public:
 
     int stepIndex() const { return stepIndex_; }
     bool isContainer() const { return stepIndex_ < 0; }
-    bool isSmall() const { return isSmall_; }
     // Folds (show false) or unfolds the step's lower part; a second call with the same flag does nothing.
     void showlist(QWidget* lowerPart, bool show);
     // Slides the container in or out of its holder.
     void showWithAnimation(bool show);
-    bool isStrategyViewHidden() const { return isStrategyViewHidden_; }
     // Fits the step's size to its contents (after a fold or a change of its lists).
     void fitToContents();
 
@@ -47,6 +45,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     // The step's body, below its title and explanation.
     QVBoxLayout* body() const { return body_; }
 

@@ -7,6 +7,7 @@
 #include "platform/system.h"
 #include "strategy/ui/QVSVStrategyStepViews.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QWidget>
 
@@ -216,10 +217,18 @@ void QVSVStrategyCntrl::adjustViewSize()
     QVSVSMSuperview* step = stepView(shown);
     if (!holder || !step)
         return;
+    // A narrow criteria area narrows the step rather than cutting it.
+    step->setFixedWidth(std::max(240, std::min(QVSVSMSuperview::kStepWidth, holder->width() - 24)));
     step->fitToContents();
     const int needed = step->height() + 90;
-    if (holder->height() < needed)
-        holder->setMinimumHeight(needed);
+    if (holder->height() < needed) {
+        // Over a scroll area's viewport, the scroll area is what grows.
+        auto* area = qobject_cast<QAbstractScrollArea*>(holder->parentWidget());
+        if (area && area->viewport() == holder)
+            area->setMinimumHeight(needed + area->height() - holder->height());
+        else
+            holder->setMinimumHeight(needed);
+    }
     mainView_->resize(holder->size());
     placeStep();
 }

@@ -4,6 +4,7 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "core/state/ApplicationState.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
@@ -26,7 +27,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -72,6 +75,9 @@ QVSVSMPopupStep::QVSVSMPopupStep(int index, QVSVStrategyPopupStep& rules, QWidge
     popup_ = new QComboBox(this);
     popup_->setObjectName(QStringLiteral("popup"));
     popup_->setAccessibleName(text(QStringLiteral("SM_Title_%1").arg(index)));
+    // The step's title is the pop-up's label.
+    if (auto* title = findChild<QLabel*>(QStringLiteral("stepTitle")))
+        title->setBuddy(popup_);
     FillStrategyPopup(popup_, rules.entries());
     body()->addWidget(popup_);
     connect(popup_, &QComboBox::activated, this, [this] { rules_.selectTag(popup_->currentData().toInt()); });
@@ -101,6 +107,9 @@ QVSVSMKindStep::QVSVSMKindStep(int index, QVSVStrategyPopupStep& rules, QWidget*
     popup_ = new QComboBox(this);
     popup_->setObjectName(QStringLiteral("popup"));
     popup_->setAccessibleName(text(QStringLiteral("SM_Title_%1").arg(index)));
+    // The step's title is the pop-up's label.
+    if (auto* title = findChild<QLabel*>(QStringLiteral("stepTitle")))
+        title->setBuddy(popup_);
     FillStrategyPopup(popup_, rules.entries());
     body()->addWidget(popup_);
     list_ = new QTableView(this);
@@ -330,6 +339,32 @@ void QVSVSMStartBasket::showEvent(QShowEvent* event)
 
 // ---- steps 11 and 13 ----
 
+namespace {
+// A click anywhere in a check cell turns its mark over, not only on the small box.
+class WholeCellCheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const Qt::ItemFlags flags = model->flags(index);
+        const bool mouse = event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick;
+        if (!mouse || !(flags & Qt::ItemIsUserCheckable) || !(flags & Qt::ItemIsEnabled))
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() != Qt::LeftButton || !option.rect.contains(click->position().toPoint()))
+            return false;
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return true;
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+};
+}  // namespace
+
+
 QVSVSMLocationTableStep::QVSVSMLocationTableStep(int index, QVSVStrategyLocationTable& rules, QWidget* parent)
     : QVSVSMSuperview(index, parent), rules_(rules)
 {
@@ -340,6 +375,7 @@ QVSVSMLocationTableStep::QVSVSMLocationTableStep(int index, QVSVStrategyLocation
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->verticalHeader()->hide();
     list_->setColumnWidth(0, 50);
+    list_->setItemDelegateForColumn(0, new WholeCellCheckDelegate(list_));
     list_->setFixedHeight(kListHeight + 30);
     body()->addWidget(list_);
     connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -361,10 +397,11 @@ void QVSVSMLocationTableStep::reloadData()
         auto* check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         check->setCheckState(rules_.isChecked(row) ? Qt::Checked : Qt::Unchecked);
-        list_->setItem(row, 0, check);
         QString name = item.value(k::path).toString();
         if (strategy_builders::isLibraryRow(item))
             name = strategy_builders::libraryDisplay(item).name;
+        check->setData(Qt::AccessibleTextRole, FillPlaceholders(text(QStringLiteral("SM_Mark_Row")), {name}));
+        list_->setItem(row, 0, check);
         auto* path = new QTableWidgetItem(labelImage(rules_.labelOfRow(row)), name);
         path->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         list_->setItem(row, 1, path);
@@ -637,7 +674,13 @@ QVSVSMGroups::QVSVSMGroups(QVSVSMGroupsRules& rules, QWidget* parent)
     popup_->setAccessibleName(text(QStringLiteral("SM_Groups_By_Bit_Rate")));
     popup_->addItem(text(QStringLiteral("SM_Groups_Lowest_Bit_Rate")), int(QVSVSMGroupsRules::kLowestBitRate));
     popup_->addItem(text(QStringLiteral("SM_Groups_Highest_Bit_Rate")), int(QVSVSMGroupsRules::kHighestBitRate));
-    boxLayout->addWidget(popup_);
+    auto* bitRateRow = new QHBoxLayout;
+    auto* bitRateLabel = new QLabel(text(QStringLiteral("SM_Groups_Bit_Rate_Label")), box_);
+    bitRateLabel->setBuddy(popup_);
+    bitRateRow->addSpacing(20);
+    bitRateRow->addWidget(bitRateLabel);
+    bitRateRow->addWidget(popup_, 1);
+    boxLayout->addLayout(bitRateRow);
     multipleCheck_ = new QCheckBox(text(QStringLiteral("SM_Groups_Multiple")), box_);
     multipleCheck_->setObjectName(QStringLiteral("multipleCheck"));
     boxLayout->addWidget(multipleCheck_);

@@ -118,7 +118,7 @@ struct StrategyWindow {
 void clickCheckBox(QTableWidget* table, int row)
 {
     const QRect cell = table->visualItemRect(table->item(row, 0));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 QStringList relativePaths(const QVSVFoundItemList& items, const QString& root)

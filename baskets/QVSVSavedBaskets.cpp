@@ -284,4 +284,38 @@ int addEntry(QVariantMap& baskets, const QVariantMap& criteria, const QString& d
     return basketId;
 }
 
+QVariantMap addStrategyBasketEntry(QVariantMap& baskets, const QVariantMap& criteria, int* nameCount)
+{
+    bool anyCriterion = false;
+    for (auto it = criteria.cbegin(); it != criteria.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("is")) && it.value().typeId() == QMetaType::Bool && it.value().toBool())
+            anyCriterion = true;
+    }
+    if (!anyCriterion)
+        return {};
+    const QString base = criteria.value(basket_keys::basketName).toString();
+    QString name = base;
+    int counter = nameCount ? *nameCount : 1;
+    while (name.isEmpty() || isNameAlreadyTaken(baskets, name)) {
+        name = base + QLatin1Char(' ') + QString::number(counter);
+        ++counter;
+    }
+    if (nameCount)
+        *nameCount = counter;
+    // Ids are never given twice, even where the counter lags behind an entry.
+    int basketId = baskets.value(kLastBasketIdKey).toInt();
+    for (const QVariant& value : baskets)
+        basketId = std::max(basketId, value.toMap().value(basket_keys::basketId).toInt());
+    ++basketId;
+    QVariantMap rules = criteria;
+    rules.insert(basket_keys::basketName, name);
+    const QVariantMap entry{{basket_keys::basketId, basketId},
+                            {basket_keys::criteria, rules},
+                            {kBasketTypeKey, kStrategyBasketType},
+                            {kDescriptionDataKey, QByteArray()}};
+    baskets.insert(name, entry);
+    baskets.insert(kLastBasketIdKey, basketId);
+    return entry;
+}
+
 }  // namespace saved_baskets

@@ -93,5 +93,10 @@ QString freeNumberedName(const QVariantMap& baskets, const QString& format, int*
 // answers that id. The description is kept as "Description Data".
 int addEntry(QVariantMap& baskets, const QVariantMap& criteria, const QString& descriptionHtml,
              const QVariantList& columns, int basketType);
+inline constexpr int kStrategyBasketType = 6;
+// Saves the basket of a strategy's search as a temporary entry ("Basket type" 6) under the criteria's
+// "basketName"; a taken name gets " <n>" with *nameCount growing until the name is free. The new entry
+// has the next id (also the new "Last Basket id"); empty when the criteria hold no criterion that is on.
+QVariantMap addStrategyBasketEntry(QVariantMap& baskets, const QVariantMap& criteria, int* nameCount);
 
 }  // namespace saved_baskets

@@ -798,6 +798,8 @@ void QVSVBasketCntrl::listCreated()
         if (saved_baskets::isLoadedAtStart(value.toMap()))
             addSavedSmartBasket(value.toMap(), false);
     }
+    if (!controller->strategyBasketCriteria().isEmpty())
+        createStrategyBasket(controller->strategyBasketCriteria());
     std::vector<std::shared_ptr<QVSVBasketController>> toFill;
     {
         std::lock_guard guard(columnLock);
@@ -1673,6 +1675,22 @@ void QVSVBasketCntrl::createSmartBasket(const QVariantMap& criteria, const QStri
     refreshBasket(basketId);
     if (!isStrategy)
         makeKeyAndShow(index);
+}
+
+int QVSVBasketCntrl::createStrategyBasket(const QVariantMap& criteria)
+{
+    QVariantMap map = savedBaskets();
+    const QVariantMap entry = saved_baskets::addStrategyBasketEntry(map, criteria, &strategyNameCount);
+    if (entry.isEmpty())
+        return -1;
+    storeSavedBaskets(map);
+    const int basketId = entry.value(basket_keys::basketId).toInt();
+    // Removed again when the application quits.
+    AddBasketId(basketId);
+    isStrategy = true;
+    createSmartBasket(entry.value(basket_keys::criteria).toMap(), QString(), QVariantList(), basketId);
+    isStrategy = false;
+    return indexOfBasketId(basketId);
 }
 
 void QVSVBasketCntrl::modifySmartBasket(const QVariantMap& criteria, const QString& description,

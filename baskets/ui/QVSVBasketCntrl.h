@@ -195,6 +195,9 @@ signals:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void listCreated();
+    // The basket of the strategy the search came from: saved as a temporary basket of this run and
+    // added without being selected. Answers its index, -1 when none was made.
+    int createStrategyBasket(const QVariantMap& criteria);
     int appendBasket(std::shared_ptr<QVSVBasketController> basket);
     void addRow(const QVSVBasketController& basket);
     void refreshBasket(int basketId);
@@ -250,6 +253,7 @@ private:
     QVariant criteriaInfos;  // the paragraph information of the criteria text, kept for saved results
     std::atomic<int32_t> itemsCheckedCount_{0};
     bool isStrategy = false;
+    int strategyNameCount = 1;
     QMenu* menu_ = nullptr;
     QToolButton* menuBtn = nullptr;
     QToolButton* removeBtn = nullptr;

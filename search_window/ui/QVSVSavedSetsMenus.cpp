@@ -11,6 +11,7 @@
 #include "search_window/ui/QVSVNamedSetSheets.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "search_window/ui/QVSVStrategyHosting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,9 +90,13 @@ QVSVSavedSetsMenus::QVSVSavedSetsMenus(QVSVSearchPanel& window)
     fixedItem(listToScanMenu_, "Remove_list_To_Scan", RemoveTag);
     strategyMenu_->setObjectName(QStringLiteral("subStrategyMenu"));
     strategyMenu_->setToolTipsVisible(true);
-    // New and open wait for the strategy assistant; the saved records can be removed already.
-    fixedItem(strategyMenu_, "New_Strategy", SaveTag);
-    fixedItem(strategyMenu_, "Open_Current_Strategy", OpenTag);
+    for (const auto& [key, tag] : {std::pair{"New_Strategy", int(SaveTag)}, std::pair{"Open_Current_Strategy", int(OpenTag)}}) {
+        QAction* item = fixedItem(strategyMenu_, key, tag);
+        connect(item, &QAction::triggered, this, [this, item, tag = tag] {
+            if (validateMenuItem(item) && window_.strategyHosting())
+                window_.strategyHosting()->showStrategyAction(tag);
+        });
+    }
     strategyMenu_->addSeparator();
     QAction* removeStrategy = fixedItem(strategyMenu_, "Remove_Strategy", RemoveTag);
     connect(removeStrategy, &QAction::triggered, this, [this, removeStrategy] {
@@ -218,14 +223,25 @@ void QVSVSavedSetsMenus::collectStrategyMenuItems(QMenu* menu)
     QAction* fixed = clearNamedItems(menu);
     const QVariantMap saved = prefsDictionary(named_sets::kSavedStrategyKey);
     const QVariantMap last = prefsValue(QStringLiteral("Last Strategy Used")).toMap();
+    // A strategy item replays its record: the last one used, or the one saved under the item's name.
+    const auto strategyItem = [this, menu, fixed](const QString& title, const QVariant& record) {
+        auto* item = new QAction(title, menu);
+        item->setProperty(kTagProperty, NamedTag);
+        item->setProperty(kStrategyProperty, true);
+        item->setToolTip(descriptionText(record));
+        menu->insertAction(fixed, item);
+        connect(item, &QAction::triggered, this, [this, item, record] {
+            if (validateMenuItem(item) && window_.strategyHosting())
+                window_.strategyHosting()->installSavedStrategy(record.toMap());
+        });
+    };
     if (!last.isEmpty()) {
-        namedItem(menu, fixed, pl::localizedString(QStringLiteral("Last_Strategy_Used")), descriptionText(last), false)
-            ->setProperty(kStrategyProperty, true);
+        strategyItem(pl::localizedString(QStringLiteral("Last_Strategy_Used")), last);
         menu->insertSeparator(fixed);
     }
     const QStringList names = named_sets::sortedNames(saved);
     for (const QString& name : names)
-        namedItem(menu, fixed, name, descriptionText(saved.value(name)), false)->setProperty(kStrategyProperty, true);
+        strategyItem(name, saved.value(name));
     if (!names.isEmpty())
         menu->insertSeparator(fixed);
 }
@@ -245,13 +261,23 @@ bool QVSVSavedSetsMenus::validateMenuItem(const QAction* item) const
     const bool criteriaItem = item->parent() == criteriaMenu_ || criteriaMenu_->actions().contains(item);
     const int tag = tagOf(item);
     if (strategyMenu_->actions().contains(item)) {
-        // Only the removal of saved records works without the strategy assistant.
-        if (window_.isBasicMode() || item->property(kStrategyProperty).toBool())
+        if (window_.isBasicMode() || !window_.strategyHosting())
             return false;
-        return tag == RemoveTag && !prefsDictionary(named_sets::kSavedStrategyKey).isEmpty();
+        const QVSVStrategyHosting& strategy = *window_.strategyHosting();
+        switch (tag) {
+        case SaveTag:
+            return !strategy.isStrategyVisible();
+        case OpenTag:
+            return strategy.assistant() && !strategy.isStrategyVisible();
+        case RemoveTag:
+            return !prefsDictionary(named_sets::kSavedStrategyKey).isEmpty();
+        default:
+            return true;
+        }
     }
+    const bool strategyShown = window_.strategyHosting() && window_.strategyHosting()->isStrategyVisible();
     if (criteriaItem) {
-        if (window_.isBasicMode() || !window_.criteriaHosting() || !window_.criteriaHosting()->isBuilt())
+        if (window_.isBasicMode() || strategyShown || !window_.criteriaHosting() || !window_.criteriaHosting()->isBuilt())
             return false;
         if (tag == RemoveTag)
             return !prefsDictionary(named_sets::kSavedCriteriaKey).isEmpty();

@@ -8,6 +8,7 @@
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchModes.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "search_window/ui/QVSVStrategyHosting.h"
 // The basic part's views are used through its controller's accessors.
 #include <QCheckBox>
 #include <QLabel>
@@ -47,6 +48,7 @@ QVSVSearchPanel::QVSVSearchPanel() : ui_(std::make_unique<Ui::SearchPanel>())
 QVSVSearchPanel::~QVSVSearchPanel()
 {
     pl::NotificationCenter::defaultCenter().removeObservers(&observerContext_);
+    strategyHosting_.reset();
     pl::HandleRegistry::shared().remove(panelId_);
     delete oneShotTimer_;
     delete blinkTimer_;
@@ -105,6 +107,7 @@ void QVSVSearchPanel::awakeFromNib()
 
     setupLocationList();
     initializeMode();
+    strategyHosting_ = std::make_unique<QVSVStrategyHosting>(*this);
 }
 
 void QVSVSearchPanel::installObservers()
@@ -125,6 +128,11 @@ void QVSVSearchPanel::installObservers()
     });
     center.addObserver(&observerContext_, kToggleLocationIcons, pl::bundleIdentifier(),
                        [this](const pl::Notification&) { toggleLocationIcons(); });
+    // Window > Strategy Assistant.
+    center.addObserver(&observerContext_, kShowStrategyFromHelpMenu, self, [this](const pl::Notification&) {
+        if (strategyHosting_)
+            strategyHosting_->showStrategyFromHelpMenu();
+    });
     center.addObserver(&observerContext_, kProgressForGenericJob, self, [this](const pl::Notification& n) {
         progressForGenericJob(n.userInfo.value(kStartKey).toBool());
     });

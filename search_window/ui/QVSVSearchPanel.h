@@ -26,6 +26,7 @@ class QVSVSearchRoadWiring;
 class QVSVSearchModes;
 class QVSVScanListCntrl;
 class QVSVSavedSetsMenus;
+class QVSVStrategyHosting;
 
 namespace Ui {
 class SearchPanel;
@@ -136,6 +137,8 @@ public:
     QVSVSearchRoadWiring* searchRoad() const { return searchRoad_.get(); }
     void resetAction();
     void searchDidTerminate(const pl::Notification& notification);
+    // The strategy assistant's place in the window (made with the window).
+    QVSVStrategyHosting* strategyHosting() const { return strategyHosting_.get(); }
 
 signals:
     // The window is closing (after the window count was lowered); its document lets go of it.
@@ -164,6 +167,7 @@ private:
     std::unique_ptr<QVSVSearchRoadWiring> searchRoad_;
     std::unique_ptr<QVSVScanListCntrl> scanListCntrl_;
     std::unique_ptr<QVSVSavedSetsMenus> savedSetsMenus_;
+    std::unique_ptr<QVSVStrategyHosting> strategyHosting_;
     QPointer<QMainWindow> panel_;
     pl::HandleId panelId_ = pl::kNoHandle;
     QObject observerContext_;

@@ -311,7 +311,8 @@ TEST(NamedSets, ListsToSearchAreSavedWithOrWithoutExclusionsFromTheSearchMenu)
     EXPECT_FALSE(itemTitled(criteria, pl::localizedString("Save_Criteria"))->isEnabled());
     EXPECT_TRUE(itemTitled(openSubmenu(window.menus, 2), save)->isEnabled());
 
-    // Strategies are kept as records: without the assistant they are listed greyed and only removed.
+    // Saved strategies are listed by name and replay in the assistant; with no assistant made yet there
+    // is no current strategy to open.
     QApplication::setActiveWindow(window.search->panel());
     QVSVApplicationMenus::itemWithTag(window.menus.outlets().searchMenu, 4)->trigger();
     ASSERT_TRUE(waitUntil([&] { return !window.search->isBasicMode(); }, 10000));
@@ -324,8 +325,9 @@ TEST(NamedSets, ListsToSearchAreSavedWithOrWithoutExclusionsFromTheSearchMenu)
     EXPECT_EQ(titles(strategies), (QStringList{"Tidy photos", "-", pl::localizedString("New_Strategy"),
                                                pl::localizedString("Open_Current_Strategy"), "-",
                                                pl::localizedString("Remove_Strategy")}));
-    EXPECT_FALSE(itemTitled(strategies, "Tidy photos")->isEnabled());
-    EXPECT_FALSE(itemTitled(strategies, pl::localizedString("New_Strategy"))->isEnabled());
+    EXPECT_TRUE(itemTitled(strategies, "Tidy photos")->isEnabled());
+    EXPECT_TRUE(itemTitled(strategies, pl::localizedString("New_Strategy"))->isEnabled());
+    EXPECT_FALSE(itemTitled(strategies, pl::localizedString("Open_Current_Strategy"))->isEnabled());
     EXPECT_EQ(itemTitled(strategies, "Tidy photos")->toolTip(), "Photos");
     QAction* removeStrategy = itemTitled(strategies, pl::localizedString("Remove_Strategy"));
     ASSERT_TRUE(removeStrategy->isEnabled());

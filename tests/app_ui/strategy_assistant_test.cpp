@@ -1,0 +1,276 @@
+// The strategy assistant in a real search window: opened from Window > Strategy Assistant, answered with
+// its own controls and the window's Continue button, its search, the basket that marks the copies, the
+// record kept as the last strategy and replayed from the Search menu; and a strategy's basket that never
+// reaches a later, unrelated search.
+#include "app/menus/QVSVWindowRegistry.h"
+#include "app/ui/QVSVApplicationMenus.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
+#include "core/state/ApplicationState.h"
+#include "locations/ui/QVSVLocationController.h"
+#include "locations/ui/QVSVScanLocation.h"
+#include "locations/ui/QVSVScanListCntrl.h"
+#include "platform/strings.h"
+#include "results/QVSVFoundItemsController.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "search_window/ui/QVSVCriteriaHosting.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "search_window/ui/QVSVStrategyHosting.h"
+#include "strategy/StrategyKeys.h"
+#include "strategy/ui/QVSVSMSuperview.h"
+#include "strategy/ui/QVSVStrategyCntrl.h"
+#include "tests/app_ui/app_ui_support.h"
+#include "tests/results/results_support.h"
+#include "ui_MainMenu.h"
+#include "ui_SearchPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace results_testing;
+namespace k = strategy_keys;
+
+namespace {
+
+struct StrategyWindow {
+    app_ui_testing::ScopedAppPrefs prefs{{{"Is basic search", true},
+                                          {"Open Result Tip Panel", false},
+                                          {"Ask Close Window", false},
+                                          {"Show Sorvane! Label", false},
+                                          {"Last Strategy Used", QVariantMap()},
+                                          {"Baskets", QVariantMap()}}};
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVApplicationMenus menus{QVSVApplicationMenus::Commands{}};
+    std::unique_ptr<QVSVSearchPanel> search;
+
+    bool open()
+    {
+        IncrementWindowCount();
+        IncrementAllCreatedCount();
+        search = std::make_unique<QVSVSearchPanel>();
+        search->window()->show();
+        AddSearchController(search.get());
+        QVSVWindowRegistry::shared().addSearchWindow(search->panel());
+        if (!waitUntil([&] { return search->startUpTerminated() && search->scanListCntrl(); }, 10000))
+            return false;
+        search->panel()->activateWindow();
+        QApplication::setActiveWindow(search->panel());
+        return true;
+    }
+
+    Ui::SearchPanel& ui() { return search->outlets(); }
+    QVSVStrategyCntrl* assistant() { return search->strategyHosting()->assistant(); }
+    int shownStep()
+    {
+        for (int index = 0; index < strategy_step::kCount; ++index) {
+            QVSVSMSuperview* step = assistant()->stepView(index);
+            if (step && step->isVisible())
+                return index;
+        }
+        return -1;
+    }
+    void pressContinue()
+    {
+        ASSERT_TRUE(ui().continueStrategyBtn->isEnabled());
+        QTest::mouseClick(ui().continueStrategyBtn, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    // Only the given folders are searched.
+    bool searchOnly(const QStringList& folders)
+    {
+        QVSVScanListCntrl& list = *search->scanListCntrl();
+        for (const QString& folder : folders)
+            list.addChosenLocation(folder);
+        if (!waitUntil([&] { return list.rowPaths().size() >= folders.size() && !list.isAnimating(); }, 10000))
+            return false;
+        list.uncheckAll(nullptr, false);
+        int checked = 0;
+        for (QVSVLocationController* row : list.locationViewsArray()) {
+            for (const QString& folder : folders) {
+                if (pl::nativePathFromVolumesPath(row->path()) == folder || row->path() == folder) {
+                    row->setLocationCheckValue(1, false);
+                    ++checked;
+                }
+            }
+        }
+        return checked == folders.size();
+    }
+
+    QVSVResultPanel* lastResultWindow()
+    {
+        const auto windows = search->searchRoad()->road().resultWindows();
+        return windows.empty() ? nullptr : dynamic_cast<QVSVResultPanel*>(windows.back().window.get());
+    }
+};
+
+// The check box of a table row, clicked where the user clicks it.
+void clickCheckBox(QTableWidget* table, int row)
+{
+    const QRect cell = table->visualItemRect(table->item(row, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QStringList relativePaths(const QVSVFoundItemList& items, const QString& root)
+{
+    QStringList paths;
+    for (const QVSVFoundItemPtr& item : items)
+        paths.append(pl::nativePathFromVolumesPath(item->path()).mid(root.size() + 1));
+    paths.sort();
+    return paths;
+}
+
+}  // namespace
+
+TEST(StrategyAssistant, AnsweredFromTheWindowItSearchesAndItsBasketHoldsTheCopiesTheAnswersMark)
+{
+    StrategyWindow window;
+    const QString root = makeTree({{"Keep/song.txt", QByteArray(100, 'x')},   {"Copies/song.txt", QByteArray(100, 'x')},
+                                   {"Keep/photo.bin", QByteArray(200, 'y')},  {"Copies/photo.bin", QByteArray(200, 'y')},
+                                   {"Keep/only.txt", QByteArray(50, 'q')},    {"Copies/other.txt", QByteArray(60, 'r')}});
+    ASSERT_TRUE(window.open());
+    ASSERT_TRUE(window.searchOnly({root + "/Copies", root + "/Keep"}));
+
+    // Window > Strategy Assistant, from the basic mode: the assistant comes over the criteria area.
+    window.menus.outlets().showStrategyItem->trigger();
+    ASSERT_TRUE(window.search->strategyHosting()->isStrategyVisible());
+    EXPECT_TRUE(window.ui().strategyNavView->isVisible());
+    EXPECT_FALSE(window.ui().searchBtn->isVisible());
+    EXPECT_FALSE(window.ui().backStrategyBtn->isEnabled());
+    EXPECT_EQ(window.shownStep(), strategy_step::kStart);
+
+    // Any items, visible ones, same name, dates, size and content.
+    window.pressContinue();
+    EXPECT_EQ(window.shownStep(), strategy_step::kVisibility);
+    EXPECT_TRUE(window.ui().backStrategyBtn->isEnabled());
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kMatchKind);
+    auto* content = window.assistant()->stepView(strategy_step::kMatchKind)->findChild<QAbstractButton*>("matrixCell2");
+    QTest::mouseClick(content, Qt::LeftButton);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kLocation);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kStartBasket);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kLabel);
+
+    // The copies are in "Copies": its row is ticked.
+    auto* labels = window.assistant()->stepView(strategy_step::kLabel)->findChild<QTableWidget*>("list");
+    ASSERT_EQ(labels->rowCount(), 2);
+    const int copiesRow = labels->item(0, 1)->text().endsWith("Copies") ? 0 : 1;
+    clickCheckBox(labels, copiesRow);
+    EXPECT_EQ(labels->item(copiesRow, 0)->checkState(), Qt::Checked);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kKeep);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kDuplicateIn);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kGroups);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kEnd);
+    auto* name = window.assistant()->stepView(strategy_step::kEnd)->findChild<QLineEdit*>("strategyFld");
+    QTest::keyClicks(name, "Tidy copies");
+    EXPECT_TRUE(window.assistant()->stepView(strategy_step::kEnd)->findChild<QCheckBox*>("installCheck")->isChecked());
+    window.pressContinue();
+    EXPECT_FALSE(window.search->strategyHosting()->isStrategyVisible());
+
+    ASSERT_TRUE(waitUntil([&] { return window.lastResultWindow() && window.lastResultWindow()->showWindowTerminated(); }, 60000));
+    QVSVResultPanel* result = window.lastResultWindow();
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(result->basketCntrl());
+    ASSERT_TRUE(column);
+    std::shared_ptr<QVSVBasketController> strategyBasket;
+    ASSERT_TRUE(waitUntil([&] {
+        for (int index = 0; index < column->basketsCount(); ++index) {
+            std::shared_ptr<QVSVBasketController> basket = column->basketAtIndex(index);
+            if (basket && basket->title() == "Tidy copies" && !basket->isFilling() && !basket->items().empty())
+                strategyBasket = basket;
+        }
+        return strategyBasket != nullptr;
+    }, 30000));
+    EXPECT_EQ(relativePaths(strategyBasket->items(), root), (QStringList{"Copies/photo.bin", "Copies/song.txt"}));
+    EXPECT_NE(column->basketAtIndex(column->currSelected()), strategyBasket) << "added, not selected";
+
+    // The basket is a temporary entry of this run; the strategy is the last one used.
+    const QVariantMap baskets = window.prefs.prefs().objectForKey("Baskets").toMap();
+    ASSERT_TRUE(baskets.contains("Tidy copies"));
+    const QVariantMap entry = baskets.value("Tidy copies").toMap();
+    EXPECT_EQ(entry.value("Basket type").toInt(), 6);
+    EXPECT_TRUE(TemporaryBasketIds().contains(entry.value("Basket id").toInt()));
+    const QVariantMap last = window.prefs.prefs().objectForKey(k::lastStrategyUsedPreference).toMap();
+    const QVariantList history = last.value(k::viewHistory).toList();
+    ASSERT_EQ(history.size(), 10);
+    const QVariantMap lastCriteria = history.last().toMap().value(k::criteria).toMap();
+    EXPECT_EQ(lastCriteria.value(k::basketCriteria).toMap().value("basketName"), "Tidy copies");
+    EXPECT_EQ(lastCriteria.value(k::listToScan).toList().size(), 2);
+
+    // Replayed from the Search menu: the end step with the saved name, and Back walks the saved steps.
+    QApplication::setActiveWindow(window.search->panel());
+    QVSVWindowRegistry::shared().installMenuBar(window.search->panel());
+    QMenu* search = window.menus.outlets().searchMenu;
+    emit search->aboutToShow();
+    QMenu* strategies = QVSVApplicationMenus::itemWithTag(search, 5)->menu();
+    ASSERT_TRUE(strategies);
+    emit strategies->aboutToShow();
+    QAction* lastUsed = nullptr;
+    for (QAction* item : strategies->actions())
+        if (item->text() == pl::localizedString("Last_Strategy_Used"))
+            lastUsed = item;
+    ASSERT_TRUE(lastUsed);
+    ASSERT_TRUE(lastUsed->isEnabled());
+    lastUsed->trigger();
+    ASSERT_TRUE(window.search->strategyHosting()->isStrategyVisible());
+    EXPECT_EQ(window.shownStep(), strategy_step::kEnd);
+    EXPECT_EQ(name->text(), "Tidy copies");
+    EXPECT_EQ(window.assistant()->currCriteria(), lastCriteria);
+    QTest::mouseClick(window.ui().backStrategyBtn, Qt::LeftButton);
+    EXPECT_EQ(window.shownStep(), strategy_step::kGroups);
+    for (int back = 0; back < 3; ++back)
+        QTest::mouseClick(window.ui().backStrategyBtn, Qt::LeftButton);
+    ASSERT_EQ(window.shownStep(), strategy_step::kLabel);
+    EXPECT_EQ(labels->item(copiesRow, 0)->checkState(), Qt::Checked) << "the saved choice is shown";
+    result->panel()->close();
+}
+
+TEST(StrategyAssistant, AStrategyWhoseSearchFindsNothingLeavesNoBasketToALaterSearch)
+{
+    StrategyWindow window;
+    const QString lonely = makeTree({{"one.txt", QByteArray(10, 'a')}, {"two.txt", QByteArray(20, 'b')}});
+    const QString duplicates = makeTree({{"a/x.bin", QByteArray(100, 'x')}, {"b/x.bin", QByteArray(100, 'x')}});
+    ASSERT_TRUE(window.open());
+    ASSERT_TRUE(window.searchOnly({lonely}));
+    window.menus.outlets().showStrategyItem->trigger();
+    for (int press = 0; press < 20 && window.shownStep() != strategy_step::kEnd; ++press)
+        window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kEnd);
+    window.pressContinue();
+    QVSVSearchRoad& road = window.search->searchRoad()->road();
+    ASSERT_TRUE(waitUntil([&] { return !road.isSearching(); }, 60000));
+    EXPECT_TRUE(road.resultWindows().empty()) << "nothing found, no window";
+    EXPECT_FALSE(road.strategy().has_value());
+
+    // An ordinary search afterwards: its window gets no strategy basket.
+    ASSERT_TRUE(window.search->criteriaHosting() && window.search->criteriaHosting()->isBuilt());
+    window.search->criteriaHosting()->setControlsValueFromCriteria(duplicateCriteria());
+    window.search->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
+        request.insert("listToScan", QVariantList{testing_support::folderLocation(duplicates)});
+        return true;
+    });
+    const QVariantMap basketsBefore = window.prefs.prefs().objectForKey("Baskets").toMap();
+    QTest::mouseClick(window.ui().searchBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return window.lastResultWindow() && window.lastResultWindow()->showWindowTerminated(); }, 60000));
+    QVSVResultPanel* result = window.lastResultWindow();
+    EXPECT_TRUE(result->resultList()->foundItemsCntrl()->strategyBasketCriteria().isEmpty());
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(window.prefs.prefs().objectForKey("Baskets").toMap(), basketsBefore);
+    result->panel()->close();
+}

@@ -75,6 +75,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     columnCntrl->setFoundItemsController(resultList_->foundItemsCntrl());
     columnCntrl->setSelectedItemsProvider([list = ui_->list] { return list->selectedRows(); });
     connect(columnCntrl, &QVSVBasketCntrl::userInfoMessage, this, [this] { installInfoTimer(kJobInProgressKey); });
+    connect(columnCntrl, &QVSVBasketCntrl::infoMessage, this, [this](const QString& key) { installInfoTimer(key); });
     connect(resultList_->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress, this,
             &QVSVResultPanel::takeOverProgress, Qt::QueuedConnection);
     // The path pane under the list shows where the one selected item lives.

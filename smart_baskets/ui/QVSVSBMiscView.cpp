@@ -288,9 +288,9 @@ void QVSVSBMiscView::intitializeControls(const QVSVSBMiscContext& settings)
 {
     context = settings;
     setupLabelMenus(context.labelBaskets);
-    if (!context.isSameSearch)
-        for (QCheckBox* box : {eachGroupCheck, dateCreaGroupCheck, dateModGroupCheck, sizeGroupCheck, bitRateCheck})
-            box->setEnabled(false);
+    // The group rules need duplicate groups.
+    for (QCheckBox* box : {eachGroupCheck, dateCreaGroupCheck, dateModGroupCheck, sizeGroupCheck, bitRateCheck})
+        box->setEnabled(context.isSameSearch);
     const bool searched[] = {context.isiTunes, context.isiPod, context.isiPhoto, context.isAperture, context.isMail};
     for (size_t i = 0; i < libraries.size(); ++i) {
         LibraryRows& library = libraries[i];

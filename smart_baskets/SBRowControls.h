@@ -39,7 +39,6 @@ struct ControlState {
 
     bool isOn() const { return state == 1; }
     bool isOnAndEnabled() const { return kind == Kind::Button && state == 1 && enabled; }
-    bool isTextField() const { return kind == Kind::TextField || kind == Kind::Label || kind == Kind::Combo; }
 
     static ControlState button(int state, bool enabled = true, const QString& title = {});
     static ControlState field(const QString& text, bool editable = true);

@@ -8,6 +8,8 @@
 using namespace sbpane;
 using namespace sbpane::keys;
 
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 // Dates are accepted as typed unless they say "never"; ordering is by text.

@@ -51,7 +51,8 @@ public:
     // The result window's locations, search kind and libraries; enables the rows that can apply.
     void intitializeControls(const QVSVSBMiscContext& context);
 
-    int senderViewTag() const override { return 1; }
+    static constexpr int kPaneTag = 1;
+    int senderViewTag() const override { return kPaneTag; }
     void criteriaValue(QVariantMap& criteria) override;
     void setButtonsValues(const QVariantMap& criteria) override;
     QStringList summaryParts() const override;

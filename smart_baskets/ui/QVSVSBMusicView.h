@@ -16,7 +16,8 @@ class QVSVSBMusicView : public QVSVSBPane {
 public:
     explicit QVSVSBMusicView(QWidget* parent = nullptr);
 
-    int senderViewTag() const override { return 2; }
+    static constexpr int kPaneTag = 2;
+    int senderViewTag() const override { return kPaneTag; }
     void criteriaValue(QVariantMap& criteria) override;
     void setButtonsValues(const QVariantMap& criteria) override;
     void folderOptionWasTouched(bool enable) override;

@@ -1,5 +1,7 @@
 #include "smart_baskets/ui/QVSVSBPane.h"
 
+#include "platform/notify.h"
+#include "smart_baskets/SBCriteriaSentences.h"
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
 
 #include <QAbstractButton>
@@ -8,8 +10,15 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-QVSVSBPane::QVSVSBPane(QWidget* parent, const QString& objectName, const QString& titleKey) : QWidget(parent)
+namespace notes = sb_notifications;
+
+QVSVSBPane::QVSVSBPane(QWidget* parent, const QString& objectName, const QString& titleKey) : QVSVSBCriteriaSuperview(parent)
 {
+    pl::NotificationCenter::defaultCenter().addObserver(this, notes::kInstallCriteriaNotification,
+                                                        QVariant::fromValue(paneHandle()),
+                                                        [this](const pl::Notification&) { installCriteriaNotification(); });
+    // Every change of a row writes the sheet's summary again.
+    connect(this, &QVSVSBPane::criteriaChanged, this, [this] { updateCriteriaSummary(); });
     setObjectName(objectName);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(4, 4, 4, 8);
@@ -28,6 +37,40 @@ QVSVSBPane::QVSVSBPane(QWidget* parent, const QString& objectName, const QString
     viewNameFld->setPalette(strip);
     viewNameFld->setMargin(3);
     layout_->addWidget(viewNameFld);
+}
+
+QVSVSBPane::~QVSVSBPane()
+{
+    pl::NotificationCenter::defaultCenter().removeObservers(this);
+    pl::NotificationCenter::defaultCenter().removeObservers(&windowObservers_);
+}
+
+void QVSVSBPane::installCriteriaNotification()
+{
+    const QVariant window = QVariant::fromValue(windowHandle());
+    auto& center = pl::NotificationCenter::defaultCenter();
+    center.addObserver(&windowObservers_, notes::kCreateSummaryString, window,
+                       [this](const pl::Notification&) { createSummaryString(); });
+    center.addObserver(&windowObservers_, notes::kFolderOptionWasTouched, window, [this](const pl::Notification& n) {
+        folderOptionWasTouched(n.userInfo.value(notes::kEnableKey).toBool());
+    });
+    center.addObserver(&windowObservers_, notes::kSetControlsValueFromDictionary, window,
+                       [this](const pl::Notification& n) { setButtonsValues(n.userInfo); });
+    center.removeObservers(this);
+}
+
+void QVSVSBPane::createSummaryString()
+{
+    // The pane's part: its title (styled as a title), then one sentence per row that is on.
+    sbpane::PaneSummaryInfo info;
+    info.senderViewTag = senderViewTag();
+    const QStringList parts = summaryParts();
+    if (!parts.isEmpty()) {
+        const QString title = paneName();
+        info.criteriaString = title + u'\n' + parts.join(QStringLiteral(",\n")) + QStringLiteral(",\n");
+        info.attributes = QStringLiteral("0,%1,1#_#").arg(title.size());
+    }
+    postToWindow(notes::kJustUpdateSummaryField, info.toUserInfo());
 }
 
 QString QVSVSBPane::paneName() const

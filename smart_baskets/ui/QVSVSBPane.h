@@ -1,4 +1,6 @@
 #pragma once
+#include "smart_baskets/ui/QVSVSBCriteriaSuperview.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -8,10 +10,12 @@ class QLabel;
 class QVBoxLayout;
 
 // One pane of the smart-basket editor sheet: its rows become its share of the basket's criteria and
-// are set again from saved criteria.
-class QVSVSBPane : public QWidget {
+// are set again from saved criteria. Once the sheet has it, it answers the sheet's notifications: its
+// part of the summary, the saved criteria to show, the attributes pane's kind asking for folders.
+class QVSVSBPane : public QVSVSBCriteriaSuperview {
     Q_OBJECT
 public:
+    ~QVSVSBPane() override;
     // 0 attributes, 1 miscellaneous, 2 music, 3 photo.
     virtual int senderViewTag() const = 0;
     QString paneName() const;
@@ -34,6 +38,10 @@ protected:
     static QString rowSentence(const QList<QWidget*>& controls);
 
 private:
+    void installCriteriaNotification();
+    void createSummaryString();
+
+    QObject windowObservers_;
     QVBoxLayout* layout_ = nullptr;
     QLabel* viewNameFld = nullptr;
 };

@@ -24,7 +24,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 using namespace sbcriteria;
@@ -34,11 +35,6 @@ namespace {
 
 const QString kNameTakenKey = QStringLiteral("FileNameToSaveAlreadyExist");
 const QString kNoCriteriaKey = QStringLiteral("No_Criteria");
-
-QString escaped(const QString& text)
-{
-    return text.toHtmlEscaped();
-}
 
 }  // namespace
 
@@ -78,27 +74,15 @@ QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, con
     layout->addWidget(band);
 
     // The criteria: the panes stacked in a scroll view, the summary below.
+    registerPaneLoaders();
     auto* split = new QSplitter(Qt::Vertical, panel_);
-    criteriaScroll = new QScrollArea(split);
+    auto* criteriaScroll = new QVSVSBasketScroll(split);
     criteriaScroll->setObjectName(QStringLiteral("criteriaScroll"));
-    criteriaScroll->setWidgetResizable(true);
-    auto* criteriaView = new QWidget(criteriaScroll);
-    criteriaView->setObjectName(QStringLiteral("criteriaView"));
-    auto* stack = new QVBoxLayout(criteriaView);
-    stack->setContentsMargins(2, 2, 2, 2);
-    miscView = new QVSVSBMiscView(criteriaView);
-    musicView = new QVSVSBMusicView(criteriaView);
-    photoView = new QVSVSBPhotoView(criteriaView);
-    panes = {miscView, musicView, photoView};
-    for (QVSVSBPane* pane : panes) {
-        stack->addWidget(pane);
-        connect(pane, &QVSVSBPane::criteriaChanged, this, &QVSVSBPanelCntrl::updateSummary);
-    }
-    stack->addStretch(1);
-    criteriaScroll->setWidget(criteriaView);
-    summaryFld = new QTextBrowser(split);
+    criteriaScroll->setMinimumHeight(200);
+    summaryFld = new QTextEdit(split);
     summaryFld->setObjectName(QStringLiteral("summaryFld"));
     summaryFld->setAccessibleName(text(QStringLiteral("summary")));
+    summaryFld->setPlainText(text(QStringLiteral("no_criteria_summary")));
     split->addWidget(criteriaScroll);
     split->addWidget(summaryFld);
     split->setStretchFactor(0, 4);
@@ -122,6 +106,13 @@ QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, con
     buttons->addWidget(createBtn);
     layout->addLayout(buttons);
 
+    criteriaViewCntrl = new QVSVSBCriteriaViewCntrl(panel_, criteriaScroll, summaryFld, resetBtn, this, this);
+    criteriaViewCntrl->awakeFromNib();
+    miscView = qobject_cast<QVSVSBMiscView*>(criteriaViewCntrl->viewForTag(QVSVSBMiscView::kPaneTag));
+    musicView = qobject_cast<QVSVSBMusicView*>(criteriaViewCntrl->viewForTag(QVSVSBMusicView::kPaneTag));
+    photoView = qobject_cast<QVSVSBPhotoView*>(criteriaViewCntrl->viewForTag(QVSVSBPhotoView::kPaneTag));
+    panes = {miscView, musicView, photoView};
+
     QVSVSBMiscContext context;
     context.labelBaskets = delegate.editorLabelBaskets();
     context.isSameSearch = settings.value(QStringLiteral("isSameSearch")).toBool();
@@ -137,7 +128,6 @@ QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, con
     connect(createBtn, &QPushButton::clicked, this, [this] { performAction(kCreateTag); });
     connect(modifyInstallBtn, &QPushButton::clicked, this, [this] { performAction(kModifyInstallTag); });
     connect(closeBtn, &QPushButton::clicked, this, [this] { performAction(kCloseTag); });
-    connect(resetBtn, &QPushButton::clicked, this, [this] { setupCriteriaToModify(sb_saving::emptyCriteria()); });
     connect(doNotReportOtherBasketCheck, &QCheckBox::toggled, this, &QVSVSBPanelCntrl::basketCheckAction);
     connect(loadAlwaysCheck, &QCheckBox::toggled, this, &QVSVSBPanelCntrl::updateSummary);
     connect(doNotReportOtherBasketPopup, &MultipleChoicePopup::choiceChanged, this, &QVSVSBPanelCntrl::updateSummary);
@@ -226,14 +216,14 @@ void QVSVSBPanelCntrl::setupCriteriaToModify(const QVariantMap& criteria)
     doNotReportOtherBasketCheck->setChecked(!criteria.value(kBasketArrayKey).toList().isEmpty()
                                             && doNotReportOtherBasketCheck->isEnabled());
     basketCheckAction();
-    for (QVSVSBPane* pane : panes)
-        pane->setButtonsValues(criteria);
+    criteriaViewCntrl->setControlsValueFromCriteria(criteria);
     updateSummary();
 }
 
 QVariantMap QVSVSBPanelCntrl::collectCriteria()
 {
-    QVariantMap criteria;
+    // The attributes, miscellaneous, music and photo panes, in this order.
+    QVariantMap criteria = criteriaViewCntrl->criteriaValue();
     for (QVSVSBPane* pane : panes)
         pane->criteriaValue(criteria);
     return criteria;
@@ -337,51 +327,67 @@ void QVSVSBPanelCntrl::performAction(int tag)
     oldCriteria.clear();
 }
 
-QString QVSVSBPanelCntrl::descriptionHtml(bool forSaving) const
+QString QVSVSBPanelCntrl::descriptionHtml(bool forSaving)
 {
-    QStringList paragraphs;
-    for (QVSVSBPane* pane : panes) {
-        const QStringList parts = pane->summaryParts();
-        if (parts.isEmpty())
-            continue;
-        QStringList lines;
-        for (const QString& part : parts)
-            lines.append(escaped(part));
-        paragraphs.append(QStringLiteral("<p align=\"center\"><b>%1</b></p><p>%2</p>")
-                              .arg(escaped(pane->paneName()), lines.join(QStringLiteral(",<br>"))));
-    }
-    QStringList options;
-    if (isOn(doNotReportOtherBasketCheck)) {
-        QStringList names;
-        for (QAction* item : doNotReportOtherBasketPopup->choices()) {
-            if (!item->isChecked() || !item->isEnabled())
-                continue;
-            // Manual baskets are not saved: a saved description does not name them.
-            if (forSaving && item->data().toInt() < 1000 && !item->property("isSmart").toBool())
-                continue;
-            names.append(QStringLiteral("“%1”").arg(escaped(item->text())));
-        }
-        if (!names.isEmpty())
-            options.append(escaped(excludeCheckName) + u' ' + names.join(QStringLiteral(", ")));
-    }
-    if (loadAlwaysCheck->isChecked())
-        options.append(escaped(loadAlwaysCheck->text()));
-    if (!options.isEmpty())
-        paragraphs.append(QStringLiteral("<p>%1</p>").arg(options.join(QStringLiteral(",<br>"))));
-    if (paragraphs.isEmpty())
-        return {};
-    QString html = paragraphs.join(QString());
-    html.insert(html.size() - 4, u'.');  // the summary ends with a full stop inside its last paragraph
+    if (!forSaving)
+        return criteriaViewCntrl->descriptionText()->toHtml();
+    // The saved form names no manual basket: they are not saved.
+    describingForSaving = true;
+    updateSummary();
+    const QString html = criteriaViewCntrl->descriptionText()->toHtml();
+    describingForSaving = false;
+    updateSummary();
     return html;
+}
+
+sbpane::SummaryOptions QVSVSBPanelCntrl::summaryOptions() const
+{
+    sbpane::SummaryOptions options;
+    options.excludeCheckName = excludeCheckName;
+    options.loadAlways = loadAlwaysCheck->isChecked();
+    options.loadAlwaysTitle = loadAlwaysCheck->text();
+    bool anyChosen = false;
+    for (QAction* item : doNotReportOtherBasketPopup->choices()) {
+        sbpane::MenuItemState state;
+        state.tag = item->data().toInt();
+        state.title = item->text();
+        state.enabled = item->isEnabled();
+        state.on = item->isChecked()
+                && !(describingForSaving && state.tag < 1000 && !item->property("isSmart").toBool());
+        anyChosen = anyChosen || (state.on && state.enabled);
+        options.basketItems.append(state);
+    }
+    options.doNotReportOtherBasket = isOn(doNotReportOtherBasketCheck) && anyChosen;
+    return options;
+}
+
+QIcon QVSVSBPanelCntrl::basketItemImage(int tag) const
+{
+    for (QAction* item : doNotReportOtherBasketPopup->choices())
+        if (item->data().toInt() == tag)
+            return item->icon();
+    return {};
 }
 
 void QVSVSBPanelCntrl::updateSummary()
 {
-    const QString html = descriptionHtml(false);
-    if (html.isEmpty())
-        summaryFld->setPlainText(text(QStringLiteral("no_criteria_summary")));
-    else
-        summaryFld->setHtml(html);
+    if (criteriaViewCntrl && criteriaViewCntrl->criteriaView())
+        criteriaViewCntrl->criteriaView()->updateCriteriaSummary();
+}
+
+void registerPaneLoaders()
+{
+    auto& loaders = QVSVSBCriteriaViewCntrl::paneLoaders();
+    const auto loader = [](auto make) {
+        return [make](int width, QVSVSBCriteriaViewCntrl*) -> QVSVSBCriteriaSuperview* {
+            QVSVSBPane* pane = make();
+            pane->resize(width, pane->sizeHint().height());
+            return pane;
+        };
+    };
+    loaders[QVSVSBMiscView::kPaneTag] = loader([] { return new QVSVSBMiscView(); });
+    loaders[QVSVSBMusicView::kPaneTag] = loader([] { return new QVSVSBMusicView(); });
+    loaders[QVSVSBPhotoView::kPaneTag] = loader([] { return new QVSVSBPhotoView(); });
 }
 
 void installSmartBasketEditor()

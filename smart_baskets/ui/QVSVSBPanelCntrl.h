@@ -1,5 +1,7 @@
 #pragma once
 #include "baskets/QVSVSmartBasketEditor.h"
+#include "smart_baskets/ui/QVSVSBCriteriaSuperview.h"
+#include "smart_baskets/ui/QVSVSBCriteriaViewCntrl.h"
 
 #include <QDialog>
 #include <QObject>
@@ -11,8 +13,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QTextBrowser;
+class QTextEdit;
 class QVSVSBMiscView;
 class QVSVSBMusicView;
 class QVSVSBPane;
@@ -31,7 +32,7 @@ public:
 // The smart-basket editor of one result window: a sheet in which the user names a basket, fills in its
 // criteria in the panes and creates or modifies it; every basket made or changed here is saved at once
 // in the "Baskets" preference and shown by the window's basket column.
-class QVSVSBPanelCntrl : public QObject, public QVSVSmartBasketEditor {
+class QVSVSBPanelCntrl : public QObject, public QVSVSmartBasketEditor, public QVSVSBCriteriaViewDelegate {
     Q_OBJECT
 public:
     static constexpr int kCreateTag = 1;
@@ -47,7 +48,9 @@ public:
     // tag 1 or 2 saves (create or modify), any other closes without saving.
     void performAction(int tag);
     // Sets the sheet's own controls and every pane from criteria.
-    void setupCriteriaToModify(const QVariantMap& criteria);
+    void setupCriteriaToModify(const QVariantMap& criteria) override;
+    sbpane::SummaryOptions summaryOptions() const override;
+    QIcon basketItemImage(int tag) const override;
     bool isNameAlreadyTaken(const QString& name) const;
 
     QVSVSBPanel* panel() const { return panel_; }
@@ -59,14 +62,15 @@ public:
     QPushButton* modifyInstallBtn = nullptr;
     QPushButton* closeBtn = nullptr;
     QPushButton* resetBtn = nullptr;
-    QTextBrowser* summaryFld = nullptr;
+    QTextEdit* summaryFld = nullptr;
+    QVSVSBCriteriaViewCntrl* criteriaViewCntrl = nullptr;
     QVSVSBMiscView* miscView = nullptr;
     QVSVSBMusicView* musicView = nullptr;
     QVSVSBPhotoView* photoView = nullptr;
 
     // The summary as the sheet shows it (forSaving: as the saved entry keeps it, without the names of
     // manual baskets, which are not saved).
-    QString descriptionHtml(bool forSaving) const;
+    QString descriptionHtml(bool forSaving);
 
 private:
     void rebuildBasketPopup();
@@ -79,8 +83,8 @@ private:
     QVSVSmartBasketEditorDelegate& delegate;
     QVariantMap settings;
     QPointer<QVSVSBPanel> panel_;
-    QScrollArea* criteriaScroll = nullptr;
     std::vector<QVSVSBPane*> panes;
+    bool describingForSaving = false;
     QString baseName;
     QString excludeCheckName;
     int basketCreatedCount = 1;
@@ -92,3 +96,5 @@ private:
 
 // Makes the editor the one every basket column opens.
 void installSmartBasketEditor();
+// The sheet's criteria view makes the miscellaneous, music and photo panes through these.
+void registerPaneLoaders();

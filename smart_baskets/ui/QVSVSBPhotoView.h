@@ -16,7 +16,8 @@ class QVSVSBPhotoView : public QVSVSBPane {
 public:
     explicit QVSVSBPhotoView(QWidget* parent = nullptr);
 
-    int senderViewTag() const override { return 3; }
+    static constexpr int kPaneTag = 3;
+    int senderViewTag() const override { return kPaneTag; }
     void criteriaValue(QVariantMap& criteria) override;
     void setButtonsValues(const QVariantMap& criteria) override;
     void folderOptionWasTouched(bool enable) override;

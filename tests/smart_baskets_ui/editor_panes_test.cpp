@@ -64,8 +64,9 @@ void expectRow(QVSVSBPane& pane, const RowCase& c)
     if (c.expected.isEmpty()) {
         EXPECT_FALSE(criteria.value(c.flag).toBool()) << c.name;
         EXPECT_FALSE(criteria.contains(c.structKey)) << c.name;
-        if (c.check)
+        if (c.check) {
             EXPECT_FALSE(c.check->isChecked()) << c.name << ": an unusable row is switched off";
+        }
         return;
     }
     EXPECT_TRUE(criteria.value(c.flag).toBool()) << c.name;

@@ -13,7 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBrowser>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "core/ui_text/UiPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/views/AccessibleNames.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "criteria_panes/ui/QVSVSavedListSheets.h"
 #include "criteria_panes/ui/RowWidgets.h"
@@ -98,6 +99,10 @@ QVSVSBAttributesView::QVSVSBAttributesView(QWidget* parent)
 {
     ui_->setupUi(this);
     installPopupItemTags(this);
+    // Pop-ups are read by their current item; the name the window file gives them goes to a label of theirs.
+    for (QComboBox* popup : findChildren<QComboBox*>())
+        SetAccessibleNameOf(popup, popup->accessibleName());
+    ui_->nameSeparatorCombo->lineEdit()->setAccessibleName(ui_->nameSeparatorCombo->accessibleName());
     setAutoFillBackground(false);
 
     pl::NotificationCenter::defaultCenter().addObserver(this, notes::kInstallCriteriaNotification,

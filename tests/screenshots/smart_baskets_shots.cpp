@@ -2,10 +2,11 @@
 #include "smart_baskets/ui/QVSVSBAttributesView.h"
 #include "smart_baskets/ui/QVSVSBCriteriaViewCntrl.h"
 #include "tests/screenshots/shots.h"
-#include "ui_SBAttributesView.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
@@ -22,6 +23,7 @@ public:
         auto* scroll = new QVSVSBasketScroll(this);
         auto* summary = new QTextEdit(this);
         summary->setPlainText(QStringLiteral("No criterion yet"));
+        summary->setAccessibleName(QStringLiteral("Summary"));
         auto* reset = new QPushButton(QStringLiteral("Reset"), this);
         layout->addWidget(scroll, 3);
         layout->addWidget(summary, 1);
@@ -30,22 +32,26 @@ public:
         show();
         controller = new QVSVSBCriteriaViewCntrl(this, scroll, summary, reset, this, this);
         controller->awakeFromNib();
-        Ui::SBAttributesView& ui = controller->attributesView()->outlets();
-        for (QToolButton* triangle : {ui.commonTriangle, ui.filesTriangle, ui.otherTriangle})
-            triangle->click();
-        const auto choose = [](QComboBox* popup, int tag) {
+        QWidget* pane = controller->attributesView();
+        const auto find = [pane](const char* name) { return pane->findChild<QWidget*>(QString::fromLatin1(name)); };
+        for (const char* triangle : {"commonTriangle", "filesTriangle", "otherTriangle"})
+            qobject_cast<QToolButton*>(find(triangle))->click();
+        const auto choose = [&find](const char* name, int tag) {
+            auto* popup = qobject_cast<QComboBox*>(find(name));
             popup->setCurrentIndex(popup->findData(tag));
             emit popup->activated(popup->currentIndex());
         };
-        ui.nameCheck->click();
-        choose(ui.namePopup, 7);
-        ui.sizeCheck->click();
-        choose(ui.sizePopup, 4);
-        ui.sizeFld->setText(QStringLiteral("5"));
-        ui.sizeBeetweenFld->setText(QStringLiteral("3"));
-        ui.kindCheck->click();
-        choose(ui.kindPopup2, 5);
-        ui.permissionsCheck->click();
+        const auto click = [&find](const char* name) { qobject_cast<QAbstractButton*>(find(name))->click(); };
+        const auto type = [&find](const char* name, const QString& text) { qobject_cast<QLineEdit*>(find(name))->setText(text); };
+        click("nameCheck");
+        choose("namePopup", 7);
+        click("sizeCheck");
+        choose("sizePopup", 4);
+        type("sizeFld", QStringLiteral("5"));
+        type("sizeBeetweenFld", QStringLiteral("3"));
+        click("kindCheck");
+        choose("kindPopup2", 5);
+        click("permissionsCheck");
         QApplication::processEvents();
     }
     void setupCriteriaToModify(const QVariantMap&) override {}

@@ -513,6 +513,28 @@ TEST(AttributesPane, ASampleFileGivesItsExtensionOrType)
     EXPECT_EQ(s.ui().extFld->text(), QStringLiteral("\"txt\""));
 }
 
+TEST(CriteriaSuperview, AMultipleChoicePopupGivesItsTickedEnabledItems)
+{
+    QComboBox popup;
+    auto* model = new QStandardItemModel(&popup);
+    const auto add = [model](const QString& title, int tag, int labelNumber, bool ticked, bool enabled) {
+        auto* item = new QStandardItem(title);
+        item->setData(tag, kSBItemTagRole);
+        if (labelNumber >= 0)
+            item->setData(labelNumber, kSBLabelNumberRole);
+        item->setCheckable(true);
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        item->setEnabled(enabled);
+        model->appendRow(item);
+    };
+    popup.setModel(model);
+    add("Disk A", 0, 4, true, true);
+    add("Disk B", 1, 6, true, false);
+    add("Disk C", 2, 7, false, true);
+    add("Any basket", 1001, -1, true, true);
+    EXPECT_EQ(QVSVSBCriteriaSuperview::multiplePopupValue(&popup), (QVariantList{4, 1001}));
+}
+
 TEST(CriteriaView, PanesStackAndLocationBasketsHaveTheirCriteria)
 {
     Sheet s;

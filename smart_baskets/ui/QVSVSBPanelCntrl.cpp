@@ -17,6 +17,8 @@
 #include "smart_baskets/ui/QVSVSBPhotoView.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,12 +108,16 @@ QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, con
     buttons->addWidget(createBtn);
     layout->addLayout(buttons);
 
+    // The panes are laid out for the width the scroll view has in the sheet.
+    layout->activate();
     criteriaViewCntrl = new QVSVSBCriteriaViewCntrl(panel_, criteriaScroll, summaryFld, resetBtn, this, this);
     criteriaViewCntrl->awakeFromNib();
     miscView = qobject_cast<QVSVSBMiscView*>(criteriaViewCntrl->viewForTag(QVSVSBMiscView::kPaneTag));
     musicView = qobject_cast<QVSVSBMusicView*>(criteriaViewCntrl->viewForTag(QVSVSBMusicView::kPaneTag));
     photoView = qobject_cast<QVSVSBPhotoView*>(criteriaViewCntrl->viewForTag(QVSVSBPhotoView::kPaneTag));
     panes = {miscView, musicView, photoView};
+    criteriaScroll->viewport()->installEventFilter(this);
+    scroll_ = criteriaScroll;
 
     QVSVSBMiscContext context;
     context.labelBaskets = delegate.editorLabelBaskets();
@@ -143,6 +149,22 @@ QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, con
         enableSaving();
     });
     updateSummary();
+}
+
+bool QVSVSBPanelCntrl::eventFilter(QObject* watched, QEvent* event)
+{
+    // A wider sheet gives its panes the new width; the criteria view stacks them again.
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize && criteriaViewCntrl) {
+        QWidget* criteria = criteriaViewCntrl->criteriaView();
+        const int width = scroll_->viewport()->width();
+        if (criteria && criteria->width() != width) {
+            criteria->resize(width, criteria->height());
+            for (QVSVSBPane* pane : panes)
+                if (pane)
+                    QCoreApplication::postEvent(pane, new QEvent(QEvent::LayoutRequest));
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QVSVSBPanelCntrl::~QVSVSBPanelCntrl()

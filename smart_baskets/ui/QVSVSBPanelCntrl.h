@@ -13,6 +13,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTextEdit;
 class QVSVSBMiscView;
 class QVSVSBMusicView;
@@ -72,6 +73,9 @@ public:
     // manual baskets, which are not saved).
     QString descriptionHtml(bool forSaving);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildBasketPopup();
     void basketCheckAction();
@@ -84,6 +88,7 @@ private:
     QVariantMap settings;
     QPointer<QVSVSBPanel> panel_;
     std::vector<QVSVSBPane*> panes;
+    QPointer<QScrollArea> scroll_;
     bool describingForSaving = false;
     QString baseName;
     QString excludeCheckName;

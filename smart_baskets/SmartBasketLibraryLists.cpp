@@ -331,10 +331,4 @@ void chooseAppItems(QVariantList& list, const QVariantList& savedEntries)
     setEntries(list, entries);
 }
 
-QVSVFoundItemList foundItemsOf(const QVariantMap& e)
-{
-    const QVariant child = e.value(kLibEntryChildKey);
-    return child.canConvert<QVSVFoundItemList>() ? child.value<QVSVFoundItemList>() : QVSVFoundItemList();
-}
-
 }  // namespace library_lists

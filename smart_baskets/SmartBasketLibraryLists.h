@@ -48,7 +48,4 @@ void toggleEntry(QVariantList& list, int index);
 // The saved choices ticked again: a saved library entry ticks the library entry alone; otherwise the
 // entries with the saved ids (the library entry left out of the search).
 void chooseAppItems(QVariantList& list, const QVariantList& savedEntries);
-// An entry's found items, as the entry holds them.
-QVSVFoundItemList foundItemsOf(const QVariantMap& entry);
-
 }  // namespace library_lists

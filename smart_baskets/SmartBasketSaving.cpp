@@ -123,23 +123,4 @@ Saved saveBasket(QVariantMap& baskets, const QString& name, const QVariantMap& s
     return saved;
 }
 
-bool setBasketType(QVariantMap& baskets, int basketId, int type)
-{
-    for (auto it = baskets.begin(); it != baskets.end(); ++it) {
-        QVariantMap entry = it.value().toMap();
-        if (it.key() != kLastBasketIdKey && entry.value(kBasketIdKey).toInt() == basketId) {
-            entry.insert(kBasketTypeKey, type);
-            it.value() = entry;
-            return true;
-        }
-    }
-    return false;
-}
-
-QString labelColorKey(int label)
-{
-    static const QStringList colours{"orange", "red", "yellow", "green", "blue", "purple", "gray", "black"};
-    return label >= 0 && label < colours.size() ? colours[label] : QString();
-}
-
 }  // namespace sb_saving

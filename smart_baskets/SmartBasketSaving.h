@@ -12,7 +12,6 @@ inline const QString kBasketIdKey = QStringLiteral("Basket id");
 inline const QString kCriteriaKey = QStringLiteral("Criteria");
 inline const QString kDescriptionDataKey = QStringLiteral("Description Data");
 inline const QString kColumnsKey = QStringLiteral("Columns");
-inline const QString kBasketTypeKey = QStringLiteral("Basket type");
 inline const QString kLastBasketIdKey = QStringLiteral("Last Basket id");
 inline const QString kListViewSessionsKey = QStringLiteral("List View Sessions");
 
@@ -46,10 +45,4 @@ struct Saved {
 };
 Saved saveBasket(QVariantMap& baskets, const QString& name, const QVariantMap& savedCriteria,
                  const QString& descriptionHtml, const QVariantMap& oldEntry, const QVariantList& newColumns);
-// "Basket type" on the entry of that id (5 location, 6 strategy); false when there is none.
-bool setBasketType(QVariantMap& baskets, int basketId, int type);
-
-// Location-label colour names by label number ("orange", "red", ...); empty for other numbers.
-QString labelColorKey(int label);
-
 }  // namespace sb_saving

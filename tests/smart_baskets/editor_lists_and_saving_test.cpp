@@ -75,7 +75,7 @@ TEST_F(LibraryListsTest, ITunesListsTheLibraryThenThePlaylistsHoldingFoundSongsA
     EXPECT_EQ(namesOfEntries(*list), (QStringList{"Library all 3/4", "Road 1/2", "Home 2/2"}));
     EXPECT_EQ(checksOf(*list), (QList<int>{1, 0, 0}));
     const QVariantList entries = library_lists::entriesOf(*list);
-    EXPECT_EQ(library_lists::foundItemsOf(entries[1].toMap()), QVSVFoundItemList{songs[0]});
+    EXPECT_EQ(entries[1].toMap().value(kLibEntryChildKey).value<QVSVFoundItemList>(), QVSVFoundItemList{songs[0]});
     EXPECT_EQ(entries[2].toMap().value(kLibEntryIdKey).toInt(), 5);
 
     // No found song, no data, or a stop: no list.
@@ -175,10 +175,6 @@ TEST(EditorSaving, CreatingCountsIdsAndModifyingKeepsIdAndColumnsUnderTheNewName
     EXPECT_FALSE(baskets.contains("Old"));
     EXPECT_EQ(baskets.value("Renamed").toMap().value("Columns").toList(), (QVariantList{1, 2}));
     EXPECT_EQ(baskets.value("Last Basket id").toInt(), 5);
-
-    EXPECT_TRUE(sb_saving::setBasketType(baskets, 5, 5));
-    EXPECT_EQ(baskets.value("New").toMap().value("Basket type").toInt(), 5);
-    EXPECT_FALSE(sb_saving::setBasketType(baskets, 42, 6));
 }
 
 TEST(EditorSaving, ABasketNeedsACriterionAndTakesTheColumnsOfItsKind)

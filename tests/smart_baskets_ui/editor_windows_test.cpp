@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -42,7 +43,9 @@ protected:
         baskets.insert("Last Basket id", 2);
         prefs->setObject(baskets, "Baskets");
         prefs->setObject(false, QVSVBasketCntrl::kAskDeleteBasketPreference);
-        QVSVErrorDelegate::sharedControl().setPresenter(std::make_unique<AnsweringAlerts>());
+        auto presenter = std::make_unique<AnsweringAlerts>();
+        alerts = presenter.get();
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(presenter));
         installSmartBasketEditor();
     }
     void TearDown() override
@@ -92,9 +95,34 @@ protected:
         return paths;
     }
     QVariantMap stored() const { return prefs->objectForKey("Baskets").toMap(); }
+    // File > New Smart Basket… of the window, the items inside folder (with its sub-folders), Create.
+    static QVSVSBPanel* makeLocationBasket(QVSVResultPanel& panel, const QString& folder)
+    {
+        QMenu fileMenu;
+        QAction* newSmartBasket = fileMenu.addAction(QStringLiteral("New Smart Basket…"));
+        newSmartBasket->setProperty("tag", -2);
+        QVSVWindowRegistry::shared().menuServer(panel.panel())(QVSVWindowRegistry::MenuRole::File, &fileMenu);
+        if (!newSmartBasket->isEnabled())
+            return nullptr;
+        newSmartBasket->trigger();
+        QVSVSBPanel* sheet = sheetOf(panel);
+        if (!sheet || !sheet->isVisible())
+            return nullptr;
+        auto* locationCheck = sheet->findChild<QCheckBox*>("itemLocCheck");
+        auto* pathField = sheet->findChild<QLineEdit*>("itemLocFld");
+        if (!locationCheck || !pathField)
+            return nullptr;
+        locationCheck->setChecked(true);
+        sheet->findChild<QCheckBox*>("itemLocSFoldersCheck")->setChecked(true);
+        QTest::keyClicks(pathField, folder);
+        QTest::mouseClick(sheet->findChild<QPushButton*>("itemLocPlusBtn"), Qt::LeftButton);
+        QTest::mouseClick(sheet->findChild<QPushButton*>("createBtn"), Qt::LeftButton);
+        return sheet;
+    }
 
     QString a, b;
     std::unique_ptr<QVSVPreferences> prefs;
+    AnsweringAlerts* alerts = nullptr;
 };
 
 }  // namespace
@@ -109,26 +137,11 @@ TEST_F(EditorWindowsTest, ABasketMadeFromTheFileMenuIsShownSavedLoadedRenamedAnd
     QVSVBasketCntrl& c2 = column(*second);
     const int before = c1.basketsCount();
 
-    // File > New Smart Basket… of the first window opens its sheet.
-    QMenu fileMenu;
-    QAction* newSmartBasket = fileMenu.addAction(QStringLiteral("New Smart Basket…"));
-    newSmartBasket->setProperty("tag", -2);
-    QVSVWindowRegistry::shared().menuServer(first->panel())(QVSVWindowRegistry::MenuRole::File, &fileMenu);
-    ASSERT_TRUE(newSmartBasket->isEnabled());
-    newSmartBasket->trigger();
-    QVSVSBPanel* sheet = sheetOf(*first);
-    ASSERT_TRUE(sheet && sheet->isVisible());
-
-    // The items inside folder a.
-    auto* locationCheck = sheet->findChild<QCheckBox*>("itemLocCheck");
-    auto* pathField = sheet->findChild<QLineEdit*>("itemLocFld");
-    ASSERT_TRUE(locationCheck && pathField);
-    locationCheck->setChecked(true);
-    sheet->findChild<QCheckBox*>("itemLocSFoldersCheck")->setChecked(true);
-    QTest::keyClicks(pathField, a);
-    QTest::mouseClick(sheet->findChild<QPushButton*>("itemLocPlusBtn"), Qt::LeftButton);
-    QTest::mouseClick(sheet->findChild<QPushButton*>("createBtn"), Qt::LeftButton);
+    // File > New Smart Basket… of the first window: the items inside folder a.
+    QVSVSBPanel* sheet = makeLocationBasket(*first, a);
+    ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->isVisible());
+    auto* locationCheck = sheet->findChild<QCheckBox*>("itemLocCheck");
 
     ASSERT_EQ(c1.basketsCount(), before + 1);
     const int index = before;
@@ -174,4 +187,35 @@ TEST_F(EditorWindowsTest, ABasketMadeFromTheFileMenuIsShownSavedLoadedRenamedAnd
     EXPECT_FALSE(menuItem(c1, "Delete_Basket_Menu", "Inside a"));
     settle(*first);
     settle(*second);
+}
+
+// Trashed items stay in the list, flagged, until it is purged: a location basket evaluated again leaves
+// them out and does not ask for their files (which would report them as gone since the search).
+TEST_F(EditorWindowsTest, ALocationBasketEvaluatedAfterATrashLeavesTheTrashedItemsOutWithoutAnAlert)
+{
+    std::unique_ptr<QVSVResultPanel> window = showDuplicates();
+    settle(*window);
+    QVSVBasketCntrl& c = column(*window);
+    const int index = c.basketsCount();
+    ASSERT_TRUE(makeLocationBasket(*window, b));
+    ASSERT_TRUE(waitUntil([&] { return c.basketAtIndex(index)->isComputed() && !c.isWorking(); }));
+    const QString gone = QDir(b).filePath("sub/one.txt");
+    ASSERT_TRUE(itemsOf(c, index).contains(gone));
+
+    QVSVFoundItemsController& controller = *window->resultList()->foundItemsCntrl();
+    QVSVFoundItemList trashed;
+    for (const QVSVFoundItemPtr& item : controller.allItems())
+        if (item->storedRef().path() == gone)
+            trashed.push_back(item);
+    ASSERT_EQ(trashed.size(), 1u);
+    ASSERT_TRUE(QFile::remove(gone));
+    alerts->titles.clear();
+    controller.removeFromList(trashed, true);
+    settle(*window);
+    ASSERT_TRUE(waitUntil([&] { return c.basketAtIndex(index)->isComputed() && !c.isWorking(); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(itemsOf(c, index), (QSet<QString>{QDir(b).filePath("one.txt"), QDir(b).filePath("c.bin"),
+                                                 QDir(b).filePath("d.bin")}));
+    EXPECT_TRUE(alerts->titles.isEmpty()) << alerts->titles.join(" | ").toStdString();
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/desktop.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "engine/ui/ImageHeaderSize.h"
+#include "smart_baskets/ui/QVSVSBPanelCntrl.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +41,7 @@ int main(int argc, char* argv[])
     pl::installDesktopServices();
     QVSVErrorDelegate::sharedControl();  // from here on it answers the engine's questions
     installImageHeaderSizeReader();
+    installSmartBasketEditor();
     pl::setBundleIdentifier(QStringLiteral("org.sorvane.Sorvane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.sorvane.Sorvane")));
     pl::quitOnTerminationSignals();

@@ -23,7 +23,13 @@ QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBa
                                   {kIsSameSearchKey, controller.isSameSearch()}},
                                  &delegate);
     bool isSongTags = false;
-    QVSVFoundItemList found = search.prepareToSearchIn(controller.allItems(), criteria, &isSongTags);
+    // Items taken out of the list (trashed, moved, gone) stay in it, flagged, until it is purged: a basket
+    // never holds them, and their files are not asked for.
+    QVSVFoundItemList candidates = controller.allItems();
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [](const QVSVFoundItemPtr& item) { return !item || item->isRemoved(); }),
+                     candidates.end());
+    QVSVFoundItemList found = search.prepareToSearchIn(candidates, criteria, &isSongTags);
     {
         std::lock_guard guard(controller.notificationLock());
         for (const QVSVFoundItemPtr& item : found)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -6,10 +7,42 @@
 #include <functional>
 #include <memory>
 
-// What the smart-basket editor calls back on the basket column that opened it, after the user saved.
+class QVSVFoundItemsController;
+class QWidget;
+
+// A manual or smart basket of the column that holds items, as the editor's leave-out pop-up lists it.
+struct QVSVEditorUserBasket {
+    QString title;
+    int basketId = 0;
+    bool isSmart = false;
+    QString itemsCount, itemsSize;  // as the basket shows them
+};
+
+// A location-label basket, as the editor's label pop-ups list it.
+struct QVSVEditorLabelBasket {
+    QString title;
+    int label = 0;
+    QString path;
+};
+
+// What the smart-basket editor asks of and calls back on the basket column that opened it.
 class QVSVSmartBasketEditorDelegate {
 public:
     virtual ~QVSVSmartBasketEditorDelegate() = default;
+    // The "Baskets" preference as the column reads and writes it.
+    virtual QVariantMap savedBaskets() const = 0;
+    virtual void storeSavedBaskets(const QVariantMap& baskets) = 0;
+    // The manual and smart baskets that hold items, in column order.
+    virtual QList<QVSVEditorUserBasket> editorUserBaskets() const { return {}; }
+    virtual QList<QVSVEditorLabelBasket> editorLabelBaskets() const { return {}; }
+    virtual bool showsBasketWithId(int /*basketId*/) const { return false; }
+    // A saved basket got a new name in the editor: every window shows it.
+    virtual void announceBasketRenamed(int /*basketId*/, const QString& /*name*/) {}
+    // The window's info line (a strings-table key).
+    virtual void showInfoMessage(const QString& /*key*/) {}
+    virtual QVSVFoundItemsController* editorFoundItems() const { return nullptr; }
+    // The window the sheet opens on.
+    virtual QWidget* editorWindow() const { return nullptr; }
     // A basket saved anew under basketId.
     virtual void createSmartBasket(const QVariantMap& criteria, const QString& description, const QVariantList& columns,
                                    int basketId) = 0;

@@ -1725,6 +1725,45 @@ void QVSVBasketCntrl::modifySmartBasket(const QVariantMap& criteria, const QStri
     refreshBasket(basketId);
 }
 
+QList<QVSVEditorUserBasket> QVSVBasketCntrl::editorUserBaskets() const
+{
+    QList<QVSVEditorUserBasket> users;
+    for (QVSVItemBasket* item : allNotEmptyUsersBaskets()) {
+        auto* basket = static_cast<QVSVBasketController*>(item);
+        const QVSVBasketTotals::Values values = basket->totals().values();
+        const QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
+        users.append({basket->title(), basket->basketId(), basket->kind() == QVSVBasketKind::Smart,
+                      numbers.numberToFormatString(double(values.count)), numbers.sizeToFormatString(values.size, 0, false)});
+    }
+    return users;
+}
+
+QList<QVSVEditorLabelBasket> QVSVBasketCntrl::editorLabelBaskets() const
+{
+    QList<QVSVEditorLabelBasket> labels;
+    std::lock_guard guard(columnLock);
+    for (const auto& basket : baskets)
+        if (basket->kind() == QVSVBasketKind::Label)
+            labels.append({basket->title(), basket->theSorvaneLabel(), label_baskets::revealPath(basket->labelInfo())});
+    return labels;
+}
+
+void QVSVBasketCntrl::announceBasketRenamed(int basketId, const QString& name)
+{
+    pl::NotificationCenter::defaultCenter().post(kSavedBasketRenamedNotification, {},
+                                                 {{kSavedBasketIdKey, basketId}, {kSavedBasketNameKey, name}});
+}
+
+void QVSVBasketCntrl::showInfoMessage(const QString& key)
+{
+    emit infoMessage(key);
+}
+
+QWidget* QVSVBasketCntrl::editorWindow() const
+{
+    return view ? view->window() : nullptr;
+}
+
 void QVSVBasketCntrl::contextualBasketMenuAction(int index, int tag)
 {
     std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);

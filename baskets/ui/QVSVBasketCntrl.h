@@ -72,7 +72,8 @@ public:
 
     // ---- saved smart baskets and the basket menus ----
     // The "Baskets" preference; while it holds none, this window's own copy of the default baskets.
-    QVariantMap savedBaskets() const;
+    QVariantMap savedBaskets() const override;
+    void storeSavedBaskets(const QVariantMap& baskets) override;
     // Installs a saved entry at the end of the column; selected (and so computed) with makeIsKey.
     int addSavedSmartBasket(const QVariantMap& entry, bool makeIsKey);
     // Load: installs and selects the saved basket of that id unless the column shows it.
@@ -121,6 +122,13 @@ public:
                            int basketId) override;
     void modifySmartBasket(const QVariantMap& criteria, const QString& description, const QVariantList& columns,
                            int basketId, bool criteriaIsSame) override;
+    QList<QVSVEditorUserBasket> editorUserBaskets() const override;
+    QList<QVSVEditorLabelBasket> editorLabelBaskets() const override;
+    bool showsBasketWithId(int basketId) const override { return indexOfBasketId(basketId) >= 0; }
+    void announceBasketRenamed(int basketId, const QString& name) override;
+    void showInfoMessage(const QString& key) override;
+    QVSVFoundItemsController* editorFoundItems() const override { return controller; }
+    QWidget* editorWindow() const override;
 
     // A temporary location basket of the folder at "path" (option 1 its items, 2 all but one, 3 one of
     // each duplicate group among them): saved, added, selected, its title open for renaming. Answers its
@@ -191,6 +199,8 @@ signals:
     void basketDidUpdate(int basketId);
     // A command was refused while the list is being rebuilt: the window tells why, once per job.
     void userInfoMessage();
+    // The window's info line shows the text of that strings-table key.
+    void infoMessage(const QString& key);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -229,7 +239,6 @@ private:
     // The smart basket's items by its criteria over the window's items, on the calling worker thread.
     QVSVFoundItemList evaluateSmartBasket(const std::shared_ptr<QVSVBasketController>& basket,
                                           QVSVFoundItemsController& foundItems);
-    void storeSavedBaskets(const QVariantMap& baskets);
     std::shared_ptr<QVSVBasketController> makeSmartBasket(const QVariantMap& entry) const;
     void savedBasketRenamed(int basketId, const QString& title);
     // The row's title opens for renaming; committed (or dropped) when editing ends.

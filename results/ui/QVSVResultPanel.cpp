@@ -22,6 +22,7 @@
 #include "app/menus/QVSVWindowRegistry.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QListWidget>
@@ -75,6 +76,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     columnCntrl->setFoundItemsController(resultList_->foundItemsCntrl());
     columnCntrl->setSelectedItemsProvider([list = ui_->list] { return list->selectedRows(); });
     connect(columnCntrl, &QVSVBasketCntrl::userInfoMessage, this, [this] { installInfoTimer(kJobInProgressKey); });
+    connect(columnCntrl, &QVSVBasketCntrl::infoMessage, this, [this](const QString& key) { installInfoTimer(key); });
     connect(resultList_->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress, this,
             &QVSVResultPanel::takeOverProgress, Qt::QueuedConnection);
     // The path pane under the list shows where the one selected item lives.
@@ -116,8 +118,10 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
             resultList_->setupLabelMenu(menu);
         else if (role == QVSVWindowRegistry::MenuRole::Edit)
             resultList_->setupEditMenu(menu);
-        else if (role == QVSVWindowRegistry::MenuRole::File)
+        else if (role == QVSVWindowRegistry::MenuRole::File) {
             resultList_->updateFileMenuItems(menu);
+            updateNewSmartBasketItem(menu);
+        }
         else if (role == QVSVWindowRegistry::MenuRole::BasketWithFolder
                  || role == QVSVWindowRegistry::MenuRole::BasketWithParent)
             resultList_->updateBasketQuicklyItems(menu);
@@ -125,6 +129,21 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
             if (auto* column = dynamic_cast<QVSVBasketCntrl*>(basketColumn.get()))
                 column->setupBasketMenus(menu);
     });
+}
+
+void QVSVResultPanel::updateNewSmartBasketItem(QMenu* menu)
+{
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(basketColumn.get());
+    if (!menu || !column)
+        return;
+    for (QAction* item : menu->actions()) {
+        if (item->property("tag").toInt() != kNewSmartBasketTag)
+            continue;
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        // The editor opens on this window for a new basket.
+        connect(item, &QAction::triggered, column, [column] { column->initializeSmartBasket({}); });
+        item->setEnabled(column->canEditSmartBaskets());
+    }
 }
 
 void QVSVResultPanel::installActionCommands()

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QMenu;
 class QTimer;
 class QWidget;
 class QVSVResultList;
@@ -75,6 +76,9 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The list's Trash and move commands: its contextual menu and the window's keys.
     void installActionCommands();
+    // File > New Smart Basket… opens the editor of this window's basket column.
+    static constexpr int kNewSmartBasketTag = -2;
+    void updateNewSmartBasketItem(QMenu* menu);
     void takeOverProgress(int done, int total);
 
     std::unique_ptr<Ui::ResultPanel> ui_;

@@ -93,8 +93,8 @@ QVSVFoundItemPtr FoundItemFixture::make(const ItemSpec& spec)
         info.setExifInfo(&exif);
     }
     AppSuppInfo appSupp;
-    if (spec.isPhotoItem) {
-        appSupp.info = int(lastId + 1);
+    if (spec.isPhotoItem || spec.libraryInfo.isValid()) {
+        appSupp.info = spec.libraryInfo.isValid() ? spec.libraryInfo : QVariant(int(lastId + 1));
         info.setAppSuppInfo(&appSupp);
     }
     node.groupId = uint32_t(std::max(0, spec.group));

@@ -60,6 +60,7 @@ struct ItemSpec {
     std::optional<ExifSpec> exif;
     bool isPhotoItem = false;
     bool isMail = false;
+    QVariant libraryInfo;  // a library item's record (a Mail message's {"mailId", ...}); none when invalid
 };
 
 // Makes found items with real files in a temporary folder, with one shared member counter per group.

@@ -1,0 +1,47 @@
+#pragma once
+#include "smart_baskets/ui/QVSVSBCriteriaSuperview.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+// One pane of the smart-basket editor sheet: its rows become its share of the basket's criteria and
+// are set again from saved criteria. Once the sheet has it, it answers the sheet's notifications: its
+// part of the summary, the saved criteria to show, the attributes pane's kind asking for folders.
+class QVSVSBPane : public QVSVSBCriteriaSuperview {
+    Q_OBJECT
+public:
+    ~QVSVSBPane() override;
+    // 0 attributes, 1 miscellaneous, 2 music, 3 photo.
+    virtual int senderViewTag() const = 0;
+    QString paneName() const;
+    // Adds this pane's flags and structs; a row that cannot be used is switched off and writes NO.
+    virtual void criteriaValue(QVariantMap& criteria) = 0;
+    virtual void setButtonsValues(const QVariantMap& criteria) = 0;
+    // The attributes pane's kind row asks for folders (enable NO) or not.
+    virtual void folderOptionWasTouched(bool /*enable*/) {}
+    // One line per row that is on, as the sheet's summary shows it.
+    virtual QStringList summaryParts() const = 0;
+
+signals:
+    // A row changed: the summary is written again.
+    void criteriaChanged();
+
+protected:
+    QVSVSBPane(QWidget* parent, const QString& objectName, const QString& titleKey);
+    QVBoxLayout* paneLayout() const { return layout_; }
+    // "<check title> <operator> <values>" of a row.
+    static QString rowSentence(const QList<QWidget*>& controls);
+
+private:
+    void installCriteriaNotification();
+    void createSummaryString();
+
+    QObject windowObservers_;
+    QVBoxLayout* layout_ = nullptr;
+    QLabel* viewNameFld = nullptr;
+};

@@ -1,0 +1,94 @@
+#pragma once
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QToolButton>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <utility>
+
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QVBoxLayout;
+
+// The pieces the panes of the smart-basket editor are made of: texts of the editor's strings table,
+// pop-ups whose items carry tags, rows that follow their check box, boxes that open and close.
+namespace sb_parts {
+
+inline const QString kStringsTable = QStringLiteral("SmartBasketEditor");
+QString text(const QString& key);
+
+// A pop-up of (strings-table key, tag) items.
+QComboBox* popup(QWidget* parent, const QString& objectName, const QList<std::pair<QString, int>>& items);
+int tagOf(const QComboBox* popup);
+// The item of that tag is selected; none when no item has it.
+void selectTag(QComboBox* popup, int tag);
+QCheckBox* check(QWidget* parent, const QString& objectName, const QString& titleKey, int tag);
+QLineEdit* field(QWidget* parent, const QString& objectName, const QString& accessibleKey, int width = 0);
+QLabel* label(QWidget* parent, const QString& objectName, const QString& key);
+
+// A row's controls follow its check box: input fields become read-only, the others disabled.
+void followCheck(const QList<QWidget*>& controls, bool on);
+inline bool isOn(const QCheckBox* check) { return check->isChecked() && check->isEnabled(); }
+
+// The operator items of the criteria families.
+QList<std::pair<QString, int>> textOperators();
+QList<std::pair<QString, int>> numberOperators();
+QList<std::pair<QString, int>> rangeOperators();
+QList<std::pair<QString, int>> dateOperators();
+QList<std::pair<QString, int>> membershipOperators();
+
+// A titled box of rows with a disclosure control: the rows show while it is open.
+class OptionBox : public QWidget {
+    Q_OBJECT
+public:
+    OptionBox(QWidget* parent, const QString& objectName, const QString& titleKey, bool open = true);
+    QGridLayout* grid() const { return grid_; }
+    QWidget* box() const { return box_; }
+    QToolButton* triangle() const { return triangle_; }
+    void setOpen(bool open);
+
+private:
+    QToolButton* triangle_ = nullptr;
+    QWidget* box_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+};
+
+// A pop-up whose items are ticked one by one (a menu of checkable items): items below firstFixedTag
+// stand for a location label or a basket (their value), the others for a fixed choice that unticks
+// every such item.
+class MultipleChoicePopup : public QToolButton {
+    Q_OBJECT
+public:
+    MultipleChoicePopup(QWidget* parent, const QString& objectName, int firstFixedTag);
+    int firstFixedTag() const { return firstFixed_; }
+    // An item that carries value; enabled items only count.
+    QAction* addChoice(const QString& title, int tag, const QVariant& value, const QString& toolTip = {});
+    void addSeparator();
+    void clearChoices();
+    QList<QAction*> choices() const;
+    // The ticked and enabled items: labelled items give their value, the others their tag.
+    QVariantList value() const;
+    // Ticks the items of saved numbers: a fixed tag by its tag, others the item of that value.
+    void setValue(const QVariantList& numbers);
+    void untickAll();
+    // The user's choice: a fixed item unticks the labelled ones; a labelled item turns over.
+    void choose(QAction* action);
+    void updateTitle();
+
+signals:
+    void choiceChanged();
+
+private:
+    QMenu* menu_ = nullptr;
+    int firstFixed_ = 10;
+    QString emptyTitle_;
+};
+
+}  // namespace sb_parts

@@ -1,0 +1,420 @@
+#include "smart_baskets/ui/QVSVSBPanelCntrl.h"
+
+#include "baskets/QVSVBasketController.h"
+#include "baskets/QVSVSavedBaskets.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+#include "results/QVSVColumnSessions.h"
+#include "smart_baskets/QVSVSmartBasketCriteria.h"
+#include "smart_baskets/SmartBasketCriteriaDictionary.h"
+#include "smart_baskets/SmartBasketSaving.h"
+#include "smart_baskets/ui/QVSVSBMiscView.h"
+#include "smart_baskets/ui/QVSVSBMusicView.h"
+#include "smart_baskets/ui/QVSVSBPaneParts.h"
+#include "smart_baskets/ui/QVSVSBPhotoView.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+using namespace sbcriteria;
+using namespace sb_parts;
+
+namespace {
+
+const QString kNameTakenKey = QStringLiteral("FileNameToSaveAlreadyExist");
+const QString kNoCriteriaKey = QStringLiteral("No_Criteria");
+
+}  // namespace
+
+QVSVSBPanel::QVSVSBPanel(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SmartBasketCriteriaPanel"));
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    setWindowOpacity(1.0);
+}
+
+QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, const QVariantMap& settings_)
+    : delegate(delegate_), settings(settings_)
+{
+    panel_ = new QVSVSBPanel(delegate.editorWindow());
+    panel_->setWindowTitle(text(QStringLiteral("sheet_title")));
+    panel_->resize(720, 640);
+    auto* layout = new QVBoxLayout(panel_);
+
+    // The band at the top: name, the two options and the baskets whose items are left out.
+    auto* band = new QWidget(panel_);
+    band->setObjectName(QStringLiteral("toolbarView"));
+    auto* bandLayout = new QGridLayout(band);
+    auto* nameLabel = label(band, QStringLiteral("nameLabel"), QStringLiteral("basket_name"));
+    nameFld = field(band, QStringLiteral("nameFld"), QStringLiteral("basket_name"));
+    nameLabel->setBuddy(nameFld);
+    baseName = text(QStringLiteral("default_basket_name"));
+    loadAlwaysCheck = check(band, QStringLiteral("loadAlwaysCheck"), QStringLiteral("load_always"), 0);
+    doNotReportOtherBasketCheck = check(band, QStringLiteral("doNotReportOtherBasketCheck"), QStringLiteral("leave_out"), 0);
+    excludeCheckName = text(QStringLiteral("leave_out_phrase"));
+    doNotReportOtherBasketPopup = new MultipleChoicePopup(band, QStringLiteral("doNotReportOtherBasketPopup"), 1000);
+    bandLayout->addWidget(nameLabel, 0, 0);
+    bandLayout->addWidget(nameFld, 0, 1, 1, 2);
+    bandLayout->addWidget(loadAlwaysCheck, 1, 1, 1, 2);
+    bandLayout->addWidget(doNotReportOtherBasketCheck, 2, 1);
+    bandLayout->addWidget(doNotReportOtherBasketPopup, 2, 2, Qt::AlignLeft);
+    bandLayout->setColumnStretch(2, 1);
+    layout->addWidget(band);
+
+    // The criteria: the panes stacked in a scroll view, the summary below.
+    registerPaneLoaders();
+    auto* split = new QSplitter(Qt::Vertical, panel_);
+    auto* criteriaScroll = new QVSVSBasketScroll(split);
+    criteriaScroll->setObjectName(QStringLiteral("criteriaScroll"));
+    criteriaScroll->setMinimumHeight(200);
+    summaryFld = new QTextEdit(split);
+    summaryFld->setObjectName(QStringLiteral("summaryFld"));
+    summaryFld->setAccessibleName(text(QStringLiteral("summary")));
+    summaryFld->setPlainText(text(QStringLiteral("no_criteria_summary")));
+    split->addWidget(criteriaScroll);
+    split->addWidget(summaryFld);
+    split->setStretchFactor(0, 4);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+
+    auto* buttons = new QHBoxLayout;
+    resetBtn = new QPushButton(text(QStringLiteral("reset")), panel_);
+    resetBtn->setObjectName(QStringLiteral("resetBtn"));
+    closeBtn = new QPushButton(text(QStringLiteral("close")), panel_);
+    closeBtn->setObjectName(QStringLiteral("closeBtn"));
+    modifyInstallBtn = new QPushButton(text(QStringLiteral("modify_and_show")), panel_);
+    modifyInstallBtn->setObjectName(QStringLiteral("modifyInstallBtn"));
+    createBtn = new QPushButton(pl::localizedString(QStringLiteral("Create")), panel_);
+    createBtn->setObjectName(QStringLiteral("createBtn"));
+    createBtn->setDefault(true);
+    buttons->addWidget(resetBtn);
+    buttons->addStretch(1);
+    buttons->addWidget(closeBtn);
+    buttons->addWidget(modifyInstallBtn);
+    buttons->addWidget(createBtn);
+    layout->addLayout(buttons);
+
+    // The panes are laid out for the width the scroll view has in the sheet.
+    layout->activate();
+    criteriaViewCntrl = new QVSVSBCriteriaViewCntrl(panel_, criteriaScroll, summaryFld, resetBtn, this, this);
+    criteriaViewCntrl->awakeFromNib();
+    miscView = qobject_cast<QVSVSBMiscView*>(criteriaViewCntrl->viewForTag(QVSVSBMiscView::kPaneTag));
+    musicView = qobject_cast<QVSVSBMusicView*>(criteriaViewCntrl->viewForTag(QVSVSBMusicView::kPaneTag));
+    photoView = qobject_cast<QVSVSBPhotoView*>(criteriaViewCntrl->viewForTag(QVSVSBPhotoView::kPaneTag));
+    panes = {miscView, musicView, photoView};
+    criteriaScroll->viewport()->installEventFilter(this);
+    scroll_ = criteriaScroll;
+
+    QVSVSBMiscContext context;
+    context.labelBaskets = delegate.editorLabelBaskets();
+    context.isSameSearch = settings.value(QStringLiteral("isSameSearch")).toBool();
+    context.isMultipleLocations = settings.value(QStringLiteral("isMulipleLocations")).toBool();
+    context.isiTunes = settings.value(QStringLiteral("isiTunes")).toBool();
+    context.isiPod = settings.value(QStringLiteral("isiPod")).toBool();
+    context.isiPhoto = settings.value(QStringLiteral("isiPhoto")).toBool();
+    context.isAperture = settings.value(QStringLiteral("isAperture")).toBool();
+    context.isMail = settings.value(QStringLiteral("isMail")).toBool();
+    context.foundItems = delegate.editorFoundItems();
+    miscView->intitializeControls(context);
+
+    connect(createBtn, &QPushButton::clicked, this, [this] { performAction(kCreateTag); });
+    connect(modifyInstallBtn, &QPushButton::clicked, this, [this] { performAction(kModifyInstallTag); });
+    connect(closeBtn, &QPushButton::clicked, this, [this] { performAction(kCloseTag); });
+    connect(doNotReportOtherBasketCheck, &QCheckBox::toggled, this, &QVSVSBPanelCntrl::basketCheckAction);
+    connect(loadAlwaysCheck, &QCheckBox::toggled, this, &QVSVSBPanelCntrl::updateSummary);
+    connect(doNotReportOtherBasketPopup, &MultipleChoicePopup::choiceChanged, this, &QVSVSBPanelCntrl::updateSummary);
+    connect(doNotReportOtherBasketPopup->menu(), &QMenu::aboutToShow, this, [this] {
+        // A basket leaves out only the items of baskets made before it.
+        const int ownId = oldCriteria.value(sb_saving::kBasketIdKey).toInt();
+        for (QAction* item : doNotReportOtherBasketPopup->choices())
+            if (isModified && item->property("isSmart").toBool())
+                item->setEnabled(item->property("value").toInt() < ownId);
+    });
+    connect(miscView, &QVSVSBMiscView::gatheringChanged, this, [this](bool loading) {
+        gathering = loading;
+        enableSaving();
+    });
+    updateSummary();
+}
+
+bool QVSVSBPanelCntrl::eventFilter(QObject* watched, QEvent* event)
+{
+    // A wider sheet gives its panes the new width; the criteria view stacks them again.
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize && criteriaViewCntrl) {
+        QWidget* criteria = criteriaViewCntrl->criteriaView();
+        const int width = scroll_->viewport()->width();
+        if (criteria && criteria->width() != width) {
+            criteria->resize(width, criteria->height());
+            for (QVSVSBPane* pane : panes)
+                if (pane)
+                    QCoreApplication::postEvent(pane, new QEvent(QEvent::LayoutRequest));
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QVSVSBPanelCntrl::~QVSVSBPanelCntrl()
+{
+    delete panel_.data();
+}
+
+QString QVSVSBPanelCntrl::defaultName() const
+{
+    QString name = baseName;
+    return name.replace(QStringLiteral("%d"), QString::number(basketCreatedCount));
+}
+
+void QVSVSBPanelCntrl::showPanel(const QVariantMap& entry)
+{
+    rebuildBasketPopup();
+    oldCriteria = entry;
+    isModified = !entry.isEmpty();
+    if (!isModified) {
+        isInstalled = true;
+        createBtn->setText(pl::localizedString(QStringLiteral("Create")));
+        nameFld->setText(defaultName());
+        setupCriteriaToModify(sb_saving::emptyCriteria());
+    } else {
+        const QVariantMap criteria = entry.value(sb_saving::kCriteriaKey).toMap();
+        isInstalled = delegate.showsBasketWithId(entry.value(sb_saving::kBasketIdKey).toInt());
+        createBtn->setText(pl::localizedString(QStringLiteral("Modify")));
+        nameFld->setText(criteria.value(kBasketNameKey).toString());
+        setupCriteriaToModify(criteria);
+    }
+    modifyInstallBtn->setVisible(!isInstalled);
+    enableSaving();
+    panel_->open();
+    nameFld->setFocus();
+    nameFld->selectAll();
+}
+
+void QVSVSBPanelCntrl::rebuildBasketPopup()
+{
+    MultipleChoicePopup* popup = doNotReportOtherBasketPopup;
+    popup->clearChoices();
+    const QList<QVSVEditorUserBasket> baskets = delegate.editorUserBaskets();
+    for (int i = 0; i < baskets.size(); ++i) {
+        const QVSVEditorUserBasket& basket = baskets[i];
+        const QString info = pl::localizedString(QStringLiteral("Items_Info"));
+        QAction* item = popup->addChoice(basket.title, i, basket.basketId,
+                                         QString(info).replace(QStringLiteral("%@"), basket.itemsCount)
+                                             .replace(QStringLiteral("%@"), basket.itemsSize));
+        item->setProperty("isSmart", basket.isSmart);
+    }
+    popup->addSeparator();
+    popup->addChoice(text(QStringLiteral("any_basket")), kAnyBasketTag, kAnyBasketTag);
+    doNotReportOtherBasketCheck->setEnabled(!baskets.isEmpty());
+    popup->setEnabled(!baskets.isEmpty() && doNotReportOtherBasketCheck->isChecked());
+}
+
+void QVSVSBPanelCntrl::basketCheckAction()
+{
+    doNotReportOtherBasketPopup->setEnabled(doNotReportOtherBasketCheck->isChecked()
+                                            && doNotReportOtherBasketCheck->isEnabled());
+    updateSummary();
+}
+
+void QVSVSBPanelCntrl::setupCriteriaToModify(const QVariantMap& criteria)
+{
+    loadAlwaysCheck->setChecked(criteria.value(kLoadAlwaysKey).toBool());
+    QVariantList chosen;
+    for (const QVariant& element : criteria.value(kBasketArrayKey).toList())
+        chosen.append(element.typeId() == QMetaType::QString ? QVariant(kAnyBasketTag) : element);
+    doNotReportOtherBasketPopup->setValue(chosen);
+    doNotReportOtherBasketCheck->setChecked(!criteria.value(kBasketArrayKey).toList().isEmpty()
+                                            && doNotReportOtherBasketCheck->isEnabled());
+    basketCheckAction();
+    criteriaViewCntrl->setControlsValueFromCriteria(criteria);
+    updateSummary();
+}
+
+QVariantMap QVSVSBPanelCntrl::collectCriteria()
+{
+    // The attributes, miscellaneous, music and photo panes, in this order.
+    QVariantMap criteria = criteriaViewCntrl->criteriaValue();
+    for (QVSVSBPane* pane : panes)
+        pane->criteriaValue(criteria);
+    return criteria;
+}
+
+bool QVSVSBPanelCntrl::isNameAlreadyTaken(const QString& name) const
+{
+    if (isModified && name == oldCriteria.value(sb_saving::kCriteriaKey).toMap().value(kBasketNameKey).toString())
+        return false;
+    return saved_baskets::isNameAlreadyTaken(delegate.savedBaskets(), name);
+}
+
+void QVSVSBPanelCntrl::enableSaving()
+{
+    createBtn->setEnabled(!gathering);
+    modifyInstallBtn->setEnabled(!gathering);
+}
+
+void QVSVSBPanelCntrl::performAction(int tag)
+{
+    if (tag != kCreateTag && tag != kModifyInstallTag) {
+        miscView->setStopGather();
+        panel_->done(0);
+        isModified = false;
+        oldCriteria.clear();
+        return;
+    }
+    miscView->setStopGather();
+    QVariantMap live = collectCriteria();
+    if (!sb_saving::criteriaIsValid(live)) {
+        panel_->done(0);
+        pl::beep();
+        delegate.showInfoMessage(kNoCriteriaKey);
+        isModified = false;
+        oldCriteria.clear();
+        return;
+    }
+    const QString name = nameFld->text().isEmpty() ? defaultName() : nameFld->text();
+    if (isNameAlreadyTaken(name)) {
+        QVSVErrorDelegate::sharedControl().showError(kNameTakenKey, QString(), {name});
+        return;  // the sheet stays open with everything in it
+    }
+    panel_->done(0);
+
+    live.insert(kBasketNameKey, name);
+    live.insert(kLoadAlwaysKey, loadAlwaysCheck->isChecked());
+    QVariantMap saved = live;
+    if (isOn(doNotReportOtherBasketCheck)) {
+        QList<sb_saving::LeftOutChoice> chosen;
+        QVariantList liveArray;
+        for (QAction* item : doNotReportOtherBasketPopup->choices()) {
+            if (!item->isChecked() || !item->isEnabled())
+                continue;
+            const bool any = item->data().toInt() == kAnyBasketTag;
+            chosen.append({any, item->property("isSmart").toBool(), item->property("value").toInt(), item->text()});
+            if (any)
+                liveArray = {kAllBasketsStoredValue};
+            else if (liveArray.isEmpty() || liveArray.first().typeId() != QMetaType::QString)
+                liveArray.append(item->property("value").toInt());
+        }
+        if (!liveArray.isEmpty())
+            live.insert(kBasketArrayKey, liveArray);
+        const QVariantList stored = sb_saving::savedBasketArray(chosen, nullptr);
+        if (stored.isEmpty())
+            saved.remove(kBasketArrayKey);
+        else
+            saved.insert(kBasketArrayKey, stored);
+    }
+    const QVSVSmartBasketCriteria model(live);
+    saved = sb_saving::removeFoundItems(saved);
+
+    QVariantMap baskets = delegate.savedBaskets();
+    QVariantList columns;
+    if (!isModified) {
+        QVariantMap sessions;
+        if (QVSVPreferences* prefs = GetGlobalPrefs())
+            sessions = prefs->objectForKey(sb_saving::kListViewSessionsKey).toMap();
+        if (sessions.isEmpty())
+            sessions = QVSVColumnSessions::defaultListViewSessions();
+        columns = sb_saving::columnsForSession(
+            sessions, sb_saving::columnSessionKey(model.isSongTags(), model.isPhotoTag(),
+                                                  settings.value(QStringLiteral("isSameSearch")).toBool(),
+                                                  settings.value(QStringLiteral("isSearchSong")).toBool(),
+                                                  settings.value(QStringLiteral("isSearchExif")).toBool()));
+    }
+    const sb_saving::Saved result =
+        sb_saving::saveBasket(baskets, name, saved, descriptionHtml(true), isModified ? oldCriteria : QVariantMap(), columns);
+    delegate.storeSavedBaskets(baskets);
+    const QVariantList entryColumns = result.entry.value(sb_saving::kColumnsKey).toList();
+    if (!isModified) {
+        delegate.createSmartBasket(live, descriptionHtml(false), entryColumns, result.basketId);
+        ++basketCreatedCount;
+    } else {
+        const QString oldName = oldCriteria.value(sb_saving::kCriteriaKey).toMap().value(kBasketNameKey).toString();
+        if (oldName != name)
+            delegate.announceBasketRenamed(result.basketId, name);
+        if (tag == kModifyInstallTag || isInstalled)
+            delegate.modifySmartBasket(live, descriptionHtml(false), entryColumns, result.basketId, false);
+    }
+    isModified = false;
+    oldCriteria.clear();
+}
+
+QString QVSVSBPanelCntrl::descriptionHtml(bool forSaving)
+{
+    if (!forSaving)
+        return criteriaViewCntrl->descriptionText()->toHtml();
+    // The saved form names no manual basket: they are not saved.
+    describingForSaving = true;
+    updateSummary();
+    const QString html = criteriaViewCntrl->descriptionText()->toHtml();
+    describingForSaving = false;
+    updateSummary();
+    return html;
+}
+
+sbpane::SummaryOptions QVSVSBPanelCntrl::summaryOptions() const
+{
+    sbpane::SummaryOptions options;
+    options.excludeCheckName = excludeCheckName;
+    options.loadAlways = loadAlwaysCheck->isChecked();
+    options.loadAlwaysTitle = loadAlwaysCheck->text();
+    bool anyChosen = false;
+    for (QAction* item : doNotReportOtherBasketPopup->choices()) {
+        sbpane::MenuItemState state;
+        state.tag = item->data().toInt();
+        state.title = item->text();
+        state.enabled = item->isEnabled();
+        state.on = item->isChecked()
+                && !(describingForSaving && state.tag < 1000 && !item->property("isSmart").toBool());
+        anyChosen = anyChosen || (state.on && state.enabled);
+        options.basketItems.append(state);
+    }
+    options.doNotReportOtherBasket = isOn(doNotReportOtherBasketCheck) && anyChosen;
+    return options;
+}
+
+QIcon QVSVSBPanelCntrl::basketItemImage(int tag) const
+{
+    for (QAction* item : doNotReportOtherBasketPopup->choices())
+        if (item->data().toInt() == tag)
+            return item->icon();
+    return {};
+}
+
+void QVSVSBPanelCntrl::updateSummary()
+{
+    if (criteriaViewCntrl && criteriaViewCntrl->criteriaView())
+        criteriaViewCntrl->criteriaView()->updateCriteriaSummary();
+}
+
+void registerPaneLoaders()
+{
+    auto& loaders = QVSVSBCriteriaViewCntrl::paneLoaders();
+    const auto loader = [](auto make) {
+        return [make](int width, QVSVSBCriteriaViewCntrl*) -> QVSVSBCriteriaSuperview* {
+            QVSVSBPane* pane = make();
+            pane->resize(width, pane->sizeHint().height());
+            return pane;
+        };
+    };
+    loaders[QVSVSBMiscView::kPaneTag] = loader([] { return new QVSVSBMiscView(); });
+    loaders[QVSVSBMusicView::kPaneTag] = loader([] { return new QVSVSBMusicView(); });
+    loaders[QVSVSBPhotoView::kPaneTag] = loader([] { return new QVSVSBPhotoView(); });
+}
+
+void installSmartBasketEditor()
+{
+    smart_basket_editor::setFactory([](QVSVSmartBasketEditorDelegate& delegate, const QVariantMap& settings) {
+        return std::make_unique<QVSVSBPanelCntrl>(delegate, settings);
+    });
+}

@@ -1,0 +1,105 @@
+#pragma once
+#include "baskets/QVSVSmartBasketEditor.h"
+#include "smart_baskets/ui/QVSVSBCriteriaSuperview.h"
+#include "smart_baskets/ui/QVSVSBCriteriaViewCntrl.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QTextEdit;
+class QVSVSBMiscView;
+class QVSVSBMusicView;
+class QVSVSBPane;
+class QVSVSBPhotoView;
+namespace sb_parts {
+class MultipleChoicePopup;
+}
+
+// The sheet window: always drawn opaque over its result window.
+class QVSVSBPanel : public QDialog {
+    Q_OBJECT
+public:
+    explicit QVSVSBPanel(QWidget* parent);
+};
+
+// The smart-basket editor of one result window: a sheet in which the user names a basket, fills in its
+// criteria in the panes and creates or modifies it; every basket made or changed here is saved at once
+// in the "Baskets" preference and shown by the window's basket column.
+class QVSVSBPanelCntrl : public QObject, public QVSVSmartBasketEditor, public QVSVSBCriteriaViewDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kCreateTag = 1;
+    static constexpr int kModifyInstallTag = 2;
+    static constexpr int kCloseTag = 0;
+    static constexpr int kAnyBasketTag = 1001;
+
+    QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate, const QVariantMap& settings);
+    ~QVSVSBPanelCntrl() override;
+
+    // An empty entry creates a basket; a "Baskets" entry modifies it.
+    void showPanel(const QVariantMap& entry) override;
+    // tag 1 or 2 saves (create or modify), any other closes without saving.
+    void performAction(int tag);
+    // Sets the sheet's own controls and every pane from criteria.
+    void setupCriteriaToModify(const QVariantMap& criteria) override;
+    sbpane::SummaryOptions summaryOptions() const override;
+    QIcon basketItemImage(int tag) const override;
+    bool isNameAlreadyTaken(const QString& name) const;
+
+    QVSVSBPanel* panel() const { return panel_; }
+    QLineEdit* nameFld = nullptr;
+    QCheckBox* loadAlwaysCheck = nullptr;
+    QCheckBox* doNotReportOtherBasketCheck = nullptr;
+    sb_parts::MultipleChoicePopup* doNotReportOtherBasketPopup = nullptr;
+    QPushButton* createBtn = nullptr;
+    QPushButton* modifyInstallBtn = nullptr;
+    QPushButton* closeBtn = nullptr;
+    QPushButton* resetBtn = nullptr;
+    QTextEdit* summaryFld = nullptr;
+    QVSVSBCriteriaViewCntrl* criteriaViewCntrl = nullptr;
+    QVSVSBMiscView* miscView = nullptr;
+    QVSVSBMusicView* musicView = nullptr;
+    QVSVSBPhotoView* photoView = nullptr;
+
+    // The summary as the sheet shows it (forSaving: as the saved entry keeps it, without the names of
+    // manual baskets, which are not saved).
+    QString descriptionHtml(bool forSaving);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildBasketPopup();
+    void basketCheckAction();
+    void updateSummary();
+    void enableSaving();
+    QVariantMap collectCriteria();
+    QString defaultName() const;
+
+    QVSVSmartBasketEditorDelegate& delegate;
+    QVariantMap settings;
+    QPointer<QVSVSBPanel> panel_;
+    std::vector<QVSVSBPane*> panes;
+    QPointer<QScrollArea> scroll_;
+    bool describingForSaving = false;
+    QString baseName;
+    QString excludeCheckName;
+    int basketCreatedCount = 1;
+    QVariantMap oldCriteria;
+    bool isModified = false;
+    bool isInstalled = true;
+    bool gathering = false;
+};
+
+// Makes the editor the one every basket column opens.
+void installSmartBasketEditor();
+// The sheet's criteria view makes the miscellaneous, music and photo panes through these.
+void registerPaneLoaders();

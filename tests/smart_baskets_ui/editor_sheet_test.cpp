@@ -1,0 +1,284 @@
+#include "smart_baskets/QVSVSmartBasketSearch.h"
+#include "smart_baskets/ui/QVSVSBMiscView.h"
+#include "smart_baskets/ui/QVSVSBMusicView.h"
+#include "smart_baskets/ui/QVSVSBPaneParts.h"
+#include "smart_baskets/ui/QVSVSBPanelCntrl.h"
+#include "smart_baskets/ui/QVSVSBPhotoView.h"
+#include "tests/common/answering_alerts.h"
+#include "tests/smart_baskets/found_item_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace sbtest;
+
+namespace {
+
+// A basket column as the sheet sees it: its saved baskets in memory, its user baskets fixed.
+class ColumnDouble : public QVSVSmartBasketEditorDelegate {
+public:
+    QVariantMap savedBaskets() const override { return baskets; }
+    void storeSavedBaskets(const QVariantMap& map) override { baskets = map; }
+    QList<QVSVEditorUserBasket> editorUserBaskets() const override { return users; }
+    QList<QVSVEditorLabelBasket> editorLabelBaskets() const override { return labels; }
+    bool showsBasketWithId(int basketId) const override { return shown.contains(basketId); }
+    void announceBasketRenamed(int basketId, const QString& name) override { renamed.append({basketId, name}); }
+    void showInfoMessage(const QString& key) override { messages.append(key); }
+    void createSmartBasket(const QVariantMap& criteria, const QString& description, const QVariantList&, int basketId) override
+    {
+        created.append({criteria, description, basketId});
+    }
+    void modifySmartBasket(const QVariantMap& criteria, const QString& description, const QVariantList&, int basketId,
+                           bool criteriaIsSame) override
+    {
+        EXPECT_FALSE(criteriaIsSame);
+        modified.append({criteria, description, basketId});
+    }
+
+    struct Made {
+        QVariantMap criteria;
+        QString description;
+        int basketId;
+    };
+    QVariantMap baskets{{"Last Basket id", 2}};
+    QList<QVSVEditorUserBasket> users;
+    QList<QVSVEditorLabelBasket> labels;
+    QList<int> shown;
+    QList<std::pair<int, QString>> renamed;
+    QStringList messages;
+    QList<Made> created, modified;
+};
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+void tick(QCheckBox* box)
+{
+    if (!box->isChecked())
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+void choose(QComboBox* popup, int tag)
+{
+    popup->setCurrentIndex(popup->findData(tag));
+    emit popup->activated(popup->currentIndex());
+}
+
+class EditorSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto answering = std::make_unique<AnsweringAlerts>();
+        alerts = answering.get();
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(answering));
+        settings = {{"isSameSearch", true}, {"isMulipleLocations", true}, {"isiTunes", true}, {"isiPhoto", true}};
+        // A result with songs (two of them in the iTunes library), photos and a plain file.
+        beatles = fixture.make({.relativePath = "music/help.mp3", .song = SongSpec{.songName = "Help", .artist = "The Beatles"}});
+        stones = fixture.make({.relativePath = "music/angie.mp3", .song = SongSpec{.songName = "Angie", .artist = "Stones"}});
+        library = fixture.make({.relativePath = "itunes/yesterday.mp3",
+                                .song = SongSpec{.songName = "Yesterday", .artist = "The Beatles", .isSyncSong = true,
+                                                 .isiTunesTrackID = true}});
+        wide = fixture.make({.relativePath = "photos/wide.jpg", .exif = ExifSpec{.width = 4000, .height = 3000}});
+        small = fixture.make({.relativePath = "photos/small.jpg", .exif = ExifSpec{.width = 640, .height = 480}});
+        plain = fixture.make({.relativePath = "notes.txt", .size = 10});
+        items = {beatles, stones, library, wide, small, plain};
+        libraryItems.iTunes = {library};
+    }
+    void TearDown() override { QVSVErrorDelegate::sharedControl().setPresenter(nullptr); }
+
+    std::unique_ptr<QVSVSBPanelCntrl> sheet()
+    {
+        auto editor = std::make_unique<QVSVSBPanelCntrl>(column, settings);
+        return editor;
+    }
+    QVariantMap savedCriteria(const QString& name) const
+    {
+        return column.baskets.value(name).toMap().value("Criteria").toMap();
+    }
+
+    AnsweringAlerts* alerts = nullptr;
+    ColumnDouble column;
+    QVariantMap settings;
+    FoundItemFixture fixture;
+    QVSVFoundItemPtr beatles, stones, library, wide, small, plain;
+    QVSVFoundItemList items;
+    TestSearchDelegate libraryItems;
+};
+
+}  // namespace
+
+TEST_F(EditorSheetTest, ABasketOfEachPaneIsSavedAndHoldsWhatItsRowsSay)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QVSVSBPanelCntrl&)> fill;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"music: the artist contains Beatles",
+         [](QVSVSBPanelCntrl& s) {
+             tick(s.musicView->artistCheck);
+             typeInto(s.musicView->artistFld, "Beatles");
+         },
+         {"help.mp3", "yesterday.mp3"}},
+        {"photo: wider than 1000 pixels",
+         [](QVSVSBPanelCntrl& s) {
+             tick(s.photoView->pixelSizeWidthCheck);
+             choose(s.photoView->pixelSizePopup, 3);
+             typeInto(s.photoView->pixelSizeWidthFld1, "1000");
+         },
+         {"wide.jpg"}},
+        {"miscellaneous: items of the iTunes library",
+         [](QVSVSBPanelCntrl& s) { tick(s.miscView->libraries[0].libCheck); },
+         {"yesterday.mp3"}},
+    };
+    // One sheet for the window: its default names count up, each showing starts from empty criteria.
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    int count = 1;
+    for (const Case& c : cases) {
+        editor->showPanel({});
+        ASSERT_TRUE(editor->panel()->isVisible()) << c.name;
+        const QString name = QStringLiteral("Smart Basket %1").arg(count);
+        EXPECT_EQ(editor->nameFld->text(), name) << "the default name";
+        c.fill(*editor);
+        EXPECT_FALSE(editor->summaryFld->toPlainText().isEmpty());
+        QTest::mouseClick(editor->createBtn, Qt::LeftButton);
+        EXPECT_FALSE(editor->panel()->isVisible()) << c.name;
+        // Each new basket takes the next id; the column shows it at once.
+        ASSERT_EQ(column.created.size(), count) << c.name;
+        EXPECT_EQ(column.created.last().basketId, 2 + count);
+        EXPECT_EQ(column.baskets.value("Last Basket id").toInt(), 2 + count);
+        const QVariantMap saved = savedCriteria(name);
+        EXPECT_EQ(saved.value("basketName").toString(), name);
+        EXPECT_EQ(namesOf(evaluate(items, saved, &libraryItems, 1)), c.expected) << c.name;
+        EXPECT_EQ(namesOf(evaluate(items, column.created.last().criteria, &libraryItems, 1)), c.expected) << c.name;
+        ++count;
+    }
+    EXPECT_TRUE(alerts->titles.isEmpty());
+}
+
+TEST_F(EditorSheetTest, ATakenNameKeepsTheSheetOpenAndNoCriterionSavesNothing)
+{
+    column.baskets.insert("Mine", QVariantMap{{"Basket id", 3}});
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel({});
+    tick(editor->musicView->genreCheck);
+    typeInto(editor->musicView->genreFld, "Jazz");
+    for (const QString& taken : {QStringLiteral("Mine"), QStringLiteral("Last Basket id")}) {
+        typeInto(editor->nameFld, taken);
+        QTest::mouseClick(editor->createBtn, Qt::LeftButton);
+        EXPECT_TRUE(editor->panel()->isVisible()) << taken.toStdString();
+        EXPECT_TRUE(editor->musicView->genreCheck->isChecked()) << "the choices stay";
+    }
+    EXPECT_EQ(alerts->titles.size(), 2);
+    EXPECT_TRUE(column.created.isEmpty());
+
+    // Nothing chosen: the sheet closes, the window says why, nothing is saved or counted.
+    editor->musicView->genreCheck->setChecked(false);
+    QTest::mouseClick(editor->createBtn, Qt::LeftButton);
+    EXPECT_FALSE(editor->panel()->isVisible());
+    EXPECT_EQ(column.messages, QStringList{"No_Criteria"});
+    EXPECT_EQ(column.baskets.size(), 2);
+    editor->showPanel({});
+    EXPECT_EQ(editor->nameFld->text(), "Smart Basket 1");
+}
+
+TEST_F(EditorSheetTest, ModifyingKeepsTheIdAndColumnsAndARenameLeavesNothingUnderTheOldName)
+{
+    const QVariantMap entry{{"Basket id", 5},
+                            {"Columns", QVariantList{QVariantMap{{"identifier", "Name"}}}},
+                            {"Criteria", QVariantMap{{"basketName", "Old"}, {"isGenre", true},
+                                                     {"genreStruct", QVariantMap{{"whichItem", 4}, {"string", "Jazz"}}}}}};
+    column.baskets.insert("Old", entry);
+    column.shown = {5};
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel(entry);
+    EXPECT_EQ(editor->nameFld->text(), "Old");
+    EXPECT_TRUE(editor->musicView->genreCheck->isChecked());
+    EXPECT_EQ(editor->musicView->genreFld->text(), "Jazz");
+    EXPECT_EQ(sb_parts::tagOf(editor->musicView->genrePopup), 4);
+    EXPECT_TRUE(editor->modifyInstallBtn->isHidden()) << "shown in this window";
+
+    // Not renamed: allowed although the name is taken by the basket itself.
+    typeInto(editor->musicView->genreFld, "Blues");
+    QTest::mouseClick(editor->createBtn, Qt::LeftButton);
+    ASSERT_EQ(column.modified.size(), 1);
+    EXPECT_EQ(savedCriteria("Old").value("genreStruct").toMap().value("string").toString(), "Blues");
+    EXPECT_TRUE(column.renamed.isEmpty());
+
+    editor->showPanel(column.baskets.value("Old").toMap());
+    typeInto(editor->nameFld, "New");
+    QTest::mouseClick(editor->createBtn, Qt::LeftButton);
+    EXPECT_FALSE(column.baskets.contains("Old"));
+    const QVariantMap renamed = column.baskets.value("New").toMap();
+    EXPECT_EQ(renamed.value("Basket id").toInt(), 5);
+    EXPECT_EQ(renamed.value("Columns"), entry.value("Columns"));
+    EXPECT_EQ(column.renamed, (QList<std::pair<int, QString>>{{5, "New"}}));
+    EXPECT_EQ(column.baskets.value("Last Basket id").toInt(), 2) << "no new id";
+
+    // A basket this window does not show: the main button changes only the saved entry.
+    column.shown.clear();
+    editor->showPanel(column.baskets.value("New").toMap());
+    EXPECT_FALSE(editor->modifyInstallBtn->isHidden());
+    QTest::mouseClick(editor->createBtn, Qt::LeftButton);
+    EXPECT_EQ(column.modified.size(), 2);
+    editor->showPanel(column.baskets.value("New").toMap());
+    QTest::mouseClick(editor->modifyInstallBtn, Qt::LeftButton);
+    EXPECT_EQ(column.modified.size(), 3) << "modify and show installs it";
+}
+
+TEST_F(EditorSheetTest, LeftOutBasketsAreSavedByIdWithoutTheManualOnes)
+{
+    column.users = {{"Kept", 3, true, "2", "1 KB"}, {"By hand", 1000001, false, "1", "1 KB"}};
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel({});
+    tick(editor->musicView->albumCheck);
+    typeInto(editor->musicView->albumFld, "Help!");
+    EXPECT_FALSE(editor->doNotReportOtherBasketPopup->isEnabled());
+    tick(editor->doNotReportOtherBasketCheck);
+    ASSERT_TRUE(editor->doNotReportOtherBasketPopup->isEnabled());
+    const QList<QAction*> items = editor->doNotReportOtherBasketPopup->choices();
+    ASSERT_EQ(items.size(), 3);
+    editor->doNotReportOtherBasketPopup->choose(items[0]);
+    editor->doNotReportOtherBasketPopup->choose(items[1]);
+    EXPECT_TRUE(editor->summaryFld->toPlainText().contains("By hand"));
+    tick(editor->loadAlwaysCheck);
+    QTest::mouseClick(editor->createBtn, Qt::LeftButton);
+    const QVariantMap saved = savedCriteria("Smart Basket 1");
+    EXPECT_EQ(saved.value("basketArray").toList(), QVariantList{3});
+    EXPECT_TRUE(saved.value("loadAlways").toBool());
+    const QString description = QString::fromUtf8(column.baskets.value("Smart Basket 1").toMap().value("Description Data").toByteArray());
+    EXPECT_TRUE(description.contains("Kept"));
+    EXPECT_FALSE(description.contains("By hand")) << "manual baskets are not saved";
+    EXPECT_EQ(column.created.last().criteria.value("basketArray").toList(), (QVariantList{3, 1000001}));
+
+    // The any-basket item stands alone and is saved as ALL.
+    editor->showPanel({});
+    tick(editor->musicView->albumCheck);
+    typeInto(editor->musicView->albumFld, "Help!");
+    tick(editor->doNotReportOtherBasketCheck);
+    editor->doNotReportOtherBasketPopup->choose(editor->doNotReportOtherBasketPopup->choices()[0]);
+    editor->doNotReportOtherBasketPopup->choose(editor->doNotReportOtherBasketPopup->choices()[2]);
+    EXPECT_FALSE(editor->doNotReportOtherBasketPopup->choices()[0]->isChecked());
+    QTest::mouseClick(editor->createBtn, Qt::LeftButton);
+    EXPECT_EQ(savedCriteria("Smart Basket 2").value("basketArray").toList(), QVariantList{"ALL"});
+
+    // Modifying basket 3 itself: it cannot leave out its own items or those of later baskets.
+    column.users = {{"Kept", 3, true, "2", "1 KB"}, {"Later", 7, true, "1", "1 KB"}};
+    editor->showPanel(column.baskets.value("Smart Basket 2").toMap().value("Basket id").toInt() > 0
+                          ? QVariantMap{{"Basket id", 4}, {"Criteria", savedCriteria("Smart Basket 2")}}
+                          : QVariantMap());
+    emit editor->doNotReportOtherBasketPopup->menu()->aboutToShow();
+    EXPECT_TRUE(editor->doNotReportOtherBasketPopup->choices()[0]->isEnabled());
+    EXPECT_FALSE(editor->doNotReportOtherBasketPopup->choices()[1]->isEnabled());
+}

@@ -20,6 +20,12 @@
 
 namespace {
 
+std::function<QVSVSearchPanel*()>& newSearchWindowMaker()
+{
+    static std::function<QVSVSearchPanel*()> maker;
+    return maker;
+}
+
 // The folders a move or Trash left empty are searched by the search window whose search made the
 // result window, else by the first search window.
 void handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& userInfo)
@@ -40,7 +46,10 @@ void handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& us
     }
     if (!chosen)
         chosen = first;
-    if (chosen)
+    // Every search window was closed: the search gets a window of its own.
+    if (!chosen)
+        chosen = QVSVSearchRoadWiring::openNewSearchWindow();
+    if (chosen && chosen->searchRoad())
         chosen->searchRoad()->road().proceedToSearchEmptyFolders(userInfo);
 }
 
@@ -51,6 +60,16 @@ QVSVSearchRoadWiring::QVSVSearchRoadWiring(QVSVSearchPanel& searchPanel)
 {
     QVSVResultList::setEmptyFoldersHandler(&handEmptyFoldersToSearchWindow);
     QVSVFoundItemsController::setDeadRecordsHandler(&QVSNBDeadRecords::showDeadRecords);
+}
+
+void QVSVSearchRoadWiring::setNewSearchWindow(std::function<QVSVSearchPanel*()> newSearchWindow)
+{
+    newSearchWindowMaker() = std::move(newSearchWindow);
+}
+
+QVSVSearchPanel* QVSVSearchRoadWiring::openNewSearchWindow()
+{
+    return newSearchWindowMaker() ? newSearchWindowMaker()() : nullptr;
 }
 
 QVSVSearchRoadWiring::~QVSVSearchRoadWiring()

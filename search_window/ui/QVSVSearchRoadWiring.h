@@ -17,6 +17,10 @@ public:
     ~QVSVSearchRoadWiring() override;
 
     QVSVSearchRoad& road() { return *road_; }
+    // How a new search window is opened when a result window asks for an empty-folders search and no
+    // search window is left (the document controller's new document).
+    static void setNewSearchWindow(std::function<QVSVSearchPanel*()> newSearchWindow);
+    static QVSVSearchPanel* openNewSearchWindow();
     // The location list's request (set by the window once its list exists).
     void setListToScan(std::function<bool(QVariantMap&, bool)> listToScan) { listToScan_ = std::move(listToScan); }
 

@@ -314,11 +314,15 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         if (searchKey && server) {
             server(menu == ui_->searchMenu ? Role::Search : Role::CriteriaPanes, menu);
         } else if (menu == ui_->searchMenu) {
-            // The named sets are a search window's; without one their items stay off.
-            for (int tag : {2, 5, 6}) {
+            // The named sets, the modes and the drawer are a search window's; without one they stay off.
+            for (int tag : {2, 3, 4, 5, 6, 7}) {
                 if (QAction* item = itemWithTag(menu, tag))
                     item->setEnabled(false);
             }
+        } else {
+            // The panes are a search window's too.
+            for (QAction* item : menu->actions())
+                item->setEnabled(false);
         }
     } else if (menu == ui_->resultMenu || menu == ui_->labelMenu) {
         // The key result window aims the items it has commands for; the others stay off.

@@ -514,6 +514,12 @@ void QVSVSearchPanel::initializeMode()
     searchDrawer_->setSummary(criteriaHosting_->summary()->summary());
     connect(criteriaHosting_->summary(), &QVSVSummaryCollector::summaryChanged, searchDrawer_.get(),
             &QVSVSearchDrawer::setSummary);
+    // A criteria-set file's note goes below the summary that its criteria made.
+    connect(criteriaHosting_->summary(), &QVSVSummaryCollector::summaryChanged, this,
+            [this](const RenderedSummary& summary) {
+                if (!summary.text.isEmpty())
+                    addNoteIfNeeded();
+            });
     setupSearchToolbar();
     connect(searchModes_.get(), &QVSVSearchModes::modeChanged, this, [this](bool basic) {
         isBasicMode_ = basic;

@@ -21,7 +21,6 @@ public:
     QVSearchWindowToolbarItem(int tag, const QString& label, const QString& toolHelp, QWidget* view,
                               QWidget* parent = nullptr);
 
-    QString itemIdentifier() const { return QString::number(tag_); }
     int tag() const { return tag_; }
     QWidget* view() const { return view_; }
     QLabel* labelField() const { return labelFld_; }

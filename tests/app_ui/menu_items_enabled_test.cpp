@@ -110,7 +110,15 @@ TEST(MenuItemsEnabled, AnItemIsEnabledOnlyWhenChoosingItDoesSomething)
     ui.showStrategyItem->trigger();
     EXPECT_EQ(shownIn, QList<pl::HandleId>{search->panelId()});
     strategy_assistant::setShowAssistant({});
+
+    // Without a search window the window's own items are off.
     search->window()->close();
+    QApplication::setActiveWindow(nullptr);
+    for (QMenu* menu : {ui.criteriaPanesMenu, ui.searchMenu}) {
+        emit menu->aboutToShow();
+        for (QAction* item : menu->actions())
+            EXPECT_FALSE(item->isEnabled() && !item->isSeparator()) << item->text().toStdString();
+    }
 }
 
 TEST(AboutPanel, VersionGoesInTheFirstTwoMarkersOnly)

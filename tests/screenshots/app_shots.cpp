@@ -58,9 +58,10 @@ std::unique_ptr<QWidget> pictureOf(QWidget* window)
     return picture;
 }
 
-std::unique_ptr<QWidget> searchWindowShot()
+std::unique_ptr<QWidget> searchWindowShot(bool basic = true)
 {
     ensurePreferences();
+    GetGlobalPrefs()->setObject(basic, QStringLiteral("Is basic search"));
     IncrementWindowCount();
     IncrementAllCreatedCount();
     auto* panel = new QVSVSearchPanel;
@@ -95,6 +96,7 @@ std::unique_ptr<QWidget> menuShot(QMenu* menu)
 }  // namespace
 
 SORVANE_SCREENSHOT("search_window") { return searchWindowShot(); }
+SORVANE_SCREENSHOT("search_window_advanced") { return searchWindowShot(false); }
 SORVANE_SCREENSHOT("preferences_general") { return preferencesShot(QStringLiteral("general")); }
 SORVANE_SCREENSHOT("preferences_trash_preview") { return preferencesShot(QStringLiteral("safety")); }
 SORVANE_SCREENSHOT("preferences_warnings") { return preferencesShot(QStringLiteral("warnings")); }

@@ -314,8 +314,8 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         if (searchKey && server) {
             server(menu == ui_->searchMenu ? Role::Search : Role::CriteriaPanes, menu);
         } else if (menu == ui_->searchMenu) {
-            // The named sets, the modes and the drawer are a search window's; without one they stay off.
-            for (int tag : {2, 3, 4, 5, 6, 7}) {
+            // The named sets and the drawer are a search window's; without one they stay off.
+            for (int tag : {2, 5, 6, 7}) {
                 if (QAction* item = itemWithTag(menu, tag))
                     item->setEnabled(false);
             }

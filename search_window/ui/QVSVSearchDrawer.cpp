@@ -48,6 +48,7 @@ QVSVSearchDrawer::QVSVSearchDrawer(QMainWindow* parentWindow, QObject* parent) :
     }
     searchDrawer_->hide();
     summaryFld_->installEventFilter(this);
+    searchDrawer_->installEventFilter(this);
 }
 
 QVSVSearchDrawer::~QVSVSearchDrawer() = default;
@@ -123,8 +124,22 @@ QVariantList QVSVSearchDrawer::infos() const
     return summaryFld_ ? summaryFld_->infos() : QVariantList();
 }
 
+void QVSVSearchDrawer::applyStoredSize()
+{
+    if (!window_ || !searchDrawer_)
+        return;
+    const int width = sizeFromString(drawerDict_.value(kDrawerSizeKey).toString()).width();
+    if (width >= kMinimumWidth)
+        window_->resizeDocks({searchDrawer_}, {width + (searchDrawer_->width() - summaryFld_->width())}, Qt::Horizontal);
+}
+
 bool QVSVSearchDrawer::eventFilter(QObject* watched, QEvent* event)
 {
+    // The stored width is given once the drawer is laid out in its window.
+    if (watched == searchDrawer_ && event->type() == QEvent::Show && !sizeApplied_) {
+        sizeApplied_ = true;
+        QMetaObject::invokeMethod(this, &QVSVSearchDrawer::applyStoredSize, Qt::QueuedConnection);
+    }
     // Only a resize the user makes while the drawer is open is kept, not the layout of a new window.
     if (watched == summaryFld_ && event->type() == QEvent::Resize && isOpen() && window_ && window_->isVisible()
         && window_->isActiveWindow()) {

@@ -47,10 +47,12 @@ protected:
 
 private:
     void storeSettings();
+    void applyStoredSize();
 
     QPointer<QMainWindow> window_;
     QPointer<QDockWidget> searchDrawer_;
     QPointer<QVSVSearchTextView> summaryFld_;
     QVariantMap drawerDict_;
     int lenght_ = 0;
+    bool sizeApplied_ = false;
 };

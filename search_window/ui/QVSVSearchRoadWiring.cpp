@@ -26,9 +26,11 @@ std::function<QVSVSearchPanel*()>& newSearchWindowMaker()
     return maker;
 }
 
+}  // namespace
+
 // The folders a move or Trash left empty are searched by the search window whose search made the
 // result window, else by the first search window.
-void handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& userInfo)
+void QVSVSearchRoadWiring::handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& userInfo)
 {
     QVSVSearchPanel* chosen = nullptr;
     QVSVSearchPanel* first = nullptr;
@@ -52,8 +54,6 @@ void handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& us
     if (chosen && chosen->searchRoad())
         chosen->searchRoad()->road().proceedToSearchEmptyFolders(userInfo);
 }
-
-}  // namespace
 
 QVSVSearchRoadWiring::QVSVSearchRoadWiring(QVSVSearchPanel& searchPanel)
     : panel(searchPanel), road_(std::make_unique<QVSVSearchRoad>(*this))

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QVSVSearchPanel;
+class QWidget;
 class QVSVSearchProgress;
 
 // The search road of one search window, wired to the window's parts: the location list, the basic mode
@@ -21,6 +22,8 @@ public:
     // search window is left (the document controller's new document).
     static void setNewSearchWindow(std::function<QVSVSearchPanel*()> newSearchWindow);
     static QVSVSearchPanel* openNewSearchWindow();
+    // What a result window's report of folders left empty comes to (installed as its handler).
+    static void handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& userInfo);
     // The location list's request (set by the window once its list exists).
     void setListToScan(std::function<bool(QVariantMap&, bool)> listToScan) { listToScan_ = std::move(listToScan); }
 

@@ -114,11 +114,12 @@ TEST(MenuItemsEnabled, AnItemIsEnabledOnlyWhenChoosingItDoesSomething)
     // Without a search window the window's own items are off.
     search->window()->close();
     QApplication::setActiveWindow(nullptr);
-    for (QMenu* menu : {ui.criteriaPanesMenu, ui.searchMenu}) {
-        emit menu->aboutToShow();
-        for (QAction* item : menu->actions())
-            EXPECT_FALSE(item->isEnabled() && !item->isSeparator()) << item->text().toStdString();
-    }
+    emit ui.criteriaPanesMenu->aboutToShow();
+    for (QAction* item : ui.criteriaPanesMenu->actions())
+        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    emit ui.searchMenu->aboutToShow();
+    for (QAction* item : {ui.searchListsItem, ui.searchStrategiesItem, ui.searchCriteriaItem, ui.searchDrawerItem})
+        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
 }
 
 TEST(AboutPanel, VersionGoesInTheFirstTwoMarkersOnly)

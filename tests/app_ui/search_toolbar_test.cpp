@@ -168,6 +168,30 @@ TEST(SearchToolbar, TheDrawerButtonKeepsTheOpenStateForTheNextWindows)
     search->window()->close();
 }
 
+TEST(SearchToolbar, TheDrawersWidthIsKeptForTheNextWindow)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}});
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVDocumentController documents;
+    QVSVSearchPanel* search = openKeyWindow(documents);
+    QDockWidget* drawer = search->searchDrawer()->searchDrawer();
+    ASSERT_TRUE(drawer->isVisible());
+    QTest::qWait(50);
+    const int before = search->searchDrawer()->summaryFld()->width();
+    ASSERT_GE(before, QVSVSearchDrawer::kMinimumWidth + 30);
+    search->window()->resizeDocks({drawer}, {drawer->width() - 30}, Qt::Horizontal);
+    ASSERT_TRUE(waitUntil([&] { return search->searchDrawer()->summaryFld()->width() != before; }, 3000));
+    const int width = search->searchDrawer()->summaryFld()->width();
+    const QString stored = prefs.storedValues().value("Search Drawer Settings").toMap().value("Drawer Size").toString();
+    EXPECT_EQ(stored, QStringLiteral("{%1, 0}").arg(width));
+
+    QVSVSearchPanel* next = openKeyWindow(documents);
+    QTest::qWait(50);
+    EXPECT_NEAR(next->searchDrawer()->summaryFld()->width(), width, 2);
+    next->window()->close();
+    search->window()->close();
+}
+
 TEST(SearchToolbar, VisibilityBarOffersEachPanesMenuAndNamesItInABubble)
 {
     app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}});

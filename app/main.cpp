@@ -1,3 +1,4 @@
+#include "app/QVSVCommandLine.h"
 #include "app/QVSVSingleInstance.h"
 #include "app/ui/QVSorvaneApp.h"
 #include "platform/heaparenas.h"
@@ -12,23 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-
-namespace {
-
-// The files named on the command line (options are Qt's and are taken by QApplication).
-QStringList filesFromArguments(int argc, char* argv[])
-{
-    QStringList files;
-    for (int index = 1; index < argc; ++index) {
-        const QByteArray argument(argv[index]);
-        if (argument.startsWith('-'))
-            continue;
-        files.append(QDir::current().absoluteFilePath(pl::decodeNativePath(argument)));
-    }
-    return files;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -46,7 +30,10 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.sorvane.Sorvane")));
     pl::quitOnTerminationSignals();
 
-    const QStringList files = filesFromArguments(argc, argv);
+    QByteArrayList arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments.append(QByteArray(argv[index]));
+    const QStringList files = filesFromArguments(arguments, QDir::currentPath());
     const QString socketPath = QVSVSingleInstance::socketPath(pl::bundleIdentifier());
     if (QVSVSingleInstance::sendToRunningInstance(socketPath, files))
         return 0;

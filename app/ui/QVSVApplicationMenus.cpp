@@ -4,6 +4,8 @@
 
 #include "app/menus/QVSVWindowMenu.h"
 #include "app/menus/QVSVWindowRegistry.h"
+#include "baskets/QVSVSmartBasketEditor.h"
+#include "search_window/StrategyAssistantInstall.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ApplicationWindows.h"
@@ -156,6 +158,7 @@ void QVSVApplicationMenus::connectActions()
     connect(ui_->openSavedResultItem, &QAction::triggered, this, run(commands_.openSavedResult));
     connect(ui_->saveResultItem, &QAction::triggered, this, run(commands_.saveResult));
     connect(ui_->preferencesItem, &QAction::triggered, this, run(commands_.showPreferences));
+    connect(ui_->aboutItem, &QAction::triggered, this, run(commands_.showAbout));
     connect(ui_->restoreItem, &QAction::triggered, this, run(commands_.restorePersistent));
     connect(ui_->quitItem, &QAction::triggered, this, run(commands_.quit));
     for (QAction* item : {ui_->webNewVersionItem, ui_->webSupportItem, ui_->checkForUpdatesItem})
@@ -259,6 +262,18 @@ void QVSVApplicationMenus::validateAllItems()
     for (QAction* item : ui_->sizeScaleMenu->actions())
         item->setEnabled(menu_validation::validateMenuItem(MenuGroup::SizeUnit, tagOf(item), state));
     ui_->restoreItem->setEnabled(menu_validation::validateMenuItem(MenuGroup::Other, tagOf(ui_->restoreItem), state));
+    ui_->aboutItem->setEnabled(bool(commands_.showAbout));
+    for (QAction* item : ui_->helpMenu->actions())
+        item->setEnabled(helpItemWorks(tagOf(item)));
+    for (QAction* item : {ui_->webNewVersionItem, ui_->webSupportItem})
+        item->setEnabled(webItemWorks(item));
+    ui_->checkForUpdatesItem->setEnabled(bool(commands_.checkForUpdatesNow));
+    // The assistant and the smart-basket editor are there only once they registered.
+    QWidget* key = keyWindow();
+    ui_->showStrategyItem->setEnabled(strategy_assistant::isInstalled() && QVSVWindowRegistry::shared().isSearchWindow(key)
+                                      && key->property("panelId").isValid());
+    if (!smart_basket_editor::isInstalled())
+        ui_->newSmartBasketItem->setEnabled(false);
     // Save Result… follows the key window, also for its key, which reaches it without the menu opening.
     ui_->saveResultItem->setEnabled(result);
 }
@@ -287,6 +302,8 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         // The search window serves its own items (export criteria) too.
         if (server)
             server(Role::File, menu);
+        if (!smart_basket_editor::isInstalled())
+            disableAndClear(menu, {-2});
         if (searchKey && commands_.exportCriteria) {
             ui_->exportCriteriaItem->setEnabled(true);
             connect(ui_->exportCriteriaItem, &QAction::triggered, this, [this] { commands_.exportCriteria(); });
@@ -297,11 +314,15 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         if (searchKey && server) {
             server(menu == ui_->searchMenu ? Role::Search : Role::CriteriaPanes, menu);
         } else if (menu == ui_->searchMenu) {
-            // The named sets are a search window's; without one their items stay off.
-            for (int tag : {2, 5, 6}) {
+            // The named sets and the drawer are a search window's; without one they stay off.
+            for (int tag : {2, 5, 6, 7}) {
                 if (QAction* item = itemWithTag(menu, tag))
                     item->setEnabled(false);
             }
+        } else {
+            // The panes are a search window's too.
+            for (QAction* item : menu->actions())
+                item->setEnabled(false);
         }
     } else if (menu == ui_->resultMenu || menu == ui_->labelMenu) {
         // The key result window aims the items it has commands for; the others stay off.
@@ -428,12 +449,36 @@ void QVSVApplicationMenus::showStrategyAction()
         return;
     // The key window's own id, when it is a search window that registered one.
     const QVariant windowId = window->property("panelId");
-    if (windowId.isValid())
+    if (windowId.isValid() && strategy_assistant::isInstalled()) {
         pl::NotificationCenter::defaultCenter().post(kShowStrategyFromHelpMenu, windowId);
+        strategy_assistant::show(windowId.value<pl::HandleId>());
+    }
+}
+
+bool QVSVApplicationMenus::helpItemWorks(int tag) const
+{
+    switch (tag) {
+    case 0:
+        return !helpDocumentPath(kQuickStartGuide).isEmpty();
+    case 1:
+        return !helpDocumentPath(kUserManual).isEmpty();
+    case 2:
+        return !pl::localizedString(kMakerSiteKey).isEmpty();
+    default:
+        return false;
+    }
+}
+
+bool QVSVApplicationMenus::webItemWorks(const QAction* item) const
+{
+    const QUrl url(item->data().toString());
+    return url.isValid() && !url.isEmpty() && !url.host().isEmpty();
 }
 
 void QVSVApplicationMenus::showUserManualAction(int tag)
 {
+    if (!helpItemWorks(tag))
+        return;
     switch (tag) {
     case 0:
     case 1: {
@@ -455,6 +500,8 @@ void QVSVApplicationMenus::showUserManualAction(int tag)
 
 void QVSVApplicationMenus::webMenuAction(QAction* sender)
 {
+    if (tagOf(sender) != 4 && !webItemWorks(sender))
+        return;
     if (tagOf(sender) == 4) {
         if (commands_.checkForUpdatesNow)
             commands_.checkForUpdatesNow();

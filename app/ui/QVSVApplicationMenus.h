@@ -54,6 +54,7 @@ public:
         // File > Export Criteria… of the key search window.
         std::function<void()> exportCriteria;
         std::function<void()> showPreferences;
+        std::function<void()> showAbout;
         std::function<void()> checkForUpdatesNow;
         std::function<void()> restorePersistent;
         std::function<bool()> thereArePermanentFiles;  // must only read
@@ -91,6 +92,9 @@ public:
     void showUserManualAction(int tag);
     void webMenuAction(QAction* sender);
     void showStrategyAction();
+    // The help and web items work only when what they open exists.
+    bool helpItemWorks(int tag) const;
+    bool webItemWorks(const QAction* item) const;
 
     // The two Result-menu items that a result list without a flag column takes out and puts back:
     // entry 0 the item after the one tagged 10, entry 1 the tagged item; each {"menu", "mItem", "index",

@@ -66,6 +66,10 @@ void QVSVController::makeWindowControllers()
 
 QVSVDocumentController::QVSVDocumentController(QObject* parent) : QObject(parent)
 {
+    QVSVSearchRoadWiring::setNewSearchWindow([this]() -> QVSVSearchPanel* {
+        QVSVController* document = newDocument();
+        return document ? document->searchPanel() : nullptr;
+    });
     savedResultHandler_ = [this](const QString& path, QVSVSearchPanel* window) {
         if (window)
             restoreSavedResult(path, *window);
@@ -74,6 +78,7 @@ QVSVDocumentController::QVSVDocumentController(QObject* parent) : QObject(parent
 
 QVSVDocumentController::~QVSVDocumentController()
 {
+    QVSVSearchRoadWiring::setNewSearchWindow({});
     qDeleteAll(documents_);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/strings.h"
 #include "platform/system.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -52,6 +53,13 @@ QVSVPreferencesPanel::QVSVPreferencesPanel(QObject* parent)
     tagItems(ui_->maxSizePreviewPopup, "itemTags");
     tagItems(ui_->webLinksPopup, "itemAddresses");
     ui_->webLinksPopup->setItemData(0, pl::localizedString(kMakerSiteKey));
+    // A link without an address leads nowhere: its button is greyed.
+    const auto validateLinks = [this] {
+        ui_->gotoBtn->setEnabled(!ui_->webLinksPopup->currentData().toString().isEmpty());
+        ui_->bugBtn->setEnabled(!pl::localizedString(kBugAddressKey).isEmpty());
+    };
+    connect(ui_->webLinksPopup, &QComboBox::currentIndexChanged, this, validateLinks);
+    validateLinks();
     urlOpener_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     SetAccessibleNameOf(ui_->webLinksPopup, pl::accessibleText(QStringLiteral("web_links")));

@@ -3,6 +3,7 @@
 #include "app/QVSVBasketSweeps.h"
 #include "app/QVSVUpdateSchedule.h"
 #include "app/menus/QVSVWindowRegistry.h"
+#include "app/ui/QVAbout.h"
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
 #include "actions/QVSVMoveToTrash.h"
@@ -57,6 +58,7 @@ bool QVSorvaneApp::finishLaunching()
     commands.saveResult = [this] { documentController_->saveResultOfKeyWindow(); };
     commands.exportCriteria = [this] { documentController_->exportCriteriaOfKeyWindow(); };
     commands.showPreferences = [this] { showPrefPanelAction(); };
+    commands.showAbout = [this] { about().openAboutPanel(this, false); };
     commands.checkForUpdatesNow = [this] { checkForUpdatesNowAction(); };
     commands.thereArePermanentFiles = [] { return QVSVRestore::thereArePermanentFiles(); };
     commands.restorePersistent = [this] {
@@ -186,6 +188,13 @@ void QVSorvaneApp::applicationWillTerminate()
     if (!temporaryBaskets.isEmpty())
         basket_sweeps::deleteAllLocationBaskets(temporaryBaskets);
     ReleaseBasketIds();
+}
+
+QVAbout& QVSorvaneApp::about()
+{
+    if (!about_)
+        about_ = std::make_unique<QVAbout>();
+    return *about_;
 }
 
 QVSVPreferencesPanel& QVSorvaneApp::prefsPanel()

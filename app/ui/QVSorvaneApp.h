@@ -7,6 +7,7 @@
 #include <memory>
 
 class QTimer;
+class QVAbout;
 class QVSVApplicationMenus;
 class QVSVDocumentController;
 class QVSVPreferences;
@@ -44,6 +45,8 @@ public:
     void showPrefPanelAction();
     void checkForUpdatesNowAction();
     QVSVPreferencesPanel& prefsPanel();
+    // The About panel, made on first use.
+    QVAbout& about();
     // Tells once, on the first window, that the preference file could not all be read and where the old
     // one is kept.
     void tellOfDamagedPreferences();
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<QVSVApplicationMenus> menus_;
     std::unique_ptr<QVSVPreferencesPanel> prefsPanel_;
     std::unique_ptr<QVSVRestore> restore_;
+    std::unique_ptr<QVAbout> about_;
     QPointer<QTimer> updateTimer_;
     bool damagedPreferencesTold_ = false;
 };

@@ -7,13 +7,18 @@
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 #include "criteria_panes/ui/QVSVCriteriaPaneLoaders.h"
 #include "criteria_panes/ui/QVSVCriteriaSuperview.h"
-#include "criteria_panes/ui/QVSVSummaryTextView.h"
 #include "platform/accessibletext.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "search_window/QVSVSearchPanelHost.h"
+#include "search_window/QVSVSearchRoad.h"
+#include "search_window/ui/QVSVCPVisibilityToolbarView.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QEvent>
@@ -28,6 +33,51 @@
 namespace {
 constexpr int kBadgeSize = 11;
 }  // namespace
+
+PaneControlValues PaneControlValues::read(const QWidget* pane)
+{
+    PaneControlValues values;
+    if (!pane)
+        return values;
+    for (QAbstractButton* button : pane->findChildren<QAbstractButton*>())
+        if (button->isCheckable())
+            values.values_.append({button, button->isChecked() ? 1 : 0});
+    for (auto* check : pane->findChildren<QCheckBox*>())
+        values.values_.append({check, int(check->checkState())});
+    for (QLineEdit* field : pane->findChildren<QLineEdit*>())
+        if (!qobject_cast<QAbstractSpinBox*>(field->parent()))
+            values.values_.append({field, field->text()});
+    for (QComboBox* popup : pane->findChildren<QComboBox*>())
+        values.values_.append({popup, popup->currentIndex()});
+    for (QAbstractSpinBox* number : pane->findChildren<QAbstractSpinBox*>())
+        values.values_.append({number, number->text()});
+    return values;
+}
+
+void PaneControlValues::write(QWidget* pane) const
+{
+    for (const auto& [control, value] : values_) {
+        if (!control || !pane->isAncestorOf(control))
+            continue;
+        const QSignalBlocker quiet(control);
+        if (auto* check = qobject_cast<QCheckBox*>(control.data()))
+            check->setCheckState(Qt::CheckState(value.toInt()));
+        else if (auto* button = qobject_cast<QAbstractButton*>(control.data()))
+            button->setChecked(value.toInt() != 0);
+        else if (auto* field = qobject_cast<QLineEdit*>(control.data()))
+            field->setText(value.toString());
+        else if (auto* popup = qobject_cast<QComboBox*>(control.data()))
+            popup->setCurrentIndex(value.toInt());
+        else if (auto* number = qobject_cast<QAbstractSpinBox*>(control.data())) {
+            if (value.toString().isEmpty()) {
+                number->clear();
+            } else if (QLineEdit* edit = number->findChild<QLineEdit*>()) {
+                edit->setText(value.toString());
+                number->interpretText();
+            }
+        }
+    }
+}
 
 QVSVCriteriaHosting::QVSVCriteriaHosting(QVSVSearchPanelHost& host, QScrollArea* scroll, QWidget* container,
                                          QObject* parent)
@@ -45,28 +95,6 @@ QVSVCriteriaHosting::~QVSVCriteriaHosting()
     pl::NotificationCenter::defaultCenter().removeObservers(this);
 }
 
-void QVSVCriteriaHosting::installSummaryPanel(QMainWindow* window)
-{
-    if (!window || summaryPanel_)
-        return;
-    summaryPanel_ = new QDockWidget(pl::localizedString(QStringLiteral("summary_title")), window);
-    summaryPanel_->setObjectName(QStringLiteral("searchDrawer"));
-    summaryPanel_->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    summaryView_ = new QVSVSummaryTextView(summaryPanel_);
-    summaryView_->setMinimumWidth(170);
-    summaryView_->setSummary(summary_->summary());
-    summaryPanel_->setWidget(summaryView_);
-    window->addDockWidget(Qt::RightDockWidgetArea, summaryPanel_);
-    window->resizeDocks({summaryPanel_}, {200}, Qt::Horizontal);
-    connect(summary_, &QVSVSummaryCollector::summaryChanged, summaryView_, &QVSVSummaryTextView::setSummary);
-}
-
-void QVSVCriteriaHosting::setSummaryPanelShown(bool shown)
-{
-    if (summaryPanel_)
-        summaryPanel_->setVisible(shown);
-}
-
 QVSVCriteriaPane* QVSVCriteriaHosting::viewForTag(int tag) const
 {
     return tag >= 0 && tag < kPaneCount ? panes_[size_t(tag)].data() : nullptr;
@@ -77,6 +105,11 @@ void QVSVCriteriaHosting::buildAdvancedPart()
     if (isBuilt() || !container_)
         return;
     loadCriteriaPanes();
+    // What the panes hold before anything fills them is what Reset brings back, also inside the rows
+    // that are off (their options are not part of the criteria then).
+    paneDefaults_ = criteriaDictionary(false);
+    for (int tag = 0; tag < kPaneCount; ++tag)
+        controlDefaults_[size_t(tag)] = PaneControlValues::read(panes_[size_t(tag)]);
     addViewNameToDictViews();
     displayInitialViews();
     QVSVPreferences* prefs = GetGlobalPrefs();
@@ -180,7 +213,15 @@ void QVSVCriteriaHosting::setControlsValueFromCriteria(const QVariantMap& criter
 
 void QVSVCriteriaHosting::resetAction()
 {
-    setControlsValueFromCriteria({});
+    // Every criterion off, and each row's values as a new window shows them.
+    QVariantMap criteria = paneDefaults_;
+    const QVariantMap empty = QVSVSearchRoad::emptyCriteria();
+    for (auto it = empty.cbegin(); it != empty.cend(); ++it)
+        criteria.insert(it.key(), it.value());
+    for (int tag = 0; tag < kPaneCount; ++tag)
+        if (panes_[size_t(tag)])
+            controlDefaults_[size_t(tag)].write(panes_[size_t(tag)]);
+    setControlsValueFromCriteria(criteria);
 }
 
 void QVSVCriteriaHosting::updateCriteriaSummary()
@@ -196,27 +237,60 @@ bool QVSVCriteriaHosting::validateMenuItem(int operation, int tag, bool basicMod
     return views_.canApply(CriteriaViewOperation(operation), tag, basicMode, strategyShown);
 }
 
+QString QVSVCriteriaHosting::paneName(int tag)
+{
+    return pl::localizedString(QVSVCPVisibilityToolbarView::paneNameKey(tag));
+}
+
 void QVSVCriteriaHosting::fillCriteriaPanesMenu(QMenu* menu, bool basicMode, bool strategyShown)
 {
     if (!menu)
         return;
-    menu->clear();
-    for (int tag = 0; tag < kPaneCount; ++tag) {
-        const QVSVCriteriaPane* pane = viewForTag(tag);
-        QMenu* paneMenu = menu->addMenu(pane ? pane->name() : imageNameFromTag(tag));
-        paneMenu->setIcon(criteriaImageWithBadge(hasBadge(tag), imageNameFromTag(tag)));
-        const auto add = [&](const QString& key, int operation) {
-            QAction* action = paneMenu->addAction(pl::localizedString(key));
-            action->setData(QString::number(tag));
-            action->setProperty("tag", operation);
-            action->setEnabled(validateMenuItem(operation, tag, basicMode, strategyShown));
-            connect(action, &QAction::triggered, this, [this, operation, tag] { criteriaMenuViewAction(operation, tag); });
-        };
-        add(kAppendViewKey, 1);
-        add(kReplaceViewKey, 2);
-        paneMenu->addSeparator();
-        add(kRemoveViewKey, 3);
+    // The menu's own items (tags 0 to 5) get this window's pane menus; a bare menu gets the six items.
+    const bool hasPaneItems = std::any_of(menu->actions().cbegin(), menu->actions().cend(),
+                                          [](const QAction* item) { return item->property("tag").isValid(); });
+    if (!hasPaneItems) {
+        for (int tag = 0; tag < kPaneCount; ++tag)
+            menu->addAction(paneName(tag))->setProperty("tag", tag);
     }
+    for (QAction* item : menu->actions()) {
+        const QVariant tagValue = item->property("tag");
+        if (!tagValue.isValid())
+            continue;
+        const int tag = tagValue.toInt();
+        if (tag < 0 || tag >= kPaneCount)
+            continue;
+        QMenu* paneMenu = item->menu();
+        if (!paneMenu) {
+            paneMenu = new QMenu(menu);
+            item->setMenu(paneMenu);
+        }
+        const QVSVCriteriaPane* pane = viewForTag(tag);
+        item->setText(pane && !pane->name().isEmpty() ? pane->name() : paneName(tag));
+        item->setIcon(criteriaImageWithBadge(hasBadge(tag), imageNameFromTag(tag)));
+        item->setEnabled(true);
+        fillPaneMenu(paneMenu, tag, basicMode, strategyShown);
+    }
+}
+
+void QVSVCriteriaHosting::fillPaneMenu(QMenu* paneMenu, int tag, bool basicMode, bool strategyShown)
+{
+    if (!paneMenu)
+        return;
+    paneMenu->clear();
+    const QVSVCriteriaPane* pane = viewForTag(tag);
+    paneMenu->setTitle(pane && !pane->name().isEmpty() ? pane->name() : paneName(tag));
+    const auto add = [&](const QString& key, int operation) {
+        QAction* action = paneMenu->addAction(pl::localizedString(key));
+        action->setData(QString::number(tag));
+        action->setProperty("tag", operation);
+        action->setEnabled(validateMenuItem(operation, tag, basicMode, strategyShown));
+        connect(action, &QAction::triggered, this, [this, operation, tag] { criteriaMenuViewAction(operation, tag); });
+    };
+    add(kAppendViewKey, 1);
+    add(kReplaceViewKey, 2);
+    paneMenu->addSeparator();
+    add(kRemoveViewKey, 3);
 }
 
 int QVSVCriteriaHosting::animationDuration() const
@@ -387,8 +461,8 @@ QIcon QVSVCriteriaHosting::criteriaImageWithBadge(bool badge, const QString& ima
         QPainter painter(&pixmap);
         icon.paint(&painter, QRect(0, 0, 24, 24));
         const QIcon badgeIcon(QStringLiteral(":/images/HiddenAlertBadge.svg"));
-        // The badge sits at the lower left of the icon.
-        badgeIcon.paint(&painter, QRect(5, 24 - kBadgeSize - 2, kBadgeSize, kBadgeSize));
+        // The badge sits in the upper part of the icon, 5 points from its left edge.
+        badgeIcon.paint(&painter, QRect(5, 0, kBadgeSize, kBadgeSize));
         painter.end();
         composed.addPixmap(pixmap);
     }

@@ -1,13 +1,11 @@
 #pragma once
 #include "criteria_panes/CriteriaViewsList.h"
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
-#include "criteria_panes/ui/QVSVSummaryTextView.h"
 #include "platform/handles.h"
 
 #include <QIcon>
 #include <QObject>
 #include <QAbstractAnimation>
-#include <QDockWidget>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -22,6 +20,17 @@ inline const QString kAppendViewKey = QStringLiteral("appendView");
 inline const QString kReplaceViewKey = QStringLiteral("replaceView");
 inline const QString kRemoveViewKey = QStringLiteral("removeView");
 inline const QString kCriteriaValueForViewChangedNotification = QStringLiteral("criteriaValueForViewChanged");
+
+// The values of a pane's controls (check boxes, radio cells, text fields, pop-ups, number fields), read
+// once and put back without a signal.
+class PaneControlValues {
+public:
+    static PaneControlValues read(const QWidget* pane);
+    void write(QWidget* pane) const;
+
+private:
+    QList<std::pair<QPointer<QWidget>, QVariant>> values_;
+};
 
 // The advanced mode of one search window: its six criteria panes, loaded and bound to the window when the
 // advanced part is first built, stacked in the window's criteria container in the order of "Criteria
@@ -50,7 +59,7 @@ public:
     // Puts a criteria dictionary into the six panes (a saved set, a criteria-set file, a job); then the
     // badges and the summary follow.
     void setControlsValueFromCriteria(const QVariantMap& criteria);
-    // The reset: empty criteria in every pane.
+    // The reset: every criterion off and every row back to a new window's values.
     void resetAction();
     void updateCriteriaSummary();
 
@@ -59,17 +68,16 @@ public:
     const CriteriaViewsList& criteriaViews() const { return views_; }
     // The summary text of the panes, rebuilt after each change (for the drawer).
     QVSVSummaryCollector* summary() const { return summary_; }
-    // The side panel of window that shows the summary in words, following every change; shown in the
-    // advanced mode only (setSummaryPanelShown).
-    void installSummaryPanel(class QMainWindow* window);
-    void setSummaryPanelShown(bool shown);
-    QVSVSummaryTextView* summaryView() const { return summaryView_; }
 
     // The pane menu: 1 append, 2 replace, 3 remove the pane of tag.
     void criteriaMenuViewAction(int operation, int tag);
     bool validateMenuItem(int operation, int tag, bool basicMode, bool strategyShown) const;
     // The Criteria Panes menu: per pane a submenu with append, replace and remove, enabled as validateMenuItem.
     void fillCriteriaPanesMenu(class QMenu* menu, bool basicMode, bool strategyShown);
+    // One pane's menu (a submenu of the Criteria Panes menu, or its pop-up in the visibility bar).
+    void fillPaneMenu(class QMenu* paneMenu, int tag, bool basicMode, bool strategyShown);
+    // The pane's name as menus and the visibility bar show it.
+    static QString paneName(int tag);
     bool isAnimating() const;
     // Ends a running pane animation at once (its end state).
     void finishAnimations();
@@ -107,10 +115,10 @@ private:
     std::array<QPointer<QVSVCriteriaPane>, kPaneCount> panes_{};
     std::array<bool, kPaneCount> badges_{};
     CriteriaViewsList views_;
+    QVariantMap paneDefaults_;
+    std::array<PaneControlValues, kPaneCount> controlDefaults_{};
     QPointer<QAbstractAnimation> animation_;
     QVSVSummaryCollector* summary_ = nullptr;
-    QPointer<QDockWidget> summaryPanel_;
-    QPointer<QVSVSummaryTextView> summaryView_;
     bool animated_ = true;
     bool relayoutPending_ = false;
 };

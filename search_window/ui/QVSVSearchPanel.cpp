@@ -7,6 +7,11 @@
 #include "search_window/ui/QVSVSavedSetsMenus.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchModes.h"
+#include "search_window/ui/QVSVSearchDrawer.h"
+#include "search_window/ui/QVSVSearchToolbar.h"
+#include "search_window/ui/QVSVCPVisibilityToolbarView.h"
+#include "search_window/ui/basic/QVSVModeToolbarView.h"
+#include "criteria_panes/QVSVSummaryCollector.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 #include "search_window/ui/QVSVStrategyHosting.h"
 // The basic part's views are used through its controller's accessors.
@@ -147,11 +152,13 @@ void QVSVSearchPanel::windowDidLoad()
 void QVSVSearchPanel::windowDidBecomeKey()
 {
     SetSearchWindowIsActive(true);
+    validateToolbarItems();
 }
 
 void QVSVSearchPanel::windowDidResignKey()
 {
     SetSearchWindowIsActive(false);
+    validateToolbarItems();
 }
 
 void QVSVSearchPanel::windowDidClose()
@@ -381,7 +388,8 @@ void QVSVSearchPanel::addLocationPanelWillEnd(QFileDialog* dialog, int returnCod
 void QVSVSearchPanel::addNoteIfNeeded()
 {
     if (thereAreTaskData_) {
-        // The drawer takes the note once it exists; until then the note is dropped with the flag.
+        if (searchDrawer_)
+            searchDrawer_->addNote(QString::fromUtf8(taskNoteData_));
         taskNoteData_.clear();
         thereAreTaskData_ = false;
     }
@@ -510,16 +518,89 @@ void QVSVSearchPanel::initializeMode()
         }
     });
     searchModes_ = std::make_unique<QVSVSearchModes>(parts);
-    criteriaHosting_->installSummaryPanel(panel_);
+    searchDrawer_ = std::make_unique<QVSVSearchDrawer>(panel_);
+    searchDrawer_->setSummary(criteriaHosting_->summary()->summary());
+    connect(criteriaHosting_->summary(), &QVSVSummaryCollector::summaryChanged, searchDrawer_.get(),
+            &QVSVSearchDrawer::setSummary);
+    // A criteria-set file's note goes below the summary that its criteria made.
+    connect(criteriaHosting_->summary(), &QVSVSummaryCollector::summaryChanged, this,
+            [this](const RenderedSummary& summary) {
+                if (!summary.text.isEmpty())
+                    addNoteIfNeeded();
+            });
+    setupSearchToolbar();
     connect(searchModes_.get(), &QVSVSearchModes::modeChanged, this, [this](bool basic) {
         isBasicMode_ = basic;
-        criteriaHosting_->setSummaryPanelShown(!basic);
+        // The drawer shows in the advanced mode when the user left it open.
+        searchDrawer_->searchDrawer()->setVisible(!basic && QVSVSearchDrawer::storedIsOpen());
+        if (QVSVModeToolbarView* modes = searchToolbar_->modesView()) {
+            modes->baseModeBtn()->setChecked(basic);
+            modes->advancedModeBtn()->setChecked(!basic);
+        }
+        validateToolbarItems();
     });
     searchModes_->initializeMode();
-    criteriaHosting_->setSummaryPanelShown(!isBasicMode_);
+    isBasicMode_ = searchModes_->isBasicMode();
+    searchDrawer_->searchDrawer()->setVisible(!isBasicMode_ && QVSVSearchDrawer::storedIsOpen());
+    validateToolbarItems();
     // In basic mode no panes are built yet: a waiting criteria-set file is read now and kept for them.
     if (!criteriaHosting_->isBuilt())
         QTimer::singleShot(0, this, &QVSVSearchPanel::criteriaPanesDidLoad);
+}
+
+void QVSVSearchPanel::setupSearchToolbar()
+{
+    QVSVSearchToolbar::Window parts;
+    parts.window = panel_;
+    parts.listToScanMenu = savedSetsMenus_->subManageListScanMenu();
+    parts.strategyMenu = savedSetsMenus_->subStrategyMenu();
+    parts.criteriaMenu = savedSetsMenus_->subManageCriteriaMenu();
+    parts.toggleModeAction = [this](QAbstractButton* sender) {
+        QVSVModeToolbarView* modes = searchToolbar_->modesView();
+        if (!searchModes_ || !modes)
+            return;
+        const bool basicButton = sender == modes->baseModeBtn();
+        searchModes_->toggleModeAction(basicButton ? ModeToggleSender::BasicButton : ModeToggleSender::AdvancedButton,
+                                       sender->isChecked(), modes->baseModeBtn()->isChecked(),
+                                       modes->advancedModeBtn()->isChecked());
+        // A click on the mode already shown leaves the buttons as they were.
+        modes->baseModeBtn()->setChecked(searchModes_->isBasicMode());
+        modes->advancedModeBtn()->setChecked(!searchModes_->isBasicMode());
+    };
+    parts.toolbarSummaryAction = [this] {
+        if (!isBasicMode_)
+            searchDrawer_->toolbarSummaryAction();
+    };
+    parts.criteriaViewMenuItems = [this](QMenu* menu, int tag) {
+        criteriaHosting_->fillPaneMenu(menu, tag, isBasicMode_, isStrategyVisible());
+    };
+    parts.state = [this] {
+        QVSearchWindowToolbarItem::State state;
+        state.modeIsAnimating = searchModes_ && searchModes_->modeIsAnimating();
+        state.windowIsActive = windowIsActive() && panel_ && panel_->isActiveWindow();
+        state.isStrategyVisible = isStrategyVisible();
+        state.isBasicMode = isBasicMode_;
+        return state;
+    };
+    searchToolbar_ = std::make_unique<QVSVSearchToolbar>(std::move(parts));
+    QVSVPreferences* prefs = GetGlobalPrefs();
+    searchToolbar_->setupSearchToolbar(!prefs || prefs->objectForKey(kBasicSearchPreference).toBool());
+    searchToolbar_->inizializeToolbar();
+    connect(criteriaHosting_.get(), &QVSVCriteriaHosting::paneIconChanged, this, [this](int tag, const QIcon& icon) {
+        if (QVSVCPVisibilityToolbarView* bar = searchToolbar_->visibilityBar())
+            bar->setPaneIcon(tag, icon);
+    });
+}
+
+bool QVSVSearchPanel::isStrategyVisible() const
+{
+    return ui_->strategyNavView->isVisible();
+}
+
+void QVSVSearchPanel::validateToolbarItems()
+{
+    if (searchToolbar_)
+        searchToolbar_->validateItems();
 }
 
 void QVSVSearchPanel::setupModeMenuItems(QMenu* menu)
@@ -527,6 +608,17 @@ void QVSVSearchPanel::setupModeMenuItems(QMenu* menu)
     // Items 3 and 4 of the Search menu switch this window's mode; each is checked in its own mode.
     for (QAction* item : menu->actions()) {
         const int tag = item->property("tag").toInt();
+        if (tag == kSearchDrawerItemTag) {
+            item->disconnect(this);
+            item->setEnabled(searchDrawer_ && !isBasicMode_);
+            item->setCheckable(true);
+            item->setChecked(searchDrawer_ && searchDrawer_->isOpen());
+            connect(item, &QAction::triggered, this, [this] {
+                if (searchDrawer_ && !isBasicMode_)
+                    searchDrawer_->toolbarSummaryAction();
+            });
+            continue;
+        }
         if (tag != 3 && tag != 4)
             continue;
         const bool basicItem = tag == 3;
@@ -566,7 +658,16 @@ void QVSVSearchPanel::searchAction()
         searchRoad_->road().searchAction();
 }
 
-void QVSVSearchPanel::resetAction() {}
+void QVSVSearchPanel::resetAction()
+{
+    if (isBasicMode_) {
+        if (mainBasicCntrl_)
+            mainBasicCntrl_->resetJobs();
+        return;
+    }
+    if (criteriaHosting_)
+        criteriaHosting_->resetAction();
+}
 
 void QVSVSearchPanel::searchDidTerminate(const pl::Notification& notification)
 {

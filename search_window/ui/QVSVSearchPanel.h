@@ -27,6 +27,8 @@ class QVSVSearchModes;
 class QVSVScanListCntrl;
 class QVSVSavedSetsMenus;
 class QVSVStrategyHosting;
+class QVSVSearchDrawer;
+class QVSVSearchToolbar;
 
 namespace Ui {
 class SearchPanel;
@@ -125,7 +127,9 @@ public:
     QVSVBasicModeContrl* mainBasicCntrl() const { return mainBasicCntrl_.get(); }
     // Criteria read from a criteria-set file, handed to the panes.
     void setCriteriaFromFile(const QVariantMap& criteria);
-    // The Search menu's two mode items, for this window.
+    // The Search menu's item that shows and hides the drawer.
+    static constexpr int kSearchDrawerItemTag = 7;
+    // The Search menu's two mode items and its drawer item, for this window.
     void setupModeMenuItems(class QMenu* menu);
     std::optional<QVariantMap> criteriaFromFile() const { return criteriaFromFile_; }
     // The getting-started panel, shown when the location list is first built.
@@ -136,6 +140,12 @@ public:
     // The road from the Search button to the result windows (made with the window).
     QVSVSearchRoadWiring* searchRoad() const { return searchRoad_.get(); }
     void resetAction();
+    // The toolbar and the drawer; nullptr until initializeMode().
+    QVSVSearchToolbar* searchToolbar() const { return searchToolbar_.get(); }
+    QVSVSearchDrawer* searchDrawer() const { return searchDrawer_.get(); }
+    bool isStrategyVisible() const;
+    // The toolbar's items follow the window's state (key window, mode, strategy assistant).
+    void validateToolbarItems();
     void searchDidTerminate(const pl::Notification& notification);
     // The strategy assistant's place in the window (made with the window).
     QVSVStrategyHosting* strategyHosting() const { return strategyHosting_.get(); }
@@ -155,6 +165,7 @@ private:
     void windowDidClose();
     void installObservers();
     void setupLocationButtons();
+    void setupSearchToolbar();
     QAbstractButton* locationSegment(int tag) const;
     void setInfoFieldColor(const QColor& color);
 
@@ -168,6 +179,8 @@ private:
     std::unique_ptr<QVSVScanListCntrl> scanListCntrl_;
     std::unique_ptr<QVSVSavedSetsMenus> savedSetsMenus_;
     std::unique_ptr<QVSVStrategyHosting> strategyHosting_;
+    std::unique_ptr<QVSVSearchDrawer> searchDrawer_;
+    std::unique_ptr<QVSVSearchToolbar> searchToolbar_;
     QPointer<QMainWindow> panel_;
     pl::HandleId panelId_ = pl::kNoHandle;
     QObject observerContext_;

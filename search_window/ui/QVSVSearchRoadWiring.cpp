@@ -20,9 +20,17 @@
 
 namespace {
 
+std::function<QVSVSearchPanel*()>& newSearchWindowMaker()
+{
+    static std::function<QVSVSearchPanel*()> maker;
+    return maker;
+}
+
+}  // namespace
+
 // The folders a move or Trash left empty are searched by the search window whose search made the
 // result window, else by the first search window.
-void handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& userInfo)
+void QVSVSearchRoadWiring::handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& userInfo)
 {
     QVSVSearchPanel* chosen = nullptr;
     QVSVSearchPanel* first = nullptr;
@@ -40,17 +48,28 @@ void handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& us
     }
     if (!chosen)
         chosen = first;
-    if (chosen)
+    // Every search window was closed: the search gets a window of its own.
+    if (!chosen)
+        chosen = QVSVSearchRoadWiring::openNewSearchWindow();
+    if (chosen && chosen->searchRoad())
         chosen->searchRoad()->road().proceedToSearchEmptyFolders(userInfo);
 }
-
-}  // namespace
 
 QVSVSearchRoadWiring::QVSVSearchRoadWiring(QVSVSearchPanel& searchPanel)
     : panel(searchPanel), road_(std::make_unique<QVSVSearchRoad>(*this))
 {
     QVSVResultList::setEmptyFoldersHandler(&handEmptyFoldersToSearchWindow);
     QVSVFoundItemsController::setDeadRecordsHandler(&QVSNBDeadRecords::showDeadRecords);
+}
+
+void QVSVSearchRoadWiring::setNewSearchWindow(std::function<QVSVSearchPanel*()> newSearchWindow)
+{
+    newSearchWindowMaker() = std::move(newSearchWindow);
+}
+
+QVSVSearchPanel* QVSVSearchRoadWiring::openNewSearchWindow()
+{
+    return newSearchWindowMaker() ? newSearchWindowMaker()() : nullptr;
 }
 
 QVSVSearchRoadWiring::~QVSVSearchRoadWiring()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QVSVSearchPanel;
+class QWidget;
 class QVSVSearchProgress;
 
 // The search road of one search window, wired to the window's parts: the location list, the basic mode
@@ -17,6 +18,12 @@ public:
     ~QVSVSearchRoadWiring() override;
 
     QVSVSearchRoad& road() { return *road_; }
+    // How a new search window is opened when a result window asks for an empty-folders search and no
+    // search window is left (the document controller's new document).
+    static void setNewSearchWindow(std::function<QVSVSearchPanel*()> newSearchWindow);
+    static QVSVSearchPanel* openNewSearchWindow();
+    // What a result window's report of folders left empty comes to (installed as its handler).
+    static void handEmptyFoldersToSearchWindow(QWidget* resultWindow, const QVariantMap& userInfo);
     // The location list's request (set by the window once its list exists).
     void setListToScan(std::function<bool(QVariantMap&, bool)> listToScan) { listToScan_ = std::move(listToScan); }
 

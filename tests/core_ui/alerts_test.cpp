@@ -42,6 +42,16 @@ TEST(FillPlaceholders, FillsEachPlaceOnceAndNeverRescansInsertedNames)
         {"file %@ in %@", {"100%d %1 %2.txt", "%@"}, "file 100%d %1 %2.txt in %@"},
         {"%@%@", {"%", "@"}, "%@"},
         {"50% of %@", {"disk"}, "50% of disk"},
+        // Singular or plural by the count put in just before.
+        {"%@ {item|items}", {"1"}, "1 item"},
+        {"%@ {item|items}", {"0"}, "0 items"},
+        {"%@ {item|items}", {"1,001"}, "1,001 items"},
+        {"%@ of %@ {item|items}", {"3", "1"}, "3 of 1 item"},
+        {"%@ {item lies|items lie}; {it|they}", {"2"}, "2 items lie; they"},
+        {"{a|b} %@", {"1"}, "{a|b} 1"},
+        {"%@ {unclosed", {"1"}, "1 {unclosed"},
+        {"%@ {no bar}", {"1"}, "1 {no bar}"},
+        {"%@ files", {"{1|2}"}, "{1|2} files"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FillPlaceholders(c.text, c.names), c.expected) << qPrintable(c.text);

@@ -1,3 +1,4 @@
+#include "core/ui_text/FillPlaceholders.h"
 #include "actions/ui/QVSVResultListActions.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/notify.h"
@@ -99,7 +100,7 @@ TEST_F(ResultPanelTest, ShowsEveryGroupSortedByGroupAndRefusesToCloseWhileLoadin
     EXPECT_EQ(panel->resultList()->sortDescriptors().front().key, QStringLiteral("DuplicateGroup"));
     EXPECT_TRUE(panel->panel()->windowTitle().startsWith(pl::localizedString("Duplicate_search")));
     EXPECT_EQ(panel->outlets().itemsInfoFld->text(),
-              pl::localizedString("Items_in_list").replace("%@", "5"));
+              FillPlaceholders(pl::localizedString("Items_in_list"), {"5"}));
 
     panel->setShowWindowTerminated(true);
     presenter->titles.clear();

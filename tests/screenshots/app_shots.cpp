@@ -58,9 +58,11 @@ std::unique_ptr<QWidget> pictureOf(QWidget* window)
     return picture;
 }
 
-std::unique_ptr<QWidget> searchWindowShot()
+std::unique_ptr<QWidget> searchWindowShot(bool basic = true, const QVariantMap& lastCriteria = {})
 {
     ensurePreferences();
+    GetGlobalPrefs()->setObject(basic, QStringLiteral("Is basic search"));
+    GetGlobalPrefs()->setObject(lastCriteria, QStringLiteral("Last Criteria Used"));
     IncrementWindowCount();
     IncrementAllCreatedCount();
     auto* panel = new QVSVSearchPanel;
@@ -95,6 +97,12 @@ std::unique_ptr<QWidget> menuShot(QMenu* menu)
 }  // namespace
 
 SORVANE_SCREENSHOT("search_window") { return searchWindowShot(); }
+SORVANE_SCREENSHOT("search_window_advanced") { return searchWindowShot(false); }
+SORVANE_SCREENSHOT("search_window_summary")
+{
+    return searchWindowShot(false, {{QStringLiteral("isName"), true}, {QStringLiteral("isModified"), true},
+                                    {QStringLiteral("isSize"), true}, {QStringLiteral("isExtension"), true}});
+}
 SORVANE_SCREENSHOT("preferences_general") { return preferencesShot(QStringLiteral("general")); }
 SORVANE_SCREENSHOT("preferences_trash_preview") { return preferencesShot(QStringLiteral("safety")); }
 SORVANE_SCREENSHOT("preferences_warnings") { return preferencesShot(QStringLiteral("warnings")); }

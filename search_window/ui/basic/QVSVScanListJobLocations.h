@@ -3,9 +3,11 @@
 #include "search_window/QVSVJobLocationList.h"
 
 #include <QPointer>
+#include <QStringList>
 
 
-// The window's location list as the basic-mode jobs see it.
+// The window's location list as the basic-mode jobs see it. A job brings its own locations, and the
+// locations the user ticked stay ticked beside them.
 class QVSVScanListJobLocations : public QVSVJobLocationList {
 public:
     explicit QVSVScanListJobLocations(QVSVScanListCntrl* list = nullptr) : list_(list) {}
@@ -20,4 +22,6 @@ public:
 
 private:
     QPointer<QVSVScanListCntrl> list_;
+    // The rows the last job ticked: the next job may untick them, never a row the user ticked.
+    QStringList jobTickedPaths_;
 };

@@ -450,7 +450,6 @@ void QVSVApplicationMenus::showStrategyAction()
     // The key window's own id, when it is a search window that registered one.
     const QVariant windowId = window->property("panelId");
     if (windowId.isValid() && strategy_assistant::isInstalled()) {
-        pl::NotificationCenter::defaultCenter().post(kShowStrategyFromHelpMenu, windowId);
         strategy_assistant::show(windowId.value<pl::HandleId>());
     }
 }

@@ -28,7 +28,6 @@ public:
     static inline const QString kTagProperty = QStringLiteral("tag");
     static inline const QString kSizeScaleDidChange = QStringLiteral("sizeScaleDidChange");
     static inline const QString kColumnsMenuItemChosen = QStringLiteral("columnsMenuItemChosen");
-    static inline const QString kShowStrategyFromHelpMenu = QStringLiteral("showStrategyFromHelpMenu");
     static inline const QString kSizeScalePreference = QStringLiteral("Size Scale");
     static inline const QString kDoublePrecisionPreference = QStringLiteral("Double Precision");
     static inline const QString kNewVersionAddressKey = QStringLiteral("newVA");

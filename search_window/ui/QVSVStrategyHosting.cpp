@@ -8,6 +8,8 @@
 #include "platform/system.h"
 #include "search_window/NamedSets.h"
 #include "search_window/QVSVSearchRoad.h"
+#include "search_window/SearchWindowMessages.h"
+#include "search_window/StrategyAssistantInstall.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVNamedSetSheets.h"
 #include "search_window/ui/QVSVSearchModes.h"
@@ -27,6 +29,13 @@ namespace k = strategy_keys;
 
 QVSVStrategyHosting::QVSVStrategyHosting(QVSVSearchPanel& window) : window_(window)
 {
+    // The assistant is there once a search window can host it; Window > Strategy Assistant asks the key
+    // search window to show it.
+    if (!strategy_assistant::isInstalled()) {
+        strategy_assistant::setShowAssistant([](pl::HandleId searchWindow) {
+            pl::NotificationCenter::defaultCenter().post(search_messages::kShowStrategyFromHelpMenu, QVariant::fromValue(searchWindow));
+        });
+    }
     Ui::SearchPanel& ui = window_.outlets();
     connect(ui.backStrategyBtn, &QPushButton::clicked, this, [this] { navigationAction(kBack); });
     connect(ui.continueStrategyBtn, &QPushButton::clicked, this, [this] { navigationAction(kContinue); });

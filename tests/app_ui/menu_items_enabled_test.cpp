@@ -7,6 +7,7 @@
 #include "search_window/StrategyAssistantInstall.h"
 #include "search_window/ui/QVSVSearchDrawer.h"
 #include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/QVSVStrategyHosting.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/results/results_support.h"
 #include "ui_About.h"
@@ -77,9 +78,10 @@ TEST(MenuItemsEnabled, AnItemIsEnabledOnlyWhenChoosingItDoesSomething)
         {"Check for Updates Now", ui.checkForUpdatesItem, true, commandRan("check")},
         {"Preferences", ui.preferencesItem, true, commandRan("preferences")},
         {"About", ui.aboutItem, true, commandRan("about")},
-        {"Strategy Assistant (not installed)", ui.showStrategyItem, false, [] { return false; }},
         {"New Smart Basket (no editor, no result window)", ui.newSmartBasketItem, false, [] { return false; }},
         {"Criteria Summary", ui.searchDrawerItem, true, [&] { return search->searchDrawer()->isOpen() != drawerOpen; }},
+        // Last: the assistant comes over the criteria area.
+        {"Strategy Assistant", ui.showStrategyItem, true, [&] { return search->strategyHosting()->isStrategyVisible(); }},
     };
     for (QMenu* menu : menus.topLevelMenus())
         emit menu->aboutToShow();

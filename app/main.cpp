@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/quitsignals.h"
 #include "platform/system.h"
+#include "platform/ui/accessiblecontainers.h"
 #include "platform/ui/desktop.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "engine/ui/ImageHeaderSize.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.sorvane.Sorvane"));
     pl::installDesktopServices();
+    pl::installCheckedAccessibleContainers();
     QVSVErrorDelegate::sharedControl();  // from here on it answers the engine's questions
     installImageHeaderSizeReader();
     installSmartBasketEditor();

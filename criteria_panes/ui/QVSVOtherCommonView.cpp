@@ -1,6 +1,7 @@
 #include "criteria_panes/ui/QVSVOtherCommonView.h"
 
 #include "core/ui/state/FinderLabels.h"
+#include "criteria_panes/ui/NotForImagesSongsEcho.h"
 #include "criteria_panes/ui/QVSVPaneLibraries.h"
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaValues.h"
@@ -13,7 +14,6 @@ using namespace criteria_values;
 using namespace row_keys;
 
 namespace {
-const QString kIsFromKindKey = QStringLiteral("isFromKind");
 constexpr int kFolderPopupTag = 3;
 constexpr int kKindPopupTag = 4;
 constexpr int kPermissionsPopupTag = 6;
@@ -102,7 +102,7 @@ void QVSVOtherCommonView::postKindCheckNotification()
 void QVSVOtherCommonView::sendNotForImagesSongsWasTouchedNotification()
 {
     const bool kindIs = ui_->kindCheck->isChecked() && selectedPopupTag(ui_->kindPopup1) == 1;
-    postToWindow(kNotForImagesSongsWasTouchedNotification, {{kEnableKey, !kindIs}, {kIsFromKindKey, true}});
+    postToWindow(kNotForImagesSongsWasTouchedNotification, {{kEnableKey, !kindIs}, {NotForImagesSongsEcho::kIsFromKindKey, true}});
 }
 
 void QVSVOtherCommonView::checksAction(QAbstractButton* check)

@@ -20,7 +20,6 @@ using namespace criteria_values;
 using namespace row_keys;
 
 namespace {
-const QString kIsFromKindKey = QStringLiteral("isFromKind");
 const QString kIPhotoType = QStringLiteral("isIPhoto");
 constexpr int kCoordinateCheckTag = 1;
 constexpr int kPixelCheckTag = 2;
@@ -237,8 +236,7 @@ QAbstractButton* QVSVPhotoView::isPhoto() const
 
 void QVSVPhotoView::setInititalizeVars()
 {
-    isSentFromHereTheNotForImagesSongsWasTouched_ = false;
-    wasEnabled_ = true;
+    notForImagesSongs_.reset();
 }
 
 void QVSVPhotoView::setCameraModelMtxTitle()
@@ -445,9 +443,7 @@ void QVSVPhotoView::basicAction(QAbstractButton* sender)
 
 void QVSVPhotoView::sendNotForImagesSongsWasTouchedNotification()
 {
-    const bool photo = isPhoto() != nullptr;
-    isSentFromHereTheNotForImagesSongsWasTouched_ = photo;
-    postToWindow(kNotForImagesSongsWasTouchedNotification, {{kEnableKey, !photo}});
+    postToWindow(kNotForImagesSongsWasTouchedNotification, notForImagesSongs_.messageFor(isPhoto() != nullptr));
 }
 
 void QVSVPhotoView::isFolderControls(bool enable)
@@ -459,18 +455,8 @@ void QVSVPhotoView::isFolderControls(bool enable)
 
 void QVSVPhotoView::notForImagesSongsWasTouched(const QVariantMap& info)
 {
-    if (isSentFromHereTheNotForImagesSongsWasTouched_ || isMusic_ || isMail_) {
-        isSentFromHereTheNotForImagesSongsWasTouched_ = false;
-        return;
-    }
-    bool enable = info.value(kEnableKey).toBool();
-    if (info.value(kIsFromKindKey).toBool()) {
-        if (enable && !wasEnabled_)
-            enable = false;
-    } else {
-        wasEnabled_ = enable;
-    }
-    isFolderControls(enable);
+    if (const std::optional<bool> enable = notForImagesSongs_.enablingFor(info, isMusic_ || isMail_))
+        isFolderControls(*enable);
 }
 
 void QVSVPhotoView::appsSupportWasTouched(const QVariantMap& info)

@@ -1,4 +1,5 @@
 #pragma once
+#include "criteria_panes/ui/NotForImagesSongsEcho.h"
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 
 #include <memory>
@@ -73,7 +74,6 @@ private:
     QPointer<QAbstractButton> iPhotoCheck_;
     bool alreadyDisabled_ = false;
     QList<bool> oldConditions_;
-    bool isSentFromHereTheNotForImagesSongsWasTouched_ = false;
-    bool wasEnabled_ = true;
+    NotForImagesSongsEcho notForImagesSongs_;
     bool emptyFileIsChecked_ = false;
 };

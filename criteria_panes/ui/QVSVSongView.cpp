@@ -15,7 +15,6 @@ using namespace criteria_values;
 using namespace row_keys;
 
 namespace {
-const QString kIsFromKindKey = QStringLiteral("isFromKind");
 const QString kITunesType = QStringLiteral("isiTunes");
 const QString kIPodType = QStringLiteral("isiPod");
 
@@ -151,8 +150,7 @@ bool QVSVSongView::isOnlyAppSupport() const
 
 void QVSVSongView::setInititalizeVars()
 {
-    isSentFromHereTheNotForImagesSongsWasTouched_ = false;
-    wasEnabled_ = true;
+    notForImagesSongs_.reset();
 }
 
 void QVSVSongView::updateOptionsRow()
@@ -212,9 +210,7 @@ void QVSVSongView::playlistCheckAction()
 
 void QVSVSongView::sendNotForImagesSongsWasTouchedNotification()
 {
-    const bool song = isSong() != nullptr;
-    isSentFromHereTheNotForImagesSongsWasTouched_ = song;
-    postToWindow(kNotForImagesSongsWasTouchedNotification, {{kEnableKey, !song}});
+    postToWindow(kNotForImagesSongsWasTouchedNotification, notForImagesSongs_.messageFor(isSong() != nullptr));
 }
 
 void QVSVSongView::isFolderControls(bool enable)
@@ -227,18 +223,8 @@ void QVSVSongView::isFolderControls(bool enable)
 
 void QVSVSongView::notForImagesSongsWasTouched(const QVariantMap& info)
 {
-    if (isSentFromHereTheNotForImagesSongsWasTouched_ || isImage_ || isMail_) {
-        isSentFromHereTheNotForImagesSongsWasTouched_ = false;
-        return;
-    }
-    bool enable = info.value(kEnableKey).toBool();
-    if (info.value(kIsFromKindKey).toBool()) {
-        if (enable && !wasEnabled_)
-            enable = false;
-    } else {
-        wasEnabled_ = enable;
-    }
-    isFolderControls(enable);
+    if (const std::optional<bool> enable = notForImagesSongs_.enablingFor(info, isImage_ || isMail_))
+        isFolderControls(*enable);
 }
 
 void QVSVSongView::appsSupportWasTouched(const QVariantMap& info)

@@ -1,4 +1,5 @@
 #pragma once
+#include "criteria_panes/ui/NotForImagesSongsEcho.h"
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 
 #include <memory>
@@ -63,8 +64,7 @@ private:
     QPointer<QAbstractButton> iTunesCheckBtn_, isiPodCheckBtn_;
     bool alreadyDisabled_ = false;
     QList<bool> oldConditions_;
-    bool isSentFromHereTheNotForImagesSongsWasTouched_ = false;
-    bool wasEnabled_ = true;
+    NotForImagesSongsEcho notForImagesSongs_;
     bool iCanEnable_ = true;
     bool emptyFileIsChecked_ = false;
     bool isForCriteriaValue_ = false;

@@ -356,19 +356,24 @@ BasketsSettings basketsSettingsFromMap(const QVariantMap& map)
 
 namespace {
 
+// One value of "foundItems": an entry, or one more rejected.
+void addEntry(SavedResult& result, const QVariant& value)
+{
+    std::optional<FoundItemEntry> entry;
+    if (isType(value, QMetaType::QVariantMap))
+        entry = entryFromMap(value.toMap());
+    if (entry)
+        result.items.push_back(std::move(*entry));
+    else
+        ++result.rejectedEntries;
+}
+
 SavedResult resultFrom(const QVariantList& items, const QVariantMap& baskets, const QVariantMap& window)
 {
     SavedResult result;
     result.items.reserve(size_t(items.size()));
-    for (const QVariant& value : items) {
-        std::optional<FoundItemEntry> entry;
-        if (isType(value, QMetaType::QVariantMap))
-            entry = entryFromMap(value.toMap());
-        if (entry)
-            result.items.push_back(std::move(*entry));
-        else
-            ++result.rejectedEntries;
-    }
+    for (const QVariant& value : items)
+        addEntry(result, value);
     result.baskets = basketsSettingsFromMap(baskets);
     result.window = windowSettingsFromMap(window);
     return result;
@@ -431,13 +436,7 @@ std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* erro
                 const std::optional<QVariant> value = reader.readValue();
                 if (!value)
                     break;
-                std::optional<FoundItemEntry> entry;
-                if (isType(*value, QMetaType::QVariantMap))
-                    entry = entryFromMap(value->toMap());
-                if (entry)
-                    result.items.push_back(std::move(*entry));
-                else
-                    ++result.rejectedEntries;
+                addEntry(result, *value);
             }
             continue;
         }

@@ -266,13 +266,24 @@ QString freeNumberedName(const QVariantMap& baskets, const QString& format, int*
     }
 }
 
+namespace {
+
+// The id after "Last Basket id" and after every entry's: ids are never given twice, even where the
+// counter lags behind an entry.
+int nextBasketId(const QVariantMap& baskets)
+{
+    int last = std::max(baskets.value(kLastBasketIdKey).toInt(), kFirstUserBasketId - 1);
+    for (const QVariant& entry : baskets)
+        last = std::max(last, idOf(entry.toMap()));
+    return last + 1;
+}
+
+}  // namespace
+
 int addEntry(QVariantMap& baskets, const QVariantMap& criteria, const QString& descriptionHtml,
              const QVariantList& columns, int basketType)
 {
-    int last = std::max(baskets.value(kLastBasketIdKey).toInt(), kFirstUserBasketId - 1);
-    for (const QVariant& entry : sortedByIdBasketsDictionary(baskets))
-        last = std::max(last, idOf(entry.toMap()));
-    const int basketId = last + 1;
+    const int basketId = nextBasketId(baskets);
     QVariantMap entry{{basket_keys::basketId, basketId},
                       {basket_keys::criteria, criteria},
                       {kDescriptionDataKey, descriptionHtml.toUtf8()},
@@ -302,11 +313,7 @@ QVariantMap addStrategyBasketEntry(QVariantMap& baskets, const QVariantMap& crit
     }
     if (nameCount)
         *nameCount = counter;
-    // Ids are never given twice, even where the counter lags behind an entry.
-    int basketId = baskets.value(kLastBasketIdKey).toInt();
-    for (const QVariant& value : baskets)
-        basketId = std::max(basketId, value.toMap().value(basket_keys::basketId).toInt());
-    ++basketId;
+    const int basketId = nextBasketId(baskets);
     QVariantMap rules = criteria;
     rules.insert(basket_keys::basketName, name);
     const QVariantMap entry{{basket_keys::basketId, basketId},

@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QItemSelectionModel>
 #include <QtConcurrent>
 
 namespace k = strategy_keys;
@@ -52,6 +53,28 @@ QIcon labelImage(int label)
 {
     const QList<QIcon> images = Labelmages();
     return label >= 0 && label < images.size() ? images.at(label) : QIcon();
+}
+
+// A list the user drops folders on (its drops go through the step's event filter), laid out with a
+// Remove button that is enabled while rows are selected. Answers the button.
+QPushButton* addDropList(QWidget* step, QVBoxLayout* body, QAbstractItemView* list, const QString& accessibleKey,
+                         const QString& buttonName)
+{
+    list->setObjectName(QStringLiteral("list"));
+    list->setAccessibleName(QVSVSMSuperview::text(accessibleKey));
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setAcceptDrops(true);
+    list->viewport()->setAcceptDrops(true);
+    list->viewport()->installEventFilter(step);
+    list->setFixedHeight(kListHeight + 30);
+    body->addWidget(list);
+    auto* remove = new QPushButton(QVSVSMSuperview::text(QStringLiteral("SM_Remove_Button")), step);
+    remove->setObjectName(buttonName);
+    remove->setEnabled(false);
+    body->addWidget(remove, 0, Qt::AlignRight);
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, remove,
+                     [list, remove] { remove->setEnabled(list->selectionModel()->hasSelection()); });
+    return remove;
 }
 
 }  // namespace
@@ -449,22 +472,9 @@ void QVSVSMDuplicateIn::showEvent(QShowEvent* event)
 QVSVSMKeep::QVSVSMKeep(QVSVSMKeepRules& rules, QWidget* parent) : QVSVSMSuperview(strategy_step::kKeep, parent), rules_(rules)
 {
     list_ = new QTreeWidget(this);
-    list_->setObjectName(QStringLiteral("list"));
-    list_->setAccessibleName(text(QStringLiteral("SM_Keep_List")));
     list_->setHeaderHidden(true);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setAcceptDrops(true);
-    list_->viewport()->setAcceptDrops(true);
-    list_->viewport()->installEventFilter(this);
-    list_->setFixedHeight(kListHeight + 30);
-    body()->addWidget(list_);
-    removeBtn_ = new QPushButton(text(QStringLiteral("SM_Remove_Button")), this);
-    removeBtn_->setObjectName(QStringLiteral("removeBtn"));
-    removeBtn_->setEnabled(false);
-    body()->addWidget(removeBtn_, 0, Qt::AlignRight);
+    removeBtn_ = addDropList(this, body(), list_, QStringLiteral("SM_Keep_List"), QStringLiteral("removeBtn"));
     connect(removeBtn_, &QPushButton::clicked, this, &QVSVSMKeep::buttonsAction);
-    connect(list_, &QTreeWidget::itemSelectionChanged, this,
-            [this] { removeBtn_->setEnabled(!list_->selectedItems().isEmpty()); });
     fitToContents();
 }
 
@@ -566,21 +576,8 @@ QVSVSMMarkCopy::QVSVSMMarkCopy(QVSVSMMarkCopyRules& rules, QWidget* parent)
     : QVSVSMSuperview(strategy_step::kMarkCopy, parent), rules_(rules)
 {
     list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("list"));
-    list_->setAccessibleName(text(QStringLiteral("SM_MarkCopy_List")));
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setAcceptDrops(true);
-    list_->viewport()->setAcceptDrops(true);
-    list_->viewport()->installEventFilter(this);
-    list_->setFixedHeight(kListHeight + 30);
-    body()->addWidget(list_);
-    removeBtn_ = new QPushButton(text(QStringLiteral("SM_Remove_Button")), this);
-    removeBtn_->setObjectName(QStringLiteral("removebtn"));
-    removeBtn_->setEnabled(false);
-    body()->addWidget(removeBtn_, 0, Qt::AlignRight);
+    removeBtn_ = addDropList(this, body(), list_, QStringLiteral("SM_MarkCopy_List"), QStringLiteral("removebtn"));
     connect(removeBtn_, &QPushButton::clicked, this, &QVSVSMMarkCopy::buttonsAction);
-    connect(list_, &QListWidget::itemSelectionChanged, this,
-            [this] { removeBtn_->setEnabled(!list_->selectedItems().isEmpty()); });
     fitToContents();
 }
 

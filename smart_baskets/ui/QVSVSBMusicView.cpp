@@ -131,7 +131,7 @@ void QVSVSBMusicView::sliderAction()
 void QVSVSBMusicView::criteriaValue(QVariantMap& criteria)
 {
     const RowEnvironment environment = RowEnvironment::standard();
-    const std::pair<CriterionKeys, std::function<sb_rows::Row()>> table[] = {
+    const RowConversion table[] = {
         {kSongName, [&] { return sb_rows::textRow(tagOf(songNamePopup), songNameFld->text()); }},
         {kArtist, [&] { return sb_rows::textRow(tagOf(artistPopup), artistFld->text()); }},
         {kAlbum, [&] { return sb_rows::textRow(tagOf(albumPopup), albumFld->text()); }},
@@ -143,20 +143,7 @@ void QVSVSBMusicView::criteriaValue(QVariantMap& criteria)
                                          durationColon->text(), sb_rows::toleranceOfLabel(durationSecs->text()),
                                          environment);
          }}};
-    for (int i = 0; i < int(std::size(table)); ++i) {
-        const auto& [keys, convert] = table[i];
-        QCheckBox* box = checks[i];
-        criteria.insert(keys.flag, false);
-        criteria.remove(keys.structKey);
-        if (!isOn(box))
-            continue;
-        if (const sb_rows::Row row = convert()) {
-            criteria.insert(keys.flag, true);
-            criteria.insert(keys.structKey, *row);
-        } else {
-            box->setChecked(false);  // its controls follow through the check's action
-        }
-    }
+    writeRows(criteria, table, checks);
 }
 
 void QVSVSBMusicView::setButtonsValues(const QVariantMap& criteria)

@@ -252,4 +252,22 @@ void MultipleChoicePopup::updateTitle()
     setText(titles.isEmpty() ? emptyTitle_ : titles.join(QStringLiteral(", ")));
 }
 
+void writeRows(QVariantMap& criteria, std::span<const RowConversion> table, const QList<QCheckBox*>& checks)
+{
+    for (std::size_t i = 0; i < table.size() && i < std::size_t(checks.size()); ++i) {
+        const auto& [keys, convert] = table[i];
+        QCheckBox* box = checks[qsizetype(i)];
+        criteria.insert(keys.flag, false);
+        criteria.remove(keys.structKey);
+        if (!isOn(box))
+            continue;
+        if (const sb_rows::Row row = convert()) {
+            criteria.insert(keys.flag, true);
+            criteria.insert(keys.structKey, *row);
+        } else {
+            box->setChecked(false);  // its controls follow through the check's action
+        }
+    }
+}
+
 }  // namespace sb_parts

@@ -10,6 +10,11 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "smart_baskets/SmartBasketCriteriaDictionary.h"
+#include "smart_baskets/SmartBasketPaneRows.h"
+
+#include <functional>
+#include <span>
 #include <utility>
 
 class QGridLayout;
@@ -36,6 +41,12 @@ QLabel* label(QWidget* parent, const QString& objectName, const QString& key);
 // A row's controls follow its check box: input fields become read-only, the others disabled.
 void followCheck(const QList<QWidget*>& controls, bool on);
 inline bool isOn(const QCheckBox* check) { return check->isChecked() && check->isEnabled(); }
+
+// A row's criterion and how its controls become the criterion's structure.
+using RowConversion = std::pair<sbcriteria::CriterionKeys, std::function<sb_rows::Row()>>;
+// Every row of the table, with the check box of the same place: a ticked row whose values convert gives
+// its flag and structure; a ticked row whose values do not is switched off; the others are off.
+void writeRows(QVariantMap& criteria, std::span<const RowConversion> table, const QList<QCheckBox*>& checks);
 
 // The operator items of the criteria families.
 QList<std::pair<QString, int>> textOperators();

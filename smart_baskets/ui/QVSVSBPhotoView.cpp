@@ -324,7 +324,7 @@ void QVSVSBPhotoView::criteriaValue(QVariantMap& criteria)
                                       c.cardPopup->currentText(),
                                       {c.degrees2->text(), c.minutes2->text(), c.seconds2->text()});
     };
-    const std::pair<CriterionKeys, std::function<sb_rows::Row()>> table[] = {
+    const RowConversion table[] = {
         {kDateTaken, [&] { return sb_rows::dateRow(tagOf(dateTakenPopup), dateTakenFld1->text(), dateTakenFld2->text(), environment); }},
         {kLatitude, [&] { return coordinate(locationLat, kLatitudeKeys); }},
         {kLongitude, [&] { return coordinate(locationLon, kLongitudeKeys); }},
@@ -339,20 +339,7 @@ void QVSVSBPhotoView::criteriaValue(QVariantMap& criteria)
         {kOrientation, [&] { return sb_rows::Row(sb_rows::orientationRow(tagOf(orientationPopup1), tagOf(orientationPopup2))); }},
         {kCameraMake, [&] { return sb_rows::textRow(tagOf(cameraMakePopup), cameraMakeFld->text()); }},
         {kCameraModel, [&] { return sb_rows::textRow(tagOf(cameraModelPopup), cameraModelFld->text()); }}};
-    for (int i = 0; i < int(std::size(table)); ++i) {
-        const auto& [keys, convert] = table[i];
-        QCheckBox* box = checks[i];
-        criteria.insert(keys.flag, false);
-        criteria.remove(keys.structKey);
-        if (!isOn(box))
-            continue;
-        if (const sb_rows::Row row = convert()) {
-            criteria.insert(keys.flag, true);
-            criteria.insert(keys.structKey, *row);
-        } else {
-            box->setChecked(false);
-        }
-    }
+    writeRows(criteria, table, checks);
 }
 
 void QVSVSBPhotoView::setButtonsValues(const QVariantMap& criteria)

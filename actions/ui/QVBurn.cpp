@@ -60,6 +60,8 @@ QVBurn::QVBurn()
     pTimer = new QTimer(this);
     pTimer->setInterval(kTimerMs);
     connect(pTimer, &QTimer::timeout, this, &QVBurn::updateProgressStatus);
+    // The sheet goes with the window it was given to; its fields are no longer there to update.
+    connect(panel_, &QObject::destroyed, pTimer, &QTimer::stop);
     connect(job_.get(), &QVBurnJob::finished, this, &QVBurn::jobDidEnd);
 }
 

@@ -252,3 +252,31 @@ TEST_F(BurnSheetTest, TheResultMenuOpensTheSheetAndCancelDropsTheParkedItems)
     EXPECT_TRUE(panel->windowShouldClose());
     EXPECT_TRUE(list()->burnAction()) << "the list is free again";
 }
+
+namespace {
+
+class IdleList : public QVBurnListDelegate {
+public:
+    quint64 sizeOfParkedItemsWithFlagOption(int, int* foundCount) override
+    {
+        *foundCount = 2;
+        return 4096;
+    }
+    void doContinueBurn(const QVariantMap&) override {}
+};
+
+}  // namespace
+
+// The sheet goes with the window it was given to, here while it prepares: nothing updates its fields after.
+TEST(BurnSheetLifetime, ASheetGoneWithItsWindowIsNoLongerUpdated)
+{
+    IdleList list;
+    QVBurn burn;
+    auto* window = new QWidget;
+    window->show();
+    burn.showPanelWithDict(window, &list);
+    burn.performAction(1);
+    delete window;
+    EXPECT_FALSE(burn.panel());
+    QTest::qWait(600);  // several of the progress timer's ticks
+}

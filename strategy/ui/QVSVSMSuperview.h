@@ -11,8 +11,6 @@ class QVSVSMSuperview : public NSView_extension {
     Q_OBJECT
 public:
     static inline const QString kStringsTable = QStringLiteral("StrategyMaker");
-    // The lower part of a step that folds away (its kind list, or the bit-rate box).
-    static constexpr int kFoldHeight = 129;
     static constexpr int kStepWidth = 500;
     static constexpr int kHeaderHeight = 22;
 

@@ -101,8 +101,9 @@ TEST(StrategyStepWindowFiles, PopupEntriesCarryTheTagsAndSeparatorsTheStepsDecid
         for (int i = 0; i < popup->count(); ++i) {
             const bool separator = popup->itemData(i, Qt::AccessibleDescriptionRole).toString() == u"separator";
             EXPECT_EQ(separator, entries.at(i).isSeparator()) << "step " << index << " entry " << i;
-            if (!separator)
+            if (!separator) {
                 EXPECT_EQ(popup->itemData(i).toInt(), entries.at(i).tag) << "step " << index << " entry " << i;
+            }
         }
     }
 }

@@ -4,10 +4,8 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QVBoxLayout>
 
 namespace sb_parts {
 
@@ -24,31 +22,6 @@ int tagOf(const QComboBox* popup)
 void selectTag(QComboBox* popup, int tag)
 {
     popup->setCurrentIndex(popup->findData(tag));
-}
-
-QCheckBox* check(QWidget* parent, const QString& objectName, const QString& titleKey, int tag)
-{
-    auto* box = new QCheckBox(text(titleKey), parent);
-    box->setObjectName(objectName);
-    box->setProperty("tag", tag);
-    return box;
-}
-
-QLineEdit* field(QWidget* parent, const QString& objectName, const QString& accessibleKey, int width)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
-    edit->setAccessibleName(text(accessibleKey));
-    if (width > 0)
-        edit->setFixedWidth(width);
-    return edit;
-}
-
-QLabel* label(QWidget* parent, const QString& objectName, const QString& key)
-{
-    auto* l = new QLabel(text(key), parent);
-    l->setObjectName(objectName);
-    return l;
 }
 
 void followCheck(const QList<QWidget*>& controls, bool on)

@@ -17,10 +17,8 @@
 #include <span>
 #include <utility>
 
-class QGridLayout;
 class QLabel;
 class QMenu;
-class QVBoxLayout;
 
 // The pieces the panes of the smart-basket editor are made of: texts of the editor's strings table,
 // pop-ups whose items carry tags, rows that follow their check box, boxes that open and close.
@@ -32,9 +30,6 @@ QString text(const QString& key);
 int tagOf(const QComboBox* popup);
 // The item of that tag is selected; none when no item has it.
 void selectTag(QComboBox* popup, int tag);
-QCheckBox* check(QWidget* parent, const QString& objectName, const QString& titleKey, int tag);
-QLineEdit* field(QWidget* parent, const QString& objectName, const QString& accessibleKey, int width = 0);
-QLabel* label(QWidget* parent, const QString& objectName, const QString& key);
 
 // A row's controls follow its check box: input fields become read-only, the others disabled.
 void followCheck(const QList<QWidget*>& controls, bool on);

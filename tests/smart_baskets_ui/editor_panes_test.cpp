@@ -4,6 +4,8 @@
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
 #include "smart_baskets/ui/QVSVSBPhotoView.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -529,5 +531,35 @@ TEST(PaneWindowFiles, EachPaneIsNamedByItsTitle)
         EXPECT_EQ(pane->senderViewTag(), tag);
         EXPECT_EQ(pane->paneName(), name);
         EXPECT_FALSE(name.isEmpty());
+    }
+}
+
+// Laid out with every box open, no two controls of a pane lie over one another.
+TEST(PaneWindowFiles, NoTwoControlsOverlapWithEveryBoxOpen)
+{
+    for (int tag : {QVSVSBMiscView::kPaneTag, QVSVSBMusicView::kPaneTag, QVSVSBPhotoView::kPaneTag}) {
+        const std::unique_ptr<QVSVSBPane> pane = makePane(tag);
+        for (QToolButton* triangle : pane->findChildren<QToolButton*>())
+            if (triangle->isCheckable())
+                triangle->setChecked(true);
+        pane->resize(700, 100);
+        pane->show();
+        pane->resize(700, pane->sizeHint().height());
+        QApplication::processEvents();
+        QList<QWidget*> controls;
+        for (QWidget* w : pane->findChildren<QWidget*>())
+            if (w->isVisibleTo(pane.get()) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)
+                                              || qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w))
+                && qobject_cast<QWidget*>(w->parent()) && !qobject_cast<QComboBox*>(w->parentWidget())
+                && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+                controls.append(w);
+        for (int i = 0; i < controls.size(); ++i)
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const QRect a(controls[i]->mapTo(pane.get(), QPoint()), controls[i]->size());
+                const QRect b(controls[j]->mapTo(pane.get(), QPoint()), controls[j]->size());
+                EXPECT_FALSE(a.intersects(b)) << pane->objectName().toStdString() << ": "
+                                              << controls[i]->objectName().toStdString() << " over "
+                                              << controls[j]->objectName().toStdString();
+            }
     }
 }

@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,9 +27,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using namespace sbcriteria;
 using namespace sb_parts;
@@ -41,7 +38,6 @@ namespace {
 constexpr int kCheckColumn = 0;
 constexpr int kNameColumn = 1;
 
-const QList<std::pair<QString, int>> kIsOperators{{"op_is", 1}, {"op_is_not", 2}};
 
 struct LibraryNames {
     LibraryKey key;

@@ -38,7 +38,6 @@ namespace {
 constexpr int kCheckColumn = 0;
 constexpr int kNameColumn = 1;
 
-
 struct LibraryNames {
     LibraryKey key;
     CriterionKeys lib;

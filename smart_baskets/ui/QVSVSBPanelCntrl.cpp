@@ -15,6 +15,7 @@
 #include "smart_baskets/ui/QVSVSBMusicView.h"
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
 #include "smart_baskets/ui/QVSVSBPhotoView.h"
+#include "ui_SmartBasketCriteriaPanel.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -51,62 +52,22 @@ QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, con
     : delegate(delegate_), settings(settings_)
 {
     panel_ = new QVSVSBPanel(delegate.editorWindow());
-    panel_->setWindowTitle(text(QStringLiteral("sheet_title")));
-    panel_->resize(720, 640);
-    auto* layout = new QVBoxLayout(panel_);
-
-    // The band at the top: name, the two options and the baskets whose items are left out.
-    auto* band = new QWidget(panel_);
-    band->setObjectName(QStringLiteral("toolbarView"));
-    auto* bandLayout = new QGridLayout(band);
-    auto* nameLabel = label(band, QStringLiteral("nameLabel"), QStringLiteral("basket_name"));
-    nameFld = field(band, QStringLiteral("nameFld"), QStringLiteral("basket_name"));
-    nameLabel->setBuddy(nameFld);
+    Ui::SmartBasketCriteriaPanel outlets;
+    outlets.setupUi(panel_);
+    nameFld = outlets.nameFld;
+    loadAlwaysCheck = outlets.loadAlwaysCheck;
+    doNotReportOtherBasketCheck = outlets.doNotReportOtherBasketCheck;
+    doNotReportOtherBasketPopup = outlets.doNotReportOtherBasketPopup;
+    summaryFld = outlets.summaryFld;
+    resetBtn = outlets.resetBtn;
+    closeBtn = outlets.closeBtn;
+    modifyInstallBtn = outlets.modifyInstallBtn;
+    createBtn = outlets.createBtn;
+    QVSVSBasketScroll* criteriaScroll = outlets.criteriaScroll;
     baseName = text(QStringLiteral("default_basket_name"));
-    loadAlwaysCheck = check(band, QStringLiteral("loadAlwaysCheck"), QStringLiteral("load_always"), 0);
-    doNotReportOtherBasketCheck = check(band, QStringLiteral("doNotReportOtherBasketCheck"), QStringLiteral("leave_out"), 0);
     excludeCheckName = text(QStringLiteral("leave_out_phrase"));
-    doNotReportOtherBasketPopup = new MultipleChoicePopup(band, QStringLiteral("doNotReportOtherBasketPopup"), 1000);
-    bandLayout->addWidget(nameLabel, 0, 0);
-    bandLayout->addWidget(nameFld, 0, 1, 1, 2);
-    bandLayout->addWidget(loadAlwaysCheck, 1, 1, 1, 2);
-    bandLayout->addWidget(doNotReportOtherBasketCheck, 2, 1);
-    bandLayout->addWidget(doNotReportOtherBasketPopup, 2, 2, Qt::AlignLeft);
-    bandLayout->setColumnStretch(2, 1);
-    layout->addWidget(band);
-
-    // The criteria: the panes stacked in a scroll view, the summary below.
     registerPaneLoaders();
-    auto* split = new QSplitter(Qt::Vertical, panel_);
-    auto* criteriaScroll = new QVSVSBasketScroll(split);
-    criteriaScroll->setObjectName(QStringLiteral("criteriaScroll"));
-    criteriaScroll->setMinimumHeight(200);
-    summaryFld = new QTextEdit(split);
-    summaryFld->setObjectName(QStringLiteral("summaryFld"));
-    summaryFld->setAccessibleName(text(QStringLiteral("summary")));
-    summaryFld->setPlainText(text(QStringLiteral("no_criteria_summary")));
-    split->addWidget(criteriaScroll);
-    split->addWidget(summaryFld);
-    split->setStretchFactor(0, 4);
-    split->setStretchFactor(1, 1);
-    layout->addWidget(split, 1);
-
-    auto* buttons = new QHBoxLayout;
-    resetBtn = new QPushButton(text(QStringLiteral("reset")), panel_);
-    resetBtn->setObjectName(QStringLiteral("resetBtn"));
-    closeBtn = new QPushButton(text(QStringLiteral("close")), panel_);
-    closeBtn->setObjectName(QStringLiteral("closeBtn"));
-    modifyInstallBtn = new QPushButton(text(QStringLiteral("modify_and_show")), panel_);
-    modifyInstallBtn->setObjectName(QStringLiteral("modifyInstallBtn"));
-    createBtn = new QPushButton(pl::localizedString(QStringLiteral("Create")), panel_);
-    createBtn->setObjectName(QStringLiteral("createBtn"));
-    createBtn->setDefault(true);
-    buttons->addWidget(resetBtn);
-    buttons->addStretch(1);
-    buttons->addWidget(closeBtn);
-    buttons->addWidget(modifyInstallBtn);
-    buttons->addWidget(createBtn);
-    layout->addLayout(buttons);
+    QLayout* layout = panel_->layout();
 
     // The panes are laid out for the width the scroll view has in the sheet.
     layout->activate();

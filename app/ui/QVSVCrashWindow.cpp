@@ -47,6 +47,7 @@ QVSVCrashWindow::QVSVCrashWindow(QVSVCrashReports::Report report, QWidget* paren
     reportView_->setLineWrapMode(QPlainTextEdit::NoWrap);
     reportView_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     reportView_->setPlainText(report_.text);
+    reportView_->moveCursor(QTextCursor::Start);
     const QFontMetrics metrics(reportView_->font());
     reportView_->setMinimumSize(metrics.averageCharWidth() * kTextColumns / 2, metrics.lineSpacing() * kTextLines / 2);
 

@@ -121,7 +121,8 @@ void writeReport(int number, const siginfo_t* info)
             details.add("-");
         details.addNumber(static_cast<unsigned long long>(info->si_code < 0 ? -static_cast<long long>(info->si_code)
                                                                             : info->si_code));
-        if (number != SIGABRT) {
+        // Only a fault the kernel raised has an address; a signal sent by a process has a sender there.
+        if (info->si_code > 0 && number != SIGABRT) {
             details.add(", address ");
             details.addNumber(reinterpret_cast<unsigned long long>(info->si_addr), 16);
         }

@@ -6,6 +6,7 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "results/QVSVFoundItemsController.h"
+#include "platform/volumes.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPathList.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -340,7 +342,15 @@ TEST_F(EditorWindowsTest, LocationBasketsFromTheListTheBasketMenusAndThePathPane
         if (test.option != 1) {
             EXPECT_EQ(rules.value("reportGroupStruct").toMap().value("whichItem").toInt(), test.option == 2 ? 1 : 0);
         }
-        EXPECT_FALSE(saved_baskets::descriptionText(entry).isEmpty()) << "the sheet's summary is its description";
+        const QString folder = QFileInfo(full(test.selected)).absolutePath();
+        QStringList folders;
+        const QVariantMap location = rules.value("locationStruct").toMap();
+        for (const QVariant& path : location.contains("paths") ? location.value("paths").toList()
+                                                                : QVariantList{location.value("path")})
+            folders.append(pl::nativePathFromVolumesPath(path.toString()));
+        EXPECT_EQ(folders, QStringList{folder});
+        EXPECT_TRUE(saved_baskets::descriptionText(entry).contains(QFileInfo(folder).fileName()))
+            << "the sheet's summary is its description: " << saved_baskets::descriptionText(entry).toStdString();
 
         ASSERT_TRUE(waitUntil([&] { return made->isComputed() && !c.isWorking(); }));
         const QSet<QString> items = itemsOf(c, index);

@@ -133,15 +133,24 @@ QVSVSBPanelCntrl::~QVSVSBPanelCntrl()
     delete panel_.data();
 }
 
+namespace {
+
+QString numbered(QString format, int count)
+{
+    return format.replace(QStringLiteral("%d"), QString::number(count));
+}
+
+}  // namespace
+
 QString QVSVSBPanelCntrl::defaultName() const
 {
-    QString name = baseName;
-    return name.replace(QStringLiteral("%d"), QString::number(basketCreatedCount));
+    return numbered(baseName, basketCreatedCount);
 }
 
 void QVSVSBPanelCntrl::showPanel(const QVariantMap& entry)
 {
     rebuildBasketPopup();
+    createInBackground = false;
     oldCriteria = entry;
     isModified = !entry.isEmpty();
     if (!isModified) {
@@ -214,7 +223,7 @@ QVariantMap QVSVSBPanelCntrl::collectCriteria()
 
 bool QVSVSBPanelCntrl::isNameAlreadyTaken(const QString& name) const
 {
-    if (isModified && name == oldCriteria.value(sb_saving::kCriteriaKey).toMap().value(kBasketNameKey).toString())
+    if (isModified && !createInBackground && name == oldCriteria.value(sb_saving::kCriteriaKey).toMap().value(kBasketNameKey).toString())
         return false;
     return saved_baskets::isNameAlreadyTaken(delegate.savedBaskets(), name);
 }
@@ -227,30 +236,43 @@ void QVSVSBPanelCntrl::enableSaving()
 
 void QVSVSBPanelCntrl::performAction(int tag)
 {
-    if (tag != kCreateTag && tag != kModifyInstallTag) {
-        miscView->setStopGather();
-        panel_->done(0);
+    saveBasket(tag);
+}
+
+int QVSVSBPanelCntrl::saveBasket(int tag)
+{
+    // A basket made without the sheet is always a new one, whatever the sheet showed last.
+    const bool modifying = isModified && !createInBackground;
+    const auto endShowing = [this] {
         isModified = false;
         oldCriteria.clear();
-        return;
+    };
+    if (tag != kCreateTag && tag != kModifyInstallTag) {
+        miscView->setStopGather();
+        if (!createInBackground)
+            panel_->done(0);
+        endShowing();
+        return 0;
     }
     miscView->setStopGather();
     QVariantMap live = collectCriteria();
     if (!sb_saving::criteriaIsValid(live)) {
-        panel_->done(0);
-        pl::beep();
-        delegate.showInfoMessage(kNoCriteriaKey);
-        isModified = false;
-        oldCriteria.clear();
-        return;
+        if (!createInBackground) {
+            panel_->done(0);
+            pl::beep();
+            delegate.showInfoMessage(kNoCriteriaKey);
+        }
+        endShowing();
+        return 0;
     }
     const QString name = nameFld->text().isEmpty() ? defaultName() : nameFld->text();
     if (isNameAlreadyTaken(name)) {
-        QVSVErrorDelegate::sharedControl().showError(kNameTakenKey, QString(), {name});
-        return;  // the sheet stays open with everything in it
+        if (!createInBackground)
+            QVSVErrorDelegate::sharedControl().showError(kNameTakenKey, QString(), {name});
+        return 0;  // the sheet stays open with everything in it
     }
-    panel_->done(0);
-
+    if (!createInBackground)
+        panel_->done(0);
     live.insert(kBasketNameKey, name);
     live.insert(kLoadAlwaysKey, loadAlwaysCheck->isChecked());
     QVariantMap saved = live;
@@ -280,7 +302,7 @@ void QVSVSBPanelCntrl::performAction(int tag)
 
     QVariantMap baskets = delegate.savedBaskets();
     QVariantList columns;
-    if (!isModified) {
+    if (!modifying) {
         QVariantMap sessions;
         if (QVSVPreferences* prefs = GetGlobalPrefs())
             sessions = prefs->objectForKey(sb_saving::kListViewSessionsKey).toMap();
@@ -293,10 +315,10 @@ void QVSVSBPanelCntrl::performAction(int tag)
                                                   settings.value(QStringLiteral("isSearchExif")).toBool()));
     }
     const sb_saving::Saved result =
-        sb_saving::saveBasket(baskets, name, saved, descriptionHtml(true), isModified ? oldCriteria : QVariantMap(), columns);
+        sb_saving::saveBasket(baskets, name, saved, descriptionHtml(true), modifying ? oldCriteria : QVariantMap(), columns);
     delegate.storeSavedBaskets(baskets);
     const QVariantList entryColumns = result.entry.value(sb_saving::kColumnsKey).toList();
-    if (!isModified) {
+    if (!modifying) {
         delegate.createSmartBasket(live, descriptionHtml(false), entryColumns, result.basketId);
         ++basketCreatedCount;
     } else {
@@ -306,9 +328,70 @@ void QVSVSBPanelCntrl::performAction(int tag)
         if (tag == kModifyInstallTag || isInstalled)
             delegate.modifySmartBasket(live, descriptionHtml(false), entryColumns, result.basketId, false);
     }
-    isModified = false;
-    oldCriteria.clear();
+    if (modifying)
+        endShowing();
+    return result.basketId;
 }
+
+void QVSVSBPanelCntrl::prepareBackgroundBasket(const QString& name)
+{
+    createInBackground = true;
+    nameFld->setText(name);
+    loadAlwaysCheck->setChecked(false);
+    doNotReportOtherBasketCheck->setChecked(false);
+}
+
+int QVSVSBPanelCntrl::basketWithLocation(const QVariantMap& info)
+{
+    const QString format = pl::localizedString(saved_baskets::kLocationBasketNameKey);
+    const QVariantMap baskets = delegate.savedBaskets();
+    QString name = numbered(format, basketCreatedCount);
+    while (saved_baskets::isNameAlreadyTaken(baskets, name))
+        name = numbered(format, ++basketCreatedCount);
+    prepareBackgroundBasket(name);
+    criteriaViewCntrl->setupCriteriaForLocation(info.value(QStringLiteral("path")).toString(),
+                                                short(info.value(QStringLiteral("option")).toInt()));
+    const int basketId = saveBasket(kCreateTag);
+    if (basketId > 0)
+        setBasketID(basketId, saved_baskets::kLocationBasketType);
+    return basketId;
+}
+
+int QVSVSBPanelCntrl::basketWithStrategy(const QVariantMap& criteria)
+{
+    const QString wanted = criteria.value(kBasketNameKey).toString();
+    const QVariantMap baskets = delegate.savedBaskets();
+    QString name = wanted;
+    if (saved_baskets::isNameAlreadyTaken(baskets, name)) {
+        const auto candidate = [&]() -> QString {
+            return wanted + QLatin1Char(' ') + QString::number(basketCreatedCount);
+        };
+        while (saved_baskets::isNameAlreadyTaken(baskets, candidate()))
+            ++basketCreatedCount;
+        name = candidate();
+    }
+    prepareBackgroundBasket(name);
+    // The basket holds what the panes read back of the strategy's criteria.
+    criteriaViewCntrl->setControlsValueFromCriteria(criteria);
+    updateSummary();
+    const int basketId = saveBasket(kCreateTag);
+    if (basketId > 0)
+        setBasketID(basketId, saved_baskets::kStrategyBasketType);
+    return basketId;
+}
+
+void QVSVSBPanelCntrl::setBasketID(int basketId, int type)
+{
+    QVariantMap baskets = delegate.savedBaskets();
+    const QString key = saved_baskets::keyOfBasketId(baskets, basketId);
+    if (key.isEmpty())
+        return;
+    QVariantMap entry = baskets.value(key).toMap();
+    entry.insert(saved_baskets::kBasketTypeKey, type);
+    baskets.insert(key, entry);
+    delegate.storeSavedBaskets(baskets);
+}
+
 
 QString QVSVSBPanelCntrl::descriptionHtml(bool forSaving)
 {

@@ -21,6 +21,7 @@
 #include "search_window/ui/QVSVSearchToolbar.h"
 #include "search_window/ui/QVSVStrategyHosting.h"
 #include "search_window/ui/basic/QVSVModeToolbarView.h"
+#include "smart_baskets/ui/QVSVSBPanelCntrl.h"
 #include "strategy/StrategyKeys.h"
 #include "strategy/ui/QVSVSMSuperview.h"
 #include "strategy/ui/QVSVStrategyCntrl.h"
@@ -49,6 +50,11 @@ namespace k = strategy_keys;
 namespace {
 
 struct StrategyWindow {
+    // The smart-basket editor makes the strategy's basket; the application installs it at start.
+    struct EditorInstalled {
+        EditorInstalled() { installSmartBasketEditor(); }
+        ~EditorInstalled() { smart_basket_editor::setFactory(nullptr); }
+    } editor;
     app_ui_testing::ScopedAppPrefs prefs{{{"Is basic search", true},
                                           {"Open Result Tip Panel", false},
                                           {"Ask Close Window", false},

@@ -26,6 +26,7 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
 #include "search_window/QVSVSearchRoad.h"
+#include "smart_baskets/ui/QVSVSBPanelCntrl.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/results/results_support.h"
 #include "ui_ResultPanel.h"
@@ -681,6 +682,11 @@ TEST_F(ResultWindowPartsTest, ThePathPaneSwapCrossFadesAndItsEndFollowsWhereTheD
 
 TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathPane)
 {
+    // The smart-basket editor makes location baskets; the application installs it at start.
+    installSmartBasketEditor();
+    struct EditorRemoved {
+        ~EditorRemoved() { smart_basket_editor::setFactory(nullptr); }
+    } editorRemoved;
     const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
                                    {"a/three.txt", QByteArray(50, 'y')}, {"c/three.txt", QByteArray(50, 'y')}});
     std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);

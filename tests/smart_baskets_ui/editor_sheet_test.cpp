@@ -11,9 +11,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -281,4 +284,24 @@ TEST_F(EditorSheetTest, LeftOutBasketsAreSavedByIdWithoutTheManualOnes)
     emit editor->doNotReportOtherBasketPopup->menu()->aboutToShow();
     EXPECT_TRUE(editor->doNotReportOtherBasketPopup->choices()[0]->isEnabled());
     EXPECT_FALSE(editor->doNotReportOtherBasketPopup->choices()[1]->isEnabled());
+}
+
+// The iPod's lists are never loaded: ticking its membership row starts no loading and leaves the sheet
+// ready to save.
+TEST_F(EditorSheetTest, TickingTheIPodMembershipRowLoadsNothing)
+{
+    settings.insert("isiPod", true);
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel({});
+    QVSVSBMiscView::LibraryRows& rows = editor->miscView->library(LibraryKey::iPod);
+    ASSERT_TRUE(rows.isInCheck->isEnabled());
+    QSignalSpy gathering(editor->miscView, &QVSVSBMiscView::gatheringChanged);
+    tick(rows.isInCheck);
+    ASSERT_TRUE(rows.isInCheck->isChecked());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gathering.isEmpty());
+    EXPECT_FALSE(rows.spinning->isVisible());
+    EXPECT_EQ(rows.isInList->topLevelItemCount(), 0);
+    EXPECT_TRUE(editor->createBtn->isEnabled());
+    QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
 }

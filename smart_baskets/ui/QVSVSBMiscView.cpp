@@ -126,9 +126,17 @@ QVSVSBMiscView::QVSVSBMiscView(QWidget* parent) : QVSVSBPane(parent), ui_(std::m
 QVSVSBMiscView::~QVSVSBMiscView()
 {
     setStopGather();
-    for (std::thread& loader : loaders)
-        if (loader.joinable())
-            loader.join();
+    // A loader may be waiting for the main thread (the library's open panel); joining it here would wait
+    // for ever. It holds nothing of the pane, so one that has not ended is let go: it stops at its next
+    // check and its answer finds no pane.
+    for (Loader& loader : loaders) {
+        if (!loader.thread.joinable())
+            continue;
+        if (loader.done->load())
+            loader.thread.join();
+        else
+            loader.thread.detach();
+    }
 }
 
 void QVSVSBMiscView::adoptLocationRows()
@@ -490,7 +498,8 @@ void QVSVSBMiscView::startLoad(LibraryRows& library)
     emit gatheringChanged(true);
     QPointer<QVSVSBMiscView> self(this);
     const library_lists::EntryTexts texts = library_lists::EntryTexts::standard();
-    loaders.emplace_back([self, key, stop, found = std::move(found), texts] {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread loader([self, key, stop, done, found = std::move(found), texts] {
         const library_lists::StopRequested stopped = [stop] { return stop->load(); };
         std::optional<QVariantList> list;
         switch (key) {
@@ -520,7 +529,9 @@ void QVSVSBMiscView::startLoad(LibraryRows& library)
                     self->loadEnded(key, list, wasStopped);
             },
             Qt::QueuedConnection);
+        done->store(true);
     });
+    loaders.push_back({std::move(loader), std::move(done)});
 }
 
 void QVSVSBMiscView::loadEnded(LibraryKey key, std::optional<QVariantList> list, bool stopped)

@@ -146,6 +146,10 @@ private:
     std::unique_ptr<Ui::SBMiscView> ui_;
     QVSVSBMiscContext context;
     std::optional<QStringList> locationsArray;  // native paths, none until the first is added
-    std::vector<std::thread> loaders;
+    struct Loader {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Loader> loaders;
     bool fillingList = false;
 };

@@ -358,3 +358,21 @@ TEST(StrategyAssistant, AModeSwitchWhileItIsShownCrossFadesItsNavigationBarWithS
     EXPECT_FALSE(ui.strategyNavView->isVisible());
     EXPECT_TRUE(ui.searchBtn->isVisible());
 }
+
+// Shown, the assistant takes the criteria area down to the window's foot: the navigation bar keeps its
+// own height and the space Search and Reset leave goes to the area, not to an empty band.
+TEST(StrategyAssistant, ItsNavigationBarKeepsItsHeightAndTheCriteriaAreaFillsTheWindow)
+{
+    StrategyWindow window;
+    ASSERT_TRUE(window.open());
+    window.search->window()->resize(980, 700);
+    window.menus.outlets().showStrategyItem->trigger();
+    ASSERT_TRUE(window.search->isStrategyVisible());
+    QApplication::processEvents();
+    Ui::SearchPanel& ui = window.ui();
+    EXPECT_LE(ui.strategyNavView->height(), ui.strategyNavView->sizeHint().height() + 2);
+    const int splitterBottom = ui.mainSplitter->geometry().bottom();
+    const int centralBottom = ui.centralWidget->rect().bottom();
+    EXPECT_GE(splitterBottom, centralBottom - 2 * ui.searchBtn->sizeHint().height())
+        << "the criteria area ends " << centralBottom - splitterBottom << " px above the window's foot";
+}

@@ -239,6 +239,8 @@ private:
     // The smart basket's items by its criteria over the window's items, on the calling worker thread.
     QVSVFoundItemList evaluateSmartBasket(const std::shared_ptr<QVSVBasketController>& basket,
                                           QVSVFoundItemsController& foundItems);
+    // How label numbers read in this window: the titles of its label baskets, and the label images.
+    saved_baskets::LabelNames labelNames() const;
     std::shared_ptr<QVSVBasketController> makeSmartBasket(const QVariantMap& entry) const;
     void savedBasketRenamed(int basketId, const QString& title);
     // The row's title opens for renaming; committed (or dropped) when editing ends.

@@ -172,7 +172,7 @@ void QVSVAllItemsBasket::setValues(const QVSVBasketTotals::Values& values, int32
 
 void QVSVAllItemsBasket::setCriteriaText(const QString& text)
 {
-    descriptionDocumentOf(*searchCriteriaText).setDescription(text);
+    showDescription(*searchCriteriaText, text);
 }
 
 QString QVSVAllItemsBasket::criteriaText() const

@@ -530,7 +530,7 @@ void QVSVBasketCntrl::showTotalsInBox(const QVSVBasketController& basket, QWidge
         description->setVisible(!basket.description().isEmpty());
         if (QWidget* caption = row.findChild<QWidget*>(QStringLiteral("descriptionDescrFld")))
             caption->setVisible(!basket.description().isEmpty());
-        descriptionDocumentOf(*description).setDescription(basket.description());
+        showDescription(*description, basket.description());
     }
 }
 

@@ -12,3 +12,9 @@ QVSVDescriptionDocument& descriptionDocumentOf(QTextEdit& view)
     view.setDocument(document);
     return *document;
 }
+
+void showDescription(QTextEdit& view, const QString& description)
+{
+    descriptionDocumentOf(view).setDescription(description);
+    view.moveCursor(QTextCursor::Start);
+}

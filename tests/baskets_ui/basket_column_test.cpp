@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -860,6 +861,7 @@ TEST_F(SavedBasketsTest, ASavedDescriptionShowsItsStylesThisWindowsLabelsAndLoad
     auto* view = row->findChild<QTextEdit*>(QStringLiteral("descriptionText"));
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->isVisibleTo(row));
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0) << "the description shows from its beginning";
     QTextDocument* shown = view->document();
 
     const QList<TextRun> runs = runsOf(*shown);

@@ -1,6 +1,7 @@
 #include "baskets/ui/QVSVAllItemsBasket.h"
 
 #include "baskets/ui/QVSVDescriptionText.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/notify.h"
 #include "platform/system.h"
@@ -173,6 +174,11 @@ void QVSVAllItemsBasket::setValues(const QVSVBasketTotals::Values& values, int32
 void QVSVAllItemsBasket::setCriteriaText(const QString& text)
 {
     showDescription(*searchCriteriaText, text);
+}
+
+void QVSVAllItemsBasket::setCriteriaInfos(const QVariantList& infos)
+{
+    searchCriteriaText->setInfos(infos);
 }
 
 QString QVSVAllItemsBasket::criteriaText() const

@@ -1861,6 +1861,18 @@ void QVSVBasketCntrl::setCriteriaDescription(const QString& text, int index)
     }
 }
 
+void QVSVBasketCntrl::setCriteriaDescriptionInfos(const QVariant& infos)
+{
+    criteriaInfos = infos;
+    QMetaObject::invokeMethod(
+        this,
+        [this, infos] {
+            if (allItemsInfo)
+                allItemsInfo->setCriteriaInfos(infos.toList());
+        },
+        Qt::QueuedConnection);
+}
+
 QString QVSVBasketCntrl::criteriaDescriptionOfMainBasket() const
 {
     std::shared_ptr<QVSVBasketController> all = basketAtIndex(0);

@@ -187,7 +187,7 @@ public:
     // otherwise).
     void setCriteriaDescription(const QString& text, int index) override;
     QString criteriaDescriptionOfMainBasket() const;
-    void setCriteriaDescriptionInfos(const QVariant& infos) override { criteriaInfos = infos; }
+    void setCriteriaDescriptionInfos(const QVariant& infos) override;
     QVariant criteriaDescriptionInfosOfMainBasket() const { return criteriaInfos; }
     QVSVAllItemsBasket* allItemsBasketView() const { return allItemsInfo; }
 

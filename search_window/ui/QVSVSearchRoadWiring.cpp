@@ -12,7 +12,7 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
-#include "search_window/ui/QVSVSearchTextView.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
 #include "search_window/ui/basic/QVSVBasicModeContrl.h"
 #include "search_window/ui/basic/QVSVQuickHelp.h"
 

@@ -16,6 +16,7 @@
 #include "tests/common/answering_alerts.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "core/ui/state/ApplicationWindows.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
 #include "criteria_panes/ui/QVSVSummaryTextView.h"
 
 #include <QApplication>
@@ -794,8 +795,13 @@ TEST_F(SavedBasketsTest, TheAllItemsBasketShowsTheSearchsStyledSummaryAndOldPlai
     summary.runs = {{0, 5, 1}, {22, 15, 2}};
     QTextDocument styled;
     QVSVSummaryTextView::writeSummary(styled, summary, QApplication::font());
-    panel->setSearchCriteria(styled.toHtml(), {});
+    const QVariantList paragraphs{QString(), QVariantMap{{"start", 0}, {"end", int(summary.text.size())}}, QString(),
+                                  QString(), QString(), QString(), QString()};
+    panel->setSearchCriteria(styled.toHtml(), paragraphs);
     QCoreApplication::processEvents();
+    auto* view = info->findChild<QVSVSearchTextView*>(QStringLiteral("searchCriteriaText"));
+    ASSERT_TRUE(view) << "shown as the search window shows it, each pane's paragraph in its box";
+    EXPECT_EQ(view->infos(), paragraphs);
     QTextDocument* shown = criteriaDocument(*info);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->toPlainText().toStdString(), summary.text.toStdString()) << "offsets of the paragraphs hold";

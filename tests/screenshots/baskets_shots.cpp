@@ -106,7 +106,11 @@ public:
             summary.runs = {{0, 17, 1}, {second, 18, 1}, {second + 20, 20, 2}};
             QTextDocument styled;
             QVSVSummaryTextView::writeSummary(styled, summary, QApplication::font());
-            panel_.setSearchCriteria(styled.toHtml(), {});
+            // Each pane's paragraph in its box, as the drawer lists them.
+            QVariantList paragraphs(6, QString());
+            paragraphs.insert(0, QVariantMap{{QStringLiteral("start"), 0}, {QStringLiteral("end"), second}});
+            paragraphs.insert(1, QVariantMap{{QStringLiteral("start"), second}, {QStringLiteral("end"), int(summary.text.size())}});
+            panel_.setSearchCriteria(styled.toHtml(), paragraphs);
             column->setItemsCheckedCount(1284);
             QCoreApplication::processEvents();
             if (all.size() >= 7) {

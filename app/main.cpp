@@ -1,6 +1,8 @@
 #include "app/QVSVCommandLine.h"
 #include "app/QVSVSingleInstance.h"
 #include "app/ui/QVSorvaneApp.h"
+#include "platform/crashsignals.h"
+#include "platform/folders.h"
 #include "platform/heaparenas.h"
 #include "platform/paths.h"
 #include "platform/quitsignals.h"
@@ -23,6 +25,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationDomain(QStringLiteral("sorvane.org"));
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.sorvane.Sorvane"));
+    pl::installCrashHandler(pl::crashReportsFolder(), QByteArrayLiteral("Sorvane"), QByteArrayLiteral(SORVANE_VERSION));
     pl::installDesktopServices();
     pl::installCheckedAccessibleContainers();
     QVSVErrorDelegate::sharedControl();  // from here on it answers the engine's questions

@@ -81,24 +81,10 @@ bool removeEntryWithBasketId(QVariantMap& baskets, int basketId);
 QVariantMap resolveBasketArray(const QVariantMap& criteria, const std::function<QVSVItemBasket*(int)>& basketWithId);
 
 inline const QString kBasketTypeKey = QStringLiteral("Basket type");
-// "Basket type" of a location basket: temporary, removed when the application quits.
+// "Basket type" of the temporary baskets, removed when the application quits: location baskets (the
+// items inside one folder) and the baskets of strategies.
 constexpr int kLocationBasketType = 5;
+constexpr int kStrategyBasketType = 6;
 inline const QString kLocationBasketNameKey = QStringLiteral("Location: # %d");
-
-// The rules of a location basket of the folder at path: the items inside it and its folders (option 1),
-// and of them all but one item (2) or one item (3) of each duplicate group.
-QVariantMap locationBasketCriteria(const QString& path, int option);
-// The first name of the numbered form (its "%@" the number, from *counter on) that no entry has; *counter
-// ends at the number used.
-QString freeNumberedName(const QVariantMap& baskets, const QString& format, int* counter);
-// Adds an entry under its criteria's "basketName" with the id after "Last Basket id" (which follows);
-// answers that id. The description is kept as "Description Data".
-int addEntry(QVariantMap& baskets, const QVariantMap& criteria, const QString& descriptionHtml,
-             const QVariantList& columns, int basketType);
-inline constexpr int kStrategyBasketType = 6;
-// Saves the basket of a strategy's search as a temporary entry ("Basket type" 6) under the criteria's
-// "basketName"; a taken name gets " <n>" with *nameCount growing until the name is free. The new entry
-// has the next id (also the new "Last Basket id"); empty when the criteria hold no criterion that is on.
-QVariantMap addStrategyBasketEntry(QVariantMap& baskets, const QVariantMap& criteria, int* nameCount);
 
 }  // namespace saved_baskets

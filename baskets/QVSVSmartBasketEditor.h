@@ -57,6 +57,13 @@ public:
     virtual ~QVSVSmartBasketEditor() = default;
     // Opens the editor: an empty entry for a new basket, a "Baskets" entry to modify that basket.
     virtual void showPanel(const QVariantMap& entry) = 0;
+    // A temporary basket of the items inside the folder {"path", "option"} (option 2 keeps all but one,
+    // 3 one item of each duplicate group among them), made without showing the editor. Answers the new
+    // basket's id, 0 when none was made.
+    virtual int basketWithLocation(const QVariantMap& /*info*/) { return 0; }
+    // A temporary basket of a strategy's criteria, named by their "basketName" (or a free name made from
+    // it). Answers the new basket's id, 0 when none was made.
+    virtual int basketWithStrategy(const QVariantMap& /*criteria*/) { return 0; }
 };
 
 // The editor registers how it is made; until then there is none and basket columns offer no editing.

@@ -35,6 +35,11 @@ QString logsFolder()
     return environmentFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/Sorvane/Logs");
 }
 
+QString crashReportsFolder()
+{
+    return environmentFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/Sorvane/crash-reports");
+}
+
 QString dataFolder()
 {
     return environmentFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));

@@ -10,6 +10,8 @@ QString homeFolder();
 QString preferencesFolder();
 // $XDG_STATE_HOME/Sorvane/Logs: the text logs of the move engine.
 QString logsFolder();
+// $XDG_STATE_HOME/Sorvane/crash-reports: the reports the program leaves when it crashes.
+QString crashReportsFolder();
 // $XDG_DATA_HOME (the home volume's Trash and other data live below it).
 QString dataFolder();
 // The folder below which other applications' data is looked for in its Mac layout

@@ -1,4 +1,5 @@
 #include "platform/plist.h"
+#include "platform/plist_xml_reader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTimeZone>
-#include <QXmlStreamReader>
 #include <QtEndian>
 
 #include <plist/plist.h>
@@ -915,44 +915,26 @@ private:
 
 QVariantMap readableEntriesOfDamagedDictionary(const QByteArray& data)
 {
-    // Each entry's value is cut out of the text and read on its own, so that one bad value or a file cut
-    // short loses only what is bad.
+    // A bad value is passed over whole, so that it loses only itself; the reading ends where the text
+    // stops being sound XML, keeping what came before.
     QVariantMap entries;
     if (data.startsWith("bplist00"))
         return BinarySalvage(data).entries();
     if (data.startsWith("bplist") || xmlNestingDepth(data) > kMaxDepth)
         return entries;
-    const QString text = QString::fromUtf8(data);
-    QXmlStreamReader xml(text);
-    auto nextElement = [&xml]() -> bool {
-        while (!xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
-            if (token == QXmlStreamReader::StartElement)
-                return true;
-            if (token == QXmlStreamReader::EndElement)
-                return false;
-        }
-        return false;
-    };
-    if (!nextElement() || xml.name() != QLatin1String("plist") || !nextElement() || xml.name() != QLatin1String("dict"))
+    XmlPlistReader reader(data);
+    if (!reader.readStart() || !reader.skipStrayText() || !reader.enterDictionary())
         return entries;
-    for (;;) {
-        if (!nextElement() || xml.name() != QLatin1String("key"))
+    while (reader.skipStrayText() && !reader.atEnd()) {
+        const std::optional<QString> key = reader.readKey();
+        if (!key || !reader.skipStrayText())
             break;
-        const QString key = xml.readElementText();
-        if (xml.hasError())
+        bool skipped = false;
+        std::optional<QVariant> value = reader.readValueOrSkip(&skipped);
+        if (value)
+            entries.insert(*key, std::move(*value));
+        else if (!skipped)
             break;
-        const qint64 valueStart = xml.characterOffset();
-        if (!nextElement())
-            break;
-        xml.skipCurrentElement();
-        if (xml.hasError())
-            break;
-        const QString value = text.mid(valueStart, xml.characterOffset() - valueStart);
-        const QByteArray single = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">")
-                                  + value.toUtf8() + QByteArrayLiteral("</plist>");
-        if (std::optional<QVariant> read = readPlist(single))
-            entries.insert(key, *read);
     }
     return entries;
 }

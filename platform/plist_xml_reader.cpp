@@ -580,6 +580,98 @@ std::optional<QVariant> XmlPlistReader::readValue()
     return readValueAt(*tag, depth_ + 1);
 }
 
+std::optional<QVariant> XmlPlistReader::readValueOrSkip(bool* skipped)
+{
+    *skipped = false;
+    if (failed())
+        return std::nullopt;
+    const qsizetype start = pos_;
+    if (std::optional<QVariant> value = readValue())
+        return value;
+    pos_ = start;
+    error_.clear();
+    const std::optional<Tag> open = readTag();
+    if (!open)
+        return std::nullopt;
+    if (open->closing) {
+        fail(QStringLiteral("a value was expected"));
+        return std::nullopt;
+    }
+    if (!skipElement(*open))
+        return std::nullopt;
+    *skipped = true;
+    return std::nullopt;
+}
+
+bool XmlPlistReader::skipCharacters()
+{
+    // Their references must still be ones this reader knows.
+    QByteArray scratch;
+    while (pos_ < data_.size() && data_.at(pos_) != '<') {
+        if (data_.at(pos_) == '&') {
+            const qsizetype end = data_.sliced(pos_, std::min<qsizetype>(13, data_.size() - pos_)).indexOf(';');
+            scratch.clear();
+            if (end < 0 || !appendEntity(scratch, data_.sliced(pos_ + 1, end - 1)))
+                return fail(QStringLiteral("an unknown character reference"));
+            pos_ += end + 1;
+        } else {
+            ++pos_;
+        }
+    }
+    return true;
+}
+
+bool XmlPlistReader::skipStrayText()
+{
+    if (failed())
+        return false;
+    for (;;) {
+        if (!skipCharacters())
+            return false;
+        const qsizetype at = pos_;
+        skipSpaceAndComments();
+        if (failed())
+            return false;
+        if (pos_ == at || pos_ >= data_.size() || data_.at(pos_) == '<')
+            return true;
+    }
+}
+
+bool XmlPlistReader::skipElement(const Tag& open)
+{
+    if (open.empty)
+        return true;
+    QList<QByteArrayView> openNames{open.name};
+    while (!openNames.isEmpty()) {
+        if (!skipCharacters())
+            return false;
+        if (pos_ >= data_.size())
+            return fail(QStringLiteral("<%1> does not end").arg(QString::fromLatin1(openNames.back())));
+        const QByteArrayView rest = data_.sliced(pos_);
+        const char* const markupEnd = rest.startsWith("<![CDATA[") ? "]]>" : rest.startsWith("<!--") ? "-->"
+                                      : rest.startsWith("<?")      ? "?>"
+                                                                   : nullptr;
+        if (markupEnd) {
+            if (!skipPast(markupEnd))
+                return false;
+            continue;
+        }
+        const std::optional<Tag> tag = readTag();
+        if (!tag)
+            return false;
+        if (tag->closing) {
+            if (tag->name != openNames.back())
+                return fail(QStringLiteral("an element closes that is not open"));
+            openNames.removeLast();
+        } else if (!tag->empty) {
+            if (openNames.size() + depth_ > kMaxDepth)
+                return fail(QStringLiteral("nested too deeply (more than %1 levels)").arg(kMaxDepth));
+            openNames.append(tag->name);
+        }
+    }
+    return true;
+}
+
 bool XmlPlistReader::readFinish()
 {
     const std::optional<Tag> tag = readTag();

@@ -28,6 +28,12 @@ public:
     std::optional<QString> readKey();
     // The next value with all it holds.
     std::optional<QVariant> readValue();
+    // The next value as readValue reads it; when it cannot be read but its element still closes as XML
+    // wants, the whole element is passed over, the reader goes on from behind it and *skipped is set.
+    std::optional<QVariant> readValueOrSkip(bool* skipped);
+    // Passes over text that stands between elements, as damage may leave it; false when the text holds a
+    // reference this reader does not know.
+    bool skipStrayText();
     // After the top value: "</plist>" and nothing but comments or white space behind it.
     bool readFinish();
 
@@ -51,6 +57,8 @@ private:
     std::optional<QByteArray> readText(QByteArrayView element);
     static Element elementOf(QByteArrayView name);
     std::optional<QVariant> readValueAt(const Tag& open, int depth);
+    bool skipElement(const Tag& open);
+    bool skipCharacters();
     QString keyText(const QByteArray& key);
 
     QByteArrayView data_;

@@ -1,5 +1,7 @@
 #include "results/ClassicSound.h"
 
+#include "results/ClassicSoundDecoder.h"
+
 #include "platform/catalog.h"
 #include "platform/paths.h"
 
@@ -19,8 +21,22 @@ constexpr quint16 kBufferCmd = 81;
 constexpr quint16 kDataPointerFlag = 0x8000;
 constexpr quint8 kStandardHeader = 0x00;
 constexpr quint8 kExtendedHeader = 0xFF;
+constexpr quint8 kCompressedHeader = 0xFE;
 constexpr int kStandardHeaderBytes = 22;
 constexpr int kExtendedHeaderBytes = 64;
+constexpr int kCompressedHeaderBytes = 64;
+
+// Formats a compressed header may name, and its older compression numbers.
+constexpr quint32 kMace3Format = 0x4D414333;     // 'MAC3'
+constexpr quint32 kMace6Format = 0x4D414336;     // 'MAC6'
+constexpr quint32 kIma4Format = 0x696D6134;      // 'ima4'
+constexpr quint32 kBigEndianFormat = 0x74776F73;     // 'twos'
+constexpr quint32 kLittleEndianFormat = 0x736F7774;  // 'sowt'
+constexpr quint32 kOffsetBinaryFormat = 0x72617720;  // 'raw '
+constexpr qint16 kThreeToOneId = 3;
+constexpr qint16 kSixToOneId = 4;
+constexpr qint16 kTwoToOneId = 1;
+constexpr qint16 kEightToThreeId = 2;
 
 // Big-endian reads that fail, instead of reading past the end, on a short or crafted buffer.
 class Reader {
@@ -119,6 +135,89 @@ QByteArray wavBytes(const QByteArray& samples, int channels, int bits, quint32 r
     return wav;
 }
 
+// Samples held as they are; a count that runs past the resource, or past the cap, gives nothing.
+QByteArray pcmSlice(const Reader& r, qint64 offset, qint64 frames, qint64 channels, int bytesPerSample)
+{
+    const qint64 bytes = frames * channels * bytesPerSample;
+    if (bytes <= 0 || bytes > kMaxSoundBytes)
+        return {};
+    return r.slice(offset, bytes);
+}
+
+void swapByteOrder16(QByteArray& samples)
+{
+    for (qint64 i = 0; i + 1 < samples.size(); i += 2)
+        std::swap(samples[i], samples[i + 1]);
+}
+
+void flipSign8(QByteArray& samples)
+{
+    for (char& sample : samples)
+        sample = char(quint8(sample) ^ 0x80);
+}
+
+// The compression a header names by its compression number or, for the numbers that defer to it, its format.
+std::optional<Compression> compressionOf(quint32 format, qint16 compressionId)
+{
+    if (compressionId == kThreeToOneId)
+        return Compression::mace3;
+    if (compressionId == kSixToOneId)
+        return Compression::mace6;
+    if (compressionId == kTwoToOneId || compressionId == kEightToThreeId)
+        return std::nullopt;
+    switch (format) {
+    case kMace3Format:
+        return Compression::mace3;
+    case kMace6Format:
+        return Compression::mace6;
+    case kIma4Format:
+        return Compression::ima4;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A compressed header (which may also name plain sample formats); its frame count counts packets for the
+// compressions and sample frames for the plain formats.
+QByteArray compressedSound(const Reader& r, qint64 header, quint32 channels, quint32 rate)
+{
+    const auto frames = r.u32(header + 22);
+    const auto format = r.u32(header + 40);
+    const auto compressionId = r.u16(header + 56);
+    const auto sampleSize = r.u16(header + 62);
+    if (!frames || !format || !compressionId || !sampleSize || *frames == 0 || channels > 8)
+        return {};
+    const qint64 data = header + kCompressedHeaderBytes;
+    const std::optional<Compression> compression = compressionOf(*format, qint16(*compressionId));
+    if (compression) {
+        const PacketShape shape = packetShape(*compression);
+        const qint64 bytes = qint64(*frames) * channels * shape.bytes;
+        const qint64 decoded = qint64(*frames) * channels * shape.samples * 2;
+        if (decoded > kMaxSoundBytes || !r.has(data, bytes))
+            return {};
+        const QByteArray pcm = decodeToPcm16(*compression, r.slice(data, bytes), int(channels), int(rate), kMaxSoundBytes);
+        return pcm.isEmpty() ? QByteArray() : wavBytes(pcm, int(channels), 16, rate);
+    }
+    const bool signedFormat = *format == kBigEndianFormat || *format == kLittleEndianFormat;
+    if (*sampleSize == 8 && (signedFormat || *format == kOffsetBinaryFormat)) {
+        QByteArray samples = pcmSlice(r, data, *frames, channels, 1);
+        if (samples.isEmpty())
+            return {};
+        if (signedFormat)
+            flipSign8(samples);  // WAV's 8-bit samples are offset binary
+        return wavBytes(samples, int(channels), 8, rate);
+    }
+    if (*sampleSize == 16 && signedFormat) {
+        QByteArray samples = pcmSlice(r, data, *frames, channels, 2);
+        if (samples.isEmpty())
+            return {};
+        if (*format == kBigEndianFormat)
+            swapByteOrder16(samples);
+        return wavBytes(samples, int(channels), 16, rate);
+    }
+    return {};
+}
+
 // The sampled sound whose header starts at `header` in the resource.
 QByteArray soundFromHeader(const QByteArray& resource, qint64 header)
 {
@@ -132,25 +231,25 @@ QByteArray soundFromHeader(const QByteArray& resource, qint64 header)
         return {};
     if (*encode == kStandardHeader) {
         // 8-bit mono, offset binary: WAV's own 8-bit form.
-        const QByteArray samples = r.slice(header + kStandardHeaderBytes, *lengthOrChannels);
+        const QByteArray samples = pcmSlice(r, header + kStandardHeaderBytes, *lengthOrChannels, 1, 1);
         return samples.isEmpty() ? QByteArray() : wavBytes(samples, 1, 8, rate);
     }
-    if (*encode != kExtendedHeader)
-        return {};  // compressed
     const quint32 channels = *lengthOrChannels;
+    if (channels == 0)
+        return {};
+    if (*encode == kCompressedHeader)
+        return compressedSound(r, header, channels, rate);
+    if (*encode != kExtendedHeader)
+        return {};
     const auto frames = r.u32(header + 22);
     const auto sampleSize = r.u16(header + 48);
-    if (!frames || !sampleSize || channels == 0 || channels > 8 || (*sampleSize != 8 && *sampleSize != 16))
+    if (!frames || !sampleSize || channels > 8 || (*sampleSize != 8 && *sampleSize != 16))
         return {};
-    const qint64 bytes = qint64(*frames) * channels * (*sampleSize / 8);
-    QByteArray samples = r.slice(header + kExtendedHeaderBytes, bytes);
+    QByteArray samples = pcmSlice(r, header + kExtendedHeaderBytes, *frames, channels, *sampleSize / 8);
     if (samples.isEmpty())
         return {};
-    if (*sampleSize == 16) {
-        // Big-endian signed to WAV's little-endian signed.
-        for (qint64 i = 0; i + 1 < samples.size(); i += 2)
-            std::swap(samples[i], samples[i + 1]);
-    }
+    if (*sampleSize == 16)
+        swapByteOrder16(samples);  // big-endian signed to WAV's little-endian signed
     return wavBytes(samples, int(channels), *sampleSize, rate);
 }
 

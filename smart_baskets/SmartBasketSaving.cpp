@@ -3,7 +3,10 @@
 #include "results/QVSVColumnSessions.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
 
+#include <QSet>
 #include <QTextDocumentFragment>
+
+#include <algorithm>
 
 using namespace sbcriteria;
 
@@ -95,6 +98,19 @@ QVariantList columnsForSession(const QVariantMap& listViewSessions, const QStrin
     return listViewSessions.value(QString::number(QVSVColumnSessions::kGeneralSession)).toList();
 }
 
+int nextBasketId(const QVariantMap& baskets)
+{
+    QSet<int> taken;
+    for (auto it = baskets.cbegin(); it != baskets.cend(); ++it)
+        if (it.key() != kLastBasketIdKey && it.value().typeId() == QMetaType::QVariantMap)
+            taken.insert(it.value().toMap().value(kBasketIdKey).toInt());
+    // Ids 1 and 2 belong to the default baskets even while the counter is missing.
+    int basketId = std::max(baskets.value(kLastBasketIdKey).toInt(), kLastDefaultBasketId) + 1;
+    while (taken.contains(basketId))
+        ++basketId;
+    return basketId;
+}
+
 Saved saveBasket(QVariantMap& baskets, const QString& name, const QVariantMap& savedCriteria,
                  const QString& descriptionHtml, const QVariantMap& oldEntry, const QVariantList& newColumns)
 {
@@ -113,7 +129,7 @@ Saved saveBasket(QVariantMap& baskets, const QString& name, const QVariantMap& s
             }
         }
     } else {
-        saved.basketId = baskets.value(kLastBasketIdKey).toInt() + 1;
+        saved.basketId = nextBasketId(baskets);
         entry.insert(kBasketIdKey, saved.basketId);
         entry.insert(kColumnsKey, newColumns);
         baskets.insert(kLastBasketIdKey, saved.basketId);

@@ -37,8 +37,15 @@ QVariantMap removeFoundItems(const QVariantMap& criteria);
 QString columnSessionKey(bool isSongTags, bool isPhotoTag, bool isSameSearch, bool isSearchSong, bool isSearchExif);
 QVariantList columnsForSession(const QVariantMap& listViewSessions, const QString& sessionKey);
 
+// Ids up to this one are the default baskets'.
+constexpr int kLastDefaultBasketId = 2;
+// The id of a new basket: the one after "Last Basket id", stepping past any id an entry holds, so that
+// a counter that lags behind its entries never gives one id to two baskets.
+int nextBasketId(const QVariantMap& baskets);
+
 // A basket saved into baskets under its name. Modifying keeps the old entry's id and columns and drops
-// it under its old name; creating takes "Last Basket id" + 1. The answer is the basket's id.
+// it under its old name; creating takes nextBasketId and makes it the new "Last Basket id". The answer
+// is the basket's id.
 struct Saved {
     QVariantMap entry;
     int basketId = 0;

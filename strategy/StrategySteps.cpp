@@ -128,18 +128,18 @@ void QVSVStrategyMatrixStep::setSavedCriteria(const QVariantList& history, int i
 // ---- step 0 ----
 
 QVSVSMStartRules::QVSVSMStartRules()
-    : QVSVStrategyPopupStep({{kAllItems, strategy_step::kVisibility, QStringLiteral("SM_Start_All")},
-                             {kSep, strategy_step::kStay, {}},
-                             {kImages, strategy_step::kImage, QStringLiteral("SM_Start_Images")},
-                             {kMusic, strategy_step::kMusic, QStringLiteral("SM_Start_Music")},
-                             {kMovies, strategy_step::kMovie, QStringLiteral("SM_Start_Movies")},
-                             {kAliases, strategy_step::kVisibility, QStringLiteral("SM_Start_Aliases")},
-                             {kFonts, strategy_step::kVisibility, QStringLiteral("SM_Start_Fonts")},
-                             {kPdf, strategy_step::kVisibility, QStringLiteral("SM_Start_PDF")},
-                             {kText, strategy_step::kText, QStringLiteral("SM_Start_Text")},
-                             {kDocuments, strategy_step::kDocuments, QStringLiteral("SM_Start_Documents")},
-                             {kSep, strategy_step::kStay, {}},
-                             {kFolders, strategy_step::kVisibility, QStringLiteral("SM_Start_Folders")}},
+    : QVSVStrategyPopupStep({{kAllItems, strategy_step::kVisibility},
+                             {kSep, strategy_step::kStay},
+                             {kImages, strategy_step::kImage},
+                             {kMusic, strategy_step::kMusic},
+                             {kMovies, strategy_step::kMovie},
+                             {kAliases, strategy_step::kVisibility},
+                             {kFonts, strategy_step::kVisibility},
+                             {kPdf, strategy_step::kVisibility},
+                             {kText, strategy_step::kText},
+                             {kDocuments, strategy_step::kDocuments},
+                             {kSep, strategy_step::kStay},
+                             {kFolders, strategy_step::kVisibility}},
                             kAllItems)
 {
 }
@@ -171,14 +171,14 @@ void QVSVSMStartRules::setSavedCriteria(const QVariantList& history, int index)
 
 namespace {
 
-QList<StrategyPopupEntry> familyEntries(const QString& prefix, const QList<std::pair<int, QString>>& formats, int next)
+QList<StrategyPopupEntry> familyEntries(const QList<int>& formatTags, int next)
 {
-    QList<StrategyPopupEntry> entries{{1, next, prefix + QStringLiteral("_All")}, {kSep, strategy_step::kStay, {}}};
-    for (const auto& [tag, key] : formats)
-        entries.append({tag, next, prefix + QLatin1Char('_') + key});
-    entries.append({kSep, strategy_step::kStay, {}});
-    entries.append({QVSVSMKindFamilyRules::kChoiceOfKinds, next, QStringLiteral("SM_Choice_Of_Kinds")});
-    entries.append({QVSVSMKindFamilyRules::kApplicationKinds, next, QStringLiteral("SM_Application_Kinds")});
+    QList<StrategyPopupEntry> entries{{QVSVSMKindFamilyRules::kWholeFamily, next}, {kSep, strategy_step::kStay}};
+    for (int tag : formatTags)
+        entries.append({tag, next});
+    entries.append({kSep, strategy_step::kStay});
+    entries.append({QVSVSMKindFamilyRules::kChoiceOfKinds, next});
+    entries.append({QVSVSMKindFamilyRules::kApplicationKinds, next});
     return entries;
 }
 
@@ -187,8 +187,7 @@ QList<StrategyPopupEntry> familyEntries(const QString& prefix, const QList<std::
 QVSVSMKindFamilyRules::Family QVSVSMKindFamilyRules::images()
 {
     Family family;
-    family.entries = familyEntries(QStringLiteral("SM_Images"),
-                                   {{2, "TIFF"}, {3, "Photoshop"}, {4, "JPEG"}, {5, "GIF"}}, strategy_step::kVisibility);
+    family.entries = familyEntries({2, 3, 4, 5}, strategy_step::kVisibility);
     family.defaultNext = strategy_step::kVisibility;
     family.wholeFamily = [] {
         const QVFilesUtilities& files = QVFilesUtilities::sharedControl();
@@ -205,15 +204,15 @@ QVSVSMKindFamilyRules::Family QVSVSMKindFamilyRules::music()
 {
     Family family;
     // Nine entries, separators at 1, 5 and 7: the formats go on to the music information.
-    family.entries = {{1, strategy_step::kMatchKind, QStringLiteral("SM_Music_All")},
-                      {kSep, strategy_step::kStay, {}},
-                      {2, strategy_step::kMusicInfo, QStringLiteral("SM_Music_MP3_AAC")},
-                      {3, strategy_step::kMusicInfo, QStringLiteral("SM_Music_MP3")},
-                      {4, strategy_step::kMusicInfo, QStringLiteral("SM_Music_AAC")},
-                      {kSep, strategy_step::kStay, {}},
-                      {kChoiceOfKinds, strategy_step::kMatchKind, QStringLiteral("SM_Choice_Of_Kinds")},
-                      {kSep, strategy_step::kStay, {}},
-                      {kApplicationKinds, strategy_step::kMatchKind, QStringLiteral("SM_Application_Kinds")}};
+    family.entries = {{1, strategy_step::kMatchKind},
+                      {kSep, strategy_step::kStay},
+                      {2, strategy_step::kMusicInfo},
+                      {3, strategy_step::kMusicInfo},
+                      {4, strategy_step::kMusicInfo},
+                      {kSep, strategy_step::kStay},
+                      {kChoiceOfKinds, strategy_step::kMatchKind},
+                      {kSep, strategy_step::kStay},
+                      {kApplicationKinds, strategy_step::kMatchKind}};
     family.defaultNext = strategy_step::kMatchKind;
     family.wholeFamily = [] {
         const QVFilesUtilities& files = QVFilesUtilities::sharedControl();
@@ -230,8 +229,7 @@ QVSVSMKindFamilyRules::Family QVSVSMKindFamilyRules::music()
 QVSVSMKindFamilyRules::Family QVSVSMKindFamilyRules::movies()
 {
     Family family;
-    family.entries = familyEntries(QStringLiteral("SM_Movies"), {{2, "QuickTime"}, {3, "AVI"}, {4, "MPEG4"}},
-                                   strategy_step::kMatchKind);
+    family.entries = familyEntries({2, 3, 4}, strategy_step::kMatchKind);
     family.defaultNext = strategy_step::kMatchKind;
     family.wholeFamily = [] {
         const QVFilesUtilities& files = QVFilesUtilities::sharedControl();
@@ -246,8 +244,7 @@ QVSVSMKindFamilyRules::Family QVSVSMKindFamilyRules::movies()
 QVSVSMKindFamilyRules::Family QVSVSMKindFamilyRules::text()
 {
     Family family;
-    family.entries = familyEntries(QStringLiteral("SM_Text"), {{2, "RTF"}, {3, "RTFD"}, {4, "Plain"}, {5, "HTML"}},
-                                   strategy_step::kVisibility);
+    family.entries = familyEntries({2, 3, 4, 5}, strategy_step::kVisibility);
     family.defaultNext = strategy_step::kVisibility;
     family.wholeFamily = [] {
         const QVFilesUtilities& files = QVFilesUtilities::sharedControl();
@@ -305,10 +302,10 @@ void QVSVSMKindFamilyRules::setSavedCriteria(const QVariantList& history, int in
 // ---- step 5 ----
 
 QVSVSMDocumentRules::QVSVSMDocumentRules()
-    : QVSVStrategyPopupStep({{kAllDocuments, strategy_step::kVisibility, QStringLiteral("SM_Documents_All")},
-                             {kSep, strategy_step::kStay, {}},
-                             {kDocumentKinds, strategy_step::kVisibility, QStringLiteral("SM_Document_Kinds")},
-                             {kApplicationKinds, strategy_step::kVisibility, QStringLiteral("SM_Application_Kinds")}},
+    : QVSVStrategyPopupStep({{kAllDocuments, strategy_step::kVisibility},
+                             {kSep, strategy_step::kStay},
+                             {kDocumentKinds, strategy_step::kVisibility},
+                             {kApplicationKinds, strategy_step::kVisibility}},
                             kAllDocuments)
 {
 }
@@ -355,9 +352,9 @@ QVariantMap QVSVSMMusicInfoRules::currChosenCriteria(const std::optional<QVarian
 }
 
 QVSVSMVisibilityRules::QVSVSMVisibilityRules()
-    : QVSVStrategyPopupStep({{kVisibleOnly, strategy_step::kStay, QStringLiteral("SM_Visible_Only")},
-                             {kInvisibleOnly, strategy_step::kStay, QStringLiteral("SM_Invisible_Only")},
-                             {kVisibleAndInvisible, strategy_step::kStay, QStringLiteral("SM_Visible_And_Invisible")}},
+    : QVSVStrategyPopupStep({{kVisibleOnly, strategy_step::kStay},
+                             {kInvisibleOnly, strategy_step::kStay},
+                             {kVisibleAndInvisible, strategy_step::kStay}},
                             kVisibleOnly)
 {
 }

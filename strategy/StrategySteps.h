@@ -32,12 +32,12 @@ struct QVSVStrategyServices {
     std::function<strategy_builders::ApertureFacts()> aperture;
 };
 
-// One entry of a step's pop-up, in the order shown; a separator has the tag kSeparator.
+// One entry of a step's pop-up, in the order shown; a separator has the tag kSeparator. The titles are
+// the window file's.
 struct StrategyPopupEntry {
     static constexpr int kSeparator = -1;
     int tag = kSeparator;
     int next = strategy_step::kStay;  // the step that follows this entry, where the entry decides it
-    QString titleKey;
     bool isSeparator() const { return tag == kSeparator; }
 };
 

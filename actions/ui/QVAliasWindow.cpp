@@ -18,7 +18,10 @@
 #include <QPointer>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QLabel>
+#include <QSpacerItem>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -497,18 +500,71 @@ void QVAliasWindow::infoAction(int tag)
     showHideInfo(tag, show);
 }
 
+void QVAliasWindow::finishInfoAnimation()
+{
+    if (infoAnimation_)
+        infoAnimation_->setCurrentTime(infoAnimation_->totalDuration());
+}
+
 void QVAliasWindow::showHideInfo(int tag, bool show)
 {
+    // One change at a time: a click during a change lets the running one end first.
+    finishInfoAnimation();
     QToolButton* button = tag == 0 ? ui_->instructionInfoBtn : ui_->aliasTypeInfoBtn;
     button->setArrowType(show ? Qt::DownArrow : Qt::RightArrow);
-    if (tag == 0) {
-        ui_->instructionInfoTxt->setVisible(show);
-    } else {
-        ui_->aliasTypeInfoTxt->setVisible(show);
-        ui_->aliasTypeInfoTxt2->setVisible(show);
+    const QList<QLabel*> texts = tag == 0 ? QList<QLabel*>{ui_->instructionInfoTxt}
+                                          : QList<QLabel*>{ui_->aliasTypeInfoTxt, ui_->aliasTypeInfoTxt2};
+    if (texts.front()->isHidden() != show)
+        return;
+    if (!window_->isVisible()) {
+        for (QLabel* text : texts)
+            text->setVisible(show);
+        const QPoint top = window_->pos();
+        window_->adjustSize();
+        window_->move(top);
+        return;
     }
-    // The window grows or shrinks by the text; its top edge stays.
-    const QPoint top = window_->pos();
-    window_->adjustSize();
-    window_->move(top);
+    // The texts' place opens (or closes) while the window grows (or shrinks) by as much; the views
+    // above keep their distance to the top edge, those below theirs to the bottom edge.
+    QVBoxLayout* layout = ui_->mainLayout;
+    layout->activate();  // a change still waiting to be laid out goes first
+    const QMargins margins = layout->contentsMargins();
+    const int width = window_->contentsRect().width() - margins.left() - margins.right();
+    int gap = 0;
+    for (QLabel* text : texts)
+        gap += text->heightForWidth(width) + layout->spacing();
+    if (!show)
+        for (QLabel* text : texts)
+            text->hide();
+    auto* place = new QSpacerItem(0, show ? 0 : gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout->insertItem(layout->indexOf(texts.front()), place);
+    const QSize start = window_->size();
+    const int closedHeight = start.height() - (show ? 0 : gap);
+    auto* change = new QVariantAnimation(this);
+    change->setStartValue(show ? 0 : gap);
+    change->setEndValue(show ? gap : 0);
+    change->setEasingCurve(QEasingCurve::Linear);
+    change->setDuration(std::max(1, kResizeMsPer150Pixels * gap / 150));
+    const QPointer<QDialog> window = window_.data();
+    auto resizeTo = [window, layout, place, start, closedHeight](int opened) {
+        if (!window)
+            return;
+        place->changeSize(0, opened, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        layout->invalidate();
+        layout->activate();
+        window->resize(start.width(), closedHeight + opened);
+    };
+    connect(change, &QVariantAnimation::valueChanged, this, [resizeTo](const QVariant& value) { resizeTo(value.toInt()); });
+    connect(change, &QAbstractAnimation::finished, this, [this, window, layout, place, texts, show, change] {
+        if (window) {
+            layout->removeItem(place);
+            delete place;
+            for (QLabel* text : texts)
+                text->setVisible(show);
+        }
+        infoAnimation_ = nullptr;
+        change->deleteLater();
+    });
+    infoAnimation_ = change;
+    change->start();
 }

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -62,6 +63,10 @@ public:
     void waitForGathering();
     const std::vector<alias_lists::GroupRow>* manualItems() const { return manualItems_ ? &*manualItems_ : nullptr; }
     const std::vector<alias_lists::BasketRow>* basketItems() const { return basketItems_ ? &*basketItems_ : nullptr; }
+    // The window growing or shrinking for an information text, while it does, else null.
+    QAbstractAnimation* infoAnimation() const { return infoAnimation_; }
+    // A window resize takes this long per 150 pixels of height.
+    static constexpr int kResizeMsPer150Pixels = 200;
 
 signals:
     void gatheringShown();
@@ -82,6 +87,7 @@ private:
     void endSheet(int code);
     void infoAction(int tag);
     void showHideInfo(int tag, bool show);
+    void finishInfoAnimation();
     int currentSegment() const;
     void stopGathering();
 
@@ -110,4 +116,5 @@ private:
     std::atomic<bool> gatherDone_{false};
     QString substituteText_;
     QTimer progressTimer_;
+    QPointer<QVariantAnimation> infoAnimation_;
 };

@@ -9,6 +9,8 @@ bool validateMenuItem(MenuGroup group, int tag, const State& state)
     case MenuGroup::Precision:
     case MenuGroup::SizeUnit:
         return state.keyWindowIsResultWindow;
+    case MenuGroup::PageLayout:
+        return state.hasKeyWindow;
     case MenuGroup::Other:
         break;
     }

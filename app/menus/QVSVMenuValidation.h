@@ -6,11 +6,13 @@ namespace menu_validation {
 
 inline constexpr int kRestoreItemTag = 13000;
 
-enum class MenuGroup { View, Precision, SizeUnit, Other };
+// PageLayout: File > Page Setup…, for the key window.
+enum class MenuGroup { View, Precision, SizeUnit, PageLayout, Other };
 
 struct State {
     bool keyWindowIsResultWindow = false;
     bool thereArePermanentFiles = false;  // trash records exist
+    bool hasKeyWindow = false;
 };
 
 bool validateMenuItem(MenuGroup group, int tag, const State& state);

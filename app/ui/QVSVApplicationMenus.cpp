@@ -22,6 +22,8 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QUrl>
 
 namespace {
@@ -92,14 +94,13 @@ QVSVApplicationMenus::QVSVApplicationMenus(Commands commands, QObject* parent)
                                {QStringLiteral("alreadyRemoved"), false}});
     }
 
-    // Nothing in the application prints yet.
-    ui_->pageSetupItem->setVisible(false);
     connectActions();
     connect(qApp, &QApplication::focusChanged, this, [this] { validateAllItems(); });
 }
 
 QVSVApplicationMenus::~QVSVApplicationMenus()
 {
+    delete pageLayout_.data();
     SetFileMenu(nullptr);
     SetBasketWithFolderMenu(nullptr);
     SetBasketWithParentMenu(nullptr);
@@ -167,6 +168,7 @@ void QVSVApplicationMenus::connectActions()
         connect(item, &QAction::triggered, this, [this, item] { decimalPrecAction(item); });
     for (QAction* item : ui_->sizeScaleMenu->actions())
         connect(item, &QAction::triggered, this, [this, item] { sizeScaleAction(item); });
+    connect(ui_->pageSetupItem, &QAction::triggered, this, &QVSVApplicationMenus::runPageLayout);
     connect(ui_->columnsItem, &QAction::triggered, this, &QVSVApplicationMenus::columnsMenuItemAction);
     for (QAction* item : ui_->helpMenu->actions())
         connect(item, &QAction::triggered, this, [this, item] { showUserManualAction(tagOf(item)); });
@@ -247,6 +249,7 @@ menu_validation::State QVSVApplicationMenus::validationState() const
     menu_validation::State state;
     state.keyWindowIsResultWindow = keyWindowIsResultWindow();
     state.thereArePermanentFiles = commands_.thereArePermanentFiles && commands_.thereArePermanentFiles();
+    state.hasKeyWindow = keyWindow() != nullptr;
     return state;
 }
 
@@ -262,6 +265,7 @@ void QVSVApplicationMenus::validateAllItems()
     for (QAction* item : ui_->sizeScaleMenu->actions())
         item->setEnabled(menu_validation::validateMenuItem(MenuGroup::SizeUnit, tagOf(item), state));
     ui_->restoreItem->setEnabled(menu_validation::validateMenuItem(MenuGroup::Other, tagOf(ui_->restoreItem), state));
+    ui_->pageSetupItem->setEnabled(menu_validation::validateMenuItem(MenuGroup::PageLayout, 0, state));
     ui_->aboutItem->setEnabled(bool(commands_.showAbout));
     for (QAction* item : ui_->helpMenu->actions())
         item->setEnabled(helpItemWorks(tagOf(item)));
@@ -452,6 +456,39 @@ void QVSVApplicationMenus::showStrategyAction()
     if (windowId.isValid() && strategy_assistant::isInstalled()) {
         strategy_assistant::show(windowId.value<pl::HandleId>());
     }
+}
+
+QPrinter& QVSVApplicationMenus::sharedPrintInfo()
+{
+    if (!printInfo_)
+        printInfo_ = std::make_unique<QPrinter>();
+    return *printInfo_;
+}
+
+QPageSetupDialog* QVSVApplicationMenus::pageLayoutSheet() const
+{
+    return pageLayout_;
+}
+
+void QVSVApplicationMenus::runPageLayout()
+{
+    QWidget* window = keyWindow();
+    if (!window) {
+        pl::beep();
+        return;
+    }
+    if (pageLayout_) {
+        // One layout sheet at a time; a second request brings it to the front.
+        pageLayout_->raise();
+        pageLayout_->activateWindow();
+        return;
+    }
+    auto* sheet = new QPageSetupDialog(&sharedPrintInfo(), window);
+    pageLayout_ = sheet;
+    sheet->setObjectName(QStringLiteral("pageLayoutSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
 }
 
 bool QVSVApplicationMenus::helpItemWorks(int tag) const

@@ -11,6 +11,8 @@
 class QAction;
 class QMainWindow;
 class QMenu;
+class QPageSetupDialog;
+class QPrinter;
 class QWidget;
 
 namespace Ui {
@@ -91,6 +93,11 @@ public:
     void showUserManualAction(int tag);
     void webMenuAction(QAction* sender);
     void showStrategyAction();
+    // File > Page Setup…: the page layout of the application's print settings, as a sheet on the key window.
+    void runPageLayout();
+    QPageSetupDialog* pageLayoutSheet() const;
+    // The print settings every window shares; made on first use.
+    QPrinter& sharedPrintInfo();
     // The help and web items work only when what they open exists.
     bool helpItemWorks(int tag) const;
     bool webItemWorks(const QAction* item) const;
@@ -111,6 +118,8 @@ private:
     std::unique_ptr<QMainWindow> holder_;
     QList<QVariantMap> flagMenuItems_;
     QList<QAction*> windowItems_;
+    std::unique_ptr<QPrinter> printInfo_;
+    QPointer<QPageSetupDialog> pageLayout_;
 };
 
 // The menus the document class looks after, for the parts that fill them; nullptr before the menus exist.

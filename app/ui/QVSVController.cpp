@@ -1,10 +1,12 @@
 #include "app/ui/QVSVController.h"
 
 #include "app/menus/QVSVWindowRegistry.h"
+#include "app/ui/QVSVCrashWindow.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/NestedWaits.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "app/ui/documents/QVSVDocumentDrop.h"
@@ -22,7 +24,12 @@
 
 using document_routing::DocumentKind;
 
-QVSVController::QVSVController(QObject* parent) : QObject(parent) {}
+QVSVController::QVSVController(QObject* parent) : QObject(parent)
+{
+    crashWindowObserver_ = pl::NotificationCenter::distributedCenter().addObserver(
+        this, QVSVCrashWindow::kCrashWindowDidClose, QVSVCrashWindow::processObject(),
+        [this](const pl::Notification&) { openFirstWindow(); });
+}
 
 QVSVController::~QVSVController() = default;
 
@@ -60,6 +67,12 @@ void QVSVController::makeWindowControllers()
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void QVSVController::openFirstWindow()
+{
+    pl::NotificationCenter::distributedCenter().removeObserver(std::exchange(crashWindowObserver_, 0));
+    makeWindowControllers();
 }
 
 // ---- The document controller ----
@@ -108,6 +121,13 @@ QVSVController* QVSVDocumentController::newDocument()
 {
     QVSVController* document = adopt(std::make_unique<QVSVController>());
     document->makeWindowControllers();
+    emit documentOpened(document);
+    return document;
+}
+
+QVSVController* QVSVDocumentController::newDocumentAfterCrashWindow()
+{
+    QVSVController* document = adopt(std::make_unique<QVSVController>());
     emit documentOpened(document);
     return document;
 }

@@ -25,6 +25,8 @@ public:
     static std::unique_ptr<QVSVController> initWithContentsOfURL(const QString& path, const QString& typeName);
 
     void makeWindowControllers();
+    // The crash window of this process has closed: the document makes its window (when it has none yet).
+    void openFirstWindow();
     QVSVSearchPanel* searchPanel() const { return searchPanel_.get(); }
     bool isOpenedForSavedResult() const { return openedForSavedResult_; }
     QString fileURL() const { return fileURL_; }
@@ -38,6 +40,7 @@ signals:
 
 private:
     std::unique_ptr<QVSVSearchPanel> searchPanel_;
+    quint64 crashWindowObserver_ = 0;
     QString fileURL_;
     bool openedForSavedResult_ = false;
 };
@@ -56,6 +59,8 @@ public:
     ~QVSVDocumentController() override;
 
     QVSVController* newDocument();
+    // An untitled document whose window opens once the crash window of this process has closed.
+    QVSVController* newDocumentAfterCrashWindow();
     // Opens a file by its extension; false (with a message) for a file of another kind.
     bool openDocumentWithContentsOfFile(const QString& path);
     void openFiles(const QStringList& paths);

@@ -2,10 +2,12 @@
 
 #include "app/QVSVBasketSweeps.h"
 #include "app/QVSVUpdateSchedule.h"
+#include "app/crash/QVSVCrashReports.h"
 #include "app/menus/QVSVWindowRegistry.h"
 #include "app/ui/QVAbout.h"
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
+#include "app/ui/QVSVCrashWindow.h"
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/ui/QVSVRestore.h"
 #include "app/ui/QVSVPreferencesPanel.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,7 @@ QVSorvaneApp::QVSorvaneApp(QString basketsFolder, QObject* parent)
 QVSorvaneApp::~QVSorvaneApp()
 {
     QVSVWindowRegistry::shared().setMenuBarInstaller({});
+    crashWindow_.reset();
     documentController_.reset();
     if (GetGlobalPrefs() == prefs_.get())
         SetGlobalPrefs(nullptr);
@@ -42,6 +46,7 @@ QVSorvaneApp::~QVSorvaneApp()
 
 bool QVSorvaneApp::finishLaunching()
 {
+    lookForNewCrashReports();
     // There is no earlier version's domain to fall back on.
     prefs_ = QVSVPreferences::initWithApplication({pl::bundleIdentifier()}, &defaults_);
     if (!prefs_)
@@ -87,6 +92,22 @@ bool QVSorvaneApp::finishLaunching()
     return true;
 }
 
+void QVSorvaneApp::lookForNewCrashReports()
+{
+    std::optional<QVSVCrashReports::Report> report = QVSVCrashReports().lookForNewReports();
+    if (!report)
+        return;
+    crashWindow_ = std::make_unique<QVSVCrashWindow>(std::move(*report));
+    crashWindow_->show();
+    crashWindow_->raise();
+    crashWindow_->activateWindow();
+}
+
+QVSVCrashWindow* QVSorvaneApp::crashWindow() const
+{
+    return crashWindow_.get();
+}
+
 void QVSorvaneApp::openFiles(const QStringList& paths)
 {
     // Once the window is on screen.
@@ -96,6 +117,15 @@ void QVSorvaneApp::openFiles(const QStringList& paths)
         return;
     }
     const QList<QWidget*> windows = QVSVWindowRegistry::shared().searchWindows();
+    if (windows.isEmpty() && crashWindow_ && crashWindow_->isVisible()) {
+        // One first window waits for the crash window, however often the program is started meanwhile.
+        const QList<QVSVController*> documents = documentController_->documents();
+        if (std::none_of(documents.cbegin(), documents.cend(), [](QVSVController* document) { return !document->searchPanel(); }))
+            documentController_->newDocumentAfterCrashWindow();
+        crashWindow_->raise();
+        crashWindow_->activateWindow();
+        return;
+    }
     if (windows.isEmpty()) {
         documentController_->newDocument();
         return;

@@ -8,6 +8,7 @@
 
 class QTimer;
 class QVAbout;
+class QVSVCrashWindow;
 class QVSVApplicationMenus;
 class QVSVDocumentController;
 class QVSVPreferences;
@@ -28,6 +29,10 @@ public:
 
     // false when the preferences cannot be made; nothing else has run then.
     bool finishLaunching();
+    // Launch's first step: a crash report written since the last look is shown in the crash window, and the
+    // first search window waits until that window has closed.
+    void lookForNewCrashReports();
+    QVSVCrashWindow* crashWindow() const;
     // Hands files from a second start (or the command line) to the documents; none: a window to work in.
     void openFiles(const QStringList& paths);
 
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<QVSVPreferencesPanel> prefsPanel_;
     std::unique_ptr<QVSVRestore> restore_;
     std::unique_ptr<QVAbout> about_;
+    std::unique_ptr<QVSVCrashWindow> crashWindow_;
     QPointer<QTimer> updateTimer_;
     bool damagedPreferencesTold_ = false;
 };

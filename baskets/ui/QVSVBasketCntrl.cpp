@@ -1613,37 +1613,30 @@ QVariantMap QVSVBasketCntrl::editorSettings() const
 
 bool QVSVBasketCntrl::initializeSmartBasket(const QVariantMap& entry)
 {
+    QVSVSmartBasketEditor* editor = smartEditor();
+    if (!editor)
+        return false;
+    editor->showPanel(entry);
+    return true;
+}
+
+QVSVSmartBasketEditor* QVSVBasketCntrl::smartEditor()
+{
     if (!smartWindowCntrl)
         smartWindowCntrl = smart_basket_editor::make(*this, editorSettings());
-    if (!smartWindowCntrl)
-        return false;
-    smartWindowCntrl->showPanel(entry);
-    return true;
+    return smartWindowCntrl.get();
 }
 
 int QVSVBasketCntrl::createBasketWithLocation(const QVariantMap& userInfo)
 {
-    const QString path = userInfo.value(QStringLiteral("path")).toString();
-    if (path.isEmpty())
+    QVSVSmartBasketEditor* editor = smartEditor();
+    if (!editor || userInfo.value(QStringLiteral("path")).toString().isEmpty())
         return -1;
-    const int option = userInfo.value(QStringLiteral("option")).toInt();
-    QVariantMap baskets = savedBaskets();
-    QVariantMap criteria = saved_baskets::locationBasketCriteria(path, option);
-    criteria.insert(basket_keys::basketName,
-                    saved_baskets::freeNumberedName(baskets, pl::localizedString(saved_baskets::kLocationBasketNameKey),
-                                                    &locationBasketCount));
-    const QString descriptionKey = option == 2   ? QStringLiteral("Location_Basket_All_But_One")
-                                   : option == 3 ? QStringLiteral("Location_Basket_One_Of_Each")
-                                                 : QStringLiteral("Location_Basket_Inside");
-    const QString description =
-        FillPlaceholders(pl::localizedString(descriptionKey), {pl::displayPath(pl::nativePathFromVolumesPath(path))})
-            .toHtmlEscaped();
-    const int basketId =
-        saved_baskets::addEntry(baskets, criteria, description, {}, saved_baskets::kLocationBasketType);
-    storeSavedBaskets(baskets);
+    const int basketId = editor->basketWithLocation(userInfo);
+    if (basketId <= 0)
+        return -1;
     // Removed with the others of this run when the application quits.
     AddBasketId(basketId);
-    createSmartBasket(criteria, description, {}, basketId);
     const int index = indexOfBasketId(basketId);
     if (index >= 0)
         openFieldName(index);
@@ -1681,17 +1674,17 @@ void QVSVBasketCntrl::createSmartBasket(const QVariantMap& criteria, const QStri
 
 int QVSVBasketCntrl::createStrategyBasket(const QVariantMap& criteria)
 {
-    QVariantMap map = savedBaskets();
-    const QVariantMap entry = saved_baskets::addStrategyBasketEntry(map, criteria, &strategyNameCount);
-    if (entry.isEmpty())
+    QVSVSmartBasketEditor* editor = smartEditor();
+    if (!editor)
         return -1;
-    storeSavedBaskets(map);
-    const int basketId = entry.value(basket_keys::basketId).toInt();
+    // Added to the column, not selected.
+    isStrategy = true;
+    const int basketId = editor->basketWithStrategy(criteria);
+    isStrategy = false;
+    if (basketId <= 0)
+        return -1;
     // Removed again when the application quits.
     AddBasketId(basketId);
-    isStrategy = true;
-    createSmartBasket(entry.value(basket_keys::criteria).toMap(), QString(), QVariantList(), basketId);
-    isStrategy = false;
     return indexOfBasketId(basketId);
 }
 

@@ -131,8 +131,8 @@ public:
     QWidget* editorWindow() const override;
 
     // A temporary location basket of the folder at "path" (option 1 its items, 2 all but one, 3 one of
-    // each duplicate group among them): saved, added, selected, its title open for renaming. Answers its
-    // index; -1 when none was made.
+    // each duplicate group among them), made by the editor: saved, added, selected, its title open for
+    // renaming. Answers its index; -1 when none was made.
     int createBasketWithLocation(const QVariantMap& userInfo);
 
     // ---- manual baskets ----
@@ -208,6 +208,8 @@ private:
     // The basket of the strategy the search came from: saved as a temporary basket of this run and
     // added without being selected. Answers its index, -1 when none was made.
     int createStrategyBasket(const QVariantMap& criteria);
+    // The window's smart-basket editor, made on first use; nullptr while none is installed.
+    QVSVSmartBasketEditor* smartEditor();
     int appendBasket(std::shared_ptr<QVSVBasketController> basket);
     void addRow(const QVSVBasketController& basket);
     void refreshBasket(int basketId);
@@ -254,7 +256,6 @@ private:
     QPointer<QWidget> view;
     QListWidget* list = nullptr;
     pl::HandleId windowId_ = pl::kNoHandle;
-    int locationBasketCount = 1;  // the number of the next location basket's name
     QVSVFoundItemsController* controller = nullptr;
     QVariantMap localBaskets;  // the saved baskets while the preference holds none (no preferences object)
     std::function<QVSVFoundItemList()> selectedItems;
@@ -264,7 +265,6 @@ private:
     QVariant criteriaInfos;  // the paragraph information of the criteria text, kept for saved results
     std::atomic<int32_t> itemsCheckedCount_{0};
     bool isStrategy = false;
-    int strategyNameCount = 1;
     QMenu* menu_ = nullptr;
     QToolButton* menuBtn = nullptr;
     QToolButton* removeBtn = nullptr;

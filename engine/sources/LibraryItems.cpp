@@ -78,6 +78,22 @@ void QVSVSearchController::updatecountsForOnlyDeads()
 
 // ---- the identifier trees ----
 
+namespace {
+
+// Inserting the middle of each range before its halves makes the insertion tree balanced, whatever
+// order the identifiers came in.
+void insertMiddlesFirst(const std::vector<IdsTree*>& sorted, size_t first, size_t last, IdsTree** root)
+{
+    if (first >= last)
+        return;
+    const size_t middle = first + (last - first) / 2;
+    QVSVSearchController::addNodeIdToTree(sorted[middle], root);
+    insertMiddlesFirst(sorted, first, middle, root);
+    insertMiddlesFirst(sorted, middle + 1, last, root);
+}
+
+}  // namespace
+
 IdsTree* QVSVSearchController::idListTreeWithArray(const QVariantList& containers, int16_t* sorvaneLabel)
 {
     // Playlists list their tracks in identifier order more often than not, which made a tree built by
@@ -110,7 +126,9 @@ IdsTree* QVSVSearchController::idListTreeWithArray(const QVariantList& container
         else
             unique.push_back(node);
     }
-    return balancedBinaryTree(unique, 0, unique.size());
+    IdsTree* root = nullptr;
+    insertMiddlesFirst(unique, 0, unique.size(), &root);
+    return root;
 }
 
 void QVSVSearchController::addNodeIdToTree(IdsTree* node, IdsTree** tree)

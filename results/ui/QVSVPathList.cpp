@@ -17,12 +17,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QSplitter>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -55,6 +58,50 @@ std::optional<PathComponentRow> rowForPath(const QString& path, const QString& n
     row.isInvisible = (info.finderInfo.finderFlags & kInvisibleFlag) != 0;
     row.label = info.finderInfo.finderFlags & 0x0E;
     return row;
+}
+
+// The pane's place in the split view: the rows fill it, the path control lies over its bottom, so that
+// during a swap the one can fade out while the other fades in at the same place.
+class PathPaneView : public QWidget {
+public:
+    PathPaneView(QWidget* rows, QWidget* control) : rows_(rows), control_(control) {}
+    // Takes the two views in, once the pane holds their place in the split view.
+    void adoptViews()
+    {
+        rows_->setParent(this);
+        control_->setParent(this);
+        control_->raise();
+    }
+    QSize sizeHint() const override { return rows_->sizeHint(); }
+    QSize minimumSizeHint() const override { return QSize(rows_->minimumSizeHint().width(), 0); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const QRect all = rect();
+        rows_->setGeometry(all);
+        const int controlHeight =
+            std::min(all.height(), std::max(QVSVPathList::kPathControlHeight, control_->sizeHint().height()));
+        control_->setGeometry(all.left(), all.bottom() + 1 - controlHeight, all.width(), controlHeight);
+    }
+
+private:
+    QWidget* rows_;
+    QWidget* control_;
+};
+
+QPropertyAnimation* fadeAnimation(QWidget* view, qreal from, qreal to)
+{
+    auto* effect = new QGraphicsOpacityEffect(view);
+    effect->setOpacity(from);
+    view->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity");
+    fade->setDuration(QVSVPathList::kSwapDurationMs);
+    fade->setEasingCurve(QEasingCurve::Linear);
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    return fade;
 }
 
 // Reports a reveal or an open the desktop did not take.
@@ -104,14 +151,11 @@ QVSVPathList::QVSVPathList(QListWidget* list, QSplitter* splitter, QObject* pare
     const int paneIndex = splitView ? splitView->indexOf(list_) : -1;
     if (paneIndex >= 0) {
         // The rows and the path control share the pane's place in the split view.
-        paneView_ = new QWidget;
-        auto* stack = new QVBoxLayout(paneView_);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(0);
+        auto* pane = new PathPaneView(list_, pathBtn_);
+        paneView_ = pane;
         paneView_->setObjectName(QStringLiteral("pathPane"));
         splitView->replaceWidget(paneIndex, paneView_);
-        stack->addWidget(list_);
-        stack->addWidget(pathBtn_);
+        pane->adoptViews();
         list_->show();
         // The found list keeps at least 116 points; the pane never shrinks below one row's height.
         if (QWidget* above = splitView->widget(0))
@@ -128,22 +172,71 @@ QVSVPathList::QVSVPathList(QListWidget* list, QSplitter* splitter, QObject* pare
     }
 }
 
-QVSVPathList::~QVSVPathList() = default;
+QVSVPathList::~QVSVPathList()
+{
+    delete swapAnimation_.data();
+}
 
 bool QVSVPathList::pathControlIsShown() const
 {
     return pathBtn_ && !pathBtn_->isHidden();
 }
 
-void QVSVPathList::hideShowPathButtonWithAnimation(bool)
+void QVSVPathList::hideShowPathButtonWithAnimation(bool animate)
 {
     if (!paneView_)
         return;
-    const int height = paneView_->height();
-    const bool squeezed = height <= std::max(kPathControlHeight, paneView_->minimumHeight());
-    if (squeezed == pathControlIsShown())
+    const bool squeezed = paneView_->height() <= std::max(kPathControlHeight, paneView_->minimumHeight());
+    bool showControl = false;
+    if (squeezed && pathBtn_->isHidden())
+        showControl = true;
+    else if (!squeezed && list_->isHidden())
+        showControl = false;
+    else
         return;
-    // Only the view shown is filled: the other one gets the current path now.
+    QString shown;
+    {
+        std::lock_guard guard(pathLock);
+        shown = currPath_;
+    }
+    if (!animate) {
+        // Only the view shown is filled: the other one gets the current path now.
+        list_->setHidden(showControl);
+        pathBtn_->setHidden(!showControl);
+        graphicPathWithStringPath(shown);
+        return;
+    }
+    QWidget* leaving = showControl ? static_cast<QWidget*>(list_) : pathBtn_;
+    QWidget* coming = showControl ? static_cast<QWidget*>(pathBtn_) : list_;
+    // What fades in already shows the current path.
+    const QList<PathComponentRow> rows = shown.isEmpty() ? QList<PathComponentRow>() : rowsForPath(shown);
+    if (showControl) {
+        QList<QVSVPathControl::Component> components;
+        for (const PathComponentRow& row : rows)
+            components.append({row.name, row.path});
+        pathBtn_->setComponents(components);
+    } else {
+        pathArray_ = rows;
+        reloadTable();
+    }
+    auto* crossFade = new QParallelAnimationGroup(paneView_);
+    crossFade->addAnimation(fadeAnimation(leaving, 1.0, 0.0));
+    crossFade->addAnimation(fadeAnimation(coming, 0.0, 1.0));
+    coming->show();
+    swapAnimation_ = crossFade;
+    connect(crossFade, &QAbstractAnimation::finished, this, &QVSVPathList::animationDidEnd);
+    crossFade->start();
+}
+
+void QVSVPathList::animationDidEnd()
+{
+    if (swapAnimation_)
+        swapAnimation_->deleteLater();
+    swapAnimation_ = nullptr;
+    list_->setGraphicsEffect(nullptr);
+    pathBtn_->setGraphicsEffect(nullptr);
+    // The divider may have moved on while the views faded: the pane's height now decides.
+    const bool squeezed = paneView_->height() <= std::max(kPathControlHeight, paneView_->minimumHeight());
     list_->setHidden(squeezed);
     pathBtn_->setHidden(!squeezed);
     QString shown;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractAnimation>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -47,6 +48,8 @@ public:
     static constexpr int kPaneLeastHeight = 29;
     // At this height or less (or at its least) the pane shows the one-line path control for its rows.
     static constexpr int kPathControlHeight = 23;
+    // The swap's cross-fade lasts as long as a view animation does by default.
+    static constexpr int kSwapDurationMs = 500;
     enum MenuTag { kRevealTag = 1, kOpenTag = 2, kOpenWithTag = 3, kBasketFromParentTag = 4 };
 
     QVSVPathList(QListWidget* list, QSplitter* splitView, QObject* parent = nullptr);
@@ -65,7 +68,11 @@ public:
     QVSVPathControl* pathBtn() const { return pathBtn_; }
     bool pathControlIsShown() const;
     // Swaps the rows and the path control by the pane's height (after a move of the divider above it).
+    // Animated, the one fades out while the other fades in; until the fade ends both stay shown, so a
+    // further move of the divider changes nothing until the end, which then follows the pane's height.
     void hideShowPathButtonWithAnimation(bool animate);
+    // The swap's cross-fade while it runs, else null.
+    QAbstractAnimation* swapAnimation() const { return swapAnimation_; }
     QMenu* cMenu() const { return cMenu_; }
 
     // The window whose basket column makes the pane's location baskets.
@@ -84,6 +91,7 @@ public:
     void windowWillClose();
 
 private:
+    void animationDidEnd();
     void reloadTable();
     QList<PathComponentRow> rowsForPath(const QString& path) const;
     int firstSelectedRow() const;
@@ -93,6 +101,7 @@ private:
     QVSVPathControl* pathBtn_ = nullptr;
     quint64 windowId_ = 0;
     QPointer<QSplitter> splitView;
+    QPointer<QAbstractAnimation> swapAnimation_;
     QMenu* cMenu_ = nullptr;
     std::unique_ptr<QVSVPathOpenWithOwner> openWMenu;
     QList<PathComponentRow> pathArray_;

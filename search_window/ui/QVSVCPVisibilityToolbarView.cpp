@@ -4,11 +4,15 @@
 #include "platform/accessibletext.h"
 #include "platform/strings.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -60,6 +64,51 @@ void QVInfoNameView::paintEvent(QPaintEvent*)
     painter.drawText(textRect, Qt::AlignCenter, text_);
 }
 
+// ---- the host view ----
+
+QVInfoValetView::QVInfoValetView(const QRect& frame, QVSVCPVisibilityToolbarView* delegate, QWidget* subview,
+                                 QWidget* parent)
+    : QWidget(parent), delegate_(delegate), subview_(subview)
+{
+    setObjectName(QStringLiteral("infoValetView"));
+    if (subview)
+        setAccessibleName(subview->accessibleName());
+    setGeometry(frame);
+}
+
+void QVInfoValetView::mousePressEvent(QMouseEvent* event)
+{
+    // Removing the bubble takes this view away too (after this handler): the covered pop-up is taken first.
+    const QPointer<QWidget> covered = subview_;
+    if (QVSVCPVisibilityToolbarView* bar = delegate_)
+        bar->relaseInfoView();
+    event->accept();
+    if (!covered || !covered->isEnabled())
+        return;
+    QWidget* frameView = window();
+    if (covered->window() != frameView)
+        return;
+    QMouseEvent passed(event->type(), covered->mapFrom(frameView, mapTo(frameView, event->position())),
+                       event->scenePosition(),
+                       event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                       event->pointingDevice());
+    QCoreApplication::sendEvent(covered, &passed);
+}
+
+void QVInfoValetView::enterEvent(QEnterEvent* event)
+{
+    hasPointer_ = true;
+    QWidget::enterEvent(event);
+}
+
+void QVInfoValetView::leaveEvent(QEvent* event)
+{
+    hasPointer_ = false;
+    if (QVSVCPVisibilityToolbarView* bar = delegate_)
+        bar->pointerLeftArea();
+    QWidget::leaveEvent(event);
+}
+
 // ---- the bar ----
 
 QVSVCPVisibilityToolbarView::QVSVCPVisibilityToolbarView(QWidget* parent) : QWidget(parent)
@@ -78,6 +127,7 @@ QVSVCPVisibilityToolbarView::QVSVCPVisibilityToolbarView(QWidget* parent) : QWid
 QVSVCPVisibilityToolbarView::~QVSVCPVisibilityToolbarView()
 {
     delete infoView_.data();
+    delete valetView_.data();
 }
 
 QString QVSVCPVisibilityToolbarView::paneNameKey(int tag)
@@ -171,7 +221,7 @@ int QVSVCPVisibilityToolbarView::areaAt(const QPoint& point) const
 
 void QVSVCPVisibilityToolbarView::leaveEvent(QEvent* event)
 {
-    relaseInfoView();
+    pointerLeftIconOrBar();
     QWidget::leaveEvent(event);
 }
 
@@ -182,19 +232,16 @@ bool QVSVCPVisibilityToolbarView::eventFilter(QObject* watched, QEvent* event)
     if (popup && popups_[size_t(qBound(0, tag, kPaneCount - 1))] == popup) {
         switch (event->type()) {
         case QEvent::Enter:
-            // Bubbles only in the key window, and only while the bar is on.
-            if (currActiveState_ && window()->isActiveWindow())
-                installNewInfo(tag);
+            pointerEntered(tag);
             break;
-        case QEvent::MouseMove:
-            if (currActiveState_ && window()->isActiveWindow()) {
-                const int under = areaAt(popup->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
-                if (under >= 0)
-                    installNewInfo(under);
-            }
+        case QEvent::MouseMove: {
+            const int under = areaAt(popup->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
+            if (under >= 0)
+                pointerEntered(under);
             break;
+        }
         case QEvent::Leave:
-            relaseInfoView();
+            pointerLeftIconOrBar();
             break;
         case QEvent::MouseButtonPress:
             relaseInfoView();
@@ -204,6 +251,37 @@ bool QVSVCPVisibilityToolbarView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void QVSVCPVisibilityToolbarView::pointerEntered(int tag)
+{
+    // An icon's bubble comes when the pointer enters it, not again while it stays there.
+    if (tag == pointerArea_)
+        return;
+    pointerArea_ = tag;
+    // Bubbles only in the key window, and only while the bar is on.
+    if (currActiveState_ && window()->isActiveWindow())
+        installNewInfo(tag);
+}
+
+void QVSVCPVisibilityToolbarView::pointerLeftIconOrBar()
+{
+    if (!valetView_) {
+        pointerLeftArea();
+        return;
+    }
+    // The host view shown over the icon takes the pointer from it: its enter follows this leave. Without
+    // that enter the pointer has really gone (a view shown under a still pointer does not always get one).
+    QTimer::singleShot(0, this, [this, valet = valetView_] {
+        if (valet && valet == valetView_ && !valet->hasPointer())
+            pointerLeftArea();
+    });
+}
+
+void QVSVCPVisibilityToolbarView::pointerLeftArea()
+{
+    pointerArea_ = -1;
+    relaseInfoView();
 }
 
 void QVSVCPVisibilityToolbarView::installNewInfo(int tag)
@@ -225,9 +303,24 @@ void QVSVCPVisibilityToolbarView::installNewInfo(int tag)
     if (!infoView_)
         ++enteredTimes_;
     delete infoView_.data();
+    removeValetView();
+    // The host view is made before it shows, so that the pop-up's leave as it covers the icon finds it.
+    valetView_ = new QVInfoValetView(r, this, popups_[size_t(tag)], frameView);
+    valetView_->show();
+    valetView_->raise();
     infoView_ = new QVInfoNameView(bubble, name, frameView);
     infoView_->show();
     infoView_->raise();
+}
+
+void QVSVCPVisibilityToolbarView::removeValetView()
+{
+    // It may be the view whose click is being handled: it goes once that handler has returned.
+    if (QVInfoValetView* valet = std::exchange(valetView_, nullptr)) {
+        valet->detach();
+        valet->hide();
+        valet->deleteLater();
+    }
 }
 
 void QVSVCPVisibilityToolbarView::relaseInfoView()
@@ -237,6 +330,7 @@ void QVSVCPVisibilityToolbarView::relaseInfoView()
         infoView_->deleteLater();
         infoView_ = nullptr;
     }
+    removeValetView();
     currAreaRect_ = QRect();
     enteredTimes_ = 0;
 }

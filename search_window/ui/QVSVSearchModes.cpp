@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 
@@ -17,6 +18,28 @@ constexpr int kDefaultDurationMs = 500;
 constexpr int kSlowDurationMs = 10000;
 const QString kBasicModeTitleKey = QStringLiteral("Basic Mode");
 const QString kAdvancedModeTitleKey = QStringLiteral("Advanced Mode");
+
+// One entry of the cross-fade: the view is shown at the start of a fade in, hidden at the end of a
+// fade out.
+struct Fade {
+    QPointer<QWidget> view;
+    bool in = true;
+};
+
+QPropertyAnimation* fadeAnimation(QWidget* view, bool in, int duration)
+{
+    auto* effect = new QGraphicsOpacityEffect(view);
+    effect->setOpacity(in ? 0.0 : 1.0);
+    view->setGraphicsEffect(effect);
+    if (in)
+        view->show();
+    auto* fade = new QPropertyAnimation(effect, "opacity");
+    fade->setDuration(duration);
+    fade->setEasingCurve(QEasingCurve::Linear);
+    fade->setStartValue(in ? 0.0 : 1.0);
+    fade->setEndValue(in ? 1.0 : 0.0);
+    return fade;
+}
 }  // namespace
 
 std::optional<bool> basicModeChosenByToggle(ModeToggleSender sender, bool senderIsOn, bool baseButtonOn,
@@ -75,24 +98,38 @@ void QVSVSearchModes::animateSwitchModeView(QWidget* show, QWidget* hide, bool b
     if (parts_.titleModeFld)
         parts_.titleModeFld->setVisible(basic);
     emit modeChanged(basic);
-    if (!show)
-        return;
+    QList<Fade> fades;
     // The part that comes in fades in over the place of the one that leaves.
-    auto* effect = new QGraphicsOpacityEffect(show);
-    show->setGraphicsEffect(effect);
-    auto* animation = new QPropertyAnimation(effect, "opacity", this);
-    animation->setDuration(QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier) ? kSlowDurationMs
-                                                                                        : kDefaultDurationMs);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    modeAnimation_ = animation;
-    connect(animation, &QAbstractAnimation::finished, this, [this, show = QPointer<QWidget>(show), animation] {
-        if (show)
-            show->setGraphicsEffect(nullptr);
-        animation->deleteLater();
+    if (show)
+        fades.append({show, true});
+    if (parts_.isStrategyVisible && parts_.isStrategyVisible()) {
+        auto fadeIfChanging = [&fades](QWidget* view, bool in) {
+            if (view && view->isHidden() == in)
+                fades.append({view, in});
+        };
+        fadeIfChanging(parts_.strategyNavView, !basic);
+        for (const QPointer<QWidget>& button : parts_.searchButtons)
+            fadeIfChanging(button, basic);
+    }
+    if (fades.isEmpty())
+        return;
+    const int duration = QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier) ? kSlowDurationMs
+                                                                                      : kDefaultDurationMs;
+    auto* crossFade = new QParallelAnimationGroup(this);
+    for (const Fade& fade : fades)
+        crossFade->addAnimation(fadeAnimation(fade.view, fade.in, duration));
+    modeAnimation_ = crossFade;
+    connect(crossFade, &QAbstractAnimation::finished, this, [this, crossFade, fades] {
+        for (const Fade& fade : fades) {
+            if (!fade.view)
+                continue;
+            fade.view->setGraphicsEffect(nullptr);
+            fade.view->setVisible(fade.in);
+        }
+        crossFade->deleteLater();
         modeAnimation_ = nullptr;
     });
-    animation->start();
+    crossFade->start();
 }
 
 void QVSVSearchModes::waitUntilAnimationIsTerminated()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractAnimation>
 #include <QLabel>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStackedWidget>
@@ -33,6 +34,11 @@ public:
         std::function<void()> buildAdvancedPart;
         std::function<bool()> basicPartBuilt;
         std::function<bool()> advancedPartBuilt;
+        // While the strategy assistant is shown, a switch also fades its navigation bar (in for the
+        // advanced mode) and the Search and Reset buttons (in for the basic mode).
+        QPointer<QWidget> strategyNavView;
+        QList<QPointer<QWidget>> searchButtons;
+        std::function<bool()> isStrategyVisible;
     };
 
     explicit QVSVSearchModes(Parts parts, QObject* parent = nullptr);
@@ -45,6 +51,8 @@ public:
 
     bool isBasicMode() const { return isBasicMode_; }
     bool modeIsAnimating() const { return modeAnimation_ != nullptr; }
+    // The running cross-fade, else null.
+    QAbstractAnimation* modeAnimation() const { return modeAnimation_; }
     void waitUntilAnimationIsTerminated();
     void setAnimated(bool animated) { animated_ = animated; }
 

@@ -464,7 +464,7 @@ void QVSVSearchPanel::initializeMode()
 {
     criteriaHosting_ = std::make_unique<QVSVCriteriaHosting>(*this, ui_->criteriaScrollView, ui_->mainCriteriaView);
     ui_->criteriaScrollView->setWindowState(
-        {[this] { return isSearching_; }, [this] { return ui_->strategyNavView->isVisible(); },
+        {[this] { return isSearching_; }, [this] { return isStrategyVisible(); },
          [this](const QString& path) {
              const CriteriaSetFileContents contents = readCriteriaSetFileForPanes(path);
              if (!contents.criteria) {
@@ -507,7 +507,7 @@ void QVSVSearchPanel::initializeMode()
     registry.setMenuServer(panel(), [this, previous = registry.menuServer(panel())](
                                         QVSVWindowRegistry::MenuRole role, QMenu* menu) {
         if (role == QVSVWindowRegistry::MenuRole::CriteriaPanes) {
-            criteriaHosting_->fillCriteriaPanesMenu(menu, isBasicMode_, ui_->strategyNavView->isVisible());
+            criteriaHosting_->fillCriteriaPanesMenu(menu, isBasicMode_, isStrategyVisible());
             return;
         }
         if (previous)
@@ -517,6 +517,9 @@ void QVSVSearchPanel::initializeMode()
             savedSetsMenus_->setupSearchMenu(menu);
         }
     });
+    parts.strategyNavView = ui_->strategyNavView;
+    parts.searchButtons = {ui_->searchBtn, ui_->resetBtn};
+    parts.isStrategyVisible = [this] { return isStrategyVisible(); };
     searchModes_ = std::make_unique<QVSVSearchModes>(parts);
     searchDrawer_ = std::make_unique<QVSVSearchDrawer>(panel_);
     searchDrawer_->setSummary(criteriaHosting_->summary()->summary());
@@ -594,7 +597,8 @@ void QVSVSearchPanel::setupSearchToolbar()
 
 bool QVSVSearchPanel::isStrategyVisible() const
 {
-    return ui_->strategyNavView->isVisible();
+    // In basic mode the assistant stays shown while its navigation bar has faded out.
+    return strategyHosting_ && strategyHosting_->isStrategyVisible();
 }
 
 void QVSVSearchPanel::validateToolbarItems()

@@ -91,6 +91,9 @@ void QVSVStrategyHosting::showStrategyPaneWithFlag(int flag)
 {
     strategyCntrl();
     Ui::SearchPanel& ui = window_.outlets();
+    // A mode cross-fade that moves the navigation bar ends before the bar changes again.
+    if (window_.searchModes())
+        window_.searchModes()->waitUntilAnimationIsTerminated();
     const bool wasVisible = isStrategyVisible_;
     if (!wasVisible && window_.isBasicMode() && window_.searchModes())
         window_.searchModes()->showSearchMode(false, false);  // the assistant lives over the criteria area

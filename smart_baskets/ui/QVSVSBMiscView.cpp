@@ -10,7 +10,9 @@
 #include "platform/volumes.h"
 #include "results/QVSVFoundItemsController.h"
 #include "smart_baskets/SmartBasketPaneRows.h"
+#include "criteria_panes/ui/RowWidgets.h"
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
+#include "ui_SBMiscView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +20,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,9 +27,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using namespace sbcriteria;
 using namespace sb_parts;
@@ -39,13 +38,8 @@ namespace {
 constexpr int kCheckColumn = 0;
 constexpr int kNameColumn = 1;
 
-const QList<std::pair<QString, int>> kIsOperators{{"op_is", 1}, {"op_is_not", 2}};
-
 struct LibraryNames {
     LibraryKey key;
-    QString name;       // outlet prefix
-    QString titleKey;   // the library row's title
-    QString isInKey;    // the membership row's title
     CriterionKeys lib;
     std::optional<CriterionKeys> isIn;
 };
@@ -53,11 +47,11 @@ struct LibraryNames {
 const std::array<LibraryNames, 5>& libraryNames()
 {
     static const std::array<LibraryNames, 5> names{{
-        {LibraryKey::iTunes, "iTunes", "in_itunes_library", "in_itunes_playlists", kITunesLib, kITunesIsIn},
-        {LibraryKey::iPod, "iPod", "in_ipod_library", "in_ipod_playlists", kIPodLib, std::nullopt},
-        {LibraryKey::iPhoto, "iPhoto", "in_iphoto_library", "in_iphoto_albums", kIPhotoLib, kIPhotoIsIn},
-        {LibraryKey::Aperture, "aperture", "in_aperture_library", "in_aperture_albums", kApertureLib, kApertureIsIn},
-        {LibraryKey::Mail, "mail", "in_mail_library", "in_mail_mailboxes", kMailLib, kMailIsIn},
+        {LibraryKey::iTunes, kITunesLib, kITunesIsIn},
+        {LibraryKey::iPod, kIPodLib, std::nullopt},
+        {LibraryKey::iPhoto, kIPhotoLib, kIPhotoIsIn},
+        {LibraryKey::Aperture, kApertureLib, kApertureIsIn},
+        {LibraryKey::Mail, kMailLib, kMailIsIn},
     }};
     return names;
 }
@@ -76,39 +70,30 @@ QString withoutTrailingSlash(QString path)
 
 }  // namespace
 
-QVSVSBMiscView::QVSVSBMiscView(QWidget* parent) : QVSVSBPane(parent, QStringLiteral("miscView"), QStringLiteral("misc_pane"))
+QVSVSBMiscView::QVSVSBMiscView(QWidget* parent) : QVSVSBPane(parent), ui_(std::make_unique<Ui::SBMiscView>())
 {
-    auto* sorvaneLabelView = new OptionBox(this, QStringLiteral("sorvaneLabelView"), QStringLiteral("misc_label_box"));
-    auto* itemLocView = new OptionBox(this, QStringLiteral("itemLocView"), QStringLiteral("misc_location_box"));
-    auto* eachGroupView = new OptionBox(this, QStringLiteral("eachGroupView"), QStringLiteral("misc_group_box"));
-    auto* suppAppView = new OptionBox(this, QStringLiteral("suppAppView"), QStringLiteral("misc_libraries_box"), false);
-    for (OptionBox* box : {sorvaneLabelView, itemLocView, eachGroupView, suppAppView})
-        paneLayout()->addWidget(box);
-
-    QWidget* b = sorvaneLabelView->box();
-    QGridLayout* g = sorvaneLabelView->grid();
-    sorvaneLabelCheck = check(b, QStringLiteral("sorvaneLabelCheck"), QStringLiteral("found_in"), 0);
-    sorvaneLabelPopup1 = popup(b, QStringLiteral("sorvaneLabelPopup1"), {{"op_one_of", 1}, {"op_none_of", 2}});
-    sorvaneLabelPopup2 = new MultipleChoicePopup(b, QStringLiteral("sorvaneLabelPopup2"), 10);
-    dupeLocCheck = check(b, QStringLiteral("dupeLocCheck"), QStringLiteral("duplicates"), 1);
-    dupeLocPopup1 = popup(b, QStringLiteral("dupeLocPopup1"), {{"op_are", 1}, {"op_are_not", 2}});
-    dupeLocDescrFld = label(b, QStringLiteral("dupeLocDescrFld"), QStringLiteral("found_in_lower"));
-    dupeLocPopup2 = new MultipleChoicePopup(b, QStringLiteral("dupeLocPopup2"), 10);
-    g->addWidget(sorvaneLabelCheck, 0, 0);
-    g->addWidget(sorvaneLabelPopup1, 0, 1);
-    g->addWidget(sorvaneLabelPopup2, 0, 2, 1, 2, Qt::AlignLeft);
-    g->addWidget(dupeLocCheck, 1, 0);
-    g->addWidget(dupeLocPopup1, 1, 1);
-    g->addWidget(dupeLocDescrFld, 1, 2);
-    g->addWidget(dupeLocPopup2, 1, 3, Qt::AlignLeft);
-    g->setColumnStretch(3, 1);
-
-    buildLocationRows(itemLocView->grid(), itemLocView->box());
-    buildGroupRows(eachGroupView->grid(), eachGroupView->box());
-    auto* libraryLayout = new QVBoxLayout;
-    suppAppView->grid()->addLayout(libraryLayout, 0, 0);
-    buildLibraryRows(suppAppView->box(), libraryLayout);
-    paneLayout()->addStretch(1);
+    ui_->setupUi(this);
+    adoptLoadedControls();
+    installMatrixCellTags(this);
+    sorvaneLabelCheck = ui_->sorvaneLabelCheck;
+    sorvaneLabelPopup1 = ui_->sorvaneLabelPopup1;
+    sorvaneLabelPopup2 = ui_->sorvaneLabelPopup2;
+    dupeLocCheck = ui_->dupeLocCheck;
+    dupeLocPopup1 = ui_->dupeLocPopup1;
+    dupeLocDescrFld = ui_->dupeLocDescrFld;
+    dupeLocPopup2 = ui_->dupeLocPopup2;
+    adoptLocationRows();
+    adoptGroupRows();
+    adoptLibraryRows();
+    installDisclosure(ui_->sorvaneLabeltriangle, ui_->sorvaneLabelTitle, ui_->sorvaneLabelView);
+    installDisclosure(ui_->itemLocTriangle, ui_->itemLocTitle, ui_->itemLocView);
+    installDisclosure(ui_->eachGroupTriangle, ui_->eachGroupTitle, ui_->eachGroupView);
+    installDisclosure(ui_->suppAppTriangle, ui_->suppAppTitle, ui_->suppAppView);
+    installDisclosure(ui_->iTunesTriangle, ui_->iTunesTitle, ui_->iTunesView);
+    installDisclosure(ui_->iPodTriangle, ui_->iPodTitle, ui_->iPodView);
+    installDisclosure(ui_->iPhotoTriangle, ui_->iPhotoTitle, ui_->iPhotoView);
+    installDisclosure(ui_->apertureTriangle, ui_->apertureTitle, ui_->apertureView);
+    installDisclosure(ui_->mailTriangle, ui_->mailTitle, ui_->mailView);
 
     for (QCheckBox* box : findChildren<QCheckBox*>()) {
         if (box == itemLocSFoldersCheck || box == dateMultipleCheck || box == sizeGroupMultipleCheck
@@ -141,42 +126,29 @@ QVSVSBMiscView::QVSVSBMiscView(QWidget* parent) : QVSVSBPane(parent, QStringLite
 QVSVSBMiscView::~QVSVSBMiscView()
 {
     setStopGather();
-    for (std::thread& loader : loaders)
-        if (loader.joinable())
-            loader.join();
+    // A loader may be waiting for the main thread (the library's open panel); joining it here would wait
+    // for ever. It holds nothing of the pane, so one that has not ended is let go: it stops at its next
+    // check and its answer finds no pane.
+    for (Loader& loader : loaders) {
+        if (!loader.thread.joinable())
+            continue;
+        if (loader.done->load())
+            loader.thread.join();
+        else
+            loader.thread.detach();
+    }
 }
 
-void QVSVSBMiscView::buildLocationRows(QGridLayout* g, QWidget* b)
+void QVSVSBMiscView::adoptLocationRows()
 {
-    itemLocCheck = check(b, QStringLiteral("itemLocCheck"), QStringLiteral("location"), 2);
-    itemLocPopup = popup(b, QStringLiteral("itemLocPopup"), {{"op_inside", 1}, {"op_outside", 2}});
-    itemLocSFoldersCheck = check(b, QStringLiteral("itemLocSFoldersCheck"), QStringLiteral("sub_folders_too"), 2);
-    itemLocFld = field(b, QStringLiteral("itemLocFld"), QStringLiteral("folder_path"));
-    itemLocBtn = new QPushButton(text(QStringLiteral("choose")), b);
-    itemLocBtn->setObjectName(QStringLiteral("itemLocBtn"));
-    itemLocPlusBtn = new QPushButton(QStringLiteral("+"), b);
-    itemLocPlusBtn->setObjectName(QStringLiteral("itemLocPlusBtn"));
-    itemLocPlusBtn->setAccessibleName(text(QStringLiteral("add_folder")));
-    itemLocMinusBtn = new QPushButton(QStringLiteral("−"), b);
-    itemLocMinusBtn->setObjectName(QStringLiteral("itemLocMinusBtn"));
-    itemLocMinusBtn->setAccessibleName(text(QStringLiteral("remove_folder")));
-    for (QPushButton* button : {itemLocPlusBtn, itemLocMinusBtn})
-        button->setFixedWidth(28);
-    itemLocList = new QListWidget(b);
-    itemLocList->setObjectName(QStringLiteral("itemLocList"));
-    itemLocList->setAccessibleName(text(QStringLiteral("chosen_folders")));
-    itemLocList->setMaximumHeight(72);
-    g->addWidget(itemLocCheck, 0, 0);
-    g->addWidget(itemLocPopup, 0, 1);
-    g->addWidget(itemLocSFoldersCheck, 0, 2);
-    auto* pathLine = new QHBoxLayout;
-    pathLine->addWidget(itemLocFld, 1);
-    pathLine->addWidget(itemLocBtn);
-    pathLine->addWidget(itemLocPlusBtn);
-    pathLine->addWidget(itemLocMinusBtn);
-    g->addLayout(pathLine, 1, 1, 1, 3);
-    g->addWidget(itemLocList, 2, 1, 1, 3);
-    g->setColumnStretch(3, 1);
+    itemLocCheck = ui_->itemLocCheck;
+    itemLocPopup = ui_->itemLocPopup;
+    itemLocSFoldersCheck = ui_->itemLocSFoldersCheck;
+    itemLocFld = ui_->itemLocFld;
+    itemLocBtn = ui_->itemLocBtn;
+    itemLocPlusBtn = ui_->itemLocPlusBtn;
+    itemLocMinusBtn = ui_->itemLocMinusBtn;
+    itemLocList = ui_->itemLocList;
     connect(itemLocFld, &QLineEdit::textChanged, this, [this] {
         updatePathField();
         emit criteriaChanged();
@@ -188,88 +160,57 @@ void QVSVSBMiscView::buildLocationRows(QGridLayout* g, QWidget* b)
     connect(itemLocList, &QListWidget::itemSelectionChanged, this, &QVSVSBMiscView::manageSelection);
 }
 
-void QVSVSBMiscView::buildGroupRows(QGridLayout* g, QWidget* b)
+void QVSVSBMiscView::adoptGroupRows()
 {
-    eachGroupCheck = check(b, QStringLiteral("eachGroupCheck"), QStringLiteral("of_each_group"), 3);
-    eachGroupMtx = new QButtonGroup(b);
-    eachGroupMtx->setObjectName(QStringLiteral("eachGroupMtx"));
-    auto* anItem = new QRadioButton(text(QStringLiteral("one_item")), b);
-    anItem->setObjectName(QStringLiteral("eachGroupAnItem"));
-    auto* allButOne = new QRadioButton(text(QStringLiteral("all_but_one")), b);
-    allButOne->setObjectName(QStringLiteral("eachGroupAllButOne"));
-    eachGroupMtx->addButton(anItem, kReportAnItem);
-    eachGroupMtx->addButton(allButOne, kReportAllButOne);
-    anItem->setChecked(true);
-    g->addWidget(eachGroupCheck, 0, 0);
-    g->addWidget(anItem, 0, 1);
-    g->addWidget(allButOne, 0, 2);
-
-    const auto groupLine = [&](int line, QCheckBox* first, QCheckBox* second, QComboBox* p1, QComboBox* p2, QCheckBox* multiple) {
-        auto* checks = new QVBoxLayout;
-        checks->addWidget(first);
-        if (second)
-            checks->addWidget(second);
-        g->addLayout(checks, line, 0);
-        g->addWidget(p1, line, 1);
-        g->addWidget(p2, line, 2);
-        g->addWidget(multiple, line, 3);
-    };
-    dateCreaGroupCheck = check(b, QStringLiteral("dateCreaGroupCheck"), QStringLiteral("date_created_of_group"), 4);
-    dateModGroupCheck = check(b, QStringLiteral("dateModGroupCheck"), QStringLiteral("date_modified_of_group"), 4);
-    datePopup1 = popup(b, QStringLiteral("datePopup1"), kIsOperators);
-    datePopup2 = popup(b, QStringLiteral("datePopup2"), {{"newest", 1}, {"oldest", 2}});
-    dateMultipleCheck = check(b, QStringLiteral("dateMultipleCheck"), QStringLiteral("report_all"), 4);
-    groupLine(1, dateCreaGroupCheck, dateModGroupCheck, datePopup1, datePopup2, dateMultipleCheck);
-    sizeGroupCheck = check(b, QStringLiteral("sizeGroupCheck"), QStringLiteral("size_of_group"), 5);
-    sizeGroupPopup1 = popup(b, QStringLiteral("sizeGroupPopup1"), kIsOperators);
-    sizeGroupPopup2 = popup(b, QStringLiteral("sizeGroupPopup2"), {{"smallest", 1}, {"biggest", 2}});
-    sizeGroupMultipleCheck = check(b, QStringLiteral("sizeGroupMultipleCheck"), QStringLiteral("report_all"), 5);
-    groupLine(2, sizeGroupCheck, nullptr, sizeGroupPopup1, sizeGroupPopup2, sizeGroupMultipleCheck);
-    bitRateCheck = check(b, QStringLiteral("bitRateCheck"), QStringLiteral("bit_rate_of_group"), 6);
-    bitRatePopup1 = popup(b, QStringLiteral("bitRatePopup1"), kIsOperators);
-    bitRatePopup2 = popup(b, QStringLiteral("bitRatePopup2"), {{"lowest", 1}, {"highest", 2}});
-    bitRateMultipleCheck = check(b, QStringLiteral("bitRateMultipleCheck"), QStringLiteral("report_all"), 6);
-    groupLine(3, bitRateCheck, nullptr, bitRatePopup1, bitRatePopup2, bitRateMultipleCheck);
-    g->setColumnStretch(4, 1);
+    eachGroupCheck = ui_->eachGroupCheck;
+    eachGroupMtx = ui_->eachGroupMtx;
+    dateCreaGroupCheck = ui_->dateCreaGroupCheck;
+    dateModGroupCheck = ui_->dateModGroupCheck;
+    datePopup1 = ui_->datePopup1;
+    datePopup2 = ui_->datePopup2;
+    dateMultipleCheck = ui_->dateMultipleCheck;
+    sizeGroupCheck = ui_->sizeGroupCheck;
+    sizeGroupPopup1 = ui_->sizeGroupPopup1;
+    sizeGroupPopup2 = ui_->sizeGroupPopup2;
+    sizeGroupMultipleCheck = ui_->sizeGroupMultipleCheck;
+    bitRateCheck = ui_->bitRateCheck;
+    bitRatePopup1 = ui_->bitRatePopup1;
+    bitRatePopup2 = ui_->bitRatePopup2;
+    bitRateMultipleCheck = ui_->bitRateMultipleCheck;
 }
 
-void QVSVSBMiscView::buildLibraryRows(QWidget* b, QVBoxLayout* layout)
+void QVSVSBMiscView::adoptLibraryRows()
 {
+    struct Outlets {
+        QCheckBox* libCheck;
+        QComboBox* libPopup;
+        QCheckBox* isInCheck;
+        QComboBox* isInPopup;
+        QTreeWidget* isInList;
+        QProgressBar* spinning;
+    };
+    const Outlets outlets[] = {
+        {ui_->iTunesLibCheck, ui_->iTunesLibPopup, ui_->iTunesIsInCheck, ui_->iTunesIsInPopup, ui_->iTunesIsInList, ui_->iTunesSpinning},
+        {ui_->iPodLibCheck, ui_->iPodLibPopup, ui_->iPodIsInCheck, ui_->iPodIsInPopup, ui_->iPodIsInList, ui_->iPodSpinning},
+        {ui_->iPhotoLibCheck, ui_->iPhotoLibPopup, ui_->iPhotoIsInCheck, ui_->iPhotoIsInPopup, ui_->iPhotoIsInList, ui_->iPhotoSpinning},
+        {ui_->apertureLibCheck, ui_->apertureLibPopup, ui_->apertureIsInCheck, ui_->apertureIsInPopup, ui_->apertureIsInList,
+         ui_->apertureSpinning},
+        {ui_->mailLibCheck, ui_->mailLibPopup, ui_->mailIsInCheck, ui_->mailIsInPopup, ui_->mailIsInList, ui_->mailSpinning},
+    };
     for (size_t i = 0; i < libraries.size(); ++i) {
-        const LibraryNames& names = libraryNames()[i];
         LibraryRows& library = libraries[i];
-        library.key = names.key;
-        const int tag = int(names.key);
-        auto* box = new OptionBox(b, names.name + QStringLiteral("View"), names.titleKey, false);
-        layout->addWidget(box);
-        QWidget* inner = box->box();
-        QGridLayout* g = box->grid();
-        library.libCheck = check(inner, names.name + QStringLiteral("LibCheck"), names.titleKey, tag - 1);
-        library.libPopup = popup(inner, names.name + QStringLiteral("LibPopup"), {{"op_is_item", 1}, {"op_is_not_item", 2}});
-        library.isInCheck = check(inner, names.name + QStringLiteral("IsInCheck"), names.isInKey, tag);
-        library.isInPopup = popup(inner, names.name + QStringLiteral("IsInPopup"), {{"op_in", 1}, {"op_not_in", 2}});
-        library.isInList = new QTreeWidget(inner);
-        library.isInList->setObjectName(names.name + QStringLiteral("IsInList"));
-        library.isInList->setProperty("tag", tag);
-        library.isInList->setAccessibleName(text(names.isInKey));
+        library.key = libraryNames()[i].key;
+        library.libCheck = outlets[i].libCheck;
+        library.libPopup = outlets[i].libPopup;
+        library.isInCheck = outlets[i].isInCheck;
+        library.isInPopup = outlets[i].isInPopup;
+        library.isInList = outlets[i].isInList;
+        library.spinning = outlets[i].spinning;
         library.isInList->setColumnCount(2);
         library.columnTitle = text(QStringLiteral("containers"));
         library.isInList->setHeaderLabels({QString(), library.columnTitle});
-        library.isInList->setRootIsDecorated(false);
         library.isInList->header()->setSectionResizeMode(kCheckColumn, QHeaderView::ResizeToContents);
-        library.isInList->setMaximumHeight(96);
-        library.spinning = new QProgressBar(inner);
-        library.spinning->setObjectName(names.name + QStringLiteral("Spinning"));
-        library.spinning->setRange(0, 0);
-        library.spinning->setMaximumWidth(60);
         library.spinning->setVisible(false);
-        g->addWidget(library.libCheck, 0, 0);
-        g->addWidget(library.libPopup, 0, 1);
-        g->addWidget(library.isInCheck, 1, 0);
-        g->addWidget(library.isInPopup, 1, 1);
-        g->addWidget(library.spinning, 1, 2, Qt::AlignLeft);
-        g->addWidget(library.isInList, 2, 1, 1, 3);
-        g->setColumnStretch(3, 1);
         connect(library.isInList, &QTreeWidget::itemChanged, this, [this, &library](QTreeWidgetItem* item) {
             listItemChanged(library, item);
         });
@@ -557,7 +498,8 @@ void QVSVSBMiscView::startLoad(LibraryRows& library)
     emit gatheringChanged(true);
     QPointer<QVSVSBMiscView> self(this);
     const library_lists::EntryTexts texts = library_lists::EntryTexts::standard();
-    loaders.emplace_back([self, key, stop, found = std::move(found), texts] {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread loader([self, key, stop, done, found = std::move(found), texts] {
         const library_lists::StopRequested stopped = [stop] { return stop->load(); };
         std::optional<QVariantList> list;
         switch (key) {
@@ -587,7 +529,9 @@ void QVSVSBMiscView::startLoad(LibraryRows& library)
                     self->loadEnded(key, list, wasStopped);
             },
             Qt::QueuedConnection);
+        done->store(true);
     });
+    loaders.push_back({std::move(loader), std::move(done)});
 }
 
 void QVSVSBMiscView::loadEnded(LibraryKey key, std::optional<QVariantList> list, bool stopped)

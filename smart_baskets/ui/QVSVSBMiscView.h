@@ -24,6 +24,9 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVSVFoundItemsController;
+namespace Ui {
+class SBMiscView;
+}
 namespace sb_parts {
 class MultipleChoicePopup;
 }
@@ -118,9 +121,9 @@ signals:
     void gatheringChanged(bool gathering);
 
 private:
-    void buildLocationRows(class QGridLayout* grid, QWidget* box);
-    void buildGroupRows(class QGridLayout* grid, QWidget* box);
-    void buildLibraryRows(QWidget* box, class QVBoxLayout* layout);
+    void adoptLocationRows();
+    void adoptGroupRows();
+    void adoptLibraryRows();
     void checksAction(QCheckBox* sender);
     void groupRowTurnedOn(QCheckBox* sender);
     void updateMultipleChecks();
@@ -140,8 +143,13 @@ private:
     void showStopped(LibraryRows& library);
     QList<QWidget*> rowControls(QCheckBox* check) const;
 
+    std::unique_ptr<Ui::SBMiscView> ui_;
     QVSVSBMiscContext context;
     std::optional<QStringList> locationsArray;  // native paths, none until the first is added
-    std::vector<std::thread> loaders;
+    struct Loader {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Loader> loaders;
     bool fillingList = false;
 };

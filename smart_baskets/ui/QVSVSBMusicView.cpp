@@ -2,89 +2,52 @@
 
 #include "smart_baskets/SmartBasketPaneRows.h"
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
+#include "ui_SBMusicView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
-#include <QVBoxLayout>
 
 using namespace sbcriteria;
 using namespace sb_parts;
 
-namespace {
-constexpr int kMaximumTolerance = 30;
-}
-
-QVSVSBMusicView::QVSVSBMusicView(QWidget* parent) : QVSVSBPane(parent, QStringLiteral("musicView"), QStringLiteral("music_pane"))
+QVSVSBMusicView::QVSVSBMusicView(QWidget* parent) : QVSVSBPane(parent), ui_(std::make_unique<Ui::SBMusicView>())
 {
-    auto* nameView = new OptionBox(this, QStringLiteral("nameView"), QStringLiteral("music_name_box"));
-    auto* genreView = new OptionBox(this, QStringLiteral("genreView"), QStringLiteral("music_genre_box"));
-    auto* bitRateView = new OptionBox(this, QStringLiteral("bitRateView"), QStringLiteral("music_bitrate_box"));
-    for (OptionBox* box : {nameView, genreView, bitRateView})
-        paneLayout()->addWidget(box);
-
-    auto textRow = [this](OptionBox* box, int row, const QString& name, const QString& titleKey, QCheckBox*& check,
-                          QComboBox*& popup, QLineEdit*& field) {
-        check = sb_parts::check(box->box(), name + QStringLiteral("Check"), titleKey, row);
-        popup = sb_parts::popup(box->box(), name + QStringLiteral("Popup"), textOperators());
-        field = sb_parts::field(box->box(), name + QStringLiteral("Fld"), titleKey);
-        const int line = box->grid()->rowCount();
-        box->grid()->addWidget(check, line, 0);
-        box->grid()->addWidget(popup, line, 1);
-        box->grid()->addWidget(field, line, 2, 1, 4);
-    };
-    textRow(nameView, 0, QStringLiteral("songName"), QStringLiteral("song_name"), songNameCheck, songNamePopup, songNameFld);
-    textRow(nameView, 1, QStringLiteral("artist"), QStringLiteral("artist"), artistCheck, artistPopup, artistFld);
-    textRow(nameView, 2, QStringLiteral("album"), QStringLiteral("album"), albumCheck, albumPopup, albumFld);
-    textRow(genreView, 3, QStringLiteral("genre"), QStringLiteral("genre"), genreCheck, genrePopup, genreFld);
-
-    QGridLayout* g = genreView->grid();
-    yearCheck = check(genreView->box(), QStringLiteral("yearCheck"), QStringLiteral("year"), 4);
-    yearPopup = popup(genreView->box(), QStringLiteral("yearPopup"), numberOperators());
-    yearFld = field(genreView->box(), QStringLiteral("yearFld"), QStringLiteral("year"), 60);
-    yearFld->setMaxLength(5);
-    g->addWidget(yearCheck, 1, 0);
-    g->addWidget(yearPopup, 1, 1);
-    g->addWidget(yearFld, 1, 2);
-
-    g = bitRateView->grid();
-    bitRateCheck = check(bitRateView->box(), QStringLiteral("bitRateCheck"), QStringLiteral("bit_rate"), 5);
-    bitRatePopup = popup(bitRateView->box(), QStringLiteral("bitRatePopup"), numberOperators());
-    bitRateFld = field(bitRateView->box(), QStringLiteral("bitRateFld"), QStringLiteral("bit_rate"), 60);
-    bitRateDescrFld = label(bitRateView->box(), QStringLiteral("bitRateDescrFld"), QStringLiteral("kbps"));
-    g->addWidget(bitRateCheck, 0, 0);
-    g->addWidget(bitRatePopup, 0, 1);
-    g->addWidget(bitRateFld, 0, 2);
-    g->addWidget(bitRateDescrFld, 0, 3);
-
-    durationCheck = check(bitRateView->box(), QStringLiteral("durationCheck"), QStringLiteral("duration"), 6);
-    durationPopup = popup(bitRateView->box(), QStringLiteral("durationPopup"), numberOperators());
-    durationFld1 = field(bitRateView->box(), QStringLiteral("durationFld1"), QStringLiteral("duration_minutes"), 40);
-    durationColon = new QLabel(QStringLiteral(":"), bitRateView->box());
-    durationColon->setObjectName(QStringLiteral("durationColon"));
-    durationFld2 = field(bitRateView->box(), QStringLiteral("durationFld2"), QStringLiteral("duration_seconds"), 40);
-    durationStr1 = label(bitRateView->box(), QStringLiteral("durationStr1"), QStringLiteral("duration_tolerance"));
-    durationSlider = new QSlider(Qt::Horizontal, bitRateView->box());
-    durationSlider->setObjectName(QStringLiteral("durationSlider"));
-    durationSlider->setAccessibleName(text(QStringLiteral("duration_tolerance")));
-    durationSlider->setRange(0, kMaximumTolerance);
-    durationSlider->setMinimumWidth(80);
-    durationSecs = new QLabel(sb_rows::toleranceLabel(0), bitRateView->box());
-    durationSecs->setObjectName(QStringLiteral("durationSecs"));
-    auto* durationFields = new QHBoxLayout;
-    durationFields->addWidget(durationFld1);
-    durationFields->addWidget(durationColon);
-    durationFields->addWidget(durationFld2);
-    durationFields->addWidget(durationStr1);
-    durationFields->addWidget(durationSlider, 1);
-    durationFields->addWidget(durationSecs);
-    g->addWidget(durationCheck, 1, 0);
-    g->addWidget(durationPopup, 1, 1);
-    g->addLayout(durationFields, 1, 2, 1, 4);
-    paneLayout()->addStretch(1);
+    ui_->setupUi(this);
+    adoptLoadedControls();
+    songNameCheck = ui_->songNameCheck;
+    songNamePopup = ui_->songNamePopup;
+    songNameFld = ui_->songNameFld;
+    artistCheck = ui_->artistCheck;
+    artistPopup = ui_->artistPopup;
+    artistFld = ui_->artistFld;
+    albumCheck = ui_->albumCheck;
+    albumPopup = ui_->albumPopup;
+    albumFld = ui_->albumFld;
+    genreCheck = ui_->genreCheck;
+    genrePopup = ui_->genrePopup;
+    genreFld = ui_->genreFld;
+    yearCheck = ui_->yearCheck;
+    yearPopup = ui_->yearPopup;
+    yearFld = ui_->yearFld;
+    bitRateCheck = ui_->bitRateCheck;
+    bitRatePopup = ui_->bitRatePopup;
+    bitRateFld = ui_->bitRateFld;
+    bitRateDescrFld = ui_->bitRateDescrFld;
+    durationCheck = ui_->durationCheck;
+    durationPopup = ui_->durationPopup;
+    durationFld1 = ui_->durationFld1;
+    durationColon = ui_->durationColon;
+    durationFld2 = ui_->durationFld2;
+    durationStr1 = ui_->durationStr1;
+    durationSlider = ui_->durationSlider;
+    durationSecs = ui_->durationSecs;
+    durationSecs->setText(sb_rows::toleranceLabel(durationSlider->value()));
+    installDisclosure(ui_->nameTriangle, ui_->nameTitle, ui_->nameView);
+    installDisclosure(ui_->genreTriangle, ui_->genreTitle, ui_->genreView);
+    installDisclosure(ui_->bitRateTriangle, ui_->bitRateTitle, ui_->bitRateView);
 
     checks = {songNameCheck, artistCheck, albumCheck, genreCheck, yearCheck, bitRateCheck, durationCheck};
     for (QCheckBox* box : checks) {
@@ -101,6 +64,8 @@ QVSVSBMusicView::QVSVSBMusicView(QWidget* parent) : QVSVSBPane(parent, QStringLi
     }
     connect(durationSlider, &QSlider::valueChanged, this, &QVSVSBMusicView::sliderAction);
 }
+
+QVSVSBMusicView::~QVSVSBMusicView() = default;
 
 QList<QVSVSBMusicView::Row> QVSVSBMusicView::rows() const
 {

@@ -3,11 +3,16 @@
 
 #include <QList>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
+namespace Ui {
+class SBMusicView;
+}
 
 // The music pane: found songs by their tags (song name, artist, album, genre, year, bit rate, duration
 // with a tolerance).
@@ -15,6 +20,7 @@ class QVSVSBMusicView : public QVSVSBPane {
     Q_OBJECT
 public:
     explicit QVSVSBMusicView(QWidget* parent = nullptr);
+    ~QVSVSBMusicView() override;
 
     static constexpr int kPaneTag = 2;
     int senderViewTag() const override { return kPaneTag; }
@@ -60,5 +66,6 @@ private:
     void sliderAction();
     QList<Row> rows() const;
 
+    std::unique_ptr<Ui::SBMusicView> ui_;
     QList<QCheckBox*> checks;
 };

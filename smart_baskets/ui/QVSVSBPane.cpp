@@ -1,5 +1,6 @@
 #include "smart_baskets/ui/QVSVSBPane.h"
 
+#include "criteria_panes/ui/RowWidgets.h"
 #include "platform/notify.h"
 #include "smart_baskets/SBCriteriaSentences.h"
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
@@ -8,35 +9,30 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace notes = sb_notifications;
 
-QVSVSBPane::QVSVSBPane(QWidget* parent, const QString& objectName, const QString& titleKey) : QVSVSBCriteriaSuperview(parent)
+QVSVSBPane::QVSVSBPane(QWidget* parent) : QVSVSBCriteriaSuperview(parent)
 {
     pl::NotificationCenter::defaultCenter().addObserver(this, notes::kInstallCriteriaNotification,
                                                         QVariant::fromValue(paneHandle()),
                                                         [this](const pl::Notification&) { installCriteriaNotification(); });
     // Every change of a row writes the sheet's summary again.
     connect(this, &QVSVSBPane::criteriaChanged, this, [this] { updateCriteriaSummary(); });
-    setObjectName(objectName);
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(4, 4, 4, 8);
-    layout_->setSpacing(4);
-    viewNameFld = new QLabel(sb_parts::text(titleKey), this);
-    viewNameFld->setObjectName(QStringLiteral("viewNameFld"));
-    viewNameFld->setAlignment(Qt::AlignCenter);
-    QFont bold = viewNameFld->font();
-    bold.setBold(true);
-    viewNameFld->setFont(bold);
+}
+
+void QVSVSBPane::adoptLoadedControls()
+{
+    installPopupItemTags(this);
+    viewNameFld = findChild<QLabel*>(QStringLiteral("viewNameFld"));
+    if (!viewNameFld)
+        return;
     // The pane's title strip in the pane colour.
     viewNameFld->setAutoFillBackground(true);
     QPalette strip = viewNameFld->palette();
-    strip.setColor(QPalette::Window, QColor::fromRgbF(0.4118f, 0.5098f, 0.6706f));
+    strip.setColor(QPalette::Window, kPaneColor);
     strip.setColor(QPalette::WindowText, Qt::white);
     viewNameFld->setPalette(strip);
-    viewNameFld->setMargin(3);
-    layout_->addWidget(viewNameFld);
 }
 
 QVSVSBPane::~QVSVSBPane()
@@ -75,7 +71,7 @@ void QVSVSBPane::createSummaryString()
 
 QString QVSVSBPane::paneName() const
 {
-    return viewNameFld->text();
+    return viewNameFld ? viewNameFld->text() : QString();
 }
 
 QString QVSVSBPane::rowSentence(const QList<QWidget*>& controls)

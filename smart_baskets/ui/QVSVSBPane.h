@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class QLabel;
-class QVBoxLayout;
 
 // One pane of the smart-basket editor sheet: its rows become its share of the basket's criteria and
 // are set again from saved criteria. Once the sheet has it, it answers the sheet's notifications: its
@@ -32,8 +31,9 @@ signals:
     void criteriaChanged();
 
 protected:
-    QVSVSBPane(QWidget* parent, const QString& objectName, const QString& titleKey);
-    QVBoxLayout* paneLayout() const { return layout_; }
+    explicit QVSVSBPane(QWidget* parent);
+    // Once the window file's controls are in place: the title strip and the pop-ups' item tags.
+    void adoptLoadedControls();
     // "<check title> <operator> <values>" of a row.
     static QString rowSentence(const QList<QWidget*>& controls);
 
@@ -42,6 +42,5 @@ private:
     void createSummaryString();
 
     QObject windowObservers_;
-    QVBoxLayout* layout_ = nullptr;
     QLabel* viewNameFld = nullptr;
 };

@@ -3,26 +3,15 @@
 #include "platform/strings.h"
 
 #include <QAbstractButton>
-#include <QGridLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QVBoxLayout>
 
 namespace sb_parts {
 
 QString text(const QString& key)
 {
     return pl::localizedString(key, kStringsTable);
-}
-
-QComboBox* popup(QWidget* parent, const QString& objectName, const QList<std::pair<QString, int>>& items)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(objectName);
-    for (const auto& [key, tag] : items)
-        box->addItem(text(key), tag);
-    box->setAccessibleName(text(objectName));
-    return box;
 }
 
 int tagOf(const QComboBox* popup)
@@ -33,31 +22,6 @@ int tagOf(const QComboBox* popup)
 void selectTag(QComboBox* popup, int tag)
 {
     popup->setCurrentIndex(popup->findData(tag));
-}
-
-QCheckBox* check(QWidget* parent, const QString& objectName, const QString& titleKey, int tag)
-{
-    auto* box = new QCheckBox(text(titleKey), parent);
-    box->setObjectName(objectName);
-    box->setProperty("tag", tag);
-    return box;
-}
-
-QLineEdit* field(QWidget* parent, const QString& objectName, const QString& accessibleKey, int width)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
-    edit->setAccessibleName(text(accessibleKey));
-    if (width > 0)
-        edit->setFixedWidth(width);
-    return edit;
-}
-
-QLabel* label(QWidget* parent, const QString& objectName, const QString& key)
-{
-    auto* l = new QLabel(text(key), parent);
-    l->setObjectName(objectName);
-    return l;
 }
 
 void followCheck(const QList<QWidget*>& controls, bool on)
@@ -74,79 +38,54 @@ void followCheck(const QList<QWidget*>& controls, bool on)
     }
 }
 
-QList<std::pair<QString, int>> textOperators()
-{
-    return {{"op_contains", 1}, {"op_starts_with", 2}, {"op_ends_with", 3},
-            {"op_is", 4},       {"op_is_not", 5},      {"op_does_not_contain", 6}};
-}
+namespace {
 
-QList<std::pair<QString, int>> numberOperators()
-{
-    return {{"op_is", 1}, {"op_less_than", 2}, {"op_greater_than", 3}};
-}
+// Turns the disclosure control when its title is clicked.
+class TitleClick : public QObject {
+public:
+    TitleClick(QLabel* title, QToolButton* triangle) : QObject(title), triangle_(triangle) {}
 
-QList<std::pair<QString, int>> rangeOperators()
-{
-    return {{"op_is", 1}, {"op_less_than", 2}, {"op_greater_than", 3}, {"op_between", 7}, {"op_not_between", 8}};
-}
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && triangle_ && triangle_->isEnabled()) {
+            triangle_->toggle();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
 
-QList<std::pair<QString, int>> dateOperators()
-{
-    return {{"op_is", 1},       {"op_before", 2},    {"op_after", 3},      {"op_is_not", 4},
-            {"op_today", 5},    {"op_yesterday", 6}, {"op_between", 7},    {"op_not_between", 8}};
-}
+private:
+    QPointer<QToolButton> triangle_;
+};
 
-QList<std::pair<QString, int>> membershipOperators()
-{
-    return {{"op_is", 1}, {"op_is_not", 2}};
-}
+}  // namespace
 
-// ---- OptionBox ----
-
-OptionBox::OptionBox(QWidget* parent, const QString& objectName, const QString& titleKey, bool open) : QWidget(parent)
+void installDisclosure(QToolButton* triangle, QLabel* title, QWidget* box)
 {
-    setObjectName(objectName);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    triangle_ = new QToolButton(this);
-    triangle_->setObjectName(objectName + QStringLiteral("Triangle"));
-    triangle_->setText(text(titleKey));
-    triangle_->setAccessibleName(text(titleKey));
-    triangle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    triangle_->setAutoRaise(true);
-    triangle_->setCheckable(true);
-    QFont bold = triangle_->font();
-    bold.setBold(true);
-    triangle_->setFont(bold);
-    layout->addWidget(triangle_);
-    box_ = new QWidget(this);
-    box_->setObjectName(objectName + QStringLiteral("Box"));
-    grid_ = new QGridLayout(box_);
-    grid_->setContentsMargins(18, 0, 6, 4);
-    grid_->setHorizontalSpacing(6);
-    grid_->setVerticalSpacing(4);
-    layout->addWidget(box_);
-    connect(triangle_, &QToolButton::toggled, this, &OptionBox::setOpen);
-    triangle_->setChecked(open);
-    setOpen(open);
-}
-
-void OptionBox::setOpen(bool open)
-{
-    triangle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    if (triangle_->isChecked() != open)
-        triangle_->setChecked(open);
-    box_->setVisible(open);
+    const auto show = [triangle, box](bool open) {
+        triangle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        box->setVisible(open);
+    };
+    QObject::connect(triangle, &QToolButton::toggled, box, show);
+    if (title)
+        title->installEventFilter(new TitleClick(title, triangle));
+    show(triangle->isChecked());
 }
 
 // ---- MultipleChoicePopup ----
 
 MultipleChoicePopup::MultipleChoicePopup(QWidget* parent, const QString& objectName, int firstFixedTag)
-    : QToolButton(parent), menu_(new QMenu(this)), firstFixed_(firstFixedTag), emptyTitle_(sb_parts::text(QStringLiteral("none_chosen")))
+    : MultipleChoicePopup(parent)
 {
     setObjectName(objectName);
     setAccessibleName(sb_parts::text(objectName));
+    firstFixed_ = firstFixedTag;
+}
+
+MultipleChoicePopup::MultipleChoicePopup(QWidget* parent)
+    : QToolButton(parent), menu_(new QMenu(this)), emptyTitle_(sb_parts::text(QStringLiteral("none_chosen")))
+{
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setMenu(menu_);

@@ -17,10 +17,8 @@
 #include <span>
 #include <utility>
 
-class QGridLayout;
 class QLabel;
 class QMenu;
-class QVBoxLayout;
 
 // The pieces the panes of the smart-basket editor are made of: texts of the editor's strings table,
 // pop-ups whose items carry tags, rows that follow their check box, boxes that open and close.
@@ -29,14 +27,9 @@ namespace sb_parts {
 inline const QString kStringsTable = QStringLiteral("SmartBasketEditor");
 QString text(const QString& key);
 
-// A pop-up of (strings-table key, tag) items.
-QComboBox* popup(QWidget* parent, const QString& objectName, const QList<std::pair<QString, int>>& items);
 int tagOf(const QComboBox* popup);
 // The item of that tag is selected; none when no item has it.
 void selectTag(QComboBox* popup, int tag);
-QCheckBox* check(QWidget* parent, const QString& objectName, const QString& titleKey, int tag);
-QLineEdit* field(QWidget* parent, const QString& objectName, const QString& accessibleKey, int width = 0);
-QLabel* label(QWidget* parent, const QString& objectName, const QString& key);
 
 // A row's controls follow its check box: input fields become read-only, the others disabled.
 void followCheck(const QList<QWidget*>& controls, bool on);
@@ -48,37 +41,21 @@ using RowConversion = std::pair<sbcriteria::CriterionKeys, std::function<sb_rows
 // its flag and structure; a ticked row whose values do not is switched off; the others are off.
 void writeRows(QVariantMap& criteria, std::span<const RowConversion> table, const QList<QCheckBox*>& checks);
 
-// The operator items of the criteria families.
-QList<std::pair<QString, int>> textOperators();
-QList<std::pair<QString, int>> numberOperators();
-QList<std::pair<QString, int>> rangeOperators();
-QList<std::pair<QString, int>> dateOperators();
-QList<std::pair<QString, int>> membershipOperators();
-
-// A titled box of rows with a disclosure control: the rows show while it is open.
-class OptionBox : public QWidget {
-    Q_OBJECT
-public:
-    OptionBox(QWidget* parent, const QString& objectName, const QString& titleKey, bool open = true);
-    QGridLayout* grid() const { return grid_; }
-    QWidget* box() const { return box_; }
-    QToolButton* triangle() const { return triangle_; }
-    void setOpen(bool open);
-
-private:
-    QToolButton* triangle_ = nullptr;
-    QWidget* box_ = nullptr;
-    QGridLayout* grid_ = nullptr;
-};
+// A box of rows under a title with a disclosure control: the rows show while the control is on;
+// a click on the title turns it as well.
+void installDisclosure(QToolButton* triangle, QLabel* title, QWidget* box);
 
 // A pop-up whose items are ticked one by one (a menu of checkable items): items below firstFixedTag
 // stand for a location label or a basket (their value), the others for a fixed choice that unticks
 // every such item.
 class MultipleChoicePopup : public QToolButton {
     Q_OBJECT
+    Q_PROPERTY(int firstFixedTag READ firstFixedTag WRITE setFirstFixedTag)
 public:
+    explicit MultipleChoicePopup(QWidget* parent = nullptr);
     MultipleChoicePopup(QWidget* parent, const QString& objectName, int firstFixedTag);
     int firstFixedTag() const { return firstFixed_; }
+    void setFirstFixedTag(int tag) { firstFixed_ = tag; }
     // An item that carries value; enabled items only count.
     QAction* addChoice(const QString& title, int tag, const QVariant& value, const QString& toolTip = {});
     void addSeparator();

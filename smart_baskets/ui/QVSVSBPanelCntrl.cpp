@@ -15,6 +15,7 @@
 #include "smart_baskets/ui/QVSVSBMusicView.h"
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
 #include "smart_baskets/ui/QVSVSBPhotoView.h"
+#include "ui_SmartBasketCriteriaPanel.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -51,62 +52,22 @@ QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, con
     : delegate(delegate_), settings(settings_)
 {
     panel_ = new QVSVSBPanel(delegate.editorWindow());
-    panel_->setWindowTitle(text(QStringLiteral("sheet_title")));
-    panel_->resize(720, 640);
-    auto* layout = new QVBoxLayout(panel_);
-
-    // The band at the top: name, the two options and the baskets whose items are left out.
-    auto* band = new QWidget(panel_);
-    band->setObjectName(QStringLiteral("toolbarView"));
-    auto* bandLayout = new QGridLayout(band);
-    auto* nameLabel = label(band, QStringLiteral("nameLabel"), QStringLiteral("basket_name"));
-    nameFld = field(band, QStringLiteral("nameFld"), QStringLiteral("basket_name"));
-    nameLabel->setBuddy(nameFld);
+    Ui::SmartBasketCriteriaPanel outlets;
+    outlets.setupUi(panel_);
+    nameFld = outlets.nameFld;
+    loadAlwaysCheck = outlets.loadAlwaysCheck;
+    doNotReportOtherBasketCheck = outlets.doNotReportOtherBasketCheck;
+    doNotReportOtherBasketPopup = outlets.doNotReportOtherBasketPopup;
+    summaryFld = outlets.summaryFld;
+    resetBtn = outlets.resetBtn;
+    closeBtn = outlets.closeBtn;
+    modifyInstallBtn = outlets.modifyInstallBtn;
+    createBtn = outlets.createBtn;
+    QVSVSBasketScroll* criteriaScroll = outlets.criteriaScroll;
     baseName = text(QStringLiteral("default_basket_name"));
-    loadAlwaysCheck = check(band, QStringLiteral("loadAlwaysCheck"), QStringLiteral("load_always"), 0);
-    doNotReportOtherBasketCheck = check(band, QStringLiteral("doNotReportOtherBasketCheck"), QStringLiteral("leave_out"), 0);
     excludeCheckName = text(QStringLiteral("leave_out_phrase"));
-    doNotReportOtherBasketPopup = new MultipleChoicePopup(band, QStringLiteral("doNotReportOtherBasketPopup"), 1000);
-    bandLayout->addWidget(nameLabel, 0, 0);
-    bandLayout->addWidget(nameFld, 0, 1, 1, 2);
-    bandLayout->addWidget(loadAlwaysCheck, 1, 1, 1, 2);
-    bandLayout->addWidget(doNotReportOtherBasketCheck, 2, 1);
-    bandLayout->addWidget(doNotReportOtherBasketPopup, 2, 2, Qt::AlignLeft);
-    bandLayout->setColumnStretch(2, 1);
-    layout->addWidget(band);
-
-    // The criteria: the panes stacked in a scroll view, the summary below.
     registerPaneLoaders();
-    auto* split = new QSplitter(Qt::Vertical, panel_);
-    auto* criteriaScroll = new QVSVSBasketScroll(split);
-    criteriaScroll->setObjectName(QStringLiteral("criteriaScroll"));
-    criteriaScroll->setMinimumHeight(200);
-    summaryFld = new QTextEdit(split);
-    summaryFld->setObjectName(QStringLiteral("summaryFld"));
-    summaryFld->setAccessibleName(text(QStringLiteral("summary")));
-    summaryFld->setPlainText(text(QStringLiteral("no_criteria_summary")));
-    split->addWidget(criteriaScroll);
-    split->addWidget(summaryFld);
-    split->setStretchFactor(0, 4);
-    split->setStretchFactor(1, 1);
-    layout->addWidget(split, 1);
-
-    auto* buttons = new QHBoxLayout;
-    resetBtn = new QPushButton(text(QStringLiteral("reset")), panel_);
-    resetBtn->setObjectName(QStringLiteral("resetBtn"));
-    closeBtn = new QPushButton(text(QStringLiteral("close")), panel_);
-    closeBtn->setObjectName(QStringLiteral("closeBtn"));
-    modifyInstallBtn = new QPushButton(text(QStringLiteral("modify_and_show")), panel_);
-    modifyInstallBtn->setObjectName(QStringLiteral("modifyInstallBtn"));
-    createBtn = new QPushButton(pl::localizedString(QStringLiteral("Create")), panel_);
-    createBtn->setObjectName(QStringLiteral("createBtn"));
-    createBtn->setDefault(true);
-    buttons->addWidget(resetBtn);
-    buttons->addStretch(1);
-    buttons->addWidget(closeBtn);
-    buttons->addWidget(modifyInstallBtn);
-    buttons->addWidget(createBtn);
-    layout->addLayout(buttons);
+    QLayout* layout = panel_->layout();
 
     // The panes are laid out for the width the scroll view has in the sheet.
     layout->activate();
@@ -172,15 +133,24 @@ QVSVSBPanelCntrl::~QVSVSBPanelCntrl()
     delete panel_.data();
 }
 
+namespace {
+
+QString numbered(QString format, int count)
+{
+    return format.replace(QStringLiteral("%d"), QString::number(count));
+}
+
+}  // namespace
+
 QString QVSVSBPanelCntrl::defaultName() const
 {
-    QString name = baseName;
-    return name.replace(QStringLiteral("%d"), QString::number(basketCreatedCount));
+    return numbered(baseName, basketCreatedCount);
 }
 
 void QVSVSBPanelCntrl::showPanel(const QVariantMap& entry)
 {
     rebuildBasketPopup();
+    createInBackground = false;
     oldCriteria = entry;
     isModified = !entry.isEmpty();
     if (!isModified) {
@@ -253,7 +223,7 @@ QVariantMap QVSVSBPanelCntrl::collectCriteria()
 
 bool QVSVSBPanelCntrl::isNameAlreadyTaken(const QString& name) const
 {
-    if (isModified && name == oldCriteria.value(sb_saving::kCriteriaKey).toMap().value(kBasketNameKey).toString())
+    if (isModified && !createInBackground && name == oldCriteria.value(sb_saving::kCriteriaKey).toMap().value(kBasketNameKey).toString())
         return false;
     return saved_baskets::isNameAlreadyTaken(delegate.savedBaskets(), name);
 }
@@ -266,30 +236,43 @@ void QVSVSBPanelCntrl::enableSaving()
 
 void QVSVSBPanelCntrl::performAction(int tag)
 {
-    if (tag != kCreateTag && tag != kModifyInstallTag) {
-        miscView->setStopGather();
-        panel_->done(0);
+    saveBasket(tag);
+}
+
+int QVSVSBPanelCntrl::saveBasket(int tag)
+{
+    // A basket made without the sheet is always a new one, whatever the sheet showed last.
+    const bool modifying = isModified && !createInBackground;
+    const auto endShowing = [this] {
         isModified = false;
         oldCriteria.clear();
-        return;
+    };
+    if (tag != kCreateTag && tag != kModifyInstallTag) {
+        miscView->setStopGather();
+        if (!createInBackground)
+            panel_->done(0);
+        endShowing();
+        return 0;
     }
     miscView->setStopGather();
     QVariantMap live = collectCriteria();
     if (!sb_saving::criteriaIsValid(live)) {
-        panel_->done(0);
-        pl::beep();
-        delegate.showInfoMessage(kNoCriteriaKey);
-        isModified = false;
-        oldCriteria.clear();
-        return;
+        if (!createInBackground) {
+            panel_->done(0);
+            pl::beep();
+            delegate.showInfoMessage(kNoCriteriaKey);
+        }
+        endShowing();
+        return 0;
     }
     const QString name = nameFld->text().isEmpty() ? defaultName() : nameFld->text();
     if (isNameAlreadyTaken(name)) {
-        QVSVErrorDelegate::sharedControl().showError(kNameTakenKey, QString(), {name});
-        return;  // the sheet stays open with everything in it
+        if (!createInBackground)
+            QVSVErrorDelegate::sharedControl().showError(kNameTakenKey, QString(), {name});
+        return 0;  // the sheet stays open with everything in it
     }
-    panel_->done(0);
-
+    if (!createInBackground)
+        panel_->done(0);
     live.insert(kBasketNameKey, name);
     live.insert(kLoadAlwaysKey, loadAlwaysCheck->isChecked());
     QVariantMap saved = live;
@@ -319,7 +302,7 @@ void QVSVSBPanelCntrl::performAction(int tag)
 
     QVariantMap baskets = delegate.savedBaskets();
     QVariantList columns;
-    if (!isModified) {
+    if (!modifying) {
         QVariantMap sessions;
         if (QVSVPreferences* prefs = GetGlobalPrefs())
             sessions = prefs->objectForKey(sb_saving::kListViewSessionsKey).toMap();
@@ -332,10 +315,10 @@ void QVSVSBPanelCntrl::performAction(int tag)
                                                   settings.value(QStringLiteral("isSearchExif")).toBool()));
     }
     const sb_saving::Saved result =
-        sb_saving::saveBasket(baskets, name, saved, descriptionHtml(true), isModified ? oldCriteria : QVariantMap(), columns);
+        sb_saving::saveBasket(baskets, name, saved, descriptionHtml(true), modifying ? oldCriteria : QVariantMap(), columns);
     delegate.storeSavedBaskets(baskets);
     const QVariantList entryColumns = result.entry.value(sb_saving::kColumnsKey).toList();
-    if (!isModified) {
+    if (!modifying) {
         delegate.createSmartBasket(live, descriptionHtml(false), entryColumns, result.basketId);
         ++basketCreatedCount;
     } else {
@@ -345,9 +328,70 @@ void QVSVSBPanelCntrl::performAction(int tag)
         if (tag == kModifyInstallTag || isInstalled)
             delegate.modifySmartBasket(live, descriptionHtml(false), entryColumns, result.basketId, false);
     }
-    isModified = false;
-    oldCriteria.clear();
+    if (modifying)
+        endShowing();
+    return result.basketId;
 }
+
+void QVSVSBPanelCntrl::prepareBackgroundBasket(const QString& name)
+{
+    createInBackground = true;
+    nameFld->setText(name);
+    loadAlwaysCheck->setChecked(false);
+    doNotReportOtherBasketCheck->setChecked(false);
+}
+
+int QVSVSBPanelCntrl::basketWithLocation(const QVariantMap& info)
+{
+    const QString format = pl::localizedString(saved_baskets::kLocationBasketNameKey);
+    const QVariantMap baskets = delegate.savedBaskets();
+    QString name = numbered(format, basketCreatedCount);
+    while (saved_baskets::isNameAlreadyTaken(baskets, name))
+        name = numbered(format, ++basketCreatedCount);
+    prepareBackgroundBasket(name);
+    criteriaViewCntrl->setupCriteriaForLocation(info.value(QStringLiteral("path")).toString(),
+                                                short(info.value(QStringLiteral("option")).toInt()));
+    const int basketId = saveBasket(kCreateTag);
+    if (basketId > 0)
+        setBasketID(basketId, saved_baskets::kLocationBasketType);
+    return basketId;
+}
+
+int QVSVSBPanelCntrl::basketWithStrategy(const QVariantMap& criteria)
+{
+    const QString wanted = criteria.value(kBasketNameKey).toString();
+    const QVariantMap baskets = delegate.savedBaskets();
+    QString name = wanted;
+    if (saved_baskets::isNameAlreadyTaken(baskets, name)) {
+        const auto candidate = [&]() -> QString {
+            return wanted + QLatin1Char(' ') + QString::number(basketCreatedCount);
+        };
+        while (saved_baskets::isNameAlreadyTaken(baskets, candidate()))
+            ++basketCreatedCount;
+        name = candidate();
+    }
+    prepareBackgroundBasket(name);
+    // The basket holds what the panes read back of the strategy's criteria.
+    criteriaViewCntrl->setControlsValueFromCriteria(criteria);
+    updateSummary();
+    const int basketId = saveBasket(kCreateTag);
+    if (basketId > 0)
+        setBasketID(basketId, saved_baskets::kStrategyBasketType);
+    return basketId;
+}
+
+void QVSVSBPanelCntrl::setBasketID(int basketId, int type)
+{
+    QVariantMap baskets = delegate.savedBaskets();
+    const QString key = saved_baskets::keyOfBasketId(baskets, basketId);
+    if (key.isEmpty())
+        return;
+    QVariantMap entry = baskets.value(key).toMap();
+    entry.insert(saved_baskets::kBasketTypeKey, type);
+    baskets.insert(key, entry);
+    delegate.storeSavedBaskets(baskets);
+}
+
 
 QString QVSVSBPanelCntrl::descriptionHtml(bool forSaving)
 {

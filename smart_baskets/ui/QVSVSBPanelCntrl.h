@@ -48,6 +48,10 @@ public:
     void showPanel(const QVariantMap& entry) override;
     // tag 1 or 2 saves (create or modify), any other closes without saving.
     void performAction(int tag);
+    int basketWithLocation(const QVariantMap& info) override;
+    int basketWithStrategy(const QVariantMap& criteria) override;
+    // Marks the entry of that id as a temporary basket of this run and saves the preferences.
+    void setBasketID(int basketId, int type);
     // Sets the sheet's own controls and every pane from criteria.
     void setupCriteriaToModify(const QVariantMap& criteria) override;
     sbpane::SummaryOptions summaryOptions() const override;
@@ -83,6 +87,11 @@ private:
     void enableSaving();
     QVariantMap collectCriteria();
     QString defaultName() const;
+    // Saves what the sheet holds as the main button does; the new or modified basket's id, 0 when
+    // nothing was saved.
+    int saveBasket(int tag);
+    // Fills a location or strategy basket's name and options without showing the sheet.
+    void prepareBackgroundBasket(const QString& name);
 
     QVSVSmartBasketEditorDelegate& delegate;
     QVariantMap settings;
@@ -96,6 +105,8 @@ private:
     QVariantMap oldCriteria;
     bool isModified = false;
     bool isInstalled = true;
+    // While a location or strategy basket is made without the sheet: nothing is shown or asked.
+    bool createInBackground = false;
     bool gathering = false;
 };
 

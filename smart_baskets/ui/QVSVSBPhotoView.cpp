@@ -4,14 +4,13 @@
 #include "platform/system.h"
 #include "smart_baskets/SmartBasketPaneRows.h"
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
+#include "ui_SBPhotoView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 using namespace sbcriteria;
 using namespace sb_parts;
@@ -20,121 +19,54 @@ namespace {
 
 bool isBetween(int tag) { return tag == kRangeBetween || tag == kRangeNotBetween; }
 
-QLineEdit* numberField(QWidget* box, const QString& name, const QString& key, int tag, int width = 44)
-{
-    QLineEdit* edit = field(box, name, key, width);
-    edit->setProperty("tag", tag);
-    return edit;
-}
-
-QSpinBox* stepper(QWidget* box, const QString& name, int tag, int maximum)
-{
-    auto* step = new QSpinBox(box);
-    step->setObjectName(name);
-    step->setProperty("tag", tag);
-    step->setRange(0, maximum);
-    step->setAccessibleName(text(name));
-    step->setFixedWidth(22);
-    return step;
-}
-
 }  // namespace
 
-QVSVSBPhotoView::QVSVSBPhotoView(QWidget* parent) : QVSVSBPane(parent, QStringLiteral("photoView"), QStringLiteral("photo_pane"))
+QVSVSBPhotoView::QVSVSBPhotoView(QWidget* parent) : QVSVSBPane(parent), ui_(std::make_unique<Ui::SBPhotoView>())
 {
-    auto* dateTakenView = new OptionBox(this, QStringLiteral("dateTakenView"), QStringLiteral("photo_date_box"));
-    auto* pixelSizeView = new OptionBox(this, QStringLiteral("pixelSizeView"), QStringLiteral("photo_pixel_box"));
-    auto* cameraModelView = new OptionBox(this, QStringLiteral("cameraModelView"), QStringLiteral("photo_camera_box"));
-    for (OptionBox* box : {dateTakenView, pixelSizeView, cameraModelView})
-        paneLayout()->addWidget(box);
-
-    // Date and place taken.
-    QWidget* b = dateTakenView->box();
-    QGridLayout* g = dateTakenView->grid();
-    dateTakenCheck = check(b, QStringLiteral("dateTakenCheck"), QStringLiteral("date_taken"), 0);
-    dateTakenPopup = popup(b, QStringLiteral("dateTakenPopup"), dateOperators());
-    dateTakenPopup->setProperty("tag", 0);
-    dateTakenFld1 = field(b, QStringLiteral("dateTakenFld1"), QStringLiteral("date_taken"), 110);
-    dateTakenAnd = label(b, QStringLiteral("dateTakenAnd"), QStringLiteral("and"));
-    dateTakenFld2 = field(b, QStringLiteral("dateTakenFld2"), QStringLiteral("date_taken_end"), 110);
-    g->addWidget(dateTakenCheck, 0, 0);
-    g->addWidget(dateTakenPopup, 0, 1);
-    auto* dates = new QHBoxLayout;
-    dates->addWidget(dateTakenFld1);
-    dates->addWidget(dateTakenAnd);
-    dates->addWidget(dateTakenFld2);
-    dates->addStretch(1);
-    g->addLayout(dates, 0, 2);
-    buildCoordinate(locationLat, b, g, 1, QStringLiteral("locationLat"), 1, {QStringLiteral("N"), QStringLiteral("S")}, 4);
-    buildCoordinate(locationLon, b, g, 2, QStringLiteral("locationLon"), 2, {QStringLiteral("E"), QStringLiteral("W")}, 10);
-    locationToleranceDegressFld = numberField(b, QStringLiteral("locationToleranceDegressFld"), QStringLiteral("tolerance_degrees"), 1);
-    locationToleranceMinutesFld = numberField(b, QStringLiteral("locationToleranceMinutesFld"), QStringLiteral("tolerance_minutes"), 2);
-    locationToleranceSecsFld = numberField(b, QStringLiteral("locationToleranceSecsFld"), QStringLiteral("tolerance_seconds"), 3, 56);
-    locationDegressStep = stepper(b, QStringLiteral("locationDegressStep"), 1, 10);
-    locationMinutesStep = stepper(b, QStringLiteral("locationMinutesStep"), 2, 59);
-    locationSecsStep = stepper(b, QStringLiteral("locationSecsStep"), 3, 59);
-    auto* tolerance = new QHBoxLayout;
-    tolerance->addWidget(label(b, QStringLiteral("locationToleranceTxt"), QStringLiteral("tolerance")));
-    tolerance->addWidget(locationToleranceDegressFld);
-    tolerance->addWidget(locationDegressStep);
-    tolerance->addWidget(label(b, QStringLiteral("locationDegressTxt"), QStringLiteral("degrees_mark")));
-    tolerance->addWidget(locationToleranceMinutesFld);
-    tolerance->addWidget(locationMinutesStep);
-    tolerance->addWidget(label(b, QStringLiteral("locationMinutesTxt"), QStringLiteral("minutes_mark")));
-    tolerance->addWidget(locationToleranceSecsFld);
-    tolerance->addWidget(locationSecsStep);
-    tolerance->addWidget(label(b, QStringLiteral("locationSecsTxt"), QStringLiteral("seconds_mark")));
-    tolerance->addStretch(1);
-    g->addLayout(tolerance, 3, 1, 1, 2);
-
-    // Pixel size and orientation.
-    b = pixelSizeView->box();
-    g = pixelSizeView->grid();
-    pixelSizeWidthCheck = check(b, QStringLiteral("pixelSizeWidthCheck"), QStringLiteral("pixel_width"), 3);
-    pixelSizeHeightCheck = check(b, QStringLiteral("pixelSizeHeightCheck"), QStringLiteral("pixel_height"), 4);
-    pixelSizePopup = popup(b, QStringLiteral("pixelSizePopup"), rangeOperators());
-    pixelSizePopup->setProperty("tag", 3);
-    pixelSizeWidthFld1 = numberField(b, QStringLiteral("pixelSizeWidthFld1"), QStringLiteral("pixel_width"), 16, 70);
-    pixelSizeWidthFld2 = numberField(b, QStringLiteral("pixelSizeWidthFld2"), QStringLiteral("pixel_width_end"), 17, 70);
-    pixelSizeHeightFld1 = numberField(b, QStringLiteral("pixelSizeHeightFld1"), QStringLiteral("pixel_height"), 18, 70);
-    pixelSizeHeightFld2 = numberField(b, QStringLiteral("pixelSizeHeightFld2"), QStringLiteral("pixel_height_end"), 19, 70);
-    pixelSizeWidthAnd = label(b, QStringLiteral("pixelSizeWidthAnd"), QStringLiteral("and"));
-    pixelSizeHeightAnd = label(b, QStringLiteral("pixelSizeHeightAnd"), QStringLiteral("and"));
-    g->addWidget(pixelSizePopup, 0, 1);
-    const auto pixelLine = [&](int line, QCheckBox* box, QLineEdit* f1, QLabel* andText, QLineEdit* f2) {
-        auto* fields = new QHBoxLayout;
-        fields->addWidget(f1);
-        fields->addWidget(andText);
-        fields->addWidget(f2);
-        fields->addStretch(1);
-        g->addWidget(box, line, 0);
-        g->addLayout(fields, line, 1, 1, 2);
-    };
-    pixelLine(1, pixelSizeWidthCheck, pixelSizeWidthFld1, pixelSizeWidthAnd, pixelSizeWidthFld2);
-    pixelLine(2, pixelSizeHeightCheck, pixelSizeHeightFld1, pixelSizeHeightAnd, pixelSizeHeightFld2);
-    orientationCheck = check(b, QStringLiteral("orientationCheck"), QStringLiteral("orientation"), 5);
-    orientationPopup1 = popup(b, QStringLiteral("orientationPopup1"), membershipOperators());
-    orientationPopup2 = popup(b, QStringLiteral("orientationPopup2"), {{"landscape", 1}, {"portrait", 2}});
-    g->addWidget(orientationCheck, 3, 0);
-    g->addWidget(orientationPopup1, 3, 1);
-    g->addWidget(orientationPopup2, 3, 2, Qt::AlignLeft);
-
-    // Camera.
-    b = cameraModelView->box();
-    g = cameraModelView->grid();
-    cameraMakeCheck = check(b, QStringLiteral("cameraMakeCheck"), QStringLiteral("camera_make"), 6);
-    cameraMakePopup = popup(b, QStringLiteral("cameraMakePopup"), textOperators());
-    cameraMakeFld = field(b, QStringLiteral("cameraMakeFld"), QStringLiteral("camera_make"));
-    cameraModelCheck = check(b, QStringLiteral("cameraModelCheck"), QStringLiteral("camera_model"), 7);
-    cameraModelPopup = popup(b, QStringLiteral("cameraModelPopup"), textOperators());
-    cameraModelFld = field(b, QStringLiteral("cameraModelFld"), QStringLiteral("camera_model"));
-    g->addWidget(cameraMakeCheck, 0, 0);
-    g->addWidget(cameraMakePopup, 0, 1);
-    g->addWidget(cameraMakeFld, 0, 2);
-    g->addWidget(cameraModelCheck, 1, 0);
-    g->addWidget(cameraModelPopup, 1, 1);
-    g->addWidget(cameraModelFld, 1, 2);
-    paneLayout()->addStretch(1);
+    ui_->setupUi(this);
+    adoptLoadedControls();
+    dateTakenCheck = ui_->dateTakenCheck;
+    dateTakenPopup = ui_->dateTakenPopup;
+    dateTakenFld1 = ui_->dateTakenFld1;
+    dateTakenAnd = ui_->dateTakenAnd;
+    dateTakenFld2 = ui_->dateTakenFld2;
+    locationLat = {ui_->locationLatCheck,       ui_->locationLatPopup1,     ui_->locationLatDegressFld1,
+                   ui_->locationLatMinutesFld1, ui_->locationLatSecsFld1,   ui_->locationLatCardPopup,
+                   ui_->locationLatAnd,         ui_->locationLatDegressFld2, ui_->locationLatMinutesFld2,
+                   ui_->locationLatSecsFld2,
+                   {ui_->locationLatDegressTxt2, ui_->locationLatMinutesTxt2, ui_->locationLatSecsTxt2}};
+    locationLon = {ui_->locationLonCheck,       ui_->locationLonPopup1,     ui_->locationLonDegressFld1,
+                   ui_->locationLonMinutesFld1, ui_->locationLonSecsFld1,   ui_->locationLonCardPopup,
+                   ui_->locationLonAnd,         ui_->locationLonDegressFld2, ui_->locationLonMinutesFld2,
+                   ui_->locationLonSecsFld2,
+                   {ui_->locationLonDegressTxt2, ui_->locationLonMinutesTxt2, ui_->locationLonSecsTxt2}};
+    locationToleranceDegressFld = ui_->locationToleranceDegressFld;
+    locationToleranceMinutesFld = ui_->locationToleranceMinutesFld;
+    locationToleranceSecsFld = ui_->locationToleranceSecsFld;
+    locationDegressStep = ui_->locationDegressStep;
+    locationMinutesStep = ui_->locationMinutesStep;
+    locationSecsStep = ui_->locationSecsStep;
+    pixelSizeWidthCheck = ui_->pixelSizeWidthCheck;
+    pixelSizeHeightCheck = ui_->pixelSizeHeightCheck;
+    pixelSizePopup = ui_->pixelSizePopup;
+    pixelSizeWidthFld1 = ui_->pixelSizeWidthFld1;
+    pixelSizeWidthFld2 = ui_->pixelSizeWidthFld2;
+    pixelSizeHeightFld1 = ui_->pixelSizeHeightFld1;
+    pixelSizeHeightFld2 = ui_->pixelSizeHeightFld2;
+    pixelSizeWidthAnd = ui_->pixelSizeWidthAnd;
+    pixelSizeHeightAnd = ui_->pixelSizeHeightAnd;
+    orientationCheck = ui_->orientationCheck;
+    orientationPopup1 = ui_->orientationPopup1;
+    orientationPopup2 = ui_->orientationPopup2;
+    cameraMakeCheck = ui_->cameraMakeCheck;
+    cameraMakePopup = ui_->cameraMakePopup;
+    cameraMakeFld = ui_->cameraMakeFld;
+    cameraModelCheck = ui_->cameraModelCheck;
+    cameraModelPopup = ui_->cameraModelPopup;
+    cameraModelFld = ui_->cameraModelFld;
+    installDisclosure(ui_->dateTakenTriangle, ui_->dateTakenTitle, ui_->dateTakenView);
+    installDisclosure(ui_->pixelSizeTriangle, ui_->pixelSizeTitle, ui_->pixelSizeView);
+    installDisclosure(ui_->cameraModelTriangle, ui_->cameraModelTitle, ui_->cameraModelView);
 
     checks = {dateTakenCheck, locationLat.check, locationLon.check, pixelSizeWidthCheck, pixelSizeHeightCheck,
               orientationCheck, cameraMakeCheck, cameraModelCheck};
@@ -155,48 +87,7 @@ QVSVSBPhotoView::QVSVSBPhotoView(QWidget* parent) : QVSVSBPane(parent, QStringLi
         popupsAction(tag);
 }
 
-void QVSVSBPhotoView::buildCoordinate(Coordinate& row, QWidget* box, QGridLayout* grid, int line, const QString& name,
-                                      int tag, const QStringList& hemispheres, int firstFieldTag)
-{
-    const QString key = tag == 1 ? QStringLiteral("latitude") : QStringLiteral("longitude");
-    row.check = check(box, name + QStringLiteral("Check"), key, tag);
-    row.popup1 = popup(box, name + QStringLiteral("Popup1"), rangeOperators());
-    row.popup1->setProperty("tag", tag);
-    row.degrees1 = numberField(box, name + QStringLiteral("DegressFld1"), key + QStringLiteral("_degrees"), firstFieldTag);
-    row.minutes1 = numberField(box, name + QStringLiteral("MinutesFld1"), key + QStringLiteral("_minutes"), firstFieldTag + 1);
-    row.seconds1 = numberField(box, name + QStringLiteral("SecsFld1"), key + QStringLiteral("_seconds"), firstFieldTag + 2, 56);
-    row.cardPopup = new QComboBox(box);
-    row.cardPopup->setObjectName(name + QStringLiteral("CardPopup"));
-    row.cardPopup->setAccessibleName(text(key + QStringLiteral("_hemisphere")));
-    // Compared with the picture's own reference letter: the titles are the letters themselves.
-    row.cardPopup->addItems(hemispheres);
-    row.andText = label(box, name + QStringLiteral("And"), QStringLiteral("and"));
-    row.degrees2 = numberField(box, name + QStringLiteral("DegressFld2"), key + QStringLiteral("_degrees_end"), firstFieldTag + 3);
-    row.minutes2 = numberField(box, name + QStringLiteral("MinutesFld2"), key + QStringLiteral("_minutes_end"), firstFieldTag + 4);
-    row.seconds2 = numberField(box, name + QStringLiteral("SecsFld2"), key + QStringLiteral("_seconds_end"), firstFieldTag + 5, 56);
-    auto* fields = new QHBoxLayout;
-    fields->addWidget(row.degrees1);
-    fields->addWidget(label(box, QString(), QStringLiteral("degrees_mark")));
-    fields->addWidget(row.minutes1);
-    fields->addWidget(label(box, QString(), QStringLiteral("minutes_mark")));
-    fields->addWidget(row.seconds1);
-    fields->addWidget(label(box, QString(), QStringLiteral("seconds_mark")));
-    fields->addWidget(row.cardPopup);
-    fields->addWidget(row.andText);
-    fields->addWidget(row.degrees2);
-    row.secondUnits.append(label(box, name + QStringLiteral("DegressTxt2"), QStringLiteral("degrees_mark")));
-    fields->addWidget(row.secondUnits.last());
-    fields->addWidget(row.minutes2);
-    row.secondUnits.append(label(box, name + QStringLiteral("MinutesTxt2"), QStringLiteral("minutes_mark")));
-    fields->addWidget(row.secondUnits.last());
-    fields->addWidget(row.seconds2);
-    row.secondUnits.append(label(box, name + QStringLiteral("SecsTxt2"), QStringLiteral("seconds_mark")));
-    fields->addWidget(row.secondUnits.last());
-    fields->addStretch(1);
-    grid->addWidget(row.check, line, 0);
-    grid->addWidget(row.popup1, line, 1);
-    grid->addLayout(fields, line, 2);
-}
+QVSVSBPhotoView::~QVSVSBPhotoView() = default;
 
 QList<QWidget*> QVSVSBPhotoView::toleranceControls() const
 {

@@ -3,11 +3,16 @@
 
 #include <QList>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
+namespace Ui {
+class SBPhotoView;
+}
 
 // The photo pane: found pictures by when and where they were taken, their size in pixels, their
 // orientation and the camera.
@@ -15,6 +20,7 @@ class QVSVSBPhotoView : public QVSVSBPane {
     Q_OBJECT
 public:
     explicit QVSVSBPhotoView(QWidget* parent = nullptr);
+    ~QVSVSBPhotoView() override;
 
     static constexpr int kPaneTag = 3;
     int senderViewTag() const override { return kPaneTag; }
@@ -63,8 +69,6 @@ public:
     QLineEdit* cameraModelFld = nullptr;
 
 private:
-    void buildCoordinate(Coordinate& row, QWidget* box, class QGridLayout* grid, int line, const QString& name, int tag,
-                         const QStringList& hemispheres, int firstFieldTag);
     void checksAction(QCheckBox* sender);
     void popupsAction(int tag);
     void stepperAction(int tag);
@@ -72,6 +76,7 @@ private:
     QList<QWidget*> rowControls(QCheckBox* check) const;
     QList<QWidget*> toleranceControls() const;
 
+    std::unique_ptr<Ui::SBPhotoView> ui_;
     QList<QCheckBox*> checks;
     bool settingText = false;
 };

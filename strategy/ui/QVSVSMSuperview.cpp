@@ -4,50 +4,29 @@
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "strategy/StrategyKeys.h"
+#include "strategy/ui/QVSVStrategyWindowFile.h"
 
 #include <QGuiApplication>
-#include <QLabel>
+#include <QLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QPainterPath>
 #include <QPropertyAnimation>
-#include <QVBoxLayout>
 
-QVSVSMSuperview::QVSVSMSuperview(int stepIndex, QWidget* parent) : NSView_extension(parent), stepIndex_(stepIndex)
+QVSVSMSuperview::QVSVSMSuperview(int stepIndex, WindowFile windowFile, QWidget* parent)
+    : NSView_extension(parent), stepIndex_(stepIndex)
 {
-    if (isContainer())
+    if (!windowFile)
         return;
-    setObjectName(QStringLiteral("strategyStep%1").arg(stepIndex));
-    setFixedWidth(kStepWidth);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 5, 18, 16);
-    layout->setSpacing(10);
-    // The title sits in the dark header band.
-    auto* title = new QLabel(text(QStringLiteral("SM_Title_%1").arg(stepIndex)), this);
-    title->setObjectName(QStringLiteral("stepTitle"));
-    title->setFixedHeight(kHeaderHeight - 2);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    QPalette onBand = title->palette();
-    onBand.setColor(QPalette::WindowText, Qt::white);
-    title->setPalette(onBand);
-    layout->addWidget(title);
-    auto* explanation = new QLabel(text(QStringLiteral("SM_Text_%1").arg(stepIndex)), this);
-    explanation->setObjectName(QStringLiteral("stepText"));
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
-    body_ = new QVBoxLayout;
-    body_->setSpacing(8);
-    layout->addLayout(body_);
-    setAccessibleName(title->text());
+    windowFile(this);
+    strategy_window_file::awake(this, kStringsTable);
 }
 
 QVSVSMSuperview* QVSVSMSuperview::initWithFrame(const QRect& frame, QWidget* holder)
 {
-    auto* container = new QVSVSMSuperview(-1, holder);
+    auto* container = new QVSVSMSuperview(-1, nullptr, holder);
     container->setObjectName(QStringLiteral("strategyContainer"));
     container->setGeometry(frame);
     container->hide();

@@ -3,9 +3,7 @@
 
 #include <QPointer>
 
-class QLabel;
 class QPropertyAnimation;
-class QVBoxLayout;
 
 // The base of the strategy assistant's step panes, and (a plain instance) the assistant's container:
 // the box and header of a step, the folding of its lower part, and the slide of the container.
@@ -13,13 +11,13 @@ class QVSVSMSuperview : public NSView_extension {
     Q_OBJECT
 public:
     static inline const QString kStringsTable = QStringLiteral("StrategyMaker");
-    // The lower part of a step that folds away (its kind list, or the bit-rate box).
-    static constexpr int kFoldHeight = 129;
     static constexpr int kStepWidth = 500;
     static constexpr int kHeaderHeight = 22;
 
-    // A step pane titled by the strings-table keys "SM_Title_<index>" and "SM_Text_<index>".
-    QVSVSMSuperview(int stepIndex, QWidget* parent);
+    // Builds a step's controls from its window file into the step.
+    using WindowFile = void (*)(QWidget* step);
+    // A step pane made by its window file, whose texts are keys of the steps' strings table.
+    QVSVSMSuperview(int stepIndex, WindowFile windowFile, QWidget* parent);
     // The container: a dark veil over the criteria area, hidden until shown.
     static QVSVSMSuperview* initWithFrame(const QRect& frame, QWidget* holder);
 
@@ -46,8 +44,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    // The step's body, below its title and explanation.
-    QVBoxLayout* body() const { return body_; }
+    // A control of the step's window file, by its outlet name.
+    template <class Control>
+    Control* outlet(const char* name) const
+    {
+        return findChild<Control*>(QLatin1String(name));
+    }
 
 private:
     void animationDidEnd();
@@ -56,6 +58,5 @@ private:
     bool isSmall_ = false;
     // One flag per container, so that two windows sliding at once never mix them up.
     bool isStrategyViewHidden_ = true;
-    QVBoxLayout* body_ = nullptr;
     QPointer<QPropertyAnimation> animation_;
 };

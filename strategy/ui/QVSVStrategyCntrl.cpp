@@ -88,22 +88,15 @@ void QVSVStrategyCntrl::makeSteps()
 {
     using namespace strategy_step;
     QWidget* parent = mainView_;
-    viewsArray_[kStart] = new QVSVSMStart(kStart, steps_.start, parent);
-    viewsArray_[kImage] = new QVSVSMImage(kImage, steps_.image, parent);
-    viewsArray_[kMusic] = new QVSVSMMusic(kMusic, steps_.music, parent);
-    viewsArray_[kMovie] = new QVSVSMMovie(kMovie, steps_.movie, parent);
-    viewsArray_[kText] = new QVSVSMText(kText, steps_.text, parent);
-    viewsArray_[kDocuments] = new QVSVSMDocument(kDocuments, steps_.documents, parent);
-    viewsArray_[kMusicInfo] = new QVSVSMMusicInfo(kMusicInfo, steps_.musicInfo,
-                                                  {{QVSVSMMusicInfoRules::kCompareTags, QStringLiteral("SM_MusicInfo_Tags")},
-                                                   {QVSVSMMusicInfoRules::kCompareFiles, QStringLiteral("SM_MusicInfo_Files")}},
-                                                  parent);
-    viewsArray_[kVisibility] = new QVSVSMVisibility(kVisibility, steps_.visibility, parent);
-    viewsArray_[kMatchKind] = new QVSVSMMatchKind(
-        kMatchKind, steps_.matchKind,
-        {{QVSVSMMatchKindRules::kNameAndDates, QStringLiteral("SM_MatchKind_Name_Dates")},
-         {QVSVSMMatchKindRules::kNameDatesSizeContent, QStringLiteral("SM_MatchKind_Content")}},
-        parent);
+    viewsArray_[kStart] = new QVSVSMStart(steps_.start, parent);
+    viewsArray_[kImage] = new QVSVSMImage(steps_.image, parent);
+    viewsArray_[kMusic] = new QVSVSMMusic(steps_.music, parent);
+    viewsArray_[kMovie] = new QVSVSMMovie(steps_.movie, parent);
+    viewsArray_[kText] = new QVSVSMText(steps_.text, parent);
+    viewsArray_[kDocuments] = new QVSVSMDocument(steps_.documents, parent);
+    viewsArray_[kMusicInfo] = new QVSVSMMusicInfo(steps_.musicInfo, parent);
+    viewsArray_[kVisibility] = new QVSVSMVisibility(steps_.visibility, parent);
+    viewsArray_[kMatchKind] = new QVSVSMMatchKind(steps_.matchKind, parent);
     viewsArray_[kLocation] = new QVSVSMLocation(parent);
     viewsArray_[kStartBasket] = new QVSVSMStartBasket(parent);
     viewsArray_[kLabel] = new QVSVSMLabel(steps_.label, parent);

@@ -19,14 +19,11 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -36,11 +33,34 @@
 #include <QItemSelectionModel>
 #include <QtConcurrent>
 
+#include "ui_StrategyMaker_Document.h"
+#include "ui_StrategyMaker_DuplicateIn.h"
+#include "ui_StrategyMaker_End.h"
+#include "ui_StrategyMaker_Groups.h"
+#include "ui_StrategyMaker_Image.h"
+#include "ui_StrategyMaker_Keep.h"
+#include "ui_StrategyMaker_Label.h"
+#include "ui_StrategyMaker_Location.h"
+#include "ui_StrategyMaker_MarkCopy.h"
+#include "ui_StrategyMaker_MatchKind.h"
+#include "ui_StrategyMaker_Movie.h"
+#include "ui_StrategyMaker_Music.h"
+#include "ui_StrategyMaker_MusicInfo.h"
+#include "ui_StrategyMaker_Start.h"
+#include "ui_StrategyMaker_StartBasket.h"
+#include "ui_StrategyMaker_Text.h"
+#include "ui_StrategyMaker_Visibility.h"
+
 namespace k = strategy_keys;
 
 namespace {
 
-constexpr int kListHeight = QVSVSMSuperview::kFoldHeight - 9;
+// Makes a step's controls from its window file.
+template <class WindowFile>
+void load(QWidget* step)
+{
+    WindowFile().setupUi(step);
+}
 
 QStringList droppedPaths(const QMimeData* mime)
 {
@@ -55,57 +75,36 @@ QIcon labelImage(int label)
     return label >= 0 && label < images.size() ? images.at(label) : QIcon();
 }
 
-// A list the user drops folders on (its drops go through the step's event filter), laid out with a
-// Remove button that is enabled while rows are selected. Answers the button.
-QPushButton* addDropList(QWidget* step, QVBoxLayout* body, QAbstractItemView* list, const QString& accessibleKey,
-                         const QString& buttonName)
+// Readies a list the user drops folders on and its Remove button: the list's drops go through the
+// step's event filter, and Remove is enabled while rows are selected.
+void wireDropList(QWidget* step, QAbstractItemView* list, QPushButton* remove)
 {
-    list->setObjectName(QStringLiteral("list"));
-    list->setAccessibleName(QVSVSMSuperview::text(accessibleKey));
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
     list->viewport()->installEventFilter(step);
-    list->setFixedHeight(kListHeight + 30);
-    body->addWidget(list);
-    auto* remove = new QPushButton(QVSVSMSuperview::text(QStringLiteral("SM_Remove_Button")), step);
-    remove->setObjectName(buttonName);
-    remove->setEnabled(false);
-    body->addWidget(remove, 0, Qt::AlignRight);
     QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, remove,
                      [list, remove] { remove->setEnabled(list->selectionModel()->hasSelection()); });
-    return remove;
 }
 
 }  // namespace
 
-void FillStrategyPopup(QComboBox* popup, const QList<StrategyPopupEntry>& entries)
-{
-    popup->clear();
-    for (const StrategyPopupEntry& entry : entries) {
-        if (entry.isSeparator())
-            popup->insertSeparator(popup->count());
-        else
-            popup->addItem(QVSVSMSuperview::text(entry.titleKey), entry.tag);
-    }
-}
-
 // ---- pop-up steps ----
 
-QVSVSMPopupStep::QVSVSMPopupStep(int index, QVSVStrategyPopupStep& rules, QWidget* parent)
-    : QVSVSMSuperview(index, parent), rules_(rules)
+QVSVSMPopupStep::QVSVSMPopupStep(int index, QVSVStrategyPopupStep& rules, WindowFile windowFile, QWidget* parent)
+    : QVSVSMSuperview(index, windowFile, parent), rules_(rules), popup_(outlet<QComboBox>("popup"))
 {
-    popup_ = new QComboBox(this);
-    popup_->setObjectName(QStringLiteral("popup"));
-    popup_->setAccessibleName(text(QStringLiteral("SM_Title_%1").arg(index)));
-    // The step's title is the pop-up's label.
-    if (auto* title = findChild<QLabel*>(QStringLiteral("stepTitle")))
-        title->setBuddy(popup_);
-    FillStrategyPopup(popup_, rules.entries());
-    body()->addWidget(popup_);
     connect(popup_, &QComboBox::activated, this, [this] { rules_.selectTag(popup_->currentData().toInt()); });
     syncControls();
     fitToContents();
+}
+
+QVSVSMStart::QVSVSMStart(QVSVSMStartRules& rules, QWidget* parent)
+    : QVSVSMPopupStep(strategy_step::kStart, rules, load<Ui::StrategyMaker_Start>, parent)
+{
+}
+
+QVSVSMVisibility::QVSVSMVisibility(QVSVSMVisibilityRules& rules, QWidget* parent)
+    : QVSVSMPopupStep(strategy_step::kVisibility, rules, load<Ui::StrategyMaker_Visibility>, parent)
+{
 }
 
 void QVSVSMPopupStep::syncControls()
@@ -124,34 +123,41 @@ void QVSVSMPopupStep::showEvent(QShowEvent* event)
 
 // ---- kind steps ----
 
-QVSVSMKindStep::QVSVSMKindStep(int index, QVSVStrategyPopupStep& rules, QWidget* parent)
-    : QVSVSMSuperview(index, parent), rules_(rules), isDocuments_(index == strategy_step::kDocuments)
+QVSVSMKindStep::QVSVSMKindStep(int index, QVSVStrategyPopupStep& rules, WindowFile windowFile, QWidget* parent)
+    : QVSVSMSuperview(index, windowFile, parent), rules_(rules), isDocuments_(index == strategy_step::kDocuments),
+      popup_(outlet<QComboBox>("popup")), list_(outlet<QTableView>("list")), spinning_(outlet<QWidget>("spinning")),
+      text_(outlet<QWidget>("text"))
 {
-    popup_ = new QComboBox(this);
-    popup_->setObjectName(QStringLiteral("popup"));
-    popup_->setAccessibleName(text(QStringLiteral("SM_Title_%1").arg(index)));
-    // The step's title is the pop-up's label.
-    if (auto* title = findChild<QLabel*>(QStringLiteral("stepTitle")))
-        title->setBuddy(popup_);
-    FillStrategyPopup(popup_, rules.entries());
-    body()->addWidget(popup_);
-    list_ = new QTableView(this);
-    list_->setObjectName(QStringLiteral("list"));
-    list_->setAccessibleName(text(QStringLiteral("SM_Kinds_List")));
     list_->setModel(kindsModel());
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->horizontalHeader()->setStretchLastSection(true);
-    list_->verticalHeader()->hide();
-    list_->setFixedHeight(kListHeight);
-    oListTitle_ = text(QStringLiteral("SM_Kinds_Column"));
+    oListTitle_ = text(list_->property("columnTitle").toString());
     kindsModel()->setHorizontalHeaderLabels({oListTitle_});
-    body()->addWidget(list_);
+    showLoading(false);
     connect(popup_, &QComboBox::activated, this, &QVSVSMKindStep::popupAction);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &QVSVSMKindStep::tableSelectionDidChange);
     // The list stays folded away until an entry needs it.
     showlist(list_, false);
+}
+
+QVSVSMImage::QVSVSMImage(QVSVSMKindFamilyRules& rules, QWidget* parent)
+    : QVSVSMKindStep(strategy_step::kImage, rules, load<Ui::StrategyMaker_Image>, parent)
+{
+}
+QVSVSMMusic::QVSVSMMusic(QVSVSMKindFamilyRules& rules, QWidget* parent)
+    : QVSVSMKindStep(strategy_step::kMusic, rules, load<Ui::StrategyMaker_Music>, parent)
+{
+}
+QVSVSMMovie::QVSVSMMovie(QVSVSMKindFamilyRules& rules, QWidget* parent)
+    : QVSVSMKindStep(strategy_step::kMovie, rules, load<Ui::StrategyMaker_Movie>, parent)
+{
+}
+QVSVSMText::QVSVSMText(QVSVSMKindFamilyRules& rules, QWidget* parent)
+    : QVSVSMKindStep(strategy_step::kText, rules, load<Ui::StrategyMaker_Text>, parent)
+{
+}
+QVSVSMDocument::QVSVSMDocument(QVSVSMDocumentRules& rules, QWidget* parent)
+    : QVSVSMKindStep(strategy_step::kDocuments, rules, load<Ui::StrategyMaker_Document>, parent)
+{
 }
 
 int& QVSVSMKindStep::oldPopupMenuItemTag()
@@ -232,6 +238,15 @@ void QVSVSMKindStep::popupAction()
     postUpdateContinueBtn(true);
 }
 
+void QVSVSMKindStep::showLoading(bool loading)
+{
+    if (spinning_)
+        spinning_->setVisible(loading);
+    if (text_)
+        text_->setVisible(loading);
+    fitToContents();
+}
+
 void QVSVSMKindStep::fillDocumentKinds()
 {
     const auto update = [this] {
@@ -253,10 +268,12 @@ void QVSVSMKindStep::fillDocumentKinds()
     }
     // The installed applications are read once, away from the window.
     documentsLoaded_ = true;
+    showLoading(true);
     auto* watcher = new QFutureWatcher<QVariantMap>(this);
     connect(watcher, &QFutureWatcher<QVariantMap>::finished, this, [this, watcher, update] {
         documentsDict_ = watcher->result();
         watcher->deleteLater();
+        showLoading(false);
         update();
     });
     watcher->setFuture(QtConcurrent::run([] { return QVFilesUtilities::sharedControl().allDocumentsNamesWithTypes(); }));
@@ -303,17 +320,18 @@ void QVSVSMKindStep::showEvent(QShowEvent* event)
 
 // ---- matrix steps ----
 
-QVSVSMMatrixStep::QVSVSMMatrixStep(int index, QVSVStrategyMatrixStep& rules, const QList<std::pair<int, QString>>& cells,
-                                   QWidget* parent)
-    : QVSVSMSuperview(index, parent), rules_(rules)
+QVSVSMMusicInfo::QVSVSMMusicInfo(QVSVSMMusicInfoRules& rules, QWidget* parent)
+    : QVSVSMMatrixStep(strategy_step::kMusicInfo, rules, load<Ui::StrategyMaker_MusicInfo>, parent)
 {
-    matrix_ = new QButtonGroup(this);
-    for (const auto& [tag, key] : cells) {
-        auto* cell = new QRadioButton(text(key), this);
-        cell->setObjectName(QStringLiteral("matrixCell%1").arg(tag));
-        matrix_->addButton(cell, tag);
-        body()->addWidget(cell);
-    }
+}
+QVSVSMMatchKind::QVSVSMMatchKind(QVSVSMMatchKindRules& rules, QWidget* parent)
+    : QVSVSMMatrixStep(strategy_step::kMatchKind, rules, load<Ui::StrategyMaker_MatchKind>, parent)
+{
+}
+
+QVSVSMMatrixStep::QVSVSMMatrixStep(int index, QVSVStrategyMatrixStep& rules, WindowFile windowFile, QWidget* parent)
+    : QVSVSMSuperview(index, windowFile, parent), rules_(rules), matrix_(outlet<QButtonGroup>("matrix"))
+{
     connect(matrix_, &QButtonGroup::idClicked, this, [this](int tag) { rules_.matrixTag = tag; });
     syncControls();
     fitToContents();
@@ -334,7 +352,8 @@ void QVSVSMMatrixStep::showEvent(QShowEvent* event)
 
 // ---- steps 9 and 10 ----
 
-QVSVSMLocation::QVSVSMLocation(QWidget* parent) : QVSVSMSuperview(strategy_step::kLocation, parent)
+QVSVSMLocation::QVSVSMLocation(QWidget* parent)
+    : QVSVSMSuperview(strategy_step::kLocation, load<Ui::StrategyMaker_Location>, parent)
 {
     fitToContents();
 }
@@ -349,7 +368,8 @@ void QVSVSMLocation::showEvent(QShowEvent* event)
     postUpdateContinueBtn(true);
 }
 
-QVSVSMStartBasket::QVSVSMStartBasket(QWidget* parent) : QVSVSMSuperview(strategy_step::kStartBasket, parent)
+QVSVSMStartBasket::QVSVSMStartBasket(QWidget* parent)
+    : QVSVSMSuperview(strategy_step::kStartBasket, load<Ui::StrategyMaker_StartBasket>, parent)
 {
     fitToContents();
 }
@@ -388,19 +408,11 @@ protected:
 }  // namespace
 
 
-QVSVSMLocationTableStep::QVSVSMLocationTableStep(int index, QVSVStrategyLocationTable& rules, QWidget* parent)
-    : QVSVSMSuperview(index, parent), rules_(rules)
+QVSVSMLocationTableStep::QVSVSMLocationTableStep(int index, QVSVStrategyLocationTable& rules, WindowFile windowFile,
+                                                 QWidget* parent)
+    : QVSVSMSuperview(index, windowFile, parent), rules_(rules), list_(outlet<QTableWidget>("list"))
 {
-    list_ = new QTableWidget(0, 2, this);
-    list_->setObjectName(QStringLiteral("list"));
-    list_->setAccessibleName(text(QStringLiteral("SM_Locations_List")));
-    list_->setHorizontalHeaderLabels({text(QStringLiteral("SM_Check_Column")), text(QStringLiteral("SM_Path_Column"))});
-    list_->horizontalHeader()->setStretchLastSection(true);
-    list_->verticalHeader()->hide();
-    list_->setColumnWidth(0, 50);
     list_->setItemDelegateForColumn(0, new WholeCellCheckDelegate(list_));
-    list_->setFixedHeight(kListHeight + 30);
-    body()->addWidget(list_);
     connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (reloading_ || item->column() != 0)
             return;
@@ -440,7 +452,7 @@ void QVSVSMLocationTableStep::showEvent(QShowEvent* event)
 }
 
 QVSVSMLabel::QVSVSMLabel(QVSVSMLabelRules& rules, QWidget* parent)
-    : QVSVSMLocationTableStep(strategy_step::kLabel, rules, parent), labelRules_(rules)
+    : QVSVSMLocationTableStep(strategy_step::kLabel, rules, load<Ui::StrategyMaker_Label>, parent), labelRules_(rules)
 {
 }
 
@@ -451,12 +463,9 @@ void QVSVSMLabel::showEvent(QShowEvent* event)
 }
 
 QVSVSMDuplicateIn::QVSVSMDuplicateIn(QVSVSMDuplicateInRules& rules, QWidget* parent)
-    : QVSVSMLocationTableStep(strategy_step::kDuplicateIn, rules, parent), duplicateRules_(rules)
+    : QVSVSMLocationTableStep(strategy_step::kDuplicateIn, rules, load<Ui::StrategyMaker_DuplicateIn>, parent),
+      duplicateRules_(rules), infoTxt_(outlet<QLabel>("infoTxt"))
 {
-    infoTxt_ = new QLabel(text(QStringLiteral("SM_DuplicateIn_Info")), this);
-    infoTxt_->setObjectName(QStringLiteral("infoTxt"));
-    infoTxt_->setWordWrap(true);
-    body()->addWidget(infoTxt_);
     fitToContents();
 }
 
@@ -469,11 +478,11 @@ void QVSVSMDuplicateIn::showEvent(QShowEvent* event)
 
 // ---- step 12 ----
 
-QVSVSMKeep::QVSVSMKeep(QVSVSMKeepRules& rules, QWidget* parent) : QVSVSMSuperview(strategy_step::kKeep, parent), rules_(rules)
+QVSVSMKeep::QVSVSMKeep(QVSVSMKeepRules& rules, QWidget* parent)
+    : QVSVSMSuperview(strategy_step::kKeep, load<Ui::StrategyMaker_Keep>, parent), rules_(rules),
+      list_(outlet<QTreeWidget>("list")), removeBtn_(outlet<QPushButton>("removeBtn"))
 {
-    list_ = new QTreeWidget(this);
-    list_->setHeaderHidden(true);
-    removeBtn_ = addDropList(this, body(), list_, QStringLiteral("SM_Keep_List"), QStringLiteral("removeBtn"));
+    wireDropList(this, list_, removeBtn_);
     connect(removeBtn_, &QPushButton::clicked, this, &QVSVSMKeep::buttonsAction);
     fitToContents();
 }
@@ -573,10 +582,10 @@ bool QVSVSMKeep::eventFilter(QObject* watched, QEvent* event)
 // ---- step 15 ----
 
 QVSVSMMarkCopy::QVSVSMMarkCopy(QVSVSMMarkCopyRules& rules, QWidget* parent)
-    : QVSVSMSuperview(strategy_step::kMarkCopy, parent), rules_(rules)
+    : QVSVSMSuperview(strategy_step::kMarkCopy, load<Ui::StrategyMaker_MarkCopy>, parent), rules_(rules),
+      list_(outlet<QListWidget>("list")), removeBtn_(outlet<QPushButton>("removebtn"))
 {
-    list_ = new QListWidget(this);
-    removeBtn_ = addDropList(this, body(), list_, QStringLiteral("SM_MarkCopy_List"), QStringLiteral("removebtn"));
+    wireDropList(this, list_, removeBtn_);
     connect(removeBtn_, &QPushButton::clicked, this, &QVSVSMMarkCopy::buttonsAction);
     fitToContents();
 }
@@ -649,39 +658,10 @@ bool QVSVSMMarkCopy::eventFilter(QObject* watched, QEvent* event)
 // ---- step 14 ----
 
 QVSVSMGroups::QVSVSMGroups(QVSVSMGroupsRules& rules, QWidget* parent)
-    : QVSVSMSuperview(strategy_step::kGroups, parent), rules_(rules)
+    : QVSVSMSuperview(strategy_step::kGroups, load<Ui::StrategyMaker_Groups>, parent), rules_(rules),
+      box_(outlet<QWidget>("box")), bitRateCheck_(outlet<QCheckBox>("bitRateCheck")), popup_(outlet<QComboBox>("popup")),
+      multipleCheck_(outlet<QCheckBox>("multipleCheck")), matrix_(outlet<QButtonGroup>("matrix"))
 {
-    matrix_ = new QButtonGroup(this);
-    for (const auto& [tag, key] : {std::pair{int(QVSVSMGroupsRules::kAllButOne), QStringLiteral("SM_Groups_All_But_One")},
-                                   std::pair{int(QVSVSMGroupsRules::kOneOfEachGroup), QStringLiteral("SM_Groups_One_Of_Each")}}) {
-        auto* cell = new QRadioButton(text(key), this);
-        cell->setObjectName(QStringLiteral("matrixCell%1").arg(tag));
-        matrix_->addButton(cell, tag);
-        body()->addWidget(cell);
-    }
-    box_ = new QWidget(this);
-    box_->setObjectName(QStringLiteral("box"));
-    auto* boxLayout = new QVBoxLayout(box_);
-    boxLayout->setContentsMargins(0, 0, 0, 0);
-    bitRateCheck_ = new QCheckBox(text(QStringLiteral("SM_Groups_By_Bit_Rate")), box_);
-    bitRateCheck_->setObjectName(QStringLiteral("bitRateCheck"));
-    boxLayout->addWidget(bitRateCheck_);
-    popup_ = new QComboBox(box_);
-    popup_->setObjectName(QStringLiteral("popup"));
-    popup_->setAccessibleName(text(QStringLiteral("SM_Groups_By_Bit_Rate")));
-    popup_->addItem(text(QStringLiteral("SM_Groups_Lowest_Bit_Rate")), int(QVSVSMGroupsRules::kLowestBitRate));
-    popup_->addItem(text(QStringLiteral("SM_Groups_Highest_Bit_Rate")), int(QVSVSMGroupsRules::kHighestBitRate));
-    auto* bitRateRow = new QHBoxLayout;
-    auto* bitRateLabel = new QLabel(text(QStringLiteral("SM_Groups_Bit_Rate_Label")), box_);
-    bitRateLabel->setBuddy(popup_);
-    bitRateRow->addSpacing(20);
-    bitRateRow->addWidget(bitRateLabel);
-    bitRateRow->addWidget(popup_, 1);
-    boxLayout->addLayout(bitRateRow);
-    multipleCheck_ = new QCheckBox(text(QStringLiteral("SM_Groups_Multiple")), box_);
-    multipleCheck_->setObjectName(QStringLiteral("multipleCheck"));
-    boxLayout->addWidget(multipleCheck_);
-    body()->addWidget(box_);
     connect(matrix_, &QButtonGroup::idClicked, this, [this](int tag) { rules_.groupTag = tag; });
     connect(bitRateCheck_, &QCheckBox::toggled, this, [this](bool on) {
         if (syncing_)
@@ -729,24 +709,13 @@ void QVSVSMGroups::showEvent(QShowEvent* event)
 
 // ---- step 16 ----
 
-QVSVSMEnd::QVSVSMEnd(QVSVSMEndRules& rules, QWidget* parent) : QVSVSMSuperview(strategy_step::kEnd, parent), rules_(rules)
+QVSVSMEnd::QVSVSMEnd(QVSVSMEndRules& rules, QWidget* parent)
+    : QVSVSMSuperview(strategy_step::kEnd, load<Ui::StrategyMaker_End>, parent), rules_(rules),
+      installCheck_(outlet<QCheckBox>("installCheck")), saveBtn_(outlet<QPushButton>("saveBtn")),
+      strategyFld_(outlet<QLineEdit>("strategyFld"))
 {
-    installCheck_ = new QCheckBox(text(QStringLiteral("SM_End_Install")), this);
-    installCheck_->setObjectName(QStringLiteral("installCheck"));
-    body()->addWidget(installCheck_);
-    auto* nameRow = new QHBoxLayout;
-    auto* nameLabel = new QLabel(text(QStringLiteral("SM_End_Name")), this);
-    nameRow->addWidget(nameLabel);
-    strategyFld_ = new QLineEdit(this);
-    strategyFld_->setObjectName(QStringLiteral("strategyFld"));
-    strategyFld_->setAccessibleName(nameLabel->text());
+    // An empty name stands for the default one.
     strategyFld_->setPlaceholderText(pl::localizedString(k::strategyWizardKey));
-    nameLabel->setBuddy(strategyFld_);
-    nameRow->addWidget(strategyFld_);
-    body()->addLayout(nameRow);
-    saveBtn_ = new QPushButton(text(QStringLiteral("SM_End_Save")), this);
-    saveBtn_->setObjectName(QStringLiteral("saveBtn"));
-    body()->addWidget(saveBtn_, 0, Qt::AlignRight);
     connect(installCheck_, &QCheckBox::toggled, this, [this](bool on) { rules_.installCheck = on; });
     connect(strategyFld_, &QLineEdit::textChanged, this, [this](const QString& name) { rules_.strategyName = name; });
     connect(saveBtn_, &QPushButton::clicked, this, &QVSVSMEnd::saveAction);

@@ -8,6 +8,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -16,14 +17,11 @@ class QTableWidget;
 class QTreeWidget;
 class QVSVStrategyDropRules;
 
-// Fills a pop-up from a step's entries: the tag as item data, separators where the entries have them.
-void FillStrategyPopup(QComboBox* popup, const QList<StrategyPopupEntry>& entries);
-
 // Step 0, and step 7: one pop-up.
 class QVSVSMPopupStep : public QVSVSMSuperview {
     Q_OBJECT
 public:
-    QVSVSMPopupStep(int index, QVSVStrategyPopupStep& rules, QWidget* parent);
+    QVSVSMPopupStep(int index, QVSVStrategyPopupStep& rules, WindowFile windowFile, QWidget* parent);
     QComboBox* popup() const { return popup_; }
     // Shows the choice of the rules (after a replay).
     void syncControls();
@@ -38,12 +36,12 @@ private:
 class QVSVSMStart : public QVSVSMPopupStep {
     Q_OBJECT
 public:
-    using QVSVSMPopupStep::QVSVSMPopupStep;
+    QVSVSMStart(QVSVSMStartRules& rules, QWidget* parent);
 };
 class QVSVSMVisibility : public QVSVSMPopupStep {
     Q_OBJECT
 public:
-    using QVSVSMPopupStep::QVSVSMPopupStep;
+    QVSVSMVisibility(QVSVSMVisibilityRules& rules, QWidget* parent);
 };
 
 // Steps 1 to 5: a pop-up of kinds and, for some entries, the kinds table below it.
@@ -51,7 +49,7 @@ class QVSVSMKindStep : public QVSVSMSuperview, public QVKindsTableDelegate {
     Q_OBJECT
 public:
     // rules: the family step (1 to 4) or the document step (5).
-    QVSVSMKindStep(int index, QVSVStrategyPopupStep& rules, QWidget* parent);
+    QVSVSMKindStep(int index, QVSVStrategyPopupStep& rules, WindowFile windowFile, QWidget* parent);
     QComboBox* popup() const { return popup_; }
     QTableView* list() const { return list_; }
     void popupAction();
@@ -65,6 +63,7 @@ private:
     bool tableEntrySelected() const;
     void tableSelectionDidChange();
     void fillDocumentKinds();
+    void showLoading(bool loading);
     StrategyFormat tableSelection() const;
     int& oldPopupMenuItemTag();
 
@@ -72,22 +71,24 @@ private:
     bool isDocuments_ = false;
     QComboBox* popup_ = nullptr;
     QTableView* list_ = nullptr;
+    // The document kinds are listed by a worker; these show that it runs (document step only).
+    QWidget* spinning_ = nullptr;
+    QWidget* text_ = nullptr;
     QString oListTitle_;
     QVariantMap documentsDict_;
     bool documentsLoaded_ = false;
 };
-class QVSVSMImage : public QVSVSMKindStep { Q_OBJECT public: using QVSVSMKindStep::QVSVSMKindStep; };
-class QVSVSMMusic : public QVSVSMKindStep { Q_OBJECT public: using QVSVSMKindStep::QVSVSMKindStep; };
-class QVSVSMMovie : public QVSVSMKindStep { Q_OBJECT public: using QVSVSMKindStep::QVSVSMKindStep; };
-class QVSVSMText : public QVSVSMKindStep { Q_OBJECT public: using QVSVSMKindStep::QVSVSMKindStep; };
-class QVSVSMDocument : public QVSVSMKindStep { Q_OBJECT public: using QVSVSMKindStep::QVSVSMKindStep; };
+class QVSVSMImage : public QVSVSMKindStep { Q_OBJECT public: QVSVSMImage(QVSVSMKindFamilyRules& rules, QWidget* parent); };
+class QVSVSMMusic : public QVSVSMKindStep { Q_OBJECT public: QVSVSMMusic(QVSVSMKindFamilyRules& rules, QWidget* parent); };
+class QVSVSMMovie : public QVSVSMKindStep { Q_OBJECT public: QVSVSMMovie(QVSVSMKindFamilyRules& rules, QWidget* parent); };
+class QVSVSMText : public QVSVSMKindStep { Q_OBJECT public: QVSVSMText(QVSVSMKindFamilyRules& rules, QWidget* parent); };
+class QVSVSMDocument : public QVSVSMKindStep { Q_OBJECT public: QVSVSMDocument(QVSVSMDocumentRules& rules, QWidget* parent); };
 
 // Steps 6 and 8: a radio matrix.
 class QVSVSMMatrixStep : public QVSVSMSuperview {
     Q_OBJECT
 public:
-    // cells: (tag, title key) in order.
-    QVSVSMMatrixStep(int index, QVSVStrategyMatrixStep& rules, const QList<std::pair<int, QString>>& cells, QWidget* parent);
+    QVSVSMMatrixStep(int index, QVSVStrategyMatrixStep& rules, WindowFile windowFile, QWidget* parent);
     QButtonGroup* matrix() const { return matrix_; }
     void syncControls();
 
@@ -98,8 +99,8 @@ private:
     QVSVStrategyMatrixStep& rules_;
     QButtonGroup* matrix_ = nullptr;
 };
-class QVSVSMMusicInfo : public QVSVSMMatrixStep { Q_OBJECT public: using QVSVSMMatrixStep::QVSVSMMatrixStep; };
-class QVSVSMMatchKind : public QVSVSMMatrixStep { Q_OBJECT public: using QVSVSMMatrixStep::QVSVSMMatrixStep; };
+class QVSVSMMusicInfo : public QVSVSMMatrixStep { Q_OBJECT public: QVSVSMMusicInfo(QVSVSMMusicInfoRules& rules, QWidget* parent); };
+class QVSVSMMatchKind : public QVSVSMMatrixStep { Q_OBJECT public: QVSVSMMatchKind(QVSVSMMatchKindRules& rules, QWidget* parent); };
 
 // Steps 9 and 10: text only.
 class QVSVSMLocation : public QVSVSMSuperview {
@@ -124,7 +125,7 @@ protected:
 class QVSVSMLocationTableStep : public QVSVSMSuperview {
     Q_OBJECT
 public:
-    QVSVSMLocationTableStep(int index, QVSVStrategyLocationTable& rules, QWidget* parent);
+    QVSVSMLocationTableStep(int index, QVSVStrategyLocationTable& rules, WindowFile windowFile, QWidget* parent);
     QTableWidget* list() const { return list_; }
     void reloadData();
 

@@ -23,10 +23,14 @@
 #include "ui_AliasWindow.h"
 #include "ui_MoveOptions.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QDialog>
+#include <QLabel>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -353,6 +357,111 @@ TEST_F(AliasRoad, ABasketGivesAMasterOnlyForAGroupItHoldsOneKeptCopyOf)
     EXPECT_EQ(chosen.value(kAliasItemsKey).toList().size(), 2);
     EXPECT_EQ(chosen.value(kAliasTypeKey).toInt(), 1);
     EXPECT_TRUE(chosen.value(kAliasMoveMissingMastersKey).toBool());
+}
+
+TEST_F(AliasRoad, EachInformationTextFoldsAwayWithTheWindowAndComesBackAsItWas)
+{
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_TRUE(window);
+    QDialog* dialog = window->window();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    Ui::AliasWindow* ui = window->ui();
+    auto fromTop = [&](QWidget* view) { return view->mapTo(dialog, QPoint(0, 0)).y(); };
+    auto fromBottom = [&](QWidget* view) { return dialog->height() - fromTop(view) - view->height(); };
+    auto preference = [](const QString& key) { return GetGlobalPrefs()->objectForKey(key).toBool(); };
+    auto waitForChange = [&] {
+        if (QAbstractAnimation* change = window->infoAnimation()) {
+            QSignalSpy ended(change, &QAbstractAnimation::finished);
+            ASSERT_TRUE(ended.wait(5000));
+        }
+        EXPECT_EQ(window->infoAnimation(), nullptr);
+    };
+
+    struct Case {
+        const char* what;
+        QToolButton* button;
+        QList<QLabel*> texts;
+        QString preference;
+        QList<QWidget*> keepToTop;
+        QList<QWidget*> keepToBottom;
+    } cases[] = {
+        {"instructions", ui->instructionInfoBtn, {ui->instructionInfoTxt}, "Intructions Alias is Opened",
+         {ui->instructionInfoBtn, ui->instructionInfoTxt}, {ui->manualSegment, ui->manualView, ui->aliasTypeInfoBtn, ui->doneBtn}},
+        {"kinds of link", ui->aliasTypeInfoBtn, {ui->aliasTypeInfoTxt, ui->aliasTypeInfoTxt2}, "Alias Type is Opened",
+         {ui->instructionInfoBtn, ui->aliasTypeInfoBtn, ui->aliasTypeInfoTxt}, {ui->doneBtn}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QLabel* text : c.texts)
+            ASSERT_TRUE(text->isVisible());
+        QApplication::processEvents();  // the window as it settled after the gathering
+        for (QWidget* view : c.keepToTop + c.keepToBottom)
+            ASSERT_TRUE(view->isVisible()) << view->objectName().toStdString();
+        const QPoint startTop = dialog->pos();
+        const int startHeight = dialog->height();
+        QList<int> tops, bottoms;
+        for (QWidget* view : c.keepToTop)
+            tops.append(fromTop(view));
+        for (QWidget* view : c.keepToBottom)
+            bottoms.append(fromBottom(view));
+        auto expectKeptPlaces = [&] {
+            EXPECT_EQ(dialog->pos(), startTop);
+            for (int i = 0; i < c.keepToTop.size(); ++i)
+                EXPECT_EQ(fromTop(c.keepToTop.at(i)), tops.at(i)) << c.keepToTop.at(i)->objectName().toStdString();
+            for (int i = 0; i < c.keepToBottom.size(); ++i)
+                EXPECT_EQ(fromBottom(c.keepToBottom.at(i)), bottoms.at(i)) << c.keepToBottom.at(i)->objectName().toStdString();
+        };
+
+        // Folding: the text goes first, then the window shrinks by its place.
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        QAbstractAnimation* change = window->infoAnimation();
+        ASSERT_NE(change, nullptr);
+        for (QLabel* text : c.texts)
+            EXPECT_TRUE(text->isHidden());
+        change->pause();
+        change->setCurrentTime(change->totalDuration() / 2);
+        const int halfway = dialog->height();
+        EXPECT_LT(halfway, startHeight);
+        for (int i = 0; i < c.keepToBottom.size(); ++i)
+            EXPECT_EQ(fromBottom(c.keepToBottom.at(i)), bottoms.at(i)) << "halfway";
+        change->resume();
+        waitForChange();
+        const int textPlace = startHeight - dialog->height();
+        EXPECT_GT(textPlace, startHeight - halfway);
+        EXPECT_EQ(dialog->pos(), startTop);
+        for (int i = 0; i < c.keepToBottom.size(); ++i)
+            EXPECT_EQ(fromBottom(c.keepToBottom.at(i)), bottoms.at(i));
+        EXPECT_FALSE(preference(c.preference));
+
+        // Unfolding: the window grows first, the text shows at the end, and everything is back in place.
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        change = window->infoAnimation();
+        ASSERT_NE(change, nullptr);
+        change->pause();
+        change->setCurrentTime(change->totalDuration() / 2);
+        EXPECT_GT(dialog->height(), startHeight - textPlace);
+        EXPECT_LT(dialog->height(), startHeight);
+        for (QLabel* text : c.texts)
+            EXPECT_TRUE(text->isHidden()) << "shown only once the window has grown";
+        change->resume();
+        waitForChange();
+        for (QLabel* text : c.texts)
+            EXPECT_TRUE(text->isVisible());
+        EXPECT_EQ(dialog->height(), startHeight);
+        expectKeptPlaces();
+        EXPECT_TRUE(preference(c.preference));
+
+        // Two quick clicks: the first change ends before the second runs, and the window comes back the same.
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        waitForChange();
+        for (QLabel* text : c.texts)
+            EXPECT_TRUE(text->isVisible());
+        EXPECT_EQ(dialog->height(), startHeight);
+        expectKeptPlaces();
+        EXPECT_TRUE(preference(c.preference));
+    }
 }
 
 TEST_F(AliasRoad, ChosenMastersGoWhenTheSubsetChangesOrTheCheckIsOff)

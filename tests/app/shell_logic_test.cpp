@@ -185,6 +185,9 @@ TEST(MenuValidation, UnitAndViewItemsNeedAResultWindowAndRestoreNeedsRecords)
     EXPECT_FALSE(menu_validation::validateMenuItem(MenuGroup::Other, menu_validation::kRestoreItemTag, searchKey));
     EXPECT_TRUE(menu_validation::validateMenuItem(MenuGroup::Other, menu_validation::kRestoreItemTag, resultKey));
     EXPECT_TRUE(menu_validation::validateMenuItem(MenuGroup::Other, 4, searchKey));
+    // Page setup is for the key window, whichever it is.
+    EXPECT_FALSE(menu_validation::validateMenuItem(MenuGroup::PageLayout, 0, resultKey));
+    EXPECT_TRUE(menu_validation::validateMenuItem(MenuGroup::PageLayout, 0, {false, false, true}));
 }
 
 }  // namespace

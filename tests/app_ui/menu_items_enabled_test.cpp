@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QPageSetupDialog>
 #include <QTest>
 #include <QUrl>
 
@@ -80,6 +81,16 @@ TEST(MenuItemsEnabled, AnItemIsEnabledOnlyWhenChoosingItDoesSomething)
         {"About", ui.aboutItem, true, commandRan("about")},
         {"New Smart Basket (no editor, no result window)", ui.newSmartBasketItem, false, [] { return false; }},
         {"Criteria Summary", ui.searchDrawerItem, true, [&] { return search->searchDrawer()->isOpen() != drawerOpen; }},
+        // A sheet on the key window over the application's one print settings; closed again here.
+        {"Page Setup", ui.pageSetupItem, true, [&] {
+             auto* sheet = window->findChild<QPageSetupDialog*>();
+             const bool opened = sheet && sheet == menus.pageLayoutSheet() && sheet->isVisible()
+                                 && sheet->windowModality() == Qt::WindowModal && sheet->printer() == &menus.sharedPrintInfo();
+             if (sheet)
+                 sheet->reject();
+             QApplication::setActiveWindow(window);
+             return opened;
+         }},
         // Last: the assistant comes over the criteria area.
         {"Strategy Assistant", ui.showStrategyItem, true, [&] { return search->strategyHosting()->isStrategyVisible(); }},
     };
@@ -122,6 +133,8 @@ TEST(MenuItemsEnabled, AnItemIsEnabledOnlyWhenChoosingItDoesSomething)
     emit ui.searchMenu->aboutToShow();
     for (QAction* item : {ui.searchListsItem, ui.searchStrategiesItem, ui.searchCriteriaItem, ui.searchDrawerItem})
         EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    emit ui.fileMenu->aboutToShow();
+    EXPECT_FALSE(ui.pageSetupItem->isEnabled()) << "page setup needs a key window";
 }
 
 TEST(AboutPanel, VersionGoesInTheFirstTwoMarkersOnly)

@@ -21,7 +21,10 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace results_testing;
 using State = QVSearchWindowToolbarItem::State;
@@ -232,6 +235,60 @@ TEST(SearchToolbar, VisibilityBarOffersEachPanesMenuAndNamesItInABubble)
     bar->setEnabled(false);
     QApplication::sendEvent(bar->popupFromViewWithTag(1), &enter);
     EXPECT_EQ(bar->infoView(), nullptr);
+    search->window()->close();
+}
+
+TEST(SearchToolbar, AClickOnAnIconWhoseBubbleIsUpRemovesTheBubbleAndOpensItsMenu)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}});
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVDocumentController documents;
+    QVSVSearchPanel* search = openKeyWindow(documents);
+    QVSVCPVisibilityToolbarView* bar = search->searchToolbar()->visibilityBar();
+    QWidget* window = search->panel();
+    QWindow* handle = window->windowHandle();
+    ASSERT_TRUE(bar->isVisible() && handle);
+    const auto iconCentre = [&](int tag) { return bar->mapTo(window, bar->areaRect(tag).center()); };
+
+    // The pointer comes to rest on the files icon: the bubble, and over the icon the view that takes clicks.
+    QTest::mouseMove(handle, window->rect().center());
+    QTest::mouseMove(handle, iconCentre(1));
+    ASSERT_NE(bar->infoView(), nullptr);
+    EXPECT_EQ(bar->infoView()->text(), "Files and packages");
+    ASSERT_NE(bar->valetView(), nullptr);
+    EXPECT_EQ(window->childAt(iconCentre(1)), bar->valetView()) << "a click there reaches the host view";
+    EXPECT_EQ(bar->valetView()->subview(), bar->popupFromViewWithTag(1));
+    QPointer<QVInfoNameView> bubble = bar->infoView();
+    QTest::mouseMove(handle, iconCentre(1) + QPoint(3, 3));
+    EXPECT_EQ(bar->infoView(), bubble.data()) << "moving over the same icon keeps its one bubble";
+    EXPECT_EQ(bar->enteredTimes(), 1);
+
+    // One click: the bubble goes and the icon's menu opens.
+    QMenu* menu = bar->popupFromViewWithTag(1)->menu();
+    QSignalSpy shown(menu, &QMenu::aboutToShow);
+    bool menuWasUp = false;
+    QTimer::singleShot(100, [&] {
+        menuWasUp = menu->isVisible();
+        menu->close();
+    });
+    QTest::mouseClick(handle, Qt::LeftButton, {}, iconCentre(1));
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_TRUE(menuWasUp);
+    EXPECT_EQ(bar->infoView(), nullptr);
+    EXPECT_EQ(bar->valetView(), nullptr);
+    EXPECT_EQ(bar->enteredTimes(), 0);
+    QTest::qWait(20);
+    EXPECT_TRUE(bubble.isNull());
+    EXPECT_EQ(bar->infoView(), nullptr) << "no new bubble while the pointer stays on the icon";
+
+    // On to the next icon, then off the bar: the next bubble, then none.
+    QTest::mouseMove(handle, iconCentre(2));
+    ASSERT_NE(bar->infoView(), nullptr);
+    EXPECT_EQ(bar->infoView()->text(), "Miscellaneous");
+    EXPECT_EQ(window->childAt(iconCentre(2)), bar->valetView());
+    QTest::mouseMove(handle, window->rect().center());
+    EXPECT_EQ(bar->infoView(), nullptr);
+    EXPECT_EQ(bar->valetView(), nullptr);
     search->window()->close();
 }
 

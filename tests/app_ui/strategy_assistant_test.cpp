@@ -16,7 +16,12 @@
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "search_window/ui/QVSVCPVisibilityToolbarView.h"
+#include "search_window/ui/QVSVSearchModes.h"
+#include "search_window/ui/QVSVSearchToolbar.h"
 #include "search_window/ui/QVSVStrategyHosting.h"
+#include "search_window/ui/basic/QVSVModeToolbarView.h"
+#include "smart_baskets/ui/QVSVSBPanelCntrl.h"
 #include "strategy/StrategyKeys.h"
 #include "strategy/ui/QVSVSMSuperview.h"
 #include "strategy/ui/QVSVStrategyCntrl.h"
@@ -31,9 +36,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -43,6 +50,11 @@ namespace k = strategy_keys;
 namespace {
 
 struct StrategyWindow {
+    // The smart-basket editor makes the strategy's basket; the application installs it at start.
+    struct EditorInstalled {
+        EditorInstalled() { installSmartBasketEditor(); }
+        ~EditorInstalled() { smart_basket_editor::setFactory(nullptr); }
+    } editor;
     app_ui_testing::ScopedAppPrefs prefs{{{"Is basic search", true},
                                           {"Open Result Tip Panel", false},
                                           {"Ask Close Window", false},
@@ -273,4 +285,76 @@ TEST(StrategyAssistant, AStrategyWhoseSearchFindsNothingLeavesNoBasketToALaterSe
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(window.prefs.prefs().objectForKey("Baskets").toMap(), basketsBefore);
     result->panel()->close();
+}
+
+TEST(StrategyAssistant, AModeSwitchWhileItIsShownCrossFadesItsNavigationBarWithSearchAndReset)
+{
+    StrategyWindow window;
+    ASSERT_TRUE(window.open());
+    QVSVModeToolbarView* modes = window.search->searchToolbar()->modesView();
+    ASSERT_TRUE(modes);
+    QVSVSearchModes* searchModes = window.search->searchModes();
+    Ui::SearchPanel& ui = window.ui();
+    auto opacityOf = [](QWidget* view) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+        return effect ? effect->opacity() : -1.0;
+    };
+
+    struct Case {
+        const char* what;
+        bool showAssistantFirst;
+        QAbstractButton* modeButton;
+        bool basicAfter;
+        bool navigationFades;  // else the bar and the buttons stay as they are
+    } cases[] = {
+        {"to advanced, no assistant", false, modes->advancedModeBtn(), false, false},
+        {"to basic with the assistant", true, modes->baseModeBtn(), true, true},
+        {"back to advanced with the assistant", false, modes->advancedModeBtn(), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.showAssistantFirst) {
+            window.menus.outlets().showStrategyItem->trigger();
+            ASSERT_TRUE(window.search->isStrategyVisible());
+            ASSERT_TRUE(ui.strategyNavView->isVisible());
+        }
+        const bool navigationBefore = ui.strategyNavView->isVisible();
+        const bool buttonsBefore = ui.searchBtn->isVisible();
+        QTest::mouseClick(c.modeButton, Qt::LeftButton);
+        QAbstractAnimation* crossFade = searchModes->modeAnimation();
+        ASSERT_NE(crossFade, nullptr);
+        EXPECT_EQ(window.search->isBasicMode(), c.basicAfter);
+        if (c.navigationFades) {
+            // Halfway the bar and the two buttons are all there, each half faded.
+            crossFade->pause();
+            crossFade->setCurrentTime(crossFade->totalDuration() / 2);
+            for (QWidget* view : {static_cast<QWidget*>(ui.strategyNavView), static_cast<QWidget*>(ui.searchBtn),
+                                  static_cast<QWidget*>(ui.resetBtn)}) {
+                EXPECT_TRUE(view->isVisible()) << view->objectName().toStdString();
+                EXPECT_NEAR(opacityOf(view), 0.5, 0.02) << view->objectName().toStdString();
+            }
+            crossFade->resume();
+        } else {
+            EXPECT_EQ(ui.strategyNavView->graphicsEffect(), nullptr);
+            EXPECT_EQ(ui.searchBtn->graphicsEffect(), nullptr);
+        }
+        QSignalSpy ended(crossFade, &QAbstractAnimation::finished);
+        ASSERT_TRUE(ended.wait(5000));
+        EXPECT_FALSE(searchModes->modeIsAnimating());
+        const bool navigationShown = c.navigationFades ? !c.basicAfter : navigationBefore;
+        const bool buttonsShown = c.navigationFades ? c.basicAfter : buttonsBefore;
+        EXPECT_EQ(ui.strategyNavView->isVisible(), navigationShown);
+        EXPECT_EQ(ui.searchBtn->isVisible(), buttonsShown);
+        EXPECT_EQ(ui.resetBtn->isVisible(), buttonsShown);
+        for (QWidget* view : {static_cast<QWidget*>(ui.strategyNavView), static_cast<QWidget*>(ui.searchBtn),
+                              static_cast<QWidget*>(ui.resetBtn)})
+            EXPECT_EQ(view->graphicsEffect(), nullptr) << view->objectName().toStdString();
+        // The assistant stays shown in either mode; only its bar went.
+        EXPECT_EQ(window.search->isStrategyVisible(), c.showAssistantFirst || c.navigationFades);
+    }
+    // Closed from its bar in the advanced mode, the assistant gives Search and Reset back.
+    QTest::mouseClick(ui.closeStrategyBtn, Qt::LeftButton);
+    EXPECT_FALSE(window.search->isStrategyVisible());
+    EXPECT_FALSE(ui.strategyNavView->isVisible());
+    EXPECT_TRUE(ui.searchBtn->isVisible());
 }

@@ -8,6 +8,8 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "platform/strings.h"
 #include "results/QVSVBurnPreparation.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultListBurn.h"
@@ -15,6 +17,7 @@
 #include "results/ui/QVSVResultToolbar.h"
 #include "tests/burn/burn_support.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/engine_music_libraries/library_fixtures.h"
 #include "tests/results/results_support.h"
 
 #include "ui_BurnPanel.h"
@@ -37,6 +40,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace results_testing;
 using namespace burn_testing;
@@ -80,9 +85,13 @@ protected:
 
     void show(const QString& root, const QVariantMap& criteria = duplicateCriteria())
     {
+        showLocations({testing_support::folderLocation(root)}, criteria);
+    }
+    void showLocations(const QVariantList& locations, const QVariantMap& criteria = duplicateCriteria())
+    {
         QObject window;
         testing_support::QuietSearchDelegate progress;
-        SearchIntoModel run = runSearch(criteria, {testing_support::folderLocation(root)}, progress, window);
+        SearchIntoModel run = runSearch(criteria, locations, progress, window);
         panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
         panel->panel()->resize(1000, 640);
@@ -111,6 +120,52 @@ protected:
     AnsweringAlerts* alerts = nullptr;
     std::unique_ptr<QVSVResultPanel> panel;
     QList<QVariantMap> asked, shown;
+};
+
+// Answers each alert with the next of its answers (the default button once none is left) and keeps the
+// titles of the questions and of the plain alerts apart.
+class ScriptedAlerts : public AlertPresenter {
+public:
+    int runModal(AlertRequest& request) override
+    {
+        (request.buttons.size() > 1 ? asked : shown).append(request.title);
+        return answers.isEmpty() ? 1 : answers.takeFirst();
+    }
+    void beginSheet(AlertRequest request, QWidget*) override { shown.append(request.title); }
+    QList<int> answers;
+    QStringList asked, shown;
+};
+
+// An "Errors" text as an alert shows it.
+QString errorsTitle(const QString& key, const QStringList& names = {})
+{
+    return FillPlaceholders(pl::localizedString(key, QStringLiteral("Errors")), names);
+}
+
+// Answers the burn setup panel with an image file as the destination; the panel runs modally, so it is
+// answered from inside its own event loop.
+class ImageDestination {
+public:
+    ImageDestination(std::function<QVBurn*()> burn, const QString& image)
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this, burn, image] {
+            QVBurnSetupPanel* setup = burn() ? burn()->setupPanel() : nullptr;
+            if (answered || !setup || !setup->setupPanel() || !setup->setupPanel()->isVisible())
+                return;
+            answered = true;
+            Ui::BurnSetup& ui = setup->ui();
+            ui.destinationPopUp->setCurrentIndex(ui.destinationPopUp->findData("image"));
+            ui.imagePathFld->clear();
+            QTest::keyClicks(ui.imagePathFld, image);
+            QTest::mouseClick(ui.burnBtn, Qt::LeftButton);
+        });
+        timer.start();
+    }
+    bool answered = false;
+
+private:
+    QTimer timer;
 };
 
 }  // namespace
@@ -192,26 +247,11 @@ TEST_F(BurnSheetTest, TheToolbarsBurnWritesTheListToAnImageThatReadsBack)
 
     QTemporaryDir out;
     const QString image = out.filePath("Doubles.iso");
-    // The setup panel runs modally: answer it from inside its own event loop.
-    bool answered = false;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QVBurnSetupPanel* setup = burn()->setupPanel();
-        if (answered || !setup->setupPanel()->isVisible())
-            return;
-        answered = true;
-        Ui::BurnSetup& ui = setup->ui();
-        ui.destinationPopUp->setCurrentIndex(ui.destinationPopUp->findData("image"));
-        ui.imagePathFld->clear();
-        QTest::keyClicks(ui.imagePathFld, image);
-        QTest::mouseClick(ui.burnBtn, Qt::LeftButton);
-    });
-    answer.start();
+    ImageDestination destination([this] { return burn(); }, image);
     QSignalSpy ended(burn(), &QVBurn::burnDidEnd);
     QTest::mouseClick(sheet.continueBtn, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty(); }, 120000));
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(destination.answered);
     EXPECT_FALSE(burn()->panel()->isVisible()) << "the sheet ended";
 
     Ui::BurnProgress& progress = burn()->progressPanel()->ui();
@@ -251,6 +291,130 @@ TEST_F(BurnSheetTest, TheResultMenuOpensTheSheetAndCancelDropsTheParkedItems)
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(panel->windowShouldClose());
     EXPECT_TRUE(list()->burnAction()) << "the list is free again";
+}
+
+namespace {
+
+QVariantMap iTunesLocation(const QString& library)
+{
+    return {{location_keys::isAppSupport, true},  {location_keys::isiTunes, true},
+            {location_keys::iTunesPath, library}, {location_keys::iTunesName, "iTunes"},
+            {location_keys::itPlaylists, QVariantList()}, {location_keys::isAlliTunesSongs, true}};
+}
+
+// Songs of an iTunes library, all of one content, beside a folder of copies of a plain file; a single song
+// gets a copy in the folder, so that it has a duplicate. Answers the locations to search.
+struct LibraryAndFolder {
+    LibraryAndFolder(int songs, int files)
+    {
+        const QString music = testing_support::makeScratchFolder("burn-library");
+        folder = testing_support::makeScratchFolder("burn-folder");
+        const QByteArray song(900, 's');
+        QVariantMap tracks;
+        for (int id = 1; id <= songs; ++id) {
+            const QString path = music + QStringLiteral("/iTunes Music/Song %1.mp3").arg(id);
+            testing_support::writeFile(path, song);
+            songFiles.append(path);
+            tracks.insert(QString::number(id), QVariantMap{{"Track ID", qint64(id)},
+                                                           {"Name", QStringLiteral("Song %1").arg(id)},
+                                                           {"Track Type", "File"},
+                                                           {"Location", library_fixtures::fileURL(path)}});
+        }
+        library = music + "/iTunes Music Library.xml";
+        testing_support::writeFile(library, library_fixtures::plistXml({{"Tracks", tracks}}));
+        if (songs == 1) {
+            copies.append(folder + "/Song 1 copy.mp3");
+            testing_support::writeFile(copies.last(), song);
+        }
+        for (int i = 0; i < files; ++i) {
+            copies.append(folder + QStringLiteral("/f%1/a.txt").arg(i));
+            testing_support::writeFile(copies.last(), QByteArray(300, 'f'));
+        }
+    }
+    QVariantList locations() const { return {iTunesLocation(library), testing_support::folderLocation(folder)}; }
+
+    QString folder, library;
+    QStringList songFiles;
+    QStringList copies;  // the files of the folder
+};
+
+}  // namespace
+
+TEST_F(BurnSheetTest, LibrarySongsAreLeftOffTheDiscAndTheUsersAnswersDecideTheRest)
+{
+    if (!haveXorriso())
+        GTEST_SKIP() << "xorriso is not installed";
+    using Titles = QList<std::pair<QString, QStringList>>;
+    const std::pair<QString, QStringList> twoSongs{"No_Burned_Music_Collect_Plur", {"2"}};
+    const std::pair<QString, QStringList> oneSong{"No_Burned_Music_Collect_Sing", {}};
+    const std::pair<QString, QStringList> oneGone{"Not_Found_Sing", {}};
+    struct Case {
+        const char* what;
+        int songs, files;
+        bool oneFileGone;  // the folder's last file is removed after the search
+        QList<int> answers;
+        Titles asked, shown;
+        std::set<QString> disc;  // what the disc holds; empty: nothing is burnt
+    };
+    const QList<Case> cases{
+        {"Continue burns the files without the songs", 2, 2, false, {1}, {twoSongs}, {}, {"a.txt", "a 1.txt"}},
+        {"Continue to both questions", 2, 3, true, {1, 1}, {twoSongs, oneGone}, {}, {"a.txt", "a 1.txt"}},
+        {"Cancel to the question about the gone file", 2, 3, true, {1, 0}, {twoSongs, oneGone}, {}, {}},
+        {"Cancel to the songs' question asks nothing more", 2, 3, true, {0}, {twoSongs}, {}, {}},
+        {"only songs: told after an empty hand-over", 2, 0, false, {}, {}, {twoSongs}, {}},
+        {"a song and a gone file: told about each", 1, 0, true, {}, {}, {oneSong, oneGone}, {}},
+    };
+    auto titles = [](const Titles& keys) {
+        QStringList all;
+        for (const auto& [key, names] : keys)
+            all.append(errorsTitle(key, names));
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LibraryAndFolder fixture(c.songs, c.files);
+        showLocations(fixture.locations());
+        if (c.oneFileGone)
+            ASSERT_TRUE(QFile::remove(fixture.copies.last()));
+        int songsInList = 0;
+        for (const QVSVFoundItemPtr& item : list()->foundItemsCntrl()->allItems())
+            songsInList += item->isSyncSong() ? 1 : 0;
+        ASSERT_EQ(songsInList, c.songs) << "the library's songs are in the result";
+
+        auto made = std::make_unique<ScriptedAlerts>();
+        ScriptedAlerts* answering = made.get();
+        answering->answers = c.answers;
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
+
+        auto* burnButton = qobject_cast<QAbstractButton*>(panel->toolbar()->itemView(QVSVResultToolbar::kBurnTag));
+        ASSERT_TRUE(burnButton && burnButton->isEnabled());
+        QTest::mouseClick(burnButton, Qt::LeftButton);
+        ASSERT_TRUE(burn() && burn()->panel()->isVisible());
+        Ui::BurnPanel& sheet = burn()->ui();
+        EXPECT_EQ(sheet.countFld->text(), QString::number(c.songs + c.files + (c.songs == 1 ? 1 : 0)));
+        QTemporaryDir out;
+        const QString image = out.filePath("Songs.iso");
+        ImageDestination destination([this] { return burn(); }, image);
+        QSignalSpy ended(burn(), &QVBurn::burnDidEnd);
+        QTest::mouseClick(sheet.continueBtn, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty() && !list()->burnRoad()->isBusy(); }, 120000));
+
+        EXPECT_EQ(answering->asked, titles(c.asked));
+        EXPECT_EQ(answering->shown, titles(c.shown));
+        EXPECT_EQ(sheet.countFld->text(), QString::number(c.disc.size())) << "the number handed over";
+        EXPECT_EQ(destination.answered, !c.disc.empty()) << "a disc is asked for only with something to burn";
+        if (!c.disc.empty()) {
+            QTest::mouseClick(burn()->progressPanel()->ui().closeBtn, Qt::LeftButton);
+            const QString extracted = extractImage(image, out.path());
+            ASSERT_FALSE(extracted.isEmpty());
+            std::set<QString> names;
+            for (const auto& [name, bytes] : treeOf(extracted))
+                names.insert(name);
+            EXPECT_EQ(names, c.disc);
+        }
+        EXPECT_TRUE(QFileInfo::exists(fixture.songFiles.first())) << "burning never touches the items";
+        panel.reset();
+    }
 }
 
 namespace {

@@ -170,4 +170,89 @@ TEST(XmlPlistReader, ReadsADictionaryAPieceAtATime)
     EXPECT_TRUE(sameValue(written, read));
 }
 
+TEST(XmlPlistReader, PassesOverABadValueWholeAndGoesOnSoundBehindIt)
+{
+    const QByteArray xml = document(
+        "<array><integer>1</integer><integer>zz</integer>"
+        "<dict><key>ok</key><true/><key>bad</key><array><date>never</date></array></dict>"
+        "<blink>a<!-- </blink> -->b<![CDATA[</blink>]]><i/></blink><string>last</string></array>");
+    pl::XmlPlistReader reader(xml);
+    ASSERT_TRUE(reader.readStart());
+    ASSERT_TRUE(reader.enterArray());
+    QVariantList read;
+    int skipped = 0;
+    while (!reader.atEnd()) {
+        bool wasSkipped = false;
+        const std::optional<QVariant> value = reader.readValueOrSkip(&wasSkipped);
+        ASSERT_TRUE(value || wasSkipped) << reader.errorString().toStdString();
+        if (value)
+            read.append(*value);
+        skipped += wasSkipped ? 1 : 0;
+    }
+    EXPECT_EQ(read, (QVariantList{qint64(1), QStringLiteral("last")}));
+    EXPECT_EQ(skipped, 3);
+    EXPECT_TRUE(reader.readFinish()) << reader.errorString().toStdString();
+
+    // A value whose text is not sound XML cannot be passed over: the reader fails as readValue does.
+    for (const QByteArray& body : {QByteArray("<array><string>x</strin><true/></array>"),
+                                   QByteArray("<array><blink>&bogus;</blink><true/></array>"),
+                                   QByteArray("<array><blink><i></blink><true/></array>"),
+                                   QByteArray("<array></array>")}) {
+        pl::XmlPlistReader broken(document(body));
+        ASSERT_TRUE(broken.readStart());
+        ASSERT_TRUE(broken.enterArray());
+        bool wasSkipped = true;
+        EXPECT_FALSE(broken.readValueOrSkip(&wasSkipped)) << body.constData();
+        EXPECT_FALSE(wasSkipped) << body.constData();
+        EXPECT_TRUE(broken.failed()) << body.constData();
+    }
+}
+
+// What a damaged dictionary still gives: every entry whose value reads, up to where the text stops being
+// sound XML. Each document here is cut short at its end, so that only the salvage can read it.
+TEST(PlistSalvage, ADamagedXmlDictionaryKeepsEveryEntryAroundItsBadValues)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
+                            "\"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                            "<plist version=\"1.0\">\n<dict>\n<key>first</key><integer>1</integer>\n";
+    const QByteArray last = "<key>last</key><string>x</string>\n<key>cut</key><arr";
+    const QVariantMap both{{"first", qint64(1)}, {"last", QStringLiteral("x")}};
+    const QVariantMap firstOnly{{"first", qint64(1)}};
+    struct Case {
+        const char* what;
+        QByteArray text;
+        QVariantMap kept;
+    };
+    const QList<Case> cases{
+        {"a bad value between good ones", head + "<key>bad</key><blink>1</blink>\n" + last, both},
+        {"a bad value deep inside a good-looking one",
+         head + "<key>nested</key><dict><key>ok</key><true/><key>in</key><array><blink/></array></dict>" + last,
+         both},
+        {"bad values of every kind in a row",
+         head + "<key>a</key><blink/><key>b</key><dict><string>no key</string></dict>"
+                "<key>c</key><string>a<b/>c</string><key>d</key><array><key>k</key></array>" + last,
+         both},
+        {"values that cannot be read soundly are left out, never misread",
+         head + "<key>n</key><integer>zz</integer><key>d</key><date>never</date><key>r</key><real>fast</real>"
+                "<key>b</key><data>@@</data><key>t</key><true>yes</true><key>e</key><integer/>" + last,
+         both},
+        {"markup inside a bad value that looks like its end",
+         head + "<key>bad</key><blink>a<!-- </blink> -->b<![CDATA[</blink>]]></blink>" + last, both},
+        {"stray text between the elements",
+         head + "x<key>gap</key>\xBD<!-- c -->y<integer>3</integer>z" + last,
+         {{"first", qint64(1)}, {"gap", qint64(3)}, {"last", QStringLiteral("x")}}},
+        {"a bad value under the key of a good one", head + "<key>first</key><blink/>" + last, both},
+        {"cut off inside a bad value", head + "<key>bad</key><dict><key>x</key><blink>q", firstOnly},
+        {"cut off after a key", head + "<key>cut</key>", firstOnly},
+        {"a closing tag that is not open", head + "<key>bad</key><string>x</strin>" + last, firstOnly},
+        {"an unknown entity in a bad value", head + "<key>bad</key><blink>&bogus;</blink>" + last, firstOnly},
+        {"a value where a key belongs", head + "<integer>2</integer>" + last, firstOnly},
+        {"the top is not a dictionary", "<plist><array><integer>1</integer><blink/></array></plist>", {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(pl::readPlist(c.text)) << c.what << ": the damage is real";
+        EXPECT_EQ(pl::readableEntriesOfDamagedDictionary(c.text), c.kept) << c.what;
+    }
+}
+
 }  // namespace

@@ -53,6 +53,15 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+}
+
+#include <cmath>
+#include <vector>
+
 #include <sys/xattr.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -138,6 +147,95 @@ std::optional<WavFields> readWav(const QByteArray& wav)
     fields.bits = qFromLittleEndian<quint16>(wav.constData() + 34);
     fields.samples = wav.mid(44, qFromLittleEndian<quint32>(wav.constData() + 40));
     return fields;
+}
+
+// A 'snd ' resource whose buffer command points at a compressed sound header (encode 0xFE).
+struct CompressedHeader {
+    const char* format;  // four characters, or "" for none
+    qint16 compressionId;
+    quint32 channels;
+    quint32 frames;
+    quint16 sampleSize;
+    quint32 rateFixed = 22050u << 16;
+};
+
+QByteArray compressedSndResource(const CompressedHeader& h, const QByteArray& data)
+{
+    QByteArray snd = be16(1) + be16(1) + be16(5) + be32(0x80);
+    const quint32 headerOffset = quint32(snd.size() + 2 + 8);
+    snd += be16(1) + be16(0x8051) + be16(0) + be32(headerOffset);
+    const QByteArray format = qstrlen(h.format) == 4 ? QByteArray(h.format, 4) : QByteArray(4, '\0');
+    snd += be32(0) + be32(h.channels) + be32(h.rateFixed) + be32(0) + be32(0) + QByteArray(1, char(0xFE)) +
+           QByteArray(1, char(60));
+    snd += be32(h.frames) + QByteArray(10, '\0') + be32(0) + format + be32(0) + be32(0) + be32(0) +
+           be16(quint16(h.compressionId)) + be16(0) + be16(0) + be16(h.sampleSize);
+    return snd + data;
+}
+
+// Per channel, a tone of its own pitch, rising from silence as ADPCM encoders expect at the start.
+std::vector<std::vector<qint16>> tones(int channels, int samples)
+{
+    std::vector<std::vector<qint16>> out(size_t(channels), std::vector<qint16>(size_t(samples), 0));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            out[size_t(c)][size_t(i)] = qint16(8000 * std::sin(0.05 * (c + 1) * i));
+    return out;
+}
+
+// IMA 4:1 packets of the tones, as libavcodec's QuickTime encoder lays them out.
+QByteArray ima4Packets(const std::vector<std::vector<qint16>>& channels)
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_ADPCM_IMA_QT);
+    if (!codec)
+        return {};
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    av_channel_layout_default(&context->ch_layout, int(channels.size()));
+    context->sample_rate = 22050;
+    context->sample_fmt = AV_SAMPLE_FMT_S16P;
+    QByteArray out;
+    if (avcodec_open2(context, codec, nullptr) == 0) {
+        AVFrame* frame = av_frame_alloc();
+        AVPacket* packet = av_packet_alloc();
+        const size_t length = channels.front().size();
+        for (size_t start = 0; start < length; start += size_t(context->frame_size)) {
+            frame->nb_samples = context->frame_size;
+            frame->format = context->sample_fmt;
+            av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
+            av_frame_get_buffer(frame, 0);
+            for (size_t c = 0; c < channels.size(); ++c)
+                for (int i = 0; i < frame->nb_samples; ++i)
+                    reinterpret_cast<qint16*>(frame->extended_data[c])[i] =
+                        start + size_t(i) < length ? channels[c][start + size_t(i)] : 0;
+            avcodec_send_frame(context, frame);
+            av_frame_unref(frame);
+            while (avcodec_receive_packet(context, packet) == 0) {
+                out.append(reinterpret_cast<const char*>(packet->data), packet->size);
+                av_packet_unref(packet);
+            }
+        }
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+    }
+    avcodec_free_context(&context);
+    return out;
+}
+
+// One channel of a WAV stream's 16-bit samples.
+std::vector<qint16> channelOf(const WavFields& wav, int channel)
+{
+    std::vector<qint16> out;
+    for (qsizetype at = qsizetype(channel) * 2; at + 1 < wav.samples.size(); at += qsizetype(wav.channels) * 2)
+        out.push_back(qFromLittleEndian<qint16>(wav.samples.constData() + at));
+    return out;
+}
+
+// The root-mean-square difference of two signals of the same length.
+double rmsDifference(const std::vector<qint16>& a, const std::vector<qint16>& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return a.empty() ? 0 : std::sqrt(sum / double(a.size()));
 }
 
 QByteArray pngBytes(int width, int height)
@@ -818,6 +916,141 @@ TEST(ClassicSound, SampledSoundsBecomeWavAndEverythingElseNothing)
     }
 }
 
+TEST(ClassicSound, Ima4SoundsAreExpandedChannelByChannel)
+{
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const std::vector<std::vector<qint16>> original = tones(channels, 640);
+        const QByteArray packets = ima4Packets(original);
+        ASSERT_EQ(packets.size(), 10 * 34 * channels);
+        const QByteArray fork =
+            resourceFork("snd ", compressedSndResource({"ima4", -1, quint32(channels), 10, 16}, packets));
+        const std::optional<WavFields> wav = readWav(classic_sound::wavFromResourceFork(fork));
+        ASSERT_TRUE(wav);
+        EXPECT_EQ(wav->channels, channels);
+        EXPECT_EQ(wav->bits, 16);
+        EXPECT_EQ(wav->rate, 22050u);
+        ASSERT_EQ(wav->samples.size(), 640 * 2 * channels);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_LT(rmsDifference(channelOf(*wav, c), original[size_t(c)]), 300) << "channel " << c;
+        if (channels == 2) {
+            EXPECT_GT(rmsDifference(channelOf(*wav, 0), original[1]), 3000) << "the channels kept apart";
+        }
+    }
+}
+
+TEST(ClassicSound, MaceSoundsAreExpandedWhetherNamedByFormatOrByNumber)
+{
+    struct Case {
+        const char* format;
+        qint16 compressionId;
+        int packetBytes;
+    };
+    const Case cases[] = {{"MAC3", -1, 2}, {"", 3, 2}, {"MAC6", -1, 1}, {"", 4, 1}, {"MAC6", 0, 1}};
+    const quint32 frames = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.format << "' " << c.compressionId);
+        // Two hand-made channels: a mono sound of each, and a stereo one with their packets in turn.
+        QByteArray left, right, both;
+        for (quint32 frame = 0; frame < frames; ++frame) {
+            for (int b = 0; b < c.packetBytes; ++b) {
+                left.append(char(frame * 37 + quint32(b) * 11 + 5));
+                right.append(char(frame * 91 + quint32(b) * 53 + 200));
+            }
+            both += left.right(c.packetBytes) + right.right(c.packetBytes);
+        }
+        auto expand = [&](quint32 channels, const QByteArray& data) {
+            return readWav(classic_sound::wavFromResourceFork(
+                resourceFork("snd ", compressedSndResource({c.format, c.compressionId, channels, frames, 8}, data))));
+        };
+        const std::optional<WavFields> monoLeft = expand(1, left), monoRight = expand(1, right), stereo = expand(2, both);
+        ASSERT_TRUE(monoLeft && monoRight && stereo);
+        EXPECT_EQ(monoLeft->channels, 1);
+        EXPECT_EQ(monoLeft->bits, 16);
+        EXPECT_EQ(monoLeft->rate, 22050u);
+        EXPECT_EQ(monoLeft->samples.size(), qsizetype(frames) * 6 * 2) << "six samples a packet";
+        EXPECT_EQ(stereo->channels, 2);
+        EXPECT_EQ(channelOf(*stereo, 0), channelOf(*monoLeft, 0));
+        EXPECT_EQ(channelOf(*stereo, 1), channelOf(*monoRight, 0));
+        EXPECT_NE(channelOf(*monoLeft, 0), channelOf(*monoRight, 0));
+    }
+}
+
+TEST(ClassicSound, PlainSamplesUnderACompressedHeaderKeepTheirValues)
+{
+    const QByteArray big("\x12\x34\x56\x78\x9A\xBC\xDE\xF0", 8);
+    const QByteArray little("\x34\x12\x78\x56\xBC\x9A\xF0\xDE", 8);
+    struct Case {
+        const char* format;
+        quint16 sampleSize;
+        QByteArray data;
+        int bits;
+        QByteArray samples;
+    };
+    const Case cases[] = {
+        {"twos", 16, big, 16, little},
+        {"sowt", 16, little, 16, little},
+        {"raw ", 8, QByteArray("\x00\x7F\x80\xFF", 4), 8, QByteArray("\x00\x7F\x80\xFF", 4)},
+        {"twos", 8, QByteArray("\x00\x7F\x80\xFF", 4), 8, QByteArray("\x80\xFF\x00\x7F", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.sampleSize);
+        const quint32 frames = quint32(c.data.size() / (c.sampleSize / 8) / 2);
+        const std::optional<WavFields> wav = readWav(classic_sound::wavFromResourceFork(
+            resourceFork("snd ", compressedSndResource({c.format, -1, 2, frames, c.sampleSize}, c.data))));
+        ASSERT_TRUE(wav);
+        EXPECT_EQ(wav->channels, 2);
+        EXPECT_EQ(wav->bits, c.bits);
+        EXPECT_EQ(wav->samples, c.samples);
+    }
+}
+
+TEST(ClassicSound, DamagedOrUnknownCompressedSoundsGiveNothing)
+{
+    const QByteArray packets = ima4Packets(tones(1, 640));
+    ASSERT_EQ(packets.size(), 340);
+    const CompressedHeader good{"ima4", -1, 1, 10, 16};
+    auto with = [](CompressedHeader h, auto change) {
+        change(h);
+        return h;
+    };
+    const QByteArray whole = compressedSndResource(good, packets);
+    ASSERT_FALSE(classic_sound::wavFromResourceFork(resourceFork("snd ", whole)).isEmpty());
+    struct Case {
+        const char* what;
+        QByteArray resource;
+    };
+    const Case cases[] = {
+        // Format, modifier, command count and command take 20 bytes; the header ends 64 bytes later.
+        {"header cut short", whole.left(20 + 50)},
+        {"one packet more than held", compressedSndResource(with(good, [](auto& h) { h.frames = 11; }), packets)},
+        {"huge packet count", compressedSndResource(with(good, [](auto& h) { h.frames = 0xFFFFFFFF; }), packets)},
+        {"no packets", compressedSndResource(with(good, [](auto& h) { h.frames = 0; }), packets)},
+        {"no channels", compressedSndResource(with(good, [](auto& h) { h.channels = 0; }), packets)},
+        {"more channels than held", compressedSndResource(with(good, [](auto& h) { h.channels = 9; }), packets)},
+        {"rate of zero", compressedSndResource(with(good, [](auto& h) { h.rateFixed = 0; }), packets)},
+        {"unknown format", compressedSndResource(with(good, [](auto& h) { h.format = "XXXX"; }), packets)},
+        {"a compression number it has no decoder for", compressedSndResource(with(good, [](auto& h) { h.compressionId = 2; }), packets)},
+        {"plain samples of an odd size", compressedSndResource({"twos", -1, 1, 4, 12}, QByteArray(8, '\1'))},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(classic_sound::wavFromResourceFork(resourceFork("snd ", c.resource)).isEmpty()) << c.what;
+}
+
+TEST(ClassicSound, ASoundThatWouldExpandPastTheCapGivesNothing)
+{
+    // MACE 6:1 expands one byte a channel into six 16-bit samples.
+    const quint32 fits = quint32(classic_sound::kMaxSoundBytes / 12);
+    const QByteArray packets(qsizetype(fits) + 1, '\x5A');
+    const std::optional<WavFields> atCap = readWav(classic_sound::wavFromResourceFork(
+        resourceFork("snd ", compressedSndResource({"MAC6", -1, 1, fits, 8}, packets.left(fits)))));
+    ASSERT_TRUE(atCap);
+    EXPECT_EQ(atCap->samples.size(), qsizetype(fits) * 12);
+    EXPECT_TRUE(classic_sound::wavFromResourceFork(
+                    resourceFork("snd ", compressedSndResource({"MAC6", -1, 1, fits + 1, 8}, packets)))
+                    .isEmpty());
+}
+
 TEST_F(ResultDrawerTest, AClassicSoundFileIsPlayedFromItsResourceFork)
 {
     const QByteArray samples(1000, '\x80');
@@ -851,4 +1084,57 @@ TEST_F(ResultDrawerTest, AClassicSoundFileIsPlayedFromItsResourceFork)
     select(*panel, {"a/Silent"});
     EXPECT_NE(preview->mediaView()->player()->source(), source);
     EXPECT_FALSE(QFileInfo::exists(source.toLocalFile()));
+}
+
+TEST_F(ResultDrawerTest, ACompressedClassicSoundIsExpandedForThePlayer)
+{
+    const std::vector<std::vector<qint16>> original = tones(2, 640);
+    const QByteArray packets = ima4Packets(original);
+    ASSERT_EQ(packets.size(), 10 * 34 * 2);
+    auto mark = [&](const QString& path, const QByteArray& fork) {
+        QByteArray finderInfo(32, '\0');
+        finderInfo.replace(0, 4, "sfil");
+        const QByteArray native = QFile::encodeName(path);
+        ASSERT_EQ(::setxattr(native.constData(), "user.com.apple.FinderInfo", finderInfo.constData(), 32, 0), 0);
+        ASSERT_EQ(::setxattr(native.constData(), "user.com.apple.ResourceFork", fork.constData(), size_t(fork.size()), 0), 0);
+    };
+    auto panel = showFiles({{"Ima", QByteArray("ima")}, {"Mace", QByteArray("mace")}, {"Overrun", QByteArray("overrun")}},
+                           [&](const QString& folder) {
+                               for (const char* side : {"a", "b"}) {
+                                   const QString at = folder + QLatin1Char('/') + QLatin1String(side) + QLatin1Char('/');
+                                   mark(at + QStringLiteral("Ima"), resourceFork("snd ", compressedSndResource({"ima4", -1, 2, 10, 16}, packets)));
+                                   mark(at + QStringLiteral("Mace"),
+                                        resourceFork("snd ", compressedSndResource({"", 3, 1, 40, 8}, QByteArray(80, '\x3C'))));
+                                   mark(at + QStringLiteral("Overrun"),
+                                        resourceFork("snd ", compressedSndResource({"ima4", -1, 2, 11, 16}, packets)));
+                               }
+                           });
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    auto convertedSound = [&]() -> std::optional<WavFields> {
+        const QUrl source = preview->mediaView()->player()->source();
+        QFile converted(source.toLocalFile());
+        if (!source.isLocalFile() || !converted.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return readWav(converted.readAll());
+    };
+    select(*panel, {"a/Ima"});
+    ASSERT_EQ(preview->shown(), Shown::media);
+    std::optional<WavFields> wav = convertedSound();
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->channels, 2);
+    EXPECT_EQ(wav->bits, 16);
+    ASSERT_EQ(wav->samples.size(), 640 * 2 * 2);
+    EXPECT_LT(rmsDifference(channelOf(*wav, 1), original[1]), 300);
+    EXPECT_TRUE(panel->drawer()->autoPlayCheck->isVisibleTo(panel->drawer()->previewView));
+
+    select(*panel, {"a/Mace"});
+    ASSERT_EQ(preview->shown(), Shown::media);
+    wav = convertedSound();
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->channels, 1);
+    EXPECT_EQ(wav->samples.size(), 40 * 6 * 2);
+
+    // Packets claimed past the fork: nothing is converted, and the player gets the file as it is.
+    select(*panel, {"a/Overrun"});
+    EXPECT_EQ(preview->mediaView()->player()->source(), QUrl::fromLocalFile(root + QStringLiteral("/a/Overrun")));
 }

@@ -26,10 +26,12 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
 #include "search_window/QVSVSearchRoad.h"
+#include "smart_baskets/ui/QVSVSBPanelCntrl.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/results/results_support.h"
 #include "ui_ResultPanel.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -38,6 +40,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -45,6 +48,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -55,6 +59,15 @@
 using namespace results_testing;
 
 namespace {
+
+// Lets the path pane's running swap end.
+void waitForSwap(QVSVPathList& pane)
+{
+    if (QAbstractAnimation* swap = pane.swapAnimation()) {
+        QSignalSpy ended(swap, &QAbstractAnimation::finished);
+        ASSERT_TRUE(ended.wait(5000));
+    }
+}
 
 QVariantMap record(const QString& identifier, double width, int position)
 {
@@ -541,6 +554,7 @@ TEST_F(ResultWindowPartsTest, ThePathPaneSqueezedByItsDividerShowsTheOneLinePath
         QApplication::processEvents();
     };
     dragDividerBy(2000);
+    waitForSwap(*pane);
     ASSERT_TRUE(pane->pathControlIsShown()) << "pane height " << split->sizes().value(1);
     EXPECT_TRUE(pane->list()->isHidden());
     QVSVPathControl* control = pane->pathBtn();
@@ -565,13 +579,114 @@ TEST_F(ResultWindowPartsTest, ThePathPaneSqueezedByItsDividerShowsTheOneLinePath
     selectRows(*panel, {other});
     EXPECT_EQ(control->components().last().path, root + "/two.txt");
     dragDividerBy(-300);
+    waitForSwap(*pane);
     EXPECT_FALSE(pane->pathControlIsShown());
     EXPECT_FALSE(pane->list()->isHidden());
     EXPECT_EQ(pane->pathArray().last().path, root + "/two.txt");
 }
 
+TEST_F(ResultWindowPartsTest, ThePathPaneSwapCrossFadesAndItsEndFollowsWhereTheDividerIsThen)
+{
+    const QString root = makeTree({{"deep/er/one.txt", QByteArray(100, 'x')}, {"two.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    panel->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+    ASSERT_TRUE(column);
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return !column->isWorking() && panel->resultList()->jobDidTerminate();
+    }));
+    QApplication::processEvents();
+    const int row = rowOfPath(*panel, root + "/deep/er/one.txt");
+    ASSERT_GE(row, 0);
+    selectRows(*panel, {row});
+    QVSVPathList* pane = panel->pathCntrl();
+    const QList<PathComponentRow> rows = pane->pathArray();
+    ASSERT_GE(rows.size(), 4);
+    QSplitter* split = panel->outlets().splitView;
+    auto dragDividerBy = [&](int dy) {
+        QSplitterHandle* handle = split->handle(1);
+        const QPoint from = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QTest::mouseMove(handle, from + QPoint(0, dy));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, dy));
+    };
+    auto opacityOf = [](QWidget* view) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+        return effect ? effect->opacity() : -1.0;
+    };
+    QWidget* control = pane->pathBtn();
+    QWidget* list = pane->list();
+
+    struct Case {
+        const char* what;
+        QList<int> settledDrags;  // before the swap under test, each left to finish
+        int swapDrag;
+        int dragWhileFading;
+        bool controlAtEnd;
+    } cases[] = {
+        {"squeezed, then let go up while fading", {}, 2000, -300, false},
+        {"opened again, then pushed back down while fading", {2000}, -300, 2000, true},
+        {"squeezed, then pushed further while fading", {}, 2000, 2000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int dy : c.settledDrags) {
+            dragDividerBy(dy);
+            waitForSwap(*pane);
+        }
+        const bool controlAtStart = pane->pathControlIsShown();
+        QWidget* leaving = controlAtStart ? control : list;
+        QWidget* coming = controlAtStart ? list : control;
+        dragDividerBy(c.swapDrag);
+        QAbstractAnimation* swap = pane->swapAnimation();
+        ASSERT_NE(swap, nullptr);
+        ASSERT_EQ(swap->state(), QAbstractAnimation::Running);
+        // Both views are there while the one fades out and the other, already showing the path, fades in.
+        EXPECT_FALSE(leaving->isHidden());
+        EXPECT_FALSE(coming->isHidden());
+        EXPECT_EQ(pane->pathBtn()->count(), rows.size());
+        swap->pause();
+        swap->setCurrentTime(QVSVPathList::kSwapDurationMs / 2);
+        EXPECT_NEAR(opacityOf(leaving), 0.5, 0.02);
+        EXPECT_NEAR(opacityOf(coming), 0.5, 0.02);
+        swap->resume();
+        // Moving the divider again starts nothing new: the running fade decides at its end.
+        QSignalSpy ended(swap, &QAbstractAnimation::finished);
+        dragDividerBy(c.dragWhileFading);
+        EXPECT_EQ(pane->swapAnimation(), swap);
+        ASSERT_TRUE(ended.wait(5000));
+        EXPECT_EQ(pane->swapAnimation(), nullptr);
+        EXPECT_EQ(pane->pathControlIsShown(), c.controlAtEnd) << "pane height " << split->sizes().value(1);
+        EXPECT_EQ(list->isHidden(), c.controlAtEnd);
+        EXPECT_EQ(control->graphicsEffect(), nullptr);
+        EXPECT_EQ(list->graphicsEffect(), nullptr);
+        // The view shown at the end shows the current path.
+        if (c.controlAtEnd) {
+            ASSERT_EQ(pane->pathBtn()->count(), rows.size());
+            EXPECT_EQ(pane->pathBtn()->components().last().path, rows.last().path);
+        } else {
+            ASSERT_EQ(pane->pathArray().size(), rows.size());
+            EXPECT_EQ(pane->pathArray().last().path, rows.last().path);
+            EXPECT_EQ(pane->list()->count(), rows.size());
+        }
+        // Back to the rows for the next case.
+        if (pane->pathControlIsShown()) {
+            dragDividerBy(-300);
+            waitForSwap(*pane);
+        }
+        ASSERT_FALSE(pane->pathControlIsShown());
+    }
+}
+
 TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathPane)
 {
+    // The smart-basket editor makes location baskets; the application installs it at start.
+    installSmartBasketEditor();
+    struct EditorRemoved {
+        ~EditorRemoved() { smart_basket_editor::setFactory(nullptr); }
+    } editorRemoved;
     const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
                                    {"a/three.txt", QByteArray(50, 'y')}, {"c/three.txt", QByteArray(50, 'y')}});
     std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);

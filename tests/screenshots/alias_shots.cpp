@@ -15,7 +15,11 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QAbstractAnimation>
+#include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QToolButton>
 #include <QFile>
 #include <QTreeWidget>
 
@@ -79,11 +83,13 @@ AliasFixture& fixture()
     return *made;
 }
 
-std::unique_ptr<QWidget> aliasWindowShot(bool byBasket)
+std::unique_ptr<QWidget> aliasWindowShot(bool byBasket, QVAliasWindow** made = nullptr)
 {
     AliasFixture& f = fixture();
     f.selected = byBasket ? 2 : 0;
     auto* window = new QVAliasWindow(&f);  // lives as long as the program
+    if (made)
+        *made = window;
     QVAliasRequest request;
     request.isTrash = true;
     request.foundItemsCntrl = &f.model;
@@ -101,7 +107,45 @@ std::unique_ptr<QWidget> aliasWindowShot(bool byBasket)
     return std::unique_ptr<QWidget>(window->window());
 }
 
+// The instructions folding away, held at the given part of the way; the picture is taken then and the
+// text unfolded again afterwards, so that other shots find it as it was.
+std::unique_ptr<QWidget> aliasInstructionsFoldingShot(double partOfTheWay)
+{
+    QVAliasWindow* controller = nullptr;
+    QWidget* window = aliasWindowShot(false, &controller).release();  // lives with its controller
+    window->show();
+    QCoreApplication::processEvents();
+    auto endChange = [controller] {
+        if (QAbstractAnimation* change = controller->infoAnimation())
+            change->setCurrentTime(change->totalDuration());
+    };
+    controller->ui()->instructionInfoBtn->click();
+    if (QAbstractAnimation* change = controller->infoAnimation()) {
+        change->pause();
+        change->setCurrentTime(int(change->totalDuration() * partOfTheWay));
+    }
+    QCoreApplication::processEvents();
+    auto picture = std::make_unique<QLabel>();
+    picture->setPixmap(window->grab());
+    picture->setFixedSize(window->size());
+    endChange();
+    controller->ui()->instructionInfoBtn->click();
+    endChange();
+    window->hide();
+    return picture;
+}
+
 }  // namespace
+
+SORVANE_SCREENSHOT("actions_alias_window_instructions_folding_halfway")
+{
+    return aliasInstructionsFoldingShot(0.5);
+}
+
+SORVANE_SCREENSHOT("actions_alias_window_instructions_folded")
+{
+    return aliasInstructionsFoldingShot(1.0);
+}
 
 SORVANE_SCREENSHOT("actions_move_options_aliases")
 {

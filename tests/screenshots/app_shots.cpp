@@ -2,6 +2,7 @@
 // Preferences window on each tab, and the menus.
 #include "app/prefs/QVSVPreferenceDefaults.h"
 #include "app/ui/QVSVApplicationMenus.h"
+#include "app/ui/QVSVCrashWindow.h"
 #include "app/ui/QVSVPreferencesPanel.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
@@ -17,6 +18,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QElapsedTimer>
+#include <QTimeZone>
 #include <functional>
 
 namespace {
@@ -117,3 +119,13 @@ SORVANE_SCREENSHOT("menu_label") { return menuShot(menus().outlets().labelMenu);
 SORVANE_SCREENSHOT("menu_basket") { return menuShot(menus().outlets().basketMenu); }
 SORVANE_SCREENSHOT("menu_window") { return menuShot(menus().outlets().windowMenu); }
 SORVANE_SCREENSHOT("menu_help") { return menuShot(menus().outlets().helpMenu); }
+SORVANE_SCREENSHOT("crash_report_window")
+{
+    QString text = QStringLiteral("Sorvane 0.1.0 crashed\nSignal: 11 (SIGSEGV), code 1, address 0x0\nProcess: 4242\n"
+                                  "Time: 1766016000 (seconds since 1970, UTC)\nBacktrace:\n");
+    for (int frame = 0; frame < 14; ++frame)
+        text += QStringLiteral("/usr/bin/Sorvane(+0x%1)[0x55d0a1%2]\n").arg(0x4a1703 + frame * 0x1f3, 0, 16).arg(0x174703 + frame * 0x1f3, 0, 16);
+    QVSVCrashReports::Report report{QStringLiteral("/tmp/Sorvane-1766016000-4242.crash"),
+                                    QDateTime(QDate(2026, 12, 18), QTime(0, 40), QTimeZone::utc()), text};
+    return std::make_unique<QVSVCrashWindow>(report);
+}

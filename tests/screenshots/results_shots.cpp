@@ -12,6 +12,7 @@
 #include "results/ui/QVSVPathList.h"
 #include "ui_ResultPanel.h"
 
+#include <QAbstractAnimation>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include "tests/screenshots/shots.h"
@@ -144,6 +145,25 @@ public:
         panel_.pathCntrl()->hideShowPathButtonWithAnimation(false);
     }
 
+    // The divider just dragged down: the rows fade out while the path control fades in, held at the
+    // given part of the way.
+    void squeezePathPaneAnimated(double partOfTheWay)
+    {
+        QSplitter* split = panel_.outlets().splitView;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QList<int> sizes = split->sizes();
+        split->setSizes({sizes.value(0) + sizes.value(1), 0});
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QVSVPathList* pane = panel_.pathCntrl();
+        pane->hideShowPathButtonWithAnimation(true);
+        if (QAbstractAnimation* swap = pane->swapAnimation()) {
+            swap->pause();
+            swap->setCurrentTime(int(swap->totalDuration() * partOfTheWay));
+        }
+    }
+
 private:
     QTemporaryDir folder_;
     std::shared_ptr<QVSVSearchController> engine_;
@@ -244,4 +264,12 @@ private:
 SORVANE_SCREENSHOT("column_chooser")
 {
     return std::make_unique<ColumnChooserShot>();
+}
+
+SORVANE_SCREENSHOT("result_window_path_swap_halfway")
+{
+    // Halfway through the swap: the rows and the one-line path cross-fade.
+    auto shot = std::make_unique<ResultWindowShot>(kDuplicates, true, false, QVSVSortDescriptors{}, QVariantList{}, 1);
+    shot->squeezePathPaneAnimated(0.5);
+    return shot;
 }

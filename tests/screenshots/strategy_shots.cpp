@@ -4,6 +4,7 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "search_window/QVSVSearchRoad.h"
+#include "search_window/ui/QVSVSearchModes.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVStrategyHosting.h"
 #include "strategy/StrategyBuilders.h"
@@ -12,6 +13,7 @@
 #include "strategy/ui/QVSVStrategyStepViews.h"
 #include "tests/screenshots/shots.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -130,4 +132,52 @@ SORVANE_SCREENSHOT("search_window_strategy_assistant")
     picture->setFixedSize(window->size());
     shots::rememberSource(picture.get(), window);
     return picture;
+}
+
+namespace {
+
+// The assistant shown, then a switch to the basic mode held at the given part of the way: its
+// navigation bar fades out while Search and Reset fade in.
+std::unique_ptr<QWidget> strategyModeSwitchShot(double partOfTheWay)
+{
+    static QVSVPreferenceDefaults defaults;
+    static std::unique_ptr<QVSVPreferences> own;
+    if (!GetGlobalPrefs()) {
+        own = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.shots.strategy")}, &defaults);
+        SetGlobalPrefs(own.get());
+    }
+    IncrementWindowCount();
+    IncrementAllCreatedCount();
+    auto* panel = new QVSVSearchPanel;  // lives until the program ends, like every window shot
+    QMainWindow* window = panel->window();
+    window->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!panel->startUpTerminated() && clock.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    panel->strategyHosting()->showStrategyFromHelpMenu();
+    settle(800);
+    panel->searchModes()->showSearchMode(true, true);
+    if (QAbstractAnimation* crossFade = panel->searchModes()->modeAnimation()) {
+        crossFade->pause();
+        crossFade->setCurrentTime(int(crossFade->totalDuration() * partOfTheWay));
+    }
+    settle(100);
+    auto picture = std::make_unique<QLabel>();
+    picture->setPixmap(window->grab());
+    picture->setFixedSize(window->size());
+    shots::rememberSource(picture.get(), window);
+    return picture;
+}
+
+}  // namespace
+
+SORVANE_SCREENSHOT("search_window_strategy_to_basic_halfway")
+{
+    return strategyModeSwitchShot(0.5);
+}
+
+SORVANE_SCREENSHOT("search_window_strategy_to_basic_end")
+{
+    return strategyModeSwitchShot(1.0);
 }

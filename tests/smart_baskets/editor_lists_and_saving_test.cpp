@@ -177,6 +177,31 @@ TEST(EditorSaving, CreatingCountsIdsAndModifyingKeepsIdAndColumnsUnderTheNewName
     EXPECT_EQ(baskets.value("Last Basket id").toInt(), 5);
 }
 
+TEST(EditorSaving, ANewIdFollowsTheCounterAndStepsPastEveryIdAnEntryHolds)
+{
+    const auto entry = [](int basketId) { return QVariant(QVariantMap{{"Basket id", basketId}}); };
+    struct Case {
+        const char* what;
+        QVariantMap baskets;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {"the counter", {{"Last Basket id", 4}, {"A", entry(4)}}, 5},
+        {"a counter behind its entries", {{"Last Basket id", 2}, {"A", entry(3)}, {"B", entry(4)}}, 5},
+        {"a free id between taken ones", {{"Last Basket id", 2}, {"A", entry(3)}, {"B", entry(5)}}, 4},
+        {"a counter ahead of its entries", {{"Last Basket id", 9}, {"A", entry(3)}}, 10},
+        {"no counter: never a default basket's id", {{"Default", entry(1)}, {"Other", entry(2)}}, 3},
+        {"a value that is no entry", {{"Last Basket id", 3}, {"Note", 4}}, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sb_saving::nextBasketId(c.baskets), c.expected) << c.what;
+        QVariantMap baskets = c.baskets;
+        const sb_saving::Saved made = sb_saving::saveBasket(baskets, "New", {{"basketName", "New"}}, {}, {}, {});
+        EXPECT_EQ(made.basketId, c.expected) << c.what;
+        EXPECT_EQ(baskets.value("Last Basket id").toInt(), c.expected) << c.what;
+    }
+}
+
 TEST(EditorSaving, ABasketNeedsACriterionAndTakesTheColumnsOfItsKind)
 {
     EXPECT_FALSE(sb_saving::criteriaIsValid({{"loadAlways", true}, {"basketArray", QVariantList{"ALL"}}}));

@@ -4,6 +4,9 @@
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
 #include "smart_baskets/ui/QVSVSBPhotoView.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -16,6 +19,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -399,4 +403,163 @@ TEST(MiscPane, GroupRulesExcludeOneAnotherExceptTheTwoDates)
     for (QCheckBox* box : {unique.eachGroupCheck, unique.sizeGroupCheck, unique.dupeLocCheck, unique.libraries[0].libCheck})
         EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
     EXPECT_TRUE(unique.libraries[0].isInCheck->isEnabled()) << "membership still follows its library row";
+}
+
+namespace {
+
+std::unique_ptr<QVSVSBPane> makePane(int paneTag)
+{
+    switch (paneTag) {
+    case QVSVSBMiscView::kPaneTag:
+        return std::make_unique<QVSVSBMiscView>();
+    case QVSVSBMusicView::kPaneTag:
+        return std::make_unique<QVSVSBMusicView>();
+    default:
+        return std::make_unique<QVSVSBPhotoView>();
+    }
+}
+
+QList<int> itemTags(const QComboBox* popup)
+{
+    QList<int> tags;
+    for (int i = 0; i < popup->count(); ++i)
+        tags.append(popup->itemData(i).isValid() ? popup->itemData(i).toInt() : -1);
+    return tags;
+}
+
+}  // namespace
+
+// The rules read the tag of a control and of a pop-up's chosen item: the window files must carry them.
+TEST(PaneWindowFiles, ControlsCarryTheTagsTheRulesRead)
+{
+    const struct {
+        int pane;
+        const char* control;
+        int tag;
+    } tags[] = {
+        {2, "songNameCheck", 0},       {2, "albumCheck", 2},           {2, "yearCheck", 4},
+        {2, "durationCheck", 6},       {3, "dateTakenCheck", 0},       {3, "locationLonCheck", 2},
+        {3, "pixelSizeHeightCheck", 4}, {3, "cameraModelCheck", 7},    {3, "dateTakenPopup", 0},
+        {3, "locationLatPopup1", 1},   {3, "locationLonPopup1", 2},    {3, "pixelSizePopup", 3},
+        {3, "locationToleranceSecsFld", 3}, {3, "locationLatDegressFld2", 7}, {3, "locationLonSecsFld2", 15},
+        {3, "pixelSizeHeightFld2", 19}, {3, "locationMinutesStep", 2}, {1, "sorvaneLabelCheck", 0},
+        {1, "itemLocCheck", 2},        {1, "dateModGroupCheck", 4},    {1, "bitRateCheck", 6},
+        {1, "iTunesLibCheck", 7},      {1, "iPodIsInCheck", 10},       {1, "mailIsInCheck", 16},
+        {1, "apertureIsInList", 14},
+    };
+    for (const auto& c : tags) {
+        const std::unique_ptr<QVSVSBPane> pane = makePane(c.pane);
+        const auto* control = pane->findChild<QWidget*>(QString::fromLatin1(c.control));
+        ASSERT_NE(control, nullptr) << c.control;
+        EXPECT_EQ(control->property("tag").toInt(), c.tag) << c.control;
+        EXPECT_TRUE(control->property("tag").isValid()) << c.control;
+    }
+
+    const struct {
+        int pane;
+        const char* popup;
+        QList<int> tags;
+    } popups[] = {
+        {2, "artistPopup", {1, 2, 3, 4, 5, 6}},
+        {2, "yearPopup", {1, 2, 3}},
+        {3, "dateTakenPopup", {1, 2, 3, 4, 5, 6, 7, 8}},
+        {3, "pixelSizePopup", {1, 2, 3, 7, 8}},
+        {3, "orientationPopup2", {1, 2}},
+        {3, "locationLatCardPopup", {-1, -1}},
+        {1, "sorvaneLabelPopup1", {1, 2}},
+        {1, "itemLocPopup", {1, 2}},
+        {1, "bitRatePopup2", {1, 2}},
+        {1, "mailIsInPopup", {1, 2}},
+    };
+    for (const auto& c : popups) {
+        const std::unique_ptr<QVSVSBPane> pane = makePane(c.pane);
+        const auto* popup = pane->findChild<QComboBox*>(QString::fromLatin1(c.popup));
+        ASSERT_NE(popup, nullptr) << c.popup;
+        EXPECT_EQ(itemTags(popup), c.tags) << c.popup;
+    }
+
+    QVSVSBMiscView misc;
+    ASSERT_NE(misc.eachGroupMtx, nullptr);
+    EXPECT_EQ(misc.eachGroupMtx->id(misc.findChild<QAbstractButton*>("eachGroupAnItem")), 0);
+    EXPECT_EQ(misc.eachGroupMtx->id(misc.findChild<QAbstractButton*>("eachGroupAllButOne")), 1);
+    EXPECT_EQ(misc.eachGroupMtx->checkedId(), 0) << "one item of each group to start with";
+    // The hemispheres are compared by their titles.
+    QVSVSBPhotoView photo;
+    EXPECT_EQ(photo.locationLon.cardPopup->itemText(1), "W");
+}
+
+// A box of rows opens and closes by its disclosure control or by a click on its title.
+TEST(PaneWindowFiles, ATriangleOrItsTitleOpensAndClosesItsBox)
+{
+    const struct {
+        int pane;
+        const char *triangle, *title, *box;
+        bool open;
+    } boxes[] = {
+        {2, "nameTriangle", "nameTitle", "nameView", true},
+        {2, "bitRateTriangle", "bitRateTitle", "bitRateView", true},
+        {3, "pixelSizeTriangle", "pixelSizeTitle", "pixelSizeView", true},
+        {1, "sorvaneLabeltriangle", "sorvaneLabelTitle", "sorvaneLabelView", true},
+        {1, "suppAppTriangle", "suppAppTitle", "suppAppView", false},
+        {1, "iPhotoTriangle", "iPhotoTitle", "iPhotoView", false},
+    };
+    for (const auto& c : boxes) {
+        const std::unique_ptr<QVSVSBPane> pane = makePane(c.pane);
+        pane->show();
+        auto* triangle = pane->findChild<QToolButton*>(QString::fromLatin1(c.triangle));
+        auto* title = pane->findChild<QLabel*>(QString::fromLatin1(c.title));
+        auto* box = pane->findChild<QWidget*>(QString::fromLatin1(c.box));
+        ASSERT_TRUE(triangle && title && box) << c.triangle;
+        EXPECT_EQ(!box->isHidden(), c.open) << c.box;
+        EXPECT_EQ(triangle->arrowType(), c.open ? Qt::DownArrow : Qt::RightArrow) << c.triangle;
+        QTest::mouseClick(triangle, Qt::LeftButton);
+        EXPECT_EQ(!box->isHidden(), !c.open) << c.box << " after its triangle";
+        EXPECT_EQ(triangle->arrowType(), c.open ? Qt::RightArrow : Qt::DownArrow) << c.triangle;
+        QTest::mouseClick(title, Qt::LeftButton);
+        EXPECT_EQ(!box->isHidden(), c.open) << c.box << " after its title";
+    }
+}
+
+// The pane's title strip gives the name its part of the summary starts with.
+TEST(PaneWindowFiles, EachPaneIsNamedByItsTitle)
+{
+    const std::pair<int, QString> names[] = {{QVSVSBMiscView::kPaneTag, sb_parts::text("misc_pane")},
+                                             {QVSVSBMusicView::kPaneTag, sb_parts::text("music_pane")},
+                                             {QVSVSBPhotoView::kPaneTag, sb_parts::text("photo_pane")}};
+    for (const auto& [tag, name] : names) {
+        const std::unique_ptr<QVSVSBPane> pane = makePane(tag);
+        EXPECT_EQ(pane->senderViewTag(), tag);
+        EXPECT_EQ(pane->paneName(), name);
+        EXPECT_FALSE(name.isEmpty());
+    }
+}
+
+// Laid out with every box open, no two controls of a pane lie over one another.
+TEST(PaneWindowFiles, NoTwoControlsOverlapWithEveryBoxOpen)
+{
+    for (int tag : {QVSVSBMiscView::kPaneTag, QVSVSBMusicView::kPaneTag, QVSVSBPhotoView::kPaneTag}) {
+        const std::unique_ptr<QVSVSBPane> pane = makePane(tag);
+        for (QToolButton* triangle : pane->findChildren<QToolButton*>())
+            if (triangle->isCheckable())
+                triangle->setChecked(true);
+        pane->resize(700, 100);
+        pane->show();
+        pane->resize(700, pane->sizeHint().height());
+        QApplication::processEvents();
+        QList<QWidget*> controls;
+        for (QWidget* w : pane->findChildren<QWidget*>())
+            if (w->isVisibleTo(pane.get()) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)
+                                              || qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w))
+                && qobject_cast<QWidget*>(w->parent()) && !qobject_cast<QComboBox*>(w->parentWidget())
+                && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+                controls.append(w);
+        for (int i = 0; i < controls.size(); ++i)
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const QRect a(controls[i]->mapTo(pane.get(), QPoint()), controls[i]->size());
+                const QRect b(controls[j]->mapTo(pane.get(), QPoint()), controls[j]->size());
+                EXPECT_FALSE(a.intersects(b)) << pane->objectName().toStdString() << ": "
+                                              << controls[i]->objectName().toStdString() << " over "
+                                              << controls[j]->objectName().toStdString();
+            }
+    }
 }

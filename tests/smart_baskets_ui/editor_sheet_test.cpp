@@ -6,14 +6,23 @@
 #include "smart_baskets/ui/QVSVSBPhotoView.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/smart_baskets/found_item_fixture.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/UserQuestions.h"
+#include "platform/folders.h"
+#include "platform/mainthread.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -281,4 +290,78 @@ TEST_F(EditorSheetTest, LeftOutBasketsAreSavedByIdWithoutTheManualOnes)
     emit editor->doNotReportOtherBasketPopup->menu()->aboutToShow();
     EXPECT_TRUE(editor->doNotReportOtherBasketPopup->choices()[0]->isEnabled());
     EXPECT_FALSE(editor->doNotReportOtherBasketPopup->choices()[1]->isEnabled());
+}
+
+// The iPod's lists are never loaded: ticking its membership row starts no loading and leaves the sheet
+// ready to save.
+TEST_F(EditorSheetTest, TickingTheIPodMembershipRowLoadsNothing)
+{
+    settings.insert("isiPod", true);
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel({});
+    QVSVSBMiscView::LibraryRows& rows = editor->miscView->library(LibraryKey::iPod);
+    ASSERT_TRUE(rows.isInCheck->isEnabled());
+    QSignalSpy gathering(editor->miscView, &QVSVSBMiscView::gatheringChanged);
+    tick(rows.isInCheck);
+    ASSERT_TRUE(rows.isInCheck->isChecked());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gathering.isEmpty());
+    EXPECT_FALSE(rows.spinning->isVisible());
+    EXPECT_EQ(rows.isInList->topLevelItemCount(), 0);
+    EXPECT_TRUE(editor->createBtn->isEnabled());
+    QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
+}
+
+namespace {
+
+// Asks on the main thread as the real open panel does, but answers at once with no file.
+class NoFileChosen : public UserQuestions {
+public:
+    int askToTheUser(const QString&, const QString&, const QStringList&, const QString&, const QString&,
+                     const QString&) override
+    {
+        return 1;
+    }
+    int askToTheUserWithView(const QString&, const QString&, const QStringList&, const QString&, const QString&,
+                             const QString&, const QString&) override
+    {
+        return 1;
+    }
+    QString chooseExistingFile(const QString&, const QString&) override
+    {
+        entered = true;
+        pl::performOnMainThreadAndWait([this] { ++asked; });
+        answered = true;
+        return {};
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> answered{false};
+    std::atomic<int> asked{0};
+};
+
+}  // namespace
+
+// Closing the sheet while a list's loading waits for the main thread (no iTunes library: it asks for one)
+// must neither wait for ever nor lose the question's answer on a pane that is gone.
+TEST_F(EditorSheetTest, TheSheetGoesWhileALoadingWaitsForTheLibraryQuestion)
+{
+    QTemporaryDir home;
+    pl::setMacHomeFolder(home.path());
+    static NoFileChosen questions;
+    UserQuestions::install(&questions);
+    {
+        std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+        editor->showPanel({});
+        QVSVSBMiscView::LibraryRows& rows = editor->miscView->library(LibraryKey::iTunes);
+        ASSERT_TRUE(rows.isInCheck->isEnabled());
+        tick(rows.isInCheck);
+        for (int i = 0; i < 500 && !questions.entered; ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(questions.entered) << "the loading asks for the library";
+    }  // the sheet goes while the question waits for this thread
+    ASSERT_TRUE(QTest::qWaitFor([] { return questions.answered.load(); }, 5000));
+    EXPECT_EQ(questions.asked.load(), 1);
+    QCoreApplication::processEvents();
+    UserQuestions::install(&QVSVErrorDelegate::sharedControl());
+    pl::setMacHomeFolder({});
 }

@@ -1,19 +1,27 @@
 #include "app/menus/QVSVWindowRegistry.h"
 #include "baskets/QVSVBasketJobs.h"
+#include "baskets/QVSVSavedBaskets.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "results/QVSVFoundItemsController.h"
+#include "platform/volumes.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVPathList.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "smart_baskets/ui/QVSVSBPanelCntrl.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/results/results_support.h"
+#include "ui_ResultPanel.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QListWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -54,15 +62,35 @@ protected:
         QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
         SetGlobalPrefs(nullptr);
     }
-    std::unique_ptr<QVSVResultPanel> showDuplicates()
+    // strategyBasket: the basket criteria of the strategy the search came from, if any.
+    std::unique_ptr<QVSVResultPanel> showDuplicates(const QVariantMap& strategyBasket = {})
     {
         QObject window;
         testing_support::QuietSearchDelegate progress;
         SearchIntoModel run = runSearch(duplicateCriteria(),
                                         {testing_support::folderLocation(a), testing_support::folderLocation(b)}, progress, window);
+        if (!strategyBasket.isEmpty())
+            run.info.insert(found_items_keys::strategyBasketCriteria, strategyBasket);
         auto panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
         return panel;
+    }
+    static void selectPath(QVSVResultPanel& panel, const QString& nativePath)
+    {
+        QVSVFoundItemsModel* model = panel.resultList()->model();
+        QVSVFoundListView* list = panel.outlets().list;
+        list->clearSelection();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->itemAtRow(row)->nativePath() == nativePath)
+                list->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    static bool listShows(QVSVResultPanel& panel, const QString& nativePath)
+    {
+        QVSVFoundItemsModel* model = panel.resultList()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->itemAtRow(row)->nativePath() == nativePath)
+                return true;
+        return false;
     }
     static QVSVBasketCntrl& column(QVSVResultPanel& panel) { return *static_cast<QVSVBasketCntrl*>(panel.basketCntrl()); }
     static void settle(QVSVResultPanel& panel)
@@ -218,4 +246,211 @@ TEST_F(EditorWindowsTest, ALocationBasketEvaluatedAfterATrashLeavesTheTrashedIte
     EXPECT_EQ(itemsOf(c, index), (QSet<QString>{QDir(b).filePath("one.txt"), QDir(b).filePath("c.bin"),
                                                  QDir(b).filePath("d.bin")}));
     EXPECT_TRUE(alerts->titles.isEmpty()) << alerts->titles.join(" | ").toStdString();
+}
+
+// The list's contextual menu, the application's basket menus and the path pane each make a location
+// basket through the editor: named with the next number, temporary, selected with its title open, and
+// holding the items of the folder by its option.
+TEST_F(EditorWindowsTest, LocationBasketsFromTheListTheBasketMenusAndThePathPaneHoldTheirFoldersItems)
+{
+    std::unique_ptr<QVSVResultPanel> window = showDuplicates();
+    settle(*window);
+    QVSVBasketCntrl& c = column(*window);
+    QVSVResultList* list = window->resultList();
+    const auto trigger = [&](QMenu* menu, int tag) {
+        for (QAction* item : menu->actions())
+            if (item->property("tag").toInt() == tag && item->isEnabled()) {
+                item->trigger();
+                return true;
+            }
+        return false;
+    };
+    const auto fromListMenu = [&](int tag) {
+        list->menuNeedsUpdate();
+        return trigger(list->cMenu(), tag);
+    };
+    const auto fromBasketMenu = [&](int tag) {
+        QMenu withParent;
+        for (int item = 4; item <= 6; ++item)
+            withParent.addAction(QString::number(item))->setProperty("tag", item);
+        QVSVWindowRegistry::shared().menuServer(window->panel())(QVSVWindowRegistry::MenuRole::BasketWithParent,
+                                                                   &withParent);
+        return trigger(&withParent, tag);
+    };
+    const auto fromPathPane = [&](int) {
+        QVSVPathList* pane = window->pathCntrl();
+        if (pane->list()->count() == 0)
+            return false;
+        pane->list()->clearSelection();
+        pane->list()->item(pane->list()->count() - 1)->setSelected(true);
+        pane->validateMenuItems();
+        return trigger(pane->cMenu(), QVSVPathList::kBasketFromParentTag);
+    };
+    struct Case {
+        const char* how;
+        std::function<bool(int)> command;
+        int tag;
+        QString selected;        // relative to the two searched folders ("a/..." or "b/...")
+        int option;              // what the saved rules ask of each duplicate group
+        int count;
+        QStringList holds;
+        QList<QStringList> oneOf;  // exactly one item of each of these groups
+    };
+    const std::vector<Case> cases{
+        {"list: basket of the parent folder", fromListMenu, 9, "a/one.txt", 1, 1, {"a/one.txt"}, {}},
+        {"basket menu: parent folder", fromBasketMenu, 4, "b/c.bin", 1, 4,
+         {"b/one.txt", "b/sub/one.txt", "b/c.bin", "b/d.bin"}, {}},
+        // Of b/one.txt's group, a/one.txt lies outside b: what is inside is not the whole group.
+        {"basket menu: all but one of each group", fromBasketMenu, 5, "b/c.bin", 2, 3,
+         {"b/one.txt", "b/sub/one.txt"}, {{"b/c.bin", "b/d.bin"}}},
+        {"basket menu: one of each group", fromBasketMenu, 6, "b/d.bin", 3, 2, {},
+         {{"b/one.txt", "b/sub/one.txt"}, {"b/c.bin", "b/d.bin"}}},
+        {"path pane: basket of the parent folder", fromPathPane, 0, "b/sub/one.txt", 1, 1, {"b/sub/one.txt"}, {}},
+    };
+    const auto full = [&](const QString& relative) {
+        return QDir(relative.startsWith('a') ? a : b).filePath(relative.mid(2));
+    };
+    int number = 1;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.how);
+        // The list shows every item again before the command.
+        c.selectBasketAtIndex(0);
+        ASSERT_TRUE(waitUntil([&] { return listShows(*window, full(test.selected)); }));
+        settle(*window);
+        selectPath(*window, full(test.selected));
+        const int before = c.basketsCount();
+        ASSERT_TRUE(test.command(test.tag));
+        ASSERT_EQ(c.basketsCount(), before + 1);
+        const int index = before;
+        const std::shared_ptr<QVSVBasketController> made = c.basketAtIndex(index);
+        EXPECT_EQ(made->title(), QStringLiteral("Location %1").arg(number)) << "named with the next number";
+        EXPECT_EQ(c.currSelected(), index) << "selected, and so computed";
+        QWidget* row = c.basketList()->itemWidget(c.basketList()->item(index));
+        auto* title = row ? row->findChild<QLineEdit*>(QStringLiteral("titleEditor")) : nullptr;
+        EXPECT_TRUE(title && title->isVisible()) << "its title is open for renaming";
+
+        const QVariantMap baskets = stored();
+        const QVariantMap entry = baskets.value(made->title()).toMap();
+        EXPECT_EQ(entry.value("Basket id").toInt(), made->basketId());
+        EXPECT_EQ(baskets.value("Last Basket id").toInt(), made->basketId());
+        EXPECT_EQ(entry.value("Basket type").toInt(), 5);
+        EXPECT_TRUE(TemporaryBasketIds().contains(made->basketId())) << "removed when the application quits";
+        const QVariantMap rules = entry.value("Criteria").toMap();
+        EXPECT_TRUE(rules.value("isLocation").toBool());
+        EXPECT_TRUE(rules.value("locationStruct").toMap().value("searchSubFolder").toBool());
+        EXPECT_EQ(rules.value("isReportGroup").toBool(), test.option != 1);
+        if (test.option != 1) {
+            EXPECT_EQ(rules.value("reportGroupStruct").toMap().value("whichItem").toInt(), test.option == 2 ? 1 : 0);
+        }
+        const QString folder = QFileInfo(full(test.selected)).absolutePath();
+        QStringList folders;
+        const QVariantMap location = rules.value("locationStruct").toMap();
+        for (const QVariant& path : location.contains("paths") ? location.value("paths").toList()
+                                                                : QVariantList{location.value("path")})
+            folders.append(pl::nativePathFromVolumesPath(path.toString()));
+        EXPECT_EQ(folders, QStringList{folder});
+        EXPECT_TRUE(saved_baskets::descriptionText(entry).contains(QFileInfo(folder).fileName()))
+            << "the sheet's summary is its description: " << saved_baskets::descriptionText(entry).toStdString();
+
+        ASSERT_TRUE(waitUntil([&] { return made->isComputed() && !c.isWorking(); }));
+        const QSet<QString> items = itemsOf(c, index);
+        EXPECT_EQ(items.size(), test.count) << QStringList(items.values()).join(' ').toStdString();
+        for (const QString& held : test.holds)
+            EXPECT_TRUE(items.contains(full(held))) << held.toStdString();
+        for (const QStringList& group : test.oneOf) {
+            int inGroup = 0;
+            for (const QString& member : group)
+                inGroup += items.contains(full(member)) ? 1 : 0;
+            EXPECT_EQ(inGroup, 1) << group.join(' ').toStdString();
+        }
+        if (title)
+            title->setVisible(false);
+        ++number;
+    }
+    settle(*window);
+}
+
+// A hand-edited preference whose counter lags behind its entries: new baskets, made by the editor for a
+// folder or from the sheet, step past the names and ids already there.
+TEST_F(EditorWindowsTest, NewBasketsStepPastTakenNamesAndIdsOfAHandEditedPreference)
+{
+    QVariantMap baskets = stored();
+    baskets.insert("Location 1", QVariantMap{{"Basket id", 3}, {"Criteria", QVariantMap{{"basketName", "Location 1"}}}});
+    baskets.insert("Last Basket id", 2);
+    prefs->setObject(baskets, "Baskets");
+    std::unique_ptr<QVSVResultPanel> window = showDuplicates();
+    settle(*window);
+    selectPath(*window, QDir(a).filePath("one.txt"));
+    QMenu withParent;
+    withParent.addAction("4")->setProperty("tag", 4);
+    QVSVWindowRegistry::shared().menuServer(window->panel())(QVSVWindowRegistry::MenuRole::BasketWithParent, &withParent);
+    ASSERT_TRUE(withParent.actions().at(0)->isEnabled());
+    withParent.actions().at(0)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return stored().contains("Location 2"); }));
+    EXPECT_EQ(stored().value("Location 2").toMap().value("Basket id").toInt(), 4);
+    EXPECT_EQ(stored().value("Location 1").toMap().value("Basket id").toInt(), 3) << "the hand-made entry is kept";
+    EXPECT_EQ(stored().value("Last Basket id").toInt(), 4);
+    settle(*window);
+
+    // The sheet's own baskets follow the same rule and share the window's counter.
+    ASSERT_TRUE(makeLocationBasket(*window, b));
+    const QVariantMap made = stored().value("Smart Basket 3").toMap();
+    EXPECT_EQ(made.value("Basket id").toInt(), 5);
+    EXPECT_FALSE(made.contains("Basket type")) << "a basket of the sheet is kept";
+    QSet<int> ids;
+    for (const QVariant& entry : stored()) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        const int basketId = entry.toMap().value("Basket id").toInt();
+        EXPECT_FALSE(ids.contains(basketId)) << "no id given twice: " << basketId;
+        ids.insert(basketId);
+    }
+    settle(*window);
+}
+
+// The basket of a strategy comes with the search's result: the editor saves it as a temporary basket
+// under the strategy's name, or a free name made from it, and the column adds it without selecting it.
+TEST_F(EditorWindowsTest, AStrategysBasketIsAddedUnderItsNameOrAFreeOneAndHoldsWhatItsRulesSay)
+{
+    const QVariantMap rules{{"isLocation", true},
+                            {"locationStruct", QVariantMap{{"whichItem", 1}, {"path", b}, {"searchSubFolder", true}}},
+                            {"isReportGroup", true},
+                            {"reportGroupStruct", QVariantMap{{"whichItem", 1}}}};
+    struct Case {
+        QString asked;
+        QStringList taken;
+        QString expected;
+    };
+    for (const Case& test : {Case{"Copies in b", {}, "Copies in b"},
+                             Case{"Tidy", {"Tidy", "Tidy 1"}, "Tidy 2"}}) {
+        SCOPED_TRACE(test.asked.toStdString());
+        QVariantMap baskets = stored();
+        int id = baskets.value("Last Basket id").toInt();
+        for (const QString& name : test.taken)
+            baskets.insert(name, QVariantMap{{"Basket id", ++id}, {"Criteria", QVariantMap{{"basketName", name}}}});
+        baskets.insert("Last Basket id", id);
+        prefs->setObject(baskets, "Baskets");
+
+        QVariantMap criteria = rules;
+        criteria.insert("basketName", test.asked);
+        std::unique_ptr<QVSVResultPanel> window = showDuplicates(criteria);
+        settle(*window);
+        QVSVBasketCntrl& c = column(*window);
+        const QVariantMap entry = stored().value(test.expected).toMap();
+        ASSERT_FALSE(entry.isEmpty());
+        EXPECT_EQ(entry.value("Basket type").toInt(), 6);
+        const int basketId = entry.value("Basket id").toInt();
+        EXPECT_EQ(basketId, id + 1);
+        EXPECT_TRUE(TemporaryBasketIds().contains(basketId));
+        const int index = c.indexOfBasketId(basketId);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(c.basketTitleAtIndex(index), test.expected);
+        EXPECT_NE(c.currSelected(), index) << "added, not selected";
+        for (const QString& name : test.taken)
+            EXPECT_EQ(stored().value(name).toMap().value("Criteria").toMap().value("basketName"), name);
+        ASSERT_TRUE(waitUntil([&] { return c.basketAtIndex(index)->isComputed() && !c.isWorking(); }));
+        EXPECT_EQ(itemsOf(c, index).size(), 3);
+        EXPECT_TRUE(itemsOf(c, index).contains(QDir(b).filePath("sub/one.txt")));
+        settle(*window);
+    }
 }

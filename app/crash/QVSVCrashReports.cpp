@@ -1,0 +1,58 @@
+#include "app/crash/QVSVCrashReports.h"
+
+#include "platform/crashsignals.h"
+#include "platform/system.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QVSVCrashReports::QVSVCrashReports(QString folder) : folder_(std::move(folder)) {}
+
+qint64 QVSVCrashReports::lastLookMs() const
+{
+    QFile file(QDir(folder_).filePath(kLastLookFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 value = file.read(32).trimmed().toLongLong(&ok);
+    // A damaged file counts as no look yet: a report is then offered once more rather than never.
+    return ok && value > 0 ? value : 0;
+}
+
+void QVSVCrashReports::setLastLookMs(qint64 milliseconds) const
+{
+    QSaveFile file(QDir(folder_).filePath(kLastLookFile));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(milliseconds) + '\n') < 0 || !file.commit())
+        pl::systemLog(QStringLiteral("The crash reports looked at cannot be noted in %1: %2").arg(folder_, file.errorString()));
+}
+
+std::optional<QVSVCrashReports::Report> QVSVCrashReports::lookForNewReports()
+{
+    const QDir folder(folder_);
+    if (!folder.exists())
+        return std::nullopt;
+    const qint64 lastLook = lastLookMs();
+    qint64 newestSeen = lastLook;
+    std::optional<Report> newest;
+    const QFileInfoList entries =
+        folder.entryInfoList({QStringLiteral("*") + pl::kCrashReportSuffix}, QDir::Files | QDir::NoSymLinks, QDir::Time);
+    for (const QFileInfo& entry : entries) {
+        const qint64 written = entry.lastModified().toMSecsSinceEpoch();
+        if (written <= lastLook)
+            continue;
+        newestSeen = qMax(newestSeen, written);
+        if (newest)
+            continue;  // the list is newest first: the rest are older ones, only noted as seen
+        QFile file(entry.filePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            pl::systemLog(QStringLiteral("The crash report %1 cannot be read: %2").arg(entry.filePath(), file.errorString()));
+            continue;
+        }
+        newest = Report{entry.filePath(), entry.lastModified().toUTC(), QString::fromUtf8(file.read(kMaxReportBytes))};
+    }
+    if (newestSeen > lastLook)
+        setLastLookMs(newestSeen);
+    return newest;
+}

@@ -1,0 +1,131 @@
+#include "app/ui/QVSVCrashWindow.h"
+
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "platform/paths.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTextColumns = 90;
+constexpr int kTextLines = 24;
+
+}  // namespace
+
+QVSVCrashWindow::QVSVCrashWindow(QVSVCrashReports::Report report, QWidget* parent)
+    : QDialog(parent), report_(std::move(report))
+{
+    setObjectName(QStringLiteral("crashWindow"));
+    setWindowTitle(pl::localizedString(kTitleKey));
+    setModal(false);
+
+    auto* message = new QLabel(FillPlaceholders(pl::localizedString(kMessageKey),
+                                                {QLocale().toString(report_.written.toLocalTime(), QLocale::LongFormat)}),
+                               this);
+    message->setObjectName(QStringLiteral("crashMessageFld"));
+    message->setWordWrap(true);
+    message->setTextFormat(Qt::PlainText);
+
+    reportView_ = new QPlainTextEdit(this);
+    reportView_->setObjectName(QStringLiteral("crashReportView"));
+    reportView_->setAccessibleName(pl::localizedString(kTextKey));
+    reportView_->setReadOnly(true);
+    reportView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    reportView_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    reportView_->setPlainText(report_.text);
+    reportView_->moveCursor(QTextCursor::Start);
+    const QFontMetrics metrics(reportView_->font());
+    reportView_->setMinimumSize(metrics.averageCharWidth() * kTextColumns / 2, metrics.lineSpacing() * kTextLines / 2);
+
+    auto* buttons = new QDialogButtonBox(this);
+    copyButton_ = buttons->addButton(pl::localizedString(kCopyKey), QDialogButtonBox::ActionRole);
+    copyButton_->setObjectName(QStringLiteral("crashCopyButton"));
+    saveAsButton_ = buttons->addButton(pl::localizedString(kSaveAsKey), QDialogButtonBox::ActionRole);
+    saveAsButton_->setObjectName(QStringLiteral("crashSaveAsButton"));
+    closeButton_ = buttons->addButton(pl::localizedString(kCloseKey), QDialogButtonBox::RejectRole);
+    closeButton_->setObjectName(QStringLiteral("crashCloseButton"));
+    closeButton_->setDefault(true);
+    connect(copyButton_, &QPushButton::clicked, this, &QVSVCrashWindow::copyReport);
+    connect(saveAsButton_, &QPushButton::clicked, this, &QVSVCrashWindow::openSavePanel);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(message);
+    layout->addWidget(reportView_, 1);
+    layout->addWidget(buttons);
+    resize(metrics.averageCharWidth() * kTextColumns, metrics.lineSpacing() * kTextLines);
+}
+
+QVSVCrashWindow::~QVSVCrashWindow()
+{
+    delete savePanel_.data();
+}
+
+QString QVSVCrashWindow::processObject()
+{
+    return QString::asprintf("%d", int(QCoreApplication::applicationPid()));
+}
+
+void QVSVCrashWindow::copyReport()
+{
+    QApplication::clipboard()->setText(report_.text);
+}
+
+void QVSVCrashWindow::openSavePanel()
+{
+    if (savePanel_) {
+        savePanel_->raise();
+        savePanel_->activateWindow();
+        return;
+    }
+    auto* panel = new QFileDialog(this, pl::localizedString(kSavePromptKey));
+    savePanel_ = panel;
+    panel->setObjectName(QStringLiteral("crashSavePanel"));
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setOption(QFileDialog::DontUseNativeDialog, true);
+    panel->setDefaultSuffix(QStringLiteral("txt"));
+    panel->selectFile(QFileInfo(report_.path).completeBaseName() + QStringLiteral(".txt"));
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, &QVSVCrashWindow::saveReportTo);
+    panel->open();
+}
+
+void QVSVCrashWindow::saveReportTo(const QString& path)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(report_.text.toUtf8()) >= 0 && file.commit())
+        return;
+    QVSVErrorDelegate::sharedControl().showError(kNotSavedKey, kNotSavedMessageKey,
+                                                 {pl::displayPath(QFileInfo(path).fileName()), file.errorString()});
+}
+
+void QVSVCrashWindow::done(int result)
+{
+    // Told before the window goes: the search window it brings is up by then, so closing the only window
+    // does not end the application.
+    windowWillClose();
+    QDialog::done(result);
+}
+
+void QVSVCrashWindow::windowWillClose()
+{
+    if (closeTold_)
+        return;
+    closeTold_ = true;
+    pl::NotificationCenter::distributedCenter().post(kCrashWindowDidClose, processObject());
+}

@@ -1,6 +1,7 @@
 #include "baskets/QVSVSavedBaskets.h"
 
 #include "baskets/QVSVBasketController.h"
+#include "baskets/QVSVDescriptionDocument.h"
 #include "platform/strings.h"
 #include "platform/variants.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
@@ -93,7 +94,7 @@ QList<MenuEntry> menuEntries(const QVariantMap& baskets, Menu menu, const std::f
 QString descriptionHtml(const QVariantMap& entry)
 {
     const QString stored = QString::fromUtf8(entry.value(kDescriptionDataKey).toByteArray());
-    if (stored.isEmpty() || Qt::mightBeRichText(stored))
+    if (stored.isEmpty() || QVSVDescriptionDocument::isRichText(stored))
         return stored;
     return Qt::convertFromPlainText(stored, Qt::WhiteSpaceNormal);
 }
@@ -103,7 +104,7 @@ QString descriptionText(const QVariantMap& entry)
     const QString html = descriptionHtml(entry);
     if (html.isEmpty())
         return {};
-    QTextDocument document;
+    QVSVDescriptionDocument document;
     document.setHtml(html);
     return document.toPlainText().trimmed();
 }
@@ -112,7 +113,7 @@ QString changeSavedLabelNames(const QString& html, const QList<int>& labels, int
 {
     if (labels.isEmpty() || html.isEmpty())
         return html;
-    QTextDocument document;
+    QVSVDescriptionDocument document;
     document.setHtml(html);
     int position = startLoc ? *startLoc : 0;
     for (int j = 0; j < labels.size();) {
@@ -161,8 +162,12 @@ QString changeSavedLabelNames(const QString& html, const QList<int>& labels, int
 
 QString descriptionForWindow(const QVariantMap& entry, const LabelNames& names)
 {
-    QString html = descriptionHtml(entry);
-    const QVariantMap criteria = entry.value(basket_keys::criteria).toMap();
+    return descriptionForCriteria(descriptionHtml(entry), entry.value(basket_keys::criteria).toMap(), names);
+}
+
+QString descriptionForCriteria(const QString& description, const QVariantMap& criteria, const LabelNames& names)
+{
+    QString html = description;
     int position = 0;
     for (const sbcriteria::CriterionKeys& rule : {sbcriteria::kSorvaneLabel, sbcriteria::kDuplicateIn}) {
         if (!criteria.value(rule.flag).toBool())

@@ -64,6 +64,8 @@ QString changeSavedLabelNames(const QString& html, const QList<int>& labels, int
 // The entry's description with its label rules' names rewritten for this window (label rule first,
 // then the duplicate-in rule).
 QString descriptionForWindow(const QVariantMap& entry, const LabelNames& names);
+// The same for a description the editor has just made for these criteria.
+QString descriptionForCriteria(const QString& description, const QVariantMap& criteria, const LabelNames& names);
 
 // Every key of the preference counts, "Last Basket id" too; compared case-sensitively.
 bool isNameAlreadyTaken(const QVariantMap& baskets, const QString& name);

@@ -332,7 +332,7 @@ void QVSVSearchRoad::loadFoundItemsDidTerminate(const pl::Notification& notifica
     }
     if (!window)
         return;
-    window->setSearchCriteria(host.criteriaDescription(), host.criteriaDescriptionInfos());
+    window->setSearchCriteria(host.styledCriteriaDescription(), host.criteriaDescriptionInfos());
     window->setShowWindowTerminated(true);
     host.requestUserAttention();
     if (aSearchForEmpyfoldersSentAfterTrashedIsWaiting) {

@@ -66,6 +66,8 @@ public:
     // The search's description (the drawer's summary, or the basic mode's choice line) and its paragraphs.
     virtual QString criteriaDescription() const { return {}; }
     virtual QVariant criteriaDescriptionInfos() const { return {}; }
+    // The description as the result window shows it again: rich text where the summary is styled.
+    virtual QString styledCriteriaDescription() const { return criteriaDescription(); }
     // The summary as stored data ("Description Data" of the last criteria, advanced mode only).
     virtual QByteArray descriptionData() const { return {}; }
     virtual void installInfoTimer(const QString& messageKey) = 0;

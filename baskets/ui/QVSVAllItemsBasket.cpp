@@ -1,5 +1,7 @@
 #include "baskets/ui/QVSVAllItemsBasket.h"
 
+#include "baskets/ui/QVSVDescriptionText.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/notify.h"
 #include "platform/system.h"
@@ -60,7 +62,7 @@ void QVSVAllItemsBasket::awakeFromNib(const Ui::AllItemsBasket& ui)
     trashedCountFld = ui.trashedCountFld;
     trashedSizeFld = ui.trashedSizeFld;
 
-    searchCriteriaText->document()->setDocumentMargin(4);
+    descriptionDocumentOf(*searchCriteriaText).setDocumentMargin(4);
     for (QToolButton* triangle : {searchInfoTriangle, searchCriteriaTriangle, optionsTriangle})
         connect(triangle, &QToolButton::toggled, this, [this, triangle] { triangleAction(triangle); });
     // The matrix's ids are its cells' tags.
@@ -171,7 +173,12 @@ void QVSVAllItemsBasket::setValues(const QVSVBasketTotals::Values& values, int32
 
 void QVSVAllItemsBasket::setCriteriaText(const QString& text)
 {
-    searchCriteriaText->setPlainText(text);
+    showDescription(*searchCriteriaText, text);
+}
+
+void QVSVAllItemsBasket::setCriteriaInfos(const QVariantList& infos)
+{
+    searchCriteriaText->setInfos(infos);
 }
 
 QString QVSVAllItemsBasket::criteriaText() const

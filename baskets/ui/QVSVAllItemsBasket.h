@@ -6,7 +6,7 @@
 
 class QButtonGroup;
 class QLabel;
-class QTextEdit;
+class QVSVSearchTextView;
 class QToolButton;
 namespace Ui {
 class AllItemsBasket;
@@ -36,6 +36,8 @@ public:
     void setValues(const QVSVBasketTotals::Values& values, int32_t checkedCount);
     void setCriteriaText(const QString& text);
     QString criteriaText() const;
+    // The paragraphs of the criteria text, each drawn in its pane's box.
+    void setCriteriaInfos(const QVariantList& infos);
     void setJobInProgress(bool on) { jobInProgress = on; }
     // Sets the option check boxes from the preferences.
     void setMatrixValue();
@@ -54,7 +56,7 @@ private:
     QToolButton* optionsTriangle = nullptr;
     QWidget* descriptionView = nullptr;
     QWidget* optionsCustomView = nullptr;
-    QTextEdit* searchCriteriaText = nullptr;
+    QVSVSearchTextView* searchCriteriaText = nullptr;
     QButtonGroup* optionsMatrixOne = nullptr;
     QLabel* itemsCheckedCountFld = nullptr;
     QLabel* itemsFoundCountFld = nullptr;

@@ -5,6 +5,7 @@
 #include "baskets/ui/QVSVAllItemsBasket.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
 #include "baskets/ui/QVSVBasketViews.h"
+#include "baskets/ui/QVSVDescriptionText.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/files/QVFilesUtilities.h"
@@ -112,9 +113,9 @@ void showBasketIcon(QLabel* image, const QString& name)
 // A smart basket without a tool tip of its own shows its description.
 QString plainText(const QString& description)
 {
-    if (!Qt::mightBeRichText(description))
+    if (!QVSVDescriptionDocument::isRichText(description))
         return description;
-    QTextDocument document;
+    QVSVDescriptionDocument document;
     document.setHtml(description);
     return document.toPlainText().trimmed();
 }
@@ -529,10 +530,7 @@ void QVSVBasketCntrl::showTotalsInBox(const QVSVBasketController& basket, QWidge
         description->setVisible(!basket.description().isEmpty());
         if (QWidget* caption = row.findChild<QWidget*>(QStringLiteral("descriptionDescrFld")))
             caption->setVisible(!basket.description().isEmpty());
-        if (Qt::mightBeRichText(basket.description()))
-            description->setHtml(basket.description());
-        else
-            description->setPlainText(basket.description());
+        showDescription(*description, basket.description());
     }
 }
 
@@ -1188,22 +1186,25 @@ void QVSVBasketCntrl::storeSavedBaskets(const QVariantMap& map)
     }
 }
 
+saved_baskets::LabelNames QVSVBasketCntrl::labelNames() const
+{
+    return {[this](int label) {
+                std::lock_guard guard(columnLock);
+                for (const auto& held : baskets)
+                    if (held->kind() == QVSVBasketKind::Label && held->theSorvaneLabel() == label)
+                        return held->title();
+                return QString();
+            },
+            [](int label) { return QStringLiteral(":/images/%1.svg").arg(kLabelImageNames.value(label)); }};
+}
+
 std::shared_ptr<QVSVBasketController> QVSVBasketCntrl::makeSmartBasket(const QVariantMap& entry) const
 {
     const QVariantMap criteria = entry.value(basket_keys::criteria).toMap();
     auto basket = std::make_shared<QVSVSmartBasketController>(entry.value(basket_keys::basketId).toInt(),
                                                               criteria.value(basket_keys::basketName).toString());
     basket->setCriteria(criteria);
-    const saved_baskets::LabelNames names{
-        [this](int label) {
-            std::lock_guard guard(columnLock);
-            for (const auto& held : baskets)
-                if (held->kind() == QVSVBasketKind::Label && held->theSorvaneLabel() == label)
-                    return held->title();
-            return QString();
-        },
-        [](int label) { return QStringLiteral(":/images/%1.svg").arg(kLabelImageNames.value(label)); }};
-    basket->setDescription(saved_baskets::descriptionForWindow(entry, names));
+    basket->setDescription(saved_baskets::descriptionForWindow(entry, labelNames()));
     basket->setToolTip(entry.value(basket_keys::toolTip).toString());
     basket->setColumns(entry.value(basket_keys::columns).toList());
     return basket;
@@ -1662,7 +1663,8 @@ void QVSVBasketCntrl::createSmartBasket(const QVariantMap& criteria, const QStri
     QVariantMap rules = criteria;
     basket->setToolTip(rules.take(basket_keys::toolTip).toString());
     basket->setCriteria(rules);
-    basket->setDescription(description);
+    // The editor's text names its label images by itself only; they are shown with this window's.
+    basket->setDescription(saved_baskets::descriptionForCriteria(description, rules, labelNames()));
     basket->setColumns(columns);
     const int index = appendBasket(basket);
     refreshBasket(basketId);
@@ -1701,7 +1703,7 @@ void QVSVBasketCntrl::modifySmartBasket(const QVariantMap& criteria, const QStri
     const QString title = rules.value(basket_keys::basketName).toString();
     if (!title.isEmpty())
         basket->setTitle(title);
-    basket->setDescription(description);
+    basket->setDescription(saved_baskets::descriptionForCriteria(description, rules, labelNames()));
     basket->setColumns(columns);
     if (!criteriaIsSame) {
         // New rules: the items of the old ones go and the basket is computed again when shown.
@@ -1850,6 +1852,18 @@ void QVSVBasketCntrl::setCriteriaDescription(const QString& text, int index)
             },
             Qt::QueuedConnection);
     }
+}
+
+void QVSVBasketCntrl::setCriteriaDescriptionInfos(const QVariant& infos)
+{
+    criteriaInfos = infos;
+    QMetaObject::invokeMethod(
+        this,
+        [this, infos] {
+            if (allItemsInfo)
+                allItemsInfo->setCriteriaInfos(infos.toList());
+        },
+        Qt::QueuedConnection);
 }
 
 QString QVSVBasketCntrl::criteriaDescriptionOfMainBasket() const

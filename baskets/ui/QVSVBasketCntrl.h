@@ -187,7 +187,7 @@ public:
     // otherwise).
     void setCriteriaDescription(const QString& text, int index) override;
     QString criteriaDescriptionOfMainBasket() const;
-    void setCriteriaDescriptionInfos(const QVariant& infos) override { criteriaInfos = infos; }
+    void setCriteriaDescriptionInfos(const QVariant& infos) override;
     QVariant criteriaDescriptionInfosOfMainBasket() const { return criteriaInfos; }
     QVSVAllItemsBasket* allItemsBasketView() const { return allItemsInfo; }
 
@@ -241,6 +241,8 @@ private:
     // The smart basket's items by its criteria over the window's items, on the calling worker thread.
     QVSVFoundItemList evaluateSmartBasket(const std::shared_ptr<QVSVBasketController>& basket,
                                           QVSVFoundItemsController& foundItems);
+    // How label numbers read in this window: the titles of its label baskets, and the label images.
+    saved_baskets::LabelNames labelNames() const;
     std::shared_ptr<QVSVBasketController> makeSmartBasket(const QVariantMap& entry) const;
     void savedBasketRenamed(int basketId, const QString& title);
     // The row's title opens for renaming; committed (or dropped) when editing ends.

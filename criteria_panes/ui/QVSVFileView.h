@@ -7,7 +7,7 @@
 #include <vector>
 
 class QComboBox;
-class QFileDialog;
+class QVSVKindCodeChooser;
 class QTableWidget;
 
 namespace Ui {
@@ -66,9 +66,6 @@ public:
     bool isGathering(int row) const;
     // The saved-lists pull-downs (type 0, extension 1) and the creator's sample-file button (2).
     void chooseBtnsAction(int sender, int itemIndex);
-    void singleTypesPanelWillEnd(QFileDialog* panel, int returnCode);
-    void multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode);
-    void justUpdateMenu(const QString& key);
     void validateMenuItems();
     void setListsEnabled(bool enabled) override;
     // How the document kinds of the installed applications are gathered (on a thread of its own).
@@ -99,8 +96,7 @@ private:
     bool oldExteCheckState_ = false;
     KindLists kindLists_;
     KindListEntries currTypesKinds_, currExtensionsKinds_;
-    int currTypeTag_ = -1;
+    QVSVKindCodeChooser* kindCodes_ = nullptr;
     std::vector<std::thread> gatherers_;
     int gatheringsRunning_[2] = {0, 0};
-    QObject menuObserverContext_;
 };

@@ -1,73 +1,23 @@
 // The kind lists of the files and packages pane: the lists of kinds beside the type and extension fields,
-// their ready-made sets, the saved lists and the codes taken from a sample file or an application.
+// their ready-made sets, and the saved-lists pull-downs that fill those fields.
 #include "criteria_panes/ui/QVSVFileView.h"
 
-#include "core/files/QVDocumentTypes.h"
-#include "core/ui/ui_text/QVInterfaceUtilities.h"
-#include "core/ui_text/UiPreferences.h"
-#include "criteria_panes/ui/QVSVSavedListSheets.h"
-#include "platform/catalog.h"
-#include "platform/launchservices.h"
-#include "platform/notify.h"
+#include "criteria_panes/ui/QVSVKindCodeChooser.h"
 #include "platform/strings.h"
-#include "platform/system.h"
 #include "search_window/SearchWindowState.h"
 #include "ui_Files_Packages.h"
 
 #include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableWidget>
 
 namespace {
-
-const QString kSavedTypesKey = QStringLiteral("Saved Types");
-const QString kSavedExtensionsKey = QStringLiteral("Saved Extensions");
-const QString kJustUpdateMenuNotification = QStringLiteral("justUpdateMenu");
-const QString kAskSingleTypePrompt = QStringLiteral("ask_single_type");
-const QString kAskMultipleTypesPrompt = QStringLiteral("ask_multiple_types");
-// An application is a desktop entry here.
-const QString kApplicationFileType = QStringLiteral("desktop");
-
-enum PulldownTag { kSaveItem = 1, kRemoveItem = 2, kSampleFileItem = 3, kApplicationItem = 4 };
-constexpr int kCreatorRow = 2;
-
-QString savedKeyOf(int row) { return row == 0 ? kSavedTypesKey : kSavedExtensionsKey; }
-
-// The pull-down's fixed items: its title first, the six commands last; saved lists go between.
-void fillPulldown(QComboBox* pulldown)
-{
-    pulldown->clear();
-    pulldown->addItem(pl::localizedString(QStringLiteral("Saved_Lists_Title")));
-    pulldown->insertSeparator(1);
-    pulldown->addItem(pl::localizedString(QStringLiteral("Save_List_Item")), int(kSaveItem));
-    pulldown->addItem(pl::localizedString(QStringLiteral("Remove_Lists_Item")), int(kRemoveItem));
-    pulldown->insertSeparator(pulldown->count());
-    pulldown->addItem(pl::localizedString(QStringLiteral("Sample_File_Item")), int(kSampleFileItem));
-    pulldown->addItem(pl::localizedString(QStringLiteral("Application_Item")), int(kApplicationItem));
-}
-
-void setItemEnabled(QComboBox* pulldown, int tag, bool enabled)
-{
-    auto* model = qobject_cast<QStandardItemModel*>(pulldown->model());
-    const int index = pulldown->findData(tag);
-    if (model && index >= 0)
-        model->item(index)->setEnabled(enabled);
-}
-
-bool itemEnabled(QComboBox* pulldown, int index)
-{
-    auto* model = qobject_cast<QStandardItemModel*>(pulldown->model());
-    return !model || !model->item(index) || model->item(index)->isEnabled();
-}
-
+constexpr int kCreatorRow = QVSVKindCodeChooser::kCreatorField;
 }  // namespace
 
 QTableWidget* QVSVFileView::listOf(int row) const { return row == 0 ? ui_->typeList : ui_->extList; }
@@ -80,7 +30,15 @@ QLineEdit* QVSVFileView::fieldOf(int row) const
 void QVSVFileView::setUpKindLists()
 {
     kindLists_.initializeKindArrays();
-    currTypeTag_ = -1;
+    kindCodes_ = new QVSVKindCodeChooser(
+        {ui_->typeBtn, ui_->extBtn, ui_->typeField, ui_->extField, ui_->creatorField},
+        [this](int field) {
+            if (field == kCreatorRow)
+                updateCriteriaSummary();
+            else
+                updateKindListWithTag(field, true);
+        },
+        [this] { return window(); }, this);
     for (int row : {0, 1}) {
         QTableWidget* list = listOf(row);
         list->setHorizontalHeaderLabels({QString(), pl::localizedString(QStringLiteral("Kind_Column"))});
@@ -96,10 +54,8 @@ void QVSVFileView::setUpKindLists()
         connect(sets, &QComboBox::activated, this, [this, sets] { filesSetPopupAction(sets); });
         connect(row == 0 ? ui_->typeOnBtn : ui_->extOnBtn, &QPushButton::clicked, this, [this, row] { allOnAction(row); });
         connect(row == 0 ? ui_->typeOffBtn : ui_->extOffBtn, &QPushButton::clicked, this, [this, row] { allOffAction(row); });
-        QComboBox* pulldown = row == 0 ? ui_->typeBtn : ui_->extBtn;
-        fillPulldown(pulldown);
-        QVInterfaceUtilities::sharedControl().setupTypesPopupMenu(pulldown, savedKeyOf(row));
-        connect(pulldown, &QComboBox::activated, this, [this, row](int index) { chooseBtnsAction(row, index); });
+        connect(row == 0 ? ui_->typeBtn : ui_->extBtn, &QComboBox::activated, this,
+                [this, row](int index) { chooseBtnsAction(row, index); });
         connect(fieldOf(row), &QLineEdit::textEdited, this, [this, row] {
             updateKindListWithTag(row, false);
             validateMenuItems();
@@ -108,9 +64,6 @@ void QVSVFileView::setUpKindLists()
         (row == 0 ? ui_->typeSpinning : ui_->extSpinning)->hide();
     }
     connect(ui_->creatorBtn, &QPushButton::clicked, this, [this] { chooseBtnsAction(kCreatorRow, -1); });
-    pl::NotificationCenter::defaultCenter().addObserver(
-        &menuObserverContext_, kJustUpdateMenuNotification, pl::bundleIdentifier(),
-        [this](const pl::Notification& n) { justUpdateMenu(n.userInfo.value(QStringLiteral("key")).toString()); });
     validateMenuItems();
 }
 
@@ -257,110 +210,15 @@ void QVSVFileView::kindsGathered(int row, const KindLists::Gathered& gathered)
 
 void QVSVFileView::chooseBtnsAction(int sender, int itemIndex)
 {
-    currTypeTag_ = sender;
     validateMenuItems();
-    const auto askFile = [this](const QStringList& types, const QString& prompt, bool single) {
-        QVInterfaceUtilities::sharedControl().askForTypes(
-            [this, single](QFileDialog* panel, int code, const QVariant&) {
-                if (single)
-                    singleTypesPanelWillEnd(panel, code);
-                else
-                    multipleTypesPanelWillEnd(panel, code);
-            },
-            window(), types, prompt, QVariant());
-    };
-    if (sender == kCreatorRow) {
-        askFile({}, kAskSingleTypePrompt, true);
+    kindCodes_->choose(sender, itemIndex);
+    if (sender == kCreatorRow)
         updateCriteriaSummary();
-        return;
-    }
-    QComboBox* pulldown = sender == 0 ? ui_->typeBtn : ui_->extBtn;
-    const QVariant data = pulldown->itemData(itemIndex);
-    const bool enabled = itemEnabled(pulldown, itemIndex);
-    pulldown->setCurrentIndex(0);
-    if (!enabled || itemIndex <= 0)
-        return;
-    const QString key = savedKeyOf(sender);
-    const QVariantMap info{{kSaveSheetWindowKey, QVariant::fromValue<QWidget*>(window())},
-                           {kSaveSheetKeyKey, key},
-                           {kSaveSheetStringToSaveKey, fieldOf(sender)->text()},
-                           {kSaveSheetNotificationKey, kJustUpdateMenuNotification},
-                           {kSaveSheetWindowNameKey, sender == 0 ? QStringLiteral("types") : QStringLiteral("extensions")}};
-    if (data.typeId() == QMetaType::QString) {
-        fieldOf(sender)->setText(ui_prefs::objectForKey(key).toMap().value(data.toString()).toString());
-        updateKindListWithTag(sender, true);
-        return;
-    }
-    switch (data.toInt()) {
-    case kSaveItem: QVSVCustomSave::sharedControl().askNameToSave(info); break;
-    case kRemoveItem: QVSVRemoveSaved::sharedControl().showRemovePanel(info); break;
-    case kSampleFileItem: askFile({}, kAskSingleTypePrompt, true); break;
-    case kApplicationItem: askFile({kApplicationFileType}, kAskMultipleTypesPrompt, false); break;
-    default: break;
-    }
-}
-
-void QVSVFileView::singleTypesPanelWillEnd(QFileDialog* panel, int returnCode)
-{
-    if (returnCode != 1 || !panel || panel->selectedFiles().isEmpty())
-        return;
-    const QString path = panel->selectedFiles().first();
-    panel->close();
-    pl::FinderInfo info;
-    const bool hasInfo = pl::readFinderInfo(path, &info) == 0;
-    const QString extension = QFileInfo(path).suffix();
-    QString text;
-    if (currTypeTag_ == kCreatorRow) {
-        if (!hasInfo || info.fileCreator == 0)
-            return;
-        text = pl::fileTypeFromTypeCode(info.fileCreator);
-    } else if (currTypeTag_ == 0) {
-        pl::OSType type = hasInfo ? info.fileType : 0;
-        const QStringList byExtension = pl::typeCodesForExtension(extension);
-        if (type == 0 && !byExtension.isEmpty()) {
-            const QString quoted = u'\'' + byExtension.first() + u'\'';
-            type = pl::typeCodeFromFileType(quoted);
-        }
-        if (type == 0)
-            return;
-        text = pl::fileTypeFromTypeCode(type);
-    } else {
-        if (extension.isEmpty())
-            return;
-        text = u'"' + extension + u'"';
-    }
-    fieldOf(currTypeTag_)->setText(text);
-    if (currTypeTag_ == kCreatorRow)
-        updateCriteriaSummary();
-    else
-        updateKindListWithTag(currTypeTag_, true);
-}
-
-void QVSVFileView::multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode)
-{
-    if (returnCode != 1 || !panel || panel->selectedFiles().isEmpty() || currTypeTag_ < 0 || currTypeTag_ > 1)
-        return;
-    const QString path = panel->selectedFiles().first();
-    const QString codes = QVDocumentTypes().multiTypesFromURL(QUrl::fromLocalFile(path), currTypeTag_ == 0);
-    panel->close();
-    fieldOf(currTypeTag_)->setText(codes);
-    updateKindListWithTag(currTypeTag_, true);
-}
-
-void QVSVFileView::justUpdateMenu(const QString& key)
-{
-    QComboBox* pulldown = key == kSavedTypesKey ? ui_->typeBtn : ui_->extBtn;
-    QVInterfaceUtilities::sharedControl().setupTypesPopupMenu(pulldown, key);
-    validateMenuItems();
 }
 
 void QVSVFileView::validateMenuItems()
 {
-    for (int row : {0, 1}) {
-        QComboBox* pulldown = row == 0 ? ui_->typeBtn : ui_->extBtn;
-        setItemEnabled(pulldown, kSaveItem, !fieldOf(row)->text().isEmpty());
-        setItemEnabled(pulldown, kRemoveItem, !ui_prefs::objectForKey(savedKeyOf(row)).toMap().isEmpty());
-    }
+    kindCodes_->validateMenuItems();
 }
 
 void QVSVFileView::setListsEnabled(bool enabled)

@@ -6,6 +6,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 
 QVSVSummaryTextView::QVSVSummaryTextView(QWidget* parent) : QTextEdit(parent)
 {
@@ -23,9 +24,14 @@ void QVSVSummaryTextView::setSummary(const RenderedSummary& summary)
         setPlainText(pl::localizedString(kNoCriteriaKey));
         return;
     }
+    writeSummary(*document(), summary, font());
+}
+
+void QVSVSummaryTextView::writeSummary(QTextDocument& document, const RenderedSummary& summary, const QFont& font)
+{
     // Plain text first: summary offsets count UTF-16 units of exactly this text.
-    setPlainText(summary.text);
-    QTextCursor cursor(document());
+    document.setPlainText(summary.text);
+    QTextCursor cursor(&document);
     for (const SummaryRun& run : summary.runs) {
         if (run.start < 0 || run.length <= 0 || run.start + run.length > summary.text.size())
             continue;
@@ -33,7 +39,7 @@ void QVSVSummaryTextView::setSummary(const RenderedSummary& summary)
         cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
         QTextCharFormat format;
         if (run.style == 1) {
-            QFont heading = font();
+            QFont heading = font;
             heading.setBold(true);
             heading.setPointSize(12);
             format.setFont(heading);

@@ -13,4 +13,7 @@ public:
     explicit QVSVSummaryTextView(QWidget* parent = nullptr);
 
     void setSummary(const RenderedSummary& summary);
+    // The styled summary in a document of its own (headings from the font given), as other views show it
+    // again; an empty summary leaves the document empty.
+    static void writeSummary(QTextDocument& document, const RenderedSummary& summary, const QFont& font);
 };

@@ -3,7 +3,7 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "platform/strings.h"
-#include "search_window/ui/QVSVSearchTextView.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
 
 #include <QDockWidget>
 #include <QEvent>

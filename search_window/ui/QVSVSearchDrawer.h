@@ -8,7 +8,7 @@
 
 #include <QDockWidget>
 class QMainWindow;
-#include "search_window/ui/QVSVSearchTextView.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
 
 // The drawer of a search window: the criteria of the panes in words, one paragraph per pane, and the
 // drawer's width and open state kept in "Search Drawer Settings" for every search window.

@@ -12,10 +12,12 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
 #include "search_window/ui/basic/QVSVBasicModeContrl.h"
 #include "search_window/ui/basic/QVSVQuickHelp.h"
 
 #include <QApplication>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace {
@@ -120,6 +122,29 @@ QString QVSVSearchRoadWiring::criteriaDescription() const
         return {};
     }
     return advancedSummary();
+}
+
+QString QVSVSearchRoadWiring::styledCriteriaDescription() const
+{
+    QVSVCriteriaHosting* panes = panel.criteriaHosting();
+    if (panel.isBasicMode() || !panes || !panes->summary() || panes->summary()->summary().text.isEmpty())
+        return criteriaDescription();
+    QTextDocument document;
+    QVSVSummaryTextView::writeSummary(document, panes->summary()->summary(), QApplication::font());
+    return document.toHtml();
+}
+
+QVariant QVSVSearchRoadWiring::criteriaDescriptionInfos() const
+{
+    QVSVCriteriaHosting* panes = panel.criteriaHosting();
+    if (panel.isBasicMode() || !panes || !panes->summary())
+        return {};
+    // As the drawer's view keeps them: six empty slots, each paragraph inserted at its pane's slot.
+    QVariantList infos(6, QString());
+    for (const RenderedSummary::Paragraph& paragraph : panes->summary()->summary().paragraphs)
+        infos.insert(qBound(0, paragraph.slot, int(infos.size())),
+                     QVariantMap{{QVSVSearchTextView::kStartKey, paragraph.start}, {QVSVSearchTextView::kEndKey, paragraph.end}});
+    return infos;
 }
 
 QByteArray QVSVSearchRoadWiring::descriptionData() const

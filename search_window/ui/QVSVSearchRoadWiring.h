@@ -32,6 +32,8 @@ public:
     std::optional<QVariantMap> basicModeChosenJobCriteria() override;
     QVariantMap paneCriteria(bool updateViews) override;
     QString criteriaDescription() const override;
+    QString styledCriteriaDescription() const override;
+    QVariant criteriaDescriptionInfos() const override;
     QByteArray descriptionData() const override;
     void installInfoTimer(const QString& messageKey) override;
     QObject* searchWindowObject() override;

@@ -1,15 +1,11 @@
 #include "smart_baskets/ui/QVSVSBAttributesView.h"
 
-#include "core/files/QVDocumentTypes.h"
-#include "core/ui_text/UiPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/views/AccessibleNames.h"
 #include "core/ui_text/QVDateUtilities.h"
-#include "criteria_panes/ui/QVSVSavedListSheets.h"
+#include "criteria_panes/ui/QVSVKindCodeChooser.h"
 #include "criteria_panes/ui/RowWidgets.h"
-#include "platform/catalog.h"
-#include "platform/launchservices.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"
@@ -18,16 +14,12 @@
 #include "ui_SBAttributesView.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
-#include <QStandardItemModel>
-#include <QUrl>
 
 using namespace sbattributes;
 using namespace sbpane::keys;
@@ -38,39 +30,6 @@ namespace {
 
 constexpr char kAlternateTitleProperty[] = "alternateTitle";
 constexpr char kStartTextProperty[] = "startText";
-const QString kAskSingleTypePrompt = QStringLiteral("ask_single_type");
-const QString kAskMultipleTypesPrompt = QStringLiteral("ask_multiple_types");
-const QString kApplicationFileType = QStringLiteral("desktop");
-
-enum PulldownTag { kSaveItem = 1, kRemoveItem = 2, kSampleFileItem = 3, kApplicationItem = 4 };
-
-// The pull-down's title first, its six commands last; saved lists go between.
-void fillPulldown(QComboBox* pulldown)
-{
-    pulldown->clear();
-    pulldown->addItem(pl::localizedString(QStringLiteral("Saved_Lists_Title")));
-    pulldown->insertSeparator(1);
-    pulldown->addItem(pl::localizedString(QStringLiteral("Save_List_Item")), int(kSaveItem));
-    pulldown->addItem(pl::localizedString(QStringLiteral("Remove_Lists_Item")), int(kRemoveItem));
-    pulldown->insertSeparator(pulldown->count());
-    pulldown->addItem(pl::localizedString(QStringLiteral("Sample_File_Item")), int(kSampleFileItem));
-    pulldown->addItem(pl::localizedString(QStringLiteral("Application_Item")), int(kApplicationItem));
-}
-
-void setItemEnabled(QComboBox* pulldown, int tag, bool enabled)
-{
-    auto* model = qobject_cast<QStandardItemModel*>(pulldown->model());
-    const int index = pulldown->findData(tag);
-    if (model && index >= 0)
-        model->item(index)->setEnabled(enabled);
-}
-
-bool itemEnabled(const QComboBox* pulldown, int index)
-{
-    const auto* model = qobject_cast<const QStandardItemModel*>(pulldown->model());
-    return !model || !model->item(index) || model->item(index)->isEnabled();
-}
-
 // The Finder labels as the criterion stores them: twice the label index, 0 for no label.
 void fillLabelPopup(QComboBox* popup)
 {
@@ -114,17 +73,16 @@ QVSVSBAttributesView::QVSVSBAttributesView(QWidget* parent)
     initializeNamesDicts();
     initializeDictViews();
 
-    for (QComboBox* pulldown : {ui_->typeBtn, ui_->extBtn}) {
-        fillPulldown(pulldown);
-        QVInterfaceUtilities::sharedControl().setupTypesPopupMenu(
-            pulldown, pulldown == ui_->typeBtn ? kSavedTypesKey : kSavedExtensionsKey);
+    kindCodes = new QVSVKindCodeChooser(
+        {ui_->typeBtn, ui_->extBtn, ui_->typeFld, ui_->extFld, ui_->creatorFld},
+        [this](int) {
+            validateMenuItems();
+            updateCriteriaSummary();
+        },
+        [] { return nullptr; }, this);
+    for (QComboBox* pulldown : {ui_->typeBtn, ui_->extBtn})
         connect(pulldown, &QComboBox::activated, this, [this, pulldown](int index) { chooseAction(pulldown, index); });
-    }
     fillLabelPopup(ui_->labelPopup2);
-    currTypeTag = -1;
-    pl::NotificationCenter::defaultCenter().addObserver(
-        &menuObservers_, kJustUpdateMenuNotification, pl::bundleIdentifier(),
-        [this](const pl::Notification& n) { justUpdateMenu(n.userInfo.value(QStringLiteral("key")).toString()); });
 
     QPalette titlePalette = ui_->viewNameFld->palette();
     titlePalette.setColor(QPalette::WindowText, Qt::white);
@@ -578,113 +536,19 @@ void QVSVSBAttributesView::postKindCheckNotification()
 void QVSVSBAttributesView::chooseAction(QObject* sender, int itemIndex)
 {
     const int tag = sender->property("tag").toInt();
-    currTypeTag = tag;
-    const auto askFile = [this](const QStringList& types, const QString& prompt, bool single) {
-        QVInterfaceUtilities::sharedControl().askForTypes(
-            [this, single](QFileDialog* panel, int code, const QVariant&) {
-                if (single)
-                    singleTypesPanelWillEnd(panel, code);
-                else
-                    multipleTypesPanelWillEnd(panel, code);
-            },
-            nullptr, types, prompt, QVariant());
-    };
-    if (tag == kCreatorRow) {
-        askFile({}, kAskSingleTypePrompt, true);
+    const int field = tag == kTypeRow ? QVSVKindCodeChooser::kTypeField
+                    : tag == kExtRow  ? QVSVKindCodeChooser::kExtensionField
+                                      : QVSVKindCodeChooser::kCreatorField;
+    if (field != QVSVKindCodeChooser::kCreatorField && !qobject_cast<QComboBox*>(sender))
+        return;
+    kindCodes->choose(field, itemIndex);
+    if (field == QVSVKindCodeChooser::kCreatorField)
         updateCriteriaSummary();
-        return;
-    }
-    auto* pulldown = qobject_cast<QComboBox*>(sender);
-    if (!pulldown)
-        return;
-    const QVariant data = pulldown->itemData(itemIndex);
-    const bool enabled = itemEnabled(pulldown, itemIndex);
-    pulldown->setCurrentIndex(0);
-    if (!enabled || itemIndex <= 0)
-        return;
-    QLineEdit* field = tag == kTypeRow ? ui_->typeFld : ui_->extFld;
-    const QString key = tag == kTypeRow ? kSavedTypesKey : kSavedExtensionsKey;
-    const QVariantMap info{{kSaveSheetWindowKey, QVariant::fromValue<QWidget*>(window())},
-                           {kSaveSheetKeyKey, key},
-                           {kSaveSheetStringToSaveKey, field->text()},
-                           {kSaveSheetNotificationKey, kJustUpdateMenuNotification},
-                           {kSaveSheetWindowNameKey, tag == kTypeRow ? QStringLiteral("types") : QStringLiteral("extensions")}};
-    if (data.typeId() == QMetaType::QString) {
-        field->setText(ui_prefs::objectForKey(key).toMap().value(data.toString()).toString());
-        validateMenuItems();
-        updateCriteriaSummary();
-        return;
-    }
-    switch (data.toInt()) {
-    case kSaveItem: QVSVCustomSave::sharedControl().askNameToSave(info); break;
-    case kRemoveItem: QVSVRemoveSaved::sharedControl().showRemovePanel(info); break;
-    case kSampleFileItem: askFile({}, kAskSingleTypePrompt, true); break;
-    case kApplicationItem: askFile({kApplicationFileType}, kAskMultipleTypesPrompt, false); break;
-    default: break;
-    }
-}
-
-void QVSVSBAttributesView::singleTypesPanelWillEnd(QFileDialog* panel, int returnCode)
-{
-    if (returnCode != 1 || !panel || panel->selectedFiles().isEmpty())
-        return;
-    const QString path = panel->selectedFiles().first();
-    panel->close();
-    pl::FinderInfo info;
-    const bool hasInfo = pl::readFinderInfo(path, &info) == 0;
-    const QString extension = QFileInfo(path).suffix();
-    if (currTypeTag == kCreatorRow) {
-        if (!hasInfo || info.fileCreator == 0)
-            return;
-        ui_->creatorFld->setText(pl::fileTypeFromTypeCode(info.fileCreator));
-    } else if (currTypeTag == kExtRow) {
-        // A file without an extension leaves the field as it was.
-        if (extension.isEmpty())
-            return;
-        ui_->extFld->setText(u'"' + extension + u'"');
-    } else if (currTypeTag == kTypeRow) {
-        pl::OSType type = hasInfo ? info.fileType : 0;
-        const QStringList byExtension = pl::typeCodesForExtension(extension);
-        if (type == 0 && !byExtension.isEmpty())
-            type = pl::typeCodeFromFileType(QString(u'\'' + byExtension.first() + u'\''));
-        if (type == 0)
-            return;
-        ui_->typeFld->setText(pl::fileTypeFromTypeCode(type));
-    } else {
-        return;
-    }
-    validateMenuItems();
-    updateCriteriaSummary();
-}
-
-void QVSVSBAttributesView::multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode)
-{
-    if (returnCode != 1 || !panel || panel->selectedFiles().isEmpty() ||
-        (currTypeTag != kTypeRow && currTypeTag != kExtRow))
-        return;
-    const QString path = panel->selectedFiles().first();
-    const QString codes = QVDocumentTypes().multiTypesFromURL(QUrl::fromLocalFile(path), currTypeTag == kTypeRow);
-    panel->close();
-    (currTypeTag == kTypeRow ? ui_->typeFld : ui_->extFld)->setText(codes);
-    validateMenuItems();
-    updateCriteriaSummary();
-}
-
-void QVSVSBAttributesView::justUpdateMenu(const QString& key)
-{
-    QComboBox* pulldown = key == kSavedTypesKey ? ui_->typeBtn : ui_->extBtn;
-    QVInterfaceUtilities::sharedControl().setupTypesPopupMenu(pulldown, key == kSavedTypesKey ? kSavedTypesKey : kSavedExtensionsKey);
-    validateMenuItems();
 }
 
 void QVSVSBAttributesView::validateMenuItems()
 {
-    for (int row : {kTypeRow, kExtRow}) {
-        QComboBox* pulldown = row == kTypeRow ? ui_->typeBtn : ui_->extBtn;
-        const QString key = row == kTypeRow ? kSavedTypesKey : kSavedExtensionsKey;
-        setItemEnabled(pulldown, kSaveItem, !(row == kTypeRow ? ui_->typeFld : ui_->extFld)->text().isEmpty());
-        setItemEnabled(pulldown, kRemoveItem, !ui_prefs::objectForKey(key).toMap().isEmpty());
-    }
+    kindCodes->validateMenuItems();
 }
 
 void QVSVSBAttributesView::triangleAction(QAbstractButton* sender)
@@ -702,7 +566,7 @@ void QVSVSBAttributesView::triangleAction(QAbstractButton* sender)
 
 void QVSVSBAttributesView::windowWillClose()
 {
-    pl::NotificationCenter::defaultCenter().removeObservers(&menuObservers_);
+    kindCodes->stopObserving();
 }
 
 void QVSVSBAttributesView::paintEvent(QPaintEvent*)

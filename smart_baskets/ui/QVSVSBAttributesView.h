@@ -1,4 +1,5 @@
 #pragma once
+#include "criteria_panes/ui/QVSVKindCodeChooser.h"
 #include "smart_baskets/ui/QVSVSBCriteriaSuperview.h"
 
 #include <QRect>
@@ -11,7 +12,6 @@ namespace Ui {
 class SBAttributesView;
 }
 class QComboBox;
-class QFileDialog;
 class QVSVSBCriteriaViewCntrl;
 
 // The editor's first pane: items by name, dates, type, extension and creator codes, size, kind, Finder
@@ -21,9 +21,9 @@ class QVSVSBAttributesView : public QVSVSBCriteriaSuperview {
 public:
     static inline const QString kWindowFile = QStringLiteral("SBAttributesView");
     static constexpr int kPaneTag = 0;
-    static inline const QString kSavedTypesKey = QStringLiteral("Saved Types");
-    static inline const QString kSavedExtensionsKey = QStringLiteral("Saved Extensions");
-    static inline const QString kJustUpdateMenuNotification = QStringLiteral("justUpdateMenu");
+    static inline const QString kSavedTypesKey = QVSVKindCodeChooser::kSavedTypesKey;
+    static inline const QString kSavedExtensionsKey = QVSVKindCodeChooser::kSavedExtensionsKey;
+    static inline const QString kJustUpdateMenuNotification = QVSVKindCodeChooser::kJustUpdateMenuNotification;
 
     explicit QVSVSBAttributesView(QWidget* parent = nullptr);
     ~QVSVSBAttributesView() override;
@@ -55,8 +55,6 @@ public:
     void popupsAction(QObject* sender);
     void basicsAction(QObject* sender);
     void chooseAction(QObject* sender, int itemIndex);
-    void singleTypesPanelWillEnd(QFileDialog* panel, int returnCode);
-    void multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode);
     void triangleAction(QAbstractButton* sender);
     // Enables the save and remove commands of the type and extension pull-downs.
     void validateMenuItems();
@@ -69,7 +67,6 @@ private:
     void initializeNamesDicts();
     void initializeDictViews();
     void postKindCheckNotification();
-    void justUpdateMenu(const QString& key);
     void textDidChange();
     QAbstractButton* checkOfRow(int row) const;
     QString egStringModified() const;
@@ -77,7 +74,7 @@ private:
     std::unique_ptr<Ui::SBAttributesView> ui_;
     OptionBoxTable dictViews;
     sbpane::PhraseDictionaries dictNamesViews;
-    int currTypeTag = -1;
+    QVSVKindCodeChooser* kindCodes = nullptr;
     bool isForDescrString = false;
     QRect originalRect;
     QString egString;
@@ -85,7 +82,6 @@ private:
     QString noNumber;
     QStringList comboValues;
     QObject windowObservers_;
-    QObject menuObservers_;
 };
 
 // Loads the attributes pane from its window file.

@@ -7,7 +7,7 @@
 #include "search_window/ui/QVSVSearchDrawer.h"
 #include "search_window/ui/QVSVSearchModes.h"
 #include "search_window/ui/QVSVSearchPanel.h"
-#include "search_window/ui/QVSVSearchTextView.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
 #include "search_window/ui/QVSVSearchToolbar.h"
 #include "search_window/ui/basic/QVSVModeToolbarView.h"
 #include "tests/app_ui/app_ui_support.h"

@@ -15,8 +15,19 @@
 #include "tests/results/results_support.h"
 #include "tests/common/answering_alerts.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "core/ui/state/ApplicationWindows.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
+#include "criteria_panes/ui/QVSVSummaryTextView.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QUrl>
 
 #include <thread>
 
@@ -737,6 +748,162 @@ TEST_F(SavedBasketsTest, TheAllItemsBasketShowsWhatTheSearchCheckedFoundAndLostA
     EXPECT_EQ(c.basketAtIndex(0)->totals().values().count, 5);
     EXPECT_EQ(c.basketAtIndex(0)->totals().values().size, 700u);
     EXPECT_EQ(fieldText(info, "itemsFoundCountFld"), numbers.numberToFormatString(5));
+}
+
+namespace {
+
+// The runs of a document: each fragment's text with its format.
+struct TextRun {
+    QString text;
+    QTextCharFormat format;
+    Qt::Alignment alignment;
+};
+QList<TextRun> runsOf(const QTextDocument& document)
+{
+    QList<TextRun> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            runs.append({it.fragment().text(), it.fragment().charFormat(), block.blockFormat().alignment()});
+    return runs;
+}
+std::optional<TextRun> runWithText(const QList<TextRun>& runs, const QString& text)
+{
+    for (const TextRun& run : runs)
+        if (run.text == text)
+            return run;
+    return std::nullopt;
+}
+QTextDocument* criteriaDocument(QVSVAllItemsBasket& info)
+{
+    auto* view = info.findChild<QTextEdit*>(QStringLiteral("searchCriteriaText"));
+    return view ? view->document() : nullptr;
+}
+
+}  // namespace
+
+TEST_F(SavedBasketsTest, TheAllItemsBasketShowsTheSearchsStyledSummaryAndOldPlainTextAsItStands)
+{
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QVSVAllItemsBasket* info = column(*panel).allItemsBasketView();
+    ASSERT_TRUE(info);
+
+    // The summary as the search window styles it: a heading and an invalid criterion.
+    RenderedSummary summary;
+    summary.text = QStringLiteral("Files\n\nsize is 10 MB,\ncontent is odd.\n");
+    summary.runs = {{0, 5, 1}, {22, 15, 2}};
+    QTextDocument styled;
+    QVSVSummaryTextView::writeSummary(styled, summary, QApplication::font());
+    const QVariantList paragraphs{QString(), QVariantMap{{"start", 0}, {"end", int(summary.text.size())}}, QString(),
+                                  QString(), QString(), QString(), QString()};
+    panel->setSearchCriteria(styled.toHtml(), paragraphs);
+    QCoreApplication::processEvents();
+    auto* view = info->findChild<QVSVSearchTextView*>(QStringLiteral("searchCriteriaText"));
+    ASSERT_TRUE(view) << "shown as the search window shows it, each pane's paragraph in its box";
+    EXPECT_EQ(view->infos(), paragraphs);
+    QTextDocument* shown = criteriaDocument(*info);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->toPlainText().toStdString(), summary.text.toStdString()) << "offsets of the paragraphs hold";
+    const QList<TextRun> runs = runsOf(*shown);
+    const std::optional<TextRun> heading = runWithText(runs, "Files");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->format.fontWeight(), QFont::Bold);
+    EXPECT_EQ(heading->format.foreground().color(), QColor(Qt::darkGray));
+    EXPECT_TRUE(heading->alignment & Qt::AlignHCenter);
+    const std::optional<TextRun> invalid = runWithText(runs, "content is odd.");
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(invalid->format.foreground().color(), QColor(Qt::red));
+    const std::optional<TextRun> valid = runWithText(runs, "size is 10 MB,");
+    ASSERT_TRUE(valid);
+    EXPECT_NE(valid->format.fontWeight(), QFont::Bold);
+    EXPECT_NE(valid->format.foreground().color(), QColor(Qt::red));
+
+    // A basic search's line, or a result saved before summaries were styled, shows as it was written.
+    const QString plain = QStringLiteral("Items whose size < 10 MB and <b> in the name.");
+    panel->setSearchCriteria(plain, {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(criteriaDocument(*info)->toPlainText(), plain);
+    EXPECT_EQ(info->criteriaText(), plain);
+}
+
+TEST_F(SavedBasketsTest, ASavedDescriptionShowsItsStylesThisWindowsLabelsAndLoadsNothingFromOutside)
+{
+    // A picture beside the preferences that a stored description names: it must never be read.
+    QTemporaryDir beside;
+    const QString picture = QDir(beside.path()).filePath("secret.png");
+    QImage dot(4, 4, QImage::Format_ARGB32);
+    dot.fill(Qt::green);
+    ASSERT_TRUE(dot.save(picture));
+    const QString description =
+        QStringLiteral("<p><b>Locations</b></p><p>is labeled \"<img src=\"sbimage:0\" width=\"8\" height=\"18\" /> Old a\", "
+                       "<span style=\"color:#ff0000;\">too old</span>, or \"<img src=\"sbimage:1\" /> Gone\", and "
+                       "<img src=\"%1\" /><img src=\"%2\" /><img src=\"http://127.0.0.1:9/x.png\" /></p>")
+            .arg(picture, QUrl::fromLocalFile(picture).toString());
+    QVariantMap entry = savedEntry(5, "Labelled", false,
+                                   {{"isSorvaneLabel", true}, {"sorvaneLabelStruct", QVariantMap{{"whichItems", QVariantList{1, 3}}}}});
+    entry.insert(saved_baskets::kDescriptionDataKey, description.toUtf8());
+    QVariantMap baskets = storedBaskets();
+    baskets.insert("Labelled", entry);
+    baskets.insert("Last Basket id", 5);
+    prefs->setObject(baskets, "Baskets");
+
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QVSVBasketCntrl& c = column(*panel);
+    QAction* load = menuAction(c, "Load_Basket_Menu", "Labelled");
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->toolTip().left(9), "Locations");
+    load->trigger();
+    ASSERT_EQ(c.basketTitleAtIndex(6), "Labelled");
+    EXPECT_EQ(c.currSelected(), 6);
+    QWidget* row = c.basketList()->itemWidget(c.basketList()->item(6));
+    ASSERT_TRUE(row);
+    auto* triangle = row->findChild<QToolButton*>(QStringLiteral("triangle"));
+    ASSERT_TRUE(triangle);
+    QTest::mouseClick(triangle, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* view = row->findChild<QTextEdit*>(QStringLiteral("descriptionText"));
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisibleTo(row));
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0) << "the description shows from its beginning";
+    QTextDocument* shown = view->document();
+
+    const QList<TextRun> runs = runsOf(*shown);
+    ASSERT_TRUE(runWithText(runs, "Locations"));
+    EXPECT_EQ(runWithText(runs, "Locations")->format.fontWeight(), QFont::Bold);
+    ASSERT_TRUE(runWithText(runs, "too old"));
+    EXPECT_EQ(runWithText(runs, "too old")->format.foreground().color(), QColor(Qt::red));
+
+    // The label rule's images become this window's labels 1 and 3, and the names follow: the second
+    // folder's label basket, and none for label 3.
+    QStringList images;
+    for (const TextRun& run : runs)
+        if (run.format.isImageFormat())
+            images.append(run.format.toImageFormat().name());
+    ASSERT_EQ(images.size(), 5);
+    EXPECT_EQ(images[0], QStringLiteral(":/images/%1.svg").arg(kLabelImageNames.value(1)));
+    EXPECT_EQ(images[1], QStringLiteral(":/images/%1.svg").arg(kLabelImageNames.value(3)));
+    const QImage label = shown->resource(QTextDocument::ImageResource, QUrl(images[0])).value<QImage>();
+    EXPECT_FALSE(label.isNull()) << "the label image is drawn";
+    EXPECT_GE(label.height(), 18 * 2) << "sharp when the screen is scaled";
+    const QString text = shown->toPlainText();
+    EXPECT_TRUE(text.contains(" " + c.basketTitleAtIndex(2) + "\"")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Old a"));
+    const std::optional<TextRun> missing = runWithText(runs, pl::localizedString(saved_baskets::kLabelNotFoundKey));
+    ASSERT_TRUE(missing) << text.toStdString();
+    EXPECT_EQ(missing->format.foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(missing->format.verticalAlignment(), QTextCharFormat::AlignSuperScript);
+
+    // What the text names outside the application stays unread, also once drawn: a file by path or URL,
+    // an address.
+    view->grab();
+    for (int i = 2; i < 5; ++i) {
+        const QImage image = shown->resource(QTextDocument::ImageResource, QUrl(images[i])).value<QImage>();
+        EXPECT_NE(image.size(), dot.size()) << images[i].toStdString();
+        EXPECT_NE(image.pixelColor(0, 0), QColor(Qt::green)) << images[i].toStdString();
+    }
 }
 
 TEST_F(BasketColumnTest, TheAllItemsIconShowsAnEmptyBasketOnceEveryItemLeft)

@@ -2,6 +2,7 @@
 // a manual basket and a search basket; the all-items basket with its information box open.
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
+#include "criteria_panes/ui/QVSVSummaryTextView.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/folders.h"
@@ -11,7 +12,9 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/screenshots/shots.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTextDocument>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,9 +97,20 @@ public:
         column->newSearchBasketWithDict(QStringLiteral("beach"), {all.begin(), all.begin() + std::min<size_t>(3, all.size())});
         column->setSmallSize(small);
         if (openInfo) {
-            panel_.setSearchCriteria(QStringLiteral("Items whose size and content are the same.\n"
-                                                    "Folders and packages are not compared."),
-                                     {});
+            // The summary as the search window styles it: pane headings, and a criterion it found invalid.
+            RenderedSummary summary;
+            summary.text = QStringLiteral("Common attributes\n\nItems whose size and content are the same,\n"
+                                          "folders and packages are not compared.\n\nFiles and packages\n\n"
+                                          "the extension is \"\".\n");
+            const int second = int(summary.text.indexOf(QStringLiteral("Files and packages")));
+            summary.runs = {{0, 17, 1}, {second, 18, 1}, {second + 20, 20, 2}};
+            QTextDocument styled;
+            QVSVSummaryTextView::writeSummary(styled, summary, QApplication::font());
+            // Each pane's paragraph in its box, as the drawer lists them.
+            QVariantList paragraphs(6, QString());
+            paragraphs.insert(0, QVariantMap{{QStringLiteral("start"), 0}, {QStringLiteral("end"), second}});
+            paragraphs.insert(1, QVariantMap{{QStringLiteral("start"), second}, {QStringLiteral("end"), int(summary.text.size())}});
+            panel_.setSearchCriteria(styled.toHtml(), paragraphs);
             column->setItemsCheckedCount(1284);
             QCoreApplication::processEvents();
             if (all.size() >= 7) {
@@ -108,8 +122,20 @@ public:
                 info->triangle()->click();
         }
         if (openBoxes) {
-            // A label basket's and a smart basket's boxes, with their totals.
-            for (int index : {2, 4})
+            // A saved basket's description: its heading, the labels of this window, a rule of a label
+            // this window does not have.
+            const QVariantMap rules{{QStringLiteral("basketName"), QStringLiteral("Labelled copies")},
+                                    {QStringLiteral("isSorvaneLabel"), true},
+                                    {QStringLiteral("sorvaneLabelStruct"),
+                                     QVariantMap{{QStringLiteral("whichItems"), QVariantList{1, 4}}}}};
+            column->createSmartBasket(
+                rules,
+                QStringLiteral("<p align=\"center\"><b style=\"color:#555\">Miscellaneous</b></p>"
+                               "<p>Items labelled \"<img src=\"x\" width=\"8\" height=\"18\" /> old\" or "
+                               "\"<img src=\"y\" width=\"8\" height=\"18\" /> other\".</p>"),
+                {}, 99);
+            // A label basket's and the saved basket's boxes, with their totals.
+            for (int index : {2, column->basketsCount() - 1})
                 if (auto* basketView = qobject_cast<QVSVBasketSuperview*>(
                         column->basketList()->itemWidget(column->basketList()->item(index))))
                     if (basketView->triangle())
@@ -128,7 +154,7 @@ public:
         window->setParent(this, Qt::Widget);
         layout->addWidget(window);
         window->show();
-        resize(1000, openInfo ? 640 : 460);
+        resize(1000, openInfo || openBoxes ? 640 : 460);
     }
 
 private:

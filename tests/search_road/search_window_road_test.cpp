@@ -1,5 +1,8 @@
 // The road in the real search window: a press on its Search button to a result window of its own.
+#include "baskets/ui/QVSVAllItemsBasket.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/state/ApplicationState.h"
+#include "criteria_panes/QVSVSummaryCollector.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/strings.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -18,6 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTest>
 
 #include <thread>
@@ -81,6 +86,24 @@ TEST(SearchWindowRoad, TheSearchButtonOpensAResultWindowListingEveryGroup)
     EXPECT_TRUE(alerts.alerts().shown.isEmpty());
     // Advanced mode: the last criteria keep the drawer's summary.
     EXPECT_FALSE(prefs.prefs().objectForKey("Last Criteria Used").toMap().value("Description Data").toByteArray().isEmpty());
+    // The result window's all-items basket shows that summary as the drawer styles it, paragraphs too.
+    const RenderedSummary& summary = search->criteriaHosting()->summary()->summary();
+    ASSERT_FALSE(summary.text.isEmpty());
+    auto* column = static_cast<QVSVBasketCntrl*>(window->basketCntrl());
+    QTextEdit* criteriaText = column->allItemsBasketView()->findChild<QTextEdit*>("searchCriteriaText");
+    ASSERT_TRUE(criteriaText);
+    ASSERT_TRUE(waitUntil([&] { return criteriaText->toPlainText() == summary.text; }, 5000))
+        << criteriaText->toPlainText().toStdString();
+    const QTextBlock heading = criteriaText->document()->begin();
+    ASSERT_TRUE(heading.isValid());
+    EXPECT_EQ(heading.begin().fragment().charFormat().fontWeight(), QFont::Bold) << heading.text().toStdString();
+    EXPECT_TRUE(heading.blockFormat().alignment() & Qt::AlignHCenter);
+    ASSERT_FALSE(summary.paragraphs.isEmpty());
+    const QVariantList infos = column->criteriaDescriptionInfosOfMainBasket().toList();
+    const RenderedSummary::Paragraph& first = summary.paragraphs.front();
+    ASSERT_GT(infos.size(), first.slot);
+    EXPECT_EQ(infos.at(first.slot).toMap().value("start").toInt(), first.start);
+    EXPECT_EQ(infos.at(first.slot).toMap().value("end").toInt(), first.end);
 
     // A second press while nothing changed opens a second window; closing the first removes only its entry.
     QTest::mouseClick(button, Qt::LeftButton);

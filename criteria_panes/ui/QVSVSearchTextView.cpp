@@ -1,4 +1,4 @@
-#include "search_window/ui/QVSVSearchTextView.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
 
 #include "core/ui/views/QVGradientFunctions.h"
 

@@ -1,0 +1,204 @@
+#include "criteria_panes/ui/QVSVKindCodeChooser.h"
+
+#include "core/files/QVDocumentTypes.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui_text/UiPreferences.h"
+#include "criteria_panes/ui/QVSVSavedListSheets.h"
+#include "platform/catalog.h"
+#include "platform/launchservices.h"
+#include "platform/notify.h"
+#include "platform/strings.h"
+#include "platform/system.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QUrl>
+
+namespace {
+
+const QString kAskSingleTypePrompt = QStringLiteral("ask_single_type");
+const QString kAskMultipleTypesPrompt = QStringLiteral("ask_multiple_types");
+// An application is a desktop entry here.
+const QString kApplicationFileType = QStringLiteral("desktop");
+
+enum PulldownTag { kSaveItem = 1, kRemoveItem = 2, kSampleFileItem = 3, kApplicationItem = 4 };
+
+// The pull-down's title first, its commands last; saved lists go between.
+void fillPulldown(QComboBox* pulldown)
+{
+    pulldown->clear();
+    pulldown->addItem(pl::localizedString(QStringLiteral("Saved_Lists_Title")));
+    pulldown->insertSeparator(1);
+    pulldown->addItem(pl::localizedString(QStringLiteral("Save_List_Item")), int(kSaveItem));
+    pulldown->addItem(pl::localizedString(QStringLiteral("Remove_Lists_Item")), int(kRemoveItem));
+    pulldown->insertSeparator(pulldown->count());
+    pulldown->addItem(pl::localizedString(QStringLiteral("Sample_File_Item")), int(kSampleFileItem));
+    pulldown->addItem(pl::localizedString(QStringLiteral("Application_Item")), int(kApplicationItem));
+}
+
+void setItemEnabled(QComboBox* pulldown, int tag, bool enabled)
+{
+    auto* model = qobject_cast<QStandardItemModel*>(pulldown->model());
+    const int index = pulldown->findData(tag);
+    if (model && index >= 0)
+        model->item(index)->setEnabled(enabled);
+}
+
+bool itemEnabled(const QComboBox* pulldown, int index)
+{
+    auto* model = qobject_cast<QStandardItemModel*>(pulldown->model());
+    return !model || !model->item(index) || model->item(index)->isEnabled();
+}
+
+QString savedKeyOf(int field)
+{
+    return field == QVSVKindCodeChooser::kTypeField ? QVSVKindCodeChooser::kSavedTypesKey
+                                                    : QVSVKindCodeChooser::kSavedExtensionsKey;
+}
+
+}  // namespace
+
+QVSVKindCodeChooser::QVSVKindCodeChooser(const Controls& controls, std::function<void(int)> fieldChosen,
+                                         std::function<QWidget*()> panelParent, QObject* parent)
+    : QObject(parent), controls_(controls), fieldChosen_(std::move(fieldChosen)), panelParent_(std::move(panelParent))
+{
+    for (int field : {kTypeField, kExtensionField}) {
+        fillPulldown(pulldownOf(field));
+        QVInterfaceUtilities::sharedControl().setupTypesPopupMenu(pulldownOf(field), savedKeyOf(field));
+    }
+    pl::NotificationCenter::defaultCenter().addObserver(
+        this, kJustUpdateMenuNotification, pl::bundleIdentifier(),
+        [this](const pl::Notification& n) { justUpdateMenu(n.userInfo.value(QStringLiteral("key")).toString()); });
+}
+
+QVSVKindCodeChooser::~QVSVKindCodeChooser()
+{
+    stopObserving();
+}
+
+void QVSVKindCodeChooser::stopObserving()
+{
+    pl::NotificationCenter::defaultCenter().removeObservers(this);
+}
+
+QLineEdit* QVSVKindCodeChooser::fieldOf(int field) const
+{
+    return field == kTypeField        ? controls_.typeField
+         : field == kExtensionField ? controls_.extensionField
+                                    : controls_.creatorField;
+}
+
+QComboBox* QVSVKindCodeChooser::pulldownOf(int field) const
+{
+    return field == kTypeField ? controls_.typePulldown : controls_.extensionPulldown;
+}
+
+void QVSVKindCodeChooser::askFile(bool single)
+{
+    QVInterfaceUtilities::sharedControl().askForTypes(
+        [this, single](QFileDialog* panel, int code, const QVariant&) {
+            if (single)
+                singleTypesPanelWillEnd(panel, code);
+            else
+                multipleTypesPanelWillEnd(panel, code);
+        },
+        panelParent_ ? panelParent_() : nullptr, single ? QStringList() : QStringList{kApplicationFileType},
+        single ? kAskSingleTypePrompt : kAskMultipleTypesPrompt, QVariant());
+}
+
+void QVSVKindCodeChooser::choose(int field, int itemIndex)
+{
+    currentField_ = field;
+    if (field == kCreatorField) {
+        askFile(true);
+        return;
+    }
+    QComboBox* pulldown = pulldownOf(field);
+    const QVariant data = pulldown->itemData(itemIndex);
+    const bool enabled = itemEnabled(pulldown, itemIndex);
+    pulldown->setCurrentIndex(0);
+    if (!enabled || itemIndex <= 0)
+        return;
+    const QString key = savedKeyOf(field);
+    const QVariantMap info{{kSaveSheetWindowKey, QVariant::fromValue<QWidget*>(pulldown->window())},
+                           {kSaveSheetKeyKey, key},
+                           {kSaveSheetStringToSaveKey, fieldOf(field)->text()},
+                           {kSaveSheetNotificationKey, kJustUpdateMenuNotification},
+                           {kSaveSheetWindowNameKey, field == kTypeField ? QStringLiteral("types") : QStringLiteral("extensions")}};
+    if (data.typeId() == QMetaType::QString) {
+        fieldOf(field)->setText(ui_prefs::objectForKey(key).toMap().value(data.toString()).toString());
+        fieldChosen_(field);
+        return;
+    }
+    switch (data.toInt()) {
+    case kSaveItem: QVSVCustomSave::sharedControl().askNameToSave(info); break;
+    case kRemoveItem: QVSVRemoveSaved::sharedControl().showRemovePanel(info); break;
+    case kSampleFileItem: askFile(true); break;
+    case kApplicationItem: askFile(false); break;
+    default: break;
+    }
+}
+
+void QVSVKindCodeChooser::singleTypesPanelWillEnd(QFileDialog* panel, int returnCode)
+{
+    if (returnCode != 1 || !panel || panel->selectedFiles().isEmpty())
+        return;
+    const QString path = panel->selectedFiles().first();
+    panel->close();
+    pl::FinderInfo info;
+    const bool hasInfo = pl::readFinderInfo(path, &info) == 0;
+    const QString extension = QFileInfo(path).suffix();
+    QString text;
+    if (currentField_ == kCreatorField) {
+        if (!hasInfo || info.fileCreator == 0)
+            return;
+        text = pl::fileTypeFromTypeCode(info.fileCreator);
+    } else if (currentField_ == kTypeField) {
+        pl::OSType type = hasInfo ? info.fileType : 0;
+        const QStringList byExtension = pl::typeCodesForExtension(extension);
+        if (type == 0 && !byExtension.isEmpty())
+            type = pl::typeCodeFromFileType(QString(u'\'' + byExtension.first() + u'\''));
+        if (type == 0)
+            return;
+        text = pl::fileTypeFromTypeCode(type);
+    } else if (currentField_ == kExtensionField) {
+        // A file without an extension leaves the field as it was.
+        if (extension.isEmpty())
+            return;
+        text = u'"' + extension + u'"';
+    } else {
+        return;
+    }
+    fieldOf(currentField_)->setText(text);
+    fieldChosen_(currentField_);
+}
+
+void QVSVKindCodeChooser::multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode)
+{
+    if (returnCode != 1 || !panel || panel->selectedFiles().isEmpty()
+        || (currentField_ != kTypeField && currentField_ != kExtensionField))
+        return;
+    const QString path = panel->selectedFiles().first();
+    const QString codes = QVDocumentTypes().multiTypesFromURL(QUrl::fromLocalFile(path), currentField_ == kTypeField);
+    panel->close();
+    fieldOf(currentField_)->setText(codes);
+    fieldChosen_(currentField_);
+}
+
+void QVSVKindCodeChooser::justUpdateMenu(const QString& key)
+{
+    const int field = key == kSavedTypesKey ? kTypeField : kExtensionField;
+    QVInterfaceUtilities::sharedControl().setupTypesPopupMenu(pulldownOf(field), savedKeyOf(field));
+    validateMenuItems();
+}
+
+void QVSVKindCodeChooser::validateMenuItems()
+{
+    for (int field : {kTypeField, kExtensionField}) {
+        setItemEnabled(pulldownOf(field), kSaveItem, !fieldOf(field)->text().isEmpty());
+        setItemEnabled(pulldownOf(field), kRemoveItem, !ui_prefs::objectForKey(savedKeyOf(field)).toMap().isEmpty());
+    }
+}

@@ -803,6 +803,13 @@ void QVSVBasketCntrl::listCreated()
         std::lock_guard guard(columnLock);
         toFill = baskets;
     }
+    startUpEndPending = true;
+    for (const auto& basket : toFill) {
+        if (basket->kind() != QVSVBasketKind::Manual && basket->kind() != QVSVBasketKind::Search)
+            startUpFills.insert(basket->basketId());
+    }
+    if (startUpFills.empty())
+        QMetaObject::invokeMethod(this, [this] { startUpBasketsFilled(); }, Qt::QueuedConnection);
     for (const auto& basket : toFill) {
         if (basket->kind() == QVSVBasketKind::Manual || basket->kind() == QVSVBasketKind::Search)
             continue;
@@ -891,11 +898,30 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
                 refreshBasket(basketId);
                 if (fillAgainIfDropped(basketId))
                     return;
+                startUpFillEnded(basketId);
                 if (indexOfBasketId(basketId) == currSelected() && basketId != kAllItemsBasketId)
                     showSelectedBasket();
             },
             Qt::QueuedConnection);
     });
+}
+
+void QVSVBasketCntrl::startUpFillEnded(int basketId)
+{
+    if (!startUpEndPending || !startUpFills.erase(basketId) || !startUpFills.empty())
+        return;
+    startUpBasketsFilled();
+}
+
+void QVSVBasketCntrl::startUpBasketsFilled()
+{
+    if (!startUpEndPending || closing.load() || !controller)
+        return;
+    startUpEndPending = false;
+    if (controller->isDeads() && !controller->deadItems().isEmpty())
+        controller->showDeads(controller->deadItems());
+    if (controller->isPlaylist())
+        controller->createPlaylistWithName(controller->playlistName());
 }
 
 bool QVSVBasketCntrl::fillAgainIfDropped(int basketId)

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -217,6 +218,8 @@ private:
     // The totals (and a smart basket's description) in the basket's box.
     void showTotalsInBox(const QVSVBasketController& basket, QWidget& row);
     void startFill(const std::shared_ptr<QVSVBasketController>& basket);
+    void startUpFillEnded(int basketId);
+    void startUpBasketsFilled();
     // The basket's view becomes key and the list shows it (a smart basket is computed then).
     void makeKeyAndShow(int index);
     void startJob(std::function<void()> work);
@@ -281,6 +284,10 @@ private:
     std::atomic<int> runningJobs{0};
     std::atomic<bool> closing{false};
     std::atomic<bool> listMade{false};
+    // The baskets filled when the list was made; once the last has its items, the result's own
+    // follow-ups (dead records, a playlist) come.
+    std::set<int> startUpFills;
+    bool startUpEndPending = false;
     std::atomic<int> displayJobs{0};        // display jobs of the list that run now
     std::atomic<bool> alreadyHappened{false};  // the refusal was told during the running job
     int pendingSelectionId = 0;             // a basket to select when the display job ends (main thread)

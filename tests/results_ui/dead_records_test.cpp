@@ -1,6 +1,10 @@
 // The panel of dead library records, as a search that found some opens it: listing, sorting, the
 // clipboard, and deletion through the library bridge (which cannot reach the applications here).
 #include "actions/ui/QVSNBDeadRecords.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
+#include "engine/criteria/CriteriaKeys.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "tests/engine_music_libraries/library_fixtures.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/scriptrunner.h"
 #include "platform/strings.h"
@@ -134,4 +138,66 @@ TEST_F(DeadRecordsTest, DeletionGoesThroughTheBridgeAndAFailureKeepsEveryRecord)
     EXPECT_EQ(list->model()->index(0, 0).data().toString(), "Crafted");
     EXPECT_EQ(deads.foundCountFld()->text(), "1");
     EXPECT_FALSE(deads.deleteBtn()->isEnabled()) << "the selection is cleared";
+}
+
+namespace {
+
+QVariantMap iTunesLocationOf(const QString& library)
+{
+    return {{location_keys::isAppSupport, true},  {location_keys::isiTunes, true},
+            {location_keys::iTunesPath, library}, {location_keys::iTunesName, "iTunes"},
+            {location_keys::itPlaylists, QVariantList()}, {location_keys::isAlliTunesSongs, true}};
+}
+
+}  // namespace
+
+// A search of the library that asks for its dead tracks and a playlist of what it finds: once the result
+// window's baskets are filled, the panel lists the track whose file is gone and the playlist is asked
+// for with the found songs.
+TEST_F(DeadRecordsTest, AResultWindowShowsItsSearchsDeadTracksAndMakesItsPlaylistOnceItsBasketsAreFilled)
+{
+    const QString music = testing_support::makeScratchFolder("dead-library");
+    QVariantMap tracks;
+    const QByteArray song(700, 's');
+    for (int id : {11, 12, 13}) {
+        const QString path = music + QStringLiteral("/Music/Song %1.mp3").arg(id);
+        if (id != 13)
+            testing_support::writeFile(path, song);  // 13's file is gone
+        tracks.insert(QString::number(id), QVariantMap{{"Track ID", qint64(id)},
+                                                       {"Name", QStringLiteral("Song %1").arg(id)},
+                                                       {"Track Type", "File"},
+                                                       {"Location", library_fixtures::fileURL(path)}});
+    }
+    const QString library = music + "/iTunes Music Library.xml";
+    testing_support::writeFile(library, library_fixtures::plistXml({{"Tracks", tracks}}));
+    QVariantMap criteria = duplicateCriteria();
+    criteria.insert(criteria_keys::songOptionsStruct, QVariantMap{{criteria_keys::isReportDeads, true},
+                                                                  {criteria_keys::isPlaylist, true},
+                                                                  {criteria_keys::playlistName, "Twins"}});
+    QObject window;
+    testing_support::QuietSearchDelegate progress;
+    SearchIntoModel run = runSearch(criteria, {iTunesLocationOf(library)}, progress, window);
+    ASSERT_EQ(run.info.value("deadItems").toList().size(), 1);
+
+    QVSNBDeadRecords& deads = QVSNBDeadRecords::sharedControl();
+    deads.closeAction();
+    auto panel = std::make_unique<QVSVResultPanel>();
+    panel->showResult(run.info, std::move(run.engine));
+    panel->panel()->show();
+    ASSERT_TRUE(waitUntil([&] { return deads.panel()->isVisible(); }, 20000)) << "the dead tracks are shown";
+    EXPECT_EQ(deads.foundCountFld()->text(), "1");
+    EXPECT_EQ(deads.recsList()->model()->index(0, 0).data().toString(), "Song 13");
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString& script : runner->scripts())
+            if (script.contains("Twins"))
+                return true;
+        return false;
+    }, 5000)) << "the playlist is asked for";
+    QString playlist;
+    for (const QString& script : runner->scripts())
+        if (script.contains("Twins"))
+            playlist = script;
+    EXPECT_TRUE(playlist.contains("11") && playlist.contains("12"));
+    EXPECT_FALSE(playlist.contains("13")) << "a dead track is no found song";
+    EXPECT_FALSE(static_cast<QVSVBasketCntrl*>(panel->basketCntrl())->isWorking()) << "after the baskets are filled";
 }

@@ -18,6 +18,7 @@
 #include "tests/burn/burn_support.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/engine_music_libraries/library_fixtures.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
 #include "tests/results/results_support.h"
 
 #include "ui_BurnPanel.h"
@@ -98,6 +99,11 @@ protected:
         panel->panel()->show();
         QApplication::setActiveWindow(panel->panel());
         ASSERT_TRUE(waitUntil([&] { return list()->jobDidTerminate() && list()->model()->rowCount() > 0; }));
+        // The baskets' fills read the items' files too: a file a case removes afterwards is then found
+        // gone by the burn alone.
+        auto* column = static_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+        ASSERT_TRUE(waitUntil([&] { return !column->isWorking() && list()->listIsFree(); }));
+        QApplication::processEvents();
         panel->setShowWindowTerminated(true);
     }
     QVSVResultList* list() const { return panel->resultList(); }
@@ -374,8 +380,9 @@ TEST_F(BurnSheetTest, LibrarySongsAreLeftOffTheDiscAndTheUsersAnswersDecideTheRe
         SCOPED_TRACE(c.what);
         const LibraryAndFolder fixture(c.songs, c.files);
         showLocations(fixture.locations());
-        if (c.oneFileGone)
+        if (c.oneFileGone) {
             ASSERT_TRUE(QFile::remove(fixture.copies.last()));
+        }
         int songsInList = 0;
         for (const QVSVFoundItemPtr& item : list()->foundItemsCntrl()->allItems())
             songsInList += item->isSyncSong() ? 1 : 0;

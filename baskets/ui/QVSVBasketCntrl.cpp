@@ -25,6 +25,8 @@
 #include "results/QVSVFoundItemsController.h"
 #include "results/ResultPreferences.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QItemSelectionModel>
@@ -45,6 +47,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVariantAnimation>
@@ -109,6 +112,25 @@ void showBasketIcon(QLabel* image, const QString& name)
     image->setPixmap(icon.pixmap(image->size(), image->devicePixelRatioF()));
     image->setProperty("imageName", name);
 }
+
+// Places the basket rows. A list view in list mode makes a row as wide as its contents, and it brings
+// the contents' width down to a narrower viewport (a scroll bar appearing, the column narrowing) only
+// after it has placed the rows, which then keep the old, wider width and cut their right-aligned totals.
+// A row here always spans the list's visible width, neither more nor less.
+class BasketRowDelegate : public QStyledItemDelegate {
+public:
+    explicit BasketRowDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+
+    void updateEditorGeometry(QWidget* row, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        QRect place = option.rect;
+        place.setWidth(std::max(0, list_->viewport()->width() - place.x()));
+        row->setGeometry(place);
+    }
+
+private:
+    QListWidget* list_;
+};
 
 // A smart basket without a tool tip of its own shows its description.
 QString plainText(const QString& description)
@@ -177,6 +199,7 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     list->viewport()->setAcceptDrops(true);
     list->setDropIndicatorShown(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setItemDelegate(new BasketRowDelegate(list));
     // The basket views draw their highlight; the list keeps its selection (assistive technology and the
     // keyboard select through it) without painting one of its own.
     list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -132,6 +132,16 @@ private:
     QListWidget* list_;
 };
 
+// A row takes the height its layout now asks for and keeps the list's width; resizing it to its whole
+// size hint would leave it as wide as its contents until the list next places its rows. The layout is
+// brought up to date first: a field shown or hidden is counted only then.
+void fitRowHeight(QWidget& row)
+{
+    if (QLayout* layout = row.layout())
+        layout->activate();
+    row.resize(row.width(), row.sizeHint().height());
+}
+
 // A smart basket without a tool tip of its own shows its description.
 QString plainText(const QString& description)
 {
@@ -389,7 +399,7 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
     connect(row, &QVSVBasketSuperview::boxToggled, this, [this, row, basketId] {
         const int index = indexOfBasketId(basketId);
         if (QListWidgetItem* item = list->item(index)) {
-            row->adjustSize();
+            fitRowHeight(*row);
             item->setSizeHint(QSize(1, row->sizeHint().height()));
             list->doItemsLayout();
         }
@@ -414,7 +424,7 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
         // The row takes the list's width whatever its box holds; only its height follows the box.
         item->setSizeHint(QSize(1, row->sizeHint().height()));
         connect(info, &QVSVAllItemsBasket::layoutChanged, this, [this, row, item] {
-            row->adjustSize();
+            fitRowHeight(*row);
             item->setSizeHint(QSize(1, row->sizeHint().height()));
             list->doItemsLayout();
             refreshBasket(kAllItemsBasketId);  // the spinner turns only while the box is open
@@ -486,7 +496,7 @@ void QVSVBasketCntrl::setSmallSize(bool small)
         QListWidgetItem* item = list->item(i);
         if (QWidget* row = list->itemWidget(item)) {
             row->findChild<QLabel*>(kCountsLabel)->setVisible(!small);
-            row->adjustSize();
+            fitRowHeight(*row);
             item->setSizeHint(row->findChild<QVSVAllItemsBasket*>() ? QSize(1, row->sizeHint().height()) : row->sizeHint());
         }
     }

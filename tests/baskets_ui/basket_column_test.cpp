@@ -40,6 +40,7 @@
 #include <QMimeData>
 #include <QSet>
 #include <QSplitter>
+#include <QVariantAnimation>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -1017,10 +1018,10 @@ void expectRowsFillTheList(QListWidget& list, const char* when)
 
 }  // namespace
 
-TEST_F(BasketColumnTest, TheRowsKeepTheListsWidthWhenAScrollBarShowsOrTheColumnNarrows)
+TEST_F(SavedBasketsTest, TheRowsKeepTheListsWidthWhenAScrollBarShowsOrTheColumnNarrows)
 {
     std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
-    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 5); }));
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
     settle(*panel);
     QWidget* window = panel->panel();
     window->resize(700, 300);
@@ -1066,6 +1067,26 @@ TEST_F(BasketColumnTest, TheRowsKeepTheListsWidthWhenAScrollBarShowsOrTheColumnN
         splitter->setSizes(sizes);
         relaid();
         expectRowsFillTheList(list, step.what);
+    }
+
+    // Small baskets and back: the rows keep the list's width from the moment the baskets reach their size.
+    QAction* smallBaskets = nullptr;
+    for (QAction* action : c.basketsMenu()->actions())
+        if (action->objectName() == "Small_Baskets_Item")
+            smallBaskets = action;
+    ASSERT_TRUE(smallBaskets);
+    for (const char* size : {"small baskets", "large baskets"}) {
+        smallBaskets->trigger();
+        QVariantAnimation* animation = c.runningSizeAnimation();
+        ASSERT_TRUE(animation) << size;
+        bool ended = false;
+        QObject::connect(animation, &QVariantAnimation::finished, &list, [&] {
+            ended = true;
+            expectRowsFillTheList(list, size);
+        });
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        relaid();
+        expectRowsFillTheList(list, size);
     }
 
     // Closing the box again takes the scroll bar away: the rows grow back to the list's width.

@@ -25,6 +25,8 @@
 #include "results/QVSVFoundItemsController.h"
 #include "results/ResultPreferences.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QItemSelectionModel>
@@ -45,6 +47,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVariantAnimation>
@@ -108,6 +111,35 @@ void showBasketIcon(QLabel* image, const QString& name)
     const QIcon icon(QStringLiteral(":/images/") + name + QStringLiteral(".svg"));
     image->setPixmap(icon.pixmap(image->size(), image->devicePixelRatioF()));
     image->setProperty("imageName", name);
+}
+
+// Places the basket rows. A list view in list mode makes a row as wide as its contents, and it brings
+// the contents' width down to a narrower viewport (a scroll bar appearing, the column narrowing) only
+// after it has placed the rows, which then keep the old, wider width and cut their right-aligned totals.
+// A row here always spans the list's visible width, neither more nor less.
+class BasketRowDelegate : public QStyledItemDelegate {
+public:
+    explicit BasketRowDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+
+    void updateEditorGeometry(QWidget* row, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        QRect place = option.rect;
+        place.setWidth(std::max(0, list_->viewport()->width() - place.x()));
+        row->setGeometry(place);
+    }
+
+private:
+    QListWidget* list_;
+};
+
+// A row takes the height its layout now asks for and keeps the list's width; resizing it to its whole
+// size hint would leave it as wide as its contents until the list next places its rows. The layout is
+// brought up to date first: a field shown or hidden is counted only then.
+void fitRowHeight(QWidget& row)
+{
+    if (QLayout* layout = row.layout())
+        layout->activate();
+    row.resize(row.width(), row.sizeHint().height());
 }
 
 // A smart basket without a tool tip of its own shows its description.
@@ -177,6 +209,7 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     list->viewport()->setAcceptDrops(true);
     list->setDropIndicatorShown(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setItemDelegate(new BasketRowDelegate(list));
     // The basket views draw their highlight; the list keeps its selection (assistive technology and the
     // keyboard select through it) without painting one of its own.
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -366,7 +399,7 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
     connect(row, &QVSVBasketSuperview::boxToggled, this, [this, row, basketId] {
         const int index = indexOfBasketId(basketId);
         if (QListWidgetItem* item = list->item(index)) {
-            row->adjustSize();
+            fitRowHeight(*row);
             item->setSizeHint(QSize(1, row->sizeHint().height()));
             list->doItemsLayout();
         }
@@ -391,7 +424,7 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
         // The row takes the list's width whatever its box holds; only its height follows the box.
         item->setSizeHint(QSize(1, row->sizeHint().height()));
         connect(info, &QVSVAllItemsBasket::layoutChanged, this, [this, row, item] {
-            row->adjustSize();
+            fitRowHeight(*row);
             item->setSizeHint(QSize(1, row->sizeHint().height()));
             list->doItemsLayout();
             refreshBasket(kAllItemsBasketId);  // the spinner turns only while the box is open
@@ -463,7 +496,7 @@ void QVSVBasketCntrl::setSmallSize(bool small)
         QListWidgetItem* item = list->item(i);
         if (QWidget* row = list->itemWidget(item)) {
             row->findChild<QLabel*>(kCountsLabel)->setVisible(!small);
-            row->adjustSize();
+            fitRowHeight(*row);
             item->setSizeHint(row->findChild<QVSVAllItemsBasket*>() ? QSize(1, row->sizeHint().height()) : row->sizeHint());
         }
     }

@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QMimeData>
 #include <QSet>
+#include <QSplitter>
+#include <QVariantAnimation>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -993,4 +995,103 @@ TEST_F(SavedBasketsTest, AListOptionTurnedOffInOneWindowIsFollowedByEveryResultL
     auto* bullets = info->findChild<QCheckBox*>("optionsCell1");
     QTest::mouseClick(bullets, Qt::LeftButton);
     EXPECT_FALSE(prefs->objectForKey("Show Bullet Group").toBool());
+}
+
+// ---- the rows' width ----
+
+namespace {
+
+// Every basket row spans the list's visible width exactly: a wider row cuts its right-aligned totals.
+void expectRowsFillTheList(QListWidget& list, const char* when)
+{
+    const int visibleWidth = list.viewport()->width();
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* row = list.itemWidget(list.item(i));
+        ASSERT_TRUE(row) << when << ", row " << i;
+        EXPECT_EQ(row->x(), 0) << when << ", row " << i;
+        EXPECT_EQ(row->width(), visibleWidth) << when << ", row " << i;
+        if (auto* counts = row->findChild<QLabel*>(QStringLiteral("counts")); counts && counts->isVisibleTo(row)) {
+            EXPECT_LE(counts->mapTo(list.viewport(), QPoint(counts->width(), 0)).x(), visibleWidth) << when << ", row " << i;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(SavedBasketsTest, TheRowsKeepTheListsWidthWhenAScrollBarShowsOrTheColumnNarrows)
+{
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 6); }));
+    settle(*panel);
+    QWidget* window = panel->panel();
+    window->resize(700, 300);
+    window->show();
+    auto* splitter = window->findChild<QSplitter*>(QStringLiteral("mainSplitter"));
+    ASSERT_TRUE(splitter);
+    QVSVBasketCntrl& c = column(*panel);
+    QListWidget& list = *c.basketList();
+    const auto relaid = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    relaid();
+    expectRowsFillTheList(list, "shown");
+    ASSERT_FALSE(list.verticalScrollBar()->isVisible()) << "the closed baskets fit the window";
+
+    // Opening the all-items box makes the rows taller than the list: the scroll bar takes its width from
+    // the rows' room.
+    QVSVAllItemsBasket* info = c.allItemsBasketView();
+    ASSERT_TRUE(info);
+    const int widthBefore = list.viewport()->width();
+    QTest::mouseClick(info->triangle(), Qt::LeftButton);
+    relaid();
+    ASSERT_TRUE(list.verticalScrollBar()->isVisible());
+    ASSERT_LT(list.viewport()->width(), widthBefore);
+    expectRowsFillTheList(list, "the all-items box open");
+    auto* foundSize = info->findChild<QLabel*>(QStringLiteral("itemsFoundSizeFld"));
+    ASSERT_TRUE(foundSize);
+    EXPECT_LE(foundSize->mapTo(list.viewport(), QPoint(foundSize->width(), 0)).x(), list.viewport()->width());
+
+    struct Step {
+        const char* what;
+        int columnWidth;
+    };
+    // Narrower than a row's own layout asks for, back wider, then narrower again.
+    for (const Step& step : {Step{"the column at its narrowest", QVSVBasketCntrl::kMinimumColumnWidth},
+                             Step{"the column widened", 320}, Step{"the column narrowed again", 150}}) {
+        QList<int> sizes = splitter->sizes();
+        const int total = sizes.at(0) + sizes.at(1);
+        sizes[0] = step.columnWidth;
+        sizes[1] = total - step.columnWidth;
+        splitter->setSizes(sizes);
+        relaid();
+        expectRowsFillTheList(list, step.what);
+    }
+
+    // Small baskets and back: the rows keep the list's width from the moment the baskets reach their size.
+    QAction* smallBaskets = nullptr;
+    for (QAction* action : c.basketsMenu()->actions())
+        if (action->objectName() == "Small_Baskets_Item")
+            smallBaskets = action;
+    ASSERT_TRUE(smallBaskets);
+    for (const char* size : {"small baskets", "large baskets"}) {
+        smallBaskets->trigger();
+        QVariantAnimation* animation = c.runningSizeAnimation();
+        ASSERT_TRUE(animation) << size;
+        bool ended = false;
+        QObject::connect(animation, &QVariantAnimation::finished, &list, [&] {
+            ended = true;
+            expectRowsFillTheList(list, size);
+        });
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        relaid();
+        expectRowsFillTheList(list, size);
+    }
+
+    // Closing the box again takes the scroll bar away: the rows grow back to the list's width.
+    QTest::mouseClick(info->triangle(), Qt::LeftButton);
+    relaid();
+    EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+    expectRowsFillTheList(list, "the all-items box closed");
 }

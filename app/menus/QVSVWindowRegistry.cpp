@@ -10,12 +10,13 @@ QVSVWindowRegistry& QVSVWindowRegistry::shared()
 
 void QVSVWindowRegistry::prune()
 {
+    // A result window stays known while it is open, also once the search window that made it has gone.
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (!it->window) {
+        it->resultWindows.removeIf([](const QPointer<QWidget>& window) { return window.isNull(); });
+        if (!it->window && it->resultWindows.isEmpty()) {
             it = entries_.erase(it);
             continue;
         }
-        it->resultWindows.removeIf([](const QPointer<QWidget>& window) { return window.isNull(); });
         ++it;
     }
 }
@@ -34,7 +35,7 @@ void QVSVWindowRegistry::addResultWindow(QWidget* resultWindow, QWidget* searchW
     if (!resultWindow || isResultWindow(resultWindow))
         return;
     for (SearchEntry& entry : entries_) {
-        if (entry.window == searchWindow) {
+        if (entry.window && entry.window == searchWindow) {
             entry.resultWindows.append(resultWindow);
             return;
         }
@@ -43,13 +44,12 @@ void QVSVWindowRegistry::addResultWindow(QWidget* resultWindow, QWidget* searchW
 
 void QVSVWindowRegistry::remove(QObject* window)
 {
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->window == window) {
-            it = entries_.erase(it);
-            continue;
-        }
-        it->resultWindows.removeIf([window](const QPointer<QWidget>& result) { return result == window; });
-        ++it;
+    if (!window)
+        return;
+    for (SearchEntry& entry : entries_) {
+        if (entry.window == window)
+            entry.window = nullptr;
+        entry.resultWindows.removeIf([window](const QPointer<QWidget>& result) { return result == window; });
     }
     prune();
 }

@@ -17,6 +17,7 @@ public:
     void addSearchWindow(QWidget* searchWindow);
     // A result window belongs to the search window whose search made it.
     void addResultWindow(QWidget* resultWindow, QWidget* searchWindow);
+    // A closed window is no longer listed; the result windows a search window made stay known while open.
     void remove(QObject* window);
 
     QList<QWidget*> searchWindows() const;

@@ -62,7 +62,11 @@ void QVSVController::makeWindowControllers()
     QVSVWindowRegistry::shared().addSearchWindow(window);
     QVSVWindowRegistry::shared().installMenuBar(window);
     AddSearchController(searchPanel_.get());
-    connect(searchPanel_.get(), &QVSVSearchPanel::windowWillClose, this, [this] { emit documentDidClose(this); });
+    // A closed window may outlive its close until the nested waits end; it is no longer one to bring back.
+    connect(searchPanel_.get(), &QVSVSearchPanel::windowWillClose, this, [this, window] {
+        QVSVWindowRegistry::shared().remove(window);
+        emit documentDidClose(this);
+    });
     QVSVDocumentDrop::install(window, [this](const QString& path) { emit savedResultDropped(path, searchPanel_.get()); });
     window->show();
     window->raise();

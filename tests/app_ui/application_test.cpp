@@ -5,6 +5,7 @@
 #include "app/ui/QVSorvaneApp.h"
 #include "app/updates/QVSVUpdaterLauncher.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/NestedWaits.h"
 #include "platform/plist.h"
 #include "platform/prefdomain.h"
 #include "platform/system.h"
@@ -14,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEvent>
 
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -49,6 +52,12 @@ struct AppFixture : ::testing::Test {
     std::unique_ptr<QVSorvaneApp> app;
     // Each case starts from an empty domain, also when the cases share one process.
     void SetUp() override { QFile::remove(pl::PreferenceDomain::filePath(pl::bundleIdentifier())); }
+    // Closed windows waiting for their deletion go with their case.
+    void TearDown() override
+    {
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     void launch()
     {
         app = std::make_unique<QVSorvaneApp>();
@@ -84,6 +93,27 @@ TEST_F(AppFixture, ANewDocumentIsASearchWindowWithTheApplicationMenus)
     EXPECT_TRUE(WindowsArray().isEmpty());
 }
 
+TEST_F(AppFixture, AWindowClosedWhileAWaitRunsIsNotBroughtBackByTheNextStart)
+{
+    launch();
+    app->openFiles({});
+    ASSERT_EQ(searchPanels().size(), 1);
+    QPointer<QMainWindow> closed = searchPanels().first()->window();
+    {
+        const NestedWaitScope wait;  // an animation's wait still turns the loop
+        closed->close();
+        QApplication::processEvents();
+        ASSERT_FALSE(closed.isNull()) << "the closed window lives until the wait ends";
+        app->openFiles({});  // the program is started again meanwhile
+        ASSERT_EQ(searchPanels().size(), 1);
+        EXPECT_NE(searchPanels().first()->window(), closed.data());
+        EXPECT_TRUE(searchPanels().first()->window()->isVisible());
+        EXPECT_FALSE(closed->isVisible());
+        EXPECT_EQ(QVSVWindowRegistry::shared().searchWindows(), (QList<QWidget*>{searchPanels().first()->window()}));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, 2000));
+}
+
 // A result window that answers the close question with "no" (or whose job still runs).
 struct StayingWindow : QObject {
     bool stay = true;
@@ -101,6 +131,7 @@ TEST_F(AppFixture, QuitEndsNothingWhileAWindowStays)
 {
     launch();
     app->openFiles({});
+    ASSERT_EQ(searchPanels().size(), 1);
     QWidget resultWindow;
     StayingWindow staying;
     resultWindow.installEventFilter(&staying);
@@ -111,6 +142,30 @@ TEST_F(AppFixture, QuitEndsNothingWhileAWindowStays)
     EXPECT_TRUE(resultWindow.isVisible());
     EXPECT_FALSE(ApplicationTerminatedNow());
 
+    staying.stay = false;
+    EXPECT_TRUE(QVSorvaneApp::quitIfEveryWindowCloses());
+    EXPECT_FALSE(resultWindow.isVisible());
+    SetApplicationTerminatedNow(false);
+}
+
+TEST_F(AppFixture, AResultWindowThatOutlivesItsSearchWindowStillHoldsTheQuitBack)
+{
+    launch();
+    app->openFiles({});
+    ASSERT_EQ(searchPanels().size(), 1);
+    QWidget resultWindow;
+    StayingWindow staying;
+    resultWindow.installEventFilter(&staying);
+    QPointer<QMainWindow> searchWindow = searchPanels().first()->window();
+    QVSVWindowRegistry::shared().addResultWindow(&resultWindow, searchWindow);
+    resultWindow.show();
+    searchWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searchWindow.isNull(); }, 2000));
+    EXPECT_TRUE(QVSVWindowRegistry::shared().searchWindows().isEmpty());
+    EXPECT_TRUE(QVSVWindowRegistry::shared().isResultWindow(&resultWindow));
+
+    EXPECT_FALSE(QVSorvaneApp::quitIfEveryWindowCloses());
+    EXPECT_TRUE(resultWindow.isVisible());
     staying.stay = false;
     EXPECT_TRUE(QVSorvaneApp::quitIfEveryWindowCloses());
     EXPECT_FALSE(resultWindow.isVisible());

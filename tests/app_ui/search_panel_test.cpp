@@ -30,14 +30,22 @@ std::unique_ptr<QVSVSearchPanel> openSearchWindow()
     return panel;
 }
 
+// The title a window gets when it is the process's n-th search window.
+QString titleOfWindowNumber(int number)
+{
+    return number > 1 ? QStringLiteral("Search %1").arg(number) : QStringLiteral("Search");
+}
+
 TEST(SearchPanel, LaterWindowsCascadeAndAreNumberedByCreation)
 {
+    // Windows of the process made before this one count too.
+    const int before = AllCreatedCount();
     auto first = openSearchWindow();
     const QPoint stored = first->window()->pos();
-    EXPECT_EQ(first->window()->windowTitle(), "Search");
+    EXPECT_EQ(first->window()->windowTitle(), titleOfWindowNumber(before + 1));
     auto second = openSearchWindow();
     EXPECT_EQ(second->window()->pos(), stored + QPoint(24, 24));
-    EXPECT_EQ(second->window()->windowTitle(), "Search 2");
+    EXPECT_EQ(second->window()->windowTitle(), titleOfWindowNumber(before + 2));
 
     second->window()->close();
     first->window()->close();
@@ -45,7 +53,7 @@ TEST(SearchPanel, LaterWindowsCascadeAndAreNumberedByCreation)
     // Alone again: the stored position, but the number goes on.
     auto third = openSearchWindow();
     EXPECT_EQ(third->window()->pos(), stored);
-    EXPECT_EQ(third->window()->windowTitle(), "Search 3");
+    EXPECT_EQ(third->window()->windowTitle(), titleOfWindowNumber(before + 3));
     EXPECT_EQ(third->window()->property("panelId").toULongLong(), third->panelId());
 }
 

@@ -31,7 +31,9 @@ int heapsInUse()
     return heaps;
 }
 
-TEST(HeapArenas, ThreadsAllocatingTogetherShareTheLimitedHeaps)
+// Heaps the process made before the limit stay; the threads start in a fresh process of their own so
+// that no earlier test's heaps are counted.
+int heapsOfThreadsAllocatingTogether()
 {
     pl::limitHeapArenas();
     constexpr int kThreads = 8;
@@ -55,8 +57,21 @@ TEST(HeapArenas, ThreadsAllocatingTogetherShareTheLimitedHeaps)
     counted.count_down();
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_GE(heaps, 1);
-    EXPECT_LE(heaps, pl::kHeapArenas);
+    return heaps;
+}
+
+TEST(HeapArenas, ThreadsAllocatingTogetherShareTheLimitedHeaps)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int heaps = heapsOfThreadsAllocatingTogether();
+            std::fprintf(stderr, "%d heaps\n", heaps);
+            std::_Exit(heaps >= 1 && heaps <= pl::kHeapArenas ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

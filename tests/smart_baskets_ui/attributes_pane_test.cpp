@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -339,6 +340,23 @@ bool itemEnabled(QComboBox* popup, int tag)
     return model->item(popup->findData(tag))->isEnabled();
 }
 
+// Opens the pull-down's list from the keyboard and picks the item there, so that the items passed on the
+// way are not chosen one after another.
+void chooseFromPulldown(QComboBox* pulldown, int index)
+{
+    ASSERT_GE(index, 0) << qPrintable(pulldown->objectName());
+    pulldown->setFocus();
+    QTest::keyClick(pulldown, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = pulldown->view();
+    ASSERT_TRUE(list->isVisible()) << "the list opens";
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int step = 0; list->currentIndex().row() < index && step < pulldown->count(); ++step)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex().row(), index) << "the item can be reached";
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible()) << "choosing closes the list";
+}
+
 TEST(AttributesPane, SavedExtensionsFillTheFieldAndTheCommandsFollowWhatThereIs)
 {
     std::unique_ptr<QVSVPreferences> prefs =
@@ -362,10 +380,7 @@ TEST(AttributesPane, SavedExtensionsFillTheFieldAndTheCommandsFollowWhatThereIs)
     EXPECT_TRUE(itemEnabled(pulldown, 2));
     const int index = pulldown->findText(QStringLiteral("Pictures"));
     ASSERT_GT(index, 0);
-    pulldown->setFocus();
-    QTest::keyClick(pulldown, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(pulldown, Qt::Key_Down);
+    chooseFromPulldown(pulldown, index);
     EXPECT_EQ(s.ui().extFld->text(), saved);
     EXPECT_EQ(pulldown->currentIndex(), 0) << "a pull-down shows its title again";
     EXPECT_EQ(structOf(s.criteria(), kExtension).value(kStringKey), saved);
@@ -428,14 +443,6 @@ TEST(AttributesPane, PhrasePiecesHoldThePlacesTheirSentencesFill)
     EXPECT_TRUE(s.ui().typeCheck->property("alternateTitle").toString().isEmpty());
 }
 
-void chooseItemFromKeyboard(QComboBox* pulldown, int index)
-{
-    pulldown->setFocus();
-    QTest::keyClick(pulldown, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(pulldown, Qt::Key_Down);
-}
-
 TEST(AttributesPane, ATypeListSavedUnderANameComesBackFromThePullDown)
 {
     std::unique_ptr<QVSVPreferences> prefs =
@@ -447,7 +454,7 @@ TEST(AttributesPane, ATypeListSavedUnderANameComesBackFromThePullDown)
     s.click(s.ui().typeCheck);
     s.type(s.ui().typeFld, "'TEXT','ttro'");
     QComboBox* pulldown = s.ui().typeBtn;
-    chooseItemFromKeyboard(pulldown, pulldown->findData(1));
+    chooseFromPulldown(pulldown, pulldown->findData(1));
     QApplication::processEvents();
     QDialog* sheet = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -462,24 +469,33 @@ TEST(AttributesPane, ATypeListSavedUnderANameComesBackFromThePullDown)
     const int index = pulldown->findText(QStringLiteral("Plain texts"));
     ASSERT_GT(index, 0) << "the pull-down lists the new name";
     s.type(s.ui().typeFld, "'JPEG'");
-    chooseItemFromKeyboard(pulldown, index);
+    chooseFromPulldown(pulldown, index);
     EXPECT_EQ(s.ui().typeFld->text(), QStringLiteral("'TEXT','ttro'"));
     SetGlobalPrefs(nullptr);
 }
 
-// Answers the next open panel with a file, as a user choosing it and pressing Open.
-void answerNextPanelWith(const QString& path)
-{
-    QTimer::singleShot(0, [path] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* panel = qobject_cast<QFileDialog*>(top); panel && panel->isVisible()) {
-                panel->selectFile(path);
-                QMetaObject::invokeMethod(panel, "accept");
-                return;
-            }
-        ADD_FAILURE() << "no open panel";
-    });
-}
+// Answers the next open panel with a file, as a user choosing it and pressing Open. The answer is
+// dropped with the answerer, so one that finds no panel in its own test cannot fire in a later one.
+class PanelAnswerer {
+public:
+    explicit PanelAnswerer(const QString& path)
+    {
+        QTimer::singleShot(0, &context_, [this, path] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* panel = qobject_cast<QFileDialog*>(top); panel && panel->isVisible()) {
+                    panel->selectFile(path);
+                    answered_ = true;
+                    QMetaObject::invokeMethod(panel, "accept");
+                    return;
+                }
+        });
+    }
+    bool answered() const { return answered_; }
+
+private:
+    QObject context_;
+    bool answered_ = false;
+};
 
 TEST(AttributesPane, ASampleFileGivesItsExtensionOrType)
 {
@@ -492,24 +508,24 @@ TEST(AttributesPane, ASampleFileGivesItsExtensionOrType)
 
     Sheet s;
     s.click(s.ui().extCheck);
-    answerNextPanelWith(sample);
     QComboBox* pulldown = s.ui().extBtn;
-    pulldown->setFocus();
-    QTest::keyClick(pulldown, Qt::Key_Home);
-    const int target = pulldown->findData(3);
-    for (int i = 0; i < target; ++i)
-        QTest::keyClick(pulldown, Qt::Key_Down);
+    const int sampleItem = pulldown->findData(3);
+    {
+        PanelAnswerer answerer(sample);
+        chooseFromPulldown(pulldown, sampleItem);
+        EXPECT_TRUE(answerer.answered());
+    }
     EXPECT_EQ(s.ui().extFld->text(), QStringLiteral("\"txt\""));
     EXPECT_EQ(structOf(s.criteria(), kExtension).value(kStringKey), QStringLiteral("\"txt\""));
 
     // A file without an extension leaves the field as it was.
     const QString bare = dir.filePath(QStringLiteral("README"));
     QFile(bare).open(QIODevice::WriteOnly);
-    answerNextPanelWith(bare);
-    pulldown->setFocus();
-    QTest::keyClick(pulldown, Qt::Key_Home);
-    for (int i = 0; i < target; ++i)
-        QTest::keyClick(pulldown, Qt::Key_Down);
+    {
+        PanelAnswerer answerer(bare);
+        chooseFromPulldown(pulldown, sampleItem);
+        EXPECT_TRUE(answerer.answered());
+    }
     EXPECT_EQ(s.ui().extFld->text(), QStringLiteral("\"txt\""));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/system.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -68,10 +69,42 @@ QVSVKindCodeChooser::QVSVKindCodeChooser(const Controls& controls, std::function
     for (int field : {kTypeField, kExtensionField}) {
         fillPulldown(pulldownOf(field));
         QVInterfaceUtilities::sharedControl().setupTypesPopupMenu(pulldownOf(field), savedKeyOf(field));
+        pulldownOf(field)->installEventFilter(this);
     }
     pl::NotificationCenter::defaultCenter().addObserver(
         this, kJustUpdateMenuNotification, pl::bundleIdentifier(),
         [this](const pl::Notification& n) { justUpdateMenu(n.userInfo.value(QStringLiteral("key")).toString()); });
+}
+
+bool QVSVKindCodeChooser::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* pulldown = qobject_cast<QComboBox*>(watched);
+    if (!pulldown || (pulldown != controls_.typePulldown && pulldown != controls_.extensionPulldown))
+        return QObject::eventFilter(watched, event);
+    // Its items are commands (Save opens a sheet, a list fills the field): a wheel turned over the closed
+    // pull-down scrolls the pane instead, and an arrow key opens the menu rather than carrying one out.
+    if (event->type() == QEvent::Wheel) {
+        event->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (!(static_cast<QKeyEvent*>(event)->modifiers() & Qt::AltModifier)) {
+                pulldown->showPopup();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QVSVKindCodeChooser::~QVSVKindCodeChooser()

@@ -39,6 +39,9 @@ public:
     // No more refreshes from other windows.
     void stopObserving();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void askFile(bool single);
     void singleTypesPanelWillEnd(QFileDialog* panel, int returnCode);

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QSignalSpy>
+#include <QWheelEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -619,3 +621,41 @@ TEST(AttributesPane, ABasketFillsWithExactlyWhatItsSentencesSay)
 }
 
 }  // namespace
+
+// The pull-down's items are commands: a wheel turned over it or an arrow key on it while it is closed
+// carries none out (no Save sheet, no list put in the field); the arrow opens its menu instead.
+TEST(AttributesPane, AWheelOrAnArrowOnTheClosedPulldownCarriesOutNoCommand)
+{
+    std::unique_ptr<QVSVPreferences> prefs =
+        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.sb-attributes-test")}, nullptr);
+    ASSERT_TRUE(prefs);
+    SetGlobalPrefs(prefs.get());
+    ui_prefs::setObject(QVariantMap{{QStringLiteral("Pictures"), QStringLiteral("\"jpg\"")}},
+                        QVSVSBAttributesView::kSavedExtensionsKey);
+    Sheet s;
+    QComboBox* pulldown = s.ui().extBtn;
+    s.click(s.ui().extCheck);
+    s.type(s.ui().extFld, "\"txt\"");
+    ASSERT_TRUE(itemEnabled(pulldown, 1)) << "Save is offered";
+    QSignalSpy chosen(pulldown, &QComboBox::activated);
+    const QPointF centre = QRectF(pulldown->rect()).center();
+    for (int turn : {-120, 120, -120}) {
+        QWheelEvent wheel(centre, pulldown->mapToGlobal(centre), {}, {0, turn}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pulldown, &wheel);
+    }
+    pulldown->setFocus();
+    QTest::keyClick(pulldown, Qt::Key_Down);
+    EXPECT_TRUE(pulldown->view()->isVisible()) << "the arrow opens the menu";
+    pulldown->hidePopup();
+    QApplication::processEvents();
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(pulldown->currentIndex(), 0);
+    EXPECT_EQ(s.ui().extFld->text(), "\"txt\"");
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top != pulldown->window() && top->isVisible() && top->inherits("QDialog"))
+            << "no sheet opened: " << top->metaObject()->className();
+    for (QDialog* sheet : pulldown->window()->findChildren<QDialog*>())
+        EXPECT_FALSE(sheet->isVisible()) << "no sheet opened: " << sheet->metaObject()->className();
+    SetGlobalPrefs(nullptr);
+}

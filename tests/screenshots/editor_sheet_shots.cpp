@@ -25,7 +25,8 @@ public:
     void storeSavedBaskets(const QVariantMap&) override {}
     QList<QVSVEditorUserBasket> editorUserBaskets() const override
     {
-        return {{QStringLiteral("Keep these"), 3, true, QStringLiteral("12"), QStringLiteral("4.2 MB")}};
+        return {{QStringLiteral("Keep these"), 3, true, QStringLiteral("12"), QStringLiteral("4.2 MB"),
+                 QStringLiteral(":/images/Smart_Basket.svg")}};
     }
     QList<QVSVEditorLabelBasket> editorLabelBaskets() const override
     {

@@ -75,6 +75,8 @@ SORVANE_SCREENSHOT("smart_basket_sheet")
         s.musicView->bitRateCheck->setChecked(true);
         choose(s.musicView->bitRatePopup, 2);
         s.musicView->bitRateFld->setText(QStringLiteral("192"));
+        s.doNotReportOtherBasketCheck->setChecked(true);
+        s.doNotReportOtherBasketPopup->choose(s.doNotReportOtherBasketPopup->choices().value(0));
         s.loadAlwaysCheck->setChecked(true);
     });
 }

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFont>
+#include <QIcon>
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>

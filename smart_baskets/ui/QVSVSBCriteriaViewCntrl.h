@@ -2,7 +2,6 @@
 #include "platform/handles.h"
 #include "smart_baskets/SBSummaryAssembly.h"
 
-#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPointer>

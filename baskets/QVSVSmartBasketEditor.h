@@ -16,6 +16,7 @@ struct QVSVEditorUserBasket {
     int basketId = 0;
     bool isSmart = false;
     QString itemsCount, itemsSize;  // as the basket shows them
+    QString iconName;               // the basket's icon, an image of the application (":/...")
 };
 
 // A location-label basket, as the editor's label pop-ups list it.

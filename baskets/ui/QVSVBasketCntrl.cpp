@@ -104,11 +104,26 @@ label_baskets::ApertureFacts apertureFacts(const QVariantList& locations)
 const QString kFullBasketImage = QStringLiteral("Basket");
 const QString kEmptyBasketImage = QStringLiteral("Empty_Basket");
 
+QString basketImagePath(const QString& name)
+{
+    return QStringLiteral(":/images/") + name + QStringLiteral(".svg");
+}
+
+// The image of a manual, smart or search basket, full or empty.
+QString basketImageName(QVSVBasketKind kind, bool empty)
+{
+    static const QString images[3][2] = {{QStringLiteral("Smart_Basket"), QStringLiteral("Empty_Smart_Basket")},
+                                         {QStringLiteral("Manual_Basket"), QStringLiteral("Empty_Manual_Basket")},
+                                         {QStringLiteral("Search_Basket"), QStringLiteral("Empty_Search_Basket")}};
+    const int row = kind == QVSVBasketKind::Smart ? 0 : kind == QVSVBasketKind::Manual ? 1 : 2;
+    return images[row][empty ? 1 : 0];
+}
+
 void showBasketIcon(QLabel* image, const QString& name)
 {
     if (!image)
         return;
-    const QIcon icon(QStringLiteral(":/images/") + name + QStringLiteral(".svg"));
+    const QIcon icon(basketImagePath(name));
     image->setPixmap(icon.pixmap(image->size(), image->devicePixelRatioF()));
     image->setProperty("imageName", name);
 }
@@ -578,11 +593,7 @@ void QVSVBasketCntrl::changeBasketIcon(const QVSVBasketController& basket, QWidg
     if (wasEmpty.isValid() && wasEmpty.toBool() == empty)
         return;
     row->setProperty("wasEmpty", empty);
-    static const QString images[3][2] = {{QStringLiteral("Smart_Basket"), QStringLiteral("Empty_Smart_Basket")},
-                                         {QStringLiteral("Manual_Basket"), QStringLiteral("Empty_Manual_Basket")},
-                                         {QStringLiteral("Search_Basket"), QStringLiteral("Empty_Search_Basket")}};
-    const int kind = basket.kind() == QVSVBasketKind::Smart ? 0 : basket.kind() == QVSVBasketKind::Manual ? 1 : 2;
-    showBasketIcon(row->findChild<QLabel*>(kImageLabel), images[kind][empty ? 1 : 0]);
+    showBasketIcon(row->findChild<QLabel*>(kImageLabel), basketImageName(basket.kind(), empty));
 }
 
 QString QVSVBasketCntrl::countsText(const QVSVBasketTotals::Values& values)
@@ -1787,7 +1798,8 @@ QList<QVSVEditorUserBasket> QVSVBasketCntrl::editorUserBaskets() const
         const QVSVBasketTotals::Values values = basket->totals().values();
         const QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
         users.append({basket->title(), basket->basketId(), basket->kind() == QVSVBasketKind::Smart,
-                      numbers.numberToFormatString(double(values.count)), numbers.sizeToFormatString(values.size, 0, false)});
+                      numbers.numberToFormatString(double(values.count)), numbers.sizeToFormatString(values.size, 0, false),
+                      basketImagePath(basketImageName(basket->kind(), basket->items().empty()))});
     }
     return users;
 }

@@ -2,6 +2,7 @@
 
 #include "core/ui/state/ApplicationWindows.h"
 #include "platform/notify.h"
+#include "smart_baskets/SBSavedDescription.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
 #include "smart_baskets/ui/QVSVSBAttributesView.h"
 #include "smart_baskets/ui/QVSVSBCriteriaSuperview.h"
@@ -9,6 +10,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFont>
+#include <QIcon>
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int kPaneMargin = 20;
 const QSize kSummaryImageSize(14, 14);
+constexpr int kImageScale = 4;  // drawn larger than shown, so that icons stay sharp on scaled screens
 
 }  // namespace
 
@@ -287,12 +290,21 @@ void QVSVSBCriteriaViewCntrl::showSummary(const AssembledSummary& summary)
         }
         flush();
         const SummaryImage& image = summary.images[imageIndex];
-        const QIcon icon = image.labelNumber >= 0 ? labels.value(image.labelNumber)
-                                                  : (panelCntrl_ ? panelCntrl_->basketItemImage(image.basketItemTag) : QIcon());
-        const QString name = QStringLiteral("sbimage:%1").arg(imageIndex++);
-        document->addResource(QTextDocument::ImageResource, QUrl(name), icon.pixmap(kSummaryImageSize).toImage());
         QTextImageFormat format;
-        format.setName(name);
+        if (image.labelNumber >= 0) {
+            const QString name = QStringLiteral("sbimage:%1").arg(imageIndex);
+            document->addResource(QTextDocument::ImageResource, QUrl(name),
+                                  labels.value(image.labelNumber).pixmap(kSummaryImageSize).toImage());
+            format.setName(name);
+        } else {
+            // Named by its resource, so that the saved description shows it in any window.
+            const QString name = panelCntrl_ ? panelCntrl_->basketItemImageName(image.basketItemTag) : QString();
+            document->addResource(QTextDocument::ImageResource, QUrl(name),
+                                  QIcon(name).pixmap(kSummaryImageSize * kImageScale).toImage());
+            format.setName(name);
+            sb_description::markAsBasketIcon(format);
+        }
+        ++imageIndex;
         format.setWidth(kSummaryImageSize.width());
         format.setHeight(kSummaryImageSize.height());
         cursor.insertImage(format);

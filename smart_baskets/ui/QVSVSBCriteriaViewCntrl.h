@@ -2,7 +2,6 @@
 #include "platform/handles.h"
 #include "smart_baskets/SBSummaryAssembly.h"
 
-#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -29,8 +28,8 @@ public:
     virtual void setupCriteriaToModify(const QVariantMap& criteria) = 0;
     // The sheet's options that the summary states after the criteria.
     virtual sbpane::SummaryOptions summaryOptions() const = 0;
-    // The image of an item of the sheet's basket pop-up.
-    virtual QIcon basketItemImage(int tag) const = 0;
+    // The image of an item of the sheet's basket pop-up: an image of the application (":/..."), or empty.
+    virtual QString basketItemImageName(int tag) const = 0;
 };
 
 // The scroll view around the stacked panes.

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "results/QVSVColumnSessions.h"
 #include "smart_baskets/QVSVSmartBasketCriteria.h"
+#include "smart_baskets/SBSavedDescription.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
 #include "smart_baskets/SmartBasketSaving.h"
 #include "smart_baskets/ui/QVSVSBMiscView.h"
@@ -30,6 +31,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace sbcriteria;
 using namespace sb_parts;
@@ -184,6 +187,8 @@ void QVSVSBPanelCntrl::rebuildBasketPopup()
                                          QString(info).replace(QStringLiteral("%@"), basket.itemsCount)
                                              .replace(QStringLiteral("%@"), basket.itemsSize));
         item->setProperty("isSmart", basket.isSmart);
+        item->setProperty("iconName", basket.iconName);
+        item->setIcon(QIcon(basket.iconName));
     }
     popup->addSeparator();
     popup->addChoice(text(QStringLiteral("any_basket")), kAnyBasketTag, kAnyBasketTag);
@@ -276,6 +281,8 @@ int QVSVSBPanelCntrl::saveBasket(int tag)
     live.insert(kBasketNameKey, name);
     live.insert(kLoadAlwaysKey, loadAlwaysCheck->isChecked());
     QVariantMap saved = live;
+    QStringList manualTitles;
+    bool noBasketLeft = false;
     if (isOn(doNotReportOtherBasketCheck)) {
         QList<sb_saving::LeftOutChoice> chosen;
         QVariantList liveArray;
@@ -291,7 +298,8 @@ int QVSVSBPanelCntrl::saveBasket(int tag)
         }
         if (!liveArray.isEmpty())
             live.insert(kBasketArrayKey, liveArray);
-        const QVariantList stored = sb_saving::savedBasketArray(chosen, nullptr);
+        const QVariantList stored = sb_saving::savedBasketArray(chosen, &manualTitles);
+        noBasketLeft = stored.isEmpty() && !chosen.isEmpty();
         if (stored.isEmpty())
             saved.remove(kBasketArrayKey);
         else
@@ -315,18 +323,18 @@ int QVSVSBPanelCntrl::saveBasket(int tag)
                                                   settings.value(QStringLiteral("isSearchExif")).toBool()));
     }
     const sb_saving::Saved result =
-        sb_saving::saveBasket(baskets, name, saved, descriptionHtml(true), modifying ? oldCriteria : QVariantMap(), columns);
+        sb_saving::saveBasket(baskets, name, saved, savedDescriptionHtml(manualTitles, noBasketLeft), modifying ? oldCriteria : QVariantMap(), columns);
     delegate.storeSavedBaskets(baskets);
     const QVariantList entryColumns = result.entry.value(sb_saving::kColumnsKey).toList();
     if (!modifying) {
-        delegate.createSmartBasket(live, descriptionHtml(false), entryColumns, result.basketId);
+        delegate.createSmartBasket(live, descriptionHtml(), entryColumns, result.basketId);
         ++basketCreatedCount;
     } else {
         const QString oldName = oldCriteria.value(sb_saving::kCriteriaKey).toMap().value(kBasketNameKey).toString();
         if (oldName != name)
             delegate.announceBasketRenamed(result.basketId, name);
         if (tag == kModifyInstallTag || isInstalled)
-            delegate.modifySmartBasket(live, descriptionHtml(false), entryColumns, result.basketId, false);
+            delegate.modifySmartBasket(live, descriptionHtml(), entryColumns, result.basketId, false);
     }
     if (modifying)
         endShowing();
@@ -393,17 +401,19 @@ void QVSVSBPanelCntrl::setBasketID(int basketId, int type)
 }
 
 
-QString QVSVSBPanelCntrl::descriptionHtml(bool forSaving)
+QString QVSVSBPanelCntrl::descriptionHtml() const
 {
-    if (!forSaving)
-        return criteriaViewCntrl->descriptionText()->toHtml();
-    // The saved form names no manual basket: they are not saved.
-    describingForSaving = true;
-    updateSummary();
-    const QString html = criteriaViewCntrl->descriptionText()->toHtml();
-    describingForSaving = false;
-    updateSummary();
-    return html;
+    return criteriaViewCntrl->descriptionText()->toHtml();
+}
+
+QString QVSVSBPanelCntrl::savedDescriptionHtml(const QStringList& manualTitles, bool noBasketLeft) const
+{
+    std::unique_ptr<QTextDocument> description(criteriaViewCntrl->descriptionText()->clone());
+    for (const QString& title : manualTitles)
+        sb_description::removeManualBasketName(*description, title);
+    if (noBasketLeft)
+        sb_description::removeString(*description, excludeCheckName);
+    return description->toHtml();
 }
 
 sbpane::SummaryOptions QVSVSBPanelCntrl::summaryOptions() const
@@ -418,8 +428,7 @@ sbpane::SummaryOptions QVSVSBPanelCntrl::summaryOptions() const
         state.tag = item->data().toInt();
         state.title = item->text();
         state.enabled = item->isEnabled();
-        state.on = item->isChecked()
-                && !(describingForSaving && state.tag < 1000 && !item->property("isSmart").toBool());
+        state.on = item->isChecked();
         anyChosen = anyChosen || (state.on && state.enabled);
         options.basketItems.append(state);
     }
@@ -427,11 +436,11 @@ sbpane::SummaryOptions QVSVSBPanelCntrl::summaryOptions() const
     return options;
 }
 
-QIcon QVSVSBPanelCntrl::basketItemImage(int tag) const
+QString QVSVSBPanelCntrl::basketItemImageName(int tag) const
 {
     for (QAction* item : doNotReportOtherBasketPopup->choices())
         if (item->data().toInt() == tag)
-            return item->icon();
+            return item->property("iconName").toString();
     return {};
 }
 

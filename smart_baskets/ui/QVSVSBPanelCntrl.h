@@ -55,7 +55,7 @@ public:
     // Sets the sheet's own controls and every pane from criteria.
     void setupCriteriaToModify(const QVariantMap& criteria) override;
     sbpane::SummaryOptions summaryOptions() const override;
-    QIcon basketItemImage(int tag) const override;
+    QString basketItemImageName(int tag) const override;
     bool isNameAlreadyTaken(const QString& name) const;
 
     QVSVSBPanel* panel() const { return panel_; }
@@ -73,9 +73,11 @@ public:
     QVSVSBMusicView* musicView = nullptr;
     QVSVSBPhotoView* photoView = nullptr;
 
-    // The summary as the sheet shows it (forSaving: as the saved entry keeps it, without the names of
-    // manual baskets, which are not saved).
-    QString descriptionHtml(bool forSaving);
+    // The summary as the sheet shows it.
+    QString descriptionHtml() const;
+    // The summary as the saved entry keeps it: without the manual baskets, which are not saved, and
+    // without the leave-out phrase when no saved basket is left.
+    QString savedDescriptionHtml(const QStringList& manualTitles, bool noBasketLeft) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,7 +100,6 @@ private:
     QPointer<QVSVSBPanel> panel_;
     std::vector<QVSVSBPane*> panes;
     QPointer<QScrollArea> scroll_;
-    bool describingForSaving = false;
     QString baseName;
     QString excludeCheckName;
     int basketCreatedCount = 1;

@@ -25,7 +25,8 @@ public:
     void storeSavedBaskets(const QVariantMap&) override {}
     QList<QVSVEditorUserBasket> editorUserBaskets() const override
     {
-        return {{QStringLiteral("Keep these"), 3, true, QStringLiteral("12"), QStringLiteral("4.2 MB")}};
+        return {{QStringLiteral("Keep these"), 3, true, QStringLiteral("12"), QStringLiteral("4.2 MB"),
+                 QStringLiteral(":/images/Smart_Basket.svg")}};
     }
     QList<QVSVEditorLabelBasket> editorLabelBaskets() const override
     {
@@ -74,6 +75,8 @@ SORVANE_SCREENSHOT("smart_basket_sheet")
         s.musicView->bitRateCheck->setChecked(true);
         choose(s.musicView->bitRatePopup, 2);
         s.musicView->bitRateFld->setText(QStringLiteral("192"));
+        s.doNotReportOtherBasketCheck->setChecked(true);
+        s.doNotReportOtherBasketPopup->choose(s.doNotReportOtherBasketPopup->choices().value(0));
         s.loadAlwaysCheck->setChecked(true);
     });
 }

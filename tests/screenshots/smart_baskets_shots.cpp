@@ -56,7 +56,7 @@ public:
     }
     void setupCriteriaToModify(const QVariantMap&) override {}
     sbpane::SummaryOptions summaryOptions() const override { return {}; }
-    QIcon basketItemImage(int) const override { return {}; }
+    QString basketItemImageName(int) const override { return {}; }
 
 private:
     QVSVSBCriteriaViewCntrl* controller = nullptr;

@@ -50,7 +50,7 @@ class FakeSheet : public QVSVSBCriteriaViewDelegate {
 public:
     void setupCriteriaToModify(const QVariantMap& criteria) override { lastSetup = criteria; }
     sbpane::SummaryOptions summaryOptions() const override { return options; }
-    QIcon basketItemImage(int) const override { return {}; }
+    QString basketItemImageName(int) const override { return {}; }
 
     QVariantMap lastSetup;
     sbpane::SummaryOptions options;

@@ -13,6 +13,7 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "smart_baskets/ui/QVSVSBPanelCntrl.h"
+#include "smart_baskets/ui/QVSVSBPaneParts.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/results/results_support.h"
 #include "ui_ResultPanel.h"
@@ -25,8 +26,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QImage>
+#include <QMimeData>
 #include <QSet>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -452,5 +459,128 @@ TEST_F(EditorWindowsTest, AStrategysBasketIsAddedUnderItsNameOrAFreeOneAndHoldsW
         EXPECT_EQ(itemsOf(c, index).size(), 3);
         EXPECT_TRUE(itemsOf(c, index).contains(QDir(b).filePath("sub/one.txt")));
         settle(*window);
+    }
+}
+
+namespace {
+
+// The images of a text, by name, in the order they stand.
+QStringList imageNames(const QTextDocument& document)
+{
+    QStringList names;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            if (fragment.fragment().charFormat().isImageFormat())
+                names.append(fragment.fragment().charFormat().toImageFormat().name());
+    return names;
+}
+
+}  // namespace
+
+// The left-out baskets are named after their icons; loaded in another window, the saved basket keeps the
+// smart baskets with their icons and has lost the manual ones, which are not saved.
+TEST_F(EditorWindowsTest, TheLeftOutBasketsIconsAreShownAndSavedWithoutTheManualBaskets)
+{
+    std::unique_ptr<QVSVResultPanel> first = showDuplicates();
+    std::unique_ptr<QVSVResultPanel> second = showDuplicates();
+    settle(*first);
+    settle(*second);
+    QVSVBasketCntrl& c1 = column(*first);
+    QVSVBasketCntrl& c2 = column(*second);
+    const int manual = c1.newManualBasket("By hand");
+    const QVSVFoundItemList all = first->resultList()->foundItemsCntrl()->allItems();
+    std::unique_ptr<QMimeData> dragged(QVSVBasketCntrl::mimeDataForItems(first->windowId(), {all[0]}));
+    ASSERT_TRUE(c1.dropItems(dragged.get(), manual));
+    ASSERT_TRUE(makeLocationBasket(*first, a));
+    settle(*first);
+    const QString phrase = sb_parts::text("leave_out_phrase");
+    const QString manualIcon = ":/images/Manual_Basket.svg";
+    const QString smartIcon = ":/images/Smart_Basket.svg";
+
+    struct Case {
+        const char* what;
+        QStringList chosen;
+        QStringList savedImages;  // the icons the saved basket shows
+        bool keepsPhrase;
+    };
+    const QList<Case> cases = {
+        {"a manual and a smart basket", {"By hand", "Smart Basket 1"}, {smartIcon}, true},
+        {"only a manual basket", {"By hand"}, {}, false},
+    };
+    int made = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVSVSBPanel* sheet = nullptr;
+        // File > New Smart Basket…: the items inside folder b, leaving out the chosen baskets.
+        QMenu fileMenu;
+        QAction* newSmartBasket = fileMenu.addAction(QStringLiteral("New Smart Basket…"));
+        newSmartBasket->setProperty("tag", -2);
+        QVSVWindowRegistry::shared().menuServer(first->panel())(QVSVWindowRegistry::MenuRole::File, &fileMenu);
+        newSmartBasket->trigger();
+        sheet = sheetOf(*first);
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        sheet->findChild<QCheckBox*>("itemLocCheck")->setChecked(true);
+        QTest::keyClicks(sheet->findChild<QLineEdit*>("itemLocFld"), b);
+        QTest::mouseClick(sheet->findChild<QPushButton*>("itemLocPlusBtn"), Qt::LeftButton);
+        auto* leaveOut = sheet->findChild<QCheckBox*>("doNotReportOtherBasketCheck");
+        auto* popup = sheet->findChild<sb_parts::MultipleChoicePopup*>("doNotReportOtherBasketPopup");
+        ASSERT_TRUE(leaveOut && popup);
+        QTest::mouseClick(leaveOut, Qt::LeftButton, {}, QPoint(6, leaveOut->height() / 2));
+        ASSERT_TRUE(popup->isEnabled());
+        emit popup->menu()->aboutToShow();
+        for (const QString& title : c.chosen)
+            for (QAction* item : popup->choices())
+                if (item->text() == title) {
+                    EXPECT_FALSE(item->icon().isNull()) << "the pop-up shows the basket's icon";
+                    item->trigger();
+                }
+
+        // The sheet's summary: each chosen basket's icon just before its name.
+        const QTextDocument* summary = sheet->findChild<QTextEdit*>("summaryFld")->document();
+        const QString shown = summary->toPlainText();
+        for (const QString& title : c.chosen) {
+            const int at = shown.indexOf(" " + title + "\"");
+            ASSERT_GT(at, 0) << shown.toStdString();
+            EXPECT_EQ(shown[at - 1], QChar::ObjectReplacementCharacter) << title.toStdString();
+        }
+        QStringList expectedShown{manualIcon};
+        if (c.chosen.size() > 1)
+            expectedShown.append(smartIcon);
+        EXPECT_EQ(imageNames(*summary), expectedShown);
+        for (const QString& name : imageNames(*summary))
+            EXPECT_FALSE(summary->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>().isNull());
+        QTest::mouseClick(sheet->findChild<QPushButton*>("createBtn"), Qt::LeftButton);
+        settle(*first);
+
+        // This window's basket names every chosen basket, the manual one too.
+        const QString name = QStringLiteral("Smart Basket %1").arg(++made);
+        const int here = c1.basketsCount() - 1;
+        ASSERT_EQ(c1.basketTitleAtIndex(here), name);
+        EXPECT_TRUE(c1.basketAtIndex(here)->description().contains("By hand"));
+
+        // Loaded in the second window: the smart basket with its icon, no manual basket.
+        QAction* load = menuItem(c2, "Load_Basket_Menu", name);
+        ASSERT_TRUE(load);
+        load->trigger();
+        const int loaded = c2.basketsCount() - 1;
+        ASSERT_EQ(c2.basketTitleAtIndex(loaded), name);
+        QWidget* row = c2.basketList()->itemWidget(c2.basketList()->item(loaded));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row->findChild<QToolButton*>(QStringLiteral("triangle")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        auto* view = row->findChild<QTextEdit*>(QStringLiteral("descriptionText"));
+        ASSERT_TRUE(view);
+        const QTextDocument* saved = view->document();
+        const QString text = saved->toPlainText();
+        EXPECT_FALSE(text.contains("By hand", Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_EQ(text.contains(phrase), c.keepsPhrase) << text.toStdString();
+        EXPECT_EQ(text.contains(" Smart Basket 1\""), c.keepsPhrase) << text.toStdString();
+        EXPECT_FALSE(text.contains("\"\"") || text.contains(",,") || text.contains(",.")) << text.toStdString();
+        EXPECT_EQ(imageNames(*saved), c.savedImages);
+        for (const QString& image : imageNames(*saved)) {
+            const QImage drawn = saved->resource(QTextDocument::ImageResource, QUrl(image)).value<QImage>();
+            EXPECT_GE(drawn.width(), 14 * 2) << "the icon is drawn, sharp when the screen is scaled";
+        }
+        settle(*second);
     }
 }

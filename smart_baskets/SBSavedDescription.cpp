@@ -1,8 +1,13 @@
 #include "smart_baskets/SBSavedDescription.h"
 
+#include "platform/strings.h"
+
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+
+#include <algorithm>
 
 namespace sb_description {
 
@@ -91,6 +96,42 @@ bool removeString(QTextDocument& document, const QString& phrase)
         return true;
     }
     return false;
+}
+
+void changeLabelNamesWithColorNames(QTextDocument& document, const QList<int>& labelNumbers, int* position)
+{
+    static const QStringList colourKeys{QStringLiteral("orange"), QStringLiteral("red"),    QStringLiteral("yellow"),
+                                        QStringLiteral("green"),  QStringLiteral("blue"),   QStringLiteral("purple"),
+                                        QStringLiteral("gray"),   QStringLiteral("black")};
+    int at = std::max(0, *position);
+    for (int next = 0; next < labelNumbers.size();) {
+        // The next label image; basket icons are passed over.
+        int image = -1;
+        for (int i = at; i < document.characterCount(); ++i) {
+            if (characterAt(document, i) == QChar::ObjectReplacementCharacter && !isBasketIconAt(document, i)) {
+                image = i;
+                break;
+            }
+        }
+        if (image < 0)
+            break;
+        at = image + 2;
+        const QTextCursor quote = document.find(QStringLiteral("\""), at);
+        if (quote.isNull())
+            break;
+        const int number = labelNumbers[next++];
+        if (number >= 0 && number < colourKeys.size()) {
+            QTextCursor name(&document);
+            name.setPosition(at);
+            name.setPosition(quote.selectionStart(), QTextCursor::KeepAnchor);
+            const QString colour = pl::localizedString(colourKeys[number]);
+            name.insertText(colour);
+            at += int(colour.size()) + 1;
+        } else {
+            at = quote.selectionEnd();
+        }
+    }
+    *position = at;
 }
 
 }  // namespace sb_description

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QTextFormat>
 
@@ -22,5 +23,10 @@ bool removeManualBasketName(QTextDocument& document, const QString& name);
 // Removes the phrase that introduces the left-out baskets, once none of them is left, with the
 // separators around it.
 bool removeString(QTextDocument& document, const QString& phrase);
+
+// The location-label names shown after label images, from *position on, become the colour names of
+// labelNumbers in turn (those names mean something only in the window that searched); *position is left
+// where the rewrite stopped, so a second rule's labels are looked for after the first's.
+void changeLabelNamesWithColorNames(QTextDocument& document, const QList<int>& labelNumbers, int* position);
 
 }  // namespace sb_description

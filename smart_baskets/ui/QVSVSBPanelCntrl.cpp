@@ -323,7 +323,7 @@ int QVSVSBPanelCntrl::saveBasket(int tag)
                                                   settings.value(QStringLiteral("isSearchExif")).toBool()));
     }
     const sb_saving::Saved result =
-        sb_saving::saveBasket(baskets, name, saved, savedDescriptionHtml(manualTitles, noBasketLeft), modifying ? oldCriteria : QVariantMap(), columns);
+        sb_saving::saveBasket(baskets, name, saved, savedDescriptionHtml(live, manualTitles, noBasketLeft), modifying ? oldCriteria : QVariantMap(), columns);
     delegate.storeSavedBaskets(baskets);
     const QVariantList entryColumns = result.entry.value(sb_saving::kColumnsKey).toList();
     if (!modifying) {
@@ -406,9 +406,21 @@ QString QVSVSBPanelCntrl::descriptionHtml() const
     return criteriaViewCntrl->descriptionText()->toHtml();
 }
 
-QString QVSVSBPanelCntrl::savedDescriptionHtml(const QStringList& manualTitles, bool noBasketLeft) const
+QString QVSVSBPanelCntrl::savedDescriptionHtml(const QVariantMap& criteria, const QStringList& manualTitles,
+                                               bool noBasketLeft) const
 {
     std::unique_ptr<QTextDocument> description(criteriaViewCntrl->descriptionText()->clone());
+    const auto labelNumbers = [&criteria](const QString& structKey) {
+        QList<int> numbers;
+        for (const QVariant& number : criteria.value(structKey).toMap().value(QStringLiteral("whichItems")).toList())
+            numbers.append(number.toInt());
+        return numbers;
+    };
+    int position = 0;
+    if (criteria.value(QStringLiteral("isSorvaneLabel")).toBool())
+        sb_description::changeLabelNamesWithColorNames(*description, labelNumbers(QStringLiteral("sorvaneLabelStruct")), &position);
+    if (criteria.value(QStringLiteral("isDuplicateIn")).toBool())
+        sb_description::changeLabelNamesWithColorNames(*description, labelNumbers(QStringLiteral("duplicateInStruct")), &position);
     for (const QString& title : manualTitles)
         sb_description::removeManualBasketName(*description, title);
     if (noBasketLeft)

@@ -77,7 +77,7 @@ public:
     QString descriptionHtml() const;
     // The summary as the saved entry keeps it: without the manual baskets, which are not saved, and
     // without the leave-out phrase when no saved basket is left.
-    QString savedDescriptionHtml(const QStringList& manualTitles, bool noBasketLeft) const;
+    QString savedDescriptionHtml(const QVariantMap& criteria, const QStringList& manualTitles, bool noBasketLeft) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -131,3 +131,63 @@ TEST(SavedDescription, ANameThatIsNotAListedBasketIsLeftAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// Text where '#' stands for a label image and '@' for a basket icon.
+void fillWithImages(QTextDocument& document, const QString& text)
+{
+    QTextCursor cursor(&document);
+    for (const QChar c : text) {
+        if (c != u'#' && c != u'@') {
+            cursor.insertText(QString(c));
+            continue;
+        }
+        QTextImageFormat image;
+        image.setName(QStringLiteral("label"));
+        if (c == u'@')
+            sb_description::markAsBasketIcon(image);
+        cursor.insertImage(image);
+    }
+}
+
+QString withMarks(const QTextDocument& document)
+{
+    QString text = document.toPlainText();
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i] == QChar::ObjectReplacementCharacter)
+            text[i] = sb_description::isBasketIconAt(document, i) ? u'@' : u'#';
+    return text;
+}
+
+}  // namespace
+
+TEST(SavedDescription, LabelNamesAfterLabelImagesBecomeTheirColoursRuleAfterRule)
+{
+    const QString labelRule = QStringLiteral("Found in one of \"# Scans\", \"# Backup\",\n");
+    const QString dupeRule = QStringLiteral("Duplicates are \"# Music - 1\",\n");
+    struct Case {
+        const char* what;
+        QString text;
+        QList<int> first, second;
+        QString expected;
+    } cases[] = {
+        {"both rules, in turn", labelRule + dupeRule, {2, 1}, {0},
+         QStringLiteral("Found in one of \"# yellow\", \"# red\",\nDuplicates are \"# orange\",\n")},
+        {"a number without a colour keeps its name", labelRule, {9, 4}, {},
+         QStringLiteral("Found in one of \"# Scans\", \"# blue\",\n")},
+        {"basket icons are passed over", QStringLiteral("not in \"@ Kept\",\n") + dupeRule, {}, {7},
+         QStringLiteral("not in \"@ Kept\",\nDuplicates are \"# black\",\n")},
+        {"more numbers than images", dupeRule, {3, 5}, {}, QStringLiteral("Duplicates are \"# green\",\n")},
+        {"no image: unchanged", QStringLiteral("Found in one of Scans,\n"), {1}, {}, QStringLiteral("Found in one of Scans,\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument document;
+        fillWithImages(document, c.text);
+        int position = 0;
+        sb_description::changeLabelNamesWithColorNames(document, c.first, &position);
+        sb_description::changeLabelNamesWithColorNames(document, c.second, &position);
+        EXPECT_EQ(withMarks(document), c.expected);
+    }
+}

@@ -57,6 +57,13 @@ void QVSVSBPane::installCriteriaNotification()
 
 void QVSVSBPane::createSummaryString()
 {
+    isForDescrString = true;
+    const std::optional<SBPaneDictionaries> dicts = allDicts();
+    isForDescrString = false;
+    if (dicts) {
+        updateCriteriaSummaryWithDict(*dicts);
+        return;
+    }
     // The pane's part: its title (styled as a title), then one sentence per row that is on.
     sbpane::PaneSummaryInfo info;
     info.senderViewTag = senderViewTag();
@@ -67,6 +74,17 @@ void QVSVSBPane::createSummaryString()
         info.attributes = QStringLiteral("0,%1,1#_#").arg(title.size());
     }
     postToWindow(notes::kJustUpdateSummaryField, info.toUserInfo());
+}
+
+SBRowWidgets QVSVSBPane::rowOf(int controlsTag, QAbstractButton* check,
+                               std::map<QString, QPointer<QObject>> controls) const
+{
+    SBRowWidgets row;
+    row.controlsTag = controlsTag;
+    row.controls = std::move(controls);
+    if (isForDescrString)
+        row.controls[sbpane::keys::check(1)] = check;
+    return row;
 }
 
 QString QVSVSBPane::paneName() const

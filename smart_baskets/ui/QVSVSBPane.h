@@ -6,6 +6,9 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <map>
+#include <optional>
+
 class QLabel;
 
 // One pane of the smart-basket editor sheet: its rows become its share of the basket's criteria and
@@ -23,8 +26,12 @@ public:
     virtual void setButtonsValues(const QVariantMap& criteria) = 0;
     // The attributes pane's kind row asks for folders (enable NO) or not.
     virtual void folderOptionWasTouched(bool /*enable*/) {}
-    // One line per row that is on, as the sheet's summary shows it.
-    virtual QStringList summaryParts() const = 0;
+    // One line per row that is on, as the sheet's summary shows it; for a pane that does not describe
+    // its rows by their sentences.
+    virtual QStringList summaryParts() const { return {}; }
+    // The rows, phrase pieces, name and tag the summary's sentences are written from; none for a pane
+    // that gives summaryParts instead.
+    virtual std::optional<SBPaneDictionaries> allDicts() const { return std::nullopt; }
 
 signals:
     // A row changed: the summary is written again.
@@ -36,6 +43,11 @@ protected:
     void adoptLoadedControls();
     // "<check title> <operator> <values>" of a row.
     static QString rowSentence(const QList<QWidget*>& controls);
+    // A row's widgets under their keys, with its check box while the summary is written.
+    SBRowWidgets rowOf(int controlsTag, QAbstractButton* check, std::map<QString, QPointer<QObject>> controls) const;
+
+    // Set while the summary is written: the rows then carry their check boxes and chosen items.
+    bool isForDescrString = false;
 
 private:
     void installCriteriaNotification();

@@ -6,6 +6,7 @@
 #include "smart_baskets/ui/QVSVSBPhotoView.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/smart_baskets/found_item_fixture.h"
+#include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/UserQuestions.h"
 #include "platform/folders.h"
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -364,4 +367,81 @@ TEST_F(EditorSheetTest, TheSheetGoesWhileALoadingWaitsForTheLibraryQuestion)
     QCoreApplication::processEvents();
     UserQuestions::install(&QVSVErrorDelegate::sharedControl());
     pl::setMacHomeFolder({});
+}
+
+namespace {
+
+struct SummaryImageAt {
+    QString before;  // the text just before the image
+    QString after;   // the text from the image to the line's end
+    QImage image;
+};
+
+// The images of the sheet's summary with the text around each.
+QList<SummaryImageAt> summaryImages(const QTextDocument& document)
+{
+    QList<SummaryImageAt> found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString before;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat()) {
+                const QString name = fragment.charFormat().toImageFormat().name();
+                const QString line = block.text();
+                const int at = fragment.position() - block.position();
+                found.append({before, line.mid(at + 1), document.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>()});
+            }
+            before += fragment.text();
+        }
+    }
+    return found;
+}
+
+QAction* choiceTitled(sb_parts::MultipleChoicePopup* popup, const QString& title)
+{
+    for (QAction* action : popup->choices())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+}  // namespace
+
+// The location-label row names each chosen location in quotes after the image of its basket's label, the
+// label the basket has rather than its place in the menu.
+TEST_F(EditorSheetTest, TheLocationLabelRowShowsEachLabelImageBeforeTheQuotedName)
+{
+    column.labels = {{"Photos", 0, "/p"}, {"Scans", 3, "/s"}, {"Mail", 5, "/m"}};
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel({});
+    QVSVSBMiscView& misc = *editor->miscView;
+    tick(misc.sorvaneLabelCheck);
+    ASSERT_TRUE(misc.sorvaneLabelPopup2->isEnabled());
+    QAction* scans = choiceTitled(misc.sorvaneLabelPopup2, "Scans");
+    ASSERT_NE(scans, nullptr);
+    scans->trigger();  // as the user choosing it from the pop-up's menu
+
+    const QList<QIcon> labels = Labelmages();
+    QList<SummaryImageAt> images = summaryImages(*editor->summaryFld->document());
+    ASSERT_EQ(images.size(), 1) << editor->summaryFld->toPlainText().toStdString();
+    EXPECT_TRUE(images[0].before.endsWith(misc.sorvaneLabelPopup1->currentText() + " \"")) << images[0].before.toStdString();
+    EXPECT_TRUE(images[0].after.startsWith(" Scans\"")) << images[0].after.toStdString();
+    ASSERT_FALSE(images[0].image.isNull());
+    EXPECT_EQ(images[0].image, labels.value(3).pixmap(images[0].image.size()).toImage()) << "the basket's own label";
+    EXPECT_NE(images[0].image, labels.value(1).pixmap(images[0].image.size()).toImage());
+
+    // A second location: two images, each before its own quoted name, in menu order.
+    choiceTitled(misc.sorvaneLabelPopup2, "Mail")->trigger();
+    images = summaryImages(*editor->summaryFld->document());
+    ASSERT_EQ(images.size(), 2) << editor->summaryFld->toPlainText().toStdString();
+    EXPECT_TRUE(images[0].after.startsWith(" Scans\", \"")) << images[0].after.toStdString();
+    EXPECT_TRUE(images[1].after.startsWith(" Mail\"")) << images[1].after.toStdString();
+    EXPECT_EQ(images[1].image, labels.value(5).pixmap(images[1].image.size()).toImage());
+
+    // Nothing chosen: no image, the row's words say so.
+    scans->trigger();
+    choiceTitled(misc.sorvaneLabelPopup2, "Mail")->trigger();
+    EXPECT_TRUE(summaryImages(*editor->summaryFld->document()).isEmpty());
+    EXPECT_TRUE(editor->summaryFld->toPlainText().contains(misc.sorvaneLabelCheck->text()));
+    QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
 }

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -444,4 +445,60 @@ TEST_F(EditorSheetTest, TheLocationLabelRowShowsEachLabelImageBeforeTheQuotedNam
     EXPECT_TRUE(summaryImages(*editor->summaryFld->document()).isEmpty());
     EXPECT_TRUE(editor->summaryFld->toPlainText().contains(misc.sorvaneLabelCheck->text()));
     QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
+}
+
+// Each row of the miscellaneous pane is told in the summary by its own sentence.
+TEST_F(EditorSheetTest, TheMiscellaneousRowsAreToldByTheirSentences)
+{
+    QTemporaryDir dir;
+    const QString first = QDir(dir.path()).filePath("a"), second = QDir(dir.path()).filePath("b");
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    struct Case {
+        const char* name;
+        std::function<void(QVSVSBMiscView&)> fill;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"two folders with their sub-folders: a line for each",
+         [&](QVSVSBMiscView& m) {
+             tick(m.itemLocCheck);
+             for (const QString& path : {first, second}) {
+                 typeInto(m.itemLocFld, path);
+                 QTest::mouseClick(m.itemLocPlusBtn, Qt::LeftButton);
+             }
+             tick(m.itemLocSFoldersCheck);
+         },
+         QStringLiteral("Location inside one of %1,\n%2 - and its sub-folders.").arg(first, second)},
+        {"a folder ticked but none added",
+         [](QVSVSBMiscView& m) { tick(m.itemLocCheck); }, "Location has nothing chosen."},
+        {"the newest of each group and every item sharing it",
+         [](QVSVSBMiscView& m) {
+             tick(m.dateCreaGroupCheck);
+             tick(m.dateMultipleCheck);
+         },
+         "Date created is the newest - every item that shares it."},
+        {"all items but one of each group",
+         [](QVSVSBMiscView& m) {
+             tick(m.eachGroupCheck);
+             QTest::mouseClick(m.eachGroupMtx->button(1), Qt::LeftButton);
+         },
+         "Duplicate groups Of each duplicate group all items but one."},
+        {"not in the iTunes library",
+         [](QVSVSBMiscView& m) {
+             tick(m.libraries[0].libCheck);
+             choose(m.libraries[0].libPopup, 2);
+         },
+         "ITunes library is not an item of the library in iTunes' library."},
+        {"an iTunes playlist ticked but none chosen",
+         [](QVSVSBMiscView& m) { tick(m.libraries[0].isInCheck); }, "ITunes item has nothing chosen."},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+        editor->showPanel({});
+        c.fill(*editor->miscView);
+        const QString shown = editor->summaryFld->toPlainText();
+        EXPECT_EQ(shown.toStdString(), QString(editor->miscView->paneName() + u'\n' + c.expected).toStdString()) << c.name;
+        QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
+    }
 }

@@ -502,3 +502,48 @@ TEST_F(EditorSheetTest, TheMiscellaneousRowsAreToldByTheirSentences)
         QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
     }
 }
+
+// Each row of the music pane is told in the summary by its own sentence, an unusable value by the row's words.
+TEST_F(EditorSheetTest, TheMusicRowsAreToldByTheirSentences)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QVSVSBMusicView&)> fill;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"an artist", [](QVSVSBMusicView& m) { tick(m.artistCheck); typeInto(m.artistFld, "Beatles"); },
+         "Artist contains \"Beatles\"."},
+        {"no song name", [](QVSVSBMusicView& m) { tick(m.songNameCheck); }, "Song name has no valid value."},
+        {"a year of two digits",
+         [](QVSVSBMusicView& m) { tick(m.yearCheck); typeInto(m.yearFld, "19"); }, "Year is \"19\" has no valid year."},
+        {"a bit rate",
+         [](QVSVSBMusicView& m) {
+             tick(m.bitRateCheck);
+             choose(m.bitRatePopup, 3);
+             typeInto(m.bitRateFld, "128");
+         },
+         "Bit rate is greater than \"128\" kbps."},
+        {"a duration",
+         [](QVSVSBMusicView& m) {
+             tick(m.durationCheck);
+             typeInto(m.durationFld1, "3");
+             typeInto(m.durationFld2, "30");
+         },
+         "Duration is 03:30 - give or take 0\"."},
+        {"a duration of 75 seconds", [](QVSVSBMusicView& m) {
+             tick(m.durationCheck);
+             typeInto(m.durationFld1, "1");
+             typeInto(m.durationFld2, "75");
+         },
+         "Duration has no valid duration."},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+        editor->showPanel({});
+        c.fill(*editor->musicView);
+        EXPECT_EQ(editor->summaryFld->toPlainText().toStdString(),
+                  QString(editor->musicView->paneName() + u'\n' + c.expected).toStdString()) << c.name;
+        QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
+    }
+}

@@ -547,3 +547,56 @@ TEST_F(EditorSheetTest, TheMusicRowsAreToldByTheirSentences)
         QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
     }
 }
+
+// Each row of the photo pane is told in the summary by its own sentence, an unusable value by the row's words.
+TEST_F(EditorSheetTest, ThePhotoRowsAreToldByTheirSentences)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QVSVSBPhotoView&)> fill;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"a camera make",
+         [](QVSVSBPhotoView& p) { tick(p.cameraMakeCheck); typeInto(p.cameraMakeFld, "Canon"); },
+         "Camera make contains \"Canon\"."},
+        {"no date taken", [](QVSVSBPhotoView& p) { tick(p.dateTakenCheck); }, "Date taken has no valid value."},
+        {"an orientation",
+         [](QVSVSBPhotoView& p) {
+             tick(p.orientationCheck);
+             choose(p.orientationPopup2, 2);
+         },
+         "Orientation is portrait."},
+        {"a latitude without tolerance",
+         [](QVSVSBPhotoView& p) {
+             tick(p.locationLat.check);
+             typeInto(p.locationLat.degrees1, "45");
+             typeInto(p.locationLat.minutes1, "30");
+             typeInto(p.locationLat.seconds1, "0");
+         },
+         "Latitude is 45° 30′ 0.0″ N."},
+        {"a width between a bigger and a smaller number",
+         [](QVSVSBPhotoView& p) {
+             tick(p.pixelSizeWidthCheck);
+             choose(p.pixelSizePopup, 7);
+             typeInto(p.pixelSizeWidthFld1, "800");
+             typeInto(p.pixelSizeWidthFld2, "600");
+         },
+         "Size and orientation Width in pixels is between 800 and needs a later second value."},
+        {"a height of no pixels",
+         [](QVSVSBPhotoView& p) {
+             tick(p.pixelSizeHeightCheck);
+             choose(p.pixelSizePopup, 3);
+             typeInto(p.pixelSizeHeightFld1, "0");
+         },
+         "Size and orientation Height in pixels is greater than has no valid number."},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+        editor->showPanel({});
+        c.fill(*editor->photoView);
+        EXPECT_EQ(editor->summaryFld->toPlainText().toStdString(),
+                  QString(editor->photoView->paneName() + u'\n' + c.expected).toStdString()) << c.name;
+        QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
+    }
+}

@@ -814,7 +814,7 @@ QList<SBRowWidgets> QVSVSBMiscView::controlsDicts() const
     return rows;
 }
 
-std::optional<SBPaneDictionaries> QVSVSBMiscView::allDicts() const
+SBPaneDictionaries QVSVSBMiscView::allDicts() const
 {
     SBPaneDictionaries dicts;
     dicts.allControlsDicts = controlsDicts();

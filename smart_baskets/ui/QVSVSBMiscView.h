@@ -58,7 +58,7 @@ public:
     int senderViewTag() const override { return kPaneTag; }
     void criteriaValue(QVariantMap& criteria) override;
     void setButtonsValues(const QVariantMap& criteria) override;
-    std::optional<SBPaneDictionaries> allDicts() const override;
+    SBPaneDictionaries allDicts() const override;
     // Asks every running list load to stop.
     void setStopGather();
     bool isGathering() const;

@@ -176,7 +176,7 @@ void QVSVSBMusicView::initializeNamesDicts()
         box->setProperty(kAlternateTitle, QString());
 }
 
-std::optional<SBPaneDictionaries> QVSVSBMusicView::allDicts() const
+SBPaneDictionaries QVSVSBMusicView::allDicts() const
 {
     using namespace sbpane::keys;
     const auto textRow = [this](int controlsTag, QCheckBox* check, QLineEdit* fld, QComboBox* op) {

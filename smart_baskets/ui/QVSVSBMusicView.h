@@ -27,7 +27,7 @@ public:
     void criteriaValue(QVariantMap& criteria) override;
     void setButtonsValues(const QVariantMap& criteria) override;
     void folderOptionWasTouched(bool enable) override;
-    std::optional<SBPaneDictionaries> allDicts() const override;
+    SBPaneDictionaries allDicts() const override;
 
     QCheckBox* songNameCheck = nullptr;
     QComboBox* songNamePopup = nullptr;

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <map>
-#include <optional>
 
 class QLabel;
 
@@ -26,12 +25,8 @@ public:
     virtual void setButtonsValues(const QVariantMap& criteria) = 0;
     // The attributes pane's kind row asks for folders (enable NO) or not.
     virtual void folderOptionWasTouched(bool /*enable*/) {}
-    // One line per row that is on, as the sheet's summary shows it; for a pane that does not describe
-    // its rows by their sentences.
-    virtual QStringList summaryParts() const { return {}; }
-    // The rows, phrase pieces, name and tag the summary's sentences are written from; none for a pane
-    // that gives summaryParts instead.
-    virtual std::optional<SBPaneDictionaries> allDicts() const { return std::nullopt; }
+    // The rows, phrase pieces, name and tag the summary's sentences are written from.
+    virtual SBPaneDictionaries allDicts() const = 0;
 
 signals:
     // A row changed: the summary is written again.
@@ -41,8 +36,6 @@ protected:
     explicit QVSVSBPane(QWidget* parent);
     // Once the window file's controls are in place: the title strip and the pop-ups' item tags.
     void adoptLoadedControls();
-    // "<check title> <operator> <values>" of a row.
-    static QString rowSentence(const QList<QWidget*>& controls);
     // A row's widgets under their keys, with its check box while the summary is written.
     SBRowWidgets rowOf(int controlsTag, QAbstractButton* check, std::map<QString, QPointer<QObject>> controls) const;
 

@@ -381,7 +381,7 @@ SBRowWidgets QVSVSBPhotoView::pixelsControlsDict(int controlsTag, QCheckBox* che
     return row;
 }
 
-std::optional<SBPaneDictionaries> QVSVSBPhotoView::allDicts() const
+SBPaneDictionaries QVSVSBPhotoView::allDicts() const
 {
     using namespace sbpane::keys;
     SBPaneDictionaries dicts;

@@ -600,3 +600,28 @@ TEST_F(EditorSheetTest, ThePhotoRowsAreToldByTheirSentences)
         QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
     }
 }
+
+// The duplicate-in row joins its labelled locations with its own word, each after its label's image; a
+// fixed choice is told by its title alone.
+TEST_F(EditorSheetTest, TheDuplicateInRowJoinsItsLocationsAndTellsAFixedChoiceWithoutImage)
+{
+    column.labels = {{"Scans", 2, "/s"}, {"Mail", 6, "/m"}};
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel({});
+    QVSVSBMiscView& misc = *editor->miscView;
+    tick(misc.dupeLocCheck);
+    choiceTitled(misc.dupeLocPopup2, "Scans")->trigger();
+    choiceTitled(misc.dupeLocPopup2, "Mail")->trigger();
+    const QList<SummaryImageAt> images = summaryImages(*editor->summaryFld->document());
+    ASSERT_EQ(images.size(), 2) << editor->summaryFld->toPlainText().toStdString();
+    EXPECT_TRUE(images[0].before.endsWith("Duplicates are found in \"")) << images[0].before.toStdString();
+    EXPECT_TRUE(images[0].after.startsWith(" Scans\", or \"")) << images[0].after.toStdString();
+    EXPECT_EQ(images[1].image, Labelmages().value(6).pixmap(images[1].image.size()).toImage());
+
+    const QString fixed = sb_parts::text("in_one_location_only");
+    choiceTitled(misc.dupeLocPopup2, fixed)->trigger();
+    EXPECT_TRUE(summaryImages(*editor->summaryFld->document()).isEmpty());
+    EXPECT_TRUE(editor->summaryFld->toPlainText().endsWith("Duplicates are found in " + fixed + "."))
+        << editor->summaryFld->toPlainText().toStdString();
+    QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
+}

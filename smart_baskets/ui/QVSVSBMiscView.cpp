@@ -800,7 +800,7 @@ QList<SBRowWidgets> QVSVSBMiscView::controlsDicts() const
         rows.append(rowOf(libraryTag, library.libCheck, {{popup(1), library.libPopup}}));
         SBRowWidgets isIn = rowOf(libraryTag + 1, library.isInCheck,
                                   {{popup(1), library.isInPopup}, {tableView1, library.isInList}});
-        if (isForDescrString) {
+        if (isForDescrString()) {
             const bool excludes = tagOf(library.isInPopup) == 2 && library.isInPopup->isEnabled();
             QStringList names;
             // The sentence skips the three places an icon takes before a container's name; ours is drawn apart.

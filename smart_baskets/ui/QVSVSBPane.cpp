@@ -55,9 +55,9 @@ void QVSVSBPane::installCriteriaNotification()
 
 void QVSVSBPane::createSummaryString()
 {
-    isForDescrString = true;
+    describing_ = true;
     const SBPaneDictionaries dicts = allDicts();
-    isForDescrString = false;
+    describing_ = false;
     updateCriteriaSummaryWithDict(dicts);
 }
 
@@ -67,7 +67,7 @@ SBRowWidgets QVSVSBPane::rowOf(int controlsTag, QAbstractButton* check,
     SBRowWidgets row;
     row.controlsTag = controlsTag;
     row.controls = std::move(controls);
-    if (isForDescrString)
+    if (describing_)
         row.controls[sbpane::keys::check(1)] = check;
     return row;
 }

@@ -38,14 +38,14 @@ protected:
     void adoptLoadedControls();
     // A row's widgets under their keys, with its check box while the summary is written.
     SBRowWidgets rowOf(int controlsTag, QAbstractButton* check, std::map<QString, QPointer<QObject>> controls) const;
-
-    // Set while the summary is written: the rows then carry their check boxes and chosen items.
-    bool isForDescrString = false;
+    // While the summary is written the rows also carry their check boxes and chosen items.
+    bool isForDescrString() const { return describing_; }
 
 private:
     void installCriteriaNotification();
     void createSummaryString();
 
     QObject windowObservers_;
+    bool describing_ = false;
     QLabel* viewNameFld = nullptr;
 };

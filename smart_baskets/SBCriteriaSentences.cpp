@@ -447,7 +447,8 @@ QList<int> multiplePopupSelectionImages(const ControlState& popup)
             continue;
         if (item.tag > 9)
             break;
-        numbers.append(item.tag);
+        // An item that stands for a label basket shows that basket's label, not its place in the menu.
+        numbers.append(item.labelNumber >= 0 ? item.labelNumber : item.tag);
     }
     return numbers;
 }

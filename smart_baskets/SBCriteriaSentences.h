@@ -50,7 +50,8 @@ RowSentence stringFromCntrlDict(RowControlsDictionary& row, const PhraseDictiona
 
 // The words for the ticked and enabled items of a multiple-choice pop-up; *itemsCount grows by their number.
 QString multiplePopupSelectionString(const ControlState& popup, const QString& conjunction, int* itemsCount);
-// The label numbers of the ticked and enabled items, up to the first such item tagged above 9.
+// The label numbers of the ticked and enabled items, up to the first such item tagged above 9; an item
+// standing for a label basket gives that basket's label.
 QList<int> multiplePopupSelectionImages(const ControlState& popup);
 
 // What a pane hands over for its part of the summary ("allControlsDicts" built with "check1",

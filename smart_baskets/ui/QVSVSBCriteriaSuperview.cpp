@@ -3,12 +3,15 @@
 #include "platform/notify.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QToolButton>
 
 using namespace sbpane;
 
@@ -35,6 +38,29 @@ QList<MenuItemState> itemsOf(const QComboBox* popup)
     return items;
 }
 
+// A multiple-choice pop-up (a tool button whose menu items are ticked) as a pop-up whose ticked items are
+// its choices; an item standing for a label basket carries that basket's label.
+ControlState readMultipleChoice(const QToolButton* popup)
+{
+    const int firstFixedTag = popup->property("firstFixedTag").toInt();
+    QList<MenuItemState> items;
+    for (const QAction* action : popup->menu()->actions()) {
+        if (action->isSeparator())
+            continue;
+        MenuItemState item;
+        item.tag = action->data().toInt();
+        item.title = action->text();
+        item.on = action->isChecked();
+        item.enabled = action->isEnabled();
+        const QVariant label = action->property("value");
+        item.labelNumber = item.tag < firstFixedTag && label.isValid() ? label.toInt() : -1;
+        items.append(item);
+    }
+    ControlState c = ControlState::multiPopup(items, popup->isEnabled());
+    c.title = popup->text();
+    return c;
+}
+
 }  // namespace
 
 QVSVSBCriteriaSuperview::QVSVSBCriteriaSuperview(QWidget* parent)
@@ -50,6 +76,9 @@ QVSVSBCriteriaSuperview::~QVSVSBCriteriaSuperview()
 
 ControlState QVSVSBCriteriaSuperview::readControl(const QObject* control)
 {
+    if (const auto* multiple = qobject_cast<const QToolButton*>(control);
+        multiple && multiple->menu() && control->inherits("sb_parts::MultipleChoicePopup"))
+        return readMultipleChoice(multiple);
     ControlState c;
     if (const auto* matrix = qobject_cast<const QButtonGroup*>(control)) {
         c.kind = ControlState::Kind::Matrix;

@@ -85,6 +85,7 @@ QVSVSBMiscView::QVSVSBMiscView(QWidget* parent) : QVSVSBPane(parent), ui_(std::m
     adoptLocationRows();
     adoptGroupRows();
     adoptLibraryRows();
+    initializeNamesDicts();
     installDisclosure(ui_->sorvaneLabeltriangle, ui_->sorvaneLabelTitle, ui_->sorvaneLabelView);
     installDisclosure(ui_->itemLocTriangle, ui_->itemLocTitle, ui_->itemLocView);
     installDisclosure(ui_->eachGroupTriangle, ui_->eachGroupTitle, ui_->eachGroupView);
@@ -725,35 +726,100 @@ void QVSVSBMiscView::setButtonsValues(const QVariantMap& criteria)
     updateMultipleChecks();
 }
 
-QStringList QVSVSBMiscView::summaryParts() const
+// ---- the summary ----
+
+void QVSVSBMiscView::initializeNamesDicts()
 {
-    QStringList parts;
-    QList<QCheckBox*> rows{sorvaneLabelCheck, dupeLocCheck, itemLocCheck, eachGroupCheck, dateCreaGroupCheck,
-                           dateModGroupCheck, sizeGroupCheck, bitRateCheck};
-    for (const LibraryRows& library : libraries) {
-        rows.append(library.libCheck);
-        rows.append(library.isInCheck);
+    namespace pk = sbpane::phrase_keys;
+    constexpr char kAlternateTitle[] = "alternateTitle";
+    const auto alternate = [&](const QObject* o) { return o->property(kAlternateTitle).toString(); };
+    const QString noLocation = alternate(itemLocCheck);
+    const QString nothingChosen = itemLocFld->text();
+    const QString oneOf = alternate(itemLocPlusBtn);
+    dictNamesViews[0] = {{pk::invalidString, noLocation}, {pk::MustBeGreater, QString()},
+                         {pk::ExtraStr, alternate(sorvaneLabelCheck)}};
+    dictNamesViews[1] = {{pk::invalidString, noLocation}, {pk::MustBeGreater, dupeLocDescrFld->text()},
+                         {pk::ExtraStr, alternate(dupeLocCheck)}};
+    dictNamesViews[2] = {{pk::invalidString, nothingChosen}, {pk::MustBeGreater, QString()}, {pk::ExtraStr, oneOf}};
+    dictNamesViews[3] = {{pk::invalidString, QString()}, {pk::MustBeGreater, QString()},
+                         {pk::ExtraStr, ui_->eachGroupTitle->text()}};
+    const QString inList = alternate(ui_->iTunesIsInCheck);
+    const std::array<std::pair<QString, QString>, 5> libraryWords{{
+        {QStringLiteral("in iTunes' library"), QStringLiteral("iTunes'")},
+        {QStringLiteral("in iPod's library"), QStringLiteral("iPod's")},
+        {QStringLiteral("in iPhoto's library"), QStringLiteral("iPhoto's")},
+        {QStringLiteral("in Aperture's library"), QStringLiteral("Aperture's")},
+        {QStringLiteral("in Mail's mailboxes"), QStringLiteral("Mail's")},
+    }};
+    for (size_t i = 0; i < libraries.size(); ++i) {
+        const int libTag = libraries[i].libCheck->property("tag").toInt();
+        const int isInTag = libraries[i].isInCheck->property("tag").toInt();
+        dictNamesViews[libTag] = {{pk::name, pl::localizedString(libraryWords[i].first)}};
+        dictNamesViews[isInTag] = {{pk::invalidString, nothingChosen}, {pk::ExtraStr, oneOf}, {pk::name, inList},
+                                   {pk::ExtraStr2, pl::localizedString(libraryWords[i].second)}};
     }
-    for (QCheckBox* box : rows) {
-        if (!isOn(box))
-            continue;
-        QList<QWidget*> words{box};
-        QList<QWidget*> controls = rowControls(box);
-        if (box == itemLocCheck) {
-            words.append(itemLocPopup);
-            QString paths = locationsArray ? locationsArray->join(QStringLiteral(", ")) : QString();
-            parts.append(rowSentence(words) + (paths.isEmpty() ? QString() : u' ' + paths));
-            continue;
+    // The pieces are read once; the controls that kept them show nothing of them.
+    for (QObject* o : std::initializer_list<QObject*>{itemLocPlusBtn, ui_->iTunesIsInCheck, sorvaneLabelCheck,
+                                                      dupeLocCheck, itemLocCheck})
+        o->setProperty(kAlternateTitle, QString());
+    itemLocFld->clear();
+}
+
+SBRowWidgets QVSVSBMiscView::groupControlsDict(int controlsTag, QCheckBox* check, QComboBox* popup1,
+                                               QComboBox* popup2, QCheckBox* multiple) const
+{
+    using namespace sbpane::keys;
+    return rowOf(controlsTag, check, {{popup(1), popup1}, {popup(2), popup2}, {sbpane::keys::check(2), multiple}});
+}
+
+QList<SBRowWidgets> QVSVSBMiscView::controlsDicts() const
+{
+    using namespace sbpane::keys;
+    QList<SBRowWidgets> rows;
+    rows.append(rowOf(10, sorvaneLabelCheck, {{popup(1), sorvaneLabelPopup1}, {popup(2), sorvaneLabelPopup2}}));
+    rows.append(rowOf(11, dupeLocCheck,
+                      {{popup(1), dupeLocPopup1}, {stringField(1), dupeLocDescrFld}, {popup(2), dupeLocPopup2}}));
+    SBRowWidgets location = rowOf(12, itemLocCheck,
+                                  {{popup(1), itemLocPopup},
+                                   {check(2), itemLocSFoldersCheck},
+                                   {field(1), itemLocFld},
+                                   {btn(1), itemLocBtn},
+                                   {tableView1, itemLocList},
+                                   {btn(2), itemLocMinusBtn},
+                                   {btn(3), itemLocPlusBtn}});
+    location.locationsArray = locationsArray.value_or(QStringList());
+    rows.append(location);
+    rows.append(rowOf(13, eachGroupCheck, {{matrix, eachGroupMtx}}));
+    rows.append(groupControlsDict(14, dateCreaGroupCheck, datePopup1, datePopup2, dateMultipleCheck));
+    rows.append(groupControlsDict(15, dateModGroupCheck, datePopup1, datePopup2, dateMultipleCheck));
+    rows.append(groupControlsDict(16, sizeGroupCheck, sizeGroupPopup1, sizeGroupPopup2, sizeGroupMultipleCheck));
+    rows.append(groupControlsDict(17, bitRateCheck, bitRatePopup1, bitRatePopup2, bitRateMultipleCheck));
+    for (size_t i = 0; i < libraries.size(); ++i) {
+        const LibraryRows& library = libraries[i];
+        const int libraryTag = 18 + 2 * int(i);
+        rows.append(rowOf(libraryTag, library.libCheck, {{popup(1), library.libPopup}}));
+        SBRowWidgets isIn = rowOf(libraryTag + 1, library.isInCheck,
+                                  {{popup(1), library.isInPopup}, {tableView1, library.isInList}});
+        if (isForDescrString()) {
+            const bool excludes = tagOf(library.isInPopup) == 2 && library.isInPopup->isEnabled();
+            QStringList names;
+            // The sentence skips the three places an icon takes before a container's name; ours is drawn apart.
+            for (const QVariant& entry : library.list ? sb_rows::checkedLibraryEntries(*library.list, excludes)
+                                                      : QVariantList())
+                names.append(QStringLiteral("   ") + entry.toMap().value(kLibEntryNameKey).toString());
+            isIn.locationsArray = names;
         }
-        if (box == eachGroupCheck) {
-            if (QAbstractButton* cell = eachGroupMtx->checkedButton())
-                words.append(cell);
-        } else {
-            for (QWidget* control : controls)
-                if (!qobject_cast<QTreeWidget*>(control) && !qobject_cast<QCheckBox*>(control))
-                    words.append(control);
-        }
-        parts.append(rowSentence(words));
+        rows.append(isIn);
     }
-    return parts;
+    return rows;
+}
+
+SBPaneDictionaries QVSVSBMiscView::allDicts() const
+{
+    SBPaneDictionaries dicts;
+    dicts.allControlsDicts = controlsDicts();
+    dicts.allNamesDicts = dictNamesViews;
+    dicts.name = paneName();
+    dicts.senderViewTag = kPaneTag;
+    return dicts;
 }

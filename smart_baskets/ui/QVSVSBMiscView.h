@@ -58,7 +58,7 @@ public:
     int senderViewTag() const override { return kPaneTag; }
     void criteriaValue(QVariantMap& criteria) override;
     void setButtonsValues(const QVariantMap& criteria) override;
-    QStringList summaryParts() const override;
+    SBPaneDictionaries allDicts() const override;
     // Asks every running list load to stop.
     void setStopGather();
     bool isGathering() const;
@@ -142,6 +142,10 @@ private:
     void listItemChanged(LibraryRows& library, QTreeWidgetItem* item);
     void showStopped(LibraryRows& library);
     QList<QWidget*> rowControls(QCheckBox* check) const;
+    void initializeNamesDicts();
+    QList<SBRowWidgets> controlsDicts() const;
+    SBRowWidgets groupControlsDict(int controlsTag, QCheckBox* check, QComboBox* popup1, QComboBox* popup2,
+                                   QCheckBox* multiple) const;
 
     std::unique_ptr<Ui::SBMiscView> ui_;
     QVSVSBMiscContext context;
@@ -152,4 +156,5 @@ private:
     };
     std::vector<Loader> loaders;
     bool fillingList = false;
+    sbpane::PhraseDictionaries dictNamesViews;
 };

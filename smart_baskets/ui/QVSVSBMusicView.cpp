@@ -45,6 +45,7 @@ QVSVSBMusicView::QVSVSBMusicView(QWidget* parent) : QVSVSBPane(parent), ui_(std:
     durationSlider = ui_->durationSlider;
     durationSecs = ui_->durationSecs;
     durationSecs->setText(sb_rows::toleranceLabel(durationSlider->value()));
+    initializeNamesDicts();
     installDisclosure(ui_->nameTriangle, ui_->nameTitle, ui_->nameView);
     installDisclosure(ui_->genreTriangle, ui_->genreTitle, ui_->genreView);
     installDisclosure(ui_->bitRateTriangle, ui_->bitRateTitle, ui_->bitRateView);
@@ -157,19 +158,49 @@ void QVSVSBMusicView::folderOptionWasTouched(bool enable)
     }
 }
 
-QStringList QVSVSBMusicView::summaryParts() const
+void QVSVSBMusicView::initializeNamesDicts()
 {
-    QStringList parts;
-    for (const Row& row : rows()) {
-        if (!isOn(row.check))
-            continue;
-        QList<QWidget*> words{row.check};
-        words.append(row.controls);
-        if (row.check == bitRateCheck)
-            words.append(bitRateDescrFld);
-        if (row.check == durationCheck)
-            words = {durationCheck, durationPopup, durationFld1, durationColon, durationFld2, durationStr1, durationSecs};
-        parts.append(rowSentence(words));
-    }
-    return parts;
+    namespace pk = sbpane::phrase_keys;
+    constexpr char kAlternateTitle[] = "alternateTitle";
+    const QString invalidText = songNameFld->text();
+    for (int row = 0; row <= 3; ++row)
+        dictNamesViews[row] = {{pk::invalidString, invalidText}};
+    dictNamesViews[4] = {{pk::invalidString, yearCheck->property(kAlternateTitle).toString()}};
+    dictNamesViews[5] = {{pk::invalidString, bitRateFld->text()}};
+    dictNamesViews[6] = {{pk::invalidString, durationFld1->text()},
+                         {pk::name, durationCheck->property(kAlternateTitle).toString()}};
+    // The pieces are read once; the controls that kept them show nothing of them.
+    for (QLineEdit* field : {songNameFld, bitRateFld, durationFld1})
+        field->clear();
+    for (QCheckBox* box : {yearCheck, durationCheck})
+        box->setProperty(kAlternateTitle, QString());
+}
+
+SBPaneDictionaries QVSVSBMusicView::allDicts() const
+{
+    using namespace sbpane::keys;
+    const auto textRow = [this](int controlsTag, QCheckBox* check, QLineEdit* fld, QComboBox* op) {
+        return rowOf(controlsTag, check, {{field(1), fld}, {popup(1), op}});
+    };
+    SBPaneDictionaries dicts;
+    dicts.allControlsDicts = {
+        textRow(28, songNameCheck, songNameFld, songNamePopup),
+        textRow(29, artistCheck, artistFld, artistPopup),
+        textRow(30, albumCheck, albumFld, albumPopup),
+        textRow(31, genreCheck, genreFld, genrePopup),
+        textRow(32, yearCheck, yearFld, yearPopup),
+        rowOf(33, bitRateCheck, {{field(1), bitRateFld}, {popup(1), bitRatePopup}, {stringField(1), bitRateDescrFld}}),
+        rowOf(34, durationCheck,
+              {{field(1), durationFld1},
+               {field(2), durationFld2},
+               {stringField(1), durationColon},
+               {stringField(2), durationStr1},
+               {stringField(3), durationSecs},
+               {popup(1), durationPopup},
+               {slider1, durationSlider}}),
+    };
+    dicts.allNamesDicts = dictNamesViews;
+    dicts.name = paneName();
+    dicts.senderViewTag = kPaneTag;
+    return dicts;
 }

@@ -27,7 +27,7 @@ public:
     void criteriaValue(QVariantMap& criteria) override;
     void setButtonsValues(const QVariantMap& criteria) override;
     void folderOptionWasTouched(bool enable) override;
-    QStringList summaryParts() const override;
+    SBPaneDictionaries allDicts() const override;
 
     QCheckBox* songNameCheck = nullptr;
     QComboBox* songNamePopup = nullptr;
@@ -65,7 +65,9 @@ private:
     void checksAction(QCheckBox* sender);
     void sliderAction();
     QList<Row> rows() const;
+    void initializeNamesDicts();
 
     std::unique_ptr<Ui::SBMusicView> ui_;
     QList<QCheckBox*> checks;
+    sbpane::PhraseDictionaries dictNamesViews;
 };

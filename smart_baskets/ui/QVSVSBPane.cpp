@@ -6,9 +6,7 @@
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 
 namespace notes = sb_notifications;
 
@@ -57,38 +55,24 @@ void QVSVSBPane::installCriteriaNotification()
 
 void QVSVSBPane::createSummaryString()
 {
-    // The pane's part: its title (styled as a title), then one sentence per row that is on.
-    sbpane::PaneSummaryInfo info;
-    info.senderViewTag = senderViewTag();
-    const QStringList parts = summaryParts();
-    if (!parts.isEmpty()) {
-        const QString title = paneName();
-        info.criteriaString = title + u'\n' + parts.join(QStringLiteral(",\n")) + QStringLiteral(",\n");
-        info.attributes = QStringLiteral("0,%1,1#_#").arg(title.size());
-    }
-    postToWindow(notes::kJustUpdateSummaryField, info.toUserInfo());
+    describing_ = true;
+    const SBPaneDictionaries dicts = allDicts();
+    describing_ = false;
+    updateCriteriaSummaryWithDict(dicts);
+}
+
+SBRowWidgets QVSVSBPane::rowOf(int controlsTag, QAbstractButton* check,
+                               std::map<QString, QPointer<QObject>> controls) const
+{
+    SBRowWidgets row;
+    row.controlsTag = controlsTag;
+    row.controls = std::move(controls);
+    if (describing_)
+        row.controls[sbpane::keys::check(1)] = check;
+    return row;
 }
 
 QString QVSVSBPane::paneName() const
 {
     return viewNameFld ? viewNameFld->text() : QString();
-}
-
-QString QVSVSBPane::rowSentence(const QList<QWidget*>& controls)
-{
-    QStringList words;
-    for (QWidget* control : controls) {
-        if (!control || control->isHidden())
-            continue;
-        if (auto* button = qobject_cast<QAbstractButton*>(control))
-            words.append(button->text());
-        else if (auto* popup = qobject_cast<QComboBox*>(control))
-            words.append(popup->currentText());
-        else if (auto* edit = qobject_cast<QLineEdit*>(control))
-            words.append(edit->text().isEmpty() ? QString() : QStringLiteral("“%1”").arg(edit->text()));
-        else if (auto* label = qobject_cast<QLabel*>(control))
-            words.append(label->text());
-    }
-    words.removeAll(QString());
-    return words.join(u' ');
 }

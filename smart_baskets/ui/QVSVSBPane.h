@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <map>
+
 class QLabel;
 
 // One pane of the smart-basket editor sheet: its rows become its share of the basket's criteria and
@@ -23,8 +25,8 @@ public:
     virtual void setButtonsValues(const QVariantMap& criteria) = 0;
     // The attributes pane's kind row asks for folders (enable NO) or not.
     virtual void folderOptionWasTouched(bool /*enable*/) {}
-    // One line per row that is on, as the sheet's summary shows it.
-    virtual QStringList summaryParts() const = 0;
+    // The rows, phrase pieces, name and tag the summary's sentences are written from.
+    virtual SBPaneDictionaries allDicts() const = 0;
 
 signals:
     // A row changed: the summary is written again.
@@ -34,13 +36,16 @@ protected:
     explicit QVSVSBPane(QWidget* parent);
     // Once the window file's controls are in place: the title strip and the pop-ups' item tags.
     void adoptLoadedControls();
-    // "<check title> <operator> <values>" of a row.
-    static QString rowSentence(const QList<QWidget*>& controls);
+    // A row's widgets under their keys, with its check box while the summary is written.
+    SBRowWidgets rowOf(int controlsTag, QAbstractButton* check, std::map<QString, QPointer<QObject>> controls) const;
+    // While the summary is written the rows also carry their check boxes and chosen items.
+    bool isForDescrString() const { return describing_; }
 
 private:
     void installCriteriaNotification();
     void createSummaryString();
 
     QObject windowObservers_;
+    bool describing_ = false;
     QLabel* viewNameFld = nullptr;
 };

@@ -64,6 +64,7 @@ QVSVSBPhotoView::QVSVSBPhotoView(QWidget* parent) : QVSVSBPane(parent), ui_(std:
     cameraModelCheck = ui_->cameraModelCheck;
     cameraModelPopup = ui_->cameraModelPopup;
     cameraModelFld = ui_->cameraModelFld;
+    initializeNamesDicts();
     installDisclosure(ui_->dateTakenTriangle, ui_->dateTakenTitle, ui_->dateTakenView);
     installDisclosure(ui_->pixelSizeTriangle, ui_->pixelSizeTitle, ui_->pixelSizeView);
     installDisclosure(ui_->cameraModelTriangle, ui_->cameraModelTitle, ui_->cameraModelView);
@@ -320,17 +321,85 @@ void QVSVSBPhotoView::folderOptionWasTouched(bool enable)
     }
 }
 
-QStringList QVSVSBPhotoView::summaryParts() const
+void QVSVSBPhotoView::initializeNamesDicts()
 {
-    QStringList parts;
-    for (QCheckBox* box : checks) {
-        if (!isOn(box))
-            continue;
-        QList<QWidget*> words{box};
-        words.append(rowControls(box));
-        if (box == pixelSizeWidthCheck || box == pixelSizeHeightCheck)
-            words.insert(1, pixelSizePopup);
-        parts.append(rowSentence(words));
-    }
-    return parts;
+    namespace pk = sbpane::phrase_keys;
+    const QString invalid = cameraMakeFld->text();
+    const QString mustBeGreater = dateTakenFld2->text();
+    const QString invalidNumber = pixelSizeWidthFld1->text();
+    const QString andText = dateTakenAnd->text();
+    dictNamesViews[0] = {{pk::invalidString, invalid}, {pk::MustBeGreater, mustBeGreater}, {pk::ExtraStr, andText}};
+    for (int row : {1, 2})
+        dictNamesViews[row] = {{pk::invalidString, invalid}, {pk::MustBeGreater, mustBeGreater},
+                               {pk::invalidNumber, invalidNumber}, {pk::ExtraStr, andText}};
+    // The box's title opens the width and height sentences, a word apart from the row's title that follows it.
+    const QString pixelsOpening = ui_->pixelSizeTitle->text().toLower() + u' ';
+    for (int row : {3, 4})
+        dictNamesViews[row] = {{pk::invalidString, invalid}, {pk::MustBeGreater, mustBeGreater},
+                               {pk::invalidNumber, invalidNumber}, {pk::ExtraStr, pixelsOpening}};
+    for (int row : {6, 7})
+        dictNamesViews[row] = {{pk::invalidString, invalid}, {pk::MustBeGreater, QString()}, {pk::ExtraStr, QString()}};
+    // The pieces are read once; the fields that kept them start empty.
+    for (QLineEdit* field : {cameraMakeFld, dateTakenFld2, pixelSizeWidthFld1})
+        field->clear();
+}
+
+SBRowWidgets QVSVSBPhotoView::coordinateControlsDict(int controlsTag, const Coordinate& c, const Coordinate& other) const
+{
+    using namespace sbpane::keys;
+    SBRowWidgets row = rowOf(controlsTag, c.check,
+                             {{field(1), c.degrees1},
+                              {field(2), c.minutes1},
+                              {field(3), c.seconds1},
+                              {field(4), c.degrees2},
+                              {field(5), c.minutes2},
+                              {field(6), c.seconds2},
+                              {popup(1), c.popup1},
+                              {popup(2), c.cardPopup},
+                              {stringField(1), ui_->locationDegressTxt},
+                              {stringField(2), ui_->locationMinutesTxt},
+                              {stringField(3), ui_->locationSecsTxt},
+                              {stringField(4), c.andText}});
+    row.extraCheck = other.check;
+    row.controlInCommon = {{field(1), locationToleranceDegressFld},
+                           {field(2), locationToleranceMinutesFld},
+                           {field(3), locationToleranceSecsFld},
+                           {step(1), locationDegressStep},
+                           {step(2), locationMinutesStep},
+                           {step(3), locationSecsStep},
+                           {stringField(1), ui_->locationToleranceTxt}};
+    return row;
+}
+
+SBRowWidgets QVSVSBPhotoView::pixelsControlsDict(int controlsTag, QCheckBox* check, QLineEdit* fld1, QLineEdit* fld2,
+                                                 QLabel* andText, QCheckBox* other) const
+{
+    using namespace sbpane::keys;
+    SBRowWidgets row = rowOf(controlsTag, check, {{field(1), fld1}, {field(2), fld2}, {stringField(1), andText}});
+    row.controlInCommon = {{popup(1), pixelSizePopup}};
+    row.extraCheck = other;
+    return row;
+}
+
+SBPaneDictionaries QVSVSBPhotoView::allDicts() const
+{
+    using namespace sbpane::keys;
+    SBPaneDictionaries dicts;
+    dicts.allControlsDicts = {
+        rowOf(35, dateTakenCheck,
+              {{field(1), dateTakenFld1}, {field(2), dateTakenFld2}, {popup(1), dateTakenPopup}, {stringField(1), dateTakenAnd}}),
+        coordinateControlsDict(36, locationLat, locationLon),
+        coordinateControlsDict(37, locationLon, locationLat),
+        pixelsControlsDict(38, pixelSizeWidthCheck, pixelSizeWidthFld1, pixelSizeWidthFld2, pixelSizeWidthAnd,
+                           pixelSizeHeightCheck),
+        pixelsControlsDict(39, pixelSizeHeightCheck, pixelSizeHeightFld1, pixelSizeHeightFld2, pixelSizeHeightAnd,
+                           pixelSizeWidthCheck),
+        rowOf(40, orientationCheck, {{popup(1), orientationPopup1}, {popup(2), orientationPopup2}}),
+        rowOf(41, cameraMakeCheck, {{field(1), cameraMakeFld}, {popup(1), cameraMakePopup}}),
+        rowOf(42, cameraModelCheck, {{field(1), cameraModelFld}, {popup(1), cameraModelPopup}}),
+    };
+    dicts.allNamesDicts = dictNamesViews;
+    dicts.name = paneName();
+    dicts.senderViewTag = kPaneTag;
+    return dicts;
 }

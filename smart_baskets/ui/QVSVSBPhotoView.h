@@ -27,7 +27,7 @@ public:
     void criteriaValue(QVariantMap& criteria) override;
     void setButtonsValues(const QVariantMap& criteria) override;
     void folderOptionWasTouched(bool enable) override;
-    QStringList summaryParts() const override;
+    SBPaneDictionaries allDicts() const override;
 
     // One coordinate row: two bounds of degrees, minutes and seconds and the hemisphere.
     struct Coordinate {
@@ -75,8 +75,13 @@ private:
     void textDidChange(QLineEdit* field);
     QList<QWidget*> rowControls(QCheckBox* check) const;
     QList<QWidget*> toleranceControls() const;
+    void initializeNamesDicts();
+    SBRowWidgets coordinateControlsDict(int controlsTag, const Coordinate& c, const Coordinate& other) const;
+    SBRowWidgets pixelsControlsDict(int controlsTag, QCheckBox* check, QLineEdit* fld1, QLineEdit* fld2, QLabel* andText,
+                                    QCheckBox* other) const;
 
     std::unique_ptr<Ui::SBPhotoView> ui_;
     QList<QCheckBox*> checks;
     bool settingText = false;
+    sbpane::PhraseDictionaries dictNamesViews;
 };

@@ -86,6 +86,8 @@ SORVANE_SCREENSHOT("smart_basket_misc_pane")
     return sheetPicture(
         [](QVSVSBPanelCntrl& s) {
             QVSVSBMiscView& m = *s.miscView;
+            m.sorvaneLabelCheck->setChecked(true);
+            m.sorvaneLabelPopup2->choose(m.sorvaneLabelPopup2->choices().value(1));
             m.itemLocCheck->setChecked(true);
             m.itemLocFld->setText(QStringLiteral("/home/me/Downloads"));
             m.itemLocSFoldersCheck->setChecked(true);

@@ -6,6 +6,7 @@
 #include "smart_baskets/ui/QVSVSBPhotoView.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/smart_baskets/found_item_fixture.h"
+#include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/UserQuestions.h"
 #include "platform/folders.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -22,6 +24,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QThread>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -365,4 +369,260 @@ TEST_F(EditorSheetTest, TheSheetGoesWhileALoadingWaitsForTheLibraryQuestion)
     QCoreApplication::processEvents();
     UserQuestions::install(&QVSVErrorDelegate::sharedControl());
     pl::setMacHomeFolder({});
+}
+
+namespace {
+
+struct SummaryImageAt {
+    QString before;  // the text just before the image
+    QString after;   // the text from the image to the line's end
+    QImage image;
+};
+
+// The images of the sheet's summary with the text around each.
+QList<SummaryImageAt> summaryImages(const QTextDocument& document)
+{
+    QList<SummaryImageAt> found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString before;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat()) {
+                const QString name = fragment.charFormat().toImageFormat().name();
+                const QString line = block.text();
+                const int at = fragment.position() - block.position();
+                found.append({before, line.mid(at + 1), document.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>()});
+            }
+            before += fragment.text();
+        }
+    }
+    return found;
+}
+
+QAction* choiceTitled(sb_parts::MultipleChoicePopup* popup, const QString& title)
+{
+    for (QAction* action : popup->choices())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+}  // namespace
+
+// The location-label row names each chosen location in quotes after the image of its basket's label, the
+// label the basket has rather than its place in the menu.
+TEST_F(EditorSheetTest, TheLocationLabelRowShowsEachLabelImageBeforeTheQuotedName)
+{
+    column.labels = {{"Photos", 0, "/p"}, {"Scans", 3, "/s"}, {"Mail", 5, "/m"}};
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel({});
+    QVSVSBMiscView& misc = *editor->miscView;
+    tick(misc.sorvaneLabelCheck);
+    ASSERT_TRUE(misc.sorvaneLabelPopup2->isEnabled());
+    QAction* scans = choiceTitled(misc.sorvaneLabelPopup2, "Scans");
+    ASSERT_NE(scans, nullptr);
+    scans->trigger();  // as the user choosing it from the pop-up's menu
+
+    const QList<QIcon> labels = Labelmages();
+    QList<SummaryImageAt> images = summaryImages(*editor->summaryFld->document());
+    ASSERT_EQ(images.size(), 1) << editor->summaryFld->toPlainText().toStdString();
+    EXPECT_TRUE(images[0].before.endsWith(misc.sorvaneLabelPopup1->currentText() + " \"")) << images[0].before.toStdString();
+    EXPECT_TRUE(images[0].after.startsWith(" Scans\"")) << images[0].after.toStdString();
+    ASSERT_FALSE(images[0].image.isNull());
+    EXPECT_EQ(images[0].image, labels.value(3).pixmap(images[0].image.size()).toImage()) << "the basket's own label";
+    EXPECT_NE(images[0].image, labels.value(1).pixmap(images[0].image.size()).toImage());
+
+    // A second location: two images, each before its own quoted name, in menu order.
+    choiceTitled(misc.sorvaneLabelPopup2, "Mail")->trigger();
+    images = summaryImages(*editor->summaryFld->document());
+    ASSERT_EQ(images.size(), 2) << editor->summaryFld->toPlainText().toStdString();
+    EXPECT_TRUE(images[0].after.startsWith(" Scans\", \"")) << images[0].after.toStdString();
+    EXPECT_TRUE(images[1].after.startsWith(" Mail\"")) << images[1].after.toStdString();
+    EXPECT_EQ(images[1].image, labels.value(5).pixmap(images[1].image.size()).toImage());
+
+    // Nothing chosen: no image, the row's words say so.
+    scans->trigger();
+    choiceTitled(misc.sorvaneLabelPopup2, "Mail")->trigger();
+    EXPECT_TRUE(summaryImages(*editor->summaryFld->document()).isEmpty());
+    EXPECT_TRUE(editor->summaryFld->toPlainText().contains(misc.sorvaneLabelCheck->text()));
+    QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
+}
+
+// Each row of the miscellaneous pane is told in the summary by its own sentence.
+TEST_F(EditorSheetTest, TheMiscellaneousRowsAreToldByTheirSentences)
+{
+    QTemporaryDir dir;
+    const QString first = QDir(dir.path()).filePath("a"), second = QDir(dir.path()).filePath("b");
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    struct Case {
+        const char* name;
+        std::function<void(QVSVSBMiscView&)> fill;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"two folders with their sub-folders: a line for each",
+         [&](QVSVSBMiscView& m) {
+             tick(m.itemLocCheck);
+             for (const QString& path : {first, second}) {
+                 typeInto(m.itemLocFld, path);
+                 QTest::mouseClick(m.itemLocPlusBtn, Qt::LeftButton);
+             }
+             tick(m.itemLocSFoldersCheck);
+         },
+         QStringLiteral("Location inside one of %1,\n%2 - and its sub-folders.").arg(first, second)},
+        {"a folder ticked but none added",
+         [](QVSVSBMiscView& m) { tick(m.itemLocCheck); }, "Location has nothing chosen."},
+        {"the newest of each group and every item sharing it",
+         [](QVSVSBMiscView& m) {
+             tick(m.dateCreaGroupCheck);
+             tick(m.dateMultipleCheck);
+         },
+         "Date created is the newest - every item that shares it."},
+        {"all items but one of each group",
+         [](QVSVSBMiscView& m) {
+             tick(m.eachGroupCheck);
+             QTest::mouseClick(m.eachGroupMtx->button(1), Qt::LeftButton);
+         },
+         "Duplicate groups Of each duplicate group all items but one."},
+        {"not in the iTunes library",
+         [](QVSVSBMiscView& m) {
+             tick(m.libraries[0].libCheck);
+             choose(m.libraries[0].libPopup, 2);
+         },
+         "ITunes library is not an item of the library in iTunes' library."},
+        {"an iTunes playlist ticked but none chosen",
+         [](QVSVSBMiscView& m) { tick(m.libraries[0].isInCheck); }, "ITunes item has nothing chosen."},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+        editor->showPanel({});
+        c.fill(*editor->miscView);
+        const QString shown = editor->summaryFld->toPlainText();
+        EXPECT_EQ(shown.toStdString(), QString(editor->miscView->paneName() + u'\n' + c.expected).toStdString()) << c.name;
+        QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
+    }
+}
+
+// Each row of the music pane is told in the summary by its own sentence, an unusable value by the row's words.
+TEST_F(EditorSheetTest, TheMusicRowsAreToldByTheirSentences)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QVSVSBMusicView&)> fill;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"an artist", [](QVSVSBMusicView& m) { tick(m.artistCheck); typeInto(m.artistFld, "Beatles"); },
+         "Artist contains \"Beatles\"."},
+        {"no song name", [](QVSVSBMusicView& m) { tick(m.songNameCheck); }, "Song name has no valid value."},
+        {"a year of two digits",
+         [](QVSVSBMusicView& m) { tick(m.yearCheck); typeInto(m.yearFld, "19"); }, "Year is \"19\" has no valid year."},
+        {"a bit rate",
+         [](QVSVSBMusicView& m) {
+             tick(m.bitRateCheck);
+             choose(m.bitRatePopup, 3);
+             typeInto(m.bitRateFld, "128");
+         },
+         "Bit rate is greater than \"128\" kbps."},
+        {"a duration",
+         [](QVSVSBMusicView& m) {
+             tick(m.durationCheck);
+             typeInto(m.durationFld1, "3");
+             typeInto(m.durationFld2, "30");
+         },
+         "Duration is 03:30 - give or take 0\"."},
+        {"a duration of 75 seconds", [](QVSVSBMusicView& m) {
+             tick(m.durationCheck);
+             typeInto(m.durationFld1, "1");
+             typeInto(m.durationFld2, "75");
+         },
+         "Duration has no valid duration."},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+        editor->showPanel({});
+        c.fill(*editor->musicView);
+        EXPECT_EQ(editor->summaryFld->toPlainText().toStdString(),
+                  QString(editor->musicView->paneName() + u'\n' + c.expected).toStdString()) << c.name;
+        QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
+    }
+}
+
+// Each row of the photo pane is told in the summary by its own sentence, an unusable value by the row's words.
+TEST_F(EditorSheetTest, ThePhotoRowsAreToldByTheirSentences)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QVSVSBPhotoView&)> fill;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"a camera make",
+         [](QVSVSBPhotoView& p) { tick(p.cameraMakeCheck); typeInto(p.cameraMakeFld, "Canon"); },
+         "Camera make contains \"Canon\"."},
+        {"no date taken", [](QVSVSBPhotoView& p) { tick(p.dateTakenCheck); }, "Date taken has no valid value."},
+        {"an orientation",
+         [](QVSVSBPhotoView& p) {
+             tick(p.orientationCheck);
+             choose(p.orientationPopup2, 2);
+         },
+         "Orientation is portrait."},
+        {"a latitude without tolerance",
+         [](QVSVSBPhotoView& p) {
+             tick(p.locationLat.check);
+             typeInto(p.locationLat.degrees1, "45");
+             typeInto(p.locationLat.minutes1, "30");
+             typeInto(p.locationLat.seconds1, "0");
+         },
+         "Latitude is 45° 30′ 0.0″ N."},
+        {"a width between a bigger and a smaller number",
+         [](QVSVSBPhotoView& p) {
+             tick(p.pixelSizeWidthCheck);
+             choose(p.pixelSizePopup, 7);
+             typeInto(p.pixelSizeWidthFld1, "800");
+             typeInto(p.pixelSizeWidthFld2, "600");
+         },
+         "Size and orientation Width in pixels is between 800 and needs a later second value."},
+        {"a height of no pixels",
+         [](QVSVSBPhotoView& p) {
+             tick(p.pixelSizeHeightCheck);
+             choose(p.pixelSizePopup, 3);
+             typeInto(p.pixelSizeHeightFld1, "0");
+         },
+         "Size and orientation Height in pixels is greater than has no valid number."},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+        editor->showPanel({});
+        c.fill(*editor->photoView);
+        EXPECT_EQ(editor->summaryFld->toPlainText().toStdString(),
+                  QString(editor->photoView->paneName() + u'\n' + c.expected).toStdString()) << c.name;
+        QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
+    }
+}
+
+// The duplicate-in row joins its labelled locations with its own word, each after its label's image; a
+// fixed choice is told by its title alone.
+TEST_F(EditorSheetTest, TheDuplicateInRowJoinsItsLocationsAndTellsAFixedChoiceWithoutImage)
+{
+    column.labels = {{"Scans", 2, "/s"}, {"Mail", 6, "/m"}};
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel({});
+    QVSVSBMiscView& misc = *editor->miscView;
+    tick(misc.dupeLocCheck);
+    choiceTitled(misc.dupeLocPopup2, "Scans")->trigger();
+    choiceTitled(misc.dupeLocPopup2, "Mail")->trigger();
+    const QList<SummaryImageAt> images = summaryImages(*editor->summaryFld->document());
+    ASSERT_EQ(images.size(), 2) << editor->summaryFld->toPlainText().toStdString();
+    EXPECT_TRUE(images[0].before.endsWith("Duplicates are found in \"")) << images[0].before.toStdString();
+    EXPECT_TRUE(images[0].after.startsWith(" Scans\", or \"")) << images[0].after.toStdString();
+    EXPECT_EQ(images[1].image, Labelmages().value(6).pixmap(images[1].image.size()).toImage());
+
+    const QString fixed = sb_parts::text("in_one_location_only");
+    choiceTitled(misc.dupeLocPopup2, fixed)->trigger();
+    EXPECT_TRUE(summaryImages(*editor->summaryFld->document()).isEmpty());
+    EXPECT_TRUE(editor->summaryFld->toPlainText().endsWith("Duplicates are found in " + fixed + "."))
+        << editor->summaryFld->toPlainText().toStdString();
+    QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
 }

@@ -626,3 +626,33 @@ TEST_F(EditorSheetTest, TheDuplicateInRowJoinsItsLocationsAndTellsAFixedChoiceWi
         << editor->summaryFld->toPlainText().toStdString();
     QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
 }
+
+// A location label's name means something only in the window that searched: saved, the description
+// reads the labels' colours where the sheet showed the locations' names, for both label rules in turn.
+TEST_F(EditorSheetTest, ASavedDescriptionNamesTheLabelsByTheirColours)
+{
+    column.labels = {{"Holidays", 0, "/h"}, {"Backup", 1, "/b"}, {"Scans", 2, "/s"}};
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel({});
+    QVSVSBMiscView& misc = *editor->miscView;
+    tick(misc.sorvaneLabelCheck);
+    for (QAction* item : misc.sorvaneLabelPopup2->choices())
+        if (item->data().toInt() == 2)
+            misc.sorvaneLabelPopup2->choose(item);
+    tick(misc.dupeLocCheck);
+    for (QAction* item : misc.dupeLocPopup2->choices())
+        if (item->data().toInt() == 1)
+            misc.dupeLocPopup2->choose(item);
+    QApplication::processEvents();
+    const QString shown = editor->summaryFld->toPlainText();
+    ASSERT_TRUE(shown.contains("\uFFFC Scans\"") && shown.contains("\uFFFC Backup\"")) << qPrintable(shown);
+    QTest::mouseClick(editor->createBtn, Qt::LeftButton);
+    QTextDocument saved;
+    saved.setHtml(QString::fromUtf8(column.baskets.value("Smart Basket 1").toMap().value("Description Data").toByteArray()));
+    const QString text = saved.toPlainText();
+    EXPECT_FALSE(text.contains("Scans") || text.contains("Backup")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("\uFFFC yellow\"")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("\uFFFC red\"")) << qPrintable(text);
+    EXPECT_LT(text.indexOf("yellow"), text.indexOf("red")) << "the label rule's, then the duplicate-in rule's";
+    EXPECT_TRUE(column.created.last().description.contains("Scans")) << "the window's own basket keeps the names";
+}

@@ -654,14 +654,7 @@ void QVSVSBMiscView::criteriaValue(QVariantMap& criteria)
 void QVSVSBMiscView::setButtonsValues(const QVariantMap& criteria)
 {
     const auto restore = [&](const CriterionKeys& keys, QCheckBox* box, const std::function<void(const QVariantMap&)>& set) {
-        const bool on = criteria.value(keys.flag).toBool();
-        {
-            const QSignalBlocker blocker(box);
-            box->setChecked(on);
-        }
-        if (on && criteria.contains(keys.structKey))
-            set(criteria.value(keys.structKey).toMap());
-        checksAction(box);
+        restoreRow(criteria, keys, box, set, [this, box] { checksAction(box); });
     };
     restore(kSorvaneLabel, sorvaneLabelCheck, [this](const QVariantMap& s) {
         selectTag(sorvaneLabelPopup1, s.value(kWhichItemKey).toInt());

@@ -115,12 +115,7 @@ void QVSVSBMusicView::criteriaValue(QVariantMap& criteria)
 void QVSVSBMusicView::setButtonsValues(const QVariantMap& criteria)
 {
     const auto restore = [&](const CriterionKeys& keys, QCheckBox* box, const std::function<void(const QVariantMap&)>& set) {
-        const bool on = criteria.value(keys.flag).toBool();
-        const QSignalBlocker blocker(box);
-        box->setChecked(on);
-        if (on && criteria.contains(keys.structKey))
-            set(criteria.value(keys.structKey).toMap());
-        checksAction(box);
+        restoreRow(criteria, keys, box, set, [this, box] { checksAction(box); });
     };
     const auto textSet = [](QComboBox* popup, QLineEdit* edit) {
         return [popup, edit](const QVariantMap& s) {

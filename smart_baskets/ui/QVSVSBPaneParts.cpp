@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <QSignalBlocker>
+
 namespace sb_parts {
 
 QString text(const QString& key)
@@ -17,6 +19,19 @@ QString text(const QString& key)
 int tagOf(const QComboBox* popup)
 {
     return popup->currentIndex() < 0 ? 0 : popup->currentData().toInt();
+}
+
+void restoreRow(const QVariantMap& criteria, const sbcriteria::CriterionKeys& keys, QCheckBox* check,
+                const std::function<void(const QVariantMap&)>& setControls, const std::function<void()>& rowAction)
+{
+    const bool on = criteria.value(keys.flag).toBool();
+    {
+        const QSignalBlocker blocker(check);
+        check->setChecked(on);
+    }
+    if (on && criteria.contains(keys.structKey))
+        setControls(criteria.value(keys.structKey).toMap());
+    rowAction();
 }
 
 void selectTag(QComboBox* popup, int tag)

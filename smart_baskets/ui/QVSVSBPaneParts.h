@@ -28,6 +28,10 @@ inline const QString kStringsTable = QStringLiteral("SmartBasketEditor");
 QString text(const QString& key);
 
 int tagOf(const QComboBox* popup);
+// Sets a row's check from the criteria (without its signal) and, when it is on and its struct is there,
+// the row's controls; then runs the row's action, as a click on the check would.
+void restoreRow(const QVariantMap& criteria, const sbcriteria::CriterionKeys& keys, QCheckBox* check,
+                const std::function<void(const QVariantMap&)>& setControls, const std::function<void()>& rowAction);
 // The item of that tag is selected; none when no item has it.
 void selectTag(QComboBox* popup, int tag);
 

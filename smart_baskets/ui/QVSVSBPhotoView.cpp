@@ -237,14 +237,7 @@ void QVSVSBPhotoView::criteriaValue(QVariantMap& criteria)
 void QVSVSBPhotoView::setButtonsValues(const QVariantMap& criteria)
 {
     const auto restore = [&](const CriterionKeys& keys, QCheckBox* box, const std::function<void(const QVariantMap&)>& set) {
-        const bool on = criteria.value(keys.flag).toBool();
-        {
-            const QSignalBlocker blocker(box);
-            box->setChecked(on);
-        }
-        if (on && criteria.contains(keys.structKey))
-            set(criteria.value(keys.structKey).toMap());
-        checksAction(box);
+        restoreRow(criteria, keys, box, set, [this, box] { checksAction(box); });
     };
     restore(kDateTaken, dateTakenCheck, [this](const QVariantMap& s) {
         dateTakenFld1->setText(s.value(kDateKey).toString());

@@ -301,13 +301,6 @@ TEST_F(BurnSheetTest, TheResultMenuOpensTheSheetAndCancelDropsTheParkedItems)
 
 namespace {
 
-QVariantMap iTunesLocation(const QString& library)
-{
-    return {{location_keys::isAppSupport, true},  {location_keys::isiTunes, true},
-            {location_keys::iTunesPath, library}, {location_keys::iTunesName, "iTunes"},
-            {location_keys::itPlaylists, QVariantList()}, {location_keys::isAlliTunesSongs, true}};
-}
-
 // Songs of an iTunes library, all of one content, beside a folder of copies of a plain file; a single song
 // gets a copy in the folder, so that it has a duplicate. Answers the locations to search.
 struct LibraryAndFolder {
@@ -337,7 +330,7 @@ struct LibraryAndFolder {
             testing_support::writeFile(copies.last(), QByteArray(300, 'f'));
         }
     }
-    QVariantList locations() const { return {iTunesLocation(library), testing_support::folderLocation(folder)}; }
+    QVariantList locations() const { return {library_fixtures::iTunesLocation(library), testing_support::folderLocation(folder)}; }
 
     QString folder, library;
     QStringList songFiles;

@@ -1,6 +1,7 @@
 #include "tests/engine_music_libraries/library_fixtures.h"
 
 #include "engine/readers/MediaLibraryFiles.h"
+#include "engine/search/QVSVSearchController.h"
 #include "platform/folders.h"
 #include "platform/plist.h"
 #include "tests/common/test_support.h"
@@ -99,6 +100,13 @@ bool writeIAppsPreferences(const QVariantMap& contents)
 {
     return testing_support::writeFile(QDir(pl::macHomeFolder()).filePath(media_library::kIAppsPreferencesFile),
                                       plistXml(contents));
+}
+
+QVariantMap iTunesLocation(const QString& library, const QVariantList& playlists)
+{
+    return {{location_keys::isAppSupport, true},  {location_keys::isiTunes, true},
+            {location_keys::iTunesPath, library}, {location_keys::iTunesName, "iTunes"},
+            {location_keys::itPlaylists, playlists}, {location_keys::isAlliTunesSongs, playlists.isEmpty()}};
 }
 
 }  // namespace library_fixtures

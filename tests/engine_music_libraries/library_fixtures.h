@@ -30,6 +30,9 @@ QByteArray iPodDatabase(const QList<IPodTrack>& tracks);
 QByteArray plistXml(const QVariantMap& root);
 // "file://localhost" and the path with its spaces and other reserved characters percent-escaped.
 QString fileURL(const QString& path);
+// A location of the search list: the iTunes library whose file is at that path, with the chosen
+// playlists, or every song when none is chosen.
+QVariantMap iTunesLocation(const QString& library, const QVariantList& playlists = {});
 // Writes <mac home>/Library/Preferences/com.apple.iApps.plist.
 bool writeIAppsPreferences(const QVariantMap& contents);
 

@@ -45,13 +45,6 @@ std::vector<Found> search(const QVariantList& locations)
     return found;
 }
 
-QVariantMap iTunesLocation(const QString& library)
-{
-    return {{location_keys::isAppSupport, true}, {location_keys::isiTunes, true},
-            {location_keys::iTunesPath, library}, {location_keys::iTunesName, "iTunes"},
-            {location_keys::itPlaylists, QVariantList()}, {location_keys::isAlliTunesSongs, true}};
-}
-
 QVariantMap track(qint64 id, const QString& location)
 {
     return {{"Track ID", id}, {"Name", QString("Song %1").arg(id)}, {"Track Type", "File"}, {"Location", location}};

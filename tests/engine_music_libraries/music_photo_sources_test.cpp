@@ -84,13 +84,6 @@ QVariantMap contentCriteria(bool reportDeads = true)
             {"isReportDeads", reportDeads}};
 }
 
-QVariantMap iTunesLocation(const QString& library, const QVariantList& playlists = {})
-{
-    return {{location_keys::isAppSupport, true},  {location_keys::isiTunes, true},
-            {location_keys::iTunesPath, library}, {location_keys::iTunesName, "iTunes"},
-            {location_keys::itPlaylists, playlists}, {location_keys::isAlliTunesSongs, playlists.isEmpty()}};
-}
-
 QVariantMap iPodLocation(const QString& database)
 {
     return {{location_keys::isAppSupport, true}, {location_keys::isiPod, true},

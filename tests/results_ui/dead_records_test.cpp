@@ -140,17 +140,6 @@ TEST_F(DeadRecordsTest, DeletionGoesThroughTheBridgeAndAFailureKeepsEveryRecord)
     EXPECT_FALSE(deads.deleteBtn()->isEnabled()) << "the selection is cleared";
 }
 
-namespace {
-
-QVariantMap iTunesLocationOf(const QString& library)
-{
-    return {{location_keys::isAppSupport, true},  {location_keys::isiTunes, true},
-            {location_keys::iTunesPath, library}, {location_keys::iTunesName, "iTunes"},
-            {location_keys::itPlaylists, QVariantList()}, {location_keys::isAlliTunesSongs, true}};
-}
-
-}  // namespace
-
 // A search of the library that asks for its dead tracks and a playlist of what it finds: once the result
 // window's baskets are filled, the panel lists the track whose file is gone and the playlist is asked
 // for with the found songs.
@@ -176,7 +165,7 @@ TEST_F(DeadRecordsTest, AResultWindowShowsItsSearchsDeadTracksAndMakesItsPlaylis
                                                                   {criteria_keys::playlistName, "Twins"}});
     QObject window;
     testing_support::QuietSearchDelegate progress;
-    SearchIntoModel run = runSearch(criteria, {iTunesLocationOf(library)}, progress, window);
+    SearchIntoModel run = runSearch(criteria, {library_fixtures::iTunesLocation(library)}, progress, window);
     ASSERT_EQ(run.info.value("deadItems").toList().size(), 1);
 
     QVSNBDeadRecords& deads = QVSNBDeadRecords::sharedControl();

@@ -391,3 +391,79 @@ e2e_close_getting_started() {
   e2e_press '^Getting Started$' "push button" "Close"
   e2e_wait_no_window '^Getting Started$'
 }
+
+# ---- Set-up and roads that scenarios share ----
+#   e2e_prefs                      write Sorvane's preference file; the dict's entries come from stdin
+#   $E2E_ADVANCED_QUIET            entries: advanced mode, no result tip, no question when a window closes
+#   $E2E_SAME_CONTENT              entries: the last criteria used are same size and same content
+#   e2e_copies_tree FOLDER         three pairs of copies (two texts, one binary) and a file without a copy
+#   e2e_add_folder WID FOLDER      add a folder with the Add button and wait until "Added Folders" holds it
+#   e2e_start_with_folder FOLDER   start Sorvane, wait for its search window (its id in $search) and add
+#                                  the folder to it as e2e_add_folder does
+#   e2e_search_folder NAME [TITLE] tick the location row NAME, press Search and print the id of the result
+#                                  window (TITLE, default '^Duplicates')
+#   e2e_list_rows TITLE            how many rows the found list of that window has; e2e_list_shows TITLE N
+#   e2e_bands WID                  the shading down the result list's left edge (see bands.py)
+#   e2e_three_groups_of_two WID    whether the list shows three groups of two (dark, light, dark bands of
+#                                  two rows each); what was seen is left in $E2E_DIR/bands.txt
+
+E2E_ADVANCED_QUIET='<key>Is basic search</key><false/>
+<key>Open Result Tip Panel</key><false/>
+<key>Ask Close Window</key><false/>'
+E2E_SAME_CONTENT='<key>Last Criteria Used</key><dict>
+<key>isSize</key><true/><key>sizeStruct</key><dict><key>isSame</key><true/><key>isSameData</key><true/></dict>
+<key>isContent</key><true/><key>contentStruct</key><dict><key>isData</key><true/></dict>
+</dict>'
+
+e2e_prefs() {
+  mkdir -p "$XDG_CONFIG_HOME/Sorvane"
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">'
+    echo '<plist version="1.0"><dict>'
+    cat
+    echo '</dict></plist>'
+  } >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist"
+}
+
+e2e_copies_tree() {
+  local tree=$1
+  mkdir -p "$tree/a" "$tree/b"
+  printf 'first text\n' >"$tree/a/note.txt"; cp "$tree/a/note.txt" "$tree/b/note.txt"
+  printf 'second, a longer text\n' >"$tree/a/letter.txt"; cp "$tree/a/letter.txt" "$tree/b/letter copy.txt"
+  head -c 4096 /dev/urandom >"$tree/a/data.bin"; cp "$tree/a/data.bin" "$tree/b/data.bin"
+  printf 'no copy of this one\n' >"$tree/alone.txt"
+}
+
+_e2e_folder_added() { [[ "$(e2e_pref 'Added Folders')" == *"$1'"* ]]; }
+e2e_add_folder() {
+  e2e_add_location "$1" "$2"
+  e2e_wait_for 10 _e2e_folder_added "$2" || e2e_fail "the folder was not added: \"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
+}
+
+e2e_start_with_folder() {
+  e2e_start_app
+  search=$(e2e_wait_window '^Search$' 30)
+  e2e_add_folder "$search" "$1"
+}
+
+e2e_search_folder() {
+  e2e_check '^Search$' "check box" "$1" >/dev/null
+  e2e_press '^Search$' "push button" "Search" >/dev/null
+  e2e_wait_window "${2:-^Duplicates}" 60
+}
+
+e2e_list_rows() { e2e_rows "$1" "tree" "Found items" 2>/dev/null; }
+e2e_list_shows() { [[ "$(e2e_list_rows "$1")" == "$2" ]]; }
+
+e2e_bands() { python3 "$(dirname "${BASH_SOURCE[0]}")/bands.py" "$1"; }
+
+e2e_three_groups_of_two() {
+  local seen
+  seen=$(e2e_bands "$1") || return 1
+  echo "$seen" >"$E2E_DIR/bands.txt"
+  [[ "$seen" =~ ^R1\ D([0-9]+)\ R1\ L([0-9]+)\ R1\ D([0-9]+)\ R1\ L ]] || return 1
+  local d1=${BASH_REMATCH[1]} l=${BASH_REMATCH[2]} d2=${BASH_REMATCH[3]}
+  # Each band is two rows of the same height, less the rule at its top.
+  (( d1 == d2 && l == d1 && d1 >= 20 ))
+}

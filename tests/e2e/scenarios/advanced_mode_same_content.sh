@@ -3,11 +3,8 @@
 # when everything is unticked. Then a criteria-set file of same size and same content, opened in a second
 # window, is put into that window's panes (the first window's stay as they are), and ticking the name row
 # there adds it to that window's summary.
-mkdir -p "$XDG_CONFIG_HOME/Sorvane"
-cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict><key>Is basic search</key><false/></dict></plist>
+e2e_prefs <<'PLIST'
+<key>Is basic search</key><false/>
 PLIST
 cat >"$E2E_DIR/same_content.svcri" <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>

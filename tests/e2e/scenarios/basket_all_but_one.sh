@@ -7,34 +7,19 @@ mkdir -p "$folder/a" "$folder/b"
 printf 'same text, three copies\n' | tee "$folder/one.txt" "$folder/a/one.txt" "$folder/b/one.txt" >/dev/null
 printf 'another text, two copies\n' | tee "$folder/two.txt" "$folder/b/two.txt" >/dev/null
 printf 'unique\n' >"$folder/alone.txt"
-mkdir -p "$XDG_CONFIG_HOME/Sorvane"
-cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>Is basic search</key><false/>
+e2e_prefs <<PLIST
+$E2E_ADVANCED_QUIET
 <key>Open Getting Started Panel</key><false/>
-<key>Open Result Tip Panel</key><false/>
-<key>Ask Close Window</key><false/>
-<key>Last Criteria Used</key><dict>
-<key>isSize</key><true/><key>sizeStruct</key><dict><key>isSame</key><true/><key>isSameData</key><true/></dict>
-<key>isContent</key><true/><key>contentStruct</key><dict><key>isData</key><true/></dict>
-</dict></dict></plist>
+$E2E_SAME_CONTENT
 PLIST
 
-e2e_start_app
-search=$(e2e_wait_window '^Search$' 30)
-e2e_add_location "$search" "$folder"
-_added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
-e2e_wait_for 10 _added || e2e_fail "the folder was not added: $(e2e_pref 'Added Folders')"
+e2e_start_with_folder "$folder"
 # The added folder's row, named by the folder, then Search.
-e2e_check '^Search$' "check box" "Dupes"
-e2e_press '^Search$' "push button" "Search"
-result=$(e2e_wait_window '^Duplicates' 60)
+result=$(e2e_search_folder "Dupes")
 
 # The rows of the found list, as the accessibility bus reads them.
-rows() { e2e_rows '^Duplicates' "tree" "Found items" 2>/dev/null; }
-shows() { [[ "$(rows)" == "$1" ]]; }
+rows() { e2e_list_rows '^Duplicates'; }
+shows() { e2e_list_shows '^Duplicates' "$1"; }
 e2e_wait_for 20 shows 5 || e2e_fail "all items: the list shows $(rows) rows, not the five copies"
 e2e_choose_basket "$result" 2   # "All but one item of each duplicate group"
 e2e_wait_for 20 shows 3 || e2e_fail "\"All but one item of each duplicate group\" shows $(rows) rows, not 3"

@@ -1,7 +1,6 @@
 # An iTunes library under the home, with two tracks whose files are copies of each other: the location
 # list's libraries row (its last row here, below the disks) is opened with its triangle, its iTunes box
 # ticked, and the Search button opens a result window titled "Duplicates".
-mkdir -p "$XDG_CONFIG_HOME/Sorvane"
 music="$HOME/Music/iTunes/iTunes Music"
 mkdir -p "$music/a" "$music/b"
 head -c 3000 /dev/urandom >"$music/a/song.mp3"; cp "$music/a/song.mp3" "$music/b/song copy.mp3"
@@ -16,19 +15,11 @@ cat >"$HOME/Music/iTunes/iTunes Music Library.xml" <<XML
 <key>3</key><dict><key>Track ID</key><integer>3</integer><key>Name</key><string>Other</string><key>Track Type</key><string>File</string><key>Location</key><string>$(url "$music/a/other.mp3")</string></dict>
 </dict></dict></plist>
 XML
-cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>Is basic search</key><false/>
-<key>Open Result Tip Panel</key><false/>
-<key>Ask Close Window</key><false/>
+e2e_prefs <<PLIST
+$E2E_ADVANCED_QUIET
 <key>Show Applications Support</key><true/>
 <key>Added Folders</key><array/>
-<key>Last Criteria Used</key><dict>
-<key>isSize</key><true/><key>sizeStruct</key><dict><key>isSame</key><true/><key>isSameData</key><true/></dict>
-<key>isContent</key><true/><key>contentStruct</key><dict><key>isData</key><true/></dict>
-</dict></dict></plist>
+$E2E_SAME_CONTENT
 PLIST
 
 e2e_start_app

@@ -11,33 +11,18 @@ printf '%s\n' "\$@" >>"$E2E_DIR/opened"
 SH
 chmod +x "$E2E_DIR/bin/xdg-open"
 export PATH="$E2E_DIR/bin:$PATH"
-mkdir -p "$XDG_CONFIG_HOME/Sorvane"
-cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>Is basic search</key><false/>
+e2e_prefs <<PLIST
+$E2E_ADVANCED_QUIET
 <key>Open Getting Started Panel</key><false/>
-<key>Open Result Tip Panel</key><false/>
-<key>Ask Close Window</key><false/>
-<key>Last Criteria Used</key><dict>
-<key>isSize</key><true/><key>sizeStruct</key><dict><key>isSame</key><true/><key>isSameData</key><true/></dict>
-<key>isContent</key><true/><key>contentStruct</key><dict><key>isData</key><true/></dict>
-</dict></dict></plist>
+$E2E_SAME_CONTENT
 PLIST
 
-e2e_start_app
-search=$(e2e_wait_window '^Search$' 30)
-e2e_add_location "$search" "$folder"
-_added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
-e2e_wait_for 10 _added || e2e_fail "the folder was not added: $(e2e_pref 'Added Folders')"
+e2e_start_with_folder "$folder"
 # The added folder's row, named by the folder, then Search.
-e2e_check '^Search$' "check box" "Dupes"
-e2e_press '^Search$' "push button" "Search"
-result=$(e2e_wait_window '^Duplicates' 60)
+result=$(e2e_search_folder "Dupes")
 list='^Duplicates'
-rows() { e2e_rows "$list" "tree" "Found items" 2>/dev/null; }
-shows() { [[ "$(rows)" == "$1" ]]; }
+rows() { e2e_list_rows "$list"; }
+shows() { e2e_list_shows "$list" "$1"; }
 e2e_wait_for 20 shows 2 || e2e_fail "the list shows $(rows) rows, not the two copies"
 
 # View > Choose Columns…

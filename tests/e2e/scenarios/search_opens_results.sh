@@ -1,107 +1,21 @@
 # A folder with copies, added with the Add button and ticked, is searched with the Search button for items of
 # the same size and content: a result window titled "Duplicates" opens and lists three groups of two, which
 # it shows as shaded bands (dark, light, dark) between rules, each two rows high.
-mkdir -p "$XDG_CONFIG_HOME/Sorvane"
-cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>Is basic search</key><false/>
-<key>Open Result Tip Panel</key><false/>
-<key>Ask Close Window</key><false/>
-<key>Last Criteria Used</key><dict>
-<key>isSize</key><true/><key>sizeStruct</key><dict><key>isSame</key><true/><key>isSameData</key><true/></dict>
-<key>isContent</key><true/><key>contentStruct</key><dict><key>isData</key><true/></dict>
-</dict></dict></plist>
+e2e_prefs <<PLIST
+$E2E_ADVANCED_QUIET
+$E2E_SAME_CONTENT
 PLIST
 tree="$HOME/Copies"
-mkdir -p "$tree/a" "$tree/b"
-printf 'first text\n' >"$tree/a/note.txt"; cp "$tree/a/note.txt" "$tree/b/note.txt"
-printf 'second, a longer text\n' >"$tree/a/letter.txt"; cp "$tree/a/letter.txt" "$tree/b/letter copy.txt"
-head -c 4096 /dev/urandom >"$tree/a/data.bin"; cp "$tree/a/data.bin" "$tree/b/data.bin"
-printf 'no copy of this one\n' >"$tree/alone.txt"
+e2e_copies_tree "$tree"
 
-# The window as a picture, read in window coordinates (libX11 through ctypes: no image tools needed).
-grab() {
-  python3 - "$1" <<'PY'
-import ctypes, ctypes.util, sys
-x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-x.XOpenDisplay.restype = ctypes.c_void_p
-class Attributes(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("rest", ctypes.c_char * 256)]
-class Image(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
-                ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
-x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(Attributes)]
-x.XGetImage.restype = ctypes.POINTER(Image)
-x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                        ctypes.c_ulong, ctypes.c_int]
-display = x.XOpenDisplay(None)
-attributes = Attributes()
-x.XGetWindowAttributes(display, int(sys.argv[1]), ctypes.byref(attributes))
-image = x.XGetImage(display, int(sys.argv[1]), 0, 0, attributes.width, attributes.height, 0xFFFFFFFF, 2).contents
-raw = ctypes.string_at(image.data, image.bytes_per_line * image.height)
-# One line per row of pixels: the grey level (green channel) of each pixel, as hex.
-for y in range(image.height):
-    print(raw[y * image.bytes_per_line + 1: y * image.bytes_per_line + image.width * 4: 4].hex())
-PY
-}
-
-e2e_start_app
-search=$(e2e_wait_window '^Search$' 30)
-e2e_add_location "$search" "$tree"
-_added() { [[ "$(e2e_pref 'Added Folders')" == *"$tree'"* ]]; }
-e2e_wait_for 10 _added || e2e_fail "\"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
-
+e2e_start_with_folder "$tree"
 # The added folder's row is named by it: its check box, then Search.
-e2e_check '^Search$' "check box" "Copies"
-e2e_press '^Search$' "push button" "Search"
-result=$(e2e_wait_window '^Duplicates$' 60)
+result=$(e2e_search_folder "Copies" '^Duplicates$')
 
 # Shading down the left edge of the list: a rule (199), a band of a dark group (219), a rule, a light
 # band (245), a rule, a dark band, and the closing rule under the last, dark group.
-bands() {
-  grab "$result" | python3 -c '
-import sys
-rows = [bytes.fromhex(line.strip()) for line in sys.stdin]
-dark, rule, light = 0xdb, 0xc7, 0xf5
-# The list: the longest stretch of the dark shade on one row of pixels.
-best = (0, 0, 0)
-for y, row in enumerate(rows):
-    run = 0
-    for x, value in enumerate(row):
-        run = run + 1 if value == dark else 0
-        if run > best[0]:
-            best = (run, x - run + 1, y)
-run, left, top = best
-if run < 200:
-    sys.exit(1)
-column = [row[left + 2] for row in rows]
-while top > 0 and column[top - 1] in (dark, rule):
-    top -= 1
-runs = []
-for value in column[top:]:
-    if value not in (dark, rule, light):
-        break
-    if runs and runs[-1][0] == value:
-        runs[-1][1] += 1
-    else:
-        runs.append([value, 1])
-print(" ".join("%s%d" % ({dark: "D", rule: "R", light: "L"}[v], n) for v, n in runs))'
-}
-three_groups() {
-  local seen
-  seen=$(bands) || return 1
-  echo "$seen" >"$E2E_DIR/bands.txt"
-  [[ "$seen" =~ ^R1\ D([0-9]+)\ R1\ L([0-9]+)\ R1\ D([0-9]+)\ R1\ L ]] || return 1
-  local d1=${BASH_REMATCH[1]} l=${BASH_REMATCH[2]} d2=${BASH_REMATCH[3]}
-  # Each band is two rows of the same height, less the rule at its top.
-  (( d1 == d2 && l == d1 && d1 >= 20 ))
-}
-e2e_wait_for 20 three_groups || e2e_fail "the result window does not show three groups of two: $(bands || true)"
+e2e_wait_for 20 e2e_three_groups_of_two "$result" ||
+  e2e_fail "the result window does not show three groups of two: $(e2e_bands "$result" || true)"
 echo "Bands down the list: $(cat "$E2E_DIR/bands.txt")"
 e2e_key "$search" ctrl+q
 e2e_wait_exit 20

@@ -17,31 +17,16 @@ hashes() { (cd "$folder" && find . -type f -exec sha256sum {} + | sort -k2); }
 hashes >"$E2E_DIR/before.txt"
 trashed() { trash-list 2>/dev/null | awk -v f="$folder/" 'index($3, f) == 1 { print $3 }' | sort; }
 
-mkdir -p "$XDG_CONFIG_HOME/Sorvane"
-cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>Is basic search</key><false/>
+e2e_prefs <<PLIST
+$E2E_ADVANCED_QUIET
 <key>Open Getting Started Panel</key><false/>
-<key>Open Result Tip Panel</key><false/>
-<key>Ask Close Window</key><false/>
-<key>Last Criteria Used</key><dict>
-<key>isSize</key><true/><key>sizeStruct</key><dict><key>isSame</key><true/><key>isSameData</key><true/></dict>
-<key>isContent</key><true/><key>contentStruct</key><dict><key>isData</key><true/></dict>
-</dict></dict></plist>
+$E2E_SAME_CONTENT
 PLIST
 
-e2e_start_app
-search=$(e2e_wait_window '^Search$' 30)
-e2e_add_location "$search" "$folder"
-_added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
-e2e_wait_for 10 _added || e2e_fail "the folder was not added: $(e2e_pref 'Added Folders')"
-e2e_check '^Search$' "check box" "Dupes"
-e2e_press '^Search$' "push button" "Search"
-result=$(e2e_wait_window '^Duplicates' 60)
-rows() { e2e_rows '^Duplicates' "tree" "Found items" 2>/dev/null; }
-shows() { [[ "$(rows)" == "$1" ]]; }
+e2e_start_with_folder "$folder"
+result=$(e2e_search_folder "Dupes")
+rows() { e2e_list_rows '^Duplicates'; }
+shows() { e2e_list_shows '^Duplicates' "$1"; }
 e2e_wait_for 20 shows 6 || e2e_fail "all items: the list shows $(rows) rows, not the six copies"
 
 # File > New Smart Basket…

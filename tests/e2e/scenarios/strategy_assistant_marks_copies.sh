@@ -1,16 +1,9 @@
 # Window > Strategy Assistant leads through its steps with Continue: any items of the same name, dates,
 # size and content, in two ticked folders, the copies being in "Copies". Its search opens a result window
 # whose strategy basket, named on the last step, holds exactly the two copies in "Copies".
-mkdir -p "$XDG_CONFIG_HOME/Sorvane"
-cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>Is basic search</key><false/>
+e2e_prefs <<PLIST
+$E2E_ADVANCED_QUIET
 <key>Open Getting Started Panel</key><false/>
-<key>Open Result Tip Panel</key><false/>
-<key>Ask Close Window</key><false/>
-</dict></plist>
 PLIST
 keep="$HOME/Keep"; copies="$HOME/Copies"
 mkdir -p "$keep" "$copies"
@@ -22,9 +15,7 @@ printf 'only in the copies\n' >"$copies/other.txt"
 e2e_start_app
 search=$(e2e_wait_window '^Search$' 30)
 e2e_add_location "$search" "$keep"
-e2e_add_location "$search" "$copies"
-_added() { [[ "$(e2e_pref 'Added Folders')" == *"$copies'"* ]]; }
-e2e_wait_for 10 _added || e2e_fail "\"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
+e2e_add_folder "$search" "$copies"
 e2e_check '^Search$' "check box" "Keep"
 e2e_check '^Search$' "check box" "Copies"
 

@@ -22,26 +22,17 @@ trashed() { trash-list 2>/dev/null | awk -v f="$folder/" 'index($3, f) == 1 { pr
 
 # No welcome panel, and no ~/Documents row: the road starts at the search window.
 rmdir "$HOME/Documents" 2>/dev/null || true
-mkdir -p "$XDG_CONFIG_HOME/Sorvane"
-cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict><key>Open Getting Started Panel</key><false/></dict></plist>
+e2e_prefs <<'PLIST'
+<key>Open Getting Started Panel</key><false/>
 PLIST
-e2e_start_app
-search=$(e2e_wait_window '^Search$' 30)
 
-# The folder: "Add" below the location list.
-e2e_add_location "$search" "$folder"
-_added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
-e2e_wait_for 10 _added || e2e_fail "the folder was not added: $(e2e_pref 'Added Folders')"
+# The search window, and the folder added with "Add" below the location list.
+e2e_start_with_folder "$folder"
 # "Other documents", a collection of the basic mode, opens; its job "Identical files" compares contents.
 e2e_check '^Search$' "check box" "Other documents"
 e2e_check '^Search$' "radio button" "Identical files"
 # The folder's row, named by the folder, then Search.
-e2e_check '^Search$' "check box" "Photos"
-e2e_press '^Search$' "push button" "Search"
-result=$(e2e_wait_window '^Duplicates' 60)
+result=$(e2e_search_folder "Photos")
 
 # The basket, then the command that moves the shown list to the Trash, confirmed in its sheet.
 e2e_choose_basket "$result" 2   # "All but one item of each duplicate group"

@@ -19,28 +19,19 @@ nothing_lost() {
 in_place() { local n=0; for f in "$@"; do [[ -e "$folder/$f" ]] && n=$((n + 1)); done; echo $n; }
 
 rmdir "$HOME/Documents" 2>/dev/null || true
-mkdir -p "$XDG_CONFIG_HOME/Sorvane"
-cat >"$XDG_CONFIG_HOME/Sorvane/$SORVANE_DOMAIN.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict><key>Open Getting Started Panel</key><false/><key>Open Result Tip Panel</key><false/>
-<key>Write Log</key><false/><key>Security Trash</key><integer>1</integer></dict></plist>
+e2e_prefs <<'PLIST'
+<key>Open Getting Started Panel</key><false/><key>Open Result Tip Panel</key><false/>
+<key>Write Log</key><false/><key>Security Trash</key><integer>1</integer>
 PLIST
-e2e_start_app
-search=$(e2e_wait_window '^Search$' 30)
 
 # The folder, the basic mode's "Identical files" job, the folder's row and Search.
-e2e_add_location "$search" "$folder"
-_added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
-e2e_wait_for 10 _added || e2e_fail "the folder was not added: $(e2e_pref 'Added Folders')"
+e2e_start_with_folder "$folder"
 e2e_check '^Search$' "check box" "Other documents"
 e2e_check '^Search$' "radio button" "Identical files"
-e2e_check '^Search$' "check box" "Photos"
-e2e_press '^Search$' "push button" "Search"
-result=$(e2e_wait_window '^Duplicates' 60)
+result=$(e2e_search_folder "Photos")
 list='^Duplicates'
-rows() { e2e_rows "$list" "tree" "Found items" 2>/dev/null; }
-shows() { [[ "$(rows)" == "$1" ]]; }
+rows() { e2e_list_rows "$list"; }
+shows() { e2e_list_shows "$list" "$1"; }
 e2e_wait_for 20 shows 4 || e2e_fail "the list shows $(rows) rows, not the two groups of two"
 
 # A row's cell in the Name column, and its name.

@@ -413,16 +413,4 @@ std::optional<ConvertedItems> SavedItemsConverter::finish(bool sameSearch, int r
     return converted;
 }
 
-std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSearchController& engine,
-                                               const std::atomic<bool>& stop, std::atomic<int>* processed)
-{
-    SavedItemsConverter converter(engine, stop, processed);
-    for (const FoundItemEntry& entry : file.items) {
-        FoundItemEntry copy = entry;
-        if (!converter.add(std::move(copy)))
-            break;
-    }
-    return converter.finish(file.window.isSameSearch, file.rejectedEntries);
-}
-
 }  // namespace saved_result

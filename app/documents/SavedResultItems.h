@@ -87,11 +87,6 @@ private:
     std::unique_ptr<pl::MountTable> mounts_;
 };
 
-// Turns the file's entries into a result list owned by engine's hand-over rules (as SavedItemsConverter).
-// processed counts every entry looked at. nullopt when stopped (whatever was built is freed); a null
-// list when no item was found again.
-std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSearchController& engine,
-                                               const std::atomic<bool>& stop, std::atomic<int>* processed);
 // Frees a result list that nobody took over.
 void releaseResultList(ArrayCStyle* list, QVSVSearchController& engine);
 

@@ -48,6 +48,17 @@ SavedResult fileOf(std::vector<FoundItemEntry> items, bool sameSearch = true)
     return file;
 }
 
+// The file's entries through the converter, in file order, as the restore hands them over.
+std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSearchController& engine,
+                                               const std::atomic<bool>& stop, std::atomic<int>* processed)
+{
+    SavedItemsConverter converter(engine, stop, processed);
+    for (FoundItemEntry entry : file.items)
+        if (!converter.add(std::move(entry)))
+            break;
+    return converter.finish(file.window.isSameSearch, file.rejectedEntries);
+}
+
 struct Nodes {
     std::vector<const TreeToCheck*> nodes;
     std::set<const GroupCounter*> counters;

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -244,6 +245,7 @@ TEST_F(AppFixture, APreferenceFileThatIsAPipeOrADeviceIsSetAsideAndTheDefaultsSe
         alerts.alerts().shown.clear();
         QFile::remove(file);
         QFile::remove(file + ".corrupt");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
         ASSERT_TRUE(c.make());
         launch();  // returns: the start neither waits for a writer nor reads without end
         EXPECT_EQ(app->prefs()->objectForKey("Security Trash").toInt(), 1) << "the default";

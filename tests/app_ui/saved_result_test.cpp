@@ -466,3 +466,35 @@ TEST_F(SavedResultRoundTrip, AnItemMovedOrEditedSinceTheSaveIsFoundWithItsFreshS
     EXPECT_EQ(items["d.bin"]->size(), 233u) << "its size now, not the saved one";
     EXPECT_TRUE(alerts.alerts().shown.size() <= 1u) << titles(alerts.alerts()).join("; ").toStdString();
 }
+
+TEST_F(SavedResultRoundTrip, StopEndsARestoreThatMeasuresAWholeDiskAndOpensNothing)
+{
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(saveThroughMenu(window, documentPath));
+    // A document naming the root folder: its size is measured again, a walk of the whole disk.
+    std::vector<saved_result::FoundItemEntry> entries{entryNaming("/", 1, true), entryNaming("/", 1, true),
+                                                      entryNaming(root + "/c.bin", 2, true),
+                                                      entryNaming(root + "/d.bin", 2, true)};
+    const QString whole = testing_support::makeScratchFolder("documents") + "/whole disk.svli";
+    writeDocument(whole, entries, documentPath);
+    const size_t windows = road().resultWindows().size();
+
+    ASSERT_TRUE(documents.openDocumentWithContentsOfFile(whole));
+    QPointer<QVSVSavedResult> restore = documents.findChild<QVSVSavedResult*>();
+    ASSERT_TRUE(restore);
+    QVSVSavedResult::Outcome outcome;
+    QSignalSpy ended(restore.data(), &QVSVSavedResult::jobDidEnd);
+    QObject::connect(restore.data(), &QVSVSavedResult::jobDidEnd, [&outcome, job = restore.data()] { outcome = job->outcome(); });
+    ASSERT_TRUE(waitUntil([&] {
+        return ended.count() == 1 || (restore->progress().panel() && restore->progress().panel()->isVisible());
+    }, 60000));
+    ASSERT_EQ(ended.count(), 0) << "the walk of the disk ended before the progress panel showed";
+    QTest::mouseClick(restore->progress().stopBtn(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 30000)) << "the walk ends at Stop";
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_FALSE(outcome.opened);
+    EXPECT_EQ(road().resultWindows().size(), windows);
+    EXPECT_FALSE(road().isSearching());
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << titles(alerts.alerts()).join("; ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return restore.isNull(); }, 5000));
+}

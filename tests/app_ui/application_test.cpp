@@ -229,7 +229,7 @@ TEST_F(AppFixture, ACriteriaSetThatIsAPipeADeviceOrHugeSaysSoInItsWindowAndNothi
     }
 }
 
-TEST_F(AppFixture, APreferenceFileThatIsAPipeOrADeviceIsSetAsideAndTheDefaultsServe)
+TEST_F(AppFixture, APreferenceFileThatIsAPipeADeviceOrHugeIsSetAsideAndTheDefaultsServe)
 {
     const QString file = pl::PreferenceDomain::filePath(pl::bundleIdentifier());
     struct Case {
@@ -239,6 +239,10 @@ TEST_F(AppFixture, APreferenceFileThatIsAPipeOrADeviceIsSetAsideAndTheDefaultsSe
     const Case cases[] = {
         {"a named pipe", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }},
         {"a link to /dev/zero", [&] { return ::symlink("/dev/zero", QFile::encodeName(file).constData()) == 0; }},
+        {"a file of 100 MB", [&] {
+             QFile huge(file);
+             return huge.open(QIODevice::WriteOnly) && huge.resize(qint64(100) << 20);  // sparse: nothing is read
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,8 +257,8 @@ TEST_F(AppFixture, APreferenceFileThatIsAPipeOrADeviceIsSetAsideAndTheDefaultsSe
         ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.alerts().shown.isEmpty(); }, 5000));
         EXPECT_TRUE(alerts.alerts().shown.first().title.contains(file + ".corrupt"))
             << alerts.alerts().shown.first().title.toStdString();
-        QFileInfo aside(file + ".corrupt");
-        EXPECT_TRUE(aside.isSymLink() || !aside.isFile()) << "what was there is kept aside as it was";
+        const QFileInfo aside(file + ".corrupt");
+        EXPECT_TRUE(aside.isSymLink() || aside.exists()) << "what was there is kept aside as it was";
         QApplication::closeAllWindows();
         QTest::qWaitFor([&] { return app->documentController().documents().isEmpty(); }, 2000);
         app.reset();

@@ -82,9 +82,9 @@ Located locate(const FoundItemEntry& entry, const pl::MountTable& mounts)
             return saved.size == seen.dataLogicalSize && saved.modSeconds == seen.contentModDate.seconds
                    && saved.modNanoseconds == seen.contentModDate.nanoseconds;
         };
-        pl::FSRef moved = pl::findRenamedInFolder(lost, isTheItem);
-        if (!moved.valid)
-            moved = pl::findMovedOnVolume(lost, isTheItem);
+        // The neighbourhood walk looks through the old folder first, within its budget and remembering
+        // what it saw: many items gone from one large folder cost one look, not one each.
+        const pl::FSRef moved = pl::findMovedOnVolume(lost, isTheItem);
         if (moved.valid && readCatalog(moved, &located.catalog) && isSoundPath(moved.path())) {
             located.ref = moved;
             located.found = true;

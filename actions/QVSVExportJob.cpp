@@ -43,15 +43,26 @@ QByteArray htmlText(const QString& text)
     return pl::displayPath(text).toHtmlEscaped().toUtf8();
 }
 
-// Text cells keep a name's own bytes; a tab or a line break inside a cell would break the table, so it
-// becomes a space.
+// Text cells keep a name's own bytes, except its control characters (C0 and DEL): a tab or a line
+// break would break the table, and an escape would be run by the terminal that shows the report. Each
+// is written as a visible \xHH.
 QByteArray plainText(const QString& text)
 {
-    QString cell = text;
-    for (QChar& c : cell)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-    return pl::encodeNativePath(cell);
+    const QByteArray bytes = pl::encodeNativePath(text);
+    QByteArray cell;
+    cell.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x20 || code == 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            cell += "\\x";
+            cell += digits[code >> 4];
+            cell += digits[code & 0xF];
+        } else {
+            cell += byte;
+        }
+    }
+    return cell;
 }
 
 // A four-character code as its characters; empty when one is not printable.

@@ -4,6 +4,7 @@
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaSetFile.h"
 #include "platform/plist.h"
+#include "platform/plistfile.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -15,9 +16,6 @@ using namespace criteria_keys;
 namespace {
 
 enum class ValueType { Bool, Integer, Bytes, Number, Text, DateText };
-
-// Criteria-set files are small; anything much larger is not one.
-constexpr qint64 kLargestCriteriaSetFile = 4 * 1024 * 1024;
 
 const QHash<QString, ValueType>& structValueTypes()
 {
@@ -160,17 +158,8 @@ std::optional<QString> acceptedCriteriaFileDrop(const QMimeData* data)
 CriteriaSetFileContents readCriteriaSetFileForPanes(const QString& nativePath)
 {
     CriteriaSetFileContents contents;
-    const QFileInfo info(nativePath);
-    if (!info.isFile()) {
-        contents.error = QStringLiteral("not a file");
-        return contents;
-    }
-    if (info.size() > kLargestCriteriaSetFile) {
-        contents.error = QStringLiteral("too large for a criteria-set file");
-        return contents;
-    }
     QString error;
-    const std::optional<QVariant> root = pl::readPlistFile(nativePath, &error);
+    const std::optional<QVariant> root = pl::readPlistFileWithin(nativePath, kLargestCriteriaSetFile, &error);
     if (!root || root->typeId() != QMetaType::QVariantMap) {
         contents.error = root ? QStringLiteral("not a dictionary") : error;
         return contents;

@@ -9,4 +9,16 @@ namespace pl {
 // identity themselves.
 QString aliasRecordPath(const QByteArray& record);
 
+// What an alias record knows of its item, read without looking at the disk. ok is false for data that
+// is no record of ours; birth seconds and nanoseconds are both 0 when the file system gave no birth time.
+struct AliasRecordFields {
+    bool ok = false;
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 birthSeconds = 0;
+    quint32 birthNanoseconds = 0;
+};
+AliasRecordFields aliasRecordFields(const QByteArray& record);
+
 }  // namespace pl

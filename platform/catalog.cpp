@@ -601,6 +601,21 @@ QString aliasRecordPath(const QByteArray& record)
     return in.status() == QDataStream::Ok ? path : QString();
 }
 
+AliasRecordFields aliasRecordFields(const QByteArray& record)
+{
+    QDataStream in(record);
+    in.setVersion(QDataStream::Qt_6_0);
+    AliasRecordFields fields;
+    quint32 magic = 0;
+    QString volumeName;
+    in >> magic;
+    if (in.status() != QDataStream::Ok || magic != kAliasMagic)
+        return {};
+    in >> fields.path >> fields.device >> fields.inode >> volumeName >> fields.birthSeconds >> fields.birthNanoseconds;
+    fields.ok = in.status() == QDataStream::Ok && !fields.path.isEmpty();
+    return fields.ok ? fields : AliasRecordFields();
+}
+
 FSRef resolveAliasRecord(const QByteArray& record, int* status)
 {
     auto fail = [status](int code) {

@@ -1,4 +1,5 @@
 #include "platform/plist.h"
+#include "platform/plistfile.h"
 #include "platform/plist_xml_reader.h"
 
 #include <QDateTime>
@@ -941,18 +942,26 @@ QVariantMap readableEntriesOfDamagedDictionary(const QByteArray& data)
 
 std::optional<QVariant> readPlistFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("cannot open “%1”: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("cannot read “%1”: %2").arg(path, file.errorString()));
-        return std::nullopt;
+    return readPlistFileWithin(path, kOutsideDocumentLimit, error);
+}
+
+std::optional<QVariant> readPlistFileWithin(const QString& path, qint64 maxBytes, QString* error)
+{
+    std::optional<QByteArray> data;
+    if (path.startsWith(QLatin1Char(':'))) {
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly)) {
+            setError(error, QStringLiteral("cannot open “%1”: %2").arg(path, resource.errorString()));
+            return std::nullopt;
+        }
+        data = resource.readAll();
+    } else {
+        data = readOutsideFile(path, maxBytes, error);
+        if (!data)
+            return std::nullopt;
     }
     QString problem;
-    auto value = readPlist(data, &problem);
+    auto value = readPlist(*data, &problem);
     if (!value)
         setError(error, QStringLiteral("cannot read “%1”: %2").arg(path, problem));
     return value;

@@ -1,7 +1,9 @@
 #include "platform/prefdomain.h"
 
 #include "platform/folders.h"
+#include "platform/outsidefile.h"
 #include "platform/plist.h"
+#include "platform/plistfile.h"
 #include "platform/system.h"
 
 #include <QDir>
@@ -29,7 +31,7 @@ std::optional<QVariantMap> readDomainFile(const QString& path, QString* error)
 {
     if (!QFileInfo::exists(path))
         return QVariantMap();
-    const std::optional<QVariant> root = readPlistFile(path, error);
+    const std::optional<QVariant> root = readPlistFileWithin(path, kOutsidePreferenceLimit, error);
     if (!root)
         return std::nullopt;
     if (root->typeId() != QMetaType::QVariantMap) {
@@ -69,10 +71,9 @@ QVariantMap PreferenceDomain::loadFile(const QString& identifier, bool moveCorru
     QString error;
     if (std::optional<QVariantMap> values = readDomainFile(path, &error))
         return *values;
-    QFile file(path);
-    const QVariantMap readable =
-        file.open(QIODevice::ReadOnly) ? readableEntriesOfDamagedDictionary(file.readAll()) : QVariantMap();
-    file.close();
+    // A FIFO, a device or an oversized file holds nothing to salvage: it is set aside as it is.
+    const std::optional<QByteArray> data = readOutsideFile(path, kOutsidePreferenceLimit);
+    const QVariantMap readable = data ? readableEntriesOfDamagedDictionary(*data) : QVariantMap();
     if (!moveCorruptFileAside) {
         systemLog(QStringLiteral("Preferences: ignoring unreadable file %1 (%2); %3 settings of it read")
                       .arg(path, error)

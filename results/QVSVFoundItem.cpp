@@ -13,6 +13,7 @@
 #include "platform/launchservices.h"
 #include "platform/paths.h"
 #include "platform/mainthread.h"
+#include "platform/moveditems.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
 #include "results/ResultPreferences.h"
@@ -559,142 +560,12 @@ bool QVSVFoundItem::isStillThisFile(const QString& nativePath) const
 
 pl::FSRef QVSVFoundItem::renamedInFolder(const pl::FSRef& lost) const
 {
-    const QString native = lost.path();
-    const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {};
-    pl::DirectoryReader folder;
-    if (folder.open(slash == 0 ? QStringLiteral("/") : native.left(slash)) != 0 || folder.device() != lost.device)
-        return {};
-    std::vector<pl::DirectoryReader::Entry> entries;
-    int status = 0;
-    do {
-        entries.clear();
-        status = folder.readBulk(256, pl::kFSCatInfoNodeID, &entries);
-        for (const pl::DirectoryReader::Entry& entry : entries) {
-            if (entry.info.nodeID != lost.inode)
-                continue;
-            const pl::FSRef ref = pl::makeFSRef(native.left(slash + 1) + pl::decodeNativePath(entry.name));
-            if (ref.valid && ref.device == lost.device && ref.inode == lost.inode && isStillThisFile(ref.path()))
-                return ref;
-        }
-    } while (status == 0);
-    return {};
+    return pl::findRenamedInFolder(lost, [this](const pl::FSRef& ref) { return isStillThisFile(ref.path()); });
 }
-
-namespace {
-
-// Folders above the old one whose content is looked through for a moved item, and the entries read at
-// most for one lost item: a move within a folder's neighbourhood is found, the whole volume is never
-// walked for it.
-constexpr int kMovedSearchLevels = 3;
-constexpr int kMovedSearchEntries = 20000;
-constexpr qint64 kMovedIndexLifetimeMs = 5000;
-
-// What the last look saw, (device, inode) to native path: the items of a folder moved away are lost
-// together, and one look serves them all. Every path taken from here is checked again.
-struct MovedIndex {
-    std::mutex lock;
-    QHash<QPair<quint64, quint64>, QByteArray> paths;
-    QList<QPair<dev_t, QByteArray>> roots;  // the folders walked whole
-    qint64 madeAtMs = 0;
-};
-
-MovedIndex& movedIndex()
-{
-    static MovedIndex index;
-    return index;
-}
-
-QByteArray childOf(const QByteArray& folder, const QByteArray& name)
-{
-    QByteArray path = folder;
-    if (!path.endsWith('/'))
-        path += '/';
-    return path + name;
-}
-
-// Walks the folder at root (staying on device, never into links), recording every entry; skips the
-// folder `skipped` (walked already); stops once budget entries were read.
-void indexFolder(const QByteArray& root, dev_t device, const QByteArray& skipped, int* budget,
-                 QHash<QPair<quint64, quint64>, QByteArray>* paths)
-{
-    QList<QByteArray> folders{root};
-    std::vector<pl::DirectoryReader::Entry> entries;
-    while (!folders.isEmpty() && *budget > 0) {
-        const QByteArray folder = folders.takeFirst();
-        pl::DirectoryReader reader;
-        if (reader.open(folder) != 0 || reader.device() != device)
-            continue;
-        int status = 0;
-        do {
-            entries.clear();
-            status = reader.readBulk(256, pl::kFSCatInfoNodeID, &entries);
-            for (const pl::DirectoryReader::Entry& entry : entries) {
-                if (entry.info.volume != device)
-                    continue;  // a mount below: another volume
-                const QByteArray path = childOf(folder, entry.name);
-                paths->insert({quint64(device), quint64(entry.info.nodeID)}, path);
-                if (entry.info.isDirectory() && !entry.info.isSymbolicLink() && path != skipped)
-                    folders.append(path);
-            }
-            *budget -= int(entries.size());
-        } while (status == 0 && *budget > 0);
-    }
-}
-
-}  // namespace
 
 pl::FSRef QVSVFoundItem::movedOnVolume(const pl::FSRef& lost) const
 {
-    const QPair<quint64, quint64> key{quint64(lost.device), quint64(lost.inode)};
-    auto candidate = [&](const QByteArray& path) -> pl::FSRef {
-        const pl::FSRef ref = pl::makeFSRef(path);
-        if (ref.valid && ref.device == lost.device && ref.inode == lost.inode && isStillThisFile(ref.path()))
-            return ref;
-        return {};
-    };
-    MovedIndex& index = movedIndex();
-    std::lock_guard guard(index.lock);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - index.madeAtMs > kMovedIndexLifetimeMs) {
-        index.paths.clear();
-        index.roots.clear();
-    }
-    if (const auto known = index.paths.constFind(key); known != index.paths.cend())
-        if (const pl::FSRef ref = candidate(*known); ref.valid)
-            return ref;
-    // From the old folder upward: its own content, then each folder above it, skipping the one below
-    // (walked just before). A folder walked for an earlier lost item is not walked again.
-    QByteArray folder = pl::holdingFolderPath(lost.nativePath.toByteArray());
-    QByteArray below;
-    int budget = kMovedSearchEntries;
-    QHash<QPair<quint64, quint64>, QByteArray> seen;
-    for (int level = 0; level <= kMovedSearchLevels && budget > 0; ++level) {
-        dev_t device = 0;
-        ino_t inode = 0;
-        if (pl::identityOfFolder(folder, &device, &inode) && device == lost.device
-            && !index.roots.contains({lost.device, folder})) {
-            indexFolder(folder, lost.device, below, &budget, &seen);
-            // Looked through, whole or as far as the budget went: the next lost items do not walk it
-            // again, so that a burst of deleted items costs one look.
-            index.roots.append({lost.device, folder});
-            if (const auto hit = seen.constFind(key); hit != seen.cend()) {
-                if (const pl::FSRef ref = candidate(*hit); ref.valid) {
-                    index.paths.insert(seen);
-                    index.madeAtMs = now;
-                    return ref;
-                }
-            }
-        }
-        if (folder == "/" || folder == ".")
-            break;
-        below = folder;
-        folder = pl::holdingFolderPath(folder);
-    }
-    index.paths.insert(seen);
-    index.madeAtMs = now;
-    return {};
+    return pl::findMovedOnVolume(lost, [this](const pl::FSRef& ref) { return isStillThisFile(ref.path()); });
 }
 
 QString QVSVFoundItem::nativePath()

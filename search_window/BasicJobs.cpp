@@ -6,6 +6,7 @@
 #include "engine/readers/QVSNBFilesUtilities.h"
 #include "engine/readers/QViPhotoSupport.h"
 #include "platform/plist.h"
+#include "platform/plistfile.h"
 
 #include <QFile>
 
@@ -180,7 +181,7 @@ bool libraryFoundUnderHome(int collectionTag)
 QVariantMap BasicJobsFile::load(QString* error) const
 {
     QString readError;
-    const std::optional<QVariant> root = pl::readPlistFile(path_, &readError);
+    const std::optional<QVariant> root = pl::readPlistFileWithin(path_, pl::kOutsidePreferenceLimit, &readError);
     if (!root) {
         if (error)
             *error = QFile::exists(path_) ? readError : QStringLiteral("the file %1 does not exist").arg(path_);

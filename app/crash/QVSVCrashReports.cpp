@@ -1,6 +1,7 @@
 #include "app/crash/QVSVCrashReports.h"
 
 #include "platform/crashsignals.h"
+#include "platform/outsidefile.h"
 #include "platform/system.h"
 
 #include <QDir>
@@ -12,11 +13,11 @@ QVSVCrashReports::QVSVCrashReports(QString folder) : folder_(std::move(folder)) 
 
 qint64 QVSVCrashReports::lastLookMs() const
 {
-    QFile file(QDir(folder_).filePath(kLastLookFile));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> text = pl::readOutsideFile(QDir(folder_).filePath(kLastLookFile), 32);
+    if (!text)
         return 0;
     bool ok = false;
-    const qint64 value = file.read(32).trimmed().toLongLong(&ok);
+    const qint64 value = text->trimmed().toLongLong(&ok);
     // A damaged file counts as no look yet: a report is then offered once more rather than never.
     return ok && value > 0 ? value : 0;
 }
@@ -45,9 +46,10 @@ std::optional<QVSVCrashReports::Report> QVSVCrashReports::lookForNewReports()
         newestSeen = qMax(newestSeen, written);
         if (newest)
             continue;  // the list is newest first: the rest are older ones, only noted as seen
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            pl::systemLog(QStringLiteral("The crash report %1 cannot be read: %2").arg(entry.filePath(), file.errorString()));
+        pl::OutsideFile file(pl::kOutsideDocumentLimit);
+        QString error;
+        if (!file.openForReading(entry.filePath(), &error)) {
+            pl::systemLog(QStringLiteral("The crash report %1 cannot be read: %2").arg(entry.filePath(), error));
             continue;
         }
         newest = Report{entry.filePath(), entry.lastModified().toUTC(), QString::fromUtf8(file.read(kMaxReportBytes))};

@@ -356,31 +356,44 @@ BasketsSettings basketsSettingsFromMap(const QVariantMap& map)
 
 namespace {
 
-// One value of "foundItems": an entry, or one more rejected.
-void addEntry(SavedResult& result, const QVariant& value)
+QString tooManyItemsText()
 {
-    std::optional<FoundItemEntry> entry;
-    if (isType(value, QMetaType::QVariantMap))
-        entry = entryFromMap(value.toMap());
-    if (entry)
-        result.items.push_back(std::move(*entry));
-    else
-        ++result.rejectedEntries;
+    return QStringLiteral("the document holds more than %1 found items").arg(kMostFoundItems);
 }
 
-SavedResult resultFrom(const QVariantList& items, const QVariantMap& baskets, const QVariantMap& window)
-{
-    SavedResult result;
-    result.items.reserve(size_t(items.size()));
-    for (const QVariant& value : items)
-        addEntry(result, value);
-    result.baskets = basketsSettingsFromMap(baskets);
-    result.window = windowSettingsFromMap(window);
-    return result;
-}
+// Hands out the entries of "foundItems" one at a time, counting those of the wrong form and refusing
+// the document past kMostFoundItems values.
+struct EntryCounter {
+    const EntryTaker& take;
+    SavedResult& result;
+    qint64 seen = 0;
+    bool tooMany = false;
+    bool stopped = false;
+
+    // False once the reading must end.
+    bool add(const QVariant& value)
+    {
+        if (++seen > kMostFoundItems) {
+            tooMany = true;
+            return false;
+        }
+        std::optional<FoundItemEntry> entry;
+        if (isType(value, QMetaType::QVariantMap))
+            entry = entryFromMap(value.toMap());
+        if (!entry) {
+            ++result.rejectedEntries;
+            return true;
+        }
+        if (!take(std::move(*entry))) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    }
+};
 
 // A binary list has no reader a piece at a time; it is read whole.
-std::optional<SavedResult> readWhole(const QByteArray& data, QString* error)
+std::optional<SavedResult> readWhole(const QByteArray& data, const EntryTaker& takeEntry, QString* error)
 {
     auto fail = [error](const QString& message) -> std::optional<SavedResult> {
         if (error)
@@ -397,22 +410,43 @@ std::optional<SavedResult> readWhole(const QByteArray& data, QString* error)
     const std::optional<QVariantList> items = listValue(map, keys::foundItems);
     if (!items)
         return fail(QStringLiteral("the document holds no list of found items"));
-    return resultFrom(*items, mapValue(map, keys::basketsSettings).value_or(QVariantMap()),
-                      mapValue(map, keys::windowSettings).value_or(QVariantMap()));
+    if (items->size() > kMostFoundItems)
+        return fail(tooManyItemsText());
+    SavedResult result;
+    EntryCounter counter{takeEntry, result};
+    for (const QVariant& value : *items) {
+        if (!counter.add(value))
+            return fail(QString());
+    }
+    result.baskets = basketsSettingsFromMap(mapValue(map, keys::basketsSettings).value_or(QVariantMap()));
+    result.window = windowSettingsFromMap(mapValue(map, keys::windowSettings).value_or(QVariantMap()));
+    return result;
 }
 
 }  // namespace
 
 std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* error)
 {
+    std::vector<FoundItemEntry> items;
+    std::optional<SavedResult> result = readSavedResult(data, [&items](FoundItemEntry&& entry) {
+        items.push_back(std::move(entry));
+        return true;
+    }, error);
+    if (result)
+        result->items = std::move(items);
+    return result;
+}
+
+std::optional<SavedResult> readSavedResult(const QByteArray& data, const EntryTaker& takeEntry, QString* error)
+{
     if (data.startsWith("bplist"))
-        return readWhole(data, error);
+        return readWhole(data, takeEntry, error);
     auto fail = [error](const QString& message) -> std::optional<SavedResult> {
         if (error)
             *error = message;
         return std::nullopt;
     };
-    // The found items are turned into entries as they are read: the document is never one tree of values.
+    // The found items are handed out as they are read: the document is never one tree of values.
     pl::XmlPlistReader reader(data);
     if (!reader.readStart())
         return fail(reader.errorString());
@@ -428,15 +462,18 @@ std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* erro
         if (!key)
             break;
         if (*key == keys::foundItems && reader.peekOpening() == QByteArrayView("array")) {
+            // Entries already handed out stay with the taker: a second list would name them twice.
+            if (hasItems)
+                return fail(QStringLiteral("the document holds two lists of found items"));
             reader.enterArray();
-            result.items.clear();
-            result.rejectedEntries = 0;
             hasItems = true;
+            EntryCounter counter{takeEntry, result};
             while (!reader.atEnd()) {
                 const std::optional<QVariant> value = reader.readValue();
                 if (!value)
                     break;
-                addEntry(result, *value);
+                if (!counter.add(*value))
+                    return fail(counter.tooMany ? tooManyItemsText() : QString());
             }
             continue;
         }
@@ -444,8 +481,8 @@ std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* erro
         if (!value)
             break;
         if (*key == keys::foundItems) {
-            hasItems = false;  // the last one named counts, and this one is no list
-            result.items.clear();
+            if (hasItems)
+                return fail(QStringLiteral("the document holds two lists of found items"));
         } else if (*key == keys::basketsSettings) {
             baskets = isType(*value, QMetaType::QVariantMap) ? value->toMap() : QVariantMap();
         } else if (*key == keys::windowSettings) {

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -136,10 +137,20 @@ QByteArray documentData(const std::vector<FoundItemEntry>& entries, const QVaria
                         const QVariantMap& windowSettings, const std::atomic<bool>* stop, QString* error = nullptr);
 
 // ---- reading ----
+// A document holding more found items than this is refused: no search result comes near it, and the
+// reading stays bounded in time and memory.
+inline constexpr qint64 kMostFoundItems = 1000000;
+
 // nullopt (with a message) for data that is no property list, or whose root is not a dictionary with
-// a "foundItems" array. Entries of the wrong form are counted and left out; settings of the wrong type
-// read as their defaults.
+// a "foundItems" array, or one of more than kMostFoundItems entries. Entries of the wrong form are
+// counted and left out; settings of the wrong type read as their defaults.
 std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* error = nullptr);
+// The same reading, each entry handed to takeEntry as soon as it is read instead of being kept in
+// the answer's items (which stays empty); takeEntry answers false to stop the reading (the answer is
+// then nullopt with an empty message).
+using EntryTaker = std::function<bool(FoundItemEntry&&)>;
+std::optional<SavedResult> readSavedResult(const QByteArray& data, const EntryTaker& takeEntry,
+                                           QString* error = nullptr);
 std::optional<FoundItemEntry> entryFromMap(const QVariantMap& map);
 WindowSettings windowSettingsFromMap(const QVariantMap& map);
 BasketsSettings basketsSettingsFromMap(const QVariantMap& map);

@@ -2,15 +2,20 @@
 
 #include "core/files/QVFileKinds.h"
 #include "core/files/QVFilesUtilities.h"
+#include "core/files/StoppableFolderSize.h"
 #include "engine/readers/QVSVSongTagController.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/catalogpool.h"
+#include "platform/moveditems.h"
+#include "platform/volumes.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +30,11 @@ constexpr quint32 kRestoreInfo = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoVolume 
                                  | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoPermissions
                                  | pl::kFSCatInfoFinderInfo | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes;
 
+bool birthKnown(const pl::AliasRecordFields& record)
+{
+    return record.birthSeconds != 0 || record.birthNanoseconds != 0;
+}
+
 // Where an entry's item is now; found is false when it is not there any more (or is another one).
 struct Located {
     pl::FSRef ref;
@@ -32,29 +42,68 @@ struct Located {
     bool found = false;
 };
 
-Located locate(const FoundItemEntry& entry)
+// A path of a document is taken only as the save wrote it: absolute and clean. A relative one would be
+// read against whatever folder the program runs in.
+bool isSoundPath(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/')) && QDir::cleanPath(path) == path;
+}
+
+bool readCatalog(const pl::FSRef& ref, pl::CatalogInfo* catalog)
+{
+    return ref.valid && pl::getCatalogInfo(ref, kRestoreInfo, catalog) == pl::kNoErr;
+}
+
+Located locate(const FoundItemEntry& entry, const pl::MountTable& mounts)
 {
     Located located;
-    // By path only: a search of the disk for every item gone would last as long as the disk is large.
-    const QString path = pl::aliasRecordPath(entry.alias);
-    if (path.isEmpty())
+    const pl::AliasRecordFields record = pl::aliasRecordFields(entry.alias);
+    if (!record.ok || !isSoundPath(record.path))
         return located;
     int status = 0;
-    located.ref = pl::makeFSRef(path, &status);
-    if (status != pl::kNoErr || !located.ref.valid)
-        return located;
-    if (pl::getCatalogInfo(located.ref, kRestoreInfo, &located.catalog) != pl::kNoErr)
-        return located;
-    located.found = !entry.identity || isSameFile(*entry.identity, located.catalog);
+    located.ref = pl::makeFSRef(record.path, &status);
+    if (status == pl::kNoErr && readCatalog(located.ref, &located.catalog))
+        located.found = !entry.identity || isSameFile(*entry.identity, record, located.catalog);
+    if (!located.found && entry.identity) {
+        // Moved or renamed: its inode near its old place, with its creation date (or, when the record
+        // has none, its saved size and modification time).
+        const FileIdentity& saved = *entry.identity;
+        pl::FSRef lost;
+        lost.setPath(record.path);
+        lost.device = dev_t(saved.device);
+        lost.inode = ino_t(saved.inode);
+        lost.valid = true;
+        pl::CatalogInfo seen;
+        auto isTheItem = [&](const pl::FSRef& candidate) {
+            if (!readCatalog(candidate, &seen) || !isSameFile(saved, record, seen))
+                return false;
+            if (birthKnown(record) || seen.isDirectory())
+                return true;
+            return saved.size == seen.dataLogicalSize && saved.modSeconds == seen.contentModDate.seconds
+                   && saved.modNanoseconds == seen.contentModDate.nanoseconds;
+        };
+        // The neighbourhood walk looks through the old folder first, within its budget and remembering
+        // what it saw: many items gone from one large folder cost one look, not one each.
+        const pl::FSRef moved = pl::findMovedOnVolume(lost, isTheItem);
+        if (moved.valid && readCatalog(moved, &located.catalog) && isSoundPath(moved.path())) {
+            located.ref = moved;
+            located.found = true;
+        }
+    }
+    // Only what a search finds: a regular file or a folder, never a device, a FIFO or a socket, nor
+    // anything of a pseudo file system (/proc, /sys), which no search walks.
+    if (located.found && !located.catalog.isRegularFile()
+        && !(located.catalog.isDirectory() && !located.catalog.isSymbolicLink()))
+        located.found = false;
+    if (located.found && pl::isPseudoFileSystemType(mounts.fileSystemTypeForNativePath(located.ref.path())))
+        located.found = false;
     return located;
 }
 
 // One entry back to an engine record; false when its item could not be made.
 bool itemForEntry(const FoundItemEntry& entry, const Located& located, QVSVSearchController& engine,
-                  SearchItemInfo* item)
+                  const std::atomic<bool>& stop, SearchItemInfo* item)
 {
-    if (!located.found)
-        return false;
     const pl::FSRef& ref = located.ref;
     const pl::CatalogInfo& catalog = located.catalog;
     item->ref = ref;
@@ -64,7 +113,7 @@ bool itemForEntry(const FoundItemEntry& entry, const Located& located, QVSVSearc
     if (item->isDirectory) {
         // A folder's size is measured again: its content may have changed.
         qint64 found = 0;
-        const ItemSizeInfo sizes = QVFilesUtilities::sharedControl().iterateFolderForSize(ref, &found);
+        const ItemSizeInfo sizes = folderSizeUntilStopped(ref, &found, stop);
         item->dataSize = sizes.dataForkSize;
         item->setResSize(sizes.resourceForkSize);
         item->setPackagesitemsCount(int32_t(std::min<qint64>(found, INT32_MAX)));
@@ -95,6 +144,9 @@ bool itemForEntry(const FoundItemEntry& entry, const Located& located, QVSVSearc
     return true;
 }
 
+// Entries are looked up a block at a time, shared out over the pool's threads.
+constexpr std::size_t kBlock = 2048;
+
 }  // namespace
 
 std::optional<FileIdentity> identityOf(const pl::FSRef& ref)
@@ -110,14 +162,13 @@ std::optional<FileIdentity> identityOf(const pl::FSRef& ref)
                         catalog.contentModDate.seconds, catalog.contentModDate.nanoseconds, catalog.isDirectory()};
 }
 
-bool isSameFile(const FileIdentity& saved, const pl::CatalogInfo& now)
+bool isSameFile(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now)
 {
     if (saved.device != quint64(now.volume) || saved.inode != quint64(now.nodeID))
         return false;
-    if (now.isDirectory())
-        return true;  // a folder's content may change; it is still the same folder
-    return saved.size == now.dataLogicalSize && saved.modSeconds == now.contentModDate.seconds
-           && saved.modNanoseconds == now.contentModDate.nanoseconds;
+    if (!birthKnown(record))
+        return true;
+    return record.birthSeconds == now.createDate.seconds && record.birthNanoseconds == now.createDate.nanoseconds;
 }
 
 void releaseResultList(ArrayCStyle* list, QVSVSearchController& engine)
@@ -138,12 +189,180 @@ void releaseResultList(ArrayCStyle* list, QVSVSearchController& engine)
         delete counter;
 }
 
-std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSearchController& engine,
-                                               const std::atomic<bool>& stop, std::atomic<int>* processed)
+// ---- the converter ----
+
+struct SavedItemsConverter::Kept {
+    TreeToCheck* node = nullptr;
+    bool flagged = false;
+};
+
+struct SavedItemsConverter::Pending {
+    FoundItemEntry entry;
+    Located located;
+};
+
+SavedItemsConverter::SavedItemsConverter(QVSVSearchController& engine, const std::atomic<bool>& stop,
+                                         std::atomic<int>* processed)
+    : engine_(engine), stop_(stop), processed_(processed)
 {
+    pending_.reserve(kBlock);
+}
+
+SavedItemsConverter::~SavedItemsConverter()
+{
+    freeKept();
+}
+
+void SavedItemsConverter::freeKept()
+{
+    for (Kept& kept : kept_) {
+        kept.node->groupCount = nullptr;
+        engine_.releaseSingleNode(kept.node);
+    }
+    kept_.clear();
+    keptRefs_.clear();
+}
+
+bool SavedItemsConverter::add(FoundItemEntry&& entry)
+{
+    if (stopped_ || stop_.load()) {
+        stopped_ = true;
+        return false;
+    }
+    if (processed_)
+        processed_->fetch_add(1, std::memory_order_relaxed);
+    // An item taken off the list before the save is not brought back.
+    if (entry.groupCount < 0)
+        return true;
+    pending_.push_back(Pending{std::move(entry), {}});
+    if (pending_.size() == kBlock)
+        convertPending();
+    return !stopped_;
+}
+
+void SavedItemsConverter::convertPending()
+{
+    if (pending_.empty())
+        return;
+    if (!pool_)
+        pool_ = std::make_unique<pl::CatalogReadPool>();
+    if (!mounts_)
+        mounts_ = std::make_unique<pl::MountTable>(pl::currentMountTable());
+    struct Context {
+        std::vector<Pending>* pending;
+        const std::atomic<bool>* stop;
+        const pl::MountTable* mounts;
+    } context{&pending_, &stop_, mounts_.get()};
+    pool_->forEach(pending_.size(), [](void* data, std::size_t i) {
+        auto& c = *static_cast<Context*>(data);
+        if (!c.stop->load())
+            (*c.pending)[i].located = locate((*c.pending)[i].entry, *c.mounts);
+    }, &context);
+    for (Pending& pending : pending_) {
+        if (stop_.load()) {
+            stopped_ = true;
+            break;
+        }
+        if (!pending.located.found) {
+            ++notFound_;
+            continue;
+        }
+        keep(pending.entry, pending.located.ref, pending.located.catalog);
+    }
+    pending_.clear();
+}
+
+void SavedItemsConverter::keep(const FoundItemEntry& entry, const pl::FSRef& ref, const pl::CatalogInfo& catalog)
+{
+    // The same item named twice is one item: two places of one entry are never two copies.
+    std::vector<pl::FSRef>& sameInode = keptRefs_[{quint64(ref.device), quint64(ref.inode)}];
+    for (const pl::FSRef& other : sameInode) {
+        if (catalog.isDirectory() || pl::sameDirectoryEntry(other, ref)) {
+            ++notFound_;
+            return;
+        }
+    }
+    SearchItemInfo item;
+    if (!itemForEntry(entry, Located{ref, catalog, true}, engine_, stop_, &item)) {
+        engine_.releaseUnusedMemoryItem(&item);
+        ++notFound_;
+        return;
+    }
+    sameInode.push_back(ref);
+    auto* node = new TreeToCheck;
+    gLiveNodes.fetch_add(1);
+    node->info = std::move(item);
+    // Without a saved identity nothing tells that the file at the path is the one that was saved: it
+    // comes back, but as no one's copy.
+    node->groupId = entry.identity ? uint32_t(entry.groupCount) : 0;
+    kept_.push_back(Kept{node, entry.userFlag});
+}
+
+std::optional<ConvertedItems> SavedItemsConverter::finish(bool sameSearch, int rejected)
+{
+    if (!stopped_)
+        convertPending();
+    if (stopped_ || stop_.load()) {
+        stopped_ = true;
+        freeKept();
+        return std::nullopt;
+    }
     ConvertedItems converted;
-    converted.notFound = uint32_t(file.rejectedEntries);
-    const bool sameSearch = file.window.isSameSearch;
+    converted.notFound = notFound_ + uint32_t(std::max(0, rejected));
+    for (const Kept& kept : kept_) {
+        if (kept.flagged)
+            converted.flagged.insert({quint64(kept.node->info.ref.device), quint64(kept.node->info.ref.inode)});
+    }
+
+    if (sameSearch) {
+        // A group keeps the members of its size (the size most of them have, the first one's on a tie):
+        // a copy is never of another size. A group left with fewer than two is no group.
+        struct SizeKey {
+            bool folder;
+            quint64 data;
+            quint64 resource;
+            bool operator<(const SizeKey& o) const
+            {
+                return std::tie(folder, data, resource) < std::tie(o.folder, o.data, o.resource);
+            }
+        };
+        auto keyOf = [](const TreeToCheck* node) {
+            return SizeKey{node->info.isDirectory != 0, node->info.dataSize, quint64(node->info.resSize())};
+        };
+        std::unordered_map<uint32_t, std::map<SizeKey, std::pair<uint64_t, std::size_t>>> sizes;
+        for (std::size_t i = 0; i < kept_.size(); ++i) {
+            const TreeToCheck* node = kept_[i].node;
+            if (node->groupId == 0)
+                continue;
+            auto& count = sizes[node->groupId].try_emplace(keyOf(node), 0, i).first->second;
+            ++count.first;
+        }
+        std::unordered_map<uint32_t, SizeKey> groupSize;
+        for (const auto& [group, bySize] : sizes) {
+            const auto best = std::max_element(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) {
+                return a.second.first < b.second.first
+                       || (a.second.first == b.second.first && a.second.second > b.second.second);
+            });
+            groupSize.emplace(group, best->first);
+        }
+        std::unordered_map<uint32_t, uint64_t> members;
+        for (Kept& kept : kept_) {
+            TreeToCheck* node = kept.node;
+            if (node->groupId == 0)
+                continue;
+            const SizeKey key = keyOf(node);
+            const SizeKey& size = groupSize.at(node->groupId);
+            if (key < size || size < key)
+                node->groupId = 0;
+            else
+                ++members[node->groupId];
+        }
+        for (Kept& kept : kept_) {
+            if (kept.node->groupId != 0 && members[kept.node->groupId] < 2)
+                kept.node->groupId = 0;
+        }
+    }
+
     std::vector<TreeToCheck*> grouped;  // duplicates, group by group as they come
     // Ungrouped items (and every item of a unique search) ordered by name; a later item of a group
     // already there follows the first one instead.
@@ -151,63 +370,8 @@ std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSear
     std::unordered_map<uint32_t, TreeToCheck*> firstOfGroup;
     std::unordered_map<uint32_t, GroupCounter*> counters;
     std::unordered_map<uint32_t, uint64_t> members;
-    bool stopped = false;
-
-    auto freeAll = [&] {
-        for (TreeToCheck* node : grouped) {
-            node->groupCount = nullptr;
-            engine.releaseSingleNode(node);
-        }
-        for (auto& [name, node] : byName)
-            engine.releaseSingleNode(node);
-        for (auto& [group, counter] : counters)
-            delete counter;
-    };
-
-    // Finding the items again is a few system calls each, shared out a block at a time; the records are
-    // then made in the file's order on this thread.
-    constexpr std::size_t kBlock = 2048;
-    pl::CatalogReadPool pool;
-    std::vector<Located> block;
-    std::size_t blockStart = 0;
-    for (std::size_t index = 0; index < file.items.size(); ++index) {
-        const FoundItemEntry& entry = file.items[index];
-        if (processed)
-            processed->fetch_add(1, std::memory_order_relaxed);
-        if (stop.load()) {
-            stopped = true;
-            break;
-        }
-        if (index == blockStart + block.size()) {
-            blockStart = index;
-            block.assign(std::min(kBlock, file.items.size() - index), Located());
-            struct Context {
-                const std::vector<FoundItemEntry>* items;
-                std::size_t start;
-                std::vector<Located>* block;
-            } context{&file.items, blockStart, &block};
-            pool.forEach(block.size(), [](void* data, std::size_t i) {
-                auto& c = *static_cast<Context*>(data);
-                const FoundItemEntry& e = (*c.items)[c.start + i];
-                // An item taken off the list before the save is not brought back.
-                if (e.groupCount >= 0)
-                    (*c.block)[i] = locate(e);
-            }, &context);
-        }
-        if (entry.groupCount < 0)
-            continue;
-        SearchItemInfo item;
-        if (!itemForEntry(entry, block[index - blockStart], engine, &item)) {
-            engine.releaseUnusedMemoryItem(&item);
-            ++converted.notFound;
-            continue;
-        }
-        auto* node = new TreeToCheck;
-        gLiveNodes.fetch_add(1);
-        node->info = std::move(item);
-        node->groupId = uint32_t(entry.groupCount);
-        if (entry.userFlag)
-            converted.flagged.insert({quint64(node->info.ref.device), quint64(node->info.ref.inode)});
+    for (Kept& kept : kept_) {
+        TreeToCheck* node = kept.node;
         if (node->groupId != 0 && sameSearch) {
             GroupCounter*& counter = counters[node->groupId];
             if (!counter)
@@ -228,10 +392,8 @@ std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSear
         }
         byName.emplace(QString(node->info.originalName.get()).toCaseFolded(), node);
     }
-    if (stopped) {
-        freeAll();
-        return std::nullopt;
-    }
+    kept_.clear();
+    keptRefs_.clear();
     // A group's counter holds the members that came back, whatever the file said: the last member to
     // leave frees it.
     for (auto& [group, counter] : counters)

@@ -7,9 +7,17 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 struct ArrayCStyle;
+struct TreeToCheck;
+namespace pl {
+class CatalogReadPool;
+class MountTable;
+}
 class QVSVSearchController;
 
 // The found items of a saved result turned back into the engine's records, as a search would have
@@ -19,9 +27,10 @@ namespace saved_result {
 
 // The identity of the file a reference names now; nullopt when it cannot be read.
 std::optional<FileIdentity> identityOf(const pl::FSRef& ref);
-// Whether the file now behind a resolved reference is the one that was saved: the same device and
-// inode and, for a file, the same size and modification time.
-bool isSameFile(const FileIdentity& saved, const pl::CatalogInfo& now);
+// Whether the item now at a place is the one that was saved: the same device and inode and, when the
+// alias record knows it, the same creation date (a freed inode is soon another file's). Its size and
+// dates may have changed: an edited file is still the file.
+bool isSameFile(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now);
 
 struct FileKey {
     quint64 device = 0;
@@ -40,10 +49,44 @@ struct ConvertedItems {
     std::unordered_set<FileKey, FileKeyHash> flagged;  // the items saved with their flag set
 };
 
-// Turns the file's entries into a result list owned by engine's hand-over rules. processed counts every
-// entry looked at. nullopt when stopped (whatever was built is freed); a null list when no item was found again.
-std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSearchController& engine,
-                                               const std::atomic<bool>& stop, std::atomic<int>* processed);
+// Turns a document's entries into engine records as they are read, keeping only the items found again:
+// memory grows with what is kept, not with the document. An item is looked up at its path, then (moved
+// or renamed) by its inode near its old place; only a regular file or a folder at an absolute, clean
+// path is taken, each item once. A group keeps the members of its size and falls apart below two; an
+// entry without a saved identity comes back outside any group. A folder is measured again (the walk
+// ends at stop).
+class SavedItemsConverter {
+public:
+    SavedItemsConverter(QVSVSearchController& engine, const std::atomic<bool>& stop, std::atomic<int>* processed);
+    ~SavedItemsConverter();  // frees what finish did not hand over
+    SavedItemsConverter(const SavedItemsConverter&) = delete;
+    SavedItemsConverter& operator=(const SavedItemsConverter&) = delete;
+
+    // One entry of the document, in file order; false once stopped.
+    bool add(FoundItemEntry&& entry);
+    // After the last entry: the result list (a null list when nothing was found again); nullopt when
+    // stopped. rejected: the document's entries of the wrong form, counted as not found.
+    std::optional<ConvertedItems> finish(bool sameSearch, int rejected);
+
+private:
+    struct Kept;
+    struct Pending;
+    void convertPending();
+    void keep(const FoundItemEntry& entry, const pl::FSRef& ref, const pl::CatalogInfo& catalog);
+    void freeKept();
+
+    QVSVSearchController& engine_;
+    const std::atomic<bool>& stop_;
+    std::atomic<int>* processed_;
+    std::vector<Pending> pending_;
+    std::vector<Kept> kept_;
+    std::unordered_map<FileKey, std::vector<pl::FSRef>, FileKeyHash> keptRefs_;
+    uint32_t notFound_ = 0;
+    bool stopped_ = false;
+    std::unique_ptr<pl::CatalogReadPool> pool_;
+    std::unique_ptr<pl::MountTable> mounts_;
+};
+
 // Frees a result list that nobody took over.
 void releaseResultList(ArrayCStyle* list, QVSVSearchController& engine);
 

@@ -4,6 +4,7 @@
 #include "core/files/QVFilesUtilities.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "platform/plist.h"
+#include "platform/plistfile.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 
@@ -396,7 +397,7 @@ QVariantMap QVSVPreferenceDefaults::defaultBaskets() const
             continue;
         }
         QString error;
-        const std::optional<QVariant> contents = pl::readPlistFile(path, &error);
+        const std::optional<QVariant> contents = pl::readPlistFileWithin(path, pl::kOutsidePreferenceLimit, &error);
         const QVariantMap entry = contents ? contents->toMap() : QVariantMap();
         const QString basketName = entry.value(kCriteriaKey).toMap().value(kBasketNameKey).toString();
         if (entry.isEmpty() || basketName.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "core/files/QVFolderWalks.h"
+#include "core/files/StoppableFolderSize.h"
 #include "platform/paths.h"
 
 #include "core/files/QVFileReferences.h"
@@ -40,12 +41,14 @@ bool opensBelow(pl::DirectoryReader& sub, const pl::DirectoryReader& folder, con
     return e.info.volume == folder.device() && sub.openAt(folder, e.name) == pl::kNoErr;
 }
 
-ItemSizeInfo countingWalk(pl::DirectoryReader& folder, qint64* counter)
+ItemSizeInfo countingWalk(pl::DirectoryReader& folder, qint64* counter, const std::atomic<bool>* stop)
 {
     ItemSizeInfo sum;
     std::vector<pl::DirectoryReader::Entry> batch;
     batch.reserve(QVFolderWalks::kBulkCount);
     for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
         const int status = folder.readBulk(QVFolderWalks::kBulkCount, kCountingFields, &batch);
         if (status != pl::kNoErr && status != pl::kNoMoreItemsErr)
             break;
@@ -54,7 +57,7 @@ ItemSizeInfo countingWalk(pl::DirectoryReader& folder, qint64* counter)
             if (e.info.isDirectory()) {
                 pl::DirectoryReader sub;
                 if (opensBelow(sub, folder, e))
-                    addSizes(sum, countingWalk(sub, counter));
+                    addSizes(sum, countingWalk(sub, counter, stop));
             } else {
                 addFile(sum, e.info);
             }
@@ -116,7 +119,16 @@ ItemSizeInfo QVFolderWalks::iterateFolderForSize(const pl::FSRef& folder, qint64
     if (!openFolder(folder, &reader))
         return {};
     qint64 unused = 0;
-    return countingWalk(reader, itemsFound ? itemsFound : &unused);
+    return countingWalk(reader, itemsFound ? itemsFound : &unused, nullptr);
+}
+
+ItemSizeInfo folderSizeUntilStopped(const pl::FSRef& folder, qint64* itemsFound, const std::atomic<bool>& stop)
+{
+    pl::DirectoryReader reader;
+    if (stop.load() || !openFolder(folder, &reader))
+        return {};
+    qint64 unused = 0;
+    return countingWalk(reader, itemsFound ? itemsFound : &unused, &stop);
 }
 
 ItemSizeInfo QVFolderWalks::iterateFolderForSizeWithDelegateItemsFoundIncrementCount(const pl::FSRef& folder,

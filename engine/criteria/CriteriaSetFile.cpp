@@ -1,12 +1,13 @@
 #include "engine/criteria/CriteriaSetFile.h"
 
 #include "platform/plist.h"
+#include "platform/plistfile.h"
 
 
 std::optional<QVariantMap> criteriaDictionaryFromCriteriaSetFile(const QString& path, QString* error)
 {
     QString readError;
-    const std::optional<QVariant> root = pl::readPlistFile(path, &readError);
+    const std::optional<QVariant> root = pl::readPlistFileWithin(path, kLargestCriteriaSetFile, &readError);
     if (!root) {
         if (error)
             *error = readError;

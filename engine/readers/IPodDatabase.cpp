@@ -1,6 +1,8 @@
 #include "engine/readers/IPodDatabase.h"
 
 #include <QDir>
+#include "platform/outsidefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -187,19 +189,10 @@ std::optional<QList<IPodTrack>> IPodDatabase::readTracks(const QByteArray& data,
 
 std::optional<QList<IPodTrack>> IPodDatabase::readTracksFromFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    const std::optional<QByteArray> data = pl::readOutsideFile(path, kMaxFileSize, error);
+    if (!data)
         return std::nullopt;
-    }
-    if (file.size() > kMaxFileSize) {
-        if (error)
-            *error = QStringLiteral("%1: the database is larger than %2 bytes").arg(path).arg(kMaxFileSize);
-        return std::nullopt;
-    }
-    const QByteArray data = file.readAll();
-    std::optional<QList<IPodTrack>> tracks = readTracks(data, error);
+    std::optional<QList<IPodTrack>> tracks = readTracks(*data, error);
     if (!tracks && error)
         *error = QStringLiteral("%1: %2").arg(path, *error);
     return tracks;

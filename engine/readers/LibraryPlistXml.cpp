@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include "platform/outsidefile.h"
+
 #include <QFile>
 #include <QTimeZone>
 #include <QVariantList>
@@ -242,14 +244,11 @@ std::optional<qint64> LibraryPlistXml::entryCount(const QString& topKey)
 
 namespace {
 
-// Opens a library file for one of the readers below; the message names the file.
-bool openLibraryFile(QFile& file, QString* error)
+// Opens a library file for one of the readers below (a regular file only, read within the document
+// limit); the message names the file.
+bool openLibraryFile(pl::OutsideFile& file, const QString& path, QString* error)
 {
-    if (file.open(QIODevice::ReadOnly))
-        return true;
-    if (error)
-        *error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
-    return false;
+    return file.openForReading(path, error);
 }
 
 void setError(QString* error, const QString& path, const LibraryPlistXml& reader)
@@ -265,8 +264,8 @@ bool LibraryPlistXml::forEachEntryInFile(const QString& path, const QString& top
 {
     if (found)
         *found = false;
-    QFile file(path);
-    if (!openLibraryFile(file, error))
+    pl::OutsideFile file(pl::kOutsideDocumentLimit);
+    if (!openLibraryFile(file, path, error))
         return false;
     LibraryPlistXml reader(&file);
     const bool ok = reader.forEachEntry(topKey, visitor, found);
@@ -277,8 +276,8 @@ bool LibraryPlistXml::forEachEntryInFile(const QString& path, const QString& top
 std::optional<QVariant> LibraryPlistXml::topLevelValueInFile(const QString& path, const QString& topKey,
                                                               QString* error)
 {
-    QFile file(path);
-    if (!openLibraryFile(file, error))
+    pl::OutsideFile file(pl::kOutsideDocumentLimit);
+    if (!openLibraryFile(file, path, error))
         return std::nullopt;
     LibraryPlistXml reader(&file);
     std::optional<QVariant> value = reader.topLevelValue(topKey);
@@ -288,8 +287,8 @@ std::optional<QVariant> LibraryPlistXml::topLevelValueInFile(const QString& path
 
 std::optional<qint64> LibraryPlistXml::entryCountInFile(const QString& path, const QString& topKey, QString* error)
 {
-    QFile file(path);
-    if (!openLibraryFile(file, error))
+    pl::OutsideFile file(pl::kOutsideDocumentLimit);
+    if (!openLibraryFile(file, path, error))
         return std::nullopt;
     LibraryPlistXml reader(&file);
     std::optional<qint64> count = reader.entryCount(topKey);

@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/plist.h"
+#include "platform/plistfile.h"
 #include "platform/volumes.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ std::optional<SavedSearch> savedSearchFromPlist(const QVariant& plist, QString* 
 std::optional<SavedSearch> readSavedSearch(const QString& path, QString* error)
 {
     QString readError;
-    const auto plist = pl::readPlistFile(path, &readError);
+    const auto plist = pl::readPlistFileWithin(path, pl::kOutsidePreferenceLimit, &readError);
     if (!plist) {
         setError(error, readError.isEmpty() ? QStringLiteral("the saved search cannot be read") : readError);
         return std::nullopt;

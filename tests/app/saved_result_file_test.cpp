@@ -48,6 +48,17 @@ SavedResult fileOf(std::vector<FoundItemEntry> items, bool sameSearch = true)
     return file;
 }
 
+// The file's entries through the converter, in file order, as the restore hands them over.
+std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSearchController& engine,
+                                               const std::atomic<bool>& stop, std::atomic<int>* processed)
+{
+    SavedItemsConverter converter(engine, stop, processed);
+    for (FoundItemEntry entry : file.items)
+        if (!converter.add(std::move(entry)))
+            break;
+    return converter.finish(file.window.isSameSearch, file.rejectedEntries);
+}
+
 struct Nodes {
     std::vector<const TreeToCheck*> nodes;
     std::set<const GroupCounter*> counters;
@@ -232,14 +243,20 @@ TEST(SavedResultItems, DuplicatesShareOneCounterAndMissingOrChangedFilesAreCount
     std::optional<ConvertedItems> items = convertFileItems(fileOf(entries), engine, stop, &processed);
     ASSERT_TRUE(items);
     EXPECT_EQ(processed.load(), 8);
-    EXPECT_EQ(items->notFound, 3u) << "gone, changed and replaced";
-    EXPECT_EQ(items->count, 4u) << "the item taken off the list before the save stays off";
+    EXPECT_EQ(items->notFound, 2u) << "gone and replaced";
+    EXPECT_EQ(items->count, 5u) << "the item taken off the list before the save stays off";
     EXPECT_EQ(items->groups, 2u);
     const Nodes nodes = nodesOf(*items);
-    ASSERT_EQ(nodes.nodes.size(), 4u);
+    ASSERT_EQ(nodes.nodes.size(), 5u);
     EXPECT_EQ(nodes.counters.size(), 2u);
     std::map<uint32_t, const GroupCounter*> counterOfGroup;
     for (const TreeToCheck* node : nodes.nodes) {
+        if (QString(node->info.originalName.get()) == "changed.txt") {
+            // Still the file that was saved, with its size of now; its group lost its other member.
+            EXPECT_FALSE(node->groupCount);
+            EXPECT_EQ(node->info.dataSize, 17u);
+            continue;
+        }
         ASSERT_TRUE(node->groupCount);
         if (counterOfGroup.count(node->groupId))
             EXPECT_EQ(counterOfGroup[node->groupId], node->groupCount) << "one counter per group";
@@ -248,7 +265,7 @@ TEST(SavedResultItems, DuplicatesShareOneCounterAndMissingOrChangedFilesAreCount
         EXPECT_EQ(node->info.dataSize, 4u + (node->groupId == 5 ? 1u : 0u));
     }
     EXPECT_EQ(items->flagged.size(), 1u);
-    EXPECT_EQ(QVSVSearchController::liveNodeCount(), liveBefore + 4);
+    EXPECT_EQ(QVSVSearchController::liveNodeCount(), liveBefore + 5);
     releaseResultList(items->list, engine);
     EXPECT_EQ(QVSVSearchController::liveNodeCount(), liveBefore);
 }

@@ -8,20 +8,30 @@
 #include "core/ui/state/NestedWaits.h"
 #include "platform/plist.h"
 #include "platform/prefdomain.h"
+#include "platform/strings.h"
 #include "platform/system.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/common/test_support.h"
+#include "ui_SearchPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <functional>
 
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +203,69 @@ TEST_F(AppFixture, ACriteriaSetFileOpensAWindowThatTakesItsCriteria)
     QVSVSearchPanel* broken = searchPanels().at(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return broken->infoMessageIsShown(); }, 2000));
     EXPECT_FALSE(broken->criteriaFromFile().has_value());
+}
+
+TEST_F(AppFixture, ACriteriaSetThatIsAPipeADeviceOrHugeSaysSoInItsWindowAndNothingWaits)
+{
+    storeInDomain({{"Is basic search", false}});
+    launch();
+    const QString folder = testing_support::makeScratchFolder("odd-criteria");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.svcri").constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(folder + "/zero.svcri").constData()), 0);
+    {
+        // A sparse file of 3 GB: nothing of it is ever read.
+        QFile huge(folder + "/huge.svcri");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(3) << 30));
+    }
+    app->openFiles({});
+    app->openFiles({folder + "/pipe.svcri", folder + "/zero.svcri", folder + "/huge.svcri"});
+    ASSERT_EQ(searchPanels().size(), 4);
+    for (int i = 1; i < 4; ++i) {
+        QVSVSearchPanel* window = searchPanels().at(i);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->infoMessageIsShown(); }, 5000)) << i;
+        EXPECT_EQ(window->outlets().infoField->text(), pl::localizedString("criteria_file_unreadable")) << i;
+        EXPECT_FALSE(window->criteriaFromFile().has_value()) << i;
+    }
+}
+
+TEST_F(AppFixture, APreferenceFileThatIsAPipeADeviceOrHugeIsSetAsideAndTheDefaultsServe)
+{
+    const QString file = pl::PreferenceDomain::filePath(pl::bundleIdentifier());
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const Case cases[] = {
+        {"a named pipe", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }},
+        {"a link to /dev/zero", [&] { return ::symlink("/dev/zero", QFile::encodeName(file).constData()) == 0; }},
+        {"a file of 100 MB", [&] {
+             QFile huge(file);
+             return huge.open(QIODevice::WriteOnly) && huge.resize(qint64(100) << 20);  // sparse: nothing is read
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.alerts().shown.clear();
+        QFile::remove(file);
+        QFile::remove(file + ".corrupt");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        ASSERT_TRUE(c.make());
+        launch();  // returns: the start neither waits for a writer nor reads without end
+        EXPECT_EQ(app->prefs()->objectForKey("Security Trash").toInt(), 1) << "the default";
+        app->openFiles({});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.alerts().shown.isEmpty(); }, 5000));
+        EXPECT_TRUE(alerts.alerts().shown.first().title.contains(file + ".corrupt"))
+            << alerts.alerts().shown.first().title.toStdString();
+        const QFileInfo aside(file + ".corrupt");
+        EXPECT_TRUE(aside.isSymLink() || aside.exists()) << "what was there is kept aside as it was";
+        QApplication::closeAllWindows();
+        QTest::qWaitFor([&] { return app->documentController().documents().isEmpty(); }, 2000);
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QFile::remove(file);
+    QFile::remove(file + ".corrupt");
 }
 
 TEST_F(AppFixture, ASavedResultGoesToAFreeWindowAndMakesNoneOfItsOwn)

@@ -1,11 +1,14 @@
 // Saving a result window from File > Save Result… and opening the document again: the same groups,
 // flags and manual baskets, the items that are gone counted in one alert, Stop and damaged documents.
+#include "app/documents/SavedResultFile.h"
+#include "app/documents/SavedResultItems.h"
 #include "app/menus/QVSVWindowRegistry.h"
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
 #include "app/ui/documents/QVSVSavedResult.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/state/ApplicationState.h"
+#include "platform/catalog.h"
 #include "platform/strings.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -21,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
@@ -28,6 +32,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace results_testing;
 
@@ -52,6 +59,24 @@ QString errorsText(const QString& key, const QStringList& names = {})
     for (const QString& name : names)
         text.replace(text.indexOf(QStringLiteral("%@")), 2, name);
     return text;
+}
+
+// An entry naming path as a document may: with or without the identity a save records. A name that is
+// no item gets the record a document from elsewhere could hold for it.
+saved_result::FoundItemEntry entryNaming(const QString& path, int32_t group, bool withIdentity)
+{
+    pl::FSRef ref = pl::makeFSRef(path);
+    if (!ref.valid) {
+        ref.setPath(path);
+        ref.valid = true;
+    }
+    saved_result::FoundItemEntry entry;
+    entry.alias = pl::makeAliasRecord(ref);
+    if (withIdentity)
+        entry.identity = saved_result::identityOf(ref);
+    entry.groupCount = group;
+    entry.itemsInGroup = 9;
+    return entry;
 }
 
 struct SavedResultRoundTrip : ::testing::Test {
@@ -95,6 +120,26 @@ struct SavedResultRoundTrip : ::testing::Test {
         waitUntil([] { return false; }, 300);
     }
     QVSVSearchRoad& road() { return search->searchRoad()->road(); }
+    // Writes at path a document of these entries, with the settings of the saved document at from.
+    static void writeDocument(const QString& path, const std::vector<saved_result::FoundItemEntry>& entries,
+                              const QString& from)
+    {
+        QFile saved(from);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const std::optional<saved_result::SavedResult> read = saved_result::readSavedResult(saved.readAll());
+        ASSERT_TRUE(read);
+        const QByteArray data = saved_result::documentData(entries, saved_result::basketsSettingsToMap(read->baskets),
+                                                           saved_result::windowSettingsToMap(read->window), nullptr);
+        ASSERT_FALSE(data.isEmpty());
+        ASSERT_TRUE(testing_support::writeFile(path, data));
+    }
+    static std::shared_ptr<QVSVBasketController> basketTitled(QVSVBasketCntrl& column, const QString& title)
+    {
+        for (int i = 0; i < column.basketsCount(); ++i)
+            if (column.basketTitleAtIndex(i) == title)
+                return column.basketAtIndex(i);
+        return nullptr;
+    }
     QVSVResultPanel* lastWindow() { return resultWindow(road().resultWindows().back()); }
     static QVSVBasketCntrl& column(QVSVResultPanel* window) { return *dynamic_cast<QVSVBasketCntrl*>(window->basketCntrl()); }
 
@@ -197,16 +242,17 @@ TEST_F(SavedResultRoundTrip, TheSameGroupsFlagsAndManualBasketsComeBackAndTheGon
     EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << titles(alerts.alerts()).join("; ").toStdString();
     EXPECT_FALSE(saver->progress().panel()->isVisible()) << "a short save shows no panel";
 
-    // A file gone and one changed since the save: two items not found, told in one alert.
+    // A file gone and one rewritten since the save: the gone one is not found, told in one alert; the
+    // rewritten one is still the file that was saved.
     ASSERT_TRUE(QFile::remove(root + "/c.bin"));
     ASSERT_TRUE(testing_support::writeFile(root + "/e.bin", QByteArray(200, 'z')));
     QVSVSavedResult::Outcome outcome;
     QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
     ASSERT_TRUE(restored);
     EXPECT_NE(restored, saved);
-    EXPECT_EQ(outcome.notFound, 2u);
+    EXPECT_EQ(outcome.notFound, 1u);
     QVSVFoundItemsController& back = *restored->resultList()->foundItemsCntrl();
-    EXPECT_EQ(groupedPaths(back, root), QStringList({"a/one.txt,b/one.txt", "d.bin"}));
+    EXPECT_EQ(groupedPaths(back, root), QStringList({"a/one.txt,b/one.txt", "d.bin,e.bin"}));
     EXPECT_EQ(restored->panel()->windowTitle(), savedTitle);
     for (const QVSVFoundItemPtr& item : back.allItems())
         EXPECT_EQ(item->userFlag(), item->storedRef().path().endsWith("b/one.txt")) << item->storedRef().path().toStdString();
@@ -224,10 +270,10 @@ TEST_F(SavedResultRoundTrip, TheSameGroupsFlagsAndManualBasketsComeBackAndTheGon
     // The all-items basket keeps its saved totals, the item not found counted as removed.
     const QVSVBasketTotals::Values all = restoredColumn.basketAtIndex(0)->totals().values();
     EXPECT_EQ(all.count, 5);
-    EXPECT_EQ(all.removedCount, 2);
+    EXPECT_EQ(all.removedCount, 1);
 
     EXPECT_EQ(titles(alerts.alerts()),
-              QStringList({errorsText("savedItemsNotFoundPlur", {"2"}), errorsText("restoredSavedItemsInfo")}));
+              QStringList({errorsText("savedItemsNotFoundSing", {"1"}), errorsText("restoredSavedItemsInfo")}));
 }
 
 TEST_F(SavedResultRoundTrip, StopWritesNothingAndKeepsTheOlderFile)
@@ -303,4 +349,152 @@ TEST_F(SavedResultRoundTrip, ADocumentDroppedOnTheSearchWindowOpensThere)
     refused.ignore();
     QApplication::sendEvent(target, &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(SavedResultRoundTrip, AHostileGroupKeepsOnlyItsSoundMembersAndAllButOneOffersNoneOfTheRest)
+{
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(saveThroughMenu(window, documentPath));
+    const QString odd = testing_support::makeScratchFolder("hostile");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(odd + "/pipe").constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(odd + "/zero").constData()), 0);
+    ASSERT_TRUE(testing_support::writeFile(odd + "/relative.txt", QByteArray(100, 'x')));
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(odd));  // a relative name is never read against the working folder
+
+    // Group 1 names anything, without identities; group 2 holds two copies and a file of another size;
+    // group 3 names one file twice.
+    std::vector<saved_result::FoundItemEntry> entries;
+    for (const QString& path : QStringList{"/etc/passwd", odd + "/pipe", "/dev/zero", "/proc/self/mem", "relative.txt",
+                                           odd + "/zero", odd + "/../hostile/relative.txt"})
+        entries.push_back(entryNaming(path, 1, false));
+    for (const char* name : {"c.bin", "d.bin", "lonely.txt"})
+        entries.push_back(entryNaming(root + "/" + name, 2, true));
+    entries.push_back(entryNaming(root + "/a/one.txt", 3, true));
+    entries.push_back(entryNaming(root + "/a/one.txt", 3, true));
+    const QString hostile = testing_support::makeScratchFolder("documents") + "/hostile.svli";
+    writeDocument(hostile, entries, documentPath);
+
+    QVSVSavedResult::Outcome outcome;
+    QVSVResultPanel* restored = openAndWait(hostile, &outcome);
+    QDir::setCurrent(workingFolder);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(outcome.notFound, 7u) << "the pipe, the device, /proc, the relative and unclean names, the link, the twice named";
+    std::map<QString, int32_t> groups;
+    for (const QVSVFoundItemPtr& item : restored->resultList()->foundItemsCntrl()->allItems())
+        groups[item->storedRef().path()] = item->itemsInGroup() > 1 ? item->groupCount() : 0;
+    ASSERT_EQ(groups.size(), 5u);
+    EXPECT_EQ(groups.count("/etc/passwd"), 1u) << "a regular file, found by its path alone";
+    EXPECT_EQ(groups["/etc/passwd"], 0) << "but no one's copy: nothing says it is the file that was saved";
+    EXPECT_EQ(groups[root + "/lonely.txt"], 0) << "another size than its group";
+    EXPECT_EQ(groups[root + "/a/one.txt"], 0) << "a group of one file named twice is no group";
+    EXPECT_NE(groups[root + "/c.bin"], 0);
+    EXPECT_EQ(groups[root + "/c.bin"], groups[root + "/d.bin"]);
+
+    QVSVBasketCntrl& baskets = column(restored);
+    ASSERT_TRUE(waitUntil([&] { return !baskets.isWorking(); }, 10000));
+    const std::shared_ptr<QVSVBasketController> allButOne =
+        basketTitled(baskets, QStringLiteral("All but one item of each duplicate group"));
+    ASSERT_TRUE(allButOne);
+    const QVSVFoundItemList offered = allButOne->items();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_TRUE(offered.front()->storedRef().path() == root + "/c.bin" || offered.front()->storedRef().path() == root + "/d.bin")
+        << offered.front()->storedRef().path().toStdString();
+}
+
+TEST_F(SavedResultRoundTrip, ADocumentThatIsADeviceAPipeOrTooLongIsRefusedAtOnceWithItsReason)
+{
+    const QString folder = testing_support::makeScratchFolder("odd-documents");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(folder + "/zero.svli").constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.svli").constData(), 0600), 0);
+    // More entries than any search result holds (each one an empty dictionary).
+    QByteArray many = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>foundItems</key><array>";
+    many += QByteArray("<dict/>").repeated(int(saved_result::kMostFoundItems) + 1);
+    many += "</array></dict></plist>";
+    ASSERT_TRUE(testing_support::writeFile(folder + "/many.svli", many));
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"zero.svli", "a device"}, Case{"pipe.svli", "a named pipe"},
+                          Case{"many.svli", "more than 1000000 found items"}}) {
+        SCOPED_TRACE(c.name);
+        alerts.alerts().shown.clear();
+        const size_t windows = road().resultWindows().size();
+        QVSVSavedResult::Outcome outcome;
+        EXPECT_EQ(openAndWait(folder + "/" + c.name, &outcome), nullptr);
+        EXPECT_EQ(road().resultWindows().size(), windows);
+        EXPECT_FALSE(road().isSearching());
+        ASSERT_EQ(alerts.alerts().shown.size(), 1);
+        const QString title = alerts.alerts().shown.front().title;
+        EXPECT_TRUE(title.startsWith(errorsText("savedResultDamaged", {c.name}).section(':', 0, 0))) << title.toStdString();
+        EXPECT_TRUE(title.contains(QLatin1String(c.reason))) << title.toStdString();
+    }
+    // The window still takes a sound document afterwards.
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(saveThroughMenu(window, documentPath));
+    EXPECT_TRUE(openAndWait(documentPath));
+}
+
+TEST_F(SavedResultRoundTrip, AnItemMovedOrEditedSinceTheSaveIsFoundWithItsFreshSize)
+{
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(saveThroughMenu(window, documentPath));
+    // One copy moved into a new subfolder, another renamed beside itself, a third one grown.
+    ASSERT_TRUE(QDir(root).mkpath("a/deeper/sub"));
+    ASSERT_TRUE(QFile::rename(root + "/a/one.txt", root + "/a/deeper/sub/one.txt"));
+    ASSERT_TRUE(QFile::rename(root + "/c.bin", root + "/c renamed.bin"));
+    {
+        QFile grown(root + "/d.bin");
+        ASSERT_TRUE(grown.open(QIODevice::Append));
+        ASSERT_EQ(grown.write(QByteArray(33, 'y')), 33);
+    }
+
+    QVSVSavedResult::Outcome outcome;
+    QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(outcome.notFound, 0u);
+    std::map<QString, QVSVFoundItemPtr> items;
+    for (const QVSVFoundItemPtr& item : restored->resultList()->foundItemsCntrl()->allItems())
+        items[item->storedRef().path().mid(root.size() + 1)] = item;
+    ASSERT_EQ(items.size(), 5u);
+    ASSERT_TRUE(items.count("a/deeper/sub/one.txt") && items.count("c renamed.bin") && items.count("d.bin"));
+    EXPECT_EQ(items["a/deeper/sub/one.txt"]->groupCount(), items["b/one.txt"]->groupCount());
+    EXPECT_EQ(items["a/deeper/sub/one.txt"]->itemsInGroup(), 2u);
+    EXPECT_EQ(items["c renamed.bin"]->groupCount(), items["e.bin"]->groupCount());
+    EXPECT_EQ(items["c renamed.bin"]->itemsInGroup(), 2u) << "the grown file is no copy of them any more";
+    EXPECT_EQ(items["d.bin"]->size(), 233u) << "its size now, not the saved one";
+    EXPECT_TRUE(alerts.alerts().shown.size() <= 1u) << titles(alerts.alerts()).join("; ").toStdString();
+}
+
+TEST_F(SavedResultRoundTrip, StopEndsARestoreThatMeasuresAWholeDiskAndOpensNothing)
+{
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(saveThroughMenu(window, documentPath));
+    // A document naming the root folder: its size is measured again, a walk of the whole disk.
+    std::vector<saved_result::FoundItemEntry> entries{entryNaming("/", 1, true), entryNaming("/", 1, true),
+                                                      entryNaming(root + "/c.bin", 2, true),
+                                                      entryNaming(root + "/d.bin", 2, true)};
+    const QString whole = testing_support::makeScratchFolder("documents") + "/whole disk.svli";
+    writeDocument(whole, entries, documentPath);
+    const size_t windows = road().resultWindows().size();
+
+    ASSERT_TRUE(documents.openDocumentWithContentsOfFile(whole));
+    QPointer<QVSVSavedResult> restore = documents.findChild<QVSVSavedResult*>();
+    ASSERT_TRUE(restore);
+    QVSVSavedResult::Outcome outcome;
+    QSignalSpy ended(restore.data(), &QVSVSavedResult::jobDidEnd);
+    QObject::connect(restore.data(), &QVSVSavedResult::jobDidEnd, [&outcome, job = restore.data()] { outcome = job->outcome(); });
+    ASSERT_TRUE(waitUntil([&] {
+        return ended.count() == 1 || (restore->progress().panel() && restore->progress().panel()->isVisible());
+    }, 60000));
+    ASSERT_EQ(ended.count(), 0) << "the walk of the disk ended before the progress panel showed";
+    QTest::mouseClick(restore->progress().stopBtn(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 30000)) << "the walk ends at Stop";
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_FALSE(outcome.opened);
+    EXPECT_EQ(road().resultWindows().size(), windows);
+    EXPECT_FALSE(road().isSearching());
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << titles(alerts.alerts()).join("; ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return restore.isNull(); }, 5000));
 }

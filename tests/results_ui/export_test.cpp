@@ -41,6 +41,8 @@ namespace {
 // A non-UTF-8 name: Latin-1 "café".
 const QByteArray kLatin1Name("caf\xe9.txt");
 const QString kSpecialName = QStringLiteral("a<b>&c.txt");
+// A name holding a terminal's colour escape, a bell, a tab and DEL.
+const QString kControlName = QStringLiteral("\x1B[31mred\x07\tbell\x7F.txt");
 
 bool writeNative(const QByteArray& path, const QByteArray& bytes)
 {
@@ -63,7 +65,8 @@ protected:
         QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
         // Three duplicates, one with markup characters and one whose name is not UTF-8; a pair apart.
         root = makeTree({{"one/" + kSpecialName, QByteArray(300, 'x')}, {"two/plain.txt", QByteArray(300, 'x')},
-                         {"four/p.bin", QByteArray(120, 'y')}, {"five/q.bin", QByteArray(120, 'y')}});
+                         {"four/p.bin", QByteArray(120, 'y')}, {"five/q.bin", QByteArray(120, 'y')},
+                         {"six/" + kControlName, QByteArray(77, 'r')}, {"seven/red.txt", QByteArray(77, 'r')}});
         ASSERT_TRUE(QDir().mkpath(root + "/three"));
         ASSERT_TRUE(writeNative(pl::encodeNativePath(root + "/three/") + kLatin1Name, QByteArray(300, 'x')));
         reports = testing_support::makeScratchFolder(QStringLiteral("reports"));
@@ -224,6 +227,11 @@ TEST_F(ExportTest, TheTextReportSeparatesByTabOrSpaceAndKeepsNamesBytes)
             EXPECT_TRUE(line.endsWith(c.separator)) << line.toStdString();
         EXPECT_TRUE(report.contains(QByteArray(c.separator + kLatin1Name + c.separator))) << "the name's own bytes";
         EXPECT_TRUE(report.contains(QByteArray(c.separator + kSpecialName.toUtf8() + c.separator))) << "no entities in text";
+        // `cat report.txt` runs no escape: every control character of a name is written visibly.
+        EXPECT_TRUE(report.contains(QByteArray(c.separator + "\\x1B[31mred\\x07\\x09bell\\x7F.txt" + c.separator)))
+            << report.toStdString();
+        for (const char control : {'\x1B', '\x07', '\x7F', '\r'})
+            EXPECT_FALSE(report.contains(control)) << int(control);
     }
 }
 

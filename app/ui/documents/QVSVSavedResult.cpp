@@ -9,6 +9,7 @@
 #include "platform/catalogpool.h"
 #include "platform/handles.h"
 #include "platform/notify.h"
+#include "platform/outsidefile.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system.h"
@@ -56,7 +57,7 @@ const QString kWindowNameKey = QStringLiteral("windowName");
 const QString kStrategyBasketCriteriaKey = QStringLiteral("strategyBasketCriteria");
 
 // Larger documents are refused before they are read: no saved result comes near it.
-constexpr qint64 kLargestDocument = qint64(1) << 31;
+constexpr qint64 kLargestDocument = pl::kOutsideDocumentLimit;
 constexpr int kBasketWaitMs = 50;
 
 enum Step { kItems = 0, kBaskets = 1, kWindow = 2, kFile = 3, kRestoringBaskets = 4 };
@@ -412,17 +413,22 @@ void QVSVSavedResult::openWithULR(const QString& path, QVSVSearchPanel& searchWi
     read->path = path;
     read->engine = std::make_shared<QVSVSearchController>();
     worker = std::thread([this, read] {
-        QFile file(read->path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            read->error = file.errorString();
-        } else if (file.size() > kLargestDocument) {
-            read->error = QStringLiteral("the file is too large");
-        } else {
-            read->file = saved_result::readSavedResult(file.readAll(), &read->error);
-        }
-        if (read->file) {
-            read->items = saved_result::convertFileItems(*read->file, *read->engine, stopRequested, &alreadyProcessed);
-            read->stopped = !read->items.has_value();
+        // Read the one way: a FIFO or a device is refused at once, and no more than a document's limit
+        // is ever read. The entries become records as they are read.
+        const std::optional<QByteArray> data = pl::readOutsideFile(read->path, kLargestDocument, &read->error);
+        if (data && !stopRequested.load()) {
+            saved_result::SavedItemsConverter converter(*read->engine, stopRequested, &alreadyProcessed);
+            read->file = saved_result::readSavedResult(*data, [&converter](saved_result::FoundItemEntry&& entry) {
+                return converter.add(std::move(entry));
+            }, &read->error);
+            if (read->file) {
+                read->items = converter.finish(read->file->window.isSameSearch, read->file->rejectedEntries);
+                read->stopped = !read->items.has_value();
+            } else if (read->error.isEmpty()) {
+                read->stopped = true;  // the converter was stopped
+            }
+        } else if (data) {
+            read->stopped = true;
         }
         QMetaObject::invokeMethod(this, [this, read] { restoreReadDidEnd(read); }, Qt::QueuedConnection);
     });

@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/plist.h"
+#include "platform/plistfile.h"
 #include "platform/strings.h"
 
 #include <QFileInfo>
@@ -61,7 +62,7 @@ QHash<QString, QString> labelNames()
     // The user's own names from the Finder win.
     const QString finderFile = pl::macHomeFolder() + QLatin1Char('/') + kFinderLabelsFile;
     if (QFileInfo::exists(finderFile)) {
-        const std::optional<QVariant> root = pl::readPlistFile(finderFile);
+        const std::optional<QVariant> root = pl::readPlistFileWithin(finderFile, pl::kOutsidePreferenceLimit, nullptr);
         const QVariantMap entries = root ? root->toMap() : QVariantMap();
         for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
             if (it.value().typeId() == QMetaType::QString)

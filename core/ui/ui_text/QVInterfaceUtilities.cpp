@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "platform/mainthread.h"
 #include "platform/plist.h"
+#include "platform/plistfile.h"
 #include "platform/strings.h"
 
 #include <QAbstractItemView>
@@ -156,7 +157,7 @@ void QVInterfaceUtilities::setupLabelMenu(QMenu* menu)
         names.insert(entry.key, pl::localizedString(entry.defaultName));
     const QString userFile = QDir(pl::macHomeFolder()).filePath(kLabelsPreferenceFile);
     if (QFileInfo::exists(userFile)) {
-        const std::optional<QVariant> userNames = pl::readPlistFile(userFile);
+        const std::optional<QVariant> userNames = pl::readPlistFileWithin(userFile, pl::kOutsidePreferenceLimit, nullptr);
         if (userNames && userNames->typeId() == QMetaType::QVariantMap) {
             const QVariantMap map = userNames->toMap();
             for (auto it = map.begin(); it != map.end(); ++it) {

@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QCryptographicHash>
@@ -317,7 +318,7 @@ bool processIsAlive(qint64 pid)
 QString writeCopyNote(const QString& temporary, const QString& serial)
 {
     const QString folder = copyNotesFolder();
-    if (FileOps::makeFolders(folder, nullptr) != 0)
+    if (!QDir().mkpath(folder))
         return QString();
     const QString note = folder + QLatin1Char('/') + serial;
     Fd fd(::open(native(note).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

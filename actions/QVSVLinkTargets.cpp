@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/plist.h"
 
+#include <QDir>
 #include <QMutex>
 #include <QVariantList>
 #include <QVariantMap>
@@ -30,7 +31,7 @@ QVariantList readList()
 void writeList(const QVariantList& list)
 {
     const QString path = listPath();
-    actions::FileOps::makeFolders(actions::parentOf(path), nullptr);
+    QDir().mkpath(actions::parentOf(path));
     if (!pl::writePlistFile(path, list))
         qWarning("The list of kept copies that links lead to could not be written");
 }

@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -308,11 +308,6 @@ QString copyNotesFolder()
     return pl::stateFolder() + QStringLiteral("/copies");
 }
 
-bool processIsAlive(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
 // Writes the note of a copy about to be made; answers its path (empty when it cannot be kept, and the
 // copy is then not made: a killed copy would leave what nothing could find).
 QString writeCopyNote(const QString& temporary, const QString& serial)
@@ -559,7 +554,7 @@ int FileOps::removeLeftoverCopies()
     int removed = 0;
     for (const QString& serial : std::as_const(notes)) {
         const qint64 pid = serial.section(QLatin1Char('-'), 0, 0).toLongLong();
-        if (pid == ::getpid() || processIsAlive(pid))
+        if (pid == ::getpid() || pl::processIsRunning(pid))
             continue;  // a copy of a running program
         const QString note = joinPath(folder, serial);
         QFile file;

@@ -200,11 +200,6 @@ bool homeDeviceOf(const QString& data, dev_t* device)
 constexpr char kTemporaryInfoPrefix[] = ".sorvane-info-";
 std::atomic<quint64> infoSerial{0};
 
-bool processIsAlive(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
 // Writes a .trashinfo whole under a temporary name, then gives it its name without replacing any:
 // the name is taken as exclusively as an exclusive create would take it. Answers 0 or an errno
 // (EEXIST: the name is taken).
@@ -442,6 +437,11 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const Befor
     return kDuplicateNameErr;
 }
 
+bool processIsRunning(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
 int removeTrashInfoLeftovers(const TrashFolder& trash, qint64 olderThanSeconds)
 {
     const Fd filesFd(openFolder(trash.filesFolder()));
@@ -464,7 +464,7 @@ int removeTrashInfoLeftovers(const TrashFolder& trash, qint64 olderThanSeconds)
         if (name.startsWith(kTemporaryInfoPrefix)) {
             // One being written by a running program stays.
             const qint64 pid = name.mid(int(std::strlen(kTemporaryInfoPrefix))).split('-').value(0).toLongLong();
-            if (pid != ::getpid() && !processIsAlive(pid) && ::unlinkat(infoFd.get(), name.constData(), 0) == 0)
+            if (pid != ::getpid() && !processIsRunning(pid) && ::unlinkat(infoFd.get(), name.constData(), 0) == 0)
                 ++removed;
             continue;
         }

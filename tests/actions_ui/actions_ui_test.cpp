@@ -2,6 +2,8 @@
 // of a result list's Trash command, the queued removal, undo, and the Restore window.
 #include "safety_harness.h"
 
+#include "actions/QVSVLinkTargets.h"
+#include "actions/ui/QVSVMoveAlerts.h"
 #include "actions/ui/QVSVMovePanel.h"
 #include "actions/ui/QVSVMoveProgressSheet.h"
 #include "actions/ui/QVSVRestore.h"
@@ -19,6 +21,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -370,14 +373,32 @@ TEST_F(ListRoad, TrashingAKeptCopyThatLinksLeadToAsksFirstAndCancelKeepsIt)
     EXPECT_EQ(readAll(duplicate), QByteArray("same"));  // through the link
     EXPECT_TRUE(removed.isEmpty());
 
-    // Said yes, it goes, and is not asked about again.
+    // A move of it asks the same; Cancel keeps it in place.
+    questions.asked.clear();
+    const QString elsewhere = makeScratchFolder(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(actions->moveItems({itemFor(master, 1, 1)}, QStringLiteral("Move_Selection"), elsewhere));
+    QTest::mouseClick(actions->movePanel()->ui()->continueBtn, Qt::LeftButton);
+    finish();
+    EXPECT_EQ(questions.asked, QStringList{QStringLiteral("linkTarget:kept.txt:1")});
+    EXPECT_EQ(readAll(master), QByteArray("same"));
+    EXPECT_FALSE(exists(elsewhere + QStringLiteral("/kept.txt")));
+    EXPECT_TRUE(removed.isEmpty());
+
+    // The question as the window shows it: the item, how many links, and Keep first.
+    const std::unique_ptr<QMessageBox> box = QVSVMoveAlerts::linkTargetQuestionBox(QStringLiteral("kept.txt"), 3, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("\u201Ckept.txt\u201D is the kept copy that 3 links lead to. Let it go?"));
+    EXPECT_EQ(box->defaultButton()->text(), QVSVMoveAlerts::errorsText(QStringLiteral("Keep_Button")));
+
+    // Said yes, it goes, and is a kept copy no more.
+    questions.asked.clear();
     questions.linkTargetAnswer = true;
     ASSERT_TRUE(actions->trashItems({itemFor(master, 1, 1)}, QStringLiteral("Trash_Selection")));
     QTest::mouseClick(actions->movePanel()->ui()->continueBtn, Qt::LeftButton);
     finish();
     EXPECT_FALSE(exists(master));
     EXPECT_EQ(removed, QList<quint64>{1});
-    EXPECT_EQ(questions.asked.size(), 2);
+    EXPECT_EQ(questions.asked.size(), 1);
+    EXPECT_FALSE(link_targets::masterPaths().contains(master));
 }
 
 TEST_F(ListRoad, ARecordThatCannotBeMadeIsReportedByItsCauseAndTheItemsStay)

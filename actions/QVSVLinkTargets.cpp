@@ -41,6 +41,22 @@ QString masterOf(const QVariantMap& entry)
     return pl::decodeNativePath(entry.value(kMasterKey).toByteArray());
 }
 
+// The links of an entry still standing that still lead to its kept copy.
+int standingLinks(const QVariantMap& entry)
+{
+    int count = 0;
+    for (const QVariant& link : entry.value(kLinksKey).toList()) {
+        const QByteArray native = link.toByteArray();
+        struct stat linkStat {};
+        struct stat target {};
+        if (::lstat(native.constData(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)
+            && ::stat(native.constData(), &target) == 0 && qint64(target.st_dev) == entry.value(kDeviceKey).toLongLong()
+            && qint64(target.st_ino) == entry.value(kInodeKey).toLongLong())
+            ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 QString listPath()
@@ -52,6 +68,8 @@ void remember(const QString& masterPath, dev_t device, ino_t inode, const QStrin
 {
     QMutexLocker locker(&listLock);
     QVariantList list = readList();
+    // Kept copies none of whose links lead to them any more (put back, removed) are dropped on the way.
+    list.removeIf([&](const QVariant& value) { return masterOf(value.toMap()) != masterPath && standingLinks(value.toMap()) == 0; });
     for (QVariant& value : list) {
         QVariantMap entry = value.toMap();
         if (masterOf(entry) != masterPath || entry.value(kDeviceKey).toLongLong() != qint64(device)
@@ -96,14 +114,7 @@ int linksLeadingTo(const QString& path, const struct stat& st)
             || entry.value(kInodeKey).toLongLong() != qint64(st.st_ino))
             continue;
         // Only the links still standing that still lead to this very item count.
-        for (const QVariant& link : entry.value(kLinksKey).toList()) {
-            const QByteArray native = link.toByteArray();
-            struct stat linkStat {};
-            struct stat target {};
-            if (::lstat(native.constData(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)
-                && ::stat(native.constData(), &target) == 0 && target.st_dev == st.st_dev && target.st_ino == st.st_ino)
-                ++count;
-        }
+        count += standingLinks(entry);
     }
     return count;
 }

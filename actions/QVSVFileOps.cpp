@@ -308,8 +308,8 @@ QString copyNotesFolder()
     return pl::stateFolder() + QStringLiteral("/copies");
 }
 
-// Writes the note of a copy about to be made; answers its path (empty when it cannot be kept, and the
-// copy is then not made: a killed copy would leave what nothing could find).
+// Writes the note of a copy about to be made; answers its path (empty when it cannot be kept: the copy
+// is still made whole or not at all, only what a kill would leave is not found at the next start).
 QString writeCopyNote(const QString& temporary, const QString& serial)
 {
     const QString folder = copyNotesFolder();
@@ -471,7 +471,7 @@ int FileOps::copyTree(const QString& from, const QString& to, CopyManifest* made
     const QString temporary = joinPath(parentOf(to), kTemporaryCopyPrefix + serial);
     const QString note = writeCopyNote(temporary, serial);
     if (note.isEmpty())
-        return EIO;
+        qWarning("The note of a copy in progress could not be written");
     int error = copyInto(from, temporary, parts, QString());
     if (error == 0) {
         syncFolder(parentOf(to));
@@ -486,7 +486,8 @@ int FileOps::copyTree(const QString& from, const QString& to, CopyManifest* made
         if (st.st_dev == top.device && st.st_ino == top.inode)
             removeWithoutFaults(temporary);
     }
-    ::unlink(native(note).constData());
+    if (!note.isEmpty())
+        ::unlink(native(note).constData());
     if (error != 0)
         parts->clear();
     return error;

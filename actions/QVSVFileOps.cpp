@@ -467,12 +467,20 @@ int FileOps::copyTree(const QString& from, const QString& to, CopyManifest* made
     struct stat st {};
     if (::lstat(native(to).constData(), &st) == 0)
         return EEXIST;
-    const QString serial = QStringLiteral("%1-%2").arg(::getpid()).arg(++copySerial);
-    const QString temporary = joinPath(parentOf(to), kTemporaryCopyPrefix + serial);
-    const QString note = writeCopyNote(temporary, serial);
-    if (note.isEmpty())
-        qWarning("The note of a copy in progress could not be written");
-    int error = copyInto(from, temporary, parts, QString());
+    QString temporary;
+    QString note;
+    int error = EEXIST;
+    // A temporary name taken already (a leftover of an earlier process of the same id) is passed by.
+    for (int attempt = 0; attempt < 100 && error == EEXIST && parts->isEmpty(); ++attempt) {
+        if (!note.isEmpty())
+            ::unlink(native(note).constData());
+        const QString serial = QStringLiteral("%1-%2").arg(::getpid()).arg(++copySerial);
+        temporary = joinPath(parentOf(to), kTemporaryCopyPrefix + serial);
+        note = writeCopyNote(temporary, serial);
+        if (note.isEmpty())
+            qWarning("The note of a copy in progress could not be written");
+        error = copyInto(from, temporary, parts, QString());
+    }
     if (error == 0) {
         syncFolder(parentOf(to));
         step("copy-written");

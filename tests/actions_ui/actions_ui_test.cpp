@@ -534,6 +534,13 @@ TEST(RestoreWindow, ARunningJobsRecordIsGreyedUntilItEndsAndItsEntriesAreLeftAlo
     EXPECT_FALSE(restore.items().at(0).isChecked);
     QTest::mouseClick(restore.panel()->findChild<QPushButton*>(QStringLiteral("restoerBtn")), Qt::LeftButton);
     EXPECT_FALSE(exists(paths.at(0)));  // nothing of the running job came back
+    // Nor does a restore asked of the record by another road take anything of it.
+    QVSVMoveToTrash other;
+    other.setSettings(settings);
+    const QVSVMoveResult refused = actions_test::restore(other, restore.items().at(0).path);
+    EXPECT_EQ(refused.restoredCount, 0);
+    EXPECT_TRUE(refused.recordKept);
+    EXPECT_EQ(refused.count(QVSVFailureKind::NotRestored), 1);
     // The sweep after a restore, and at start, leaves the running job's .trashinfo files alone.
     trash_records::removeTrashInfosWithoutItems();
 
@@ -542,6 +549,8 @@ TEST(RestoreWindow, ARunningJobsRecordIsGreyedUntilItEndsAndItsEntriesAreLeftAlo
     FileOps::setFaultHook({});
     EXPECT_EQ(engine.lastResult().handledCount, 3);
     EXPECT_TRUE(harness.nothingLost());  // every trashed item has its .trashinfo
+    ASSERT_EQ(trash_records::recordFiles().size(), 1);
+    EXPECT_EQ(trash_records::readRecord(trash_records::recordFiles().first()).entries.size(), 3);
     // Once the job has ended, its row is offered.
     for (int i = 0; i < 500 && restore.items().value(0).inProgress; ++i)
         QTest::qWait(10);

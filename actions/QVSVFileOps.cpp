@@ -1,12 +1,19 @@
 #include "actions/QVSVFileOps.h"
 
+#include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QCryptographicHash>
 #include <QMutex>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -168,7 +175,15 @@ bool sameState(const struct stat& a, const struct stat& b)
         && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-int copyFile(const QString& from, const QString& to, const struct stat& source)
+// Appends the item just made to the copy's list; answers its index.
+qsizetype noteMade(CopyManifest* made, const QString& relative, const struct stat& st)
+{
+    made->append({relative, ItemIdentity::fromStat(st)});
+    return made->size() - 1;
+}
+
+int copyFile(const QString& from, const QString& to, const struct stat& source, CopyManifest* made,
+             const QString& relative)
 {
     Fd in(::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0)
@@ -179,6 +194,10 @@ int copyFile(const QString& from, const QString& to, const struct stat& source)
                   source.st_mode & 07777));
     if (out.get() < 0)
         return errno;
+    struct stat made0 {};
+    if (::fstat(out.get(), &made0) != 0)
+        return errno;
+    const qsizetype index = noteMade(made, relative, made0);
     std::vector<char> buffer(1 << 20);
     QCryptographicHash sum(QCryptographicHash::Sha256);
     qint64 copied = 0;
@@ -216,12 +235,16 @@ int copyFile(const QString& from, const QString& to, const struct stat& source)
         return errno;
     if (written != sum.result() || writtenSize != copied || !sameState(source, after))
         return EIO;
+    struct stat done {};
+    if (::fstat(out.get(), &done) != 0)
+        return errno;
+    (*made)[index].identity = ItemIdentity::fromStat(done);
     if (::close(out.release()) != 0)
         return errno;
     return 0;
 }
 
-int copyInto(const QString& from, const QString& to)
+int copyInto(const QString& from, const QString& to, CopyManifest* made, const QString& relative)
 {
     struct stat st {};
     if (::lstat(native(from).constData(), &st) != 0)
@@ -232,20 +255,31 @@ int copyInto(const QString& from, const QString& to)
         if (n < 0)
             return errno;
         target[size_t(n)] = 0;
-        return errnoOr(::symlink(target.data(), native(to).constData()));
+        if (::symlink(target.data(), native(to).constData()) != 0)
+            return errno;
+        struct stat link {};
+        if (::lstat(native(to).constData(), &link) != 0)
+            return errno;
+        noteMade(made, relative, link);
+        return 0;
     }
     if (S_ISDIR(st.st_mode)) {
         if (::mkdir(native(to).constData(), 0700) != 0)
             return errno;
+        const Fd target(::open(native(to).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat folder {};
+        if (target.get() < 0 || ::fstat(target.get(), &folder) != 0)
+            return errno;
+        noteMade(made, relative, folder);
         QList<QString> names;
         if (const int error = folderEntries(from, &names))
             return error;
         for (const QString& name : names)
-            if (const int error = copyInto(joinPath(from, name), joinPath(to, name)))
+            if (const int error = copyInto(joinPath(from, name), joinPath(to, name), made,
+                                           relative.isEmpty() ? name : joinPath(relative, name)))
                 return error;
         const Fd source(::open(native(from).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const Fd target(::open(native(to).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (source.get() < 0 || target.get() < 0)
+        if (source.get() < 0)
             return errno;
         if (::fchmod(target.get(), st.st_mode & 07777) != 0)
             return errno;
@@ -260,8 +294,77 @@ int copyInto(const QString& from, const QString& to)
         return 0;
     }
     if (S_ISREG(st.st_mode))
-        return copyFile(from, to, st);
+        return copyFile(from, to, st, made, relative);
     return ENOTSUP;  // devices, sockets and pipes are not copied
+}
+
+// A copy being written is named ".sorvane-part-<process>-<serial>" in its destination folder, and a
+// note of that path stays in the state folder until the copy is in place or removed.
+const QString kTemporaryCopyPrefix = QStringLiteral(".sorvane-part-");
+std::atomic<quint64> copySerial{0};
+
+QString copyNotesFolder()
+{
+    return pl::stateFolder() + QStringLiteral("/copies");
+}
+
+// Writes the note of a copy about to be made; answers its path (empty when it cannot be kept: the copy
+// is still made whole or not at all, only what a kill would leave is not found at the next start).
+QString writeCopyNote(const QString& temporary, const QString& serial)
+{
+    const QString folder = copyNotesFolder();
+    if (!QDir().mkpath(folder))
+        return QString();
+    const QString note = folder + QLatin1Char('/') + serial;
+    Fd fd(::open(native(note).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
+        return QString();
+    const QByteArray bytes = native(temporary);
+    if (writeAll(fd.get(), bytes.constData(), bytes.size()) != 0) {
+        ::unlink(native(note).constData());
+        return QString();
+    }
+    return note;
+}
+
+void syncFolder(const QString& folder)
+{
+    const Fd fd(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
+}
+
+// Puts a finished copy under its name without replacing anything there.
+int renameIntoPlace(const QString& temporary, const QString& to, bool isFolder)
+{
+    if (::renameat2(AT_FDCWD, native(temporary).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system without the no-replace rename.
+    if (!isFolder) {
+        if (::link(native(temporary).constData(), native(to).constData()) != 0)
+            return errno;
+        ::unlink(native(temporary).constData());
+        return 0;
+    }
+    // A folder replaces only an empty folder, and this one is made here, exclusively, for it.
+    if (::mkdir(native(to).constData(), 0700) != 0)
+        return errno;
+    if (::rename(native(temporary).constData(), native(to).constData()) != 0) {
+        const int error = errno;
+        ::rmdir(native(to).constData());
+        return error;
+    }
+    return 0;
+}
+
+void removeWithoutFaults(const QString& path)
+{
+    const FaultHook saved = [] { QMutexLocker locker(&hookLock); return currentHook; }();
+    FileOps::setFaultHook({});
+    FileOps::removeTree(path);
+    FileOps::setFaultHook(saved);
 }
 
 }  // namespace
@@ -356,20 +459,132 @@ int FileOps::removeTree(const QString& path)
     return removeEmptyFolder(path);
 }
 
-int FileOps::copyTree(const QString& from, const QString& to)
+int FileOps::copyTree(const QString& from, const QString& to, CopyManifest* made)
 {
+    CopyManifest own;
+    CopyManifest* parts = made ? made : &own;
+    parts->clear();
     struct stat st {};
     if (::lstat(native(to).constData(), &st) == 0)
         return EEXIST;
-    const int error = copyInto(from, to);
-    if (error != 0 && ::lstat(native(to).constData(), &st) == 0) {
-        // Only what this copy made can stand at the target: it did not exist before.
-        const FaultHook saved = [] { QMutexLocker locker(&hookLock); return currentHook; }();
-        setFaultHook({});
-        removeTree(to);
-        setFaultHook(saved);
+    QString temporary;
+    QString note;
+    int error = EEXIST;
+    // A temporary name taken already (a leftover of an earlier process of the same id) is passed by.
+    for (int attempt = 0; attempt < 100 && error == EEXIST && parts->isEmpty(); ++attempt) {
+        if (!note.isEmpty())
+            ::unlink(native(note).constData());
+        const QString serial = QStringLiteral("%1-%2").arg(::getpid()).arg(++copySerial);
+        temporary = joinPath(parentOf(to), kTemporaryCopyPrefix + serial);
+        note = writeCopyNote(temporary, serial);
+        if (note.isEmpty())
+            qWarning("The note of a copy in progress could not be written");
+        error = copyInto(from, temporary, parts, QString());
     }
+    if (error == 0) {
+        syncFolder(parentOf(to));
+        step("copy-written");
+        error = renameIntoPlace(temporary, to, !parts->isEmpty() && parts->first().identity.isFolder);
+    }
+    if (error == 0) {
+        syncFolder(parentOf(to));
+    } else if (!parts->isEmpty() && ::lstat(native(temporary).constData(), &st) == 0) {
+        // Only what this copy made is removed: the item under the temporary name it created itself.
+        const ItemIdentity top = parts->first().identity;
+        if (st.st_dev == top.device && st.st_ino == top.inode)
+            removeWithoutFaults(temporary);
+    }
+    if (!note.isEmpty())
+        ::unlink(native(note).constData());
+    if (error != 0)
+        parts->clear();
     return error;
+}
+
+int FileOps::removeCopy(const QString& path, const CopyManifest& made, QList<LeftItem>* left)
+{
+    int firstError = 0;
+    QSet<QString> madeHere;
+    QSet<QString> said;
+    for (const CopiedPart& part : made)
+        madeHere.insert(part.relativePath);
+    // Deeper items were written after their folder: taken from the last, each folder comes after what
+    // it held.
+    for (qsizetype i = made.size() - 1; i >= 0; --i) {
+        const CopiedPart& part = made.at(i);
+        const QString item = part.relativePath.isEmpty() ? path : joinPath(path, part.relativePath);
+        struct stat st {};
+        if (::lstat(native(item).constData(), &st) != 0)
+            continue;  // gone already
+        if (!ItemIdentity::fromStat(st).sameItem(part.identity)) {
+            left->append({item, LeftItem::Why::Changed, 0});
+            said.insert(part.relativePath);
+            continue;
+        }
+        const int error = part.identity.isFolder ? removeEmptyFolder(item) : removeFile(item);
+        if (error == 0 || (part.identity.isFolder && (error == ENOTEMPTY || error == EEXIST)))
+            continue;  // a folder that still holds something stays, and what it holds is said below
+        left->append({item, LeftItem::Why::Failed, error});
+        said.insert(part.relativePath);
+        if (firstError == 0)
+            firstError = error;
+    }
+    // What stands in the copy now and was not made by it (nor said already) was put there since.
+    std::function<void(const QString&)> sayAdded = [&](const QString& relative) {
+        const QString folder = relative.isEmpty() ? path : joinPath(path, relative);
+        QList<QString> names;
+        if (folderEntries(folder, &names) != 0)
+            return;
+        std::sort(names.begin(), names.end());
+        for (const QString& name : std::as_const(names)) {
+            const QString inner = relative.isEmpty() ? name : joinPath(relative, name);
+            if (said.contains(inner))
+                continue;
+            if (!madeHere.contains(inner)) {
+                left->append({joinPath(path, inner), LeftItem::Why::Added, 0});
+                continue;
+            }
+            sayAdded(inner);
+        }
+    };
+    struct stat top {};
+    if (!made.isEmpty() && made.first().identity.isFolder && !said.contains(QString())
+        && ::lstat(native(path).constData(), &top) == 0 && ItemIdentity::fromStat(top).sameItem(made.first().identity))
+        sayAdded(QString());
+    return firstError;
+}
+
+int FileOps::removeLeftoverCopies()
+{
+    const QString folder = copyNotesFolder();
+    QList<QString> notes;
+    if (folderEntries(folder, &notes) != 0)
+        return 0;
+    int removed = 0;
+    for (const QString& serial : std::as_const(notes)) {
+        const qint64 pid = serial.section(QLatin1Char('-'), 0, 0).toLongLong();
+        if (pid == ::getpid() || pl::processIsRunning(pid))
+            continue;  // a copy of a running program
+        const QString note = joinPath(folder, serial);
+        QFile file;
+        const int fd = ::open(native(note).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        QByteArray bytes;
+        if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            bytes = file.read(1 << 16);
+        else if (fd >= 0)
+            ::close(fd);
+        const QString temporary = pl::decodeNativePath(bytes);
+        // Only the item of the very name the note gives, which only a copy uses.
+        if (temporary.startsWith(QLatin1Char('/')) && lastComponent(temporary) == kTemporaryCopyPrefix + serial) {
+            struct stat st {};
+            if (::lstat(native(temporary).constData(), &st) == 0) {
+                removeWithoutFaults(temporary);
+                ++removed;
+            }
+        }
+        ::unlink(native(note).constData());
+    }
+    return removed;
 }
 
 int FileOps::appendBytes(int fd, const QByteArray& bytes, const QString& path)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,11 @@ enum class FileOp {
     MakeLink,     // an alias left in place of a replaced duplicate
     Step,         // a step boundary of a job (no change; the hook may stop the process here)
 };
+
+struct ItemIdentity;
+struct CopiedPart;
+using CopyManifest = QList<CopiedPart>;
+struct LeftItem;
 
 // Answers 0 to let the operation run, or the errno it fails with.
 using FaultHook = std::function<int(FileOp op, const QString& path)>;
@@ -47,8 +53,19 @@ public:
     // Copies an item (a folder with everything inside it; links as links) to a target that must not
     // exist, with its mode, times, extended attributes and access lists; each file is synced and read
     // back before it counts as copied. ENOTSUP when the target cannot hold all of it (an attribute, an
-    // access list, a kind of item). On failure nothing of the target is left.
-    static int copyTree(const QString& from, const QString& to);
+    // access list, a kind of item). The copy is made under a temporary name beside the target and
+    // renamed into place, never over anything, once whole: the target name holds the whole copy or
+    // nothing, even when the process is killed. On failure only what this copy made is removed.
+    // made: every item the copy wrote, with its identity once written (the top item first).
+    static int copyTree(const QString& from, const QString& to, CopyManifest* made = nullptr);
+    // Undoes a copy: removes each item it made that is unchanged since (same device, inode, size and
+    // modification time); anything else stays, and is appended to left with why. Answers 0 or the
+    // first errno of a removal that failed (also in left).
+    static int removeCopy(const QString& path, const CopyManifest& made, QList<LeftItem>* left);
+    // The temporary copies a killed process left (known from the notes each copy keeps in the state
+    // folder while it runs) are removed; answers how many went. Copies of a running process stay.
+    static int removeLeftoverCopies();
+
     // Appends bytes at the end of an open file (O_APPEND); path only names it for the hook.
     static int appendBytes(int fd, const QByteArray& bytes, const QString& path);
 };
@@ -77,6 +94,20 @@ struct ItemIdentity {
             || (size == other.size && modificationSeconds == other.modificationSeconds
                 && modificationNanoseconds == other.modificationNanoseconds);
     }
+};
+
+// One item a copy wrote; relativePath is empty for the top item.
+struct CopiedPart {
+    QString relativePath;
+    ItemIdentity identity;
+};
+
+// An item an undo of a copy left in place.
+struct LeftItem {
+    enum class Why { Changed, Added, Failed };
+    QString path;
+    Why why = Why::Changed;
+    int error = 0;  // Failed: the errno of the removal
 };
 
 }  // namespace actions

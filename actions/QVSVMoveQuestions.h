@@ -1,6 +1,8 @@
 #pragma once
 #include <QList>
+#include <QtGlobal>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -10,6 +12,7 @@
 struct QVSVErrorReportLine {
     QString titleKey;  // key of the "Errors" table
     int count = 0;     // shown as the name of the title's "%@" when above 1
+    QStringList names;  // the items concerned, shown with the alert
 };
 
 class QVSVMoveQuestions {
@@ -32,6 +35,14 @@ public:
     virtual void askShared(Answer reply) = 0;
     // The item is the last member of its duplicate group still in place.
     virtual void askSecurity(const QString& itemName, int groupNumber, SecurityReply reply) = 0;
+    // The item is the kept copy that linkCount links lead to: true lets it go, and the links then point
+    // nowhere. Without an answer of its own it is kept.
+    virtual void askLinkTarget(const QString& itemName, int linkCount, Answer reply)
+    {
+        Q_UNUSED(itemName);
+        Q_UNUSED(linkCount);
+        reply(false);
+    }
     // The job was stopped (or its window goes): the questions still shown go away and their replies
     // never run; the engine answers them itself.
     virtual void withdrawQuestions() = 0;
@@ -47,12 +58,22 @@ public:
     virtual bool answerNoLog() = 0;
     virtual bool answerShared() = 0;
     virtual SecurityAnswer answerSecurity(const QString& itemName, int groupNumber) = 0;
+    virtual bool answerLinkTarget(const QString& itemName, int linkCount)
+    {
+        Q_UNUSED(itemName);
+        Q_UNUSED(linkCount);
+        return false;
+    }
 
     void askNoLog(Answer reply) final { reply(answerNoLog()); }
     void askShared(Answer reply) final { reply(answerShared()); }
     void askSecurity(const QString& itemName, int groupNumber, SecurityReply reply) final
     {
         reply(answerSecurity(itemName, groupNumber));
+    }
+    void askLinkTarget(const QString& itemName, int linkCount, Answer reply) final
+    {
+        reply(answerLinkTarget(itemName, linkCount));
     }
     void withdrawQuestions() final {}
 };

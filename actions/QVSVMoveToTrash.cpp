@@ -1,6 +1,7 @@
 #include "actions/QVSVMoveToTrash.h"
 
 #include "actions/QVSVAliasLinks.h"
+#include "actions/QVSVLinkTargets.h"
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
@@ -8,15 +9,18 @@
 #include "core/ui_text/QVDateUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/catalog.h"
+#include "platform/fileref.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/system.h"
 #include "platform/trash.h"
 #include "platform/volumes.h"
 #include "results/QVSVFoundItemsController.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -210,6 +215,8 @@ QString errorEntryKind(QVSVFailureKind kind)
     case QVSVFailureKind::NotCopied: return QStringLiteral("notCopied");
     case QVSVFailureKind::MasterChanged: return QStringLiteral("masterChanged");
     case QVSVFailureKind::NotMarked: return QStringLiteral("notMarked");
+    case QVSVFailureKind::CopyChanged: return QStringLiteral("copyChanged");
+    case QVSVFailureKind::CopyAdded: return QStringLiteral("copyAdded");
     case QVSVFailureKind::ExecutionStopped: return QStringLiteral("executionStopped");
     }
     return QString();
@@ -300,6 +307,12 @@ void QVSVMoveToTrash::stopEveryJob()
         loop.exec();
     }
     quittingNow = false;
+}
+
+void QVSVMoveToTrash::removeLeftoversOfCutShortJobs()
+{
+    trash_records::removeTrashInfosWithoutItems();
+    FileOps::removeLeftoverCopies();
 }
 
 bool QVSVMoveToTrash::anyJobRunning()
@@ -460,6 +473,10 @@ void QVSVMoveToTrash::complete()
         emit undoChanged(true, name);
     }
 
+    // The Trash sound, once items went to the Trash (a deletion is no trip to the Trash).
+    if (job_ == Job::Trash && result.handledCount > 0 && !result.deleting && !result.sharedRefused)
+        pl::playTrashSound();
+
     busy_ = false;
     if (questions_ && !quittingNow) {
         if (!result.stopDescription.isEmpty())
@@ -479,12 +496,19 @@ void QVSVMoveToTrash::complete()
                 {QVSVFailureKind::NotCopied, QStringLiteral("Not_Copied")},
                 {QVSVFailureKind::MasterChanged, QStringLiteral("Master_Changed")},
                 {QVSVFailureKind::NotMarked, QStringLiteral("Not_Marked")},
+                {QVSVFailureKind::CopyChanged, QStringLiteral("Copy_Changed")},
+                {QVSVFailureKind::CopyAdded, QStringLiteral("Copy_Added")},
             };
             QList<QVSVErrorReportLine> lines;
             for (const auto& [kind, stem] : order) {
                 const int count = result.count(kind);
-                if (count > 0)
-                    lines.append({stem + (count == 1 ? QStringLiteral("_Sing") : QStringLiteral("_Plur")), count});
+                if (count == 0)
+                    continue;
+                QVSVErrorReportLine line{stem + (count == 1 ? QStringLiteral("_Sing") : QStringLiteral("_Plur")), count, {}};
+                for (const auto& [failed, path] : std::as_const(result.failedPaths))
+                    if (failed == kind)
+                        line.names.append(path);
+                lines.append(line);
             }
             if (!lines.isEmpty())
                 questions_->showErrorReport(lines);
@@ -568,6 +592,9 @@ QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::askOnMain(Question question, 
         case Question::Shared:
             questions_->askShared([pending](bool yes) { pending->finish({yes, false}); });
             break;
+        case Question::LinkTarget:
+            questions_->askLinkTarget(name, group, [pending](bool yes) { pending->finish({yes, false}); });
+            break;
         case Question::Security:
             questions_->askSecurity(name, group, [pending](QVSVMoveQuestions::SecurityAnswer answer) {
                 pending->finish(answer);
@@ -621,6 +648,8 @@ void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
         });
     }
     masterIndex_ = 0;
+    linkMasters_ = link_targets::masterPaths();
+    linkMastersGoing_.clear();
     if (job.isTrash)
         trashPass(job);
     else
@@ -674,8 +703,10 @@ int QVSVMoveToTrash::leaveAlias(const QVSVMoveItem& item, const QString& text)
     struct stat st {};
     const bool leads = currentMaster_ && ::stat(pl::encodeNativePath(item.path).constData(), &st) == 0
                        && st.st_dev == currentMaster_->ref.device && st.st_ino == currentMaster_->ref.inode;
-    if (leads)
+    if (leads) {
+        link_targets::remember(currentMaster_->path, st.st_dev, st.st_ino, item.path);
         return 0;
+    }
     alias_links::removeOurLink(item.path, text);
     return ENOENT;
 }
@@ -713,6 +744,23 @@ bool QVSVMoveToTrash::checkSecurity(const QVSVMoveItem& item)
         return answer.trash;
     }
     return true;
+}
+
+bool QVSVMoveToTrash::checkLinkTarget(const QVSVMoveItem& item)
+{
+    if (!linkMasters_.contains(item.path))
+        return true;
+    struct stat st {};
+    if (::lstat(pl::encodeNativePath(item.path).constData(), &st) != 0)
+        return true;
+    const int links = link_targets::linksLeadingTo(item.path, st);
+    if (links == 0)
+        return true;
+    const bool goes =
+        askOnMain(Question::LinkTarget, item.name.isEmpty() ? actions::lastComponent(item.path) : item.name, links).trash;
+    if (goes)
+        linkMastersGoing_.insert(item.path);
+    return goes;
 }
 
 namespace {
@@ -859,11 +907,14 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             if (askOnMain(Question::Shared).trash) {
                 thereAreShared_ = true;
             } else {
+                result_.sharedRefused = true;
                 break;
             }
         }
         if (request.excludeFolder && !checkSecurity(item))
             continue;
+        if (!checkLinkTarget(item))
+            continue;  // kept, as the user chose
         if (lowerGroups && item.itemsInGroup)
             item.itemsInGroup(-1);
         toHandle.append(item);
@@ -960,8 +1011,13 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     error = EXDEV;
                 else if (status != pl::kNoErr) {
                     const QVSVFailureKind kind = failureKindForStatus(status);
-                    if (kind == QVSVFailureKind::ExecutionStopped) {
-                        error = EIO;
+                    struct stat still {};
+                    const bool inPlace = ::lstat(pl::encodeNativePath(item.path).constData(), &still) == 0
+                                         && still.st_dev == now.st_dev && still.st_ino == now.st_ino;
+                    if (kind == QVSVFailureKind::ExecutionStopped || (kind == QVSVFailureKind::NotFound && inPlace)) {
+                        // The item stands where it was: what failed is the Trash folder, said as it is.
+                        const int cause = pl::errnoFromOsStatus(status);
+                        error = cause == ENOENT || cause == 0 ? EIO : cause;
                     } else {
                         fail(kind, logged);
                         continue;
@@ -989,6 +1045,8 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             }
             ++alreadyManagedCount_;
             ++result_.handledCount;
+            if (linkMastersGoing_.contains(item.path))
+                link_targets::forget(item.path);
             if (logCntrl_)
                 logCntrl_->writeSuccessActionFromPath(logged, QString(), alreadyManagedCount_, thereAreShared_);
             if (request.reportEmptyFolders == 1)
@@ -1038,7 +1096,10 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
             libraryItems.append(item);
             continue;
         }
-        (st.st_dev == destination.st_dev ? sameVolume : otherVolume).append(item);
+        const bool copy = st.st_dev != destination.st_dev;
+        if (!copy && !checkLinkTarget(item))
+            continue;  // kept, as the user chose (a copy leaves it where it is)
+        (copy ? otherVolume : sameVolume).append(item);
     }
     alreadyCheckedCount_ = 0;
     for (const bool copy : {false, true}) {
@@ -1100,13 +1161,16 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
                 undoCArray_.prepend({QVSVUndoEntry::Kind::CreatedFolder, QString(), made, ItemIdentity::fromStat(st)});
         }
         if (error == 0)
-            folder = rebuilt;  // else the item goes into the destination itself
+            folder = rebuilt;
+        else
+            pl::beep();  // the item goes into the destination itself
     }
     const QString name = actions::lastComponent(item.path);
     QString target = actions::joinPath(folder, name);
+    actions::CopyManifest copiedParts;
     auto attempt = [&](const QString& to) {
         if (copy)
-            return FileOps::copyTree(item.path, to);
+            return FileOps::copyTree(item.path, to, &copiedParts);
         return FileOps::renameNoReplace(item.path, to);
     };
     int error = attempt(target);
@@ -1147,10 +1211,12 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
     struct stat st {};
     ::lstat(pl::encodeNativePath(target).constData(), &st);
     undoCArray_.prepend({copy ? QVSVUndoEntry::Kind::Copied : QVSVUndoEntry::Kind::Moved,
-                         copy ? QString() : logged, target, ItemIdentity::fromStat(st), aliasText});
+                         copy ? QString() : logged, target, ItemIdentity::fromStat(st), aliasText, copiedParts});
     ++validUndoItemsCount_;
     ++alreadyManagedCount_;
     ++result_.handledCount;
+    if (!copy && linkMastersGoing_.contains(item.path))
+        link_targets::forget(item.path);
     if (logCntrl_)
         logCntrl_->writeSuccessActionFromPath(logged, target, result_.handledCount, false);
     if (!copy && request.reportEmptyFolders == 1)
@@ -1238,11 +1304,24 @@ void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
             continue;
         case QVSVUndoEntry::Kind::Copied: {
             struct stat st {};
-            if (::lstat(pl::encodeNativePath(entry.currentPath).constData(), &st) != 0
-                || !ItemIdentity::fromStat(st).sameItem(entry.identity)) {
+            if (::lstat(pl::encodeNativePath(entry.currentPath).constData(), &st) != 0 || st.st_dev != entry.identity.device
+                || st.st_ino != entry.identity.inode) {
                 fail(QVSVFailureKind::NotFound, entry.currentPath);
-            } else if (const int error = FileOps::removeTree(entry.currentPath)) {
-                failErrno(error, entry.currentPath);
+                break;
+            }
+            // Only what the copy wrote and what is unchanged since goes; the user's own stays, and is said.
+            actions::CopyManifest parts = entry.copiedParts;
+            if (parts.isEmpty())
+                parts.append({QString(), entry.identity});
+            QList<actions::LeftItem> left;
+            FileOps::removeCopy(entry.currentPath, parts, &left);
+            for (const actions::LeftItem& kept : std::as_const(left)) {
+                if (kept.why == actions::LeftItem::Why::Changed)
+                    fail(QVSVFailureKind::CopyChanged, kept.path);
+                else if (kept.why == actions::LeftItem::Why::Added)
+                    fail(QVSVFailureKind::CopyAdded, kept.path);
+                else
+                    failErrno(kept.error, kept.path);
             }
             break;
         }
@@ -1278,6 +1357,17 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
         result_.recordKept = true;
         return;
     }
+    // A record whose job still runs is that job's until it ends: nothing of it is put back now.
+    int held = trash_records::takeRecord(recordPath);
+    if (held < 0 && trash_records::recordInUse(recordPath)) {
+        result_.recordKept = true;
+        fail(QVSVFailureKind::NotRestored, recordPath);
+        return;
+    }
+    auto release = qScopeGuard([&held] {
+        if (held >= 0)
+            ::close(std::exchange(held, -1));
+    });
     const trash_records::ReadResult read = trash_records::readRecord(recordPath);
     if (!read.readable) {
         // Never removed: a record that cannot be read now may be the only way back later.
@@ -1320,5 +1410,8 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
         const int error = trash_records::rewriteRecord(recordPath, remaining);
         result_.recordKept = !remaining.isEmpty() || error != 0;
     }
+    release.dismiss();
+    if (held >= 0)
+        ::close(held);
     trash_records::removeTrashInfosWithoutItems();
 }

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -35,6 +36,8 @@ enum class QVSVFailureKind {
     NotCopied,        // the target cannot hold all the item carries (attributes, access lists, its kind)
     MasterChanged,    // the kept copy a link would lead to is not the one the search saw: nothing replaced
     NotMarked,        // an application library item whose mark could not be sent: left as it is
+    CopyChanged,      // an undo of a copy left an item of it that changed since the copy
+    CopyAdded,        // an undo of a copy left an item put into it since the copy
     ExecutionStopped  // a failure the job cannot go past (a full disk, an input/output error...)
 };
 
@@ -80,6 +83,7 @@ struct QVSVMoveResult {
     bool stopped = false;    // the Stop button
     bool deleting = false;   // the job deleted its items instead of trashing them
     bool cancelled = false;  // nothing was handled: the log question was cancelled
+    bool sharedRefused = false;  // the shared-volume question was cancelled: the gathering ended there
     int handledCount = 0;
     int aliasesMade = 0;
     int libraryItemsMarked = 0;
@@ -139,6 +143,10 @@ public:
     void stopAction();
     bool wasStopped() const { return wasStopped_.load(); }
 
+    // The leftovers of jobs a killed program cut short: .trashinfo files of items that never went, and
+    // copies half written under their temporary names. Called once at start.
+    static void removeLeftoversOfCutShortJobs();
+
     // Quitting: every engine's job is stopped, and the call returns when none runs any more.
     static void stopEveryJob();
     static bool anyJobRunning();
@@ -193,6 +201,8 @@ private:
     int inspectFoundItem(const QVSVMoveItem& item, struct stat* st, bool* changed) const;
     QList<quint64> goneItems(const QVSVMoveItems& items) const;
     bool checkSecurity(const QVSVMoveItem& item);
+    // A kept copy that links lead to goes only when the user says so.
+    bool checkLinkTarget(const QVSVMoveItem& item);
     void fail(QVSVFailureKind kind, const QString& path);
     void failErrno(int error, const QString& path);
     // An item found gone (or another error) before it was handled.
@@ -209,7 +219,7 @@ private:
         void finish(QVSVMoveQuestions::SecurityAnswer value);
         QVSVMoveQuestions::SecurityAnswer wait();
     };
-    enum class Question { NoLog, Shared, Security };
+    enum class Question { NoLog, Shared, Security, LinkTarget };
     // Asks on the main thread and waits; a stopped job, or no one to ask, answers "stop" (false).
     QVSVMoveQuestions::SecurityAnswer askOnMain(Question question, const QString& name = QString(), int group = 0);
     void answerPendingWithStop();
@@ -248,6 +258,8 @@ private:
     bool thereAreShared_ = false;
     bool securityApplyToAll_ = false;
     bool securityChosen_ = false;
+    QSet<QString> linkMasters_;       // the kept copies links lead to, read when a job starts
+    QSet<QString> linkMastersGoing_;  // those the user let go in this job
     int masterIndex_ = 0;  // the alias masters are searched forward only, one list at a time
     const QVSVMoveItem* currentMaster_ = nullptr;
     QVSVUndoRecorder undo_;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,9 @@ const QByteArray kRecordHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                "<plist version=\"1.0\">\n<array>\n";
 const QByteArray kRecordTail = "</array>\n</plist>\n";
 const QByteArray kEntryEnd = "</dict>\n";
+
+// A .trashinfo without a path is judged only once it is this old: another program may be writing it.
+constexpr qint64 kHalfwayInfoSeconds = 60;
 
 // Seconds between 1970 and the reference date of record names (1 January 2001, GMT).
 constexpr double kReferenceDateOffset = 978307200.0;
@@ -136,9 +140,10 @@ int QVSVTrashRecordWriter::open()
 {
     if (isOpen())
         return 0;
-    const QString folder = trash_records::recordsFolder(true);
+    int folderError = 0;
+    const QString folder = trash_records::recordsFolder(true, &folderError);
     if (folder.isEmpty())
-        return ENOENT;
+        return folderError ? folderError : EIO;
     if (const int error = actions::FileOps::fault(actions::FileOp::WriteRecord, folder))
         return error;
     double seconds = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - kReferenceDateOffset;
@@ -151,6 +156,8 @@ int QVSVTrashRecordWriter::open()
                 continue;
             return errno;
         }
+        // Held while the job runs: Restore and the sweeps leave a record in use alone.
+        ::flock(fd, LOCK_EX | LOCK_NB);
         if (const int error = actions::FileOps::appendBytes(fd, kRecordHead, candidate)) {
             ::close(fd);
             ::unlink(pl::encodeNativePath(candidate).constData());
@@ -220,12 +227,37 @@ double recordTime(const QString& name)
     return isRecordFileName(name) ? name.mid(kTrashRecordPrefix.size()).toDouble() : 0.0;
 }
 
-QString recordsFolder(bool create)
+QString recordsFolder(bool create, int* error)
 {
     pl::TrashFolder trash;
-    if (pl::homeTrashFolder(create, &trash) != pl::kNoErr)
+    const int status = pl::homeTrashFolder(create, &trash);
+    if (error)
+        *error = status == pl::kNoErr ? 0 : status == pl::kParamErr ? ENOTDIR : pl::errnoFromOsStatus(status);
+    if (status != pl::kNoErr)
         return QString();
     return trash.path;
+}
+
+bool recordInUse(const QString& path)
+{
+    const int fd = ::open(pl::encodeNativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool inUse = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return inUse;
+}
+
+int takeRecord(const QString& path)
+{
+    const int fd = ::open(pl::encodeNativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 QStringList recordFiles()
@@ -346,10 +378,27 @@ bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry)
 int removeTrashInfosWithoutItems()
 {
     int removed = 0;
-    for (const QString& record : recordFiles())
-        for (const TrashRecordEntry& entry : readRecord(record).entries)
+    QStringList trashFolders;
+    pl::TrashFolder home;
+    if (pl::homeTrashFolder(false, &home) == pl::kNoErr)
+        trashFolders.append(home.path);
+    for (const QString& record : recordFiles()) {
+        if (recordInUse(record))
+            continue;  // its job runs: its entries are its own
+        for (const TrashRecordEntry& entry : readRecord(record).entries) {
             if (removeTrashInfoOfMissingItem(entry))
                 ++removed;
+            pl::TrashFolder trash;
+            if (isCleanAbsolutePath(entry.newPath) && pl::trashFolderForItem(entry.newPath, false, &trash) == pl::kNoErr
+                && !trashFolders.contains(trash.path))
+                trashFolders.append(trash.path);
+        }
+    }
+    for (const QString& folder : std::as_const(trashFolders)) {
+        pl::TrashFolder trash;
+        trash.path = folder;
+        removed += pl::removeTrashInfoLeftovers(trash, kHalfwayInfoSeconds);
+    }
     return removed;
 }
 

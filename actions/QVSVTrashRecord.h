@@ -56,9 +56,13 @@ namespace trash_records {
 bool isRecordFileName(const QString& name);
 // The seconds since 2001 in a record's name (0 when the name is not a record's).
 double recordTime(const QString& name);
-// The folder the records live in: the home Trash folder (empty when it cannot be found); made only
-// with create.
-QString recordsFolder(bool create = false);
+// The folder the records live in: the home Trash folder (empty when it cannot be found, with the
+// errno why in *error); made only with create.
+QString recordsFolder(bool create = false, int* error = nullptr);
+// Whether a record's job still runs (it holds the record; also a job of another process).
+bool recordInUse(const QString& path);
+// Holds a record for a restore: answers a descriptor to close when done, or -1 when it is in use.
+int takeRecord(const QString& path);
 // Full paths of the record files, by name.
 QStringList recordFiles();
 
@@ -91,7 +95,9 @@ RecordSummary summarize(const QString& path);
 // and moving the item) is removed, so that no file manager lists an item that is not there. Only a
 // .trashinfo with nothing under its name in files/ and naming the entry's original path goes.
 bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry);
-// The same for every entry of every record (at start and after each restore); answers how many went.
+// The same for every entry of every record whose job no longer runs (at start and after each restore),
+// with the leftovers of Trash jobs cut short in those Trash folders (pl::removeTrashInfoLeftovers);
+// answers how many went.
 int removeTrashInfosWithoutItems();
 
 // Replaces the record by these entries (written whole, then renamed over it); with none the file is

@@ -13,6 +13,7 @@ struct QVSVUndoEntry {
     QString currentPath;  // where the item, the copy or the created folder is now
     actions::ItemIdentity identity;  // of the item at currentPath, checked before anything is undone
     QString aliasText;    // Moved: the text of the link the job left at oldPath (empty: none)
+    actions::CopyManifest copiedParts;  // Copied: every item the copy wrote, as it wrote it
 };
 
 class QVSVUndoRecorder {

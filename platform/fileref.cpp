@@ -31,6 +31,24 @@ int osStatusFromErrno(int error)
     }
 }
 
+int errnoFromOsStatus(int status)
+{
+    switch (status) {
+    case kNoErr: return 0;
+    case kFileNotFoundErr: return ENOENT;
+    case kDirNotFoundErr: return ENOTDIR;
+    case kBadNameErr: return ENAMETOOLONG;
+    case kAccessDeniedErr: return EACCES;
+    case kVolumeLockedErr: return EROFS;
+    case kDuplicateNameErr: return EEXIST;
+    case kDiskFullErr: return ENOSPC;
+    case kMemFullErr: return ENOMEM;
+    case kDifferentVolumeErr: return EXDEV;
+    case kParamErr: return EINVAL;
+    default: return EIO;
+    }
+}
+
 QString FSRef::path() const
 {
     return decodeNativePath(nativePath.toByteArray());

@@ -27,6 +27,8 @@ inline constexpr int kAccessDeniedErr = -5000;
 
 // The status matching an errno value (0 for 0).
 int osStatusFromErrno(int error);
+// The errno value a status stands for (EIO for one without its own).
+int errnoFromOsStatus(int status);
 
 // The path is kept as the system's bytes: half the size of the text for the common names, nothing to
 // convert on the way to a system call, and every name (UTF-8 or not) kept exactly.

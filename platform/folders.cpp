@@ -30,14 +30,19 @@ QString preferencesFolder()
     return environmentFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Sorvane");
 }
 
+QString stateFolder()
+{
+    return environmentFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/Sorvane");
+}
+
 QString logsFolder()
 {
-    return environmentFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/Sorvane/Logs");
+    return stateFolder() + QStringLiteral("/Logs");
 }
 
 QString crashReportsFolder()
 {
-    return environmentFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/Sorvane/crash-reports");
+    return stateFolder() + QStringLiteral("/crash-reports");
 }
 
 QString dataFolder()

@@ -8,6 +8,8 @@ namespace pl {
 QString homeFolder();
 // $XDG_CONFIG_HOME/Sorvane: one property list per preference domain.
 QString preferencesFolder();
+// $XDG_STATE_HOME/Sorvane: what the program keeps between its runs (logs, lists of its own).
+QString stateFolder();
 // $XDG_STATE_HOME/Sorvane/Logs: the text logs of the move engine.
 QString logsFolder();
 // $XDG_STATE_HOME/Sorvane/crash-reports: the reports the program leaves when it crashes.

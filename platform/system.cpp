@@ -14,6 +14,7 @@ std::atomic<int> currentSystemVersion{kDefaultSystemVersion};
 QMutex identifierMutex;
 QString currentBundleIdentifier = QStringLiteral("org.sorvane.Sorvane");
 std::atomic<void (*)()> beepSound{nullptr};
+std::atomic<void (*)()> trashSound{nullptr};
 }  // namespace
 
 int systemVersion() { return currentSystemVersion.load(); }
@@ -26,6 +27,14 @@ void beep()
 }
 
 void setBeepSound(void (*sound)()) { beepSound.store(sound); }
+
+void playTrashSound()
+{
+    if (const auto sound = trashSound.load())
+        performOnMainThread(sound);
+}
+
+void setTrashSound(void (*sound)()) { trashSound.store(sound); }
 
 void systemLog(const QString& line) { qCInfo(lcSorvane).noquote() << line; }
 

@@ -14,6 +14,9 @@ void setSystemVersion(int version);
 // sets the sound (platform/ui's installDesktopServices).
 void beep();
 void setBeepSound(void (*sound)());
+// The sound of items going to the Trash; silent until the program sets one.
+void playTrashSound();
+void setTrashSound(void (*sound)());
 
 // One line in the system log (stderr, category "sorvane").
 void systemLog(const QString& line);

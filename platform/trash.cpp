@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +39,20 @@ int ensureFolder(const QString& path, bool create)
     if (!create)
         return kFileNotFoundErr;
     if (::mkdir(p.constData(), kTrashMode) != 0 && errno != EEXIST)
+        return osStatusFromErrno(errno);
+    return kNoErr;
+}
+
+bool isFolder(const QString& path);
+
+// Makes a folder and every missing folder above it; answers the status of the first that fails.
+int makePath(const QString& path)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent != path && !isFolder(parent))
+        if (const int status = makePath(parent); status != kNoErr)
+            return status;
+    if (::mkdir(encodeNativePath(path).constData(), kTrashMode) != 0 && errno != EEXIST)
         return osStatusFromErrno(errno);
     return kNoErr;
 }
@@ -178,6 +195,43 @@ bool homeDeviceOf(const QString& data, dev_t* device)
     return true;
 }
 
+// A .trashinfo being written is named ".sorvane-info-<process>-<serial>" in info/ (no client lists it),
+// so that a job killed at any point leaves either no .trashinfo or a whole one.
+constexpr char kTemporaryInfoPrefix[] = ".sorvane-info-";
+std::atomic<quint64> infoSerial{0};
+
+// Writes a .trashinfo whole under a temporary name, then gives it its name without replacing any:
+// the name is taken as exclusively as an exclusive create would take it. Answers 0 or an errno
+// (EEXIST: the name is taken).
+int placeTrashInfo(int infoFd, const QByteArray& infoName, const QByteArray& text)
+{
+    const QByteArray temporary = QByteArray(kTemporaryInfoPrefix) + QByteArray::number(::getpid()) + '-'
+        + QByteArray::number(++infoSerial);
+    const int fd = ::openat(infoFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    errno = 0;
+    // Written before the item moves, so that a job cut short at any point leaves no trashed item
+    // without it; the caller syncs the volume once its job is done.
+    const bool ok = writeAll(fd, text);
+    const int writeErrno = errno;
+    ::close(fd);
+    if (!ok) {
+        ::unlinkat(infoFd, temporary.constData(), 0);
+        return writeErrno ? writeErrno : EIO;
+    }
+    int error = 0;
+    if (::renameat2(infoFd, temporary.constData(), infoFd, infoName.constData(), RENAME_NOREPLACE) != 0) {
+        error = errno;
+        if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+            // A file system without the no-replace rename: a link never replaces either.
+            error = ::linkat(infoFd, temporary.constData(), infoFd, infoName.constData(), 0) == 0 ? 0 : errno;
+        }
+    }
+    ::unlinkat(infoFd, temporary.constData(), 0);
+    return error;
+}
+
 }  // namespace
 
 int homeTrashFolder(bool create, TrashFolder* trash)
@@ -185,8 +239,9 @@ int homeTrashFolder(bool create, TrashFolder* trash)
     TrashFolder home;
     home.path = dataFolder() + QStringLiteral("/Trash");
     home.isHomeTrash = true;
-    if (create && !isFolder(dataFolder()) && !QDir().mkpath(dataFolder()))
-        return kAccessDeniedErr;
+    if (create && !isFolder(dataFolder()))
+        if (const int status = makePath(dataFolder()); status != kNoErr)
+            return status;
     const int status = ensureTrash(home, create);
     if (status == kNoErr && trash)
         *trash = home;
@@ -356,23 +411,11 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const Befor
             if (status != kNoErr)
                 return status;
         }
-        const int fd = ::openat(infoFd.get(), infoName.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return osStatusFromErrno(errno);
-        }
-        errno = 0;
-        // Written before the item moves, so that a job cut short at any point leaves no trashed item
-        // without it; the caller syncs the volume once its job is done.
-        const bool ok = writeAll(fd, info);
-        const int writeErrno = errno;
-        ::close(fd);
-        if (!ok) {
-            ::unlinkat(infoFd.get(), infoName.constData(), 0);
-            return osStatusFromErrno(writeErrno ? writeErrno : EIO);
-        }
+        const int placed = placeTrashInfo(infoFd.get(), infoName, info);
+        if (placed == EEXIST)
+            continue;
+        if (placed != 0)
+            return osStatusFromErrno(placed);
         if (beforeMove) {
             const int status = beforeMove(target);
             if (status != kNoErr) {
@@ -392,6 +435,64 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const Befor
             return osStatusFromErrno(renameErrno);
     }
     return kDuplicateNameErr;
+}
+
+bool processIsRunning(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+int removeTrashInfoLeftovers(const TrashFolder& trash, qint64 olderThanSeconds)
+{
+    const Fd filesFd(openFolder(trash.filesFolder()));
+    const Fd infoFd(openFolder(trash.infoFolder()));
+    if (filesFd.get() < 0 || infoFd.get() < 0)
+        return 0;
+    DIR* dir = ::fdopendir(::dup(infoFd.get()));
+    if (!dir)
+        return 0;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir))
+        names.append(QByteArray(entry->d_name));
+    ::closedir(dir);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int removed = 0;
+    for (const QByteArray& name : std::as_const(names)) {
+        struct stat st {};
+        if (::fstatat(infoFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (name.startsWith(kTemporaryInfoPrefix)) {
+            // One being written by a running program stays.
+            const qint64 pid = name.mid(int(std::strlen(kTemporaryInfoPrefix))).split('-').value(0).toLongLong();
+            if (pid != ::getpid() && !processIsRunning(pid) && ::unlinkat(infoFd.get(), name.constData(), 0) == 0)
+                ++removed;
+            continue;
+        }
+        if (!name.endsWith(kTrashInfoExtension) || name.size() <= qsizetype(std::strlen(kTrashInfoExtension)))
+            continue;
+        // Another program may be halfway through writing one: only an old one is judged.
+        if (now - qint64(st.st_mtim.tv_sec) < olderThanSeconds)
+            continue;
+        const QByteArray itemName = name.left(name.size() - qsizetype(std::strlen(kTrashInfoExtension)));
+        struct stat there {};
+        if (::fstatat(filesFd.get(), itemName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            continue;  // its item is there: it belongs to it
+        QByteArray text;
+        if (st.st_size > 0) {
+            const int fd = ::openat(infoFd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1 << 20);)
+                text.append(buffer, n);
+            ::close(fd);
+        }
+        if (!trashInfoPathBytes(text).isEmpty())
+            continue;  // a whole one; whether its item went is for its owner's record to tell
+        if (::unlinkat(infoFd.get(), name.constData(), 0) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 }  // namespace pl

@@ -74,4 +74,13 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed = nullptr,
 // was removed.
 bool removeTrashInfoWithoutItem(const QString& trashedPath, const QString& originalPath);
 
+// Whether a process of that id runs (leftovers of one that runs are its own).
+bool processIsRunning(qint64 pid);
+
+// Leftovers of Trash jobs cut short in this Trash's info/: a .trashinfo still being written by a program
+// that no longer runs, and a .trashinfo that is empty or names no path while nothing stands under its
+// name in files/ (only one last changed at least olderThanSeconds ago: another program may be writing
+// it). Answers how many were removed.
+int removeTrashInfoLeftovers(const TrashFolder& trash, qint64 olderThanSeconds);
+
 }  // namespace pl

@@ -99,6 +99,19 @@ std::unique_ptr<QMessageBox> QVSVMoveAlerts::securityQuestionBox(const QString& 
     return box;
 }
 
+std::unique_ptr<QMessageBox> QVSVMoveAlerts::linkTargetQuestionBox(const QString& itemName, int linkCount, QWidget* window)
+{
+    const QString title = FillPlaceholders(errorsText(QStringLiteral("Link_Target_Alert")),
+                                           {MessageBoxPresenter::fittedName(pl::displayPath(itemName)),
+                                            QVNumberUtilities().numberToFormatString(linkCount)});
+    auto box = alertBox(QMessageBox::Warning, title, errorsText(QStringLiteral("Link_Target_Alert_Descr")), window);
+    box->addButton(errorsText(QStringLiteral("Continue_Button")), QMessageBox::AcceptRole);
+    QPushButton* keep = box->addButton(errorsText(QStringLiteral("Keep_Button")), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    return box;
+}
+
 std::unique_ptr<QMessageBox> QVSVMoveAlerts::reportBox(const QVSVErrorReportLine& line, QWidget* window)
 {
     const QString title = line.count > 1
@@ -106,6 +119,12 @@ std::unique_ptr<QMessageBox> QVSVMoveAlerts::reportBox(const QVSVErrorReportLine
         : errorsText(line.titleKey);
     auto box = alertBox(QMessageBox::Warning, title, errorsText(QStringLiteral("Further_Info_Move_Mess")), window);
     box->setStandardButtons(QMessageBox::Ok);
+    if (!line.names.isEmpty()) {
+        QStringList shown;
+        for (const QString& name : line.names)
+            shown.append(pl::displayPath(name));
+        box->setDetailedText(shown.join(QLatin1Char('\n')));
+    }
     return box;
 }
 
@@ -181,6 +200,12 @@ void QVSVMoveAlerts::askSecurity(const QString& itemName, int groupNumber, Secur
                             || (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
         reply(answer);
     });
+}
+
+void QVSVMoveAlerts::askLinkTarget(const QString& itemName, int linkCount, Answer reply)
+{
+    openQuestionBox(linkTargetQuestionBox(itemName, linkCount, questionParent()),
+                    [reply = std::move(reply)](QMessageBox* box) { reply(acceptedIn(box)); });
 }
 
 void QVSVMoveAlerts::showStopExecutionError(const QString& description)

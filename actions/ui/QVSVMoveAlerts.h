@@ -28,6 +28,7 @@ public:
     void askNoLog(Answer reply) override;
     void askShared(Answer reply) override;
     void askSecurity(const QString& itemName, int groupNumber, SecurityReply reply) override;
+    void askLinkTarget(const QString& itemName, int linkCount, Answer reply) override;
     void withdrawQuestions() override;
     void showStopExecutionError(const QString& description) override;
     void showErrorReport(const QList<QVSVErrorReportLine>& lines) override;
@@ -42,6 +43,8 @@ public:
     // The boxes, made but not shown: Continue has the accept role, Cancel the reject role.
     static std::unique_ptr<QMessageBox> sharedQuestionBox(QWidget* window);
     static std::unique_ptr<QMessageBox> securityQuestionBox(const QString& itemName, int groupNumber, QWidget* window);
+    // Continue has the accept role; Keep, the default, the reject role.
+    static std::unique_ptr<QMessageBox> linkTargetQuestionBox(const QString& itemName, int linkCount, QWidget* window);
     static std::unique_ptr<QMessageBox> reportBox(const QVSVErrorReportLine& line, QWidget* window);
 
 private:

@@ -6,6 +6,8 @@
 
 #include "ui_MoveProgress.h"
 
+#include <QApplication>
+
 #include <functional>
 
 namespace {
@@ -22,6 +24,12 @@ public:
             escape();
     }
 };
+
+std::function<void(QWidget*)>& attentionRequest()
+{
+    static std::function<void(QWidget*)> request = [](QWidget* window) { QApplication::alert(window); };
+    return request;
+}
 
 const QString kProcessed = QStringLiteral("Processed");
 const QString kStop = QStringLiteral("Stop");
@@ -53,11 +61,19 @@ QVSVMoveProgressSheet::QVSVMoveProgressSheet(QVSVMoveToTrash* engine, QWidget* w
         if (panelAlreadyShown_)
             showProgress(progress);
     });
-    connect(engine, &QVSVMoveToTrash::jobFinished, this, [this] {
+    connect(engine, &QVSVMoveToTrash::jobFinished, this, [this, window = QPointer<QWidget>(window)] {
         if (panel_)
             panel_->hide();
         panelAlreadyShown_ = false;
+        // A job that ran while the user looked elsewhere says it has ended.
+        if (window && attentionRequest())
+            attentionRequest()(window);
     });
+}
+
+void QVSVMoveProgressSheet::setAttentionRequest(std::function<void(QWidget* window)> request)
+{
+    attentionRequest() = request ? std::move(request) : [](QWidget* window) { QApplication::alert(window); };
 }
 
 QVSVMoveProgressSheet::~QVSVMoveProgressSheet()

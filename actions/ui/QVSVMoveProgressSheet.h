@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -24,6 +25,8 @@ public:
     void showProgress(const QVSVMoveProgress& progress);
     // The running job asks a question: the sheet comes up now, whatever the time, to hold it.
     void showWithQuestion();
+    // How a window asks for the user's attention when its job ends (QApplication::alert unless set).
+    static void setAttentionRequest(std::function<void(QWidget* window)> request);
 
 signals:
     // The sheet came up on its window (a question already shown goes in front of it).

@@ -5,6 +5,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/accessibletext.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 
 #include "ui_Restore.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
@@ -20,6 +22,10 @@ namespace {
 const QString kItemsTrashedAt = QStringLiteral("%@ items trashed at %@");
 const QString kTimeOfDate = QStringLiteral("%@ of %@");
 const QString kUnreadable = QStringLiteral("Restore_Unreadable");
+const QString kInProgress = QStringLiteral("Restore_In_Progress");
+const QString kPutBack = QStringLiteral("Restore_Put_Back");
+const QString kNotPutBack = QStringLiteral("Restore_Not_Put_Back");
+constexpr int kInProgressPollMs = 500;
 constexpr qint64 kReferenceDateOffset = 978307200;
 }  // namespace
 
@@ -34,9 +40,12 @@ QVSVRestore::QVSVRestore(QWidget* parent) : QObject(parent), ui_(std::make_uniqu
     connect(ui_->restoerBtn, &QPushButton::clicked, this, [this] { restoreAction(1); });
     connect(ui_->closeBtn, &QPushButton::clicked, this, [this] { restoreAction(2); });
     connect(ui_->list, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!reloading_ && item->column() == 0 && item->row() < items_.size())
+        if (!reloading_ && item->column() == 0 && item->row() < items_.size() && !items_.at(item->row()).inProgress)
             items_[item->row()].isChecked = item->checkState() == Qt::Checked;
     });
+    inProgressTimer_ = new QTimer(this);
+    inProgressTimer_->setInterval(kInProgressPollMs);
+    connect(inProgressTimer_, &QTimer::timeout, this, &QVSVRestore::refreshRowsInProgress);
 }
 
 QVSVRestore::~QVSVRestore()
@@ -60,13 +69,17 @@ QVSVMoveToTrash* QVSVRestore::moveCtrl()
     return moveCtrl_;
 }
 
-QString QVSVRestore::rowName(const trash_records::RecordSummary& summary)
+QString QVSVRestore::rowName(const trash_records::RecordSummary& summary, bool inProgress)
 {
     const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(summary.secondsSince2001) + kReferenceDateOffset);
     const QLocale locale;
     const QString time = FillPlaceholders(pl::localizedString(kTimeOfDate),
                                           {locale.toString(when.time(), QLocale::ShortFormat),
                                            locale.toString(when.date(), QLocale::LongFormat)});
+    if (inProgress)
+        return FillPlaceholders(pl::localizedString(kInProgress),
+                                {FillPlaceholders(pl::localizedString(kItemsTrashedAt),
+                                                  {QVNumberUtilities().numberToFormatString(summary.itemsInTrash), time})});
     if (!summary.readable)
         return FillPlaceholders(pl::localizedString(kUnreadable), {time});
     return FillPlaceholders(pl::localizedString(kItemsTrashedAt),
@@ -77,33 +90,70 @@ void QVSVRestore::permanentItems()
 {
     items_.clear();
     for (const QString& path : trash_records::recordFiles()) {
+        // The job of a record in use still writes it: shown, never offered, until it ends.
+        const bool inProgress = trash_records::recordInUse(path);
         const trash_records::RecordSummary summary = trash_records::summarize(path);
-        if (summary.readable && summary.itemsInTrash == 0)
+        if (!inProgress && summary.readable && summary.itemsInTrash == 0)
             continue;  // nothing of it is left in the Trash
-        items_.append({rowName(summary), false, path});
+        items_.append({rowName(summary, inProgress), false, path, inProgress});
     }
+}
+
+void QVSVRestore::refreshRowsInProgress()
+{
+    bool changed = false;
+    bool stillRunning = false;
+    for (qsizetype row = items_.size() - 1; row >= 0; --row) {
+        Row& item = items_[row];
+        if (!item.inProgress)
+            continue;
+        if (trash_records::recordInUse(item.path)) {
+            stillRunning = true;
+            continue;
+        }
+        changed = true;
+        const trash_records::RecordSummary summary = trash_records::summarize(item.path);
+        if (summary.readable && summary.itemsInTrash == 0) {
+            items_.removeAt(row);
+            continue;
+        }
+        item.inProgress = false;
+        item.name = rowName(summary);
+    }
+    if (changed)
+        reloadTable();
+    if (!stillRunning)
+        inProgressTimer_->stop();
 }
 
 void QVSVRestore::reloadTable()
 {
     reloading_ = true;
     ui_->list->setRowCount(int(items_.size()));
+    bool anyInProgress = false;
     for (int row = 0; row < items_.size(); ++row) {
+        const bool inProgress = items_.at(row).inProgress;
+        anyInProgress = anyInProgress || inProgress;
         auto* check = new QTableWidgetItem;
-        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        check->setFlags(inProgress ? Qt::ItemFlags(Qt::ItemIsUserCheckable)
+                                   : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         check->setCheckState(items_.at(row).isChecked ? Qt::Checked : Qt::Unchecked);
         check->setData(Qt::AccessibleTextRole, items_.at(row).name);  // the box is named by its row
         ui_->list->setItem(row, 0, check);
         auto* name = new QTableWidgetItem(items_.at(row).name);
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        name->setFlags(inProgress ? Qt::ItemFlags(Qt::NoItemFlags) : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         ui_->list->setItem(row, 1, name);
     }
     reloading_ = false;
+    if (anyInProgress)
+        inProgressTimer_->start();
+    else
+        inProgressTimer_->stop();
 }
 
 void QVSVRestore::setChecked(int row, bool checked)
 {
-    if (row < 0 || row >= items_.size())
+    if (row < 0 || row >= items_.size() || items_.at(row).inProgress)
         return;
     items_[row].isChecked = checked;
     reloadTable();
@@ -111,6 +161,8 @@ void QVSVRestore::setChecked(int row, bool checked)
 
 void QVSVRestore::showWindow()
 {
+    ui_->resultFld->hide();
+    ui_->notRestoredList->hide();
     permanentItems();
     reloadTable();
     panel_->show();
@@ -127,13 +179,45 @@ void QVSVRestore::restoreAction(int tag)
     if (tag != 1)
         return;
     QVSVMoveToTrash* engine = moveCtrl();
+    int restored = 0;
+    bool ran = false;
+    notRestored_.clear();
     for (int row = int(items_.size()) - 1; row >= 0; --row) {
-        if (!items_.at(row).isChecked)
+        if (!items_.at(row).isChecked || items_.at(row).inProgress)
             continue;
-        if (engine->restoreItemsOfFileAtPath(items_.at(row).path))
-            engine->waitForJob();
+        if (!engine->restoreItemsOfFileAtPath(items_.at(row).path))
+            continue;
+        engine->waitForJob();
+        ran = true;
+        const QVSVMoveResult& result = engine->lastResult();
+        restored += result.restoredCount;
+        for (const auto& [kind, path] : result.failedPaths)
+            notRestored_.append(path);
     }
     // Rows whose record is done go; a record with entries left keeps its row.
     permanentItems();
     reloadTable();
+    if (ran)
+        showResult(restored);
+}
+
+QString QVSVRestore::resultText() const
+{
+    return ui_->resultFld->isVisibleTo(panel_) ? ui_->resultFld->text() : QString();
+}
+
+void QVSVRestore::showResult(int restored)
+{
+    const QVNumberUtilities numbers;
+    QString text = FillPlaceholders(pl::localizedString(kPutBack), {numbers.numberToFormatString(restored)});
+    if (!notRestored_.isEmpty())
+        text += QLatin1Char(' ')
+            + FillPlaceholders(pl::localizedString(kNotPutBack), {numbers.numberToFormatString(int(notRestored_.size()))});
+    ui_->resultFld->setText(text);
+    ui_->resultFld->show();
+    QStringList shown;
+    for (const QString& path : std::as_const(notRestored_))
+        shown.append(pl::displayPath(path));
+    ui_->notRestoredList->setPlainText(shown.join(QLatin1Char('\n')));
+    ui_->notRestoredList->setVisible(!notRestored_.isEmpty());
 }

@@ -2,6 +2,7 @@
 #include "actions/QVSVMoveToTrash.h"
 
 #include <QDialog>
+#include <QTimer>
 
 #include <memory>
 
@@ -23,6 +24,7 @@ public:
         QString name;
         bool isChecked = false;
         QString path;
+        bool inProgress = false;  // its Trash job still runs: greyed, not offered until it ends
     };
 
     // True when any record file exists (the Restore menu item follows it).
@@ -40,10 +42,16 @@ public:
     void setQuestions(QVSVMoveQuestions* questions) { questions_ = questions; if (moveCtrl_) moveCtrl_->setQuestions(questions); }
 
     // The row text of a record.
-    static QString rowName(const trash_records::RecordSummary& summary);
+    static QString rowName(const trash_records::RecordSummary& summary, bool inProgress = false);
+    // What the last Restore said: how many items came back, and those that could not.
+    QString resultText() const;
+    QStringList notRestored() const { return notRestored_; }
 
 private:
     void reloadTable();
+    // Rows whose job was running are offered once it has ended.
+    void refreshRowsInProgress();
+    void showResult(int restored);
 
     std::unique_ptr<Ui::Restore> ui_;
     QDialog* panel_ = nullptr;
@@ -52,5 +60,7 @@ private:
     std::unique_ptr<QVSVMoveAlerts> alerts_;
     QVSVMoveProgressSheet* progress_ = nullptr;
     bool reloading_ = false;
+    QTimer* inProgressTimer_ = nullptr;
+    QStringList notRestored_;
     QVSVMoveQuestions* questions_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
 #include "app/ui/QVSVCrashWindow.h"
+#include "app/ui/QVSVTrashSound.h"
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/ui/QVSVRestore.h"
 #include "app/ui/QVSVPreferencesPanel.h"
@@ -53,8 +54,9 @@ bool QVSorvaneApp::finishLaunching()
         return false;
     SetGlobalPrefs(prefs_.get());
     basket_sweeps::removeLocationBasketsIfAny();
-    // A Trash job cut short may have left a .trashinfo whose item never went.
-    trash_records::removeTrashInfosWithoutItems();
+    // A job cut short may have left a .trashinfo whose item never went, or a copy half written.
+    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+    pl::setTrashSound(&trash_sound::play);
 
     QVSVApplicationMenus::Commands commands;
     commands.newDocument = [this] { documentController_->newDocument(); };

@@ -1,5 +1,9 @@
-// Runs one Trash job over the files given (or, after "--folder", every entry of that folder) and stops
-// at the n-th pass of a step boundary, telling its parent so and waiting there until the parent kills it.
+// Runs one job of the move engine in a process of its own, so that a test can kill it anywhere:
+//   <step> <n> <files...> | <step> <n> --folder <folder>: a Trash job that stops at the n-th pass of a
+//     step boundary, tells its parent so and waits there until the parent kills it;
+//   --run trash --folder <folder>: a Trash job that says "STARTED" and runs until it ends or is killed;
+//   --run move <destination> <files...>: the same for a move (a copy when the destination is on
+//     another volume).
 #include "actions/QVSVMoveToTrash.h"
 
 #include "platform/fileref.h"
@@ -11,11 +15,73 @@
 #include <dirent.h>
 #include <unistd.h>
 
+namespace {
+
+QList<QByteArray> entriesOf(const QByteArray& folder)
+{
+    QList<QByteArray> paths;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return paths;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            paths.append(folder + '/' + name);
+    }
+    ::closedir(dir);
+    return paths;
+}
+
+void addItems(QVSVMoveRequest* request, const QList<QByteArray>& paths)
+{
+    for (const QByteArray& path : paths) {
+        QVSVMoveItem item;
+        item.id = quint64(request->items.size() + 1);
+        item.path = pl::decodeNativePath(path);
+        item.ref = pl::makeFSRef(item.path);
+        request->items.append(item);
+    }
+}
+
+int runJob(const QVSVMoveRequest& request)
+{
+    QVSVMoveToTrash engine;
+    QVSVMoveSettings settings;
+    settings.securityTrash = 0;
+    settings.writeLog = false;
+    engine.setSettings(settings);
+    engine.moveWithDict(request);
+    engine.waitForJob();
+    std::fputs("DONE\n", stdout);
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     if (argc < 4)
         return 2;
+    QVSVMoveRequest request;
+    if (QByteArray(argv[1]) == "--run") {
+        const QByteArray job(argv[2]);
+        if (job == "trash" && argc > 4) {
+            request.isTrash = true;
+            addItems(&request, entriesOf(QByteArray(argv[4])));
+        } else if (job == "move" && argc > 4) {
+            request.destination = pl::decodeNativePath(QByteArray(argv[3]));
+            QList<QByteArray> paths;
+            for (int i = 4; i < argc; ++i)
+                paths.append(QByteArray(argv[i]));
+            addItems(&request, paths);
+        } else {
+            return 2;
+        }
+        std::fputs("STARTED\n", stdout);
+        std::fflush(stdout);
+        return runJob(request);
+    }
     const QString step = QString::fromLocal8Bit(argv[1]);
     const int stopAt = std::atoi(argv[2]);
     std::atomic<int> seen{0};
@@ -28,30 +94,14 @@ int main(int argc, char* argv[])
         }
         return 0;
     });
-    QVSVMoveRequest request;
     request.isTrash = true;
-    QList<QByteArray> paths;
     if (QByteArray(argv[3]) == "--folder" && argc > 4) {
-        const QByteArray folder(argv[4]);
-        DIR* dir = ::opendir(folder.constData());
-        if (!dir)
-            return 2;
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                paths.append(folder + '/' + name);
-        }
-        ::closedir(dir);
+        addItems(&request, entriesOf(QByteArray(argv[4])));
     } else {
+        QList<QByteArray> paths;
         for (int i = 3; i < argc; ++i)
             paths.append(QByteArray(argv[i]));
-    }
-    for (const QByteArray& path : std::as_const(paths)) {
-        QVSVMoveItem item;
-        item.id = quint64(request.items.size() + 1);
-        item.path = pl::decodeNativePath(path);
-        item.ref = pl::makeFSRef(item.path);
-        request.items.append(item);
+        addItems(&request, paths);
     }
     QVSVMoveToTrash engine;
     QVSVMoveSettings settings;

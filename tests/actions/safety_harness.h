@@ -53,7 +53,8 @@ public:
     bool noLogAnswer = true;
     bool sharedAnswer = false;
     QList<SecurityAnswer> securityAnswers;  // taken in order; Keep when none is left
-    QStringList asked;                      // "noLog", "shared", "security:<name>:<group>"
+    bool linkTargetAnswer = false;
+    QStringList asked;  // "noLog", "shared", "security:<name>:<group>", "linkTarget:<name>:<links>"
     QStringList stopErrors;
     QList<QVSVErrorReportLine> report;
 
@@ -63,6 +64,11 @@ public:
     {
         asked << QStringLiteral("security:%1:%2").arg(name).arg(group);
         return securityAnswers.isEmpty() ? SecurityAnswer{} : securityAnswers.takeFirst();
+    }
+    bool answerLinkTarget(const QString& name, int links) override
+    {
+        asked << QStringLiteral("linkTarget:%1:%2").arg(name).arg(links);
+        return linkTargetAnswer;
     }
     void showStopExecutionError(const QString& description) override { stopErrors << description; }
     void showErrorReport(const QList<QVSVErrorReportLine>& lines) override { report = lines; }

@@ -5,7 +5,9 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/system.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
 
@@ -17,6 +19,7 @@ using testing_support::makeScratchFolder;
 using testing_support::writeFile;
 using actions::lastComponent;
 using actions::parentOf;
+using actions::FileOps;
 
 namespace {
 
@@ -192,4 +195,74 @@ TEST_F(MoveAndUndo, AnUnusableDestinationIsSaid)
     EXPECT_EQ(result.handledCount, 0);
     EXPECT_EQ(questions.stopErrors.size(), 1);
     EXPECT_TRUE(exists(a));
+}
+
+namespace {
+
+QString secondVolumeFolder(const QString& root, const QString& name)
+{
+    struct stat a {};
+    struct stat b {};
+    if (::stat("/dev/shm", &a) != 0 || ::stat(pl::encodeNativePath(root).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        return QString();
+    const QString other = QStringLiteral("/dev/shm/sorvane-%1-%2").arg(name).arg(::getpid());
+    QDir(other).removeRecursively();
+    QDir().mkpath(other);
+    return other;
+}
+
+}  // namespace
+
+TEST_F(MoveAndUndo, ACopyMeetingATargetThatAppearsMeanwhileRemovesOnlyWhatItMade)
+{
+    const QString other = secondVolumeFolder(root, QStringLiteral("raced"));
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second volume";
+    const QString a = file(QStringLiteral("set/a.txt"), "a");
+    const QString single = file(QStringLiteral("single.txt"), "mine");
+    // Another program makes the very names the copies go to while they are being written.
+    FileOps::setFaultHook([&](actions::FileOp op, const QString& path) {
+        if (op == actions::FileOp::Step && path == QLatin1String("copy-written")) {
+            writeFile(other + QStringLiteral("/single.txt"), "theirs");
+            QDir().mkpath(other + QStringLiteral("/set/inner"));
+            writeFile(other + QStringLiteral("/set/theirs.txt"), "theirs");
+        }
+        return 0;
+    });
+    QVSVMoveRequest request = moveOf({root + QStringLiteral("/set"), single});
+    request.destination = other;
+    const QVSVMoveResult result = run(engine, request);
+    FileOps::setFaultHook({});
+    EXPECT_EQ(result.handledCount, 0);
+    EXPECT_EQ(result.count(QVSVFailureKind::SameName), 2);
+    EXPECT_EQ(readAll(other + QStringLiteral("/single.txt")), QByteArray("theirs"));
+    EXPECT_EQ(readAll(other + QStringLiteral("/set/theirs.txt")), QByteArray("theirs"));
+    EXPECT_TRUE(exists(other + QStringLiteral("/set/inner")));
+    EXPECT_FALSE(exists(other + QStringLiteral("/set/a.txt")));
+    QStringList names = QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("set"), QStringLiteral("single.txt")}));  // no temporary left
+    EXPECT_EQ(readAll(a), QByteArray("a"));
+    EXPECT_EQ(readAll(single), QByteArray("mine"));
+    QDir(other).removeRecursively();
+}
+
+namespace {
+std::atomic<int> beeps{0};
+void countBeep() { ++beeps; }
+}  // namespace
+
+TEST_F(MoveAndUndo, ARebuiltFolderThatCannotBeMadeBeepsAndTheItemGoesIntoTheDestination)
+{
+    const QString a = file(QStringLiteral("Photos/a.jpg"), "a");
+    pl::setBeepSound(&countBeep);
+    beeps = 0;
+    FileOps::setFaultHook([](actions::FileOp op, const QString&) { return op == actions::FileOp::MakeFolder ? EACCES : 0; });
+    const QVSVMoveResult moved = run(engine, moveOf({a}, 0, 1));
+    FileOps::setFaultHook({});
+    QCoreApplication::processEvents();
+    pl::setBeepSound(nullptr);
+    EXPECT_EQ(moved.handledCount, 1);
+    EXPECT_EQ(readAll(destination + QStringLiteral("/a.jpg")), QByteArray("a"));
+    EXPECT_EQ(beeps.load(), 1);
 }

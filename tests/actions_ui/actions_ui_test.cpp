@@ -2,26 +2,44 @@
 // of a result list's Trash command, the queued removal, undo, and the Restore window.
 #include "safety_harness.h"
 
+#include "actions/QVSVLinkTargets.h"
+#include "actions/ui/QVSVMoveAlerts.h"
 #include "actions/ui/QVSVMovePanel.h"
+#include "actions/ui/QVSVMoveProgressSheet.h"
 #include "actions/ui/QVSVRestore.h"
 #include "actions/ui/QVSVResultListActions.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/system.h"
 #include "tests/common/test_support.h"
 
 #include "ui_MoveOptions.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
+#include <QThread>
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace actions_test;
 using testing_support::makeScratchFolder;
 using testing_support::writeFile;
+using actions::FileOp;
+using actions::FileOps;
 
 namespace {
 
@@ -258,9 +276,18 @@ TEST(RestoreWindow, ListsEachJobAndPutsTheTickedOnesBack)
     restore.setQuestions(&questions);
     restore.showWindow();
     ASSERT_EQ(restore.items().size(), 3);
-    EXPECT_TRUE(restore.items().at(0).name.contains(QStringLiteral("(")) || !restore.items().at(0).name.isEmpty());
-    EXPECT_TRUE(restore.items().at(1).name.startsWith(QStringLiteral("3 ")));
-    EXPECT_TRUE(restore.items().at(2).name.startsWith(QStringLiteral("1 ")));
+    // The rows as the user reads them: the record's count, then its time and date.
+    const QLocale locale;
+    const QDateTime garbageTime = QDateTime::fromSecsSinceEpoch(978307200 + 1);
+    EXPECT_EQ(restore.items().at(0).name,
+              QStringLiteral("A record that cannot be read (%1 on %2) - kept")
+                  .arg(locale.toString(garbageTime.time(), QLocale::ShortFormat),
+                       locale.toString(garbageTime.date(), QLocale::LongFormat)));
+    const QString today = locale.toString(QDate::currentDate(), QLocale::LongFormat);
+    const QRegularExpression three(QStringLiteral("^3 items moved to the Trash at .+ on %1$").arg(QRegularExpression::escape(today)));
+    const QRegularExpression one(QStringLiteral("^1 item moved to the Trash at .+ on %1$").arg(QRegularExpression::escape(today)));
+    EXPECT_TRUE(three.match(restore.items().at(1).name).hasMatch()) << restore.items().at(1).name.toStdString();
+    EXPECT_TRUE(one.match(restore.items().at(2).name).hasMatch()) << restore.items().at(2).name.toStdString();
     restore.setChecked(1, true);
     restore.setChecked(0, true);  // the unreadable record: nothing happens to it
     restore.restoreAction(1);
@@ -270,6 +297,272 @@ TEST(RestoreWindow, ListsEachJobAndPutsTheTickedOnesBack)
     ASSERT_EQ(restore.items().size(), 2);
     EXPECT_EQ(readAll(garbage), QByteArray("garbage"));
     EXPECT_EQ(questions.report.size(), 1);  // the record that could not be read is said
+    // The window says what came back, and what could not.
+    EXPECT_EQ(restore.resultText(), QStringLiteral("3 items put back where they came from. "
+                                                   "1 item could not be put back and stays in the Trash:"));
+    EXPECT_EQ(restore.notRestored(), QStringList{garbage});
     restore.restoreAction(2);
     EXPECT_FALSE(restore.panel()->isVisible());
+}
+
+TEST_F(ListRoad, UndoOfACopyRemovesOnlyWhatTheCopyWroteAndSaysWhatItLeft)
+{
+    struct stat shm {};
+    struct stat home {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(pl::encodeNativePath(root).constData(), &home) != 0
+        || shm.st_dev == home.st_dev)
+        GTEST_SKIP() << "no second volume";
+    const QString other = QStringLiteral("/dev/shm/sorvane-undo-copy-%1").arg(::getpid());
+    QDir(other).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(other));
+    const QString folder = root + QStringLiteral("/set");
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/x.txt"), "x"));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/sub/y.txt"), "y"));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/sub/z.txt"), "z"));
+    ASSERT_TRUE(actions->moveItems({itemFor(folder, 1)}, QStringLiteral("Move_Selection"), other));
+    QTest::mouseClick(actions->movePanel()->ui()->continueBtn, Qt::LeftButton);
+    finish();
+    const QString copy = other + QStringLiteral("/set");
+    ASSERT_EQ(readAll(copy + QStringLiteral("/sub/y.txt")), QByteArray("y"));
+    ASSERT_TRUE(actions->undoAction()->isEnabled());
+    // Since the copy, the user wrote a file into it and changed one of its files.
+    ASSERT_TRUE(writeFile(copy + QStringLiteral("/sub/mine.txt"), "mine"));
+    ASSERT_TRUE(writeFile(copy + QStringLiteral("/x.txt"), "x, edited"));
+    questions.report.clear();
+    actions->undoAction()->trigger();
+    finish();
+    EXPECT_EQ(readAll(copy + QStringLiteral("/sub/mine.txt")), QByteArray("mine"));
+    EXPECT_EQ(readAll(copy + QStringLiteral("/x.txt")), QByteArray("x, edited"));
+    EXPECT_FALSE(exists(copy + QStringLiteral("/sub/y.txt")));
+    EXPECT_FALSE(exists(copy + QStringLiteral("/sub/z.txt")));
+    ASSERT_EQ(questions.report.size(), 2);
+    EXPECT_EQ(questions.report.at(0).titleKey, QStringLiteral("Copy_Changed_Sing"));
+    EXPECT_EQ(questions.report.at(0).names, QStringList{copy + QStringLiteral("/x.txt")});
+    EXPECT_EQ(questions.report.at(1).titleKey, QStringLiteral("Copy_Added_Sing"));
+    EXPECT_EQ(questions.report.at(1).names, QStringList{copy + QStringLiteral("/sub/mine.txt")});
+    EXPECT_EQ(readAll(folder + QStringLiteral("/sub/y.txt")), QByteArray("y"));  // the original stays
+    QDir(other).removeRecursively();
+}
+
+TEST_F(ListRoad, TrashingAKeptCopyThatLinksLeadToAsksFirstAndCancelKeepsIt)
+{
+    const QString master = root + QStringLiteral("/kept.txt");
+    const QString duplicate = root + QStringLiteral("/copy.txt");
+    ASSERT_TRUE(writeFile(master, "same"));
+    ASSERT_TRUE(writeFile(duplicate, "same"));
+    // The links replace the duplicates as the window sends it.
+    QVSVMoveRequest replace;
+    replace.isTrash = true;
+    replace.items = {itemFor(duplicate, 2, 1)};
+    replace.masters = {itemFor(master, 1, 1)};
+    replace.createAlias = true;
+    ASSERT_TRUE(actions->moveDel()->moveWithDict(replace));
+    finish();
+    struct stat link {};
+    ASSERT_EQ(::lstat(pl::encodeNativePath(duplicate).constData(), &link), 0);
+    ASSERT_TRUE(S_ISLNK(link.st_mode));
+
+    removed.clear();
+    questions.asked.clear();
+    questions.linkTargetAnswer = false;
+    ASSERT_TRUE(actions->trashItems({itemFor(master, 1, 1)}, QStringLiteral("Trash_Selection")));
+    QTest::mouseClick(actions->movePanel()->ui()->continueBtn, Qt::LeftButton);
+    finish();
+    EXPECT_EQ(questions.asked, QStringList{QStringLiteral("linkTarget:kept.txt:1")});
+    EXPECT_EQ(readAll(master), QByteArray("same"));
+    EXPECT_EQ(readAll(duplicate), QByteArray("same"));  // through the link
+    EXPECT_TRUE(removed.isEmpty());
+
+    // A move of it asks the same; Cancel keeps it in place.
+    questions.asked.clear();
+    const QString elsewhere = makeScratchFolder(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(actions->moveItems({itemFor(master, 1, 1)}, QStringLiteral("Move_Selection"), elsewhere));
+    QTest::mouseClick(actions->movePanel()->ui()->continueBtn, Qt::LeftButton);
+    finish();
+    EXPECT_EQ(questions.asked, QStringList{QStringLiteral("linkTarget:kept.txt:1")});
+    EXPECT_EQ(readAll(master), QByteArray("same"));
+    EXPECT_FALSE(exists(elsewhere + QStringLiteral("/kept.txt")));
+    EXPECT_TRUE(removed.isEmpty());
+
+    // The question as the window shows it: the item, how many links, and Keep first.
+    const std::unique_ptr<QMessageBox> box = QVSVMoveAlerts::linkTargetQuestionBox(QStringLiteral("kept.txt"), 3, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("\u201Ckept.txt\u201D is the kept copy that 3 links lead to. Let it go?"));
+    EXPECT_EQ(box->defaultButton()->text(), QVSVMoveAlerts::errorsText(QStringLiteral("Keep_Button")));
+
+    // Said yes, it goes, and is a kept copy no more.
+    questions.asked.clear();
+    questions.linkTargetAnswer = true;
+    ASSERT_TRUE(actions->trashItems({itemFor(master, 1, 1)}, QStringLiteral("Trash_Selection")));
+    QTest::mouseClick(actions->movePanel()->ui()->continueBtn, Qt::LeftButton);
+    finish();
+    EXPECT_FALSE(exists(master));
+    EXPECT_EQ(removed, QList<quint64>{1});
+    EXPECT_EQ(questions.asked.size(), 1);
+    EXPECT_FALSE(link_targets::masterPaths().contains(master));
+}
+
+TEST_F(ListRoad, ARecordThatCannotBeMadeIsReportedByItsCauseAndTheItemsStay)
+{
+    const QVSVMoveItems chosen = items(2, QStringLiteral("r"));
+    // The folder the Trash and its records go in cannot be made: a file stands in its way.
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/blocker"), "a file"));
+    qputenv("XDG_DATA_HOME", pl::encodeNativePath(root + QStringLiteral("/blocker/share")));
+    ASSERT_TRUE(actions->trashDraggedItems(chosen));
+    finish();
+    qputenv("XDG_DATA_HOME", saved);
+    for (const QVSVMoveItem& item : chosen)
+        EXPECT_EQ(readAll(item.path), item.path.toUtf8());
+    EXPECT_EQ(questions.stopErrors, QStringList{QString::fromLocal8Bit(std::strerror(ENOTDIR))});
+    for (const QVSVErrorReportLine& line : std::as_const(questions.report))
+        EXPECT_FALSE(line.titleKey.startsWith(QStringLiteral("Not_Found"))) << line.titleKey.toStdString();
+
+    // A record folder refused for lack of permission: each item is said under that cause.
+    questions.stopErrors.clear();
+    questions.report.clear();
+    FileOps::setFaultHook([](FileOp op, const QString&) { return op == FileOp::WriteRecord ? EACCES : 0; });
+    ASSERT_TRUE(actions->trashDraggedItems(chosen));
+    finish();
+    FileOps::setFaultHook({});
+    for (const QVSVMoveItem& item : chosen)
+        EXPECT_EQ(readAll(item.path), item.path.toUtf8());
+    ASSERT_EQ(questions.report.size(), 1);
+    EXPECT_EQ(questions.report.at(0).titleKey, QStringLiteral("Permission_Not_Allowed_Plur"));
+    EXPECT_EQ(questions.report.at(0).count, 2);
+}
+
+namespace {
+std::atomic<int> trashSounds{0};
+void countTrashSound() { ++trashSounds; }
+}  // namespace
+
+TEST(ActionsEnd, ATrashJobPlaysTheTrashSoundAndEveryJobAsksForAttention)
+{
+    resetTrashAndLogs();
+    const QString root = makeScratchFolder(QStringLiteral("sound"));
+    QWidget window;
+    QVSVResultListActions::Context context;
+    context.window = &window;
+    context.listId = QStringLiteral("list-sound");
+    context.listIsFree = [] { return true; };
+    context.removeGone = [](const QList<quint64>&, bool) { return true; };
+    QVSVResultListActions actions(context);
+    ScriptedQuestions questions;
+    actions.setQuestions(&questions);
+    QVSVMoveSettings settings;
+    settings.securityTrash = 0;
+    settings.writeLog = false;
+    actions.moveDel()->setSettings(settings);
+    QList<QWidget*> attention;
+    QVSVMoveProgressSheet::setAttentionRequest([&](QWidget* asked) { attention.append(asked); });
+    pl::setTrashSound(&countTrashSound);
+    trashSounds = 0;
+    auto finish = [&] {
+        actions.moveDel()->waitForJob();
+        QTest::qWait(50);
+    };
+
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/a"), "a"));
+    ASSERT_TRUE(actions.trashDraggedItems({itemFor(root + QStringLiteral("/a"), 1)}));
+    finish();
+    EXPECT_EQ(trashSounds.load(), 1);
+    EXPECT_EQ(attention, QList<QWidget*>{&window});
+
+    // A move makes no Trash sound; nor does a Trash job that trashed nothing.
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/b"), "b"));
+    const QString destination = makeScratchFolder(QStringLiteral("sound-to"));
+    ASSERT_TRUE(actions.moveItems({itemFor(root + QStringLiteral("/b"), 2)}, QStringLiteral("Move_Selection"), destination));
+    QTest::mouseClick(actions.movePanel()->ui()->continueBtn, Qt::LeftButton);
+    finish();
+    ASSERT_TRUE(actions.trashDraggedItems({itemFor(root + QStringLiteral("/gone"), 3)}));
+    finish();
+    EXPECT_EQ(trashSounds.load(), 1);
+    EXPECT_EQ(attention.size(), 3);
+    pl::setTrashSound(nullptr);
+    QVSVMoveProgressSheet::setAttentionRequest({});
+}
+
+TEST(RestoreWindow, ARunningJobsRecordIsGreyedUntilItEndsAndItsEntriesAreLeftAlone)
+{
+    resetTrashAndLogs();
+    const QString root = makeScratchFolder(QStringLiteral("running"));
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << root + QStringLiteral("/r%1").arg(i);
+        ASSERT_TRUE(writeFile(paths.last(), paths.last().toUtf8()));
+    }
+    SafetyHarness harness({root}, QString());
+    harness.snapshot();
+    // The job holds still once the second item's .trashinfo is written, before that item moves.
+    std::atomic<bool> paused{false};
+    std::atomic<bool> release{false};
+    FileOps::setFaultHook([&](FileOp op, const QString& path) {
+        static int seen = 0;
+        if (op == FileOp::Step && path == QLatin1String("trashinfo-written") && ++seen == 2) {
+            paused = true;
+            while (!release)
+                QThread::msleep(5);
+        }
+        return 0;
+    });
+    QVSVMoveToTrash engine;
+    QVSVMoveSettings settings;
+    settings.securityTrash = 0;
+    settings.writeLog = false;
+    engine.setSettings(settings);
+    QVSVMoveRequest request;
+    request.isTrash = true;
+    for (const QString& path : paths)
+        request.items.append(itemFor(path, quint64(request.items.size() + 1)));
+    ASSERT_TRUE(engine.moveWithDict(request));
+    for (int i = 0; i < 2000 && !paused; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(paused.load());
+
+    QVSVRestore restore;
+    ScriptedQuestions questions;
+    restore.setQuestions(&questions);
+    restore.showWindow();
+    ASSERT_EQ(restore.items().size(), 1);
+    EXPECT_TRUE(restore.items().at(0).inProgress);
+    EXPECT_TRUE(restore.items().at(0).name.endsWith(QStringLiteral(" - in progress"))) << restore.items().at(0).name.toStdString();
+    auto* list = restore.panel()->findChild<QTableWidget*>(QStringLiteral("list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->item(0, 0)->flags() & Qt::ItemIsEnabled);  // greyed: it cannot be ticked
+    EXPECT_FALSE(list->item(0, 1)->flags() & Qt::ItemIsEnabled);
+    restore.setChecked(0, true);
+    EXPECT_FALSE(restore.items().at(0).isChecked);
+    QTest::mouseClick(restore.panel()->findChild<QPushButton*>(QStringLiteral("restoerBtn")), Qt::LeftButton);
+    EXPECT_FALSE(exists(paths.at(0)));  // nothing of the running job came back
+    // Nor does a restore asked of the record by another road take anything of it.
+    QVSVMoveToTrash other;
+    other.setSettings(settings);
+    const QVSVMoveResult refused = actions_test::restore(other, restore.items().at(0).path);
+    EXPECT_EQ(refused.restoredCount, 0);
+    EXPECT_TRUE(refused.recordKept);
+    EXPECT_EQ(refused.count(QVSVFailureKind::NotRestored), 1);
+    // The sweep after a restore, and at start, leaves the running job's .trashinfo files alone.
+    trash_records::removeTrashInfosWithoutItems();
+
+    release = true;
+    engine.waitForJob();
+    FileOps::setFaultHook({});
+    EXPECT_EQ(engine.lastResult().handledCount, 3);
+    EXPECT_TRUE(harness.nothingLost());  // every trashed item has its .trashinfo
+    ASSERT_EQ(trash_records::recordFiles().size(), 1);
+    EXPECT_EQ(trash_records::readRecord(trash_records::recordFiles().first()).entries.size(), 3);
+    // Once the job has ended, its row is offered.
+    for (int i = 0; i < 500 && restore.items().value(0).inProgress; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(restore.items().size(), 1);
+    ASSERT_FALSE(restore.items().at(0).inProgress);
+    EXPECT_TRUE(restore.items().at(0).name.startsWith(QStringLiteral("3 items moved to the Trash at ")));
+    EXPECT_TRUE(list->item(0, 0)->flags() & Qt::ItemIsEnabled);
+    restore.setChecked(0, true);
+    QTest::mouseClick(restore.panel()->findChild<QPushButton*>(QStringLiteral("restoerBtn")), Qt::LeftButton);
+    for (const QString& path : paths)
+        EXPECT_EQ(readAll(path), path.toUtf8());
+    EXPECT_EQ(restore.resultText(), QStringLiteral("3 items put back where they came from."));
+    EXPECT_TRUE(restore.notRestored().isEmpty());
+    EXPECT_TRUE(harness.nothingLost());
 }

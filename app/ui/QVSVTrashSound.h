@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+// The sound played after items went to the Trash: the sound theme's "trash-empty" (freedesktop sound
+// theme, looked up in the data folders), else nothing.
+namespace trash_sound {
+
+// The sound file, or empty when the theme has none.
+QString soundFile();
+void play();
+
+}  // namespace trash_sound

@@ -395,7 +395,7 @@ qint64 queuedCallDelayMs()
     return delay;
 }
 
-// The messages written while it lives.
+// The messages of no category of their own (Poppler's among them) written while it lives.
 class CapturedMessages {
 public:
     CapturedMessages() { previous_ = qInstallMessageHandler(&CapturedMessages::capture); }
@@ -407,7 +407,11 @@ public:
     }
 
 private:
-    static void capture(QtMsgType, const QMessageLogContext&, const QString& message) { lines().append(message); }
+    static void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (!context.category || qstrcmp(context.category, "default") == 0)
+            lines().append(message);
+    }
     QtMessageHandler previous_ = nullptr;
 };
 

@@ -26,7 +26,6 @@ public:
     // Shows the item at `index` of the items that `source` hands over (all of them are the panel's);
     // the left and right arrows go to the others.
     void showItems(const QVSVFoundItemList& items, int index, QVSVResultDrawer* source);
-    int currentIndex() const { return index_; }
     // The shown item's name, with its place among several ("name (2/3)").
     QString title() const;
     QVSVPreviewController* previewCntrl() const { return previewCntrl_; }

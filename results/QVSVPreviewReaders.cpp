@@ -50,8 +50,8 @@ const QSet<QString> kVoidOrOptionalEnd = {
 const QSet<QString> kLineBreaking = {
     QStringLiteral("br"), QStringLiteral("p"), QStringLiteral("div"), QStringLiteral("tr"), QStringLiteral("li"),
     QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
-    QStringLiteral("h6"), QStringLiteral("table"), QStringLiteral("pre"), QStringLiteral("blockquote"), QStringLiteral("/p"),
-    QStringLiteral("/div"), QStringLiteral("/table"), QStringLiteral("/tr")};
+    QStringLiteral("h6"), QStringLiteral("table"), QStringLiteral("pre"), QStringLiteral("blockquote")};
+constexpr qsizetype kLongestEntity = 8;  // "#x10FFFF"
 const QHash<QString, QString> kEntities = {
     {QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("lt"), QStringLiteral("<")},
     {QStringLiteral("gt"), QStringLiteral(">")},   {QStringLiteral("quot"), QStringLiteral("\"")},
@@ -148,27 +148,30 @@ bool htmlNestingIsShallow(const QString& html)
     int tables = 0;
     int elements = 0;
     const qsizetype length = html.size();
-    for (qsizetype at = html.indexOf(QLatin1Char('<')); at >= 0 && at < length; at = html.indexOf(QLatin1Char('<'), at + 1)) {
+    qsizetype at = html.indexOf(QLatin1Char('<'));
+    while (at >= 0) {
+        const qsizetype close = html.indexOf(QLatin1Char('>'), at + 1);
+        if (close < 0)
+            break;  // no tag ends after this one
         qsizetype nameStart = at + 1;
-        const bool closing = nameStart < length && html.at(nameStart) == QLatin1Char('/');
+        const bool closing = nameStart < close && html.at(nameStart) == QLatin1Char('/');
         if (closing)
             ++nameStart;
         qsizetype nameEnd = nameStart;
-        while (nameEnd < length && html.at(nameEnd).isLetterOrNumber())
+        while (nameEnd < close && html.at(nameEnd).isLetterOrNumber())
             ++nameEnd;
-        if (nameEnd == nameStart)
-            continue;
-        const QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
-        const qsizetype close = html.indexOf(QLatin1Char('>'), nameEnd);
-        const bool selfClosed = close > 0 && html.at(close - 1) == QLatin1Char('/');
-        if (name == QLatin1String("table"))
-            tables += closing ? -1 : 1;
-        else if (!selfClosed && !kVoidOrOptionalEnd.contains(name))
-            elements += closing ? -1 : 1;
-        tables = std::max(tables, 0);
-        elements = std::max(elements, 0);
-        if (tables > kMaxHtmlTableDepth || elements + tables > kMaxHtmlElementDepth)
-            return false;
+        if (nameEnd > nameStart) {
+            const QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
+            const bool selfClosed = html.at(close - 1) == QLatin1Char('/');
+            if (name == QLatin1String("table"))
+                tables = std::max(tables + (closing ? -1 : 1), 0);
+            else if (!selfClosed && !kVoidOrOptionalEnd.contains(name))
+                elements = std::max(elements + (closing ? -1 : 1), 0);
+            if (tables > kMaxHtmlTableDepth || elements + tables > kMaxHtmlElementDepth)
+                return false;
+        }
+        // A "<" inside a tag opens nothing: the next tag starts after this one's end.
+        at = close + 1 < length ? html.indexOf(QLatin1Char('<'), close + 1) : -1;
     }
     return true;
 }
@@ -200,8 +203,8 @@ QString htmlText(const QString& html)
             continue;
         }
         if (c == QLatin1Char('&')) {
-            const qsizetype semicolon = html.indexOf(QLatin1Char(';'), at);
-            if (semicolon > at && semicolon - at <= 10) {
+            const qsizetype semicolon = QStringView(html).mid(at, kLongestEntity + 2).indexOf(QLatin1Char(';')) + at;
+            if (semicolon > at) {
                 const QString entity = html.mid(at + 1, semicolon - at - 1);
                 QString decoded;
                 if (entity.startsWith(QLatin1Char('#'))) {

@@ -941,6 +941,32 @@ TEST_F(ResultDrawerTest, PreviewsThatWouldHoldTheWindowAreReadOffItAndRefusedOrA
     EXPECT_EQ(previews[0]->shown(), Shown::text);
 }
 
+TEST(PreviewReaders, AWebPageTooDeepForRichTextIsShownAsItsText)
+{
+    auto tables = [](int depth) { return QString::fromLatin1(nestedTablesPage(depth)); };
+    auto divs = [](int depth) -> QString { return QStringLiteral("<div>").repeated(depth) + QStringLiteral("x"); };
+    struct Case {
+        QString html;
+        bool shallow;
+    };
+    const Case cases[] = {
+        {tables(preview_readers::kMaxHtmlTableDepth), true},
+        {tables(preview_readers::kMaxHtmlTableDepth + 1), false},
+        {divs(preview_readers::kMaxHtmlElementDepth), true},
+        {divs(preview_readers::kMaxHtmlElementDepth + 1), false},
+        // Closed elements and those whose end may be left out do not add up.
+        {QStringLiteral("<div>a</div>").repeated(500) + QStringLiteral("<p>b<li>c<br>").repeated(500), true},
+        {QStringLiteral("<table></table>").repeated(100), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(preview_readers::htmlNestingIsShallow(c.html), c.shallow) << c.html.left(60).toStdString();
+
+    EXPECT_EQ(preview_readers::htmlText(QStringLiteral("<html><head><style>p {}</style><script>go()</script></head>"
+                                                       "<body><h1>Fish &amp; chips</h1><p>at 5&#x20AC;&nbsp;each</p></body>")),
+              QStringLiteral("Fish & chips\nat 5\u20AC\u00A0each"));
+    EXPECT_EQ(preview_readers::htmlText(QStringLiteral("a &bogus; b <unclosed")), QStringLiteral("a &bogus; b"));
+}
+
 TEST_F(ResultDrawerTest, OnlyADocumentThatIsAPdfIsOpenedAsOne)
 {
     const QByteArray pdf = pdfBytes();

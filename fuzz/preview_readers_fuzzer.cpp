@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QTextDocument>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -20,10 +22,26 @@ QGuiApplication& application()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(argc, argv);
+    // The font system and the type database fill their caches on first use, once for the process: done
+    // here, before the first input, that is not taken for a leak of the readers.
+    static const bool warm = [] {
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<b>x</b>"));
+        (void)document.size();
+        (void)QMimeDatabase().mimeTypeForFile(QStringLiteral("/"));
+        return true;
+    }();
+    (void)warm;
     return app;
 }
 
 }  // namespace
+
+// Qt's font matching keeps fontconfig's patterns until the process ends: not the readers' memory.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,8 @@
 #include "results/QVSVPreviewReaders.h"
 
+#include "platform/outsidefile.h"
 #include "platform/paths.h"
+#include "results/ClassicSound.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,9 @@
 #include <QHash>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
 #include <QStringDecoder>
 
 #include <poppler-qt6.h>
@@ -30,6 +35,28 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
+constexpr qint64 kPdfMagicWindow = 1024;
+const QByteArray kPdfMagic("%PDF-");
+
+// Elements that hold nothing or whose end tag may be left out: they do not count as nesting.
+const QSet<QString> kVoidOrOptionalEnd = {
+    QStringLiteral("area"), QStringLiteral("base"), QStringLiteral("br"), QStringLiteral("col"), QStringLiteral("embed"),
+    QStringLiteral("hr"), QStringLiteral("img"), QStringLiteral("input"), QStringLiteral("link"), QStringLiteral("meta"),
+    QStringLiteral("param"), QStringLiteral("source"), QStringLiteral("track"), QStringLiteral("wbr"), QStringLiteral("p"),
+    QStringLiteral("li"), QStringLiteral("dt"), QStringLiteral("dd"), QStringLiteral("tr"), QStringLiteral("td"),
+    QStringLiteral("th"), QStringLiteral("thead"), QStringLiteral("tbody"), QStringLiteral("tfoot"), QStringLiteral("option"),
+    QStringLiteral("colgroup"), QStringLiteral("caption"), QStringLiteral("html"), QStringLiteral("head"), QStringLiteral("body")};
+// Elements that begin a line of the page's text.
+const QSet<QString> kLineBreaking = {
+    QStringLiteral("br"), QStringLiteral("p"), QStringLiteral("div"), QStringLiteral("tr"), QStringLiteral("li"),
+    QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
+    QStringLiteral("h6"), QStringLiteral("table"), QStringLiteral("pre"), QStringLiteral("blockquote")};
+constexpr qsizetype kLongestEntity = 8;  // "#x10FFFF"
+const QHash<QString, QString> kEntities = {
+    {QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("lt"), QStringLiteral("<")},
+    {QStringLiteral("gt"), QStringLiteral(">")},   {QStringLiteral("quot"), QStringLiteral("\"")},
+    {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QString(QChar(0x00A0))}};
+
 QString decodedText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -44,8 +71,15 @@ QString decodedText(const QByteArray& bytes)
 
 QImage readImage(const QString& nativePath, const QSize& fit)
 {
-    QImageReader::setAllocationLimit(kImageAllocationLimitMb);
-    QImageReader reader(nativePath);
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+        return true;
+    }();
+    (void)limited;
+    pl::OutsideFile file(pl::kOutsideDocumentLimit);
+    if (!file.openForReading(nativePath))
+        return {};
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
@@ -67,9 +101,23 @@ QImage readImage(const QString& nativePath, const QSize& fit)
     return image;
 }
 
-QImage renderPdfFirstPage(const QString& nativePath, const QSize& fit)
+bool looksLikePdf(const QString& nativePath)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(nativePath);
+    pl::OutsideFile file(pl::kOutsideDocumentLimit);
+    if (!file.openForReading(nativePath))
+        return false;
+    return file.read(kPdfMagicWindow).contains(kPdfMagic);
+}
+
+QImage renderPdfFirstPage(const QString& nativePath, const QSize& fit, const std::atomic<bool>* abandoned)
+{
+    if (!looksLikePdf(nativePath))
+        return {};
+    // The document reads the file as it needs it, through a device that opened it safely.
+    pl::OutsideFile file(pl::kOutsideDocumentLimit);
+    if (!file.openForReading(nativePath))
+        return {};
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
     if (!document || document->isLocked() || document->numPages() < 1)
         return {};
     std::unique_ptr<Poppler::Page> page = document->page(0);
@@ -83,13 +131,113 @@ QImage renderPdfFirstPage(const QString& nativePath, const QSize& fit)
     const double dpi = std::clamp(72.0 * scale, 9.0, 300.0);
     document->setRenderHint(Poppler::Document::Antialiasing);
     document->setRenderHint(Poppler::Document::TextAntialiasing);
-    return page->renderToImage(dpi, dpi);
+    // A page whose drawing never ends is stopped as soon as nobody waits for it.
+    auto shouldAbort = [](const QVariant& closure) {
+        const auto* flag = reinterpret_cast<const std::atomic<bool>*>(closure.value<quintptr>());
+        return flag && flag->load();
+    };
+    const QImage rendered = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr, shouldAbort,
+                                                QVariant::fromValue(reinterpret_cast<quintptr>(abandoned)));
+    if (abandoned && abandoned->load())
+        return {};
+    return rendered;
 }
 
-std::unique_ptr<QTextDocument> readTextDocument(const QString& nativePath)
+bool htmlNestingIsShallow(const QString& html)
 {
-    QFile file(nativePath);
-    if (!file.open(QIODevice::ReadOnly))
+    int tables = 0;
+    int elements = 0;
+    const qsizetype length = html.size();
+    qsizetype at = html.indexOf(QLatin1Char('<'));
+    while (at >= 0) {
+        const qsizetype close = html.indexOf(QLatin1Char('>'), at + 1);
+        if (close < 0)
+            break;  // no tag ends after this one
+        qsizetype nameStart = at + 1;
+        const bool closing = nameStart < close && html.at(nameStart) == QLatin1Char('/');
+        if (closing)
+            ++nameStart;
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < close && html.at(nameEnd).isLetterOrNumber())
+            ++nameEnd;
+        if (nameEnd > nameStart) {
+            const QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
+            const bool selfClosed = html.at(close - 1) == QLatin1Char('/');
+            if (name == QLatin1String("table"))
+                tables = std::max(tables + (closing ? -1 : 1), 0);
+            else if (!selfClosed && !kVoidOrOptionalEnd.contains(name))
+                elements = std::max(elements + (closing ? -1 : 1), 0);
+            if (tables > kMaxHtmlTableDepth || elements + tables > kMaxHtmlElementDepth)
+                return false;
+        }
+        // A "<" inside a tag opens nothing: the next tag starts after this one's end.
+        at = close + 1 < length ? html.indexOf(QLatin1Char('<'), close + 1) : -1;
+    }
+    return true;
+}
+
+QString htmlText(const QString& html)
+{
+    QString text;
+    text.reserve(html.size());
+    qsizetype at = 0;
+    const qsizetype length = html.size();
+    while (at < length) {
+        const QChar c = html.at(at);
+        if (c == QLatin1Char('<')) {
+            const qsizetype close = html.indexOf(QLatin1Char('>'), at);
+            if (close < 0)
+                break;
+            const QString tag = html.mid(at + 1, close - at - 1).trimmed().toLower();
+            const QString name = tag.section(QRegularExpression(QStringLiteral("[\\s/>]")), 0, 0, QString::SectionSkipEmpty);
+            at = close + 1;
+            if (!tag.startsWith(QLatin1Char('/')) && (name == QLatin1String("script") || name == QLatin1String("style"))) {
+                const qsizetype end = html.indexOf(QStringLiteral("</") + name, at, Qt::CaseInsensitive);
+                at = end < 0 ? length : end;
+                continue;
+            }
+            if (kLineBreaking.contains(name) && !text.endsWith(QLatin1Char('\n')))
+                text += QLatin1Char('\n');
+            else if (!text.isEmpty() && !text.endsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char('\n')))
+                text += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char('&')) {
+            const qsizetype semicolon = QStringView(html).mid(at, kLongestEntity + 2).indexOf(QLatin1Char(';')) + at;
+            if (semicolon > at) {
+                const QString entity = html.mid(at + 1, semicolon - at - 1);
+                QString decoded;
+                if (entity.startsWith(QLatin1Char('#'))) {
+                    bool ok = false;
+                    const uint code = entity.startsWith(QLatin1String("#x"), Qt::CaseInsensitive) ? entity.mid(2).toUInt(&ok, 16)
+                                                                                                  : entity.mid(1).toUInt(&ok);
+                    if (ok && code > 0 && code <= 0x10FFFF)
+                        decoded = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+                } else {
+                    decoded = kEntities.value(entity.toLower());
+                }
+                if (!decoded.isEmpty()) {
+                    text += decoded;
+                    at = semicolon + 1;
+                    continue;
+                }
+            }
+        }
+        if (c.isSpace()) {
+            if (!text.isEmpty() && !text.endsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char('\n')))
+                text += QLatin1Char(' ');
+        } else {
+            text += c;
+        }
+        ++at;
+    }
+    return text.trimmed();
+}
+
+std::unique_ptr<QTextDocument> readTextDocument(const QString& nativePath, int width)
+{
+    pl::OutsideFile file(pl::kOutsideDocumentLimit);
+    if (!file.openForReading(nativePath))
         return nullptr;
     const QByteArray bytes = file.read(kMaxTextBytes);
     if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
@@ -98,12 +246,20 @@ std::unique_ptr<QTextDocument> readTextDocument(const QString& nativePath)
     auto document = std::make_unique<OfflineTextDocument>();
     const QString suffix = QFileInfo(nativePath).suffix().toLower();
     const QString mime = QMimeDatabase().mimeTypeForFile(nativePath, QMimeDatabase::MatchExtension).name();
-    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm") || mime == QLatin1String("text/html"))
-        document->setHtml(text);
-    else if (suffix == QLatin1String("md") || mime == QLatin1String("text/markdown"))
-        document->setMarkdown(text);
-    else
+    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm") || mime == QLatin1String("text/html")) {
+        if (htmlNestingIsShallow(text))
+            document->setHtml(text);
+        else
+            document->setPlainText(htmlText(text));
+    } else if (suffix == QLatin1String("md") || mime == QLatin1String("text/markdown")) {
+        document->setMarkdown(text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
+                                                                    | QTextDocument::MarkdownNoHTML));
+    } else {
         document->setPlainText(text);
+    }
+    // Laid out here, off the window's thread, at about the width it is shown at.
+    document->setTextWidth(std::max(width, 64));
+    (void)document->size();
     return document;
 }
 
@@ -142,15 +298,85 @@ QImage songCover(const QString& nativePath)
     return {};
 }
 
-QStringList fontFamilies(const QString& nativePath)
+QStringList fontFamilies(const QString& nativePath, const QByteArray& bytes)
 {
     // Each font file is added once per process and stays for its life.
     static QHash<QString, int> installedFonts;
     auto it = installedFonts.constFind(nativePath);
-    const int id = it != installedFonts.cend() ? *it : QFontDatabase::addApplicationFont(nativePath);
+    const int id = it != installedFonts.cend() ? *it : QFontDatabase::addApplicationFontFromData(bytes);
     if (it == installedFonts.cend() && id >= 0)
         installedFonts.insert(nativePath, id);
     return id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+}
+
+PreviewContent readPreview(const PreviewRequest& request, const std::atomic<bool>& abandoned, QThread* documentThread,
+                           bool skipFont)
+{
+    PreviewContent content;
+    const QString& path = request.nativePath;
+    {
+        // Anything but a regular file (a FIFO, a socket, a device) has no preview, and says so.
+        pl::OutsideFile probe(pl::kOutsideDocumentLimit);
+        if (!probe.openForReading(path)) {
+            content.unreadable = true;
+            return content;
+        }
+    }
+    if (request.isFont && !skipFont) {
+        if (std::optional<QByteArray> bytes = pl::readOutsideFile(path, kMaxFontBytes); bytes && !bytes->isEmpty()) {
+            content.kind = PreviewContent::Kind::font;
+            content.bytes = std::move(*bytes);
+            return content;
+        }
+    }
+    if (abandoned)
+        return content;
+    if (request.isText) {
+        if (std::unique_ptr<QTextDocument> document = readTextDocument(path, request.fit.width()); document && !document->isEmpty()) {
+            if (documentThread)
+                document->moveToThread(documentThread);
+            content.kind = PreviewContent::Kind::text;
+            content.document = std::move(document);
+            return content;
+        }
+    }
+    if (abandoned)
+        return content;
+    if (QImage picture = readImage(path, request.fit); !picture.isNull()) {
+        content.kind = PreviewContent::Kind::image;
+        content.image = std::move(picture);
+        return content;
+    }
+    if (abandoned)
+        return content;
+    const bool pdf = looksLikePdf(path);
+    if (pdf) {
+        if (QImage page = renderPdfFirstPage(path, request.fit, &abandoned); !page.isNull()) {
+            content.kind = PreviewContent::Kind::image;
+            content.image = std::move(page);
+            return content;
+        }
+    }
+    if (abandoned)
+        return content;
+    if (request.isClassicSound) {
+        if (QByteArray wav = classic_sound::wavFromFile(path); !wav.isEmpty()) {
+            content.kind = PreviewContent::Kind::classicSound;
+            content.bytes = std::move(wav);
+            return content;
+        }
+    }
+    const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
+    if (request.isMediaKind || mime.startsWith(QLatin1String("audio/")) || mime.startsWith(QLatin1String("video/"))) {
+        content.kind = PreviewContent::Kind::media;
+        if (request.isSong)
+            content.image = songCover(path);
+        return content;
+    }
+    // A file of a kind that should have given a picture or a text says that it could not.
+    content.unreadable = request.isReadableKind || pdf || mime.startsWith(QLatin1String("image/"))
+                         || mime == QLatin1String("application/pdf");
+    return content;
 }
 
 }  // namespace preview_readers

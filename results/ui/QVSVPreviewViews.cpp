@@ -7,6 +7,7 @@
 #include "platform/strings.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/ClassicSound.h"
+#include "results/QVSVPreviewLoader.h"
 #include "results/QVSVPreviewReaders.h"
 
 #include <QAudioOutput>
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -314,6 +314,9 @@ QVSVPreviewController::QVSVPreviewController(QWidget* previewView, QObject* pare
     imagePreview_->hide();
     textView_->hide();
     anywayView_->hide();
+    loader_ = new QVSVPreviewLoader(this);
+    connect(loader_, &QVSVPreviewLoader::loaded, this, &QVSVPreviewController::showLoaded);
+    connect(loader_, &QVSVPreviewLoader::budgetSpent, this, &QVSVPreviewController::showBudgetSpent);
 }
 
 void QVSVPreviewController::setMediaViewHidden(bool hidden)
@@ -349,6 +352,9 @@ void QVSVPreviewController::setImage(const QImage& image)
 
 void QVSVPreviewController::initializeViews()
 {
+    // A preview still being read is abandoned: the next one does not wait for it.
+    loader_->cancel();
+    loading_ = false;
     imagePreview_->hide();
     cannotPreviewFld_->hide();
     if (!mediaView_->moviePreview()->isHidden()) {
@@ -378,9 +384,8 @@ void QVSVPreviewController::showIcon(const QString& nativePath, bool failed)
     shown_ = Shown::icon;
 }
 
-bool QVSVPreviewController::showClassicSound(const QString& nativePath, bool autoPlay)
+bool QVSVPreviewController::showClassicSound(const QByteArray& wav, bool autoPlay)
 {
-    const QByteArray wav = classic_sound::wavFromFile(nativePath);
     if (wav.isEmpty())
         return false;
     // The player reads the converted sound from a private file that lives as long as the preview.
@@ -397,92 +402,132 @@ bool QVSVPreviewController::showClassicSound(const QString& nativePath, bool aut
     return true;
 }
 
-bool QVSVPreviewController::showMedia(QVSVFoundItem& item, const QString& nativePath, bool autoPlay)
+void QVSVPreviewController::showMedia(const QImage& cover)
 {
-    static const QVFileKinds kinds;
-    const QString mime = QMimeDatabase().mimeTypeForFile(nativePath).name();
-    const bool media = mime.startsWith(QLatin1String("audio/")) || mime.startsWith(QLatin1String("video/"))
-                       || kinds.isMediaItem(item.type(), item.extension()) || kinds.isMovieItem(item.type(), item.extension());
-    if (!media)
-        return false;
-    const bool song = kinds.isMP3File(item.type(), item.extension()) || kinds.isAACFile(item.type(), item.extension());
     QVSVPreviewMedia* view = mediaView_;
-    if (song) {
+    if (pending_.isSong) {
         const QString unknown = pl::localizedString(QStringLiteral("unknown"));
         auto orUnknown = [&](const QString& value) { return value.isEmpty() ? unknown : value; };
-        view->songNameFld->setText(orUnknown(item.songName()));
-        view->artistFld->setText(orUnknown(item.artist()));
-        view->albumFld->setText(orUnknown(item.album()));
-        view->genreFld->setText(orUnknown(item.genre()));
-        view->timeFld->setText(QVNumberUtilities::sharedControl().secondsToFormatString(item.duration()));
+        view->songNameFld->setText(orUnknown(pending_.songName));
+        view->artistFld->setText(orUnknown(pending_.artist));
+        view->albumFld->setText(orUnknown(pending_.album));
+        view->genreFld->setText(orUnknown(pending_.genre));
+        view->timeFld->setText(QVNumberUtilities::sharedControl().secondsToFormatString(pending_.duration));
         view->bitRateFld->setText(pl::localizedString(QStringLiteral("Drawer_Bit_Rate_Format"))
-                                      .replace(QLatin1String("%@"), QString::number(item.bitRate())));
-        const QImage cover = preview_readers::songCover(nativePath);
+                                      .replace(QLatin1String("%@"), QString::number(pending_.bitRate)));
         view->coverSongView()->setPixmap(cover.isNull() ? QPixmap()
                                                         : QPixmap::fromImage(cover.scaled(view->coverSongView()->size(),
                                                                                           Qt::KeepAspectRatio,
                                                                                           Qt::SmoothTransformation)));
         view->mp3View()->show();
     }
-    view->player()->setSource(QUrl::fromLocalFile(nativePath));
+    view->player()->setSource(QUrl::fromLocalFile(pending_.request.nativePath));
     setMediaViewHidden(false);
-    if (autoPlay)
+    if (pending_.autoPlay)
         view->player()->play();
     shown_ = Shown::media;
-    emit mediaShown(song);
-    return true;
+    emit mediaShown(pending_.isSong);
 }
 
 void QVSVPreviewController::showPreviewForItem(QVSVFoundItem& item, bool autoPlay)
 {
+    loader_->cancel();
+    loading_ = false;
     const QString nativePath = item.nativePath();
     if (nativePath.isEmpty() || !QFileInfo::exists(nativePath))
         return;
-    const QSize fit = previewView_->size().expandedTo(QSize(256, 256)) * previewView_->devicePixelRatioF();
     if (item.isPlainFolder() || item.isAlias()) {
         showIcon(nativePath, false);
-    } else if (const QStringList families = item.isFont() ? preview_readers::fontFamilies(nativePath) : QStringList();
-               !families.isEmpty()) {
-        QTextDocument* document = textFld()->document();
-        document->clear();
-        QTextCursor cursor(document);
-        QTextBlockFormat centred;
-        centred.setAlignment(Qt::AlignCenter);
-        cursor.setBlockFormat(centred);
-        for (const QString& family : families) {
-            QTextCharFormat face;
-            face.setFontFamilies({family});
-            face.setFontPointSize(kFontSamplePoints);
-            cursor.insertText(QStringLiteral("%1\n%2\n%3\n\n").arg(family, QStringLiteral("ABCDFGHIJKLMNOPQRSTUVWXYZ"),
-                                                                   QStringLiteral("abcdefghijklmnopqrstuvwxyz\n0123456789")),
-                              face);
+        previewView_->update();
+        return;
+    }
+    // Everything else reads the file, which happens on a worker: the area stays empty until it answers.
+    static const QVFileKinds kinds;
+    preview_readers::PreviewRequest request;
+    request.nativePath = nativePath;
+    request.fit = previewView_->size().expandedTo(QSize(256, 256)) * previewView_->devicePixelRatioF();
+    request.isFont = item.isFont();
+    request.isText = item.isText();
+    request.isClassicSound = item.type() == kClassicSoundType;
+    request.isMediaKind = kinds.isMediaItem(item.type(), item.extension()) || kinds.isMovieItem(item.type(), item.extension());
+    request.isSong = kinds.isMP3File(item.type(), item.extension()) || kinds.isAACFile(item.type(), item.extension());
+    request.isReadableKind = item.isImage() || item.isText() || item.isFont();
+    pending_ = Pending{request, autoPlay, request.isSong, item.songName(), item.artist(), item.album(), item.genre(),
+                       item.duration(), item.bitRate()};
+    loading_ = true;
+    loader_->start(request);
+}
+
+void QVSVPreviewController::showLoaded(const std::shared_ptr<preview_readers::PreviewContent>& content)
+{
+    using Kind = preview_readers::PreviewContent::Kind;
+    loading_ = false;
+    const QString& nativePath = pending_.request.nativePath;
+    switch (content->kind) {
+    case Kind::font: {
+        const QStringList families = preview_readers::fontFamilies(nativePath, content->bytes);
+        if (families.isEmpty()) {
+            // No font after all: the next kinds are tried, on the worker again.
+            loading_ = true;
+            loader_->start(pending_.request, true);
+            return;
         }
-        setTextViewHidden(false);
-        shown_ = Shown::text;
-    } else if (std::unique_ptr<QTextDocument> text = item.isText() ? preview_readers::readTextDocument(nativePath) : nullptr;
-               text && !text->isEmpty()) {
+        showFontSample(families);
+        break;
+    }
+    case Kind::text: {
         // The document loads nothing its text refers to; the one it replaces goes.
+        QTextDocument* text = content->document.release();
         text->setParent(textFld());
-        textFld()->setDocument(text.release());
+        textFld()->setDocument(text);
         delete ownDocument_.data();
         ownDocument_ = textFld()->document();
         setTextViewHidden(false);
         shown_ = Shown::text;
-    } else if (QImage picture = preview_readers::readImage(nativePath, fit); !picture.isNull()) {
-        setImage(picture);
-        imagePreview_->show();
-        shown_ = Shown::image;
-    } else if (QImage page = preview_readers::renderPdfFirstPage(nativePath, fit); !page.isNull()) {
-        setImage(page);
-        imagePreview_->show();
-        shown_ = Shown::image;
-    } else if (item.type() == kClassicSoundType && showClassicSound(nativePath, autoPlay)) {
-    } else if (!showMedia(item, nativePath, autoPlay)) {
-        // A file of a kind that should have given a picture or a text says that it could not.
-        const QString mime = QMimeDatabase().mimeTypeForFile(nativePath).name();
-        const bool readable = item.isImage() || item.isText() || item.isFont() || mime.startsWith(QLatin1String("image/"))
-                              || mime == QLatin1String("application/pdf");
-        showIcon(nativePath, readable);
+        break;
     }
+    case Kind::image:
+        setImage(content->image);
+        imagePreview_->show();
+        shown_ = Shown::image;
+        break;
+    case Kind::classicSound:
+        if (!showClassicSound(content->bytes, pending_.autoPlay))
+            showIcon(nativePath, false);
+        break;
+    case Kind::media:
+        showMedia(content->image);
+        break;
+    case Kind::none:
+        showIcon(nativePath, content->unreadable);
+        break;
+    }
+    previewView_->update();
+}
+
+void QVSVPreviewController::showFontSample(const QStringList& families)
+{
+    QTextDocument* document = textFld()->document();
+    document->clear();
+    QTextCursor cursor(document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignCenter);
+    cursor.setBlockFormat(centred);
+    for (const QString& family : families) {
+        QTextCharFormat face;
+        face.setFontFamilies({family});
+        face.setFontPointSize(kFontSamplePoints);
+        cursor.insertText(QStringLiteral("%1\n%2\n%3\n\n").arg(family, QStringLiteral("ABCDFGHIJKLMNOPQRSTUVWXYZ"),
+                                                               QStringLiteral("abcdefghijklmnopqrstuvwxyz\n0123456789")),
+                          face);
+    }
+    setTextViewHidden(false);
+    shown_ = Shown::text;
+}
+
+void QVSVPreviewController::showBudgetSpent()
+{
+    loading_ = false;
+    showIcon(pending_.request.nativePath, true);
     previewView_->update();
 }

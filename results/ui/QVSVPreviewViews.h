@@ -3,6 +3,7 @@
 
 #include <memory>
 #include "results/QVSVFoundItem.h"
+#include "results/QVSVPreviewReaders.h"
 
 #include <QImage>
 #include <QObject>
@@ -17,6 +18,7 @@ class QSlider;
 class QTextDocument;
 class QTextEdit;
 class QVideoWidget;
+class QVSVPreviewLoader;
 
 // The grey panel with a rounded outline behind the text, media and "too large" previews.
 class QVSVPreviewSuperview : public QWidget {
@@ -103,6 +105,8 @@ public:
     QVSVPreviewAnyway* anywayView() const { return anywayView_; }
     QTextEdit* textFld() const { return textView_->textFld(); }
     Shown shown() const { return shown_; }
+    // The file is being read for the preview (on a worker); nothing is shown meanwhile.
+    bool isLoading() const { return loading_; }
 
     void setMediaViewHidden(bool hidden);
     void setTextViewHidden(bool hidden);
@@ -110,7 +114,8 @@ public:
     // Hides every preview and stops a playing movie.
     void initializeViews();
     // The item's preview in the order of kinds: folder or alias icon, font sample, text, picture (and
-    // the first page of a PDF), movie or sound, else the large icon. Nothing for a missing file.
+    // the first page of a PDF), movie or sound, else the large icon. Nothing for a missing file. The file
+    // is read on a worker; one that takes longer than the budget "cannot be previewed".
     void showPreviewForItem(QVSVFoundItem& item, bool autoPlay);
     // The "too large" notice with the limit in its text.
     void showAnywayWithText(const QString& text);
@@ -121,11 +126,27 @@ signals:
     void mediaShown(bool isSong);
 
 private:
-    bool showClassicSound(const QString& nativePath, bool autoPlay);
+    // What the answer of the worker needs of the item it was asked for.
+    struct Pending {
+        preview_readers::PreviewRequest request;
+        bool autoPlay = false;
+        bool isSong = false;
+        QString songName, artist, album, genre;
+        int32_t duration = 0;
+        int32_t bitRate = 0;
+    };
+    void showLoaded(const std::shared_ptr<preview_readers::PreviewContent>& content);
+    void showBudgetSpent();
+    void showFontSample(const QStringList& families);
+    bool showClassicSound(const QByteArray& wav, bool autoPlay);
     static constexpr quint32 kClassicSoundType = 0x7366696C;  // 'sfil'
     std::unique_ptr<QTemporaryFile> classicSound_;
     void showIcon(const QString& nativePath, bool failed);
-    bool showMedia(QVSVFoundItem& item, const QString& nativePath, bool autoPlay);
+    void showMedia(const QImage& cover);
+
+    QVSVPreviewLoader* loader_ = nullptr;
+    Pending pending_;
+    bool loading_ = false;
 
     QWidget* previewView_;
     QLabel* imagePreview_ = nullptr;

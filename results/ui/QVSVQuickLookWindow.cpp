@@ -103,19 +103,30 @@ void QVSVQuickLookWindow::showItems(const QVSVFoundItemList& items, int index, Q
         drawers().append(source);
     items_ = items;
     source_ = source;
+    showItemAt(index);
+}
+
+void QVSVQuickLookWindow::showItemAt(int index)
+{
     previewCntrl_->initializeViews();
     if (items_.empty()) {
+        index_ = 0;
         titleFld_->setText(pl::localizedString(QStringLiteral("isEmptySelection")));
         return;
     }
-    const int shownIndex = std::clamp(index, 0, int(items_.size()) - 1);
-    QVSVFoundItem& item = *items_.at(size_t(shownIndex));
+    index_ = std::clamp(index, 0, int(items_.size()) - 1);
+    QVSVFoundItem& item = *items_.at(size_t(index_));
     titleFld_->setText(items_.size() == 1 ? item.name()
-                                          : QStringLiteral("%1 (%2/%3)").arg(item.name()).arg(shownIndex + 1).arg(items_.size()));
+                                          : QStringLiteral("%1 (%2/%3)").arg(item.name()).arg(index_ + 1).arg(items_.size()));
     // The window shows every item whatever its size: it is asked for on purpose.
     previewCntrl_->showPreviewForItem(item, false);
-    if (previewCntrl_->shown() == QVSVPreviewController::Shown::nothing)
+    if (previewCntrl_->shown() == QVSVPreviewController::Shown::nothing && !previewCntrl_->isLoading())
         titleFld_->setText(item.name());
+}
+
+QString QVSVQuickLookWindow::title() const
+{
+    return titleFld_->text();
 }
 
 void QVSVQuickLookWindow::closeEvent(QCloseEvent* event)
@@ -127,9 +138,28 @@ void QVSVQuickLookWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void QVSVQuickLookWindow::changeEvent(QEvent* event)
+{
+    // Having been key itself, the window follows the window that the user went to.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        keyWindowChanged(QApplication::activeWindow());
+    QWidget::changeEvent(event);
+}
+
 void QVSVQuickLookWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Keys move the selection of the list that feeds the window, which feeds it again.
+    // The left and right arrows browse the items handed over; the list's selection stays as it is.
+    const bool browsing = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (browsing && items_.size() > 1 && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        const int step = event->key() == Qt::Key_Right ? 1 : -1;
+        const int count = int(items_.size());
+        showItemAt((index_ + step + count) % count);
+        if (source_)
+            source_->setIndexOfCurrentURL(index_);
+        event->accept();
+        return;
+    }
+    // Other keys move the selection of the list that feeds the window, which feeds it again.
     if (source_ && source_->listDelegate()) {
         QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
         QApplication::sendEvent(source_->listDelegate()->list(), &copy);
@@ -146,7 +176,11 @@ void QVSVQuickLookWindow::keyWindowChanged(QWidget* now)
     for (const QPointer<QVSVResultDrawer>& drawer : drawers())
         if (drawer && drawer->panel() == now)
             return;
-    // Another kind of window: the panel sleeps until a result window is key again.
+    // Another kind of window: the panel sleeps until a result window is key again, and that return
+    // wakes it whichever window was key before.
     SetQuickLookIsAsleep(true);
     hidePanel();
+    for (const QPointer<QVSVResultDrawer>& drawer : drawers())
+        if (drawer)
+            drawer->setLastKeyWindowWasQuickLook(false);
 }

@@ -23,21 +23,27 @@ public:
 
     void showPanel();
     void hidePanel();
-    // Shows the item at `index` of the items that `source` hands over (all of them are the panel's).
+    // Shows the item at `index` of the items that `source` hands over (all of them are the panel's);
+    // the left and right arrows go to the others.
     void showItems(const QVSVFoundItemList& items, int index, QVSVResultDrawer* source);
+    // The shown item's name, with its place among several ("name (2/3)").
+    QString title() const;
     QVSVPreviewController* previewCntrl() const { return previewCntrl_; }
     const QVSVFoundItemList& items() const { return items_; }
     QVSVResultDrawer* source() const { return source_; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QVSVQuickLookWindow();
+    void showItemAt(int index);
 
     QVSVPreviewController* previewCntrl_ = nullptr;
     QLabel* titleFld_ = nullptr;
     QVSVFoundItemList items_;
+    int index_ = 0;
     QPointer<QVSVResultDrawer> source_;
 };

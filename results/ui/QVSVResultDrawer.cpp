@@ -336,7 +336,10 @@ void QVSVResultDrawer::showExtraInfoForItem(const QVSVFoundItemList& items, cons
     showPreviewWithQuickLook(currItems_);
     if (currItems_.size() == 1) {
         QVSVFoundItem& item = *currItems_.front();
-        showExifItemInfo(item.isImage() ? &item : nullptr);
+        const bool picture = item.isImage();
+        showExifItemInfo(picture ? &item : nullptr);
+        // Texts, songs and other files have no photo properties to show.
+        ui_->exifSection->setVisible(picture);
         if (isEmptyView_)
             showContent(false);
         setGenericInfoForItem(item);

@@ -105,6 +105,9 @@ public:
     void quickLookAction();
     void showPreviewWithQuickLook(const QVSVFoundItemList& items);
     void windowDidBecomeKey();
+    // The item Quick Look shows among the selected ones, kept for its return from another window.
+    void setIndexOfCurrentURL(int index) { indexOfCurrentURL_ = index; }
+    void setLastKeyWindowWasQuickLook(bool wasQuickLook) { lastKeyWindowWasQuickLook = wasQuickLook; }
     // The list that last dispatched (key presses of the Quick Look window go to it).
     QVSVResultList* listDelegate() const { return listDelegate_; }
 

@@ -35,6 +35,8 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -52,6 +54,7 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -68,6 +71,8 @@ extern "C" {
 #include <taglib/mpegfile.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 using namespace results_testing;
 using Shown = QVSVPreviewController::Shown;
@@ -326,6 +331,90 @@ QByteArray songWithCover(const QString& scratchPath)
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
+// A web page of `depth` tables, each inside a cell of the one before, with a word at the bottom.
+QByteArray nestedTablesPage(int depth)
+{
+    QByteArray page("<html><body>");
+    for (int i = 0; i < depth; ++i)
+        page += "<table><tr><td>";
+    page += "deep";
+    for (int i = 0; i < depth; ++i)
+        page += "</td></tr></table>";
+    return page + "</body></html>";
+}
+
+// A one-page PDF whose content stream is small on disk and inflates to `inflatedBytes` of drawing
+// operators.
+QByteArray deflateBombPdf(qint64 inflatedBytes)
+{
+    const QByteArray line("0 0 m 600 800 l 300 0 l h S\n");
+    QByteArray chunk;
+    while (chunk.size() < 1 << 20)
+        chunk += line;
+    z_stream zs{};
+    deflateInit(&zs, Z_BEST_COMPRESSION);
+    QByteArray packed;
+    char out[1 << 16];
+    for (qint64 fed = 0; fed < inflatedBytes; fed += chunk.size()) {
+        zs.next_in = reinterpret_cast<Bytef*>(chunk.data());
+        zs.avail_in = uInt(chunk.size());
+        const int flush = fed + chunk.size() >= inflatedBytes ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(out);
+            zs.avail_out = sizeof out;
+            deflate(&zs, flush);
+            packed.append(out, int(sizeof out - zs.avail_out));
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    QByteArray pdf("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R >>");
+    object("<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    return pdf + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+// How long a call queued on the window's thread waits before it runs.
+qint64 queuedCallDelayMs()
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 delay = -1;
+    QTimer::singleShot(0, [&] { delay = timer.elapsed(); });
+    waitUntil([&] { return delay >= 0; }, 60000);
+    return delay;
+}
+
+// The messages of no category of their own (Poppler's among them) written while it lives.
+class CapturedMessages {
+public:
+    CapturedMessages() { previous_ = qInstallMessageHandler(&CapturedMessages::capture); }
+    ~CapturedMessages() { qInstallMessageHandler(previous_); }
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (!context.category || qstrcmp(context.category, "default") == 0)
+            lines().append(message);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
 class WithPreferences {
 public:
     WithPreferences()
@@ -364,7 +453,8 @@ protected:
     // Every file twice, so that a duplicates search lists it.
     // beforeSearch gets the tree's folder once the files are written.
     std::unique_ptr<QVSVResultPanel> showFiles(const std::map<QString, QByteArray>& files,
-                                               const std::function<void(const QString&)>& beforeSearch = {})
+                                               const std::function<void(const QString&)>& beforeSearch = {},
+                                               const QVariantMap& criteria = duplicateCriteria())
     {
         std::map<QString, QByteArray> tree;
         for (const auto& [name, bytes] : files) {
@@ -376,7 +466,7 @@ protected:
             beforeSearch(root);
         QObject window;
         testing_support::QuietSearchDelegate progress;
-        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+        SearchIntoModel run = runSearch(criteria, {testing_support::folderLocation(root)}, progress, window);
         auto panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
         panel->panel()->resize(1200, 760);
@@ -398,7 +488,8 @@ protected:
         return -1;
     }
 
-    void select(QVSVResultPanel& panel, const QStringList& relatives)
+    // Selects the rows of the files and returns at once: their previews are read on a worker.
+    void startSelecting(QVSVResultPanel& panel, const QStringList& relatives)
     {
         QVSVFoundListView* list = panel.outlets().list;
         list->clearSelection();
@@ -407,6 +498,20 @@ protected:
             ASSERT_GE(row, 0) << relative.toStdString();
             list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
+    }
+
+    // Selects the rows of the files and waits until the drawer and Quick Look show their previews.
+    void select(QVSVResultPanel& panel, const QStringList& relatives)
+    {
+        startSelecting(panel, relatives);
+        EXPECT_TRUE(waitForPreviews(panel));
+    }
+
+    static bool waitForPreviews(QVSVResultPanel& panel)
+    {
+        return waitUntil([&] {
+            return !panel.drawer()->previewCntrl->isLoading() && !QVSVQuickLookWindow::shared().previewCntrl()->isLoading();
+        }, 10000);
     }
 
     static QToolButton* toolbarButton(QVSVResultPanel& panel, int tag)
@@ -520,9 +625,11 @@ TEST_F(ResultDrawerTest, TheSelectionFillsTheFieldsOrShowsItsMessage)
     for (QLabel* field : {drawer->dateTakenFld, drawer->pixelsFld, drawer->orientationFld, drawer->latitudeFld,
                           drawer->longitudeFld, drawer->cameraFld})
         EXPECT_EQ(field->text(), unknown) << "a text has no photo fields";
+    EXPECT_FALSE(drawer->exifView->isVisibleTo(drawer->previewView)) << "nor a photo block of unknowns";
 
     select(*panel, {"a/pic.png"});
     EXPECT_EQ(drawer->pixelsFld->text(), QStringLiteral("(40 x 30)"));
+    EXPECT_TRUE(drawer->exifView->isVisibleTo(drawer->previewView));
 
     select(*panel, {"a/pic.png", "b/note.txt"});
     EXPECT_TRUE(drawer->isEmptyView());
@@ -619,6 +726,7 @@ TEST_F(ResultDrawerTest, AnItemAboveTheLimitWaitsForShowAnywayUnlessItIsMedia)
     EXPECT_TRUE(preview->anywayView()->maxSizeReachedFld->text().contains(QLatin1String("1.0 MB")))
         << preview->anywayView()->maxSizeReachedFld->text().toStdString();
     QTest::mouseClick(preview->anywayView()->showAnywayBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitForPreviews(*panel));
     EXPECT_EQ(preview->shown(), Shown::text);
     select(*panel, {"a/big.wav"});
     EXPECT_EQ(preview->shown(), Shown::media) << "media are previewed whatever their size";
@@ -637,6 +745,7 @@ TEST_F(ResultDrawerTest, AClosedDrawerOrPreviewsOffBuildNoPreviewAndTheSwitchRea
     EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("pic.png"));
     EXPECT_EQ(drawer->previewCntrl->shown(), Shown::nothing);
     QTest::mouseClick(toolbarButton(*panel, QVSVResultToolbar::kInfoTag), Qt::LeftButton);
+    ASSERT_TRUE(waitForPreviews(*panel));
     EXPECT_EQ(drawer->previewCntrl->shown(), Shown::image) << "opening builds the preview";
 
     drawer->previewCheck->click();
@@ -646,6 +755,7 @@ TEST_F(ResultDrawerTest, AClosedDrawerOrPreviewsOffBuildNoPreviewAndTheSwitchRea
     select(*panel, {"b/pic.png"});
     EXPECT_EQ(drawer->previewCntrl->shown(), Shown::nothing);
     drawer->previewCheck->click();
+    ASSERT_TRUE(waitForPreviews(*panel));
     EXPECT_EQ(drawer->previewCntrl->shown(), Shown::image) << "turning previews on rebuilds the preview";
     EXPECT_TRUE(waitUntil([&] { return other->drawer()->previewCheck->isChecked(); }, 2000));
 }
@@ -740,6 +850,7 @@ TEST_F(ResultDrawerTest, QuickLookFollowsTheSelectionSleepsAwayFromResultWindows
     QToolButton* button = toolbarButton(*panel, QVSVResultToolbar::kQuickLookTag);
     ASSERT_TRUE(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitForPreviews(*panel));
     ASSERT_TRUE(quickLook.isVisible());
     EXPECT_TRUE(QuickLookIsActive());
     EXPECT_EQ(quickLook.previewCntrl()->shown(), Shown::image);
@@ -750,6 +861,7 @@ TEST_F(ResultDrawerTest, QuickLookFollowsTheSelectionSleepsAwayFromResultWindows
     QVSVFoundListView* list = panel->outlets().list;
     list->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClick(&quickLook, Qt::Key_Down);
+    ASSERT_TRUE(waitForPreviews(*panel));
     ASSERT_EQ(quickLook.items().size(), 1u);
     EXPECT_EQ(quickLook.items().front(), panel->resultList()->model()->itemAtRow(1));
     select(*panel, {"a/note.txt", "b/note.txt", "b/pic.png"});
@@ -773,6 +885,145 @@ TEST_F(ResultDrawerTest, QuickLookFollowsTheSelectionSleepsAwayFromResultWindows
     // Ctrl+Y opens it again.
     QTest::keyClick(panel->panel(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_TRUE(quickLook.isVisible());
+}
+
+TEST_F(ResultDrawerTest, PreviewsThatWouldHoldTheWindowAreReadOffItAndRefusedOrAbandoned)
+{
+    QByteArray deepPage("<html><body>");
+    while (deepPage.size() < 60 * 1024)
+        deepPage += "<div><table><tr><td>";
+    deepPage += "bottom";
+    auto panel = showFiles({{"pipe.txt", QByteArray()},
+                            {"pipe.png", QByteArray()},
+                            {"pipe.pdf", QByteArray()},
+                            {"nested.html", nestedTablesPage(30)},
+                            {"deeper.html", deepPage},
+                            {"bomb.pdf", deflateBombPdf(qint64(300) * 1024 * 1024)}},
+                           [](const QString& folder) {
+                               for (const char* name : {"a/pipe.txt", "a/pipe.png", "a/pipe.pdf", "b/pipe.txt", "b/pipe.png",
+                                                        "b/pipe.pdf"}) {
+                                   const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+                                   ASSERT_TRUE(QFile::remove(path));
+                                   ASSERT_EQ(::mkfifo(pl::encodeNativePath(path).constData(), 0600), 0);
+                               }
+                           },
+                           // Found by their names: a named pipe has no content to compare.
+                           QVariantMap{{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}});
+    // Quick Look reads the same previews as the drawer, the same way.
+    QTest::mouseClick(toolbarButton(*panel, QVSVResultToolbar::kQuickLookTag), Qt::LeftButton);
+    ASSERT_TRUE(QVSVQuickLookWindow::shared().isVisible());
+    QVSVPreviewController* previews[] = {panel->drawer()->previewCntrl, QVSVQuickLookWindow::shared().previewCntrl()};
+    struct Case {
+        const char* file;
+        Shown shown;
+        bool cannot;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a/pipe.txt", Shown::icon, true, ""},       {"a/pipe.png", Shown::icon, true, ""},
+        {"a/pipe.pdf", Shown::icon, true, ""},       {"a/nested.html", Shown::text, false, "deep"},
+        {"a/deeper.html", Shown::text, false, "bottom"}, {"a/bomb.pdf", Shown::icon, true, ""},
+    };
+    for (const Case& c : cases) {
+        startSelecting(*panel, {QString::fromLatin1(c.file)});
+        EXPECT_LT(queuedCallDelayMs(), 200) << c.file << ": the window keeps answering";
+        ASSERT_TRUE(waitForPreviews(*panel)) << c.file;
+        for (QVSVPreviewController* preview : previews) {
+            EXPECT_EQ(preview->shown(), c.shown) << c.file;
+            EXPECT_EQ(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()), c.cannot) << c.file;
+            if (*c.text)
+                EXPECT_TRUE(preview->textFld()->toPlainText().contains(QLatin1String(c.text))) << c.file;
+        }
+    }
+    // A new selection does not wait for the one before: the bomb is left behind at once.
+    startSelecting(*panel, {"a/bomb.pdf"});
+    select(*panel, {"a/nested.html"});
+    EXPECT_EQ(previews[0]->shown(), Shown::text);
+}
+
+TEST(PreviewReaders, AWebPageTooDeepForRichTextIsShownAsItsText)
+{
+    auto tables = [](int depth) { return QString::fromLatin1(nestedTablesPage(depth)); };
+    auto divs = [](int depth) -> QString { return QStringLiteral("<div>").repeated(depth) + QStringLiteral("x"); };
+    struct Case {
+        QString html;
+        bool shallow;
+    };
+    const Case cases[] = {
+        {tables(preview_readers::kMaxHtmlTableDepth), true},
+        {tables(preview_readers::kMaxHtmlTableDepth + 1), false},
+        {divs(preview_readers::kMaxHtmlElementDepth), true},
+        {divs(preview_readers::kMaxHtmlElementDepth + 1), false},
+        // Closed elements and those whose end may be left out do not add up.
+        {QStringLiteral("<div>a</div>").repeated(500) + QStringLiteral("<p>b<li>c<br>").repeated(500), true},
+        {QStringLiteral("<table></table>").repeated(100), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(preview_readers::htmlNestingIsShallow(c.html), c.shallow) << c.html.left(60).toStdString();
+
+    EXPECT_EQ(preview_readers::htmlText(QStringLiteral("<html><head><style>p {}</style><script>go()</script></head>"
+                                                       "<body><h1>Fish &amp; chips</h1><p>at 5&#x20AC;&nbsp;each</p></body>")),
+              QStringLiteral("Fish & chips\nat 5\u20AC\u00A0each"));
+    EXPECT_EQ(preview_readers::htmlText(QStringLiteral("a &bogus; b <unclosed")), QStringLiteral("a &bogus; b"));
+}
+
+TEST_F(ResultDrawerTest, OnlyADocumentThatIsAPdfIsOpenedAsOne)
+{
+    const QByteArray pdf = pdfBytes();
+    auto panel = showFiles({{"report.dat", pdf}, {"notes.pdf", QByteArray("only words, no document\n")},
+                            {"data.bin", QByteArray(300, '\x07')}});
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    CapturedMessages messages;
+    select(*panel, {"a/report.dat"});
+    EXPECT_EQ(preview->shown(), Shown::image) << "its content makes it a PDF";
+    CapturedMessages::lines().clear();
+    select(*panel, {"a/notes.pdf"});
+    EXPECT_EQ(preview->shown(), Shown::icon);
+    EXPECT_TRUE(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()));
+    select(*panel, {"a/data.bin"});
+    EXPECT_EQ(preview->shown(), Shown::icon);
+    EXPECT_TRUE(CapturedMessages::lines().isEmpty()) << "nothing tried to read them as PDFs: "
+                                                     << CapturedMessages::lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ResultDrawerTest, QuickLookBrowsesASelectionOfSeveralItemsAndLeavesTheSelectionAlone)
+{
+    auto panel = showFiles({{"pic.png", pngBytes(30, 30)}, {"note.txt", QByteArray("text\n")}});
+    select(*panel, {"a/pic.png", "a/note.txt", "b/note.txt"});
+    QTest::keyClick(panel->panel(), Qt::Key_Y, Qt::ControlModifier);
+    QVSVQuickLookWindow& quickLook = QVSVQuickLookWindow::shared();
+    ASSERT_TRUE(quickLook.isVisible());
+    ASSERT_TRUE(waitForPreviews(*panel));
+    ASSERT_EQ(quickLook.items().size(), 3u);
+    EXPECT_TRUE(quickLook.title().endsWith(QLatin1String("(1/3)"))) << quickLook.title().toStdString();
+    QItemSelectionModel* selection = panel->outlets().list->selectionModel();
+    const QVSVFoundItemList& items = quickLook.items();
+    const QString names[] = {items.at(0)->name(), items.at(1)->name(), items.at(2)->name()};
+
+    QTest::keyClick(&quickLook, Qt::Key_Right);
+    QTest::keyClick(&quickLook, Qt::Key_Right);
+    ASSERT_TRUE(waitForPreviews(*panel));
+    EXPECT_EQ(quickLook.title(), QStringLiteral("%1 (3/3)").arg(names[2]));
+    EXPECT_EQ(quickLook.previewCntrl()->shown(), items.at(2)->name() == QLatin1String("pic.png") ? Shown::image : Shown::text);
+    EXPECT_EQ(selection->selectedRows().size(), 3) << "the list keeps its selection";
+    EXPECT_EQ(quickLook.items().size(), 3u);
+
+    // Past the last comes the first; the left arrow goes back.
+    QTest::keyClick(&quickLook, Qt::Key_Right);
+    EXPECT_EQ(quickLook.title(), QStringLiteral("%1 (1/3)").arg(names[0]));
+    QTest::keyClick(&quickLook, Qt::Key_Left);
+    EXPECT_EQ(quickLook.title(), QStringLiteral("%1 (3/3)").arg(names[2]));
+
+    // Back from another window, it shows the item it showed.
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    EXPECT_FALSE(quickLook.isVisible());
+    QApplication::setActiveWindow(panel->panel());
+    ASSERT_TRUE(quickLook.isVisible());
+    EXPECT_EQ(quickLook.title(), QStringLiteral("%1 (3/3)").arg(names[2]));
+    EXPECT_EQ(selection->selectedRows().size(), 3);
+    ASSERT_TRUE(waitForPreviews(*panel));
 }
 
 TEST_F(ResultDrawerTest, TheSizeCheckMeasuresAShownFolderOnAWorker)

@@ -211,7 +211,8 @@ private:
     };
     enum class Question { NoLog, Shared, Security };
     // Asks on the main thread and waits; a stopped job, or no one to ask, answers "stop" (false).
-    QVSVMoveQuestions::SecurityAnswer askOnMain(Question question, const QString& name = QString(), int group = 0);
+    QVSVMoveQuestions::SecurityAnswer askOnMain(Question question, const QString& name = QString(), int group = 0,
+                                                const QString& path = QString());
     void answerPendingWithStop();
 
     QVSVMoveQuestions* questions_ = nullptr;

@@ -28,6 +28,7 @@ public:
     void askNoLog(Answer reply) override;
     void askShared(Answer reply) override;
     void askSecurity(const QString& itemName, int groupNumber, SecurityReply reply) override;
+    void askSecurityForPath(const QString& itemName, const QString& itemPath, int groupNumber, SecurityReply reply) override;
     void withdrawQuestions() override;
     void showStopExecutionError(const QString& description) override;
     void showErrorReport(const QList<QVSVErrorReportLine>& lines) override;
@@ -41,7 +42,9 @@ public:
     static QString errorsText(const QString& key);
     // The boxes, made but not shown: Continue has the accept role, Cancel the reject role.
     static std::unique_ptr<QMessageBox> sharedQuestionBox(QWidget* window);
-    static std::unique_ptr<QMessageBox> securityQuestionBox(const QString& itemName, int groupNumber, QWidget* window);
+    // With a path, the box names the item's folder too.
+    static std::unique_ptr<QMessageBox> securityQuestionBox(const QString& itemName, int groupNumber, QWidget* window,
+                                                            const QString& itemPath = QString());
     static std::unique_ptr<QMessageBox> reportBox(const QVSVErrorReportLine& line, QWidget* window);
 
 private:

@@ -7,6 +7,9 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
+#include "actions/ui/QVSVMovePanel.h"
+#include "actions/ui/QVSVResultListActions.h"
+#include "ui_MoveOptions.h"
 #include "platform/system.h"
 #include "platform/ui/finder.h"
 #include "platform/volumes.h"
@@ -46,6 +49,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -838,6 +842,51 @@ TEST_F(ResultWindowPartsTest, AnItemMovedOnItsVolumeIsFoundAgainWhereItWentAndOn
 }
 
 // ---- the toolbar and its search field ----
+
+TEST_F(ResultWindowPartsTest, AClickOnTheTrashOrMovePullDownShowsItsTwoChoicesAndActsOnNothing)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    panel->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
+    QApplication::setActiveWindow(panel->panel());
+    QVSVResultList* list = panel->resultList();
+    selectRows(*panel, {0});
+    for (const int tag : {int(QVSVResultToolbar::kTrashTag), int(QVSVResultToolbar::kMoveTag)}) {
+        SCOPED_TRACE(tag);
+        QWidget* button = panel->toolbar()->itemView(tag);
+        ASSERT_TRUE(button && button->isEnabled());
+        QStringList shown;
+        QTimer::singleShot(100, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* item : menu->actions())
+                    if (!item->isSeparator())
+                        shown << item->text();
+                menu->close();
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(shown, QStringList({pl::localizedString(QStringLiteral("Selected items...")),
+                                      pl::localizedString(QStringLiteral("Content of selected basket..."))}));
+        QTest::qWait(50);
+        EXPECT_FALSE(list->moveActions() && list->moveActions()->movePanel()->panel()->isVisible())
+            << "the face itself starts nothing";
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    }
+    EXPECT_EQ(list->model()->rowCount(), 2);
+
+    // Its first choice takes the selected items to the sheet.
+    QWidget* trash = panel->toolbar()->itemView(QVSVResultToolbar::kTrashTag);
+    QTimer::singleShot(100, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            menu->actions().constFirst()->trigger();
+    });
+    QTest::mouseClick(trash, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return list->moveActions() && list->moveActions()->movePanel()->panel()->isVisible(); }, 5000));
+    EXPECT_EQ(list->moveActions()->movePanel()->ui()->countFld->text(), QStringLiteral("1"));
+    QTest::mouseClick(list->moveActions()->movePanel()->ui()->closeBtn, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(root + "/a/one.txt") && QFileInfo::exists(root + "/b/one.txt"));
+}
 
 TEST_F(ResultWindowPartsTest, TheToolbarFollowsTheActiveWindowAndItsSearchFindsByName)
 {

@@ -290,7 +290,7 @@ void QVSVResultListActions::continueToMove(const QVariantMap& answer)
                     linksAsked_.insert(item.id);
         }
         if (leftWithoutMaster > 0)
-            questions_->showErrorReport({{QStringLiteral(leftWithoutMaster == 1 ? "No_Master_Kept_Sing" : "No_Master_Kept_Plur"),
+            questions_->showErrorReport({{QString::fromLatin1(leftWithoutMaster == 1 ? "No_Master_Kept_Sing" : "No_Master_Kept_Plur"),
                                           leftWithoutMaster}});
         if (request.items.isEmpty())
             return;
@@ -319,7 +319,7 @@ void QVSVResultListActions::jobFinished(const QVSVMoveResult& result)
         const int withoutLink = goneWithLinkAsked - result.aliasesMade;
         if (withoutLink > 0 && !result.stopped)
             questions_->showErrorReport(
-                {{QStringLiteral(withoutLink == 1 ? "Links_Not_Made_Sing" : "Links_Not_Made_Plur"), withoutLink}});
+                {{QString::fromLatin1(withoutLink == 1 ? "Links_Not_Made_Sing" : "Links_Not_Made_Plur"), withoutLink}});
     }
     linksAsked_.clear();
     if (result.goneIds.isEmpty() || !context_.removeGone)

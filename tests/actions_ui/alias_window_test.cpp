@@ -339,6 +339,7 @@ TEST_F(AliasRoad, ACutNameShowsWholeInItsTipAndASelectedRowDrawsItsPathInWhite)
     QTest::qWait(20);
     auto tipAt = [&](int group, int member) {
         QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000);
         const QPoint at = pointOf(window, group, member, Spot::Name);
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
@@ -657,7 +658,10 @@ TEST_F(AliasRoad, LinksAskedForWithoutAMasterTrashNothingAndSaySo)
 
     // A master for one group only: the other group stays whole, and the report says how many stayed.
     questions.report.clear();
-    window = openAliasWindow();
+    ASSERT_TRUE(actions->trashItems(moveItemsFromFoundItems(copies), QStringLiteral("Trash_Selection")));
+    ASSERT_TRUE(sheet()->ui()->createAliasCheck->isChecked()) << "the check stays as the user left it";
+    QTest::mouseClick(sheet()->ui()->settingsAliasBtn, Qt::LeftButton);
+    window->waitForGathering();
     click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
     QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);

@@ -238,8 +238,10 @@ TEST_F(LabelTest, ItemsLeftWithoutTheirLabelAreSaidByCause)
     show({root});
     ASSERT_EQ(list()->model()->rowCount(), 4);
     // After the search: one file is replaced by another of the same name, one cannot be written to.
-    ASSERT_TRUE(QFile::remove(root + "/a/one.txt"));
-    ASSERT_TRUE(testing_support::writeFile(root + "/a/one.txt", QByteArray(200, 'x')));
+    ASSERT_TRUE(testing_support::writeFile(root + "/a/.new one.txt", QByteArray(200, 'x')));
+    ASSERT_EQ(::rename(pl::encodeNativePath(root + "/a/.new one.txt").constData(),
+                       pl::encodeNativePath(root + "/a/one.txt").constData()),
+              0);
     const QString locked = root + "/c/two.txt";
     bool immutable = false;
     if (const int fd = ::open(pl::encodeNativePath(locked).constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {

@@ -857,15 +857,21 @@ TEST_F(ResultWindowPartsTest, AClickOnTheTrashOrMovePullDownShowsItsTwoChoicesAn
         QWidget* button = panel->toolbar()->itemView(tag);
         ASSERT_TRUE(button && button->isEnabled());
         QStringList shown;
-        QTimer::singleShot(100, [&] {
+        // The menu runs its own loop: it is read and closed from inside it, once it is up.
+        QTimer reader;
+        reader.setInterval(20);
+        QObject::connect(&reader, &QTimer::timeout, [&] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 for (QAction* item : menu->actions())
                     if (!item->isSeparator())
                         shown << item->text();
+                reader.stop();
                 menu->close();
             }
         });
+        reader.start();
         QTest::mouseClick(button, Qt::LeftButton);
+        reader.stop();
         EXPECT_EQ(shown, QStringList({pl::localizedString(QStringLiteral("Selected items...")),
                                       pl::localizedString(QStringLiteral("Content of selected basket..."))}));
         QTest::qWait(50);
@@ -877,11 +883,18 @@ TEST_F(ResultWindowPartsTest, AClickOnTheTrashOrMovePullDownShowsItsTwoChoicesAn
 
     // Its first choice takes the selected items to the sheet.
     QWidget* trash = panel->toolbar()->itemView(QVSVResultToolbar::kTrashTag);
-    QTimer::singleShot(100, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+    QTimer chooser;
+    chooser.setInterval(20);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            chooser.stop();
             menu->actions().constFirst()->trigger();
+            menu->close();
+        }
     });
+    chooser.start();
     QTest::mouseClick(trash, Qt::LeftButton);
+    chooser.stop();
     ASSERT_TRUE(waitUntil([&] { return list->moveActions() && list->moveActions()->movePanel()->panel()->isVisible(); }, 5000));
     EXPECT_EQ(list->moveActions()->movePanel()->ui()->countFld->text(), QStringLiteral("1"));
     QTest::mouseClick(list->moveActions()->movePanel()->ui()->closeBtn, Qt::LeftButton);

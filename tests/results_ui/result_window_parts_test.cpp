@@ -851,11 +851,15 @@ TEST_F(ResultWindowPartsTest, AClickOnTheTrashOrMovePullDownShowsItsTwoChoicesAn
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
     QApplication::setActiveWindow(panel->panel());
     QVSVResultList* list = panel->resultList();
+    // The baskets fill after the list is shown, and may redraw it: the selection is made once they are done.
+    ASSERT_TRUE(waitUntil([&] { return panel->basketCntrl()->jobDidTerminate() && list->jobDidTerminate(); }, 10000));
     selectRows(*panel, {0});
     for (const int tag : {int(QVSVResultToolbar::kTrashTag), int(QVSVResultToolbar::kMoveTag)}) {
         SCOPED_TRACE(tag);
         QWidget* button = panel->toolbar()->itemView(tag);
-        ASSERT_TRUE(button && button->isEnabled());
+        ASSERT_TRUE(button);
+        QApplication::setActiveWindow(panel->panel());  // a closed menu may leave no window active offscreen
+        ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 5000)) << "the window is the active one";
         QStringList shown;
         // The menu runs its own loop: it is read and closed from inside it, once it is up.
         QTimer reader;
@@ -885,17 +889,24 @@ TEST_F(ResultWindowPartsTest, AClickOnTheTrashOrMovePullDownShowsItsTwoChoicesAn
     QWidget* trash = panel->toolbar()->itemView(QVSVResultToolbar::kTrashTag);
     QTimer chooser;
     chooser.setInterval(20);
+    QString chosen;
     QObject::connect(&chooser, &QTimer::timeout, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             chooser.stop();
-            menu->actions().constFirst()->trigger();
+            QAction* first = menu->actions().constFirst();
+            chosen = first->text() + (first->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+            first->trigger();
             menu->close();
         }
     });
     chooser.start();
+    selectRows(*panel, {0});
+    QApplication::setActiveWindow(panel->panel());
+    ASSERT_TRUE(waitUntil([&] { return trash->isEnabled(); }, 5000));
     QTest::mouseClick(trash, Qt::LeftButton);
     chooser.stop();
-    ASSERT_TRUE(waitUntil([&] { return list->moveActions() && list->moveActions()->movePanel()->panel()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return list->moveActions() && list->moveActions()->movePanel()->panel()->isVisible(); }, 5000))
+        << chosen.toStdString() << " refusals " << list->moveActions()->refusals();
     EXPECT_EQ(list->moveActions()->movePanel()->ui()->countFld->text(), QStringLiteral("1"));
     QTest::mouseClick(list->moveActions()->movePanel()->ui()->closeBtn, Qt::LeftButton);
     EXPECT_TRUE(QFileInfo::exists(root + "/a/one.txt") && QFileInfo::exists(root + "/b/one.txt"));

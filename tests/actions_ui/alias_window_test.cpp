@@ -7,6 +7,7 @@
 #include "actions/ui/QVAliasWindow.h"
 #include "actions/ui/QVSVMovePanel.h"
 #include "actions/ui/QVSVResultListActions.h"
+#include "actions/QVSVFileOps.h"
 #include "actions/QVSVFoundItemMoves.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/prefs/QVSVPreferencesDelegate.h"
@@ -670,6 +671,33 @@ TEST_F(AliasRoad, LinksAskedForWithoutAMasterTrashNothingAndSaySo)
     EXPECT_EQ(readAll(pathOf(copy2)), QByteArray("second group"));
     ASSERT_FALSE(questions.report.isEmpty());
     EXPECT_EQ(questions.report.at(0).titleKey, QStringLiteral("No_Master_Kept_Sing"));
+}
+
+TEST_F(AliasRoad, AnItemThatWentWithoutItsLinkIsSaid)
+{
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    click(window, 1, memberOf(window, 1, keep2), Spot::Radio);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    // The link of one copy cannot be made, nor can that copy come back from the Trash.
+    const QString unlucky = pathOf(copy2);
+    actions::FileOps::setFaultHook([unlucky](actions::FileOp op, const QString& path) {
+        if (op == actions::FileOp::MakeLink && path == unlucky)
+            return EIO;
+        if (op == actions::FileOp::Rename && path.contains(QStringLiteral("/Trash/files/")))
+            return EIO;
+        return 0;
+    });
+    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
+    actions->moveDel()->waitForJob();
+    actions::FileOps::setFaultHook({});
+    EXPECT_EQ(actions->moveDel()->lastResult().aliasesMade, 2);
+    EXPECT_EQ(gone.size(), 3);
+    bool said = false;
+    for (const QVSVErrorReportLine& line : std::as_const(questions.report))
+        said = said || (line.titleKey == QStringLiteral("Links_Not_Made_Sing") && line.count == 1);
+    EXPECT_TRUE(said);
 }
 
 TEST_F(AliasRoad, ALinkIsNeverMadeForAMasterThatChangedSinceTheSearch)

@@ -73,8 +73,12 @@ QByteArray QVSVLabelJob::replacedTags(const QByteArray& tags, const QString& old
 }
 
 QVSVLabelJob::Outcome QVSVLabelJob::labelItem(const pl::FSRef& ref, int label, const QString& tagName,
-                                              quint16* newFlags, QVSVItemStamp* before, QVSVItemStamp* after)
+                                              quint16* newFlags, QVSVItemStamp* before, QVSVItemStamp* after,
+                                              int* error)
 {
+    int unused = 0;
+    int& cause = error ? *error : unused;
+    cause = 0;
     if (!ref.isValid())
         return Outcome::Changed;
     const QByteArray path = ref.nativePath.toByteArray();
@@ -98,20 +102,26 @@ QVSVLabelJob::Outcome QVSVLabelJob::labelItem(const pl::FSRef& ref, int label, c
     QByteArray tags;
     QByteArray written;
     if (!readAttribute(path, kXdgTagsAttribute, &tags) || !readAttribute(path, kWrittenTagAttribute, &written)) {
+        cause = errno;
         stampAfter.dismiss();
-        return errno == ENOTSUP ? Outcome::NoUserAttributes : Outcome::Failed;
+        return cause == ENOTSUP ? Outcome::NoUserAttributes : Outcome::Failed;
     }
     const QString text = pl::decodeNativePath(path);
     pl::FinderInfo info;
     if (pl::readFinderInfo(text, &info) != pl::kNoErr) {
+        cause = errno != 0 ? errno : EIO;
         stampAfter.dismiss();
         return Outcome::Failed;
     }
     info.finderFlags = quint16((info.finderFlags & ~kLabelMask) | (label > 0 ? (label & 7) << 1 : 0));
     const QByteArray newTags = replacedTags(tags, QString::fromUtf8(written), tagName);
-    if (!writeAttribute(path, kXdgTagsAttribute, newTags))
-        return errno == ENOTSUP ? Outcome::NoUserAttributes : Outcome::Failed;
+    if (!writeAttribute(path, kXdgTagsAttribute, newTags)) {
+        cause = errno;
+        return cause == ENOTSUP ? Outcome::NoUserAttributes : Outcome::Failed;
+    }
+    errno = 0;
     if (!writeAttribute(path, kWrittenTagAttribute, tagName.toUtf8()) || pl::writeFinderInfo(text, info) != pl::kNoErr) {
+        cause = errno != 0 ? errno : EIO;
         // The tag list goes back as it was, so a failed label leaves the item as it was.
         writeAttribute(path, kXdgTagsAttribute, tags);
         return Outcome::Failed;
@@ -144,7 +154,8 @@ bool QVSVLabelJob::start(QList<Entry> entries, int label, LabelName labelName, s
             quint16 flags = 0;
             QVSVItemStamp before;
             QVSVItemStamp after;
-            const Outcome outcome = labelItem(entry.ref, label, tagName, &flags, &before, &after);
+            int error = 0;
+            const Outcome outcome = labelItem(entry.ref, label, tagName, &flags, &before, &after, &error);
             if (after.valid)
                 result.touched.append({entry.id, before, after});
             switch (outcome) {
@@ -154,7 +165,10 @@ bool QVSVLabelJob::start(QList<Entry> entries, int label, LabelName labelName, s
                 break;
             case Outcome::NoUserAttributes: ++result.noUserAttributes; break;
             case Outcome::Changed: ++result.changed; break;
-            case Outcome::Failed: ++result.failed; break;
+            case Outcome::Failed:
+                ++result.failed;
+                ++result.failedErrors[error];
+                break;
             }
             const auto now = std::chrono::steady_clock::now();
             if (now - lastReport >= kProgressInterval) {

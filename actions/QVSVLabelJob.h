@@ -3,6 +3,7 @@
 #include "results/QVSVFoundItem.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -31,6 +32,7 @@ public:
         int noUserAttributes = 0; // on a file system without user extended attributes
         int changed = 0;          // gone or another item since the search
         int failed = 0;           // any other refusal
+        QMap<int, int> failedErrors;  // the failed items by their errno
         bool stopped = false;
         // Every item an attribute was written to, with its stamps just before and after: the writes move
         // its change time, which the list then takes as its own doing (QVSVFoundItem::followOwnChange).
@@ -59,7 +61,7 @@ public:
     // before and after (when given) get the item's stamps around the writes; after stays invalid when
     // nothing was written.
     static Outcome labelItem(const pl::FSRef& ref, int label, const QString& tagName, quint16* newFlags,
-                             QVSVItemStamp* before = nullptr, QVSVItemStamp* after = nullptr);
+                             QVSVItemStamp* before = nullptr, QVSVItemStamp* after = nullptr, int* error = nullptr);
     // The tag list with the old name taken out and the new one put in (either may be empty).
     static QByteArray replacedTags(const QByteArray& tags, const QString& oldName, const QString& newName);
 

@@ -43,6 +43,11 @@ public:
         Q_UNUSED(linkCount);
         reply(false);
     }
+    // The same question with the item's path, so that members of one name can be told apart.
+    virtual void askSecurityForPath(const QString& itemName, const QString& /*itemPath*/, int groupNumber, SecurityReply reply)
+    {
+        askSecurity(itemName, groupNumber, std::move(reply));
+    }
     // The job was stopped (or its window goes): the questions still shown go away and their replies
     // never run; the engine answers them itself.
     virtual void withdrawQuestions() = 0;

@@ -570,7 +570,8 @@ QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::PendingQuestion::wait()
     return answer;
 }
 
-QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::askOnMain(Question question, const QString& name, int group)
+QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::askOnMain(Question question, const QString& name, int group,
+                                                              const QString& path)
 {
     auto pending = std::make_shared<PendingQuestion>();
     {
@@ -580,7 +581,7 @@ QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::askOnMain(Question question, 
             return {};
         pendingQuestions_.append(pending);
     }
-    QMetaObject::invokeMethod(this, [this, pending, question, name, group] {
+    QMetaObject::invokeMethod(this, [this, pending, question, name, group, path] {
         if (wasStopped_ || !questions_) {
             pending->finish({});  // without anyone to ask: Cancel, and the last member stays
             return;
@@ -596,7 +597,7 @@ QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::askOnMain(Question question, 
             questions_->askLinkTarget(name, group, [pending](bool yes) { pending->finish({yes, false}); });
             break;
         case Question::Security:
-            questions_->askSecurity(name, group, [pending](QVSVMoveQuestions::SecurityAnswer answer) {
+            questions_->askSecurityForPath(name, path, group, [pending](QVSVMoveQuestions::SecurityAnswer answer) {
                 pending->finish(answer);
             });
             break;
@@ -737,7 +738,7 @@ bool QVSVMoveToTrash::checkSecurity(const QVSVMoveItem& item)
     if (settings_.securityTrash == 1) {
         if (securityApplyToAll_)
             return securityChosen_;
-        const QVSVMoveQuestions::SecurityAnswer answer = askOnMain(Question::Security, item.name, item.groupCount);
+        const QVSVMoveQuestions::SecurityAnswer answer = askOnMain(Question::Security, item.name, item.groupCount, item.path);
         if (answer.applyToAll)
             securityApplyToAll_ = true;
         securityChosen_ = answer.trash;

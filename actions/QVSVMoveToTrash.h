@@ -221,7 +221,8 @@ private:
     };
     enum class Question { NoLog, Shared, Security, LinkTarget };
     // Asks on the main thread and waits; a stopped job, or no one to ask, answers "stop" (false).
-    QVSVMoveQuestions::SecurityAnswer askOnMain(Question question, const QString& name = QString(), int group = 0);
+    QVSVMoveQuestions::SecurityAnswer askOnMain(Question question, const QString& name = QString(), int group = 0,
+                                                const QString& path = QString());
     void answerPendingWithStop();
 
     QVSVMoveQuestions* questions_ = nullptr;

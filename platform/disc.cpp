@@ -221,13 +221,65 @@ bool DiscRecorder::grab(const QByteArray& address, QString* error)
         return false;
     }
     drive = driveInfo[0].drive;
+    readMedium();
+    return true;
+}
+
+void DiscRecorder::readMedium()
+{
     const burn_disc_status status = burn_disc_get_status(drive);
     this->writable = status == BURN_DISC_BLANK || status == BURN_DISC_APPENDABLE;
+    // A full or closed rewritable disc can be blanked; an image file ("stdio:") never is.
+    this->erasable = !writable && imagePath.isEmpty() && (status == BURN_DISC_FULL || status == BURN_DISC_APPENDABLE)
+                     && burn_disc_erasable(drive) == 1;
     burn_write_opts* options = burn_write_opts_new(drive);
     const off_t available = burn_disc_available_space(drive, options);
     burn_write_opts_free(options);
     space = available > 0 ? quint64(available) : 0;
-    return true;
+}
+
+std::unique_ptr<DiscRecorder> DiscRecorder::erasableStandIn(const QString& title, quint64 space,
+                                                             std::function<bool(QString* error)> eraseCall)
+{
+    std::unique_ptr<DiscRecorder> recorder(new DiscRecorder);
+    recorder->title_ = title;
+    recorder->space = space;
+    recorder->erasable = true;
+    recorder->standInErase = std::move(eraseCall);
+    return recorder;
+}
+
+bool DiscRecorder::erase(QString* error)
+{
+    if (standInErase) {
+        if (!standInErase(error))
+            return false;
+        writable = true;
+        erasable = false;
+        return true;
+    }
+    if (!drive || !erasable) {
+        if (error)
+            *error = QString();
+        return false;
+    }
+    {
+        std::lock_guard guard(burnLock());
+        burn_disc_erase(drive, 1);  // fast blanking: the disc is rewritten from its start
+    }
+    // The drive works on its own: it is idle again once the blanking has ended.
+    while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool wellDone = burn_drive_wrote_well(drive) == 1;
+    std::lock_guard guard(burnLock());
+    readMedium();
+    if (wellDone && writable)
+        return true;
+    if (error)
+        *error = lastBurnMessage();
+    return false;
 }
 
 void DiscRecorder::release()

@@ -69,6 +69,15 @@ public:
     bool isImageFile() const { return !imagePath.isEmpty(); }
     // The medium takes a new session (blank, or appendable for a drive).
     bool mediumIsWritable() const { return writable; }
+    // A used rewritable medium: written over once erase() has blanked it.
+    bool mediumIsErasable() const { return erasable; }
+    // Blanks a rewritable medium (its data is gone for good: the caller asks the user first). Waits
+    // for the drive; true when the medium is now blank, else false with the reason.
+    bool erase(QString* error);
+    // A stand-in for a drive that holds a used rewritable medium, whose erase is the given call (no
+    // drive is needed to see what the panels do with such a medium).
+    static std::unique_ptr<DiscRecorder> erasableStandIn(const QString& title, quint64 space,
+                                                         std::function<bool(QString* error)> eraseCall);
     quint64 writableSpace() const { return space; }
     QString title() const { return title_; }
 
@@ -80,6 +89,7 @@ public:
 private:
     DiscRecorder() = default;
     bool grab(const QByteArray& address, QString* error);
+    void readMedium();  // the medium's status and space, under the libburn lock
     void release();
 
     burn::burn_drive_info* driveInfo = nullptr;
@@ -87,8 +97,10 @@ private:
     QByteArray imagePath;  // the name the finished image gets
     QByteArray partPath;   // the hidden file written meanwhile
     bool writable = false;
+    bool erasable = false;
     quint64 space = 0;
     QString title_;
+    std::function<bool(QString*)> standInErase;
 };
 
 }  // namespace pl

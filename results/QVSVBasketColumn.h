@@ -1,6 +1,7 @@
 #pragma once
 #include "results/QVSVFoundItem.h"
 
+#include <QIcon>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -47,6 +48,8 @@ public:
     virtual QVSVFoundItemList smartItemsAtIndex(int) const { return {}; }
     virtual void setSmartBasketItems(const QVSVFoundItemList&, int) {}
     virtual QString basketTitleAtIndex(int) const { return {}; }
+    // The image the column shows for the basket (main thread only); none when it shows none.
+    virtual QIcon basketImageAtIndex(int) const { return {}; }
 
     // ---- sorts and columns remembered per basket ----
     virtual QVariantList currentSortDescriptorsAtIndex(int) const { return {}; }

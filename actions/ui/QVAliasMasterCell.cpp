@@ -2,10 +2,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolTip>
 
 namespace {
 constexpr int kImageSize = 32;
@@ -113,6 +115,28 @@ QSize QVAliasMasterCell::sizeHint(const QStyleOptionViewItem& option, const QMod
         return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 18);
     const int width = QFontMetrics(option.font).horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 58;
     return QSize(width, kRowHeight);
+}
+
+bool QVAliasMasterCell::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    if (!event || event->type() != QEvent::ToolTip || !index.data(IsMemberRole).toBool())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // A name cut at its end is shown whole beside the mouse.
+    const QString title = index.data(Qt::DisplayRole).toString();
+    if (titleIsCut(option.rect, title, option.font)) {
+        QToolTip::showText(event->globalPos(), title, view ? view->viewport() : nullptr,
+                           titleRectForBounds(option.rect, title, option.font));
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+bool QVAliasMasterCell::titleIsCut(const QRect& b, const QString& title, const QFont& font) const
+{
+    return QFontMetrics(font).horizontalAdvance(title) + 2 > titleRectForBounds(b, title, font).width();
 }
 
 void QVAliasMasterCell::attachTo(QAbstractItemView* view)

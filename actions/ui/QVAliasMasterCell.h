@@ -24,6 +24,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // The name does not fit its place in a row of these bounds.
+    bool titleIsCut(const QRect& b, const QString& title, const QFont& font) const;
     // The cell draws every row of the view and follows its mouse: pressed inside the button's area,
     // it chooses on a release inside that area only.
     void attachTo(QAbstractItemView* view);

@@ -3,6 +3,7 @@
 #include "actions/ui/QVAliasMasterCell.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -19,6 +20,8 @@
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QSpacerItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,6 +45,29 @@ QIcon dot(const QString& name)
 QString number(qsizetype value)
 {
     return QVNumberUtilities().numberToFormatString(qint64(value));
+}
+
+// A basket row's image: the basket's own at 16 points; for a label basket whose label has an image
+// while the labels are shown, that label (8 by 17) beside it, the icon drawn over it at (10, 1).
+QIcon basketRowImage(const QIcon& basketImage, int label)
+{
+    constexpr QSize kIconSize(16, 16);
+    constexpr QSize kLabelSize(8, 17);
+    QVSVPreferences* prefs = GetGlobalPrefs();
+    const QVariant showLabels = prefs ? prefs->objectForKey(QStringLiteral("Show Sorvane! Label")) : QVariant();
+    const QList<QIcon> labelImages = label >= 0 && label <= 7 && (!showLabels.isValid() || showLabels.toBool())
+                                         ? Labelmages() : QList<QIcon>();
+    if (label < 0 || label >= labelImages.size() || labelImages.at(label).isNull())
+        return basketImage.isNull() ? QIcon() : QIcon(basketImage.pixmap(kIconSize));
+    QPixmap composite(QSize(kIconSize.width() + 10, std::max(kLabelSize.height(), kIconSize.height() + 1)));
+    composite.fill(Qt::transparent);
+    {
+        QPainter painter(&composite);
+        labelImages.at(label).paint(&painter, QRect(QPoint(0, 0), kLabelSize));
+        if (!basketImage.isNull())
+            basketImage.paint(&painter, QRect(QPoint(10, 1), kIconSize));
+    }
+    return QIcon(composite);
 }
 
 bool preferenceIsOn(const QString& key)
@@ -69,7 +95,8 @@ QVAliasWindow::QVAliasWindow(QVAliasWindowDelegate* delegate)
 
     masterCell_ = new QVAliasMasterCell(ui_->manualList);
     masterCell_->attachTo(ui_->manualList);
-    ui_->manualList->setSelectionMode(QAbstractItemView::NoSelection);
+    // A member row can be selected (a click on its icon or path), and then draws its highlighted colours.
+    ui_->manualList->setSelectionMode(QAbstractItemView::SingleSelection);
     ui_->manualList->setIconSize(QSize(16, 16));  // the group dots; the cells draw the members' icons at 32
     connect(masterCell_, &QVAliasMasterCell::radioButtonAction, this, &QVAliasWindow::radioButtonAction);
     ui_->basketList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -227,6 +254,8 @@ void QVAliasWindow::startToGatherInfo()
                 alias_lists::BasketSource source;
                 source.index = i;
                 source.title = column->basketTitleAtIndex(i);
+                basketImages_.insert(i, basketRowImage(column->basketImageAtIndex(i),
+                                                       labels ? column->labelIDAtIndex(i) : -1));
                 if (labels) {
                     source.label = int16_t(column->labelIDAtIndex(i));
                     if (model)
@@ -340,7 +369,7 @@ void QVAliasWindow::reloadManualList()
         for (int m = 0; m < int(group.members.size()); ++m) {
             const alias_lists::MemberRow& member = group.members[size_t(m)];
             auto* row = new QTreeWidgetItem(groupItem);
-            row->setFlags(Qt::ItemIsEnabled);
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             row->setText(0, member.item->name());
             row->setIcon(0, member.item->fileIcon());
             row->setData(0, QVAliasMasterCell::PathRole, member.item->path());
@@ -396,8 +425,8 @@ void QVAliasWindow::reloadBasketList()
             row->setText(1, FillPlaceholders(pl::localizedString(QStringLiteral("basketTitleForAliasList")),
                                              {basket.title, number(basket.groups), number(basket.groups),
                                               number(basket.itemsCount)}));
-            if (basket.label >= 0 && basket.label <= 7)
-                row->setIcon(1, QIcon(QStringLiteral(":/images/Basket.svg")));
+            if (const QIcon image = basketImages_.value(basket.index); !image.isNull())
+                row->setIcon(1, image);
             row->setData(0, kGroupRole, b);
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 #include "actions/QVSVAliasLists.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -108,6 +110,7 @@ private:
     int lastSegment_ = 1;
     bool reloading_ = false;
     QVariantMap choseItemsDict_;
+    QHash<int, QIcon> basketImages_;  // the basket rows' images, by the basket's index in its column
 
     std::thread gatherThread_;
     std::mutex gatheredLock_;

@@ -1,5 +1,6 @@
 #include "actions/ui/QVBurnSetupPanel.h"
 
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/disc.h"
@@ -8,10 +9,13 @@
 #include "ui_BurnSetup.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+
+#include <thread>
 
 namespace {
 
@@ -35,7 +39,28 @@ QString text(const char* key)
     return pl::localizedString(QString::fromLatin1(key));
 }
 
+QVBurnSetupPanel::Drives& drives()
+{
+    static QVBurnSetupPanel::Drives set;
+    return set;
+}
+
+QList<pl::DiscDriveInfo> scanDrives()
+{
+    return drives().scan ? drives().scan() : pl::scanDiscDrives();
+}
+
+std::unique_ptr<pl::DiscRecorder> openDrive(const QString& address, QString* error)
+{
+    return drives().open ? drives().open(address, error) : pl::DiscRecorder::openDrive(address, error);
+}
+
 }  // namespace
+
+void QVBurnSetupPanel::setDrives(Drives set)
+{
+    drives() = std::move(set);
+}
 
 QVBurnSetupPanel::QVBurnSetupPanel() : ui_(std::make_unique<Ui::BurnSetup>()), panel_(new QDialog)
 {
@@ -61,7 +86,7 @@ void QVBurnSetupPanel::fillDestinations()
 {
     const QString current = ui_->destinationPopUp->currentData().toString();
     ui_->destinationPopUp->clear();
-    for (const pl::DiscDriveInfo& drive : pl::scanDiscDrives())
+    for (const pl::DiscDriveInfo& drive : scanDrives())
         ui_->destinationPopUp->addItem(drive.title.isEmpty() ? drive.address : drive.title, drive.address);
     ui_->destinationPopUp->addItem(text("Burn_Image_File"), kImageTarget);
     const int index = ui_->destinationPopUp->findData(current);
@@ -139,12 +164,14 @@ bool QVBurnSetupPanel::burnAction()
         recorder = pl::DiscRecorder::openImageFile(QFileInfo(path).absoluteFilePath(),
                                                    ui_->mediumPopUp->currentData().toULongLong(), &error);
     } else {
-        recorder = pl::DiscRecorder::openDrive(target, &error);
+        recorder = openDrive(target, &error);
     }
     if (!recorder) {
         ui_->promptFld->setText(FillPlaceholders(text("Burn_Cannot_Open"), {error}));
         return false;
     }
+    if (!recorder->mediumIsWritable() && recorder->mediumIsErasable() && !eraseAfterAsking(*recorder))
+        return false;
     if (!recorder->mediumIsWritable()) {
         ui_->promptFld->setText(FillPlaceholders(text("Burn_Not_Writable"), {recorder->title()}));
         return false;
@@ -155,5 +182,37 @@ bool QVBurnSetupPanel::burnAction()
         return false;
     }
     chosen_ = std::move(recorder);
+    return true;
+}
+
+bool QVBurnSetupPanel::eraseAfterAsking(pl::DiscRecorder& recorder)
+{
+    if (QVSVErrorDelegate::sharedControl().askToTheUser(QStringLiteral("Burn_Erase_Disc"), QStringLiteral("Burn_Erase_Disc_Mess"),
+                                                        {recorder.title()}, QStringLiteral("Erase_Button"),
+                                                        QStringLiteral("Cancel_Button"), QString())
+        != 1) {
+        ui_->promptFld->setText(FillPlaceholders(text("Burn_Not_Writable"), {recorder.title()}));
+        return false;
+    }
+    // The drive blanks the disc on its own; the panel waits without holding the window.
+    ui_->promptFld->setText(FillPlaceholders(text("Burn_Erasing"), {recorder.title()}));
+    ui_->burnBtn->setEnabled(false);
+    ui_->cancelBtn->setEnabled(false);
+    bool erased = false;
+    QString error;
+    QEventLoop loop;
+    std::thread worker([&] {
+        erased = recorder.erase(&error);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    ui_->burnBtn->setEnabled(true);
+    ui_->cancelBtn->setEnabled(true);
+    if (!erased) {
+        ui_->promptFld->setText(FillPlaceholders(text("Burn_Erase_Failed"), {recorder.title(), error}));
+        return false;
+    }
+    ui_->promptFld->clear();
     return true;
 }

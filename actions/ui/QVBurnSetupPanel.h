@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -13,6 +14,7 @@ class BurnSetup;
 }
 namespace pl {
 class DiscRecorder;
+struct DiscDriveInfo;
 }
 
 // The setup panel of one disc: a drive found by libburn, or an image file standing for a chosen medium.
@@ -31,10 +33,21 @@ public:
 
     QDialog* setupPanel() const { return panel_; }
     Ui::BurnSetup& ui() const { return *ui_; }
-    // Presses Burn: opens and checks the destination; false (with the prompt shown) when refused.
+    // Presses Burn: opens and checks the destination; false (with the prompt shown) when refused. A
+    // used rewritable disc is erased once the user agrees.
     bool burnAction();
 
+    // Where the panel finds and opens its drives: libburn, unless a stand-in is set (empty calls put
+    // libburn back).
+    struct Drives {
+        std::function<QList<pl::DiscDriveInfo>()> scan;
+        std::function<std::unique_ptr<pl::DiscRecorder>(const QString& address, QString* error)> open;
+    };
+    static void setDrives(Drives drives);
+
 private:
+    // Asks before a used rewritable disc is erased, and erases it; false when it is not.
+    bool eraseAfterAsking(pl::DiscRecorder& recorder);
     void chooseImageFile();
     void destinationChanged();
     void fillDestinations();

@@ -85,12 +85,20 @@ std::unique_ptr<QMessageBox> QVSVMoveAlerts::sharedQuestionBox(QWidget* window)
                        QMessageBox::Critical);
 }
 
-std::unique_ptr<QMessageBox> QVSVMoveAlerts::securityQuestionBox(const QString& itemName, int groupNumber, QWidget* window)
+std::unique_ptr<QMessageBox> QVSVMoveAlerts::securityQuestionBox(const QString& itemName, int groupNumber, QWidget* window,
+                                                                 const QString& itemPath)
 {
     const QString title = FillPlaceholders(errorsText(QStringLiteral("Security_Alert")),
                                            {MessageBoxPresenter::fittedName(pl::displayPath(itemName)),
                                             QVNumberUtilities().numberToFormatString(groupNumber)});
-    auto box = alertBox(QMessageBox::Warning, title, errorsText(QStringLiteral("Security_Alert_Descr")), window);
+    QString message = errorsText(QStringLiteral("Security_Alert_Descr"));
+    // Members of a group often share their name: the folder says which one is meant.
+    if (const qsizetype slash = itemPath.lastIndexOf(QLatin1Char('/')); slash >= 0) {
+        const QString folder = slash == 0 ? QStringLiteral("/") : itemPath.left(slash);
+        message = FillPlaceholders(errorsText(QStringLiteral("Security_Alert_Folder")), {pl::displayPath(folder)})
+                  + QLatin1Char('\n') + message;
+    }
+    auto box = alertBox(QMessageBox::Warning, title, message, window);
     box->addButton(errorsText(QStringLiteral("Trash_Button")), QMessageBox::AcceptRole);
     QPushButton* keep = box->addButton(errorsText(QStringLiteral("Keep_Button")), QMessageBox::RejectRole);
     box->setDefaultButton(keep);
@@ -193,7 +201,13 @@ void QVSVMoveAlerts::askShared(Answer reply)
 
 void QVSVMoveAlerts::askSecurity(const QString& itemName, int groupNumber, SecurityReply reply)
 {
-    openQuestionBox(securityQuestionBox(itemName, groupNumber, questionParent()), [reply = std::move(reply)](QMessageBox* box) {
+    askSecurityForPath(itemName, QString(), groupNumber, std::move(reply));
+}
+
+void QVSVMoveAlerts::askSecurityForPath(const QString& itemName, const QString& itemPath, int groupNumber, SecurityReply reply)
+{
+    openQuestionBox(securityQuestionBox(itemName, groupNumber, questionParent(), itemPath),
+                    [reply = std::move(reply)](QMessageBox* box) {
         SecurityAnswer answer;
         answer.trash = acceptedIn(box);
         answer.applyToAll = (box->checkBox() && box->checkBox()->isChecked())

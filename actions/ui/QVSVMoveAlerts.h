@@ -29,6 +29,7 @@ public:
     void askShared(Answer reply) override;
     void askSecurity(const QString& itemName, int groupNumber, SecurityReply reply) override;
     void askLinkTarget(const QString& itemName, int linkCount, Answer reply) override;
+    void askSecurityForPath(const QString& itemName, const QString& itemPath, int groupNumber, SecurityReply reply) override;
     void withdrawQuestions() override;
     void showStopExecutionError(const QString& description) override;
     void showErrorReport(const QList<QVSVErrorReportLine>& lines) override;
@@ -45,6 +46,9 @@ public:
     static std::unique_ptr<QMessageBox> securityQuestionBox(const QString& itemName, int groupNumber, QWidget* window);
     // Continue has the accept role; Keep, the default, the reject role.
     static std::unique_ptr<QMessageBox> linkTargetQuestionBox(const QString& itemName, int linkCount, QWidget* window);
+    // With a path, the box names the item's folder too.
+    static std::unique_ptr<QMessageBox> securityQuestionBox(const QString& itemName, int groupNumber, QWidget* window,
+                                                            const QString& itemPath = QString());
     static std::unique_ptr<QMessageBox> reportBox(const QVSVErrorReportLine& line, QWidget* window);
 
 private:

@@ -1,5 +1,6 @@
 #include "actions/ui/QVSVMovePanel.h"
 
+#include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui_text/FillPlaceholders.h"
@@ -16,6 +17,12 @@
 namespace {
 const QString kDoublePrecision = QStringLiteral("Double Precision");
 constexpr int kSizeScale = 4;
+
+bool doublePrecision()
+{
+    QVSVPreferences* prefs = GetGlobalPrefs();
+    return prefs && prefs->objectForKey(kDoublePrecision).toBool();
+}
 
 QWidget* windowOf(const QVariantMap& dict)
 {
@@ -73,7 +80,7 @@ void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDele
     assignApertureText(dict.value(move_options_keys::isAperture).toBool(), dict.value(move_options_keys::isMasterImages).toBool());
     ui_->trashNoteFld->setVisible(!hideNote);
     ui_->infoFld->setText(dict.value(move_options_keys::info).toString());
-    optionsMtxAction();
+    showTotals();
     const bool emptiesSearch = delegate_ && delegate_->isASearchForEmptyFoldersAfterTrashed();
     ui_->emptyFoldersCheck->setEnabled(!emptiesSearch);
     ui_->includeEmptiesCheck->setEnabled(ui_->emptyFoldersCheck->isChecked() && !emptiesSearch);
@@ -83,6 +90,7 @@ void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDele
     showAliasControls(dict.value(move_options_keys::isSameSearch).toBool()
                       && dict.value(move_options_keys::isExcludeFolder).toBool());
     updateAliasLists_ = true;
+    mastersOption_ = selectedOption();
     setAliasItems({});
     if (QWidget* window = windowOf(dict)) {
         panel_->setParent(window, panel_->windowFlags());
@@ -115,18 +123,25 @@ void QVSVMovePanel::assignApertureText(bool isAperture, bool isMasterImages)
 
 void QVSVMovePanel::optionsMtxAction()
 {
+    showTotals();
+    // Masters chosen for another subset may be among the items of this one: they are chosen again.
+    if (selectedOption() == mastersOption_)
+        return;
+    updateAliasLists_ = true;
+    if (!aliasDict_.isEmpty())
+        setAliasItems({});
+}
+
+void QVSVMovePanel::showTotals()
+{
     int count = 0;
     const quint64 size = delegate_ ? delegate_->sizeOfParkedItemsWithFlagOption(selectedOption(), &count) : 0;
     const QVNumberUtilities numbers;
     ui_->countFld->setText(numbers.numberToFormatString(count));
     const bool known = !delegate_ || delegate_->sizeOfParkedItemsIsKnown();
-    ui_->sizeFld->setText(known ? numbers.sizeToFormatString(size, kSizeScale, false)
+    ui_->sizeFld->setText(known ? numbers.sizeToFormatString(size, kSizeScale, doublePrecision())
                                 : pl::localizedString(QStringLiteral("Measuring_Size")));
     ui_->continueBtn->setEnabled(count != 0);
-    // Masters chosen for another subset may be among the items of this one: they are chosen again.
-    updateAliasLists_ = true;
-    if (!aliasDict_.isEmpty())
-        setAliasItems({});
 }
 
 void QVSVMovePanel::showAliasControls(bool show)
@@ -154,6 +169,7 @@ void QVSVMovePanel::settingsAliasAction(int tag)
     request.itemsToSubstitute = delegate_ ? delegate_->itemsToSubstituteWithOption(selectedOption()) : QVSVFoundItemList();
     request.moveWindow = panel_;
     request.updateAliasLists = updateAliasLists_;
+    mastersOption_ = selectedOption();
     aliasContrl_->showWindowWithDictionary(request);
     updateAliasLists_ = false;
 }
@@ -188,7 +204,10 @@ void QVSVMovePanel::performAction(int tag)
         answer.insert(move_options_keys::reportEmptyFolders, ui_->emptyFoldersCheck->isChecked() ? 1 : 0);
         answer.insert(move_options_keys::neastedEmptied, ui_->includeEmptiesCheck->isChecked() ? 1 : 0);
         const bool replace = aliasCntrlsAlreadyVisible_ && ui_->createAliasCheck->isChecked();
-        answer.insert(move_options_keys::aliasDict, replace ? aliasDict_ : QVariantMap());
+        // Links asked for without a master chosen: the alias window's default holds, and the items of
+        // groups without a master stay where they are.
+        const QVariantMap noMasters = {{kAliasMoveMissingMastersKey, false}, {kAliasItemsKey, QVariantList()}, {kAliasTypeKey, 0}};
+        answer.insert(move_options_keys::aliasDict, !replace ? QVariantMap() : aliasDict_.isEmpty() ? noMasters : aliasDict_);
         if (!isTrash_) {
             answer.insert(move_options_keys::renameOption, ui_->renameCheck->isChecked() ? 1 : 0);
             answer.insert(move_options_keys::preserveDirOption, ui_->dirStructCheck->isChecked() ? 1 : 0);

@@ -68,7 +68,7 @@ public:
     // Ends the sheet as its button with this tag would (1 proceeds).
     void performAction(int tag);
     // The delegate's count and total changed (a size it measured came in).
-    void refreshTotals() { optionsMtxAction(); }
+    void refreshTotals() { showTotals(); }
 
     QDialog* panel() const { return panel_; }
     Ui::MoveOptions* ui() const { return ui_.get(); }
@@ -83,6 +83,8 @@ signals:
 
 private:
     void optionsMtxAction();
+    // The chosen subset's count and size; the chosen masters stay.
+    void showTotals();
     void emptyFoldersAction();
     void checkForRenameButton(bool hide);
     void showAliasControls(bool show);
@@ -101,6 +103,7 @@ private:
     QString trashNoteString_;
     bool aliasCntrlsAlreadyVisible_ = false;
     bool updateAliasLists_ = true;
+    int mastersOption_ = 0;  // the subset the masters were chosen among
     QVariantMap aliasDict_;
     std::unique_ptr<QVAliasWindow> aliasContrl_;
 };

@@ -29,7 +29,8 @@ QVSVResultListActions::QVSVResultListActions(Context context, QObject* parent)
 {
     engine_ = new QVSVMoveToTrash(this);
     alerts_ = std::make_unique<QVSVMoveAlerts>(context_.window);
-    engine_->setQuestions(alerts_.get());
+    questions_ = alerts_.get();
+    engine_->setQuestions(questions_);
     progress_ = new QVSVMoveProgressSheet(engine_, context_.window);
     // A question of the job stays in front of the sheet that comes up while it waits.
     alerts_->setProgressSheet(progress_->panel(), [this] { progress_->showWithQuestion(); });
@@ -54,6 +55,7 @@ QVSVResultListActions::~QVSVResultListActions() = default;
 
 void QVSVResultListActions::setQuestions(QVSVMoveQuestions* questions)
 {
+    questions_ = questions;
     engine_->setQuestions(questions);
 }
 
@@ -109,6 +111,8 @@ bool QVSVResultListActions::trashDraggedItems(const QVSVMoveItems& items)
     request.items = items;
     request.isTrash = true;
     request.isSameSearch = context_.isSameSearch;
+    // The same last-copy check as the sheet's road: a drag must not take every copy of a file at once.
+    request.excludeFolder = context_.excludeFolder;
     request.delegate = context_.listId;
     return engine_->moveWithDict(request);
 }
@@ -180,14 +184,16 @@ QVSVFoundItemList QVSVResultListActions::itemsToSubstituteWithOption(int option)
 void QVSVResultListActions::applyAliasDict(const QVariantMap& aliasDict, const QVSVMoveItems& masters,
                                           QVSVMoveRequest* request)
 {
-    if (aliasDict.isEmpty() || masters.isEmpty())
+    if (aliasDict.isEmpty())
         return;
     const auto byGroup = [](const QVSVMoveItem& a, const QVSVMoveItem& b) { return a.groupCount < b.groupCount; };
     request->masters = masters;
     std::stable_sort(request->masters.begin(), request->masters.end(), byGroup);
     std::stable_sort(request->items.begin(), request->items.end(), byGroup);
-    request->createAlias = true;
+    request->createAlias = !masters.isEmpty();
     request->aliasType = aliasDict.value(kAliasTypeKey).toInt();
+    // Links were asked for: without "moveMissingMasters" a group without a master stays whole, also
+    // when no master was chosen at all.
     if (!aliasDict.value(kAliasMoveMissingMastersKey).toBool()) {
         QSet<int> groups;
         for (const QVSVMoveItem& master : std::as_const(request->masters))
@@ -268,11 +274,26 @@ void QVSVResultListActions::continueToMove(const QVariantMap& answer)
         request.preserveDirOption = answer.value(move_options_keys::preserveDirOption).toInt();
     }
     const QVariantMap aliasDict = answer.value(move_options_keys::aliasDict).toMap();
+    linksAsked_.clear();
     if (!aliasDict.isEmpty()) {
         QList<quint64> masterIds;
         for (const QVariant& id : aliasDict.value(kAliasItemsKey).toList())
             masterIds.append(id.toULongLong());
         applyAliasDict(aliasDict, moveItemsFromFoundItems(foundItemsForIds(masterIds)), &request);
+        const int leftWithoutMaster = int(items.size() - request.items.size());
+        if (request.createAlias) {
+            QSet<int> groups;
+            for (const QVSVMoveItem& master : std::as_const(request.masters))
+                groups.insert(master.groupCount);
+            for (const QVSVMoveItem& item : std::as_const(request.items))
+                if (groups.contains(item.groupCount))
+                    linksAsked_.insert(item.id);
+        }
+        if (leftWithoutMaster > 0)
+            questions_->showErrorReport({{QString::fromLatin1(leftWithoutMaster == 1 ? "No_Master_Kept_Sing" : "No_Master_Kept_Plur"),
+                                          leftWithoutMaster}});
+        if (request.items.isEmpty())
+            return;
     }
     if (QVSVFoundItemsController* model = context_.foundItemsCntrl) {
         // Application library items are marked for their application, never moved as files.
@@ -289,6 +310,18 @@ void QVSVResultListActions::continueToMove(const QVariantMap& answer)
 
 void QVSVResultListActions::jobFinished(const QVSVMoveResult& result)
 {
+    if (!linksAsked_.isEmpty() && (result.kind == QVSVMoveResult::Kind::Trash || result.kind == QVSVMoveResult::Kind::Move)) {
+        // An item that went without its link is said, whatever the reason (a deletion, a link that
+        // could not be made); those the report already named stayed in place.
+        int goneWithLinkAsked = 0;
+        for (const quint64 id : result.goneIds)
+            goneWithLinkAsked += linksAsked_.contains(id) ? 1 : 0;
+        const int withoutLink = goneWithLinkAsked - result.aliasesMade;
+        if (withoutLink > 0 && !result.stopped)
+            questions_->showErrorReport(
+                {{QString::fromLatin1(withoutLink == 1 ? "Links_Not_Made_Sing" : "Links_Not_Made_Plur"), withoutLink}});
+    }
+    linksAsked_.clear();
     if (result.goneIds.isEmpty() || !context_.removeGone)
         return;
     pendingRemovals_.append({result.goneIds, result.kind == QVSVMoveResult::Kind::Trash});

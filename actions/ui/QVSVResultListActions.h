@@ -91,6 +91,9 @@ private:
     std::unique_ptr<QVSVMovePanel> movePanel_;
     std::unique_ptr<QVSVMoveAlerts> alerts_;
     QVSVMoveProgressSheet* progress_ = nullptr;
+    QVSVMoveQuestions* questions_ = nullptr;  // the engine's, also for what the road itself reports
+    // The items of the running job that are to leave a link to their group's master.
+    QSet<quint64> linksAsked_;
     QAction* undoAction_ = nullptr;
     QMetaObject::Connection answerConnection_;
     int refusals_ = 0;

@@ -108,14 +108,31 @@ bool storedValueHasKind(const QVariant& value, Kind kind)
     return false;
 }
 
+bool isInteger(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Integer keys that hold one of a few choices: another number means nothing, and the last-copy guard
-// would read it as "no check".
+// would read it as "no check". A key that guards the user's files takes an integer only: a stray
+// <false/> or <real>0.0</real> is no choice the user made, and must not turn the guard off.
 bool storedValueIsAChoice(const QString& key, const QVariant& value)
 {
     static const QHash<QString, QList<qint64>> choices{{QStringLiteral("Security Trash"), {0, 1, 2}}};
     const auto found = choices.constFind(key);
-    return found == choices.constEnd()
-           || (value.toDouble() == double(value.toLongLong()) && found->contains(value.toLongLong()));
+    return found == choices.constEnd() || (isInteger(value) && found->contains(value.toLongLong()));
 }
 
 }  // namespace

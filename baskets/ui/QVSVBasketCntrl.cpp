@@ -1573,6 +1573,16 @@ QString QVSVBasketCntrl::basketTitleAtIndex(int index) const
     return basket ? basket->title() : QString();
 }
 
+QIcon QVSVBasketCntrl::basketImageAtIndex(int index) const
+{
+    if (index < 0 || index >= list->count())
+        return {};
+    const QWidget* row = list->itemWidget(list->item(index));
+    const auto* image = row ? row->findChild<QLabel*>(kImageLabel) : nullptr;
+    const QPixmap shown = image ? image->pixmap() : QPixmap();
+    return shown.isNull() ? QIcon() : QIcon(shown);
+}
+
 void QVSVBasketCntrl::changeAllBasketIcon(int)
 {
     // Totals are recounted from the store: the items really held, never a figure handed in.

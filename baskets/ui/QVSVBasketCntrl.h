@@ -168,6 +168,7 @@ public:
     QVSVFoundItemList smartItemsAtIndex(int index) const override;
     void setSmartBasketItems(const QVSVFoundItemList& items, int index) override;
     QString basketTitleAtIndex(int index) const override;
+    QIcon basketImageAtIndex(int index) const override;
     QVariantList currentSortDescriptorsAtIndex(int index) const override;
     void setCurrentSortDescriptors(const QVariantList& descriptors, int index) override;
     QVariantList smartBasketColumnsAtIndex(int index) const override;

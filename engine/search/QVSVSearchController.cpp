@@ -342,8 +342,8 @@ void QVSVSearchController::doSearch()
             if (delegate) {
                 QVariantMap shownLocation{{location_keys::name, location.value(location_keys::name)},
                                           {location_keys::path, path}};
-                QVSVSearchDelegate* d = delegate;
-                pl::performOnMainThread([d, shownLocation] { d->setLocationName(shownLocation); });
+                pl::performOnMainThread(QVSVSearchDelegate::guarded(
+                    delegate, [shownLocation](QVSVSearchDelegate* d) { d->setLocationName(shownLocation); }));
             }
             if (boolOf(location, location_keys::isSmartFolder)) {
                 gatherSmartFolderItemsWithDict(location, currSorvaneLabel);
@@ -518,8 +518,7 @@ bool QVSVSearchController::setMainInfoName(const QString& key)
     if (text == key)
         text = QString();  // no entry: an empty text
     if (delegate) {
-        QVSVSearchDelegate* d = delegate;
-        pl::performOnMainThread([d, text] { d->setMainInfoName(text); });
+        pl::performOnMainThread(QVSVSearchDelegate::guarded(delegate, [text](QVSVSearchDelegate* d) { d->setMainInfoName(text); }));
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
+#include <memory>
 
 // What the search engine tells its progress sheet and asks it. Counters come from any engine thread
 // (the sheet keeps them under its own lock); the location name and the main information line are
@@ -22,4 +23,21 @@ public:
     virtual void setFoundCount(uint32_t count) = 0;
     virtual void setCheckedCount(uint32_t count) = 0;
     virtual void setItemsToCheckCount(uint32_t count) = 0;
+
+    // Work an engine thread queues for the main thread keeps this and calls the delegate only while it
+    // has not expired: the window (and its sheet) may close before the queued call runs.
+    std::weak_ptr<void> lifetime() const { return lifetime_; }
+
+    // A call queued for the main thread that reaches the delegate only while it lives.
+    template <typename Call>
+    static auto guarded(QVSVSearchDelegate* delegate, Call call)
+    {
+        return [delegate, alive = delegate->lifetime(), call = std::move(call)] {
+            if (!alive.expired())
+                call(delegate);
+        };
+    }
+
+private:
+    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };

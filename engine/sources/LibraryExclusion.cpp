@@ -12,7 +12,7 @@ void showLibraryOnSheet(QVSVSearchDelegate* delegate, const QVariantMap& entry)
         return;
     const QVariantMap shown{{location_keys::name, entry.value(excluded_app_keys::name)},
                             {location_keys::path, entry.value(excluded_app_keys::path)}};
-    pl::performOnMainThread([delegate, shown] { delegate->setLocationName(shown); });
+    pl::performOnMainThread(QVSVSearchDelegate::guarded(delegate, [shown](QVSVSearchDelegate* d) { d->setLocationName(shown); }));
 }
 
 }  // namespace

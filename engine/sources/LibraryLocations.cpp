@@ -11,7 +11,7 @@ void showOnSheet(QVSVSearchDelegate* delegate, const QVariant& name, const QVari
     if (!delegate)
         return;
     const QVariantMap shown{{location_keys::name, name}, {location_keys::path, iconPath}};
-    pl::performOnMainThread([delegate, shown] { delegate->setLocationName(shown); });
+    pl::performOnMainThread(QVSVSearchDelegate::guarded(delegate, [shown](QVSVSearchDelegate* d) { d->setLocationName(shown); }));
 }
 
 bool flag(const QVariantMap& map, const QString& key) { return map.value(key).toBool(); }

@@ -77,6 +77,8 @@ void QVSVSearchProgress::prepareToSearch()
         foundCounts = checkedCounts = itemsToCheckCounts = 0;
     }
     const QString zero = QStringLiteral("0");
+    if (!panel_)
+        return;
     ui_->foundItemsFld->setText(zero);
     ui_->checkedFld->setText(zero);
     ui_->itemsToCheckFld->setText(zero);
@@ -106,6 +108,8 @@ void QVSVSearchProgress::setLocationName(const QVariantMap& location)
         return;
     }
     locationName_ = location.value(kLocationNameKey).toString();
+    if (!panel_)
+        return;  // the search window, and the sheet with it, are gone
     ui_->locationFld->setText(locationName_);
     const QString path = location.value(kLocationPathKey).toString();
     const QIcon icon = QVFilesUtilities::sharedControl().iconForItemPath(path);
@@ -123,7 +127,8 @@ void QVSVSearchProgress::setMainInfoName(const QString& text)
         return;
     }
     mainInfoName_ = text;
-    ui_->mainInfoFld->setText(mainInfoName_);
+    if (panel_)
+        ui_->mainInfoFld->setText(mainInfoName_);
 }
 
 void QVSVSearchProgress::setFoundCount(uint32_t count)
@@ -151,6 +156,8 @@ void QVSVSearchProgress::stopAction()
 
 void QVSVSearchProgress::showPanel()
 {
+    if (!panel_)
+        return;
     ui_->progressBar->setRange(0, 0);
     ui_->locationFld->setText(locationName_);
     ui_->elapsedTimeFld->setText(QVNumberUtilities::sharedControl().secondsToFormatString(0));
@@ -171,6 +178,10 @@ void QVSVSearchProgress::showFieldCount(QLabel* field, uint32_t reported, uint32
 
 void QVSVSearchProgress::endPanel()
 {
+    if (pTimer && !panel_)
+        pTimer->stop();
+    if (!panel_)
+        return;
     if (panelAlreadyShown_) {
         panel_->hide();
         panelAlreadyShown_ = false;
@@ -182,6 +193,11 @@ void QVSVSearchProgress::endPanel()
 
 void QVSVSearchProgress::updateProgressStatus()
 {
+    if (!panel_) {
+        if (pTimer)
+            pTimer->stop();
+        return;
+    }
     now = currentSeconds() - startTime;
     const bool searching = isSearching_.load();
     if (now >= kShowAfterSeconds && !panelAlreadyShown_ && searching && !wasStopped_.load()) {

@@ -251,8 +251,7 @@ void QVSVSearchController::doCheckEmptyFoldersAfterTrashed()
         const QVariantMap first = locsArray.first().toMap();
         const QVariantMap shown{{location_keys::name, first.value(location_keys::name)},
                                 {location_keys::path, first.value(location_keys::path)}};
-        QVSVSearchDelegate* d = delegate;
-        pl::performOnMainThread([d, shown] { d->setLocationName(shown); });
+        pl::performOnMainThread(QVSVSearchDelegate::guarded(delegate, [shown](QVSVSearchDelegate* d) { d->setLocationName(shown); }));
     }
     for (const QVariant& value : locsArray) {
         if (searchIsStopped())

@@ -62,8 +62,7 @@ void QVSVSearchController::showMainInfoText(const QString& text)
 {
     if (!delegate)
         return;
-    QVSVSearchDelegate* d = delegate;
-    pl::performOnMainThread([d, text] { d->setMainInfoName(text); });
+    pl::performOnMainThread(QVSVSearchDelegate::guarded(delegate, [text](QVSVSearchDelegate* d) { d->setMainInfoName(text); }));
 }
 
 QString QVSVSearchController::managingSmartFolderText(int step)

@@ -47,6 +47,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -737,6 +739,35 @@ void QVSVResultList::labellingDidEnd(const QVSVLabelJob::Result& result)
     if (result.noUserAttributes > 0)
         QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(
             listView->window(), kLabelNoAttributesKey, QString(), {formattedNumber(result.noUserAttributes)});
+    // So is every other item left without its label: one message per cause, as a move reports.
+    QMap<QString, int> byKey;
+    QMap<QString, QString> causeOfKey;
+    byKey[QStringLiteral("Label_Changed")] += result.changed;
+    for (auto it = result.failedErrors.cbegin(); it != result.failedErrors.cend(); ++it) {
+        switch (failureKindForErrno(it.key())) {
+        case QVSVFailureKind::NoPermission: byKey[QStringLiteral("Label_No_Permission")] += it.value(); break;
+        case QVSVFailureKind::DiskLocked: byKey[QStringLiteral("Label_Disk_Locked")] += it.value(); break;
+        case QVSVFailureKind::Busy: byKey[QStringLiteral("Label_Busy")] += it.value(); break;
+        case QVSVFailureKind::NotFound: byKey[QStringLiteral("Label_Changed")] += it.value(); break;
+        default: {
+            const QString cause = QString::fromLocal8Bit(std::strerror(it.key() != 0 ? it.key() : EIO));
+            const QString key = QStringLiteral("Label_Failed:") + cause;
+            byKey[key] += it.value();
+            causeOfKey.insert(key, cause);
+            break;
+        }
+        }
+    }
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+        if (it.value() <= 0)
+            continue;
+        const bool other = causeOfKey.contains(it.key());
+        QStringList names{formattedNumber(it.value())};
+        if (other)
+            names << causeOfKey.value(it.key());
+        QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(
+            listView->window(), other ? QStringLiteral("Label_Failed") : it.key(), QString(), names);
+    }
 }
 
 bool QVSVResultList::listIsFree() const

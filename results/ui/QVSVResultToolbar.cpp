@@ -83,13 +83,12 @@ QVSVResultToolbar::QVSVResultToolbar(QWidget* window, QVSVResultList* list, QVSV
     liveTags.append(kBurnTag);
     space(false);
     QToolButton* move = addButton(kMoveTag, QStringLiteral("folder-move"), QStringLiteral("Move_Copy"), QStringLiteral("Move_Descr"));
+    // The two action pull-downs only show their menu: a click on the face never acts on the whole list.
     move->setMenu(actionMenu(kMoveTag));
-    move->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(move, &QToolButton::clicked, this, [this] { list_->moveActionCommand(); });
+    move->setPopupMode(QToolButton::InstantPopup);
     QToolButton* trash = addButton(kTrashTag, QStringLiteral("user-trash"), QStringLiteral("Trash"), QStringLiteral("Trash_Descr"));
     trash->setMenu(actionMenu(kTrashTag));
-    trash->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(trash, &QToolButton::clicked, this, [this] { list_->trashActionCommand(); });
+    trash->setPopupMode(QToolButton::InstantPopup);
     // Found items dragged from the list onto the Trash go to the Trash without the options sheet.
     trash->setAcceptDrops(true);
     trash->installEventFilter(this);

@@ -7,11 +7,14 @@
 #include "actions/ui/QVAliasWindow.h"
 #include "actions/ui/QVSVMovePanel.h"
 #include "actions/ui/QVSVResultListActions.h"
+#include "actions/QVSVFileOps.h"
 #include "actions/QVSVFoundItemMoves.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/prefs/QVSVPreferencesDelegate.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/ApplicationWindows.h"
 #include "core/ui_text/QVDateUtilities.h"
+#include "core/ui_text/QVNumberUtilities.h"
 #include "engine/records/TreeToCheck.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -29,12 +32,19 @@
 #include <QPushButton>
 #include <QDialog>
 #include <QLabel>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QHelpEvent>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUuid>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +83,6 @@ class Baskets : public QVSVBasketColumn {
 public:
     std::vector<std::pair<QString, QVSVFoundItemList>> manual;  // index 1 on
     int selected = 0;
-    int basketsCount() const override { return int(manual.size()) + 1; }
     int currSelected() const override { return selected; }
     bool isBasketManualAtIndex(int index) const override { return index >= 1 && index <= int(manual.size()); }
     QVSVFoundItemList manualItemsAtIndex(int index) const override
@@ -82,7 +91,23 @@ public:
     }
     QString basketTitleAtIndex(int index) const override
     {
+        if (isBasketLabelAtIndex(index))
+            return QStringLiteral("Label %1").arg(label);
         return isBasketManualAtIndex(index) ? manual[size_t(index - 1)].first : QString();
+    }
+    // With a label, one label basket after the manual ones.
+    int label = -1;
+    int basketsCount() const override { return int(manual.size()) + 1 + (label >= 0 ? 1 : 0); }
+    bool isBasketLabelAtIndex(int index) const override { return label >= 0 && index == int(manual.size()) + 1; }
+    int labelIDAtIndex(int index) const override { return isBasketLabelAtIndex(index) ? label : -1; }
+    // Every basket shows a plain red image.
+    QIcon basketImageAtIndex(int index) const override
+    {
+        if (index < 1 || index >= basketsCount())
+            return {};
+        QPixmap red(32, 32);
+        red.fill(Qt::red);
+        return QIcon(red);
     }
 };
 
@@ -302,6 +327,48 @@ TEST_F(AliasRoad, TheMasterCellChoosesOnlyOnAReleaseInsideItsButtonOrName)
     EXPECT_TRUE(sheet()->aliasDict().isEmpty());
 }
 
+TEST_F(AliasRoad, ACutNameShowsWholeInItsTipAndASelectedRowDrawsItsPathInWhite)
+{
+    const QVSVFoundItemPtr longKeep = add(QStringLiteral("keep/") + QString(90, QLatin1Char('n')) + QStringLiteral(".txt"),
+                                          "second group", 2);
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    window->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    QTreeWidget* list = window->ui()->manualList;
+    list->resize(260, list->height());
+    QTest::qWait(20);
+    auto tipAt = [&](int group, int member) {
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000);
+        const QPoint at = pointOf(window, group, member, Spot::Name);
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(1, memberOf(window, 1, longKeep)), longKeep->name()) << "the cut name, whole";
+    EXPECT_TRUE(tipAt(0, memberOf(window, 0, keep1)).isEmpty()) << "a name that fits has no tip";
+    QToolTip::hideText();
+
+    // A click on the icon selects the row (it chooses nothing), and its path turns white on the highlight.
+    const int member = memberOf(window, 0, keep1);
+    click(window, 0, member, Spot::Icon);
+    QTreeWidgetItem* row = list->topLevelItem(0)->child(member);
+    EXPECT_TRUE(row->isSelected());
+    EXPECT_EQ(window->manualItems()->at(0).chosenIndex(), -1);
+    const QRect rect = list->visualItemRect(row);
+    const QImage shot = list->viewport()->grab().toImage();
+    int white = 0;
+    for (int x = rect.x() + 45; x < std::min(rect.right(), rect.x() + 200); ++x)
+        for (int y = rect.y() + 22; y < rect.bottom() - 2; ++y) {
+            const QColor c = shot.pixelColor(x * shot.width() / list->viewport()->width(), y * shot.height() / list->viewport()->height());
+            white += c.red() > 235 && c.green() > 235 && c.blue() > 235 ? 1 : 0;
+        }
+    const QColor background = shot.pixelColor(rect.right() - 3, rect.y() + 2);
+    EXPECT_NE(background, QColor(Qt::white)) << "the row is highlighted";
+    EXPECT_GT(white, 0) << "the path in white";
+}
+
 TEST_F(AliasRoad, ABasketGivesAMasterOnlyForAGroupItHoldsOneKeptCopyOf)
 {
     const QVSVFoundItemPtr keep1b = add(QStringLiteral("keep/one again.txt"), "first group", 1);
@@ -357,6 +424,39 @@ TEST_F(AliasRoad, ABasketGivesAMasterOnlyForAGroupItHoldsOneKeptCopyOf)
     EXPECT_EQ(chosen.value(kAliasItemsKey).toList().size(), 2);
     EXPECT_EQ(chosen.value(kAliasTypeKey).toInt(), 1);
     EXPECT_TRUE(chosen.value(kAliasMoveMissingMastersKey).toBool());
+}
+
+TEST_F(AliasRoad, BasketRowsShowTheBasketsImageAndALabelBasketItsLabelBesideIt)
+{
+    baskets.manual = {{QStringLiteral("Copies"), copies}, {QStringLiteral("Kept"), {keep1, keep2}}};
+    baskets.label = 0;  // every item of the window carries location label 0
+    baskets.selected = 1;
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->basketItems(), nullptr);
+    ASSERT_EQ(window->basketItems()->size(), 2u);
+    QTreeWidget* list = window->ui()->basketList;
+    for (int row = 0; row < 2; ++row) {
+        const bool isLabel = window->basketItems()->at(size_t(row)).label >= 0;
+        SCOPED_TRACE(window->basketItems()->at(size_t(row)).title.toStdString());
+        const QIcon icon = list->topLevelItem(row)->icon(1);
+        ASSERT_FALSE(icon.isNull());
+        const QList<QSize> sizes = icon.availableSizes();
+        ASSERT_FALSE(sizes.isEmpty());
+        if (!isLabel) {
+            EXPECT_EQ(sizes.front(), QSize(16, 16)) << "the basket's own image, at 16 points";
+            EXPECT_EQ(icon.pixmap(QSize(16, 16)).toImage().pixelColor(8, 8), QColor(Qt::red));
+            continue;
+        }
+        // The label image at the left, the basket's image over it from 10 points on.
+        EXPECT_EQ(sizes.front().width(), 26);
+        const QImage composite = icon.pixmap(sizes.front()).toImage();
+        EXPECT_EQ(composite.pixelColor(18, 9), QColor(Qt::red));
+        const QImage label = Labelmages().value(0).pixmap(QSize(8, 17)).toImage();
+        if (!label.isNull())
+            EXPECT_NE(composite.pixelColor(3, 8), QColor(Qt::red));
+    }
+    QTest::mouseClick(window->ui()->cancelBtn, Qt::LeftButton);
 }
 
 TEST_F(AliasRoad, EachInformationTextFoldsAwayWithTheWindowAndComesBackAsItWas)
@@ -492,6 +592,112 @@ TEST_F(AliasRoad, ChosenMastersGoWhenTheSubsetChangesOrTheCheckIsOff)
     actions->moveDel()->waitForJob();
     EXPECT_TRUE(answer.value(QStringLiteral("aliasDict")).toMap().isEmpty());
     EXPECT_EQ(actions->moveDel()->lastResult().aliasesMade, 0);
+}
+
+TEST_F(AliasRoad, ChosenMastersStayWhenAPackageSizeArrivesAndTheTotalFollowsDoublePrecision)
+{
+    GetGlobalPrefs()->setObject(true, QStringLiteral("Double Precision"));
+    // One parked item is a package still being measured: its size comes in after the masters were chosen.
+    std::atomic<bool> release{false};
+    QVSVMoveItems items = moveItemsFromFoundItems(copies);
+    items[0].sizeKnown = false;
+    items[0].measureSize = [&release] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return quint64(1234567);
+    };
+    ASSERT_TRUE(actions->trashItems(items, QStringLiteral("Trash_Selection")));
+    Ui::MoveOptions* ui = sheet()->ui();
+    EXPECT_EQ(ui->sizeFld->text(), pl::localizedString(QStringLiteral("Measuring_Size")));
+    QTest::mouseClick(ui->createAliasCheck, Qt::LeftButton);
+    QTest::mouseClick(ui->settingsAliasBtn, Qt::LeftButton);
+    QVAliasWindow* window = sheet()->aliasContrl();
+    ASSERT_NE(window, nullptr);
+    window->waitForGathering();
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    click(window, 1, memberOf(window, 1, keep2), Spot::Radio);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    ASSERT_EQ(sheet()->aliasDict().value(kAliasItemsKey).toList().size(), 2);
+    const qint64 green = ui->settingsAliasBtn->icon().cacheKey();
+
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->sizeFld->text() != pl::localizedString(QStringLiteral("Measuring_Size")); }, 10000));
+    const quint64 total = 1234567 + quint64(readAll(pathOf(copy1b)).size() + readAll(pathOf(copy2)).size());
+    EXPECT_EQ(ui->sizeFld->text(), QVNumberUtilities().sizeToFormatString(total, 4, true));
+    EXPECT_NE(ui->sizeFld->text(), QVNumberUtilities().sizeToFormatString(total, 4, false));
+    EXPECT_EQ(sheet()->aliasDict().value(kAliasItemsKey).toList().size(), 2) << "the masters stay";
+    EXPECT_EQ(ui->settingsAliasBtn->icon().cacheKey(), green);
+
+    QVariantMap answer;
+    QObject::connect(sheet(), &QVSVMovePanel::continueToMove, [&answer](const QVariantMap& a) { answer = a; });
+    QTest::mouseClick(ui->continueBtn, Qt::LeftButton);
+    actions->moveDel()->waitForJob();
+    EXPECT_EQ(answer.value(QStringLiteral("aliasDict")).toMap().value(kAliasItemsKey).toList().size(), 2);
+    EXPECT_EQ(actions->moveDel()->lastResult().aliasesMade, 3);
+    GetGlobalPrefs()->setObject(false, QStringLiteral("Double Precision"));
+}
+
+TEST_F(AliasRoad, LinksAskedForWithoutAMasterTrashNothingAndSaySo)
+{
+    SafetyHarness harness({root, homeTrash()}, QString());
+    harness.snapshot();
+    // The alias check ticked, the alias window opened and left without a choice.
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    EXPECT_FALSE(window->window()->isVisible());
+    EXPECT_TRUE(sheet()->aliasDict().isEmpty());
+    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
+    actions->moveDel()->waitForJob();
+    EXPECT_TRUE(gone.isEmpty());
+    for (const QVSVFoundItemPtr& copy : copies)
+        EXPECT_EQ(readAll(pathOf(copy)).isEmpty(), false) << pathOf(copy).toStdString();
+    ASSERT_EQ(questions.report.size(), 1);
+    EXPECT_EQ(questions.report.at(0).titleKey, QStringLiteral("No_Master_Kept_Plur"));
+    EXPECT_EQ(questions.report.at(0).count, 3);
+    EXPECT_TRUE(harness.nothingLost());
+
+    // A master for one group only: the other group stays whole, and the report says how many stayed.
+    questions.report.clear();
+    ASSERT_TRUE(actions->trashItems(moveItemsFromFoundItems(copies), QStringLiteral("Trash_Selection")));
+    ASSERT_TRUE(sheet()->ui()->createAliasCheck->isChecked()) << "the check stays as the user left it";
+    QTest::mouseClick(sheet()->ui()->settingsAliasBtn, Qt::LeftButton);
+    window->waitForGathering();
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
+    actions->moveDel()->waitForJob();
+    EXPECT_EQ(actions->moveDel()->lastResult().aliasesMade, 2);
+    EXPECT_EQ(readAll(pathOf(copy2)), QByteArray("second group"));
+    ASSERT_FALSE(questions.report.isEmpty());
+    EXPECT_EQ(questions.report.at(0).titleKey, QStringLiteral("No_Master_Kept_Sing"));
+}
+
+TEST_F(AliasRoad, AnItemThatWentWithoutItsLinkIsSaid)
+{
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    click(window, 1, memberOf(window, 1, keep2), Spot::Radio);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    // The link of one copy cannot be made, nor can that copy come back from the Trash.
+    const QString unlucky = pathOf(copy2);
+    actions::FileOps::setFaultHook([unlucky](actions::FileOp op, const QString& path) {
+        if (op == actions::FileOp::MakeLink && path == unlucky)
+            return EIO;
+        if (op == actions::FileOp::Rename && path.contains(QStringLiteral("/Trash/files/")))
+            return EIO;
+        return 0;
+    });
+    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
+    actions->moveDel()->waitForJob();
+    actions::FileOps::setFaultHook({});
+    EXPECT_EQ(actions->moveDel()->lastResult().aliasesMade, 2);
+    EXPECT_EQ(gone.size(), 3);
+    bool said = false;
+    for (const QVSVErrorReportLine& line : std::as_const(questions.report))
+        said = said || (line.titleKey == QStringLiteral("Links_Not_Made_Sing") && line.count == 1);
+    EXPECT_TRUE(said);
 }
 
 TEST_F(AliasRoad, ALinkIsNeverMadeForAMasterThatChangedSinceTheSearch)

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace {
@@ -141,15 +142,32 @@ TEST_F(PreferencesFixture, ValuesOfTheWrongKindLoadAsTheirDefaultAndAreNotWritte
 
 TEST_F(PreferencesFixture, TheLastCopyGuardTakesOnlyOneOfItsChoices)
 {
-    for (const QVariant& value : {QVariant(7), QVariant(-1), QVariant(2.5)}) {
-        writeDomain({{"Security Trash", value}});
+    // The domain's file as another program (or a hand edit) may leave it: only an integer that is one
+    // of the three choices is the user's setting; a boolean or a real, even 0 or 0.0, is not.
+    struct Case {
+        const char* stored;
+        int expected;
+    };
+    for (const Case c : {Case{"<integer>0</integer>", 0}, Case{"<integer>2</integer>", 2}, Case{"<integer>1</integer>", 1},
+                         Case{"<integer>7</integer>", 1}, Case{"<integer>-1</integer>", 1}, Case{"<false/>", 1},
+                         Case{"<true/>", 1}, Case{"<real>0.0</real>", 1}, Case{"<real>2</real>", 1},
+                         Case{"<real>2.5</real>", 1}, Case{"<string>0</string>", 1}}) {
+        SCOPED_TRACE(c.stored);
+        prefs.reset();
+        const QString path = pl::PreferenceDomain::filePath(domain);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                              "<plist version=\"1.0\"><dict><key>Security Trash</key>")
+                   + c.stored + "</dict></plist>\n");
+        file.close();
         open();
-        EXPECT_EQ(prefs->objectForKey("Security Trash").toInt(), 1) << value.toString().toStdString();
-    }
-    for (int choice : {0, 2}) {
-        writeDomain({{"Security Trash", choice}});
-        open();
-        EXPECT_EQ(prefs->objectForKey("Security Trash").toInt(), choice);
+        ASSERT_TRUE(prefs);
+        EXPECT_EQ(prefs->objectForKey("Security Trash").toInt(), c.expected);
+        EXPECT_EQ(prefs->objectForKey("Security Trash").metaType().id() == QMetaType::Bool, false);
     }
 }
 

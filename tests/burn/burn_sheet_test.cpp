@@ -9,6 +9,7 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
+#include "platform/disc.h"
 #include "platform/strings.h"
 #include "results/QVSVBurnPreparation.h"
 #include "results/ui/QVSVResultList.h"
@@ -443,4 +444,66 @@ TEST(BurnSheetLifetime, ASheetGoneWithItsWindowIsNoLongerUpdated)
     delete window;
     EXPECT_FALSE(burn.panel());
     QTest::qWait(600);  // several of the progress timer's ticks
+}
+
+// A drive holding a used rewritable disc: the setup panel asks before it erases it, and erases it only
+// when the user agrees; then the disc is taken for the burn.
+TEST(BurnSetupErase, AUsedRewritableDiscIsErasedOnlyAfterTheUserAgrees)
+{
+    auto made = std::make_unique<AnsweringAlerts>();
+    AnsweringAlerts* alerts = made.get();
+    QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
+    int erased = 0;
+    bool eraseWorks = true;
+    QVBurnSetupPanel::setDrives(
+        {[] { return QList<pl::DiscDriveInfo>{{QStringLiteral("/dev/sr9"), QStringLiteral("Test drive")}}; },
+         [&](const QString& address, QString*) {
+             EXPECT_EQ(address, QStringLiteral("/dev/sr9"));
+             return pl::DiscRecorder::erasableStandIn(QStringLiteral("Test drive"), 700ull * 1000 * 1000, [&](QString* error) {
+                 ++erased;
+                 if (!eraseWorks && error)
+                     *error = QStringLiteral("medium error");
+                 return eraseWorks;
+             });
+         }});
+    struct Restore {
+        ~Restore()
+        {
+            QVBurnSetupPanel::setDrives({});
+            QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
+        }
+    } restore;
+
+    QVBurnSetupPanel setup;
+    QVBurnSetupRequest request;
+    request.discName = QStringLiteral("Doubles");
+    request.currSizeToBurn = 4096;
+    setup.prepareForDisc(request);
+    setup.setupPanel()->show();
+    Ui::BurnSetup& ui = setup.ui();
+    ASSERT_EQ(ui.destinationPopUp->currentData().toString(), QStringLiteral("/dev/sr9"));
+    const QString question = errorsTitle(QStringLiteral("Burn_Erase_Disc"), {QStringLiteral("Test drive")});
+
+    // Cancel: nothing is erased and the disc is refused.
+    alerts->answer = 0;
+    QTest::mouseClick(ui.burnBtn, Qt::LeftButton);
+    EXPECT_EQ(alerts->titles, QStringList{question});
+    EXPECT_EQ(erased, 0);
+    EXPECT_TRUE(setup.setupPanel()->isVisible());
+    EXPECT_EQ(ui.promptFld->text(), FillPlaceholders(pl::localizedString(QStringLiteral("Burn_Not_Writable")), {"Test drive"}));
+
+    // An erase that fails says why, and the panel stays.
+    alerts->answer = 1;
+    eraseWorks = false;
+    QTest::mouseClick(ui.burnBtn, Qt::LeftButton);
+    EXPECT_EQ(erased, 1);
+    EXPECT_TRUE(setup.setupPanel()->isVisible());
+    EXPECT_TRUE(ui.promptFld->text().contains(QStringLiteral("medium error"))) << ui.promptFld->text().toStdString();
+
+    // Erase: the drive blanks the disc and the panel takes it.
+    eraseWorks = true;
+    QTest::mouseClick(ui.burnBtn, Qt::LeftButton);
+    EXPECT_EQ(erased, 2);
+    EXPECT_EQ(alerts->titles.size(), 3);
+    EXPECT_FALSE(setup.setupPanel()->isVisible()) << "the erased disc is accepted";
 }

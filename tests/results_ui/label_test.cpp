@@ -8,7 +8,9 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "platform/catalog.h"
+#include "platform/strings.h"
 #include "platform/paths.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -33,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -224,6 +229,64 @@ TEST_F(LabelTest, AFileSystemWithoutUserAttributesIsCountedAndSaid)
     EXPECT_EQ(result.labelled.size(), 1);
     EXPECT_EQ(result.noUserAttributes, 1);
     EXPECT_TRUE(presenter->titles.join(' ').contains(QStringLiteral("1"))) << presenter->titles.join('|').toStdString();
+}
+
+TEST_F(LabelTest, ItemsLeftWithoutTheirLabelAreSaidByCause)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(200, 'x')}, {"b/one.txt", QByteArray(200, 'x')},
+                                   {"c/two.txt", QByteArray(300, 'y')}, {"d/two.txt", QByteArray(300, 'y')}});
+    show({root});
+    ASSERT_EQ(list()->model()->rowCount(), 4);
+    // After the search: one file is replaced by another of the same name, one cannot be written to.
+    ASSERT_TRUE(testing_support::writeFile(root + "/a/.new one.txt", QByteArray(200, 'x')));
+    ASSERT_EQ(::rename(pl::encodeNativePath(root + "/a/.new one.txt").constData(),
+                       pl::encodeNativePath(root + "/a/one.txt").constData()),
+              0);
+    const QString locked = root + "/c/two.txt";
+    bool immutable = false;
+    if (const int fd = ::open(pl::encodeNativePath(locked).constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+    }
+    if (!immutable && ::geteuid() != 0)
+        immutable = ::chmod(pl::encodeNativePath(locked).constData(), 0444) == 0;
+    struct Unlock {
+        QString path;
+        ~Unlock()
+        {
+            if (const int fd = ::open(pl::encodeNativePath(path).constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                int flags = 0;
+                if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+                    flags &= ~FS_IMMUTABLE_FL;
+                    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+                }
+                ::close(fd);
+            }
+        }
+    } unlock{locked};
+
+    chooseLabelMenuItem(2);
+    presenter->titles.clear();
+    const QVSVLabelJob::Result result = label(4);
+    EXPECT_EQ(result.changed, 1);
+    const QString said = presenter->titles.join('|');
+    EXPECT_TRUE(said.contains(FillPlaceholders(pl::localizedString(QStringLiteral("Label_Changed"), QStringLiteral("Errors")),
+                                               {QStringLiteral("1")})))
+        << said.toStdString();
+    if (immutable) {
+        EXPECT_EQ(result.failed, 1);
+        EXPECT_EQ(result.labelled.size(), 2);
+        EXPECT_TRUE(said.contains(FillPlaceholders(
+            pl::localizedString(QStringLiteral("Label_No_Permission"), QStringLiteral("Errors")), {QStringLiteral("1")})))
+            << said.toStdString();
+        EXPECT_EQ(presenter->titles.size(), 2);
+    } else {
+        EXPECT_EQ(presenter->titles.size(), 1);
+    }
 }
 
 namespace {

@@ -7,6 +7,9 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
+#include "actions/ui/QVSVMovePanel.h"
+#include "actions/ui/QVSVResultListActions.h"
+#include "ui_MoveOptions.h"
 #include "platform/system.h"
 #include "platform/ui/finder.h"
 #include "platform/volumes.h"
@@ -46,6 +49,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -838,6 +842,75 @@ TEST_F(ResultWindowPartsTest, AnItemMovedOnItsVolumeIsFoundAgainWhereItWentAndOn
 }
 
 // ---- the toolbar and its search field ----
+
+TEST_F(ResultWindowPartsTest, AClickOnTheTrashOrMovePullDownShowsItsTwoChoicesAndActsOnNothing)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    panel->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
+    QApplication::setActiveWindow(panel->panel());
+    QVSVResultList* list = panel->resultList();
+    // The baskets fill after the list is shown, and may redraw it: the selection is made once they are done.
+    ASSERT_TRUE(waitUntil([&] { return panel->basketCntrl()->jobDidTerminate() && list->jobDidTerminate(); }, 10000));
+    selectRows(*panel, {0});
+    for (const int tag : {int(QVSVResultToolbar::kTrashTag), int(QVSVResultToolbar::kMoveTag)}) {
+        SCOPED_TRACE(tag);
+        QWidget* button = panel->toolbar()->itemView(tag);
+        ASSERT_TRUE(button);
+        QApplication::setActiveWindow(panel->panel());  // a closed menu may leave no window active offscreen
+        ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 5000)) << "the window is the active one";
+        QStringList shown;
+        // The menu runs its own loop: it is read and closed from inside it, once it is up.
+        QTimer reader;
+        reader.setInterval(20);
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* item : menu->actions())
+                    if (!item->isSeparator())
+                        shown << item->text();
+                reader.stop();
+                menu->close();
+            }
+        });
+        reader.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        reader.stop();
+        EXPECT_EQ(shown, QStringList({pl::localizedString(QStringLiteral("Selected items...")),
+                                      pl::localizedString(QStringLiteral("Content of selected basket..."))}));
+        QTest::qWait(50);
+        EXPECT_FALSE(list->moveActions() && list->moveActions()->movePanel()->panel()->isVisible())
+            << "the face itself starts nothing";
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    }
+    EXPECT_EQ(list->model()->rowCount(), 2);
+
+    // Its first choice takes the selected items to the sheet.
+    QWidget* trash = panel->toolbar()->itemView(QVSVResultToolbar::kTrashTag);
+    QTimer chooser;
+    chooser.setInterval(20);
+    QString chosen;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            chooser.stop();
+            QAction* first = menu->actions().constFirst();
+            chosen = first->text() + (first->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+            first->trigger();
+            menu->close();
+        }
+    });
+    chooser.start();
+    selectRows(*panel, {0});
+    QApplication::setActiveWindow(panel->panel());
+    ASSERT_TRUE(waitUntil([&] { return trash->isEnabled(); }, 5000));
+    QTest::mouseClick(trash, Qt::LeftButton);
+    chooser.stop();
+    ASSERT_TRUE(waitUntil([&] { return list->moveActions() && list->moveActions()->movePanel()->panel()->isVisible(); }, 5000))
+        << chosen.toStdString() << " refusals " << list->moveActions()->refusals();
+    EXPECT_EQ(list->moveActions()->movePanel()->ui()->countFld->text(), QStringLiteral("1"));
+    QTest::mouseClick(list->moveActions()->movePanel()->ui()->closeBtn, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(root + "/a/one.txt") && QFileInfo::exists(root + "/b/one.txt"));
+}
 
 TEST_F(ResultWindowPartsTest, TheToolbarFollowsTheActiveWindowAndItsSearchFindsByName)
 {

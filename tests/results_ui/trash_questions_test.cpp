@@ -15,6 +15,7 @@
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "results/ui/QVSVResultToolbar.h"
 #include "search_window/QVSVSearchRoad.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/results/results_support.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -170,6 +172,48 @@ TEST_F(TrashQuestionsTest, TheLastMemberQuestionComesInFrontOfTheSheetAndTakesAC
     EXPECT_EQ(filesLeft(secondGroup), 1) << "Keep was pressed for the second group";
     EXPECT_FALSE(actions->moveDel()->lastResult().stopped);
     EXPECT_EQ(list->model()->rowCount(), 1);
+}
+
+TEST_F(TrashQuestionsTest, AWholeGroupDroppedOnTheToolbarsTrashAsksBeforeItsLastCopyGoesAndNamesItsFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(showTwoPairs());
+    // Both members of the "one.txt" group, dragged from the list onto the toolbar's Trash.
+    QVSVFoundListView* view = list->list();
+    QModelIndexList rows;
+    QStringList paths;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        if (list->model()->itemAtRow(row)->name() == QStringLiteral("one.txt")) {
+            rows << list->model()->index(row, 0);
+            paths << list->model()->itemAtRow(row)->nativePath();
+        }
+    ASSERT_EQ(rows.size(), 2);
+    std::unique_ptr<QMimeData> data(view->model()->mimeData(rows));
+    ASSERT_TRUE(data);
+    QWidget* trash = panel->toolbar()->itemView(QVSVResultToolbar::kTrashTag);
+    ASSERT_NE(trash, nullptr);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(trash, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(trash, &dropped);
+    ASSERT_TRUE(dropped.isAccepted());
+
+    QMessageBox* question = waitForQuestion(QStringLiteral("one.txt"));
+    ASSERT_NE(question, nullptr) << "the last copy of the group brings the question";
+    // Both members are called one.txt: the question says which folder the last one (the second in the
+    // drag) is in, and not the other's.
+    const QString askedFolder = QFileInfo(paths.at(1)).path();
+    const QString otherFolder = QFileInfo(paths.at(0)).path();
+    EXPECT_TRUE(question->informativeText().contains(askedFolder)) << question->informativeText().toStdString();
+    EXPECT_FALSE(question->informativeText().contains(otherFolder + QLatin1Char('\u201d')));
+    QAbstractButton* keep = buttonWithText(question, QVSVMoveAlerts::errorsText(QStringLiteral("Keep_Button")));
+    ASSERT_NE(keep, nullptr);
+    systemClick(keep);
+    ASSERT_TRUE(waitUntil([&] { return !actions->isBusy() && list->jobDidTerminate(); }, 20000));
+    EXPECT_EQ(filesLeft({"a/one.txt", "b/one.txt"}), 1) << "Keep left the last copy in place";
+    EXPECT_TRUE(QFileInfo::exists(paths.at(1)));
+    EXPECT_EQ(filesLeft({"c/two.bin", "d/two.bin"}), 2);
+    EXPECT_EQ(list->model()->rowCount(), 3);
 }
 
 TEST_F(TrashQuestionsTest, StopWhileAQuestionWaitsAnswersItStopAndEndsTheJob)

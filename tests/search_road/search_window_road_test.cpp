@@ -178,3 +178,40 @@ TEST(SearchWindowRoad, ALocationThatCannotBeReadGivesOneAlertAndAnIncompleteResu
     ASSERT_TRUE(waitUntil([&] { return road.resultWindows().empty(); }, 5000));
     search->window()->close();
 }
+
+TEST(SearchWindowRoad, ClosingTheWindowDuringASearchLeavesNoUpdateBehindForItsSheet)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false},
+                                          {"Open Result Tip Panel", false},
+                                          {"Ask Close Window", false},
+                                          {"Last Criteria Used", duplicateCriteria()}});
+    app_ui_testing::ScopedAlerts alerts;
+    // Many locations: each one the engine starts is shown on the sheet through a call queued for the
+    // main thread, so some are still queued when the window goes.
+    std::map<QString, QByteArray> files;
+    for (int folder = 0; folder < 60; ++folder)
+        for (int file = 0; file < 40; ++file)
+            files.emplace(QStringLiteral("f%1/n%2.txt").arg(folder).arg(file), QByteArray(64 + file, char('a' + folder % 26)));
+    const QString root = makeTree(files);
+    QVariantList locations;
+    for (int folder = 0; folder < 60; ++folder)
+        locations.append(testing_support::folderLocation(root + QStringLiteral("/f%1").arg(folder)));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto search = openSearchWindow();
+        ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+        search->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
+            request.insert(scan_list_keys::listToScan, locations);
+            return true;
+        });
+        QPushButton* button = search->outlets().searchBtn;
+        ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(search->searchRoad()->road().isSearching());
+        QTest::qWait(20 + 40 * round);
+        search->window()->close();
+        search.reset();
+        // The calls queued by the engine before it stopped run now, with the window and its sheet gone.
+        QTest::qWait(300);
+    }
+}

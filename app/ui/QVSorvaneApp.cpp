@@ -13,6 +13,7 @@
 #include "app/ui/QVSVPreferencesPanel.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/FinderLabels.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/system.h"
 #include "search_window/ui/QVSVSearchPanel.h"
@@ -52,6 +53,8 @@ bool QVSorvaneApp::finishLaunching()
     if (!prefs_)
         return false;
     SetGlobalPrefs(prefs_.get());
+    // The label table, with the user's own label names, for every menu, pane and panel to come.
+    SystemLabelImageWithKey(0, &ResourceBundle::mainBundle());
     basket_sweeps::removeLocationBasketsIfAny();
     // A Trash job cut short may have left a .trashinfo whose item never went.
     trash_records::removeTrashInfosWithoutItems();

@@ -871,7 +871,8 @@ void QVSVFoundItem::songTag()
     SongInfo* info = nullptr;
     if (fileKinds.isMP3File(type_, ext))
         info = QVSVSongTagController::sharedControl()->songTagsFromFSRef(refCopy, true, true);
-    else if (fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext) || fileKinds.isXiphAudioFile(ext))
+    else if (fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext)
+             || file_content::isVorbisCommentSong(ext))
         info = QVSVSongTagController::sharedControl()->songTagsFromFSRef(refCopy, false, false);
     else
         return;
@@ -905,7 +906,7 @@ void QVSVFoundItem::headerSongInfo()
     SongInfo header;
     bool read = false;
     if (fileKinds.isMP3File(type_, ext) || fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext)
-        || fileKinds.isXiphAudioFile(ext)) {
+        || file_content::isVorbisCommentSong(ext)) {
         QVSVSongTagController::sharedControl()->initializeSongInfo(&header);
         QVSVSongTagController::sharedControl()->songDurationWithFSRef(refCopy, &header, ext);
         read = true;

@@ -6,6 +6,7 @@
 #include "platform/strings.h"
 
 #include <QMimeDatabase>
+#include <QStringList>
 
 #include <elf.h>
 #include <fcntl.h>
@@ -266,6 +267,13 @@ bool isProgramOrLibrary(const QByteArray& nativePath, mode_t mode)
         return true;
     const QByteArray head = headOfRegularFile(nativePath, 4);
     return isElf(head) || isScript(head);
+}
+
+bool isVorbisCommentSong(const QString& extension)
+{
+    static const QStringList kExtensions{QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("oga"),
+                                         QStringLiteral("opus")};
+    return kExtensions.contains(extension, Qt::CaseInsensitive);
 }
 
 bool liesInSystemFolders(const QByteArray& nativePath)

@@ -27,6 +27,10 @@ bool isApplicationAtPath(const QByteArray& nativePath);
 // of a shared library ("*.so", "*.so.1.2").
 bool isProgramOrLibrary(const QByteArray& nativePath, mode_t mode);
 
+// FLAC, Ogg Vorbis and Opus files by their extension, whose tags are Vorbis comments: "flac", "ogg",
+// "oga", "opus" (the tag reader tells the format by the content).
+bool isVorbisCommentSong(const QString& extension);
+
 // Whether the path lies in the system's own folders (/usr, /lib*, /bin, /sbin, /etc, /opt, /var, /boot)
 // or among a package manager's files (/nix, /snap, ~/snap, ~/.local/share/flatpak).
 bool liesInSystemFolders(const QByteArray& nativePath);

@@ -265,12 +265,6 @@ bool QVFileKinds::isMovieItem(OSType type, const QString& extension) const
     return matchesKind(table, type, extension);
 }
 
-bool QVFileKinds::isXiphAudioFile(const QString& extension) const
-{
-    static const KindTable table{{}, 3, {"flac", "ogg", "oga", "opus", "FLAC", "OGG", "OPUS"}};
-    return matchesKind(table, 0, extension);
-}
-
 // --- items for the user --------------------------------------------------------------------------------------
 
 bool QVFileKinds::itemIsRightForUser(pl::CatalogInfo catalogInfo, const QString& itemName) const

@@ -58,8 +58,6 @@ public:
     bool isMediaSound(pl::OSType type, const QString& extension) const;
     bool isMediaItem(pl::OSType type, const QString& extension) const;
     bool isMovieItem(pl::OSType type, const QString& extension) const;
-    // FLAC, Ogg Vorbis and Opus files, whose tags are Vorbis comments: "flac", "ogg", "oga", "opus".
-    bool isXiphAudioFile(const QString& extension) const;
 
     // Whether an item is one the user works with (not a hidden file, not a system file of the Finder).
     bool itemIsRightForUser(pl::CatalogInfo catalogInfo, const QString& itemName) const;

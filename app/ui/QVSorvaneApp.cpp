@@ -78,8 +78,9 @@ bool QVSorvaneApp::finishLaunching()
     menus_ = std::make_unique<QVSVApplicationMenus>(std::move(commands));
     menus_->setupUnitMenusFromPreferences();
     menus_->setupWebMenu();
-    SetQuickLook(true);
-    menus_->insertQuickLookItem();
+    SetQuickLook(true);  // the in-program preview window is always there
+    if (QuickLook())
+        menus_->insertQuickLookItem();
     QVSVWindowRegistry::shared().setMenuBarInstaller([this](QWidget* window) { menus_->installInto(window); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QVSorvaneApp::applicationWillTerminate);
     // Qt turns a quit into closing every window, which a window with a running job refuses: the quit

@@ -68,6 +68,9 @@ TEST(FileContentKinds, TheKindComesFromTheNamesBytesAndTheContent)
     EXPECT_FALSE(file_content::isApplicationAtPath(root + "/pipe.txt"));
     EXPECT_FALSE(file_content::hasCompressedContent(root + "/pipe.txt"));
     EXPECT_TRUE(file_content::kindOfItem(root + "/pipe.txt").has_value());
+    // The scratch folder's removal cannot name these.
+    ::unlink(QByteArray(root + "/caf\xe9.txt").constData());
+    ::unlink(QByteArray(root + "/\xff\xfe-notes.txt").constData());
 }
 
 TEST(FileContentKinds, SystemFoldersAndPackageManagersFiles)

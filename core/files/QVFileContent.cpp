@@ -334,10 +334,8 @@ std::optional<QString> kindOfItem(const QByteArray& nativePath)
                            &info)
         != 0)
         return std::nullopt;
-    if (isApplication(nativePath, info.mode, info.isDirectory(), info.finderInfo.fileType)) {
-        const QString kind = pl::localizedString(kApplicationKindKey);
-        return kind.isEmpty() || kind == kApplicationKindKey ? QStringLiteral("Application") : kind;
-    }
+    if (isApplication(nativePath, info.mode, info.isDirectory(), info.finderInfo.fileType))
+        return pl::localizedString(kApplicationKindKey);
     if (info.isDirectory())
         return pl::folderKind();
     if (info.isSymbolicLink())

@@ -39,9 +39,9 @@ bool liesInSystemFolders(const QByteArray& nativePath);
 // compress, lzip, lz4, LHA, StuffIt, BinHex, uuencode, AppleSingle/AppleDouble or a MacBinary header.
 bool hasCompressedContent(const QByteArray& nativePath);
 
-// The kind name shown for an item: the folder kind, "Application" for what isApplication() accepts,
-// else the MIME type's name from the name's bytes and the content. nullopt when none is known or the
-// item is missing.
+// The kind name shown for an item: the folder kind, the application kind ("Application_Kind") for what
+// isApplication() accepts, else the MIME type's name from the name's bytes and the content. nullopt when
+// none is known or the item is missing.
 std::optional<QString> kindOfItem(const QByteArray& nativePath);
 
 }  // namespace file_content

@@ -5,4 +5,5 @@ sorvane_fuzzer(id3_reader_fuzzer
           ${CMAKE_SOURCE_DIR}/engine/readers/QVSVSongTagController.cpp
           ${CMAKE_SOURCE_DIR}/engine/readers/QVSVSongTagControllerMp4.cpp
           ${CMAKE_SOURCE_DIR}/engine/readers/Mp4BoxNesting.cpp ${CMAKE_SOURCE_DIR}/engine/readers/RegularFile.cpp
+          ${CMAKE_SOURCE_DIR}/engine/readers/MpegFrames.cpp
   LIBS platform Qt6::Gui PkgConfig::TAGLIB)

@@ -1,5 +1,6 @@
 #include "results/QVSVFoundItem.h"
 
+#include "core/files/QVFileContent.h"
 #include "core/files/QVFileKinds.h"
 #include "core/files/QVFileReferences.h"
 #include "core/files/QVFolderWalks.h"
@@ -97,7 +98,8 @@ bool QVSVFoundItemServices::calculateFolderSize() const
 
 QString QVSVFoundItemServices::kindOfItem(const QString& nativePath) const
 {
-    return pl::kindStringForFile(nativePath).value_or(QString());
+    // From the name's own bytes, so that a name that is not UTF-8 still has its kind.
+    return file_content::kindOfItem(pl::encodeNativePath(nativePath)).value_or(QString());
 }
 
 uint64_t QVSVFoundItemServices::folderSize(const QString& nativePath) const
@@ -740,7 +742,8 @@ void QVSVFoundItem::songTag()
     SongInfo* info = nullptr;
     if (fileKinds.isMP3File(type_, ext))
         info = QVSVSongTagController::sharedControl()->songTagsFromFSRef(refCopy, true, true);
-    else if (fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext))
+    else if (fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext)
+             || file_content::isVorbisCommentSong(ext))
         info = QVSVSongTagController::sharedControl()->songTagsFromFSRef(refCopy, false, false);
     else
         return;
@@ -773,7 +776,8 @@ void QVSVFoundItem::headerSongInfo()
     QVFileKinds& fileKinds = kinds();
     SongInfo header;
     bool read = false;
-    if (fileKinds.isMP3File(type_, ext) || fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext)) {
+    if (fileKinds.isMP3File(type_, ext) || fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext)
+        || file_content::isVorbisCommentSong(ext)) {
         QVSVSongTagController::sharedControl()->initializeSongInfo(&header);
         QVSVSongTagController::sharedControl()->songDurationWithFSRef(refCopy, &header, ext);
         read = true;

@@ -1,5 +1,6 @@
 #include "smart_baskets/QVSVSmartBasketSearch.h"
 
+#include "core/files/QVFileContent.h"
 #include "core/files/QVFilesUtilities.h"
 #include "engine/criteria/CriteriaValues.h"
 #include "platform/launchservices.h"
@@ -29,7 +30,6 @@ const QString kDateCreatedSortKey = QStringLiteral("Date_Created");
 const QString kSizeSortKey = QStringLiteral("Size");
 const QString kBitRateSortKey = QStringLiteral("Bit_Rate");
 
-const QString kApplicationExtension = QStringLiteral("app");
 const QString kMailExtension = QStringLiteral("eml");
 const QString kMailMessageExtension = QStringLiteral("emlx");
 
@@ -924,12 +924,13 @@ bool QVSVSmartBasketSearch::itemMatch(QVSVFoundItem& item) const
             if (c.isKindAlias()) {
                 ofKind = item.isAlias();
             } else if (c.isKindApplication()) {
-                ofKind = codeIn(item.type(), kApplicationCodes) || extension == kApplicationExtension;
+                ofKind = codeIn(item.type(), kApplicationCodes)
+                    || file_content::isApplicationAtPath(pl::encodeNativePath(item.nativePath()));
             } else if (c.isKindFont()) {
                 ofKind = files.isFont(item.type(), extension);
             } else if (c.isKindDocument()) {
                 ofKind = !codeIn(item.type(), kNotDocumentCodes) && !item.isAlias()
-                    && extension != kApplicationExtension;
+                    && !file_content::isApplicationAtPath(pl::encodeNativePath(item.nativePath()));
             } else {
                 ofKind = files.isMediaItem(item.type(), extension);
             }

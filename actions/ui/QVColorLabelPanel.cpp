@@ -1,5 +1,6 @@
 #include "actions/ui/QVColorLabelPanel.h"
 
+#include "core/ui/state/FinderLabels.h"
 #include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -80,8 +81,7 @@ QVColorLabelView::QVColorLabelView(QToolButton* none, const QList<QToolButton*>&
         button->setAttribute(Qt::WA_Hover);
         button->installEventFilter(this);
         button->setIconSize(QSize(kSwatchSize, kSwatchSize));
-        button->setAccessibleName(tag == 0 ? pl::localizedString(kNoLabelKey)
-                                           : pl::localizedString(entryOf(tag) ? entryOf(tag)->defaultName : QString()));
+        button->setAccessibleName(tag == 0 ? pl::localizedString(kNoLabelKey) : labelName(tag));
         connect(button, &QToolButton::clicked, this, [this, tag] { labelAction(tag); });
     }
     intitializeVars();
@@ -99,8 +99,7 @@ QToolButton* QVColorLabelView::swatch(int tag) const
 
 QString QVColorLabelView::labelName(int tag)
 {
-    const auto* entry = entryOf(tag);
-    return tag > 0 && entry ? pl::localizedString(entry->defaultName) : QString();
+    return tag > 0 && entryOf(tag) ? UserLabelNameWithKey(2 * tag) : QString();
 }
 
 QString QVColorLabelView::quotedName(int tag)

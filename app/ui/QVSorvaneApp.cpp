@@ -14,6 +14,7 @@
 #include "app/ui/QVSVPreferencesPanel.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/FinderLabels.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/system.h"
 #include "search_window/ui/QVSVSearchPanel.h"
@@ -53,6 +54,8 @@ bool QVSorvaneApp::finishLaunching()
     if (!prefs_)
         return false;
     SetGlobalPrefs(prefs_.get());
+    // The label table, with the user's own label names, for every menu, pane and panel to come.
+    SystemLabelImageWithKey(0, &ResourceBundle::mainBundle());
     basket_sweeps::removeLocationBasketsIfAny();
     // A job cut short may have left a .trashinfo whose item never went, or a copy half written.
     QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
@@ -77,8 +80,9 @@ bool QVSorvaneApp::finishLaunching()
     menus_ = std::make_unique<QVSVApplicationMenus>(std::move(commands));
     menus_->setupUnitMenusFromPreferences();
     menus_->setupWebMenu();
-    SetQuickLook(true);
-    menus_->insertQuickLookItem();
+    SetQuickLook(true);  // the in-program preview window is always there
+    if (QuickLook())
+        menus_->insertQuickLookItem();
     QVSVWindowRegistry::shared().setMenuBarInstaller([this](QWidget* window) { menus_->installInto(window); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QVSorvaneApp::applicationWillTerminate);
     // Qt turns a quit into closing every window, which a window with a running job refuses: the quit

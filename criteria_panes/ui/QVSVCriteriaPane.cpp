@@ -1,6 +1,7 @@
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 
 #include "core/ui/views/AccessibleNames.h"
+#include "core/ui/views/QVTitleTextField.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "criteria_panes/CriteriaTable.h"
 #include "platform/accessibletext.h"
@@ -98,6 +99,8 @@ void QVSVCriteriaPane::finishLoading(const QString& windowFile)
     if (!loaded)
         qWarning().noquote() << "phrase pieces of" << windowFile << "not loaded:" << problems.join(u"; ");
     setPhrases(loaded.value_or(PhraseDictionary()));
+    if (auto* title = findChild<QVTitleTextFieldGray*>(QStringLiteral("viewNameFld")); title && paneColor())
+        title->setPaneColor(paneColor()->redF(), paneColor()->greenF(), paneColor()->blueF());
     for (const PaneRow& row : paneRows()) {
         // The pane draws its boxes' rounded background itself: a box keeps no frame of its own.
         if (auto* frame = qobject_cast<QFrame*>(row.box.data()); frame && paneColor())

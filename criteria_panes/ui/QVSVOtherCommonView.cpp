@@ -34,8 +34,8 @@ QVSVOtherCommonView::QVSVOtherCommonView(QWidget* parent)
         const int key = ui_->labelPopup2->itemData(i).toInt();
         if (key < 1)
             continue;
-        const QString labelName = SystemLabelNameWithKey(key);
         ui_->labelPopup2->setItemIcon(i, SystemLabelImageWithKey(key, &ResourceBundle::mainBundle()));
+        const QString labelName = UserLabelNameWithKey(key);
         if (!labelName.isEmpty())
             ui_->labelPopup2->setItemText(i, labelName);
     }

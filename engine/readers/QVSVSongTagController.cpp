@@ -1,5 +1,6 @@
 #include "engine/readers/QVSVSongTagController.h"
 #include "engine/readers/Mp4BoxNesting.h"
+#include "engine/readers/MpegFrames.h"
 #include "engine/readers/RegularFile.h"
 #include "platform/paths.h"
 
@@ -13,7 +14,14 @@
 
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tag.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/tfilestream.h>
 
 #include <climits>
@@ -189,6 +197,54 @@ std::unique_ptr<TagLib::FileStream> streamForTagLibrary(const pl::FSRef& ref)
     return stream->isOpen() ? std::move(stream) : nullptr;
 }
 
+QString tagText(const TagLib::String& text)
+{
+    const QString value = QString::fromStdWString(text.toWString()).trimmed();
+    return value.isEmpty() ? QString() : value;
+}
+
+// The tags of a FLAC, Ogg Vorbis, Ogg FLAC or Opus file (Vorbis comments), told by its content; null for
+// any other file or when the file has none of the five fields. With isDuration a record is answered for
+// such a file even without tags.
+SongInfo* xiphTagsFromFSRef(const pl::FSRef& ref, bool isDuration)
+{
+    QFile head;
+    found_files::openRegularFile(ref.nativePath.toByteArray(), &head);
+    const QByteArray start = head.isOpen() ? head.read(64) : QByteArray();
+    head.close();
+    const bool flac = start.startsWith("fLaC");
+    const bool ogg = start.startsWith("OggS");
+    if (!flac && !ogg)
+        return nullptr;
+    const std::unique_ptr<TagLib::FileStream> stream = streamForTagLibrary(ref);
+    if (!stream)
+        return nullptr;
+    std::unique_ptr<TagLib::File> file;
+    if (flac)
+        file = std::make_unique<TagLib::FLAC::File>(stream.get(), TagLib::ID3v2::FrameFactory::instance(), false);
+    else if (start.mid(28, 7) == QByteArray("\x01vorbis", 7))
+        file = std::make_unique<TagLib::Ogg::Vorbis::File>(stream.get(), false);
+    else if (start.mid(28, 8) == "OpusHead")
+        file = std::make_unique<TagLib::Ogg::Opus::File>(stream.get(), false);
+    else if (start.mid(28, 5) == QByteArray("\x7f" "FLAC", 5))
+        file = std::make_unique<TagLib::Ogg::FLAC::File>(stream.get(), false);
+    if (!file || !file->isValid())
+        return nullptr;
+    const TagLib::Tag* tag = file->tag();
+    auto info = std::make_unique<SongInfo>();
+    if (tag) {
+        info->songName = tagText(tag->title());
+        info->artist = tagText(tag->artist());
+        info->album = tagText(tag->album());
+        info->genre = tagText(tag->genre());
+        if (tag->year() > 0)
+            info->year = QString::number(tag->year());
+    }
+    const bool any = !info->songName.isNull() || !info->artist.isNull() || !info->album.isNull()
+        || !info->genre.isNull() || !info->year.isNull();
+    return any || isDuration ? info.release() : nullptr;
+}
+
 }  // namespace
 
 QVSVSongTagController::QVSVSongTagController()
@@ -222,8 +278,11 @@ void QVSVSongTagController::initializeSongInfo(SongInfo* info) const
 
 SongInfo* QVSVSongTagController::songTagsFromFSRef(const pl::FSRef& ref, bool isDuration, bool isMp3) const
 {
-    if (!isMp3)
+    if (!isMp3) {
+        if (SongInfo* info = xiphTagsFromFSRef(ref, isDuration))
+            return info;
         return songTagsWithQuicktimeFromFSRef(ref, isDuration);
+    }
     if (SongInfo* info = id3v20FromFSRef(ref))
         return info;
     if (SongInfo* info = id3v23FromFSRef(ref))
@@ -493,6 +552,14 @@ void QVSVSongTagController::songDurationWithFSRef(const pl::FSRef& ref, SongInfo
     }
     info->bitRate = properties->bitrate();
     info->duration = properties->lengthInMilliseconds() / 1000;
+    // The frames name an MPEG stream's rate; the size over the duration misses it by the tags and the
+    // encoder's header frame (129 for 128).
+    if (dynamic_cast<TagLib::MPEG::File*>(file.file())) {
+        QFile frames;
+        openForReading(ref, &frames);
+        if (const int rate = frames.isOpen() ? mpeg_frames::bitRateFromFrames(frames) : 0; rate > 0)
+            info->bitRate = rate;
+    }
 }
 
 void QVSVSongTagController::songDurationForMpaWithFSRef(const pl::FSRef& ref, SongInfo* info) const

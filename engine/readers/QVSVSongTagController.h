@@ -80,7 +80,8 @@ public:
     // The genre table's name for an ID3 version 1 genre number (the key is the number plus one).
     static QString genreForNumber(int number);
 
-    // Cover art: none for an MP3, else the MP4 "covr" item.
+    // Cover art, the one reader of covers for every window: an MP3's attached ID3 picture, a FLAC or Ogg
+    // file's pictures, else the MP4 "covr" item. Keeps no state; callable from any thread.
     // The two decoded pictures are defined in engine/ui (they need the Gui module).
     QImage coverArtWithFSRef(const pl::FSRef& ref, bool isMp3) const;
     QImage coverArtWithAACFSRef(const pl::FSRef& ref) const;

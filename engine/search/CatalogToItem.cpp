@@ -2,6 +2,7 @@
 #include "engine/search/QVSVSearchController.h"
 #include "platform/paths.h"
 
+#include "core/files/QVFileContent.h"
 #include "core/files/QVFilesUtilities.h"
 
 #include <QFile>
@@ -141,6 +142,10 @@ bool QVSVSearchController::setCurrVariables(SearchItemInfo* item, const pl::Cata
 
     if (!item->isDirectory) {
         item->isPackage = 0;
+        // Only the searches that ask what a file is open it to look.
+        if (criteria.isKind() || criteria.isOrphanFile || criteria.isUnusedPrefsFile)
+            item->isApplication =
+                file_content::isApplication(item->ref.nativePath.toByteArray(), info.mode, false, finder.fileType) ? 1 : 0;
         item->dataSize = info.dataLogicalSize;
         item->setResSize(info.rsrcLogicalSize);
         return true;

@@ -4,6 +4,7 @@
 #include "engine/walk/EngineThread.h"
 #include "engine/walk/QVMDQuery.h"
 #include "engine/walk/CleanupSearches.h"
+#include "engine/walk/InstalledApplications.h"
 #include "platform/folders.h"
 #include "platform/mainthread.h"
 #include "platform/notify.h"

@@ -31,6 +31,7 @@
 class QObject;
 class QVFilesUtilities;
 class ApplicationLookup;
+class InstalledApplications;
 class QVMDQuery;
 class SmartFolderQuery;
 class MailFolderWalk;
@@ -260,6 +261,8 @@ public:
     void doCheckEmptyFoldersAfterTrashed();
     int listTemporaryFolder(const pl::FSRef& disk, int16_t sorvaneLabel);
     int searchForUnusedPrefs();
+    // The files and folders of the configuration and data homes, each tested as one item.
+    void searchDesktopPreferences();
     bool isOrphanItem(SearchItemInfo* item);
     bool isUnusedPreferences(SearchItemInfo* item);
 
@@ -538,6 +541,8 @@ private:
     std::vector<std::shared_ptr<QVMDQuery>> queries;  // running smart-folder runners, under notificationLock
     std::vector<pthread_t> queryThreads;               // smart-folder threads to join, under notificationLock
     std::unique_ptr<ApplicationLookup> applicationLookup;
+    // What is installed, while the preference files of an unused-preferences search are tested.
+    std::unique_ptr<InstalledApplications> installedApplications;
     // The folders every walk starts from: the nested-empty climb never goes above one of them.
     mutable std::mutex rootsLock;
     QStringList searchRoots;

@@ -1,5 +1,6 @@
 #include "engine/tests/QVSVAttributeFilter.h"
 
+#include "core/files/QVFileContent.h"
 #include "core/files/QVFilesUtilities.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "engine/tests/QVSVComparisonName.h"
@@ -209,8 +210,15 @@ bool QVSVAttributeFilter::passesCompressed(SearchItemInfo* item) const
         QStringLiteral("zip"),   QStringLiteral("tar"),    QStringLiteral("gtar"),  QStringLiteral("gnutar"),
         QStringLiteral("ustar"), QStringLiteral("bz2"),    QStringLiteral("tbz"),   QStringLiteral("tbz2"),
         QStringLiteral("gz"),    QStringLiteral("tgz"),    QStringLiteral("tar-gz"), QStringLiteral("Z"),
-        QStringLiteral("z"),     QStringLiteral("taz"),    QStringLiteral("tar-z")};
-    return compressedExtensions.contains(item->extension(), Qt::CaseSensitive);
+        QStringLiteral("z"),     QStringLiteral("taz"),    QStringLiteral("tar-z"),
+        // The formats this system's archivers write.
+        QStringLiteral("xz"),    QStringLiteral("txz"),    QStringLiteral("zst"),   QStringLiteral("tzst"),
+        QStringLiteral("7z"),    QStringLiteral("rar"),    QStringLiteral("lz"),    QStringLiteral("lzma"),
+        QStringLiteral("tlz"),   QStringLiteral("lz4")};
+    if (!compressedExtensions.contains(item->extension(), Qt::CaseSensitive))
+        return false;
+    // The name only proposes: ".bin" and ".as" name many files that are no archives.
+    return file_content::hasCompressedContent(item->ref.nativePath.toByteArray());
 }
 
 bool QVSVAttributeFilter::passesName(SearchItemInfo* item) const

@@ -3,11 +3,13 @@
 #include "engine/walk/CleanupSearches.h"
 #include "platform/paths.h"
 
+#include "core/files/QVFileContent.h"
 #include "core/files/QVFilesUtilities.h"
 #include "engine/search/QVSVSearchController.h"
 #include "engine/tests/QVSVComparisonName.h"
 #include "engine/tests/QVSVItemProcessing.h"
 #include "engine/walk/EngineThread.h"
+#include "engine/walk/InstalledApplications.h"
 #include "platform/folders.h"
 #include "platform/launchservices.h"
 #include "platform/mainthread.h"
@@ -35,6 +37,7 @@ const QString kPreferenceExtension = QStringLiteral("plist");
 const QString kBundleIdentifierKey = QStringLiteral("CFBundleIdentifier");
 const QString kDesktopSuffix = QStringLiteral(".desktop");
 constexpr uint32_t kUnknownCreator = 0x3F3F3F3F;  // '????'
+constexpr qsizetype kMimeContentBytes = 4096;
 
 QString parentFolder(const QString& path)
 {
@@ -55,8 +58,14 @@ QString cleanNative(const QString& path)
 
 int ApplicationLookup::applicationForItem(const QString& nativePath)
 {
-    static QMimeDatabase database;
-    const QString mimeType = database.mimeTypeForFile(nativePath).name();
+    // By the name's bytes and the content, so that a name that is not UTF-8 is typed like its twin.
+    const QByteArray bytes = pl::encodeNativePath(nativePath);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    const QMimeDatabase database;
+    const QString mimeType =
+        database.mimeTypeForFileNameAndData(pl::decodeNativePath(bytes.mid(slash + 1)),
+                                            file_content::headOfRegularFile(bytes, kMimeContentBytes))
+            .name();
     {
         std::lock_guard<std::mutex> guard(lock);
         const auto known = opensMimeType.constFind(mimeType);
@@ -298,6 +307,10 @@ bool QVSVSearchController::isOrphanItem(SearchItemInfo* item)
 {
     if (QVSVItemProcessing::isntRight(item))
         return false;
+    // An orphan is a document: programs, libraries and the system's own files are never offered.
+    const QByteArray path = item->ref.nativePath.toByteArray();
+    if (file_content::liesInSystemFolders(path) || file_content::isProgramOrLibrary(path, item->permissions.mode))
+        return false;
     return applicationLookup->applicationForItem(item->ref.path()) == ApplicationLookup::kLSApplicationNotFoundErr;
 }
 
@@ -317,11 +330,52 @@ int QVSVSearchController::searchForUnusedPrefs()
     return pl::kNoErr;
 }
 
+void QVSVSearchController::searchDesktopPreferences()
+{
+    for (const QString& home : InstalledApplications::preferenceHomes()) {
+        pl::DirectoryReader reader;
+        if (reader.open(home) != pl::kNoErr)
+            continue;  // a home that is missing holds no leftovers
+        std::vector<pl::DirectoryReader::Entry> batch;
+        for (;;) {
+            const int status = reader.readBulk(kBatchSize, kItemFields, &batch);
+            for (const pl::DirectoryReader::Entry& entry : batch) {
+                if (searchIsStopped())
+                    return;
+                const QString name = pl::decodeNativePath(entry.name);
+                if (InstalledApplications::belongsToDesktop(name))
+                    continue;
+                int refStatus = pl::kFileNotFoundErr;
+                const pl::FSRef ref = pl::makeFSRef(pl::encodeNativePath(home) + '/' + entry.name, &refStatus);
+                if (refStatus != pl::kNoErr || !ref.valid)
+                    continue;
+                SearchItemInfo item;
+                item.ref = ref;
+                if (!setCurrVariables(&item, entry.info, currLabel()))
+                    continue;
+                item.originalName = name;
+                // Folders too: an application's settings folder is one item here, never walked into.
+                performTestOneForItem(std::move(item));
+            }
+            if (status != pl::kNoErr)
+                break;
+        }
+    }
+}
+
 bool QVSVSearchController::isUnusedPreferences(SearchItemInfo* item)
 {
     if (QVSVItemProcessing::isntRight(item))
         return false;
     QVSVComparisonName(criteria, fileUtility()).nameForSearch(item->originalName, item);
+    const bool inMacPreferences = item->ref.path().startsWith(userPreferencesFolder() + QLatin1Char('/'));
+    if (installedApplications && !inMacPreferences) {
+        // A file or folder of the desktop's homes: unused when no installed application names it.
+        return !InstalledApplications::belongsToDesktop(item->originalName)
+            && !installedApplications->namesEntry(item->originalName);
+    }
+    if (installedApplications && installedApplications->namesEntry(item->name()))
+        return false;
     int status = ApplicationLookup::kNoErr;
     for (SearchItemInfo* application : applsForUnusedPrefs) {
         if (item->extension().isEmpty()) {

@@ -8,6 +8,7 @@
 
 #include "engine/search/ItemNameInPath.h"
 #include "engine/walk/EngineThread.h"
+#include "engine/walk/InstalledApplications.h"
 #include "engine/walk/ThreadPriority.h"
 
 #include <QFile>
@@ -419,14 +420,21 @@ void QVSVSearchController::waitUntilThreadTerminated()
     if (criteria.isUnusedPrefsFile) {
         teardownQueue();
         collectAppIsTerminated = true;
-        if (!applsForUnusedPrefs.empty() && !searchIsStopped()) {
+        if (!searchIsStopped()) {
+            installedApplications = std::make_unique<InstalledApplications>(InstalledApplications::ofThisSystem());
+            for (const SearchItemInfo* application : applsForUnusedPrefs)
+                installedApplications->addApplicationPath(application->ref.path());
             {
                 std::lock_guard<std::recursive_mutex> lock(progressLock);
                 itemsToCheck = 0;
             }
-            if (searchForUnusedPrefs() == pl::kNoErr)
+            // The Mac preferences folder is told by the applications collected; the desktop's
+            // homes by what is installed, so they are looked at even when none was found.
+            if (!applsForUnusedPrefs.empty() && searchForUnusedPrefs() == pl::kNoErr)
                 waitForWork([this] { return walkersIdle(); });
             joinFinishedWalkers();
+            if (!searchIsStopped())
+                searchDesktopPreferences();
         }
         releaseUnusedPrefsMemory();
     }

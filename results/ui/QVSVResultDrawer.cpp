@@ -1,6 +1,7 @@
 #include "results/ui/QVSVResultDrawer.h"
 
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/bridges/AESendEvent.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/files/QVVolumes.h"
@@ -652,8 +653,10 @@ bool QVSVResultDrawer::eventFilter(QObject* watched, QEvent* event)
         windowDidBecomeKey();
     else if (watched == window_ && event->type() == QEvent::WindowDeactivate && QuickLookIsActive()) {
         QWidget* now = QApplication::activeWindow();
-        if (now == &QVSVQuickLookWindow::shared())
+        if (now == &QVSVQuickLookWindow::shared()) {
             lastKeyWindowWasQuickLook = true;
+            SetLastServedWindow(window_);
+        }
         else
             QVSVQuickLookWindow::shared().keyWindowChanged(now);
     }

@@ -1,3 +1,4 @@
+#include "core/ui/state/FinderLabels.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/views/CocoaGeometry.h"
 #include "platform/folders.h"
@@ -132,8 +133,10 @@ TEST(InterfaceUtilities, LabelMenuTakesTheUserNamesAndKeepsItemsWithoutImages)
         menu.addAction(QStringLiteral("item %1").arg(i));
     const QString plistPath = QDir(pl::macHomeFolder()).filePath(QVInterfaceUtilities::kLabelsPreferenceFile);
     ASSERT_TRUE(pl::writePlistFile(plistPath, QVariantMap{{"Label_Name_6", "Urgent"}}));
+    ResetSystemLabelTable();  // the names are read once, into the label table
     utilities().setupLabelMenu(&menu);
     QFile::remove(plistPath);
+    ResetSystemLabelTable();
     const QList<QAction*> items = menu.actions();
     for (int i = 0; i < QVInterfaceUtilities::labelTable().size(); ++i) {
         const auto& entry = QVInterfaceUtilities::labelTable().at(i);

@@ -3,6 +3,7 @@
 #include "engine/tests/QVSVAttributeFilter.h"
 #include "platform/launchservices.h"
 #include "tests/common/finder_info.h"
+#include "tests/common/test_support.h"
 #include "tests/engine_filter/fake_item_host.h"
 
 #include <gtest/gtest.h>
@@ -328,8 +329,16 @@ TEST(AttributeFilter, KindsCreatorAndCompressedFiles)
         {"compressed by type", [](C& c) { c.excludeFolder = c.isCompressedFile = true; }, typed("ZIP ", "archive"), true},
         {"compressed by creator", [](C& c) { c.excludeFolder = c.isCompressedFile = true; },
          [](SearchItemInfo& i) { i.setFInfo(testing_support::finderInfo(0, fourCharCode("aust"))); }, true},
-        {"compressed by extension", [](C& c) { c.excludeFolder = c.isCompressedFile = true; },
-         typed("\0\0\0\0", "backup.tar-gz"), true},
+        {"compressed by extension and content", [](C& c) { c.excludeFolder = c.isCompressedFile = true; },
+         [typed](SearchItemInfo& i) {
+             const QString path = testing_support::makeScratchFolder("compressed") + "/backup.tar-gz";
+             ASSERT_TRUE(testing_support::writeFile(path, QByteArray("\x1f\x8b\x08\0", 4)));
+             typed("\0\0\0\0", "backup.tar-gz")(i);
+             i.ref = pl::makeFSRef(path);
+         },
+         true},
+        {"compressed extension, content not read", [](C& c) { c.excludeFolder = c.isCompressedFile = true; },
+         typed("\0\0\0\0", "backup.tar-gz"), false},
         {"compressed extension is exact", [](C& c) { c.excludeFolder = c.isCompressedFile = true; },
          typed("\0\0\0\0", "backup.ZIP"), false},
         {"compressed, no extension", [](C& c) { c.excludeFolder = c.isCompressedFile = true; },

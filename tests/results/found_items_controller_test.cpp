@@ -5,13 +5,21 @@
 #include "results/QVSVColumnSessions.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/ResultPreferences.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
 #include "tests/results/results_support.h"
 #include "tests/common/answering_alerts.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace results_testing;
 
@@ -304,3 +312,52 @@ TEST_F(FoundItemsControllerTest, GroupingByLocationKeepsWhatNoChosenFolderHolds)
     EXPECT_EQ(model.groupItemsByLocation({p, inside}, nullptr), (QVSVFoundItemList{inside, p}));
     EXPECT_EQ(model.groupItemsByLocation({gone, one}, nullptr), QVSVFoundItemList{one});
 }
+
+namespace {
+
+bool writeNamedBytes(const QByteArray& path, const QByteArray& content, mode_t mode)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    ::fchmod(fd, mode);
+    return ::close(fd) == 0 && written;
+}
+
+TEST_F(FoundItemsControllerTest, TheKindColumnReadsTheNamesOwnBytes)
+{
+    const QString root = testing_support::makeScratchFolder(QStringLiteral("kinds"));
+    const QByteArray native = pl::encodeNativePath(root);
+    QFile program(QStringLiteral("/usr/bin/true"));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    const QByteArray elf = program.readAll();
+    ASSERT_TRUE(writeNamedBytes(native + "/caf\xc3\xa9.txt", "the same words\n", 0644));
+    ASSERT_TRUE(writeNamedBytes(native + "/caf\xe9.txt", "the same words\n", 0644));  // not UTF-8
+    ASSERT_TRUE(writeNamedBytes(native + "/tool-one", elf, 0755));
+    ASSERT_TRUE(writeNamedBytes(native + "/tool-two", elf, 0755));
+
+    testing_support::QuietSearchDelegate progress;
+    QObject window;
+    SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+    ASSERT_EQ(run.info.value(search_result_keys::resultCount).toInt(), 4);
+    OneBasketColumn column;
+    QVSVFoundItemsController model(nullptr, &column);
+    QSignalSpy created(&model, &QVSVFoundItemsController::listCreated);
+    model.createListWithResult(run.info, std::move(run.engine));
+    ASSERT_TRUE(waitUntil([&] { return created.count() == 1 && model.numberOfItems() == 4; }));
+
+    const QString text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment();
+    QStringList kinds;
+    for (const QVSVFoundItemPtr& item : model.items())
+        kinds.append(item->storedRef().path().mid(root.size() + 1) + QLatin1Char(' ') + item->kind());
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{QString::fromUtf8("caf\xc3\xa9.txt ") + text,
+                                  pl::decodeNativePath(QByteArray("caf\xe9.txt")) + QLatin1Char(' ') + text,
+                                  "tool-one " + pl::localizedString(QStringLiteral("Application_Kind")),
+                                  "tool-two " + pl::localizedString(QStringLiteral("Application_Kind"))}));
+    // The scratch folder's removal cannot name it.
+    ::unlink(QByteArray(native + "/caf\xe9.txt").constData());
+}
+
+}  // namespace

@@ -110,6 +110,13 @@ QString SystemLabelNameWithKey(int key)
     return entry == labelTable->constEnd() ? QString() : entry->name;
 }
 
+QString UserLabelNameWithKey(int key)
+{
+    SystemLabelImageWithKey(0, &ResourceBundle::mainBundle());
+    const QString name = SystemLabelNameWithKey(key);
+    return name.isNull() ? QStringLiteral("") : name;
+}
+
 QList<QColor> SystemLabelColorWithKey(int key, const ResourceBundle* bundle)
 {
     if (bundle)

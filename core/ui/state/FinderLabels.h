@@ -24,5 +24,10 @@ QString SystemLabelNameWithKey(int key);
 // (empty before the table exists or for a key without entry).
 QList<QColor> SystemLabelColorWithKey(int key, const ResourceBundle* bundle);
 
+// The name of a label (key 2, 4 … 14) for menus, panes, panels and jobs: the table's, which is built
+// from the main bundle when nothing built it yet (a window made before the application's start-up).
+// "" for a key without entry.
+QString UserLabelNameWithKey(int key);
+
 // Forgets the table, so that it is built again (tests only).
 void ResetSystemLabelTable();

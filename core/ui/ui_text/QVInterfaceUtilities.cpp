@@ -3,6 +3,7 @@
 
 #include "core/files/QVFilesUtilities.h"
 #include "core/ui_text/UiPreferences.h"
+#include "core/ui/state/FinderLabels.h"
 #include "core/ui/state/ResourceBundle.h"
 #include "platform/folders.h"
 #include "platform/mainthread.h"
@@ -152,20 +153,6 @@ void QVInterfaceUtilities::setupLabelMenu(QMenu* menu)
 {
     if (!menu)
         return;
-    QHash<QString, QString> names;
-    for (const LabelEntry& entry : labelTable())
-        names.insert(entry.key, pl::localizedString(entry.defaultName));
-    const QString userFile = QDir(pl::macHomeFolder()).filePath(kLabelsPreferenceFile);
-    if (QFileInfo::exists(userFile)) {
-        const std::optional<QVariant> userNames = pl::readPlistFileWithin(userFile, pl::kOutsidePreferenceLimit, nullptr);
-        if (userNames && userNames->typeId() == QMetaType::QVariantMap) {
-            const QVariantMap map = userNames->toMap();
-            for (auto it = map.begin(); it != map.end(); ++it) {
-                if (it.value().typeId() == QMetaType::QString)
-                    names.insert(it.key(), it.value().toString());
-            }
-        }
-    }
     const QList<QAction*> actions = menu->actions();
     for (int i = 0; i < labelTable().size(); ++i) {
         const LabelEntry& entry = labelTable().at(i);
@@ -175,7 +162,8 @@ void QVInterfaceUtilities::setupLabelMenu(QMenu* menu)
         if (image.isNull())
             continue;
         QAction* item = actions.at(i + 2);
-        item->setText(names.value(entry.key));
+        // The user's own names, read once into the label table.
+        item->setText(UserLabelNameWithKey(2 * entry.tag));
         item->setIcon(image);
         item->setData(entry.tag);
         item->setProperty("tag", entry.tag);

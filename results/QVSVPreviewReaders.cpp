@@ -3,6 +3,8 @@
 #include "platform/outsidefile.h"
 #include "platform/paths.h"
 #include "results/ClassicSound.h"
+#include "engine/readers/QVSVSongTagController.h"
+#include "platform/fileref.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +18,6 @@
 #include <QStringDecoder>
 
 #include <poppler-qt6.h>
-#include <taglib/attachedpictureframe.h>
-#include <taglib/flacfile.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mp4file.h>
-#include <taglib/mpegfile.h>
 
 namespace preview_readers {
 
@@ -265,37 +262,9 @@ std::unique_ptr<QTextDocument> readTextDocument(const QString& nativePath, int w
 
 QImage songCover(const QString& nativePath)
 {
-    const QByteArray encoded = pl::encodeNativePath(nativePath);
-    const QString suffix = QFileInfo(nativePath).suffix().toLower();
-    auto fromBytes = [](const TagLib::ByteVector& data) {
-        return QImage::fromData(reinterpret_cast<const uchar*>(data.data()), int(data.size()));
-    };
-    if (suffix == QLatin1String("mp3")) {
-        TagLib::MPEG::File file(encoded.constData(), false);
-        if (!file.isValid() || !file.ID3v2Tag())
-            return {};
-        const TagLib::ID3v2::FrameList frames = file.ID3v2Tag()->frameListMap()["APIC"];
-        for (TagLib::ID3v2::Frame* frame : frames)
-            if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
-                if (QImage image = fromBytes(picture->picture()); !image.isNull())
-                    return image;
-    } else if (suffix == QLatin1String("m4a") || suffix == QLatin1String("mp4") || suffix == QLatin1String("aac")) {
-        TagLib::MP4::File file(encoded.constData(), false);
-        if (!file.isValid() || !file.tag() || !file.tag()->contains("covr"))
-            return {};
-        const TagLib::MP4::CoverArtList covers = file.tag()->item("covr").toCoverArtList();
-        for (const TagLib::MP4::CoverArt& cover : covers)
-            if (QImage image = fromBytes(cover.data()); !image.isNull())
-                return image;
-    } else if (suffix == QLatin1String("flac")) {
-        TagLib::FLAC::File file(encoded.constData(), false);
-        if (!file.isValid())
-            return {};
-        for (TagLib::FLAC::Picture* picture : file.pictureList())
-            if (QImage image = fromBytes(picture->data()); !image.isNull())
-                return image;
-    }
-    return {};
+    // The engine's cover reader, the same one the song columns use.
+    const bool isMp3 = QFileInfo(nativePath).suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0;
+    return QVSVSongTagController::sharedControl()->coverArtWithFSRef(pl::makeFSRef(nativePath), isMp3);
 }
 
 QStringList fontFamilies(const QString& nativePath, const QByteArray& bytes)

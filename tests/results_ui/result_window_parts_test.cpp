@@ -739,6 +739,14 @@ TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathP
         return list->model()->rowCount() == 2 && !column->isWorking() && list->jobDidTerminate();
     }));
     selectRows(*panel, {rowOfPath(*panel, root + "/a/three.txt")});
+    // The menus aim at the focused list: nothing has the focus yet, so they are off.
+    panel->panel()->show();
+    QApplication::setActiveWindow(panel->panel());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel->panel(); }, 2000));
+    column->basketList()->setFocus();
+    list->updateBasketQuicklyItems(&withParent);
+    EXPECT_FALSE(withParent.actions().at(1)->isEnabled()) << "the basket column has the focus";
+    list->list()->setFocus();
     list->updateBasketQuicklyItems(&withParent);
     ASSERT_TRUE(withParent.actions().at(1)->isEnabled());
     withParent.actions().at(1)->trigger();
@@ -772,6 +780,35 @@ TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathP
     std::shared_ptr<QVSVBasketController> ofB = lastBasket();
     EXPECT_TRUE(waitUntil([&] { return namesIn(ofB) == QStringList({root + "/b/one.txt"}); }))
         << namesIn(ofB).join(' ').toStdString();
+
+    // File ▸ Basket with Folder: with the list focused, a selected file has no folder of its own; with the
+    // path pane focused, the pane's selected folder row (b) is the folder, whatever the list shows.
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return !column->isWorking() && list->jobDidTerminate();
+    }));
+    column->selectBasketAtIndex(0);
+    ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && rowOfPath(*panel, root + "/b/one.txt") >= 0; }));
+    selectRows(*panel, {rowOfPath(*panel, root + "/b/one.txt")});
+    QMenu withFolder;
+    for (int tag = 1; tag <= 3; ++tag)
+        withFolder.addAction(QString::number(tag))->setProperty("tag", tag);
+    list->list()->setFocus();
+    list->updateBasketQuicklyItems(&withFolder);
+    EXPECT_FALSE(withFolder.actions().at(0)->isEnabled()) << "the list's selected item is a file";
+    ASSERT_GE(pane->list()->count(), 3);
+    pane->list()->clearSelection();
+    pane->list()->item(pane->list()->count() - 2)->setSelected(true);
+    pane->list()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pane->list());
+    list->updateBasketQuicklyItems(&withFolder);
+    ASSERT_TRUE(withFolder.actions().at(0)->isEnabled()) << "the pane's row is the folder b";
+    const int beforeFolder = column->basketsCount();
+    withFolder.actions().at(0)->trigger();
+    ASSERT_EQ(column->basketsCount(), beforeFolder + 1);
+    std::shared_ptr<QVSVBasketController> folderB = lastBasket();
+    EXPECT_TRUE(waitUntil([&] { return namesIn(folderB) == QStringList({root + "/b/one.txt"}); }))
+        << namesIn(folderB).join(' ').toStdString();
 }
 
 TEST_F(ResultWindowPartsTest, AnItemRenamedInItsFolderIsShownUnderItsNewNameAndOneGoneSaysSo)

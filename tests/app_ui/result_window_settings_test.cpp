@@ -41,6 +41,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMediaPlayer>
@@ -136,7 +137,7 @@ struct ResultWindowSettings : ::testing::Test {
 
     static void selectRow(QVSVResultPanel& panel, int row)
     {
-        QVSVFoundListView* list = panel.outlets().list;
+        QVSVFoundListView* list = panel.resultList()->list();
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
@@ -205,7 +206,7 @@ TEST_F(ResultWindowSettings, TheUnitChosenInTheViewMenuReachesEveryListDrawerAnd
         }
         EXPECT_EQ(first->drawer()->sizeFld->text(), one) << "the open drawer";
         EXPECT_EQ(first->drawer()->currItems().front(), shown) << "the drawer shows the same item";
-        EXPECT_EQ(first->outlets().list->selectedRows().size(), 1u) << "the selection stays";
+        EXPECT_EQ(first->resultList()->list()->selectedRows().size(), 1u) << "the selection stays";
     }
     // A size of 5 GiB in a basket follows the unit too (no cap at megabytes).
     const quint64 large = 5ull << 30;
@@ -239,7 +240,7 @@ TEST_F(ResultWindowSettings, AHeaderClickKeepsTheDrawerAndItsPlayingSound)
     QSignalSpy sources(player, &QMediaPlayer::sourceChanged);
     const QString name = drawer->nameFld->text();
 
-    QHeaderView* header = panel->outlets().list->header();
+    QHeaderView* header = panel->resultList()->list()->header();
     const int nameSection = model->columnOf(QStringLiteral("Name"));
     ASSERT_GE(nameSection, 0);
     QSignalSpy sorted(panel->resultList(), &QVSVResultList::sortDidEnd);
@@ -253,8 +254,8 @@ TEST_F(ResultWindowSettings, AHeaderClickKeepsTheDrawerAndItsPlayingSound)
     EXPECT_EQ(drawer->currItems().front(), shown);
     EXPECT_EQ(drawer->nameFld->text(), name);
     EXPECT_EQ(preview->shown(), QVSVPreviewController::Shown::media);
-    ASSERT_EQ(panel->outlets().list->selectedRows().size(), 1u);
-    EXPECT_EQ(panel->outlets().list->selectedRows().front(), shown) << "the row is selected again";
+    ASSERT_EQ(panel->resultList()->list()->selectedRows().size(), 1u);
+    EXPECT_EQ(panel->resultList()->list()->selectedRows().front(), shown) << "the row is selected again";
     panel->windowWillClose();
 }
 
@@ -336,6 +337,7 @@ TEST_F(ResultWindowSettings, TheEmptyFoldersWindowSavesNothingAndOffersNoNewSear
     ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && list->model()->rowCount() == 2; }));
     panel->setShowWindowTerminated(true);
     makeKey(panel->panel());
+    EXPECT_FALSE(list->canSaveResult());
     EXPECT_FALSE(fileItem(menus, -8)->isEnabled());
     EXPECT_FALSE(menus.outlets().saveResultItem->isEnabled());
 
@@ -370,7 +372,7 @@ TEST_F(ResultWindowSettings, QuickLookIsTitledByWhatItShows)
     menus.insertQuickLookItem();
     auto panel = openWindow({{"one.txt", QByteArray(10, 'x')}, {"two.txt", QByteArray(20, 'y')}});
     makeKey(panel->panel());
-    QVSVFoundListView* view = panel->outlets().list;
+    QVSVFoundListView* view = panel->resultList()->list();
     view->clearSelection();
     QAction* item = fileItem(menus, -6);
     ASSERT_TRUE(item);
@@ -463,7 +465,7 @@ TEST_F(ResultWindowSettings, PathRowsAndBasketRowsAreReadByRoleAndName)
         }
     };
     walk(paneAccess);
-    const QString itemPath = panel->outlets().list->selectedRows().front()->nativePath();
+    const QString itemPath = panel->resultList()->list()->selectedRows().front()->nativePath();
     const QString folderName = QFileInfo(QFileInfo(itemPath).path()).fileName();
     for (const QString& folder : {folderName, QStringLiteral("one.txt")})
         EXPECT_TRUE(names.contains(folder)) << folder.toStdString() << " in " << names.join('|').toStdString();
@@ -530,7 +532,7 @@ TEST_F(ResultWindowSettings, AColumnAddedFromTheChooserIsInSightAndAPathKeepsIts
     auto panel = openWindow({{"one.txt", QByteArray(10, 'x')}});
     panel->panel()->resize(1000, 700);
     QVSVResultList* list = panel->resultList();
-    QVSVFoundListView* view = panel->outlets().list;
+    QVSVFoundListView* view = panel->resultList()->list();
     QHeaderView* header = view->header();
     QTest::qWait(50);
     const int available = view->viewport()->width();

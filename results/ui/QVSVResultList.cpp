@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -46,6 +47,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 
@@ -219,6 +221,7 @@ void QVSVResultList::loadFoundItemsDidTerminate()
         return;
     startToDisplayData();
     updateList();
+    fitSizeColumnToItsTexts();
     fitColumnsInView();
     if (panel) {
         const QVariant windowObject = QVariant::fromValue<qulonglong>(panel->windowId());
@@ -486,6 +489,7 @@ void QVSVResultList::performChangeSelectionWork()
 
 void QVSVResultList::sizeScaleIsChanged()
 {
+    fitSizeColumnToItsTexts();
     itemsModel->sizesChanged();
     listView->viewport()->update();
     currGroupInfo.clear();
@@ -1092,6 +1096,30 @@ void QVSVResultList::changeChosenColumns(const QVariantList& columns)
     QVSVColumnChoice::storeColumns(*controller, columns);
     setListColumnsWithArray(columns);
     fitColumnsInView();
+}
+
+void QVSVResultList::fitSizeColumnToItsTexts()
+{
+    // The largest size written in the chosen unit is about the widest text of the column ("4,700,000,000
+    // bytes" needs more room than "4.70 GB"); the column grows to it and never shrinks here.
+    const int section = itemsModel->columnOf(QStringLiteral("Size"));
+    const auto column = QVSVListColumns::column(QStringLiteral("Size"));
+    if (section < 0 || !column)
+        return;
+    quint64 largest = 0;
+    for (const QVSVFoundItemPtr& item : controller->items()) {
+        uint64_t bytes = 0;
+        if (item->sizeIfKnown(&bytes))
+            largest = std::max<quint64>(largest, bytes);
+    }
+    const QFontMetrics metrics = listView->fontMetrics();
+    int needed = metrics.horizontalAdvance(result_prefs::formattedSize(largest)) + metrics.horizontalAdvance(QLatin1Char('0'))
+                 + 2 * listView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, listView) + 8;
+    if (column->maxWidth > 0)
+        needed = std::min(needed, int(column->maxWidth));
+    QHeaderView* header = listView->header();
+    if (header->sectionSize(section) < needed)
+        header->resizeSection(section, needed);
 }
 
 void QVSVResultList::fitColumnsInView()

@@ -76,6 +76,8 @@ public:
     void setListColumnsWithArray(const QVariantList& columns);
     // Narrows the wide columns so that every column is in sight in the list as wide as it is now.
     void fitColumnsInView();
+    // The Size column as wide as the largest size written in the chosen unit.
+    void fitSizeColumnToItsTexts();
     void performChangeSelectionWork();
     // "sizeScaleDidChange": the rows, the information line and the drawer show sizes in the new unit.
     void sizeScaleIsChanged();
@@ -176,7 +178,6 @@ public:
     // the window of the folders a removal left empty.
     bool canSaveResult() const;
     void updateSaveResultItem(QMenu* menu) const;
-    bool isASearchForEmptyFoldersAfterTrashed() const { return isASearchForEmptyFoldersAfterTrashed_; }
     void updateBasketQuicklyItems(QMenu* menu);
     // The basket-with-folder (tags 1 to 3) and basket-with-parent (4 to 6) items: a location basket of
     // the selected item's folder or its parent, with option 1, 2 or 3.

@@ -74,7 +74,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
 
     // The basket column starts wide enough for a basket's name in the window's font and takes a share of
     // every widening of the window (a maximised window shows whole names too).
-    const int basketWidth = std::clamp(panel_->fontMetrics().horizontalAdvance(QString(24, QLatin1Char('n'))) + 48,
+    const int basketWidth = std::clamp(panel_->fontMetrics().horizontalAdvance(QString(34, QLatin1Char('n'))) + 56,
                                        QVSVBasketCntrl::kMinimumColumnWidth + 70, QVSVBasketCntrl::kMaximumColumnWidth);
     ui_->mainSplitter->setStretchFactor(0, 1);
     ui_->mainSplitter->setStretchFactor(1, 3);

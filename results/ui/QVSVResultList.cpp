@@ -1124,7 +1124,7 @@ void QVSVResultList::fitSizeColumnToItsTexts()
 
 void QVSVResultList::fitColumnsInView()
 {
-    // The wide columns give up width, each in proportion to what it has beyond a readable least, until
+    // The wide columns (but Size) give up width, each in proportion to what it has beyond a readable least, until
     // every column is in sight.
     constexpr int kReadableLeast = 60;
     QHeaderView* header = listView->header();
@@ -1142,6 +1142,9 @@ void QVSVResultList::fitColumnsInView()
     for (int section = 0; section < identifiers.size(); ++section) {
         const auto column = QVSVListColumns::column(identifiers.at(section));
         if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive || header->isSectionHidden(section))
+            continue;
+        // A size is never cut: its column keeps the width of its widest text.
+        if (identifiers.at(section) == QLatin1String("Size"))
             continue;
         const int least = std::max(kReadableLeast, int(column->minWidth));
         const int width = header->sectionSize(section);

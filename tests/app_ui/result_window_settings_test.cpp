@@ -530,13 +530,12 @@ TEST_F(ResultWindowSettings, TheLabelColumnShowsEveryLabelInItsOwnColour)
 TEST_F(ResultWindowSettings, AColumnAddedFromTheChooserIsInSightAndAPathKeepsItsFolder)
 {
     auto panel = openWindow({{"one.txt", QByteArray(10, 'x')}});
-    panel->panel()->resize(1000, 700);
+    panel->panel()->resize(1400, 800);
     QVSVResultList* list = panel->resultList();
     QVSVFoundListView* view = panel->resultList()->list();
     QHeaderView* header = view->header();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewport()->width() > 650; }, 5000)) << view->viewport()->width();
     const int available = view->viewport()->width();
-    ASSERT_GT(available, 300);
     QVariantList columns = list->foundItemsCntrl()->currentColumns();
     for (const char* identifier : {"Path", "Parent"}) {
         QVariantMap added{{QStringLiteral("identifier"), QString::fromLatin1(identifier)},

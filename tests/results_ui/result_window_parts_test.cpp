@@ -289,9 +289,9 @@ TEST_F(ResultWindowPartsTest, HeaderDragsAndTheChooserAreWhatTheNextWindowShows)
     const QStringList shown = second->resultList()->model()->columnIdentifiers();
     EXPECT_LT(shown.indexOf("Kind"), shown.indexOf("Size"));
     EXPECT_TRUE(shown.contains("Path"));
-    // A shown window may narrow its wide columns to keep them in sight, never widens them.
+    // The Size column keeps the width it had, or grows to its widest text; it is never narrowed.
     QVSVFoundListView* secondList = second->outlets().list;
-    EXPECT_LE(secondList->header()->sectionSize(int(shown.indexOf("Size"))), sizeNow);
+    EXPECT_GE(secondList->header()->sectionSize(int(shown.indexOf("Size"))), sizeNow);
 }
 
 TEST_F(ResultWindowPartsTest, AColumnIsKeptWithinItsWidthLimits)

@@ -8,6 +8,8 @@
 #include "results/QVSVFoundItemsPasteboard.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "platform/scriptrunner.h"
+#include "platform/strings.h"
 #include "tests/common/test_support.h"
 #include "tests/engine_music_libraries/library_fixtures.h"
 #include "tests/results/results_support.h"
@@ -58,11 +60,13 @@ protected:
     }
     void TearDown() override { SetGlobalPrefs(nullptr); }
 
-    std::unique_ptr<QVSVResultPanel> show(const QVariantList& locations)
+    std::unique_ptr<QVSVResultPanel> show(const QVariantList& locations, const QVariantMap& extraInfo = {})
     {
         QObject window;
         testing_support::QuietSearchDelegate progress;
         SearchIntoModel run = runSearch(duplicateCriteria(), locations, progress, window);
+        for (auto it = extraInfo.begin(); it != extraInfo.end(); ++it)
+            run.info.insert(it.key(), it.value());
         auto panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
         EXPECT_TRUE(waitUntil([&] {
@@ -151,5 +155,38 @@ TEST_F(LibrarySongsTest, ASavedLibraryBasketFillsOnlyInASearchOfSeveralLocations
         songs.append(item->nativePath());
     songs.sort();
     EXPECT_EQ(songs, fixture.songFiles);
+    panel->windowWillClose();
+}
+
+TEST_F(LibrarySongsTest, MarkingLibraryItemsTagsThemWithTheJobsKeywordAndTakesThemOffTheList)
+{
+    // Library items are marked for their application rather than moved: one script with their ids and
+    // the keyword of the job (masters to the trash here), then the window lets them go.
+    SongsAndFolder fixture;
+    auto panel = show({library_fixtures::iTunesLocation(fixture.library), testing_support::folderLocation(fixture.folder)},
+                      {{search_result_keys::isMasterImages, true}});
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    QVSVFoundItemList library;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->itemAtRow(row)->trackID().isValid() && !model->itemAtRow(row)->trackID().toString().isEmpty())
+            library.push_back(model->itemAtRow(row));
+    ASSERT_EQ(library.size(), 2u);
+    auto runner = std::make_shared<pl::RecordingScriptRunner>();
+    pl::setScriptRunner(runner);
+    bool masters = false;
+    const bool done = panel->resultList()->foundItemsCntrl()->markApertureItems(library, true, &masters);
+    pl::setScriptRunner(nullptr);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(masters);
+    ASSERT_EQ(runner->scripts().size(), 1);
+    const QString script = runner->scripts().first();
+    EXPECT_TRUE(script.contains(pl::localizedString(QStringLiteral("Duplicate_Master_to_trash"), QStringLiteral("Aperture"))))
+        << script.toStdString();
+    for (const QVSVFoundItemPtr& item : library)
+        EXPECT_TRUE(script.contains(item->trackID().toString())) << script.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 2; })) << "the marked items leave the list";
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_TRUE(model->itemAtRow(row)->path().startsWith(fixture.folder));
     panel->windowWillClose();
 }

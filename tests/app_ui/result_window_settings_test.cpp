@@ -563,3 +563,32 @@ TEST_F(ResultWindowSettings, AColumnAddedFromTheChooserIsInSightAndAPathKeepsIts
     EXPECT_EQ(option.textElideMode, Qt::ElideLeft);
     panel->windowWillClose();
 }
+
+TEST_F(ResultWindowSettings, TheTrashNoteNamesTheMenuItemThatPutsItemsBack)
+{
+    // The note of the Trash sheet sends the user to the Window menu's own item, by its title.
+    const QString note = pl::localizedString(QStringLiteral("trashUndoString"));
+    QString item = menus.outlets().restoreItem->text();
+    item.remove(QLatin1Char('&'));
+    const QString menu = menus.outlets().windowMenu->title().remove(QLatin1Char('&'));
+    EXPECT_TRUE(note.contains(menu + QStringLiteral(" ▸ ") + item)) << note.toStdString();
+    EXPECT_FALSE(note.contains(QStringLiteral("application menu"), Qt::CaseInsensitive)) << note.toStdString();
+}
+
+TEST_F(ResultWindowSettings, AWideWindowGivesTheBasketColumnRoomForWholeNames)
+{
+    auto panel = openWindow({{"one.txt", QByteArray(1000, 'x')}});
+    panel->panel()->resize(1900, 1000);
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+    QListWidget* baskets = column->basketList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->panel()->width() >= 1800; }, 3000));
+    QTest::qWait(50);
+    int widest = 0;
+    for (int index = 0; index < column->basketsCount(); ++index)
+        widest = std::max(widest, baskets->fontMetrics().horizontalAdvance(column->basketAtIndex(index)->title()));
+    ASSERT_GT(widest, 0);
+    // The row shows a disclosure triangle and an icon before the name.
+    EXPECT_GE(baskets->viewport()->width(), widest + 40) << "every basket name is whole";
+    EXPECT_LE(baskets->width(), panel->panel()->width() / 2) << "the list keeps most of the window";
+    panel->windowWillClose();
+}

@@ -482,6 +482,49 @@ TEST_F(ResultWindowPartsTest, OpenWithListsTheDefaultAndTheAddedApplicationsAndL
 
 }
 
+TEST_F(ResultWindowPartsTest, AnItemNoApplicationOpensByDefaultIsOfferedEveryApplicationByAdd)
+{
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + "/.local/share");
+    QDir().mkpath(data + "/applications");
+    testing_support::writeFile(data + "/applications/sorvane-viewer.desktop",
+                               "[Desktop Entry]\nType=Application\nName=sorvane-viewer\nExec=/bin/false %U\nMimeType=text/plain;\n");
+    QList<QPair<QString, QStringList>> launched;
+    QVSVApplications::setLauncher([&](const QString& id, const QStringList& uris, QString*) {
+        launched.append({id, uris});
+        return true;
+    });
+    // Bytes of no known kind: nothing opens them by default.
+    QByteArray bytes(64, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 37 + 11) & 0xff);
+    const QString root = makeTree({{"a/blob.sorvanedata", bytes}, {"b/blob.sorvanedata", bytes}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    const int row = rowOfPath(*panel, root + "/a/blob.sorvanedata");
+    ASSERT_GE(row, 0);
+    selectRows(*panel, {row});
+    QMenu* openWith = panel->resultList()->openWithMenu();
+    emit openWith->aboutToShow();
+    QAction* add = nullptr;
+    for (QAction* item : openWith->actions())
+        if (item->text() == pl::localizedString("Add"))
+            add = item;
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(add->isEnabled()) << "Add... stays on when no application is the default";
+    QStringList offered;
+    QVSVOpenWithMenu::sharedControl().setChooseApplication([&](QWidget*, const QList<QVSVApplication>& apps) {
+        for (const QVSVApplication& app : apps)
+            offered.append(app.id);
+        return QStringLiteral("sorvane-viewer.desktop");
+    });
+    add->trigger();
+    QVSVOpenWithMenu::sharedControl().setChooseApplication({});
+    EXPECT_TRUE(offered.contains(QStringLiteral("sorvane-viewer.desktop"))) << offered.join('|').toStdString();
+    ASSERT_EQ(launched.size(), 1) << "the item opens with the chosen application";
+    EXPECT_EQ(launched.front().first, QStringLiteral("sorvane-viewer.desktop"));
+    EXPECT_EQ(launched.front().second, QStringList({QUrl::fromLocalFile(root + "/a/blob.sorvanedata").toString()}));
+    QVSVApplications::setLauncher({});
+}
+
 // ---- the path pane ----
 
 TEST_F(ResultWindowPartsTest, ThePathPaneShowsEveryComponentFromTheVolumeDownToTheItem)

@@ -4,6 +4,7 @@
 #include "platform/system.h"
 #include "results/QVSVFoundItemsController.h"
 #include "smart_baskets/QVSVSmartBasketSearch.h"
+#include "smart_baskets/SmartBasketCriteriaDictionary.h"
 
 #include <algorithm>
 
@@ -12,6 +13,25 @@ namespace basket_jobs {
 namespace {
 const QString kAnItemOfEachGroupFile = QStringLiteral(":/baskets/An item of each duplicate group.xml");
 const QString kAllButOneOfEachGroupFile = QStringLiteral(":/baskets/All but one item of each duplicate group.xml");
+// A rule on membership of a library ("…Lib") can only be answered by a search of several locations that
+// covered one of the libraries it names; in any other window the basket stays empty.
+bool libraryRulesCannotBeMet(const QVSVFoundItemsController& controller, const QVariantMap& criteria)
+{
+    const std::pair<const sbcriteria::CriterionKeys*, bool> rules[] = {
+        {&sbcriteria::kITunesLib, controller.isiTunes()},   {&sbcriteria::kIPodLib, controller.isiPod()},
+        {&sbcriteria::kIPhotoLib, controller.isiPhoto()},   {&sbcriteria::kApertureLib, controller.isAperture()},
+        {&sbcriteria::kMailLib, controller.isMail()}};
+    bool anyRule = false;
+    bool covered = false;
+    for (const auto& [keys, searched] : rules) {
+        if (!criteria.value(keys->flag).toBool())
+            continue;
+        anyRule = true;
+        covered = covered || searched;
+    }
+    return anyRule && !(controller.searchedLocations().size() > 1 && covered);
+}
+
 }  // namespace
 
 QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBasketController& basket,
@@ -22,6 +42,8 @@ QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBa
                                   {kSongsTagAleadyTakenKey, false},
                                   {kIsSameSearchKey, controller.isSameSearch()}},
                                  &delegate);
+    if (libraryRulesCannotBeMet(controller, criteria))
+        return {};
     bool isSongTags = false;
     // Items taken out of the list (trashed, moved, gone) stay in it, flagged, until it is purged: a basket
     // never holds them, and their files are not asked for.

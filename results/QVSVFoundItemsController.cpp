@@ -465,6 +465,12 @@ int QVSVFoundItemsController::foldersCount() const
     }));
 }
 
+int QVSVFoundItemsController::numberOfAllItems() const
+{
+    std::lock_guard guard(lock);
+    return int(allItems_.size());
+}
+
 QVSVFoundItemList QVSVFoundItemsController::allItems() const
 {
     std::lock_guard guard(lock);

@@ -120,6 +120,7 @@ public:
     QVSVFoundItemPtr childAtIndex(int row) const;
     int foldersCount() const;
     QVSVFoundItemList allItems() const;
+    int numberOfAllItems() const;
     QVSVFoundItemList items() const;
     QVSVFoundItemPtr itemWithId(QVSVFoundItemId id) const;  // nullptr when not in the store
     QVSVFoundItemList itemsForLabel(int16_t label) const;

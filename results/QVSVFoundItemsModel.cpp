@@ -87,8 +87,9 @@ QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QStrin
     if (id == QLatin1String("DuplicateGroup"))
         return controller && controller->isSameSearch() ? numbers.numberToFormatString(item.groupCount()) : QString();
     if (id == QLatin1String("SystemLabel")) {
-        const int label = item.systemLabel() >> 1;
-        return label > 0 ? QVariant(SystemLabelImageWithKey(label, &ResourceBundle::mainBundle())) : QVariant();
+        // The table is keyed by twice the label index, as the Finder flags hold it.
+        const int key = item.systemLabel();
+        return key > 0 ? QVariant(SystemLabelImageWithKey(key, &ResourceBundle::mainBundle())) : QVariant();
     }
     if (id == QLatin1String("SorvaneLabel")) {
         const int label = item.sorvaneLabel();
@@ -112,8 +113,7 @@ QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QStrin
                 packageSizeWanted(item.id());
             return QStringLiteral("-");
         }
-        return numbers.sizeToFormatString(bytes, qint16(result_prefs::value(result_prefs::sizeScale, 4).toInt()),
-                                          result_prefs::boolValue(result_prefs::doublePrecision, true));
+        return result_prefs::formattedSize(bytes);
     }
     if (id == QLatin1String("Type"))
         return item.type() != 0 ? codeText(item.type()) : QString();
@@ -227,6 +227,10 @@ QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
         if (value.typeId() == QMetaType::ULongLong)
             return value.toULongLong() == 0 ? QString()
                                             : QVDateUtilities::sharedControl().stringWithSeconds(uint32_t(value.toULongLong()), 1, true, true);
+        if (id == QLatin1String("SystemLabel") && item.systemLabel() > 0) {
+            SystemLabelImageWithKey(item.systemLabel(), &ResourceBundle::mainBundle());  // builds the table once
+            return SystemLabelNameWithKey(item.systemLabel());
+        }
         if (id == QLatin1String("Flag") || id == QLatin1String("SystemLabel") || id == QLatin1String("SorvaneLabel")) {
             const auto column = QVSVListColumns::column(id);
             return column && !column->headerKey.isEmpty() ? pl::localizedString(column->headerKey)
@@ -239,6 +243,8 @@ QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (id == QLatin1String("Name") || id == QLatin1String("Path"))
             return valueInfoForItem(item, id);
+        if (id == QLatin1String("SystemLabel") && item.systemLabel() > 0)
+            return data(index, Qt::AccessibleTextRole);
         return QVariant();
     case ItemIdRole:
         return QVariant::fromValue<qulonglong>(item.id());

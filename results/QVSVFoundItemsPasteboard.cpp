@@ -39,6 +39,9 @@ QMimeData* QVSVFoundItemsPasteboard::mimeDataForItems(pl::HandleId windowId, con
     QList<QUrl> urls;
     for (const QVSVFoundItemPtr& item : items) {
         ids.append(item->id());
+        // A song taken from a music library is no file of its own to hand over.
+        if (item->isSyncSong())
+            continue;
         const QString native = item->nativePath();
         if (!native.isEmpty())
             urls.append(QUrl::fromLocalFile(native));

@@ -2,6 +2,7 @@
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui_text/QVNumberUtilities.h"
 
 namespace result_prefs {
 
@@ -17,6 +18,12 @@ QVariant value(const QString& key, const QVariant& fallback)
 bool boolValue(const QString& key, bool fallback)
 {
     return value(key, fallback).toBool();
+}
+
+QString formattedSize(quint64 bytes)
+{
+    return QVNumberUtilities::sharedControl().sizeToFormatString(
+        bytes, qint16(value(sizeScale, 4).toInt()), boolValue(doublePrecision, true));
 }
 
 void setValue(const QString& key, const QVariant& newValue)

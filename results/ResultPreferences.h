@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QVariant>
+#include <QtGlobal>
 
 // Preference keys read by the result windows, and reading them with the defaults the application
 // installs (so that a list works before the preferences object exists, as in tests).
@@ -24,6 +25,8 @@ inline const QString optionListGroupViewDidChange = QStringLiteral("optionListGr
 // The value in force, or fallback when there is no preferences object or no value.
 QVariant value(const QString& key, const QVariant& fallback);
 bool boolValue(const QString& key, bool fallback);
+// A size in the unit and precision the user chose (View menu), as every list, drawer and basket shows it.
+QString formattedSize(quint64 bytes);
 // Writes and saves (nothing without a preferences object).
 void setValue(const QString& key, const QVariant& newValue);
 }  // namespace result_prefs

@@ -31,7 +31,9 @@ public:
     // The application menus a window fills when one of them opens while it is the key window
     // (setupSearchMenu, setupResultMenu, updateFileMenuItems ...). A window without a server leaves
     // them as they are, except that the File and quick-basket items it would serve are disabled.
-    enum class MenuRole { Search, CriteriaPanes, Result, Label, Basket, File, BasketWithFolder, BasketWithParent, Edit };
+    // SaveResult: only the File menu's Save Result item, asked whenever the menus are validated.
+    enum class MenuRole { Search, CriteriaPanes, Result, Label, Basket, File, BasketWithFolder, BasketWithParent, Edit,
+                          SaveResult };
     using MenuServer = std::function<void(MenuRole role, QMenu* menu)>;
     void setMenuServer(QWidget* window, MenuServer server);
     MenuServer menuServer(const QWidget* window) const;

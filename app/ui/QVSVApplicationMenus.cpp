@@ -280,6 +280,11 @@ void QVSVApplicationMenus::validateAllItems()
         ui_->newSmartBasketItem->setEnabled(false);
     // Save Result… follows the key window, also for its key, which reaches it without the menu opening.
     ui_->saveResultItem->setEnabled(result);
+    if (result) {
+        // The key result window's own gate: all its items listed, no job, no folder sizes being measured.
+        if (const QVSVWindowRegistry::MenuServer server = QVSVWindowRegistry::shared().menuServer(key))
+            server(QVSVWindowRegistry::MenuRole::SaveResult, ui_->fileMenu);
+    }
 }
 
 void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)

@@ -13,6 +13,7 @@
 #include "app/ui/documents/QVSVExportCriteria.h"
 #include "app/ui/documents/QVSVSavedResult.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "results/ui/QVSVResultList.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 
@@ -234,8 +235,8 @@ void QVSVDocumentController::saveResultOfKeyWindow()
             auto* result = dynamic_cast<QVSVResultPanel*>(entry.window.get());
             if (!result || !key || result->panel() != key)
                 continue;
-            if (!result->showWindowTerminated()) {
-                pl::beep();  // its list is still being made
+            if (!result->showWindowTerminated() || !result->resultList()->canSaveResult()) {
+                pl::beep();  // its list is still being made, a job runs, or it is the empty-folders window
                 return;
             }
             // The window keeps one saving object for all its saves.

@@ -36,9 +36,7 @@ QString countText(int64_t count)
 
 QString sizeText(uint64_t size)
 {
-    return QVNumberUtilities::sharedControl().sizeToFormatString(
-        size, int16_t(result_prefs::value(result_prefs::sizeScale, 0).toInt()),
-        result_prefs::boolValue(result_prefs::doublePrecision, false));
+    return result_prefs::formattedSize(size);
 }
 
 }  // namespace

@@ -270,6 +270,9 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     connect(smallSizeItem, &QAction::triggered, this, [this] { toggleSizeIconAction(); });
     pl::NotificationCenter::defaultCenter().addObserver(this, kBasketViewDidChangeNotification, pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { changeAllBasketsSize(); });
+    // A new size unit or precision: every basket shows its totals again.
+    pl::NotificationCenter::defaultCenter().addObserver(this, kSizeScaleDidChangeNotification, pl::bundleIdentifier(),
+                                                        [this](const pl::Notification&) { sizeScaleIsChanged(); });
     menu_->addSeparator();
     const std::pair<QString, saved_baskets::Menu> submenus[] = {{kLoadMenuKey, saved_baskets::Menu::Load},
                                                                 {kHideMenuKey, saved_baskets::Menu::Hide},
@@ -517,6 +520,18 @@ void QVSVBasketCntrl::setSmallSize(bool small)
     }
 }
 
+void QVSVBasketCntrl::sizeScaleIsChanged()
+{
+    std::vector<int> ids;
+    {
+        std::lock_guard guard(columnLock);
+        for (const std::shared_ptr<QVSVBasketController>& basket : baskets)
+            ids.push_back(basket->basketId());
+    }
+    for (const int basketId : ids)
+        refreshBasket(basketId);
+}
+
 void QVSVBasketCntrl::refreshBasket(int basketId)
 {
     const int index = indexOfBasketId(basketId);
@@ -532,6 +547,8 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
     list->item(index)->setData(Qt::AccessibleTextRole, basket->title());
     list->item(index)->setToolTip(rowToolTip(*basket));
     const bool filling = basket->isFilling();
+    // What a screen reader tells of the row beside its name: the number of items and their size.
+    list->item(index)->setData(Qt::AccessibleDescriptionRole, filling ? QString() : countsText(basket->totals().values()));
     auto* basketView = qobject_cast<QVSVBasketSuperview*>(row);
     if (auto* spinner = row->findChild<QProgressBar*>(kSpinner))  // manual baskets have none
         spinner->setVisible(filling && basketView && basketView->isOpen());
@@ -566,11 +583,11 @@ void QVSVBasketCntrl::showTotalsInBox(const QVSVBasketController& basket, QWidge
             field->setText(text);
     };
     show("foundCountFld", numbers.numberToFormatString(double(values.count)));
-    show("foundSizeFld", numbers.sizeToFormatString(values.size, 0, false));
+    show("foundSizeFld", result_prefs::formattedSize(values.size));
     show("removeCountFld", numbers.numberToFormatString(double(values.removedCount)));
-    show("removeSizeFld", numbers.sizeToFormatString(values.removedSize, 0, false));
+    show("removeSizeFld", result_prefs::formattedSize(values.removedSize));
     show("trashedCountFld", numbers.numberToFormatString(double(values.trashedCount)));
-    show("trashedSizeFld", numbers.sizeToFormatString(values.trashedSize, 0, false));
+    show("trashedSizeFld", result_prefs::formattedSize(values.trashedSize));
     if (auto* description = row.findChild<QTextEdit*>(QStringLiteral("descriptionText"));
         description && (!description->property("shown").isValid()
                         || description->property("shown").toString() != basket.description())) {
@@ -601,7 +618,7 @@ QString QVSVBasketCntrl::countsText(const QVSVBasketTotals::Values& values)
     const QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
     return FillPlaceholders(pl::localizedString(kBasketCountsKey),
                             {numbers.numberToFormatString(double(values.count)),
-                             numbers.sizeToFormatString(values.size, 0, false)});
+                             result_prefs::formattedSize(values.size)});
 }
 
 std::shared_ptr<QVSVBasketController> QVSVBasketCntrl::basketAtIndex(int index) const
@@ -788,6 +805,20 @@ void QVSVBasketCntrl::displayJobsEnded()
         selectBasket(index);
     else if (show || index >= 0)
         showSelectedBasket();
+}
+
+void QVSVBasketCntrl::basketAction(int tag)
+{
+    if (tag == -8) {
+        toggleSizeIconAction();
+        return;
+    }
+    if (refusedWhileDisplaying())
+        return;
+    if (tag == -2)
+        initializeSmartBasket({});
+    else if (tag == -3)
+        newManualBasket();
 }
 
 bool QVSVBasketCntrl::refusedWhileDisplaying()
@@ -1401,6 +1432,32 @@ void QVSVBasketCntrl::setupMenu(QMenu* menu, saved_baskets::Menu which)
             }
         });
     }
+    if (which == saved_baskets::Menu::Delete)
+        appendManualBasketsToDeleteMenu(menu);
+}
+
+void QVSVBasketCntrl::appendManualBasketsToDeleteMenu(QMenu* menu)
+{
+    // The window's manual and search baskets follow the saved ones: they are deleted the same way.
+    std::vector<std::pair<int, QString>> manual;
+    {
+        std::lock_guard guard(columnLock);
+        for (const std::shared_ptr<QVSVBasketController>& basket : baskets)
+            if (basket->kind() == QVSVBasketKind::Manual || basket->kind() == QVSVBasketKind::Search)
+                manual.emplace_back(basket->basketId(), basket->title());
+    }
+    if (manual.empty())
+        return;
+    const QList<QAction*> items = menu->actions();
+    if (items.size() == 1 && items.front()->data().toInt() == saved_baskets::kPlaceholderTag)
+        delete items.front();
+    else if (!items.isEmpty())
+        menu->addSeparator();
+    for (const auto& [basketId, title] : manual) {
+        QAction* action = menu->addAction(title);
+        connect(action, &QAction::triggered, this,
+                [this, basketId = basketId] { deleteManualBasketAtIndex(indexOfBasketId(basketId)); });
+    }
 }
 
 bool QVSVBasketCntrl::eventFilter(QObject* watched, QEvent* event)
@@ -1808,7 +1865,7 @@ QList<QVSVEditorUserBasket> QVSVBasketCntrl::editorUserBaskets() const
         const QVSVBasketTotals::Values values = basket->totals().values();
         const QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
         users.append({basket->title(), basket->basketId(), basket->kind() == QVSVBasketKind::Smart,
-                      numbers.numberToFormatString(double(values.count)), numbers.sizeToFormatString(values.size, 0, false),
+                      numbers.numberToFormatString(double(values.count)), result_prefs::formattedSize(values.size),
                       basketImagePath(basketImageName(basket->kind(), basket->items().empty()))});
     }
     return users;
@@ -1873,6 +1930,14 @@ QMenu* QVSVBasketCntrl::contextualMenuForBasketAtIndex(int index)
                 finder->aeSendRevealRequestForPath(path);
         });
         reveal->setEnabled(!path.isEmpty());
+        return menu;
+    }
+    if (basket->kind() == QVSVBasketKind::Manual || basket->kind() == QVSVBasketKind::Search) {
+        auto* menu = new QMenu(list);
+        const int basketId = basket->basketId();
+        QAction* remove = menu->addAction(pl::localizedString(kDeleteBasketItemKey), this,
+                                          [this, basketId] { deleteManualBasketAtIndex(indexOfBasketId(basketId)); });
+        remove->setProperty(kTagProperty, kDeleteTag);
         return menu;
     }
     if (basket->kind() != QVSVBasketKind::Smart)

@@ -97,6 +97,7 @@ public:
     // Every basket grows or shrinks to the size "Basket Size" names, animated.
     void changeAllBasketsSize();
     inline static const QString kBasketViewDidChangeNotification = QStringLiteral("basketViewDidChange");
+    inline static const QString kSizeScaleDidChangeNotification = QStringLiteral("sizeScaleDidChange");
     static constexpr int kAnimationMs = 250;
     static constexpr int kSlowAnimationMs = 10000;
     // The running size animation, or none.
@@ -139,6 +140,10 @@ public:
     // ---- manual baskets ----
     // With an empty title the basket gets the proposed name "New_Manually_Basket".
     int newManualBasket(const QString& title = {});
+    // The File menu's basket items and the column's commands by tag: -2 a new smart basket (the editor),
+    // -3 a new manual basket, -8 the basket size. While the list is being redisplayed every command but
+    // the size is refused (a beep, and the window's message once).
+    void basketAction(int tag);
     // The drag payload of found items of the given window (this process only).
     static QMimeData* mimeDataForItems(pl::HandleId windowId, const QVSVFoundItemList& items);
     // Adds the dragged items to the manual basket at index; refused (false) unless the payload comes from
@@ -215,6 +220,8 @@ private:
     int appendBasket(std::shared_ptr<QVSVBasketController> basket);
     void addRow(const QVSVBasketController& basket);
     void refreshBasket(int basketId);
+    void sizeScaleIsChanged();
+    void appendManualBasketsToDeleteMenu(QMenu* menu);
     void changeBasketIcon(const QVSVBasketController& basket, QWidget* row);
     // The totals (and a smart basket's description) in the basket's box.
     void showTotalsInBox(const QVSVBasketController& basket, QWidget& row);

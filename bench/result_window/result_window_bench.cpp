@@ -1,4 +1,4 @@
-// The result window on a large result: 200,000 found items in 100,000 groups, fed as real engine nodes
+// The result window on a large result: 200,000 (or the count given) found items in groups of two, fed as real engine nodes
 // by an engine without a search. Prints, as one line of key=value pairs: the time from the result to
 // the list on screen, the sort time per column, the take-over progress reports, and the heap bytes
 // each found item keeps.
@@ -19,6 +19,10 @@
 #include <QThread>
 
 #include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,12 +83,43 @@ public:
     mutable std::set<int> rows;
 };
 
-void runEvents(const std::function<bool()>& done)
+// The longest time the main thread went without getting back to its events, over the waits it measures.
+struct StallMeter {
+    QElapsedTimer clock;
+    qint64 last = -1;
+    qint64 worst = 0;
+    void tick()
+    {
+        const qint64 now = clock.isValid() ? clock.elapsed() : 0;
+        if (!clock.isValid())
+            clock.start();
+        if (last >= 0)
+            worst = std::max(worst, now - last);
+        last = now;
+    }
+    void reset()
+    {
+        clock.invalidate();
+        last = -1;
+        worst = 0;
+    }
+};
+
+void runEvents(const std::function<bool()>& done, StallMeter* stalls = nullptr)
 {
     while (!done()) {
+        if (stalls)
+            stalls->tick();
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::usleep(200);
     }
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 }  // namespace
@@ -124,7 +159,8 @@ int main(int argc, char** argv)
     // The basket column fills its smart baskets on its own threads after the list shows; the sorts
     // below are timed once it is done, so that they measure the sort alone.
     QVSVBasketColumn* baskets = panel.basketCntrl();
-    runEvents([&] { return baskets->jobDidTerminate() && baskets->basketsCurrJobs(); });
+    StallMeter basketStalls;
+    runEvents([&] { return baskets->jobDidTerminate() && baskets->basketsCurrJobs(); }, &basketStalls);
     const qint64 basketsMs = timer.elapsed();
 
     std::printf("items=%d groups=%d nodes_made_ms=%lld items_made_ms=%lld list_shown_ms=%lld baskets_filled_ms=%lld progress_reports=%d node_bytes_per_item=%.0f "
@@ -142,6 +178,17 @@ int main(int argc, char** argv)
         panel.panel()->repaint();
         std::printf(" sort_%s_ms=%lld", key, static_cast<long long>(timer.elapsed()));
     }
+    // A header click: the sort runs on the list's worker; the main thread keeps answering meanwhile.
+    {
+        StallMeter sortStalls;
+        bool sorted = false;
+        QObject::connect(list, &QVSVResultList::sortDidEnd, [&] { sorted = true; });
+        timer.restart();
+        list->startToSort(list->descriptorsForHeaderClick(QStringLiteral("Size")));
+        runEvents([&] { return sorted; }, &sortStalls);
+        std::printf(" header_sort_Size_ms=%lld sort_stall_ms=%lld baskets_stall_ms=%lld", static_cast<long long>(timer.elapsed()),
+                    static_cast<long long>(sortStalls.worst), static_cast<long long>(basketStalls.worst));
+    }
     // A page down in the middle of the list: only the rows on screen are drawn.
     QVSVFoundListView* view = panel.resultList()->list();
     auto* counting = new CountingDelegate(view->itemDelegate());
@@ -152,7 +199,7 @@ int main(int argc, char** argv)
     std::printf(" scroll_ms=%lld rows_drawn=%zu", static_cast<long long>(timer.elapsed()), counting->rows.size());
     view->setItemDelegate(counting->inner);
     delete counting;
-    std::printf("\n");
+    std::printf(" peak_rss_mib=%.0f\n", double(peakResidentKiB()) / 1024.0);
     panel.setShowWindowTerminated(true);
     return 0;
 }

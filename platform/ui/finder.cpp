@@ -1,10 +1,16 @@
 #include "platform/ui/finder.h"
 
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 
@@ -18,6 +24,28 @@ UrlOpener& openerSlot()
     return opener;
 }
 
+// The item's own type decides (GIO reads its content type), and the desktop's default application for
+// that type opens it, as the Open With menu's default item does.
+bool openWithDefaultApplication(const QString& nativePath)
+{
+    GFile* file = g_file_new_for_path(QFile::encodeName(nativePath).constData());
+    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr,
+                                        nullptr);
+    const char* type = info ? g_file_info_get_content_type(info) : nullptr;
+    GAppInfo* application = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
+    bool launched = false;
+    if (application) {
+        GList* files = g_list_append(nullptr, file);
+        launched = g_app_info_launch(application, files, nullptr, nullptr);
+        g_list_free(files);
+        g_object_unref(application);
+    }
+    if (info)
+        g_object_unref(info);
+    g_object_unref(file);
+    return launched;
+}
+
 bool openUrl(const QUrl& url)
 {
     UrlOpener opener;
@@ -25,7 +53,11 @@ bool openUrl(const QUrl& url)
         QMutexLocker lock(&openerMutex);
         opener = openerSlot();
     }
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    if (opener)
+        return opener(url);
+    if (url.isLocalFile() && openWithDefaultApplication(url.toLocalFile()))
+        return true;
+    return QDesktopServices::openUrl(url);
 }
 
 QStringList fileUris(const QStringList& nativePaths)

@@ -28,7 +28,9 @@ QVSVFoundListView::QVSVFoundListView(QWidget* parent) : QTreeView(parent)
     header()->setSectionsMovable(true);
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
-    header()->setStretchLastSection(true);
+    // Every column keeps the width it is given: a stretched last column would push a column added
+    // after it out of sight (and its stretched width would be stored as its own).
+    header()->setStretchLastSection(false);
     setItemDelegate(new QVSVFoundListDelegate(this));
 }
 
@@ -157,6 +159,10 @@ void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const 
         painter.end();
         option->icon = QIcon(faded);
     }
+    // A path or parent folder loses its beginning, so that the folder that holds the item stays readable.
+    const QString identifier = index.data(QVSVFoundItemsModel::IdentifierRole).toString();
+    if (identifier == QLatin1String("Path") || identifier == QLatin1String("Parent"))
+        option->textElideMode = Qt::ElideLeft;
     option->backgroundBrush = Qt::NoBrush;
 }
 

@@ -154,8 +154,9 @@ void QVSVOpenWithMenu::openWithMenu(QMenu* menu, const QString& nativePath, bool
                                                                 : applicationsArrary(nativePath, isPackage);
     if (entries.isEmpty()) {
         emptyMenu(menu);
+        // A type without a default application: Add… still offers every application for the item.
         for (QAction* item : menu->actions())
-            item->setEnabled(false);
+            item->setEnabled(tagOf(item) == kAddTag && !nativePath.isEmpty());
         return;
     }
     removeItemFromMenu(menu);
@@ -225,8 +226,13 @@ void QVSVOpenWithMenu::applicationChosen(QVSVOpenWithOwner* owner, const QString
         && alerts.askToTheUser(kAppCantOpenKey, kAppCantOpenDescrKey, {}, kAddButtonKey, kCancelButtonKey, QString()) != 1)
         return;
     const QString key = keyFromPath(path, isPackage);
-    if (key.isEmpty())
+    if (key.isEmpty()) {
+        // Nothing opens the type by default: there is no list to keep the choice in, the item opens with it.
+        QString error;
+        if (!QVSVApplications::openFileWithApplication(desktopId, path, &error))
+            alerts.showInformationalPanelForWindow(owner->openWithWindow(), kOpenFailedKey, error, {});
         return;
+    }
     if (key == desktopId) {
         alerts.showError(kAppAlreadySavedKey, QString(), {});
         return;

@@ -1,6 +1,7 @@
 #include "results/ui/QVSVPathList.h"
 
 #include "baskets/ui/QVSVBasketCntrl.h"
+#include "core/files/QVFileReferences.h"
 #include "core/files/QVVolumes.h"
 #include "core/ui/bridges/AESendEvent.h"
 #include "core/ui/state/FinderLabels.h"
@@ -362,6 +363,22 @@ void QVSVPathList::newLocationBasketWithParent(bool parent, int option)
     pl::NotificationCenter::defaultCenter().post(QVSVBasketCntrl::kCreateBasketWithLocationNotification,
                                                  QVariant::fromValue<qulonglong>(windowId_),
                                                  {{QStringLiteral("path"), target}, {QStringLiteral("option"), option}});
+}
+
+bool QVSVPathList::selectedItemIsFolder() const
+{
+    const QList<PathComponentRow> rows = selectedRows();
+    if (rows.size() != 1)
+        return false;
+    const QString native = pl::nativePathFromVolumesPath(rows.front().path);
+    return QVFileReferences().itemIsFolder(native);
+}
+
+void QVSVPathList::basketQuicklyAction(int tag)
+{
+    // Tags 1 to 3: the component itself; 4 to 6: its parent folder; the option follows the tag.
+    const int option = tag >= 1 && tag <= 6 ? (tag - 1) % 3 + 1 : 0;
+    newLocationBasketWithParent(tag >= 4 && tag <= 6, option);
 }
 
 void QVSVPathList::revealInFinder()

@@ -79,6 +79,10 @@ public:
     void setWindowId(quint64 windowId) { windowId_ = windowId; }
     // A location basket of the component the user points at (its parent folder with parent).
     void newLocationBasketWithParent(bool parent, int option);
+    // The single selected row is a folder that is not a package.
+    bool selectedItemIsFolder() const;
+    // The File menu's basket-from-folder (tags 1 to 3) and basket-from-parent (4 to 6) items.
+    void basketQuicklyAction(int tag);
     void revealInFinder();
     void launchWithFinder();
     void doubleClick() { launchWithFinder(); }

@@ -369,6 +369,22 @@ void QVSVResultDrawer::showExtraInfoForItem(const QVSVFoundItemList& items, cons
     showAnyway = false;
 }
 
+void QVSVResultDrawer::sizeScaleIsChanged()
+{
+    // Only the size text changes: the preview that plays goes on.
+    if (closed || currItems_.size() != 1)
+        return;
+    QVSVFoundItem& item = *currItems_.front();
+    uint64_t bytes = 0;
+    const bool known = item.sizeIfKnown(&bytes);
+    if (!item.isPlainFolder()) {
+        if (known)
+            sizeFld->setText(formattedSize(bytes));
+    } else if ((known && bytes != 0) || folderSize_.isCached(item.id())) {
+        startCalcFolderSize(item);  // a measured folder is shown again from the cache
+    }
+}
+
 void QVSVResultDrawer::showContent(bool empty)
 {
     emptyView->setVisible(empty);
@@ -392,9 +408,7 @@ void QVSVResultDrawer::setInfoToEmptyWithFlag(const QString& flag)
 
 QString QVSVResultDrawer::formattedSize(quint64 bytes) const
 {
-    return QVNumberUtilities::sharedControl().sizeToFormatString(
-        bytes, qint16(result_prefs::value(result_prefs::sizeScale, 4).toInt()),
-        result_prefs::boolValue(result_prefs::doublePrecision, true));
+    return result_prefs::formattedSize(bytes);
 }
 
 void QVSVResultDrawer::setGenericInfoForItem(QVSVFoundItem& item)

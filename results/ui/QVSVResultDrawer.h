@@ -81,6 +81,8 @@ public:
     void drawerWillResizeContents(const QSize& size);
     // Every selection change of the list: the items, "isMultipleSelection" / "isEmptySelection" or empty.
     void showExtraInfoForItem(const QVSVFoundItemList& items, const QString& flag, QVSVResultList* list);
+    // The size unit or precision changed: the shown size is written again, nothing else is touched.
+    void sizeScaleIsChanged();
     void setInfoToEmptyWithFlag(const QString& flag);
     void setGenericInfoForItem(QVSVFoundItem& item);
     void showExifItemInfo(QVSVFoundItem* item);

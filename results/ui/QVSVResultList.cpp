@@ -9,6 +9,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/mainthread.h"
+#include "core/state/ApplicationState.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
@@ -31,11 +32,13 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
 #include "search_window/QVSVSearchRoad.h"
+#include "engine/search/QVSVSearchController.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -44,6 +47,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 
@@ -67,6 +71,11 @@ inline const QString kCalcFolderRemovedKey = QStringLiteral("Calc_Folder_Removed
 inline const QString kCalculateFoldersSizeNote = QStringLiteral("calculateFoldersSize");
 inline const QString kUndoKey = QStringLiteral("Undo");
 inline const QString kColumnsMenuItemChosenNote = QStringLiteral("columnsMenuItemChosen");
+inline const QString kQuickLookKey = QStringLiteral("Quick Look");
+inline const QString kCloseQuickLookKey = QStringLiteral("Close Quick Look");
+inline const QString kQuickLookItemKey = QStringLiteral("Quick Look %@");
+inline const QString kQuickLookItemsKey = QStringLiteral("Quick Look %@ items");
+inline const QString kSizeScaleDidChangeNote = QStringLiteral("sizeScaleDidChange");
 constexpr int kFolderSizeTickMs = 100;
 constexpr int kBurnTag = 5;
 constexpr int kExportTag = 8;
@@ -122,8 +131,7 @@ QString formattedNumber(double number)
 
 QString formattedSize(quint64 bytes)
 {
-    return QVNumberUtilities::sharedControl().sizeToFormatString(
-        bytes, 4, result_prefs::boolValue(result_prefs::doublePrecision, true));
+    return result_prefs::formattedSize(bytes);
 }
 
 }  // namespace
@@ -150,6 +158,10 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
     pl::NotificationCenter::defaultCenter().addObserver(this, result_prefs::optionListGroupViewDidChange,
                                                         pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { optionListGroupViewChanged(); });
+    // A new size unit or precision: every list shows its sizes again, also in the background, and keeps
+    // its selection; the drawer writes its size again.
+    pl::NotificationCenter::defaultCenter().addObserver(this, kSizeScaleDidChangeNote, pl::bundleIdentifier(),
+                                                        [this](const pl::Notification&) { sizeScaleIsChanged(); });
     itemsModel->setPackageSizeWanted([this](QVSVFoundItemId id) { packageSizeWanted(id); });
     connect(itemsModel.get(), &QVSVFoundItemsModel::userFlagChanged, this, [this] {
         if (!descriptors.empty() && (descriptors.front().key == QLatin1String("Flag")
@@ -201,6 +213,7 @@ QVSVResultList::~QVSVResultList()
 void QVSVResultList::listWithResult(const QVariantMap& info, std::shared_ptr<QVSVSearchController> engine)
 {
     jobDidTerminate_ = false;
+    isASearchForEmptyFoldersAfterTrashed_ = info.value(search_result_keys::isASearchForEmptyFoldersAfterTrashed).toBool();
     controller->createListWithResult(info, std::move(engine));
 }
 
@@ -210,6 +223,8 @@ void QVSVResultList::loadFoundItemsDidTerminate()
         return;
     startToDisplayData();
     updateList();
+    fitSizeColumnToItsTexts();
+    fitColumnsInView();
     if (panel) {
         const QVariant windowObject = QVariant::fromValue<qulonglong>(panel->windowId());
         pl::NotificationCenter::defaultCenter().post(
@@ -337,6 +352,8 @@ void QVSVResultList::startToSort(const QVSVSortDescriptors& newDescriptors)
         controller->basketCntrl()->jobForDisplayingDidStart();
     if (panel)
         panel->installProgressTimerWithMessage(QString());
+    // The drawer keeps what it shows while the rows are reordered: a preview goes on playing.
+    isSort_ = true;
     listView->clearSelection();
     const QVSVSortDescriptors sortBy = descriptors;
     sortThread = std::thread([this, sortBy, selected] {
@@ -356,6 +373,7 @@ void QVSVResultList::startToSort(const QVSVSortDescriptors& newDescriptors)
                 listView->selectionModel()->select(selection, QItemSelectionModel::Select);
                 listView->scrollTo(selection.indexes().first());
             }
+            isSort_ = false;
             canSelect_ = true;
             jobDidTerminate_ = true;
             if (controller->basketCntrl())
@@ -460,13 +478,28 @@ void QVSVResultList::performChangeSelectionWork()
     groupInfoForGroupId();
     oldCurrSelectedGroup = currSelectedGroup_;
     if (drawer) {
-        if (selected.size() == 1 && !selected.front()->storedPath().isEmpty())
-            drawer->showExtraInfoForItem(selected, QString(), this);
-        else if (selected.size() >= 2)
+        if (selected.size() == 1 && !selected.front()->storedPath().isEmpty()) {
+            if (!isSort_)
+                drawer->showExtraInfoForItem(selected, QString(), this);
+        } else if (selected.size() >= 2) {
             drawer->showExtraInfoForItem(selected, QVSVResultDrawer::kMultipleSelectionKey, this);
-        else
+        } else if (!isSort_) {
             drawer->showExtraInfoForItem({}, QVSVResultDrawer::kEmptySelectionKey, this);
+        }
     }
+}
+
+void QVSVResultList::sizeScaleIsChanged()
+{
+    fitSizeColumnToItsTexts();
+    itemsModel->sizesChanged();
+    listView->viewport()->update();
+    currGroupInfo.clear();
+    oldCurrSelectedGroup = -1;  // the group's line is written again in the new unit
+    groupInfoForGroupId();
+    oldCurrSelectedGroup = currSelectedGroup_;
+    if (drawer)
+        drawer->sizeScaleIsChanged();
 }
 
 QString QVSVResultList::itemsInfoText() const
@@ -538,6 +571,8 @@ QVSVResultListActions* QVSVResultList::moveActions()
     context.isSameSearch = controller->isSameSearch();
     context.excludeFolder = controller->excludeFolder();
     context.flagColumnIsInstalled = itemsModel->columnIdentifiers().contains(QStringLiteral("Flag"));
+    // The window of the folders a removal left empty offers no new search for empty folders.
+    context.isASearchForEmptyFoldersAfterTrashed = isASearchForEmptyFoldersAfterTrashed_;
     // What the move engine took away leaves the list without a stop button: the job already ran.
     context.removeGone = [this](const QList<quint64>& ids, bool isTrashed) { return removeGoneItems(ids, isTrashed, true); };
     context.foundItemsCntrl = controller.get();
@@ -1091,6 +1126,71 @@ void QVSVResultList::changeChosenColumns(const QVariantList& columns)
         return;
     QVSVColumnChoice::storeColumns(*controller, columns);
     setListColumnsWithArray(columns);
+    fitColumnsInView();
+}
+
+void QVSVResultList::fitSizeColumnToItsTexts()
+{
+    // The largest size written in the chosen unit is about the widest text of the column ("4,700,000,000
+    // bytes" needs more room than "4.70 GB"); the column grows to it and never shrinks here.
+    const int section = itemsModel->columnOf(QStringLiteral("Size"));
+    const auto column = QVSVListColumns::column(QStringLiteral("Size"));
+    if (section < 0 || !column)
+        return;
+    quint64 largest = 0;
+    for (const QVSVFoundItemPtr& item : controller->items()) {
+        uint64_t bytes = 0;
+        if (item->sizeIfKnown(&bytes))
+            largest = std::max<quint64>(largest, bytes);
+    }
+    const QFontMetrics metrics = listView->fontMetrics();
+    int needed = metrics.horizontalAdvance(result_prefs::formattedSize(largest)) + metrics.horizontalAdvance(QLatin1Char('0'))
+                 + 2 * listView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, listView) + 8;
+    if (column->maxWidth > 0)
+        needed = std::min(needed, int(column->maxWidth));
+    QHeaderView* header = listView->header();
+    if (header->sectionSize(section) < needed)
+        header->resizeSection(section, needed);
+}
+
+void QVSVResultList::fitColumnsInView()
+{
+    // The wide columns (but Size) give up width, each in proportion to what it has beyond a readable least, until
+    // every column is in sight.
+    constexpr int kReadableLeast = 60;
+    QHeaderView* header = listView->header();
+    const int available = listView->viewport()->width();
+    if (!listView->isVisible() || available < 2 * kReadableLeast || header->length() <= available)
+        return;
+    struct Shrinkable {
+        int section;
+        int width;
+        int least;
+    };
+    std::vector<Shrinkable> columns;
+    qint64 spare = 0;
+    const QStringList identifiers = itemsModel->columnIdentifiers();
+    for (int section = 0; section < identifiers.size(); ++section) {
+        const auto column = QVSVListColumns::column(identifiers.at(section));
+        if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive || header->isSectionHidden(section))
+            continue;
+        // A size is never cut: its column keeps the width of its widest text.
+        if (identifiers.at(section) == QLatin1String("Size"))
+            continue;
+        const int least = std::max(kReadableLeast, int(column->minWidth));
+        const int width = header->sectionSize(section);
+        if (width > least) {
+            columns.push_back({section, width, least});
+            spare += width - least;
+        }
+    }
+    const qint64 over = header->length() - available;
+    if (spare <= 0)
+        return;
+    for (const Shrinkable& column : columns) {
+        const qint64 share = (over * (column.width - column.least) + spare - 1) / spare;
+        header->resizeSection(column.section, column.width - int(std::min<qint64>(share, column.width - column.least)));
+    }
 }
 
 // ---- the window's other parts follow the selection ----
@@ -1278,19 +1378,49 @@ void QVSVResultList::updateFileMenuItems(QMenu* menu)
     }
     if (QAction* quickLook = menuItemWithTag(menu, -6); quickLook && drawer) {
         disconnect(quickLook, &QAction::triggered, nullptr, nullptr);
-        connect(quickLook, &QAction::triggered, drawer, &QVSVResultDrawer::quickLookAction);
-        quickLook->setEnabled(true);
+        const QVSVFoundItemList selected = listView->selectedRows();
+        const qsizetype n = qsizetype(selected.size());
+        if (QuickLookIsActive()) {
+            quickLook->setText(pl::localizedString(kCloseQuickLookKey));
+            connect(quickLook, &QAction::triggered, drawer, &QVSVResultDrawer::quickLookAction);
+            quickLook->setEnabled(true);
+        } else {
+            if (n == 1)
+                quickLook->setText(FillPlaceholders(pl::localizedString(kQuickLookItemKey), {pl::displayPath(selected.front()->name())}));
+            else if (n > 1)
+                quickLook->setText(FillPlaceholders(pl::localizedString(kQuickLookItemsKey), {formattedNumber(double(n))}));
+            else
+                quickLook->setText(pl::localizedString(kQuickLookKey));
+            if (n > 0)
+                connect(quickLook, &QAction::triggered, drawer, &QVSVResultDrawer::quickLookAction);
+            quickLook->setEnabled(n > 0);
+        }
     }
-    // Saving results is built by later work.
-    for (const int tag : {-8})
-        if (QAction* item = menuItemWithTag(menu, tag))
-            item->setEnabled(false);
+    updateSaveResultItem(menu);
+}
+
+bool QVSVResultList::canSaveResult() const
+{
+    return controller->numberOfAllItems() > 0 && jobDidTerminate_.load() && !isGatheringSize()
+        && !isASearchForEmptyFoldersAfterTrashed_;
+}
+
+void QVSVResultList::updateSaveResultItem(QMenu* menu) const
+{
+    if (!menu)
+        return;
+    if (QAction* item = menuItemWithTag(menu, -8))
+        item->setEnabled(canSaveResult());
 }
 
 void QVSVResultList::updateBasketQuicklyItems(QMenu* menu)
 {
     if (!menu)
         return;
+    // The focused list is the target: the found list, or the path pane's rows (a folder of the path).
+    QWidget* focused = QApplication::focusWidget();
+    const bool paneFocused = pathCntrl && focused == pathCntrl->list();
+    const bool listFocused = focused == listView;
     const QVSVFoundItemList selected = listView->selectedRows();
     const bool one = selected.size() == 1 && !selected.front()->wasFoundGone();
     for (const int tag : {1, 2, 3, 4, 5, 6}) {
@@ -1298,8 +1428,12 @@ void QVSVResultList::updateBasketQuicklyItems(QMenu* menu)
         if (!item)
             continue;
         disconnect(item, &QAction::triggered, nullptr, nullptr);
-        const bool enabled = one && (tag > 3 || selected.front()->isPlainFolder());
-        if (enabled)
+        bool enabled = one && (listFocused || paneFocused);
+        if (enabled && tag <= 3)
+            enabled = paneFocused ? pathCntrl->selectedItemIsFolder() : selected.front()->isPlainFolder();
+        if (enabled && paneFocused)
+            connect(item, &QAction::triggered, pathCntrl, [pane = pathCntrl, tag] { pane->basketQuicklyAction(tag); });
+        else if (enabled)
             connect(item, &QAction::triggered, this, [this, tag] { basketQuicklyAction(tag); });
         item->setEnabled(enabled);
     }

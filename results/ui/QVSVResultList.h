@@ -74,7 +74,13 @@ public:
 
     // ---- columns and the information line ----
     void setListColumnsWithArray(const QVariantList& columns);
+    // Narrows the wide columns so that every column is in sight in the list as wide as it is now.
+    void fitColumnsInView();
+    // The Size column as wide as the largest size written in the chosen unit.
+    void fitSizeColumnToItsTexts();
     void performChangeSelectionWork();
+    // "sizeScaleDidChange": the rows, the information line and the drawer show sizes in the new unit.
+    void sizeScaleIsChanged();
     // The group options changed (in any window): shading and bullets are drawn again.
     void optionListGroupViewChanged();
     void groupInfoForGroupId();
@@ -168,6 +174,10 @@ public:
     bool validateToolbarMenuItem(int tag) const;
     // The File menu (reveal -4, open -5, Quick Look -6, save -8) and the two basket-from-item menus.
     void updateFileMenuItems(QMenu* menu);
+    // File ▸ Save Result…: every found item, no job of the list, no folder sizes being measured, and not
+    // the window of the folders a removal left empty.
+    bool canSaveResult() const;
+    void updateSaveResultItem(QMenu* menu) const;
     void updateBasketQuicklyItems(QMenu* menu);
     // The basket-with-folder (tags 1 to 3) and basket-with-parent (4 to 6) items: a location basket of
     // the selected item's folder or its parent, with option 1, 2 or 3.
@@ -238,6 +248,8 @@ private:
     bool columnsChanging = false;
     std::atomic<bool> windowWillClose_{false};
     int currSelectedGroup_ = 0;
+    bool isSort_ = false;
+    bool isASearchForEmptyFoldersAfterTrashed_ = false;  // the rows are being reordered: the drawer keeps what it shows
     int oldCurrSelectedGroup = 0;
     QString currGroupInfo;
     std::unique_ptr<QVSVColumnsPanel> columnsPanel_;

@@ -21,6 +21,8 @@
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "app/menus/QVSVWindowRegistry.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QApplication>
@@ -70,8 +72,13 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     QVSVBasketCntrl* columnCntrl = column.get();
     basketColumn = std::move(column);
 
-    ui_->mainSplitter->setStretchFactor(1, 1);
-    ui_->mainSplitter->setSizes({170, 810});
+    // The basket column starts wide enough for a basket's name in the window's font and takes a share of
+    // every widening of the window (a maximised window shows whole names too).
+    const int basketWidth = std::clamp(panel_->fontMetrics().horizontalAdvance(QString(34, QLatin1Char('n'))) + 56,
+                                       QVSVBasketCntrl::kMinimumColumnWidth + 70, QVSVBasketCntrl::kMaximumColumnWidth);
+    ui_->mainSplitter->setStretchFactor(0, 1);
+    ui_->mainSplitter->setStretchFactor(1, 3);
+    ui_->mainSplitter->setSizes({basketWidth, 980 - basketWidth});
     resultList_ = std::make_unique<QVSVResultList>(this, ui_->list, ui_->itemsInfoFld, basketColumn.get());
     columnCntrl->setFoundItemsController(resultList_->foundItemsCntrl());
     columnCntrl->setSelectedItemsProvider([list = ui_->list] { return list->selectedRows(); });
@@ -125,6 +132,8 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
         else if (role == QVSVWindowRegistry::MenuRole::BasketWithFolder
                  || role == QVSVWindowRegistry::MenuRole::BasketWithParent)
             resultList_->updateBasketQuicklyItems(menu);
+        else if (role == QVSVWindowRegistry::MenuRole::SaveResult)
+            resultList_->updateSaveResultItem(menu);
         else if (role == QVSVWindowRegistry::MenuRole::Basket)
             if (auto* column = dynamic_cast<QVSVBasketCntrl*>(basketColumn.get()))
                 column->setupBasketMenus(menu);
@@ -137,12 +146,13 @@ void QVSVResultPanel::updateNewSmartBasketItem(QMenu* menu)
     if (!menu || !column)
         return;
     for (QAction* item : menu->actions()) {
-        if (item->property("tag").toInt() != kNewSmartBasketTag)
+        const int tag = item->property("tag").toInt();
+        if (tag != kNewSmartBasketTag && tag != kNewManualBasketTag)
             continue;
         disconnect(item, &QAction::triggered, nullptr, nullptr);
-        // The editor opens on this window for a new basket.
-        connect(item, &QAction::triggered, column, [column] { column->initializeSmartBasket({}); });
-        item->setEnabled(column->canEditSmartBaskets());
+        // A new basket of this window: the editor opens on it, or a manual basket is added to its column.
+        connect(item, &QAction::triggered, column, [column, tag] { column->basketAction(tag); });
+        item->setEnabled(tag == kNewManualBasketTag || column->canEditSmartBaskets());
     }
 }
 

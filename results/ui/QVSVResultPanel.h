@@ -76,8 +76,9 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The list's Trash and move commands: its contextual menu and the window's keys.
     void installActionCommands();
-    // File > New Smart Basket… opens the editor of this window's basket column.
+    // File > New Smart Basket… opens the editor of this window's basket column; New Manual Basket adds one.
     static constexpr int kNewSmartBasketTag = -2;
+    static constexpr int kNewManualBasketTag = -3;
     void updateNewSmartBasketItem(QMenu* menu);
     void takeOverProgress(int done, int total);
 

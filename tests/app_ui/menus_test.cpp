@@ -132,7 +132,13 @@ TEST_F(MenusFixture, UnitAndViewItemsWorkOnlyForAResultWindow)
 TEST_F(MenusFixture, TheKeyResultWindowServesTheFileMenuOthersLeaveItOff)
 {
     QList<Role> served;
+    int saveGateAsked = 0;
     QVSVWindowRegistry::shared().setMenuServer(&resultWindow, [&](Role role, QMenu* menu) {
+        // The Save Result gate is asked whenever the items are validated; the menus are counted apart.
+        if (role == Role::SaveResult) {
+            ++saveGateAsked;
+            return;
+        }
         served.append(role);
         if (role == Role::File)
             QVSVApplicationMenus::itemWithTag(menu, -8)->setEnabled(true);
@@ -151,6 +157,7 @@ TEST_F(MenusFixture, TheKeyResultWindowServesTheFileMenuOthersLeaveItOff)
     menus.menuNeedsUpdate(ResultMenu());
     menus.menuNeedsUpdate(SearchMenu());  // a search window's menu: not for a result window
     EXPECT_EQ(served, (QList<Role>{Role::File, Role::Result}));
+    EXPECT_GE(saveGateAsked, 1);
     EXPECT_TRUE(QVSVApplicationMenus::itemWithTag(FileMenu(), -8)->isEnabled());
 }
 

@@ -162,6 +162,9 @@ struct SavedResultRoundTrip : ::testing::Test {
     {
         window->panel()->activateWindow();
         QApplication::setActiveWindow(window->panel());
+        // Save Result waits for the window's own jobs (folder sizes, a sort) to end.
+        EXPECT_TRUE(waitUntil([&] { return window->resultList()->canSaveResult(); }, 30000));
+        menus->menuNeedsUpdate(menus->outlets().fileMenu);
         EXPECT_TRUE(menus->outlets().saveResultItem->isEnabled());
         menus->outlets().saveResultItem->trigger();
         auto* panel = window->panel()->findChild<QFileDialog*>("saveResultPanel");

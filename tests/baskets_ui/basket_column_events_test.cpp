@@ -1,5 +1,6 @@
 // The basket column driven by the user's own events: clicks on the title rows, Alt-clicks, drags
 // and drops, the column's buttons and its divider.
+#include "results/ResultPreferences.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
 #include "core/prefs/QVSVPreferences.h"
@@ -271,7 +272,7 @@ TEST_F(BasketColumnEventsTest, TheTriangleOpensABasketsBoxWithItsTotals)
         EXPECT_GT(c.basketList()->item(index)->sizeHint().height(), closedHeight);
         const QVSVBasketTotals::Values values = c.basketAtIndex(index)->totals().values();
         EXPECT_EQ(basketView->findChild<QLabel*>("foundCountFld")->text(), numbers.numberToFormatString(double(values.count)));
-        EXPECT_EQ(basketView->findChild<QLabel*>("foundSizeFld")->text(), numbers.sizeToFormatString(values.size, 0, false));
+        EXPECT_EQ(basketView->findChild<QLabel*>("foundSizeFld")->text(), result_prefs::formattedSize(values.size));
         EXPECT_EQ(c.currSelected(), 0) << "the triangle does not select";
         QTest::mouseClick(basketView->triangle(), Qt::LeftButton);
         EXPECT_FALSE(basketView->isOpen());

@@ -1,3 +1,4 @@
+#include "results/ResultPreferences.h"
 #include "baskets/QVSVBasketJobs.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
@@ -731,7 +732,7 @@ TEST_F(SavedBasketsTest, TheAllItemsBasketShowsWhatTheSearchCheckedFoundAndLostA
     EXPECT_GT(checked, 0);
     EXPECT_EQ(fieldText(info, "itemsCheckedCountFld"), numbers.numberToFormatString(checked));
     EXPECT_EQ(fieldText(info, "itemsFoundCountFld"), numbers.numberToFormatString(5));
-    EXPECT_EQ(fieldText(info, "itemsFoundSizeFld"), numbers.sizeToFormatString(700, 0, false));
+    EXPECT_EQ(fieldText(info, "itemsFoundSizeFld"), result_prefs::formattedSize(700));
 
     // Three items go to the Trash and one leaves the list otherwise: each kind is counted with its size.
     const QVSVFoundItemList all = panel->resultList()->foundItemsCntrl()->allItems();
@@ -743,9 +744,9 @@ TEST_F(SavedBasketsTest, TheAllItemsBasketShowsWhatTheSearchCheckedFoundAndLostA
     c.itemWillRemoveFromAllBasket(*all[3], false);
     QCoreApplication::processEvents();
     EXPECT_EQ(fieldText(info, "trashedCountFld"), numbers.numberToFormatString(3));
-    EXPECT_EQ(fieldText(info, "trashedSizeFld"), numbers.sizeToFormatString(trashedSize, 0, false));
+    EXPECT_EQ(fieldText(info, "trashedSizeFld"), result_prefs::formattedSize(trashedSize));
     EXPECT_EQ(fieldText(info, "removedCountFld"), numbers.numberToFormatString(1));
-    EXPECT_EQ(fieldText(info, "removedSizeFld"), numbers.sizeToFormatString(all[3]->size(), 0, false));
+    EXPECT_EQ(fieldText(info, "removedSizeFld"), result_prefs::formattedSize(all[3]->size()));
     // The found totals stay as the list last counted them.
     EXPECT_EQ(c.basketAtIndex(0)->totals().values().count, 5);
     EXPECT_EQ(c.basketAtIndex(0)->totals().values().size, 700u);

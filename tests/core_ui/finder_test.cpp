@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QMutex>
 #include <QThread>
+#include <QTest>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -122,6 +125,43 @@ TEST(FinderEvents, OpenSendsDocumentsToTheirApplicationsAndFoldersToTheFileManag
     const QList<QUrl> urls = opener.urls();
     ASSERT_EQ(urls.size(), 3);
     EXPECT_TRUE(urls.contains(QUrl::fromLocalFile(folder + "/sub")));
+}
+
+TEST(FinderEvents, ADocumentOpensInTheDesktopsDefaultApplicationForItsType)
+{
+    if (pl::fileManagerAvailable())
+        GTEST_SKIP() << "a file manager answers on this session bus";
+    // An application of the private home, the default for plain text: it writes down what it was given.
+    const QString folder = testing_support::makeScratchFolder("default-app");
+    const QString opened = folder + "/opened.txt";
+    const QString program = folder + "/sorvane-notes.sh";
+    ASSERT_TRUE(testing_support::writeFile(program, ("#!/bin/sh\necho \"$1\" > '" + opened + "'\n").toUtf8()));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + "/.local/share");
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config");
+    QDir().mkpath(data + "/applications");
+    QDir().mkpath(config);
+    ASSERT_TRUE(testing_support::writeFile(data + "/applications/sorvane-notes.desktop",
+                                           ("[Desktop Entry]\nType=Application\nName=Notes\nExec=" + program
+                                            + " %f\nMimeType=text/plain;\n").toUtf8()));
+    ASSERT_TRUE(testing_support::writeFile(data + "/applications/mimeinfo.cache",
+                                           "[MIME Cache]\ntext/plain=sorvane-notes.desktop;\n"));
+    ASSERT_TRUE(testing_support::writeFile(config + "/mimeapps.list",
+                                           "[Default Applications]\ntext/plain=sorvane-notes.desktop\n"));
+    const QString note = folder + "/note.txt";
+    ASSERT_TRUE(testing_support::writeFile(note, "plain text\n"));
+    pl::setUrlOpener({});
+    // No xdg-open to fall back on: the desktop's own launcher starts the application.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder + "/no-programs"));
+    auto sender = AESendEvent::init();
+    EXPECT_EQ(sender->finderLaunchItems({note}), 0);
+    qputenv("PATH", path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(opened) && QFileInfo(opened).size() > 0; }, 5000))
+        << "the default application was not started";
+    QFile written(opened);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).trimmed(), note);
 }
 
 TEST(FinderEvents, RevealAsksTheFileManagerWithFileUris)

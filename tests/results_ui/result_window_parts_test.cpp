@@ -286,12 +286,16 @@ TEST_F(ResultWindowPartsTest, HeaderDragsAndTheChooserAreWhatTheNextWindowShows)
     ASSERT_GE(row, 0);
     EXPECT_EQ(list->model()->index(row, pathColumn).data().toString(), root + "/a/one.txt");
 
+    // The session keeps the widths the window shows now.
+    const int sizeNow = header->sectionSize(size);
     // A new window of the same kind of search shows the same widths and order, and the Path column.
     std::unique_ptr<QVSVResultPanel> second = showSearch(duplicateCriteria(), root);
     const QStringList shown = second->resultList()->model()->columnIdentifiers();
     EXPECT_LT(shown.indexOf("Kind"), shown.indexOf("Size"));
     EXPECT_TRUE(shown.contains("Path"));
-    EXPECT_EQ(second->outlets().list->header()->sectionSize(int(shown.indexOf("Size"))), sizeWidth + 40);
+    // The Size column keeps the width it had, or grows to its widest text; it is never narrowed.
+    QVSVFoundListView* secondList = second->outlets().list;
+    EXPECT_GE(secondList->header()->sectionSize(int(shown.indexOf("Size"))), sizeNow);
 }
 
 TEST_F(ResultWindowPartsTest, AColumnIsKeptWithinItsWidthLimits)
@@ -480,6 +484,49 @@ TEST_F(ResultWindowPartsTest, OpenWithListsTheDefaultAndTheAddedApplicationsAndL
     remove->trigger();
     EXPECT_TRUE(QVSVOpenWithMenu::customAppsArray("sorvane-reader.desktop").isEmpty());
 
+}
+
+TEST_F(ResultWindowPartsTest, AnItemNoApplicationOpensByDefaultIsOfferedEveryApplicationByAdd)
+{
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + "/.local/share");
+    QDir().mkpath(data + "/applications");
+    testing_support::writeFile(data + "/applications/sorvane-viewer.desktop",
+                               "[Desktop Entry]\nType=Application\nName=sorvane-viewer\nExec=/bin/false %U\nMimeType=text/plain;\n");
+    QList<QPair<QString, QStringList>> launched;
+    QVSVApplications::setLauncher([&](const QString& id, const QStringList& uris, QString*) {
+        launched.append({id, uris});
+        return true;
+    });
+    // Bytes of no known kind: nothing opens them by default.
+    QByteArray bytes(64, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 37 + 11) & 0xff);
+    const QString root = makeTree({{"a/blob.sorvanedata", bytes}, {"b/blob.sorvanedata", bytes}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    const int row = rowOfPath(*panel, root + "/a/blob.sorvanedata");
+    ASSERT_GE(row, 0);
+    selectRows(*panel, {row});
+    QMenu* openWith = panel->resultList()->openWithMenu();
+    emit openWith->aboutToShow();
+    QAction* add = nullptr;
+    for (QAction* item : openWith->actions())
+        if (item->text() == pl::localizedString("Add"))
+            add = item;
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(add->isEnabled()) << "Add... stays on when no application is the default";
+    QStringList offered;
+    QVSVOpenWithMenu::sharedControl().setChooseApplication([&](QWidget*, const QList<QVSVApplication>& apps) {
+        for (const QVSVApplication& app : apps)
+            offered.append(app.id);
+        return QStringLiteral("sorvane-viewer.desktop");
+    });
+    add->trigger();
+    QVSVOpenWithMenu::sharedControl().setChooseApplication({});
+    EXPECT_TRUE(offered.contains(QStringLiteral("sorvane-viewer.desktop"))) << offered.join('|').toStdString();
+    ASSERT_EQ(launched.size(), 1) << "the item opens with the chosen application";
+    EXPECT_EQ(launched.front().first, QStringLiteral("sorvane-viewer.desktop"));
+    EXPECT_EQ(launched.front().second, QStringList({QUrl::fromLocalFile(root + "/a/blob.sorvanedata").toString()}));
+    QVSVApplications::setLauncher({});
 }
 
 // ---- the path pane ----
@@ -743,6 +790,14 @@ TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathP
         return list->model()->rowCount() == 2 && !column->isWorking() && list->jobDidTerminate();
     }));
     selectRows(*panel, {rowOfPath(*panel, root + "/a/three.txt")});
+    // The menus aim at the focused list: nothing has the focus yet, so they are off.
+    panel->panel()->show();
+    QApplication::setActiveWindow(panel->panel());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel->panel(); }, 2000));
+    column->basketList()->setFocus();
+    list->updateBasketQuicklyItems(&withParent);
+    EXPECT_FALSE(withParent.actions().at(1)->isEnabled()) << "the basket column has the focus";
+    list->list()->setFocus();
     list->updateBasketQuicklyItems(&withParent);
     ASSERT_TRUE(withParent.actions().at(1)->isEnabled());
     withParent.actions().at(1)->trigger();
@@ -776,6 +831,35 @@ TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathP
     std::shared_ptr<QVSVBasketController> ofB = lastBasket();
     EXPECT_TRUE(waitUntil([&] { return namesIn(ofB) == QStringList({root + "/b/one.txt"}); }))
         << namesIn(ofB).join(' ').toStdString();
+
+    // File ▸ Basket with Folder: with the list focused, a selected file has no folder of its own; with the
+    // path pane focused, the pane's selected folder row (b) is the folder, whatever the list shows.
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return !column->isWorking() && list->jobDidTerminate();
+    }));
+    column->selectBasketAtIndex(0);
+    ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && rowOfPath(*panel, root + "/b/one.txt") >= 0; }));
+    selectRows(*panel, {rowOfPath(*panel, root + "/b/one.txt")});
+    QMenu withFolder;
+    for (int tag = 1; tag <= 3; ++tag)
+        withFolder.addAction(QString::number(tag))->setProperty("tag", tag);
+    list->list()->setFocus();
+    list->updateBasketQuicklyItems(&withFolder);
+    EXPECT_FALSE(withFolder.actions().at(0)->isEnabled()) << "the list's selected item is a file";
+    ASSERT_GE(pane->list()->count(), 3);
+    pane->list()->clearSelection();
+    pane->list()->item(pane->list()->count() - 2)->setSelected(true);
+    pane->list()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pane->list());
+    list->updateBasketQuicklyItems(&withFolder);
+    ASSERT_TRUE(withFolder.actions().at(0)->isEnabled()) << "the pane's row is the folder b";
+    const int beforeFolder = column->basketsCount();
+    withFolder.actions().at(0)->trigger();
+    ASSERT_EQ(column->basketsCount(), beforeFolder + 1);
+    std::shared_ptr<QVSVBasketController> folderB = lastBasket();
+    EXPECT_TRUE(waitUntil([&] { return namesIn(folderB) == QStringList({root + "/b/one.txt"}); }))
+        << namesIn(folderB).join(' ').toStdString();
 }
 
 TEST_F(ResultWindowPartsTest, AnItemRenamedInItsFolderIsShownUnderItsNewNameAndOneGoneSaysSo)

@@ -14,7 +14,11 @@ namespace {
 int renderAll(const QString& outFolder, const QString& suffix)
 {
     int failures = 0;
+    // SORVANE_SHOT_ONLY=part renders only the shots whose name holds it.
+    const QString only = qEnvironmentVariable("SORVANE_SHOT_ONLY");
     for (const auto& [name, factory] : shots::registeredShots()) {
+        if (!only.isEmpty() && !name.contains(only))
+            continue;
         std::unique_ptr<QWidget> widget = factory();
         if (!widget) {
             ++failures;

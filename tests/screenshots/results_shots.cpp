@@ -1,6 +1,8 @@
 // Result windows: duplicates, unique items, a music library search and a list ordered by location.
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
 #include "platform/folders.h"
 #include "platform/handles.h"
 #include "results/QVSVFoundItemsController.h"
@@ -34,6 +36,7 @@ struct ShotItem {
     uint32_t group;
     QString artist = {};
     QString album = {};
+    uint64_t shownBytes = 0;  // the size the search reported, when it is not the file's own (large files)
 };
 
 // Owns a result window whose list shows the items, and shows the window as its own content.
@@ -57,7 +60,7 @@ public:
             auto* node = new TreeToCheck;
             node->info.ref = pl::makeFSRef(path);
             node->info.originalName = QFileInfo(path).fileName();
-            node->info.dataSize = uint64_t(it->bytes);
+            node->info.dataSize = it->shownBytes != 0 ? it->shownBytes : uint64_t(it->bytes);
             node->info.dateMod = 3'786'000'000u + uint32_t(it->bytes);
             node->info.label = int16_t(it->relativePath.startsWith(QLatin1String("Backup")) ? 1 : 0);
             node->groupId = it->group;
@@ -272,4 +275,59 @@ SORVANE_SCREENSHOT("result_window_path_swap_halfway")
     auto shot = std::make_unique<ResultWindowShot>(kDuplicates, true, false, QVSVSortDescriptors{}, QVariantList{}, 1);
     shot->squeezePathPaneAnimated(0.5);
     return shot;
+}
+
+namespace {
+
+// A result window of large and small duplicates with one selected row (the drawer shows its size), the
+// sizes in the unit the View menu chose.
+class UnitsShot : public QWidget {
+public:
+    explicit UnitsShot(int sizeScale)
+    {
+        if (!GetGlobalPrefs()) {
+            prefs_ = QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.shots.units")}, nullptr);
+            SetGlobalPrefs(prefs_.get());
+        }
+        GetGlobalPrefs()->setObject(sizeScale, QStringLiteral("Size Scale"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const std::vector<ShotItem> items = {
+            {"Movies/holiday.mkv", 4000, 1, {}, {}, 4'700'000'000ull},  {"Backup/Movies/holiday.mkv", 4000, 1, {}, {}, 4'700'000'000ull},
+            {"Photos/2019/beach.jpg", 2'400'000, 2},                    {"Backup/Photos/beach.jpg", 2'400'000, 2},
+            {"Projects/notes.txt", 1'200, 3},                           {"Backup/Projects/notes.txt", 1'200, 3},
+        };
+        window_ = std::make_unique<ResultWindowShot>(items, true, false, QVSVSortDescriptors{}, QVariantList{}, 0);
+        layout->addWidget(window_.get());
+        resize(1100, 600);
+    }
+    ~UnitsShot() override
+    {
+        window_.reset();
+        if (QVSVPreferences* prefs = GetGlobalPrefs())
+            prefs->setObject(4, QStringLiteral("Size Scale"));
+        if (prefs_)
+            SetGlobalPrefs(nullptr);
+    }
+
+private:
+    std::unique_ptr<QVSVPreferences> prefs_;
+    std::unique_ptr<ResultWindowShot> window_;
+};
+
+}  // namespace
+
+SORVANE_SCREENSHOT("result_window_units_bytes")
+{
+    return std::make_unique<UnitsShot>(1);
+}
+
+SORVANE_SCREENSHOT("result_window_units_kb")
+{
+    return std::make_unique<UnitsShot>(2);
+}
+
+SORVANE_SCREENSHOT("result_window_units_gb")
+{
+    return std::make_unique<UnitsShot>(4);
 }

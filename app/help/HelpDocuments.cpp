@@ -15,8 +15,6 @@ QStringList& overriddenFolders()
     return folders;
 }
 
-}  // namespace
-
 QStringList helpFolders()
 {
     if (!overriddenFolders().isEmpty())
@@ -31,6 +29,8 @@ QStringList helpFolders()
     folders.removeDuplicates();
     return folders;
 }
+
+}  // namespace
 
 QString helpDocumentPath(const QString& name)
 {

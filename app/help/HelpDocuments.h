@@ -12,11 +12,9 @@ inline const QString kDocumentType = QStringLiteral("html");
 // Below a data folder (share/ of a prefix, or one of the desktop's data folders).
 inline const QString kDataSubfolder = QStringLiteral("sorvane/help");
 
-// The folders looked in, first match wins: the prefix of the running program, the desktop's data folders,
-// then the build tree's copy (programs and tests run from the build tree).
-QStringList helpFolders();
-
-// The absolute path of a help document; empty when it is not installed.
+// The absolute path of a help document; empty when it is not installed. Looked for, first match wins, in
+// the share/ of the running program's prefix, in the desktop's data folders, then in the build tree's
+// copy (for the programs and tests of the build tree).
 QString helpDocumentPath(const QString& name);
 
 // The document as an address for the browser, opened at the section `anchor` when one is given; empty

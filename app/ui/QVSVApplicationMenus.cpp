@@ -2,6 +2,7 @@
 
 #include "ui_MainMenu.h"
 
+#include "app/help/HelpDocuments.h"
 #include "app/menus/QVSVWindowMenu.h"
 #include "app/menus/QVSVWindowRegistry.h"
 #include "baskets/QVSVSmartBasketEditor.h"
@@ -16,8 +17,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QLayout>
 #include <QLocale>
 #include <QMainWindow>
@@ -50,13 +49,6 @@ void disableAndClear(QMenu* menu, std::initializer_list<int> tags)
             item->setEnabled(false);
         }
     }
-}
-
-QString helpDocumentPath(const QString& name)
-{
-    const QDir share(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sorvane/help"));
-    const QString path = share.filePath(name + QStringLiteral(".pdf"));
-    return QFileInfo::exists(path) ? QFileInfo(path).canonicalFilePath() : QString();
 }
 
 }  // namespace
@@ -500,9 +492,9 @@ bool QVSVApplicationMenus::helpItemWorks(int tag) const
 {
     switch (tag) {
     case 0:
-        return !helpDocumentPath(kQuickStartGuide).isEmpty();
+        return !help_documents::helpDocumentPath(help_documents::kQuickStartGuide).isEmpty();
     case 1:
-        return !helpDocumentPath(kUserManual).isEmpty();
+        return !help_documents::helpDocumentPath(help_documents::kUserManual).isEmpty();
     case 2:
         return !pl::localizedString(kMakerSiteKey).isEmpty();
     default:
@@ -523,9 +515,10 @@ void QVSVApplicationMenus::showUserManualAction(int tag)
     switch (tag) {
     case 0:
     case 1: {
-        const QString path = helpDocumentPath(tag == 0 ? kQuickStartGuide : kUserManual);
-        if (!path.isEmpty())
-            commands_.openUrl(QUrl::fromLocalFile(path));
+        const QUrl document =
+            help_documents::helpDocumentUrl(tag == 0 ? help_documents::kQuickStartGuide : help_documents::kUserManual);
+        if (!document.isEmpty())
+            commands_.openUrl(document);
         break;
     }
     case 2: {

@@ -36,8 +36,6 @@ public:
     static inline const QString kSupportAddressKey = QStringLiteral("supportA");
     static inline const QString kMakerSiteKey = QStringLiteral("makerSite");
     static inline const QString kOnlineHelpPath = QStringLiteral("/Sorvane_2_Help/%1/fls/startUp.html");
-    static inline const QString kQuickStartGuide = QStringLiteral("Quick Start Guide");
-    static inline const QString kUserManual = QStringLiteral("Sorvane! User Manual");
     static inline const QString kQuickLookTitleKey = QStringLiteral("Quick Look");
     static inline const QString kQuickLookToolTipKey = QStringLiteral("Quick_Look_Descr");
     static inline const QString kUndoTitleKey = QStringLiteral("Undo");

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPageSetupDialog>
 #include <QTest>
@@ -70,9 +71,17 @@ TEST(MenuItemsEnabled, AnItemIsEnabledOnlyWhenChoosingItDoesSomething)
     };
     const auto commandRan = [&](const QString& name) { return [&recorded, name] { return recorded.commands.contains(name); }; };
     const auto nothingOpened = [&] { return !recorded.opened.isEmpty(); };
+    // The one document opened; forgotten again, so that the rows after it start from nothing opened.
+    const auto openedDocument = [&recorded](const QString& file) {
+        return [&recorded, file] {
+            const bool opened = recorded.opened.size() == 1 && QFileInfo(recorded.opened[0].toLocalFile()).fileName() == file;
+            recorded.opened.clear();
+            return opened;
+        };
+    };
     const QList<Row> rows = {
-        {"Quick Start Guide (no document ships)", ui.quickStartItem, false, nothingOpened},
-        {"User Manual, F1 (no document ships)", ui.userManualItem, false, nothingOpened},
+        {"Quick Start Guide", ui.quickStartItem, true, openedDocument("Quick Start Guide.html")},
+        {"User Manual, F1", ui.userManualItem, true, openedDocument("Sorvane! User Manual.html")},
         {"Online Help (no site)", ui.onlineHelpItem, false, nothingOpened},
         {"web: new version (no site)", ui.webNewVersionItem, false, nothingOpened},
         {"web: support (no site)", ui.webSupportItem, false, nothingOpened},

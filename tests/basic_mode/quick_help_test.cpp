@@ -1,19 +1,33 @@
-// The getting-started and result-tip panels and their preferences, the help documents, and the two
+// The getting-started and result-tip panels and their preferences, their help buttons, and the two
 // mode buttons of the toolbar.
 #include "tests/basic_mode/basic_mode_support.h"
 
+#include "app/help/HelpDocuments.h"
 #include "search_window/ui/basic/QVSVModeToolbarView.h"
 #include "search_window/ui/basic/QVSVQuickHelp.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDir>
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+// Receives what the panels hand to the user's browser.
+class BrowserRecorder : public QObject {
+    Q_OBJECT
+public:
+    BrowserRecorder() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~BrowserRecorder() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 namespace {
 
@@ -80,32 +94,74 @@ TEST_F(QuickHelpPanels, ResultTipShowsAfterEveryResultUntilTheUserSaysNo)
     EXPECT_TRUE(help.resultTipPanel()->isVisible());
 }
 
-TEST_F(QuickHelpPanels, HelpDocumentsOpenOnlyWhenThereAndKnown)
+QString documentName(const QUrl& url)
+{
+    return QFileInfo(url.toLocalFile()).fileName();
+}
+
+TEST_F(QuickHelpPanels, EachPanelsHelpButtonOpensItsPageInTheBrowser)
 {
     QVSVQuickHelp& help = QVSVQuickHelp::sharedControl();
-    QStringList opened;
-    help.setDocumentOpener([&](const QString& path) { opened << path; });
-    help.helpAction(1);
-    help.helpAction(7);
-    EXPECT_TRUE(opened.isEmpty());  // no guide is installed beside the tests
+    BrowserRecorder browser;
+    help.showGettingStartedPanel();
+    ASSERT_TRUE(help.helpPopup()->isEnabled());
+    const QList<QAction*> items = help.helpPopup()->menu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    for (QAction* item : items) {
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+        item->trigger();
+    }
+    help.showResultTipPanel();
+    ASSERT_TRUE(help.helpBtn()->isEnabled());
+    QTest::mouseClick(help.helpBtn(), Qt::LeftButton);
+
+    ASSERT_EQ(browser.opened.size(), 3);
+    EXPECT_EQ(documentName(browser.opened[0]), "Quick Start Guide.html");
+    EXPECT_EQ(documentName(browser.opened[1]), "Sorvane! User Manual.html");
+    EXPECT_FALSE(browser.opened[0].hasFragment());
+    EXPECT_FALSE(browser.opened[1].hasFragment());
+    // The result tip's button opens the manual at its section on the result window.
+    EXPECT_EQ(documentName(browser.opened[2]), "Sorvane! User Manual.html");
+    EXPECT_EQ(browser.opened[2].fragment(), "result-window");
+    for (const QUrl& url : browser.opened)
+        EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile()) << url.toString().toStdString();
+    QFile manual(browser.opened[2].toLocalFile());
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(manual.readAll().contains("id=\"result-window\""));
+
+    browser.opened.clear();
+    help.helpAction(7);  // no such document
+    EXPECT_TRUE(browser.opened.isEmpty());
+}
+
+TEST_F(QuickHelpPanels, MissingHelpDocumentsLeaveTheHelpControlsGreyed)
+{
+    QVSVQuickHelp& help = QVSVQuickHelp::sharedControl();
+    BrowserRecorder browser;
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    help_documents::overrideHelpFolders({empty.path()});
     help.showResultTipPanel();
     EXPECT_FALSE(help.helpBtn()->isEnabled());
     EXPECT_FALSE(help.helpPopup()->isEnabled());
-
-    const QString folder = QCoreApplication::applicationDirPath() + "/help";
-    QDir().mkpath(folder);
-    QFile guide(folder + "/Sorvane! User Manual.pdf");
-    ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
-    guide.write("%PDF-1.4\n");
-    guide.close();
-    help.showResultTipPanel();
-    EXPECT_TRUE(help.helpBtn()->isEnabled());  // the manual's button
-    EXPECT_TRUE(help.helpPopup()->isEnabled());
-    EXPECT_FALSE(help.helpPopup()->menu()->actions().at(0)->isEnabled());  // the guide is still missing
+    QTest::mouseClick(help.helpBtn(), Qt::LeftButton);
     help.helpAction(2);
-    guide.remove();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].endsWith("/help/Sorvane! User Manual.pdf"));
+    EXPECT_TRUE(browser.opened.isEmpty());
+
+    // Only the manual there: the guide's item stays greyed.
+    QFile manual(empty.filePath("Sorvane! User Manual.html"));
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.write("<html></html>");
+    manual.close();
+    help.showResultTipPanel();
+    EXPECT_TRUE(help.helpBtn()->isEnabled());
+    EXPECT_TRUE(help.helpPopup()->isEnabled());
+    EXPECT_FALSE(help.helpPopup()->menu()->actions().at(0)->isEnabled());
+    EXPECT_TRUE(help.helpPopup()->menu()->actions().at(1)->isEnabled());
+    QTest::mouseClick(help.helpBtn(), Qt::LeftButton);
+    help_documents::overrideHelpFolders({});
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(QFileInfo(browser.opened[0].toLocalFile()), QFileInfo(manual.fileName()));
 }
 
 TEST(ModeToolbar, TwoButtonsSideBySideEachTellingTheSwitch)
@@ -128,3 +184,5 @@ TEST(ModeToolbar, TwoButtonsSideBySideEachTellingTheSwitch)
 }
 
 }  // namespace
+
+#include "quick_help_test.moc"

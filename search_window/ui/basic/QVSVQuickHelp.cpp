@@ -1,5 +1,6 @@
 #include "search_window/ui/basic/QVSVQuickHelp.h"
 
+#include "app/help/HelpDocuments.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "platform/strings.h"
@@ -8,15 +9,11 @@
 
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
 
@@ -68,7 +65,6 @@ QVSVQuickHelp& QVSVQuickHelp::sharedControl()
 }
 
 QVSVQuickHelp::QVSVQuickHelp()
-    : opener_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
     loadWindowFile();
 }
@@ -99,7 +95,9 @@ bool QVSVQuickHelp::loadWindowFile()
     menu->addAction(pl::localizedString(QStringLiteral("QuickHelp_Manual")), this, [this] { helpAction(2); })->setData(2);
     helpPopup_->setMenu(menu);
     updateHelpControls();
-    connect(ui.helpBtn, &QPushButton::clicked, this, [this] { helpAction(helpBtn_->property(kTagProperty).toInt()); });
+    connect(ui.helpBtn, &QPushButton::clicked, this, [this] {
+        helpAction(helpBtn_->property(kTagProperty).toInt(), helpBtn_->property(qPrintable(kHelpAnchorProperty)).toString());
+    });
     for (QAbstractButton* close : {closeGetStartingWBtn_.data(), closeResultWBtn_.data()})
         connect(close, &QAbstractButton::clicked, this, [this, close] { closeAction(close); });
     return true;
@@ -107,13 +105,13 @@ bool QVSVQuickHelp::loadWindowFile()
 
 QString QVSVQuickHelp::helpDocumentName(int tag)
 {
-    return tag == 1 ? kQuickStartGuide : tag == 2 ? kUserManual : QString();
+    return tag == 1 ? help_documents::kQuickStartGuide : tag == 2 ? help_documents::kUserManual : QString();
 }
 
 void QVSVQuickHelp::updateHelpControls()
 {
     // A document that is not installed is offered greyed, not as a click that does nothing.
-    const auto installed = [](int tag) { return !helpDocumentPath(helpDocumentName(tag)).isEmpty(); };
+    const auto installed = [](int tag) { return !help_documents::helpDocumentPath(helpDocumentName(tag)).isEmpty(); };
     bool any = false;
     for (QAction* item : helpPopup_->menu()->actions()) {
         item->setEnabled(installed(item->data().toInt()));
@@ -176,27 +174,9 @@ std::unique_ptr<QWidget> QVSVQuickHelp::panelCopy(bool resultTip)
     return panel;
 }
 
-QString QVSVQuickHelp::helpDocumentPath(const QString& name)
+void QVSVQuickHelp::helpAction(int tag, const QString& anchor)
 {
-    const QString file = name + QLatin1Char('.') + kHelpDocumentType;
-    QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/help"),
-                        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sorvane/help")};
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::AppDataLocation))
-        folders << data + QStringLiteral("/help");
-    for (const QString& folder : folders) {
-        const QFileInfo info(QDir(folder).filePath(file));
-        if (info.isFile())
-            return info.absoluteFilePath();
-    }
-    return {};
-}
-
-void QVSVQuickHelp::helpAction(int tag)
-{
-    const QString name = helpDocumentName(tag);
-    if (name.isEmpty())
-        return;
-    const QString path = helpDocumentPath(name);
-    if (!path.isEmpty() && opener_)
-        opener_(path);
+    const QUrl document = help_documents::helpDocumentUrl(helpDocumentName(tag), anchor);
+    if (!document.isEmpty())
+        QDesktopServices::openUrl(document);
 }

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 
@@ -20,9 +19,8 @@ public:
     static inline const QString kIsBasicSearchKey = QStringLiteral("Is basic search");
     static inline const QString kOpenGettingStartedPanelKey = QStringLiteral("Open Getting Started Panel");
     static inline const QString kOpenResultTipPanelKey = QStringLiteral("Open Result Tip Panel");
-    static inline const QString kQuickStartGuide = QStringLiteral("Quick Start Guide");
-    static inline const QString kUserManual = QStringLiteral("Sorvane! User Manual");
-    static inline const QString kHelpDocumentType = QStringLiteral("pdf");
+    // The section of the user manual that a panel's help button opens (a property of the button).
+    static inline const QString kHelpAnchorProperty = QStringLiteral("helpAnchor");
     static constexpr int kCloseGettingStartedTag = 1;
     static constexpr int kCloseResultTipTag = 3;
 
@@ -31,8 +29,9 @@ public:
 
     void showGettingStartedPanel();
     void showResultTipPanel();
-    // tag 1 the quick-start guide, 2 the user manual.
-    void helpAction(int tag);
+    // tag 1 the quick-start guide, 2 the user manual; opened in the user's browser, at the section
+    // `anchor` when one is given.
+    void helpAction(int tag, const QString& anchor = {});
     void closeAction(QAbstractButton* sender);
 
     QWidget* getStartedPanel() const { return getStartedPanel_; }
@@ -46,11 +45,6 @@ public:
     // A new window of one panel as the window file makes it (for previews of the panels).
     static std::unique_ptr<QWidget> panelCopy(bool resultTip);
 
-    // The path of a help document among the program's resources; empty when it is not there.
-    static QString helpDocumentPath(const QString& name);
-    // Opens a document with the user's default application (a test puts its own opener here).
-    void setDocumentOpener(std::function<void(const QString&)> opener) { opener_ = std::move(opener); }
-
 private:
     QVSVQuickHelp();
     bool loadWindowFile();
@@ -63,5 +57,4 @@ private:
     QPointer<QCheckBox> doNotShowAgainCheck_;
     QPointer<QAbstractButton> closeGetStartingWBtn_, closeResultWBtn_, helpBtn_;
     QPointer<QToolButton> helpPopup_;
-    std::function<void(const QString&)> opener_;
 };

@@ -8,6 +8,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/notify.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "platform/trash.h"
@@ -511,6 +512,10 @@ void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
         return;
     // A group's kept master is never among the items a job moves.
     QVSVMoveRequest job = request;
+    // Each path is encoded for the system once, here, and its bytes go with the item through the job.
+    for (QVSVMoveItems* items : {&job.items, &job.masters})
+        for (QVSVMoveItem& item : *items)
+            item.pathBytes = pl::encodeNativePath(item.path);
     if (!job.masters.isEmpty()) {
         QSet<quint64> masterIds;
         for (const QVSVMoveItem& master : std::as_const(job.masters))

@@ -22,7 +22,7 @@ bool isTheFoundItem(const QVSVMoveItem& item, const struct stat& st)
     if (!item.foundDateCreated || S_ISDIR(st.st_mode))
         return true;
     pl::CatalogInfo info;
-    if (pl::getCatalogInfo(item.path, pl::kFSCatInfoCreateDate, &info) != 0)
+    if (pl::getCatalogInfo(item.encodedPath().bytes(), pl::kFSCatInfoCreateDate, &info) != 0)
         return false;
     bool inRange = false;
     const MacTime created = QVDateUtilities::macTimeFromUnixSeconds(info.createDate.seconds, &inRange);
@@ -39,7 +39,7 @@ bool contentChanged(const QVSVMoveItem& item, const struct stat& st)
     if (!item.foundSize && !item.foundDateModified)
         return false;
     pl::CatalogInfo info;
-    if (pl::getCatalogInfo(item.path, pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes,
+    if (pl::getCatalogInfo(item.encodedPath().bytes(), pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes,
                            &info) != 0)
         return true;
     if (item.foundSize && info.dataLogicalSize + info.rsrcLogicalSize != *item.foundSize)
@@ -82,7 +82,7 @@ bool QVSVMoveToTrash::checkLinkTarget(const QVSVMoveItem& item)
     if (!linkMasters_.contains(item.path))
         return true;
     struct stat st {};
-    if (::lstat(pl::encodeNativePath(item.path).constData(), &st) != 0)
+    if (::lstat(item.encodedPath().constData(), &st) != 0)
         return true;
     const int links = link_targets::linksLeadingTo(item.path, st);
     if (links == 0)
@@ -137,7 +137,7 @@ QVSVMoveItems QVSVMoveToTrash::groupedByLocation(const QVSVMoveItems& items)
     std::vector<QVSVLocationCandidate> candidates;
     candidates.reserve(size_t(items.size()));
     for (const QVSVMoveItem& item : items)
-        candidates.push_back({pl::encodeNativePath(item.path), item.isDirectory && !item.isPackage, item.ref.isValid()});
+        candidates.push_back({item.encodedPath().bytes(), item.isDirectory && !item.isPackage, item.ref.isValid()});
     // Handled in the order the list gave them (the grouping answers the last first).
     std::vector<size_t> kept = groupCandidatesByLocation(candidates, &progress);
     std::reverse(kept.begin(), kept.end());
@@ -168,7 +168,7 @@ int QVSVMoveToTrash::inspectFoundItem(const QVSVMoveItem& item, struct stat* st,
     *changed = false;
     if (!item.ref.isValid() || item.path.isEmpty())
         return ENOENT;
-    if (const int error = FileOps::inspect(item.path, st))
+    if (const int error = FileOps::inspect(item.encodedPath(), st))
         return error;
     if (!isTheFoundItem(item, *st))
         return ENOENT;  // another item stands where the found one was
@@ -184,7 +184,7 @@ QList<quint64> QVSVMoveToTrash::goneItems(const QVSVMoveItems& items) const
     QList<quint64> gone;
     for (const QVSVMoveItem& item : items) {
         struct stat st {};
-        if (::lstat(pl::encodeNativePath(item.path).constData(), &st) != 0 || !item.ref.isValid()
+        if (::lstat(item.encodedPath().constData(), &st) != 0 || !item.ref.isValid()
             || !isTheFoundItem(item, st))
             gone.append(item.id);
     }

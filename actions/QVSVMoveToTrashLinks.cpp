@@ -27,17 +27,18 @@ QString QVSVMoveToTrash::aliasTextFor(const QVSVMoveItem& item, const QVSVMoveRe
 
 int QVSVMoveToTrash::leaveAlias(const QVSVMoveItem& item, const QString& text)
 {
-    if (const int error = alias_links::makeLink(item.path, text))
+    const pl::EncodedPath link = item.encodedPath();
+    if (const int error = alias_links::makeLink(link, text))
         return error;
     // The link must lead to the very master that was checked.
     struct stat st {};
-    const bool leads = currentMaster_ && ::stat(pl::encodeNativePath(item.path).constData(), &st) == 0
+    const bool leads = currentMaster_ && ::stat(link.constData(), &st) == 0
                        && st.st_dev == currentMaster_->ref.device && st.st_ino == currentMaster_->ref.inode;
     if (leads) {
         link_targets::remember(currentMaster_->path, st.st_dev, st.st_ino, item.path);
         return 0;
     }
-    alias_links::removeOurLink(item.path, text);
+    alias_links::removeOurLink(link, text);
     return ENOENT;
 }
 

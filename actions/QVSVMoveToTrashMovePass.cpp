@@ -153,12 +153,13 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
             pl::beep();  // the item goes into the destination itself
     }
     const QString name = actions::lastComponent(item.path);
-    QString target = actions::joinPath(folder, name);
+    const pl::EncodedPath source = item.encodedPath();
+    pl::EncodedPath target(actions::joinPath(folder, name));
     actions::CopyManifest copiedParts;
-    auto attempt = [&](const QString& to) {
+    auto attempt = [&](const pl::EncodedPath& to) {
         if (copy)
-            return FileOps::copyTree(item.path, to, &copiedParts);
-        return FileOps::renameNoReplace(item.path, to);
+            return FileOps::copyTree(item.path, to.text(), &copiedParts);
+        return FileOps::renameNoReplace(source, to);
     };
     int error = attempt(target);
     if (!copy && error == EXDEV) {
@@ -172,7 +173,7 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
             return;
         }
         for (int n = 1; error == EEXIST && n < 100000; ++n) {
-            target = actions::joinPath(folder, freeName(name, n));
+            target = pl::EncodedPath(actions::joinPath(folder, freeName(name, n)));
             error = attempt(target);
         }
     }
@@ -186,7 +187,7 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
         const int linkError = leaveAlias(item, aliasText);
         if (linkError != 0) {
             // No link, no replacement: the item goes back where it was at once.
-            if (FileOps::renameNoReplace(target, item.path) == 0) {
+            if (FileOps::renameNoReplace(target, source) == 0) {
                 failErrno(linkError, logged);
                 return;
             }
@@ -196,16 +197,16 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
         }
     }
     struct stat st {};
-    ::lstat(pl::encodeNativePath(target).constData(), &st);
+    ::lstat(target.constData(), &st);
     undoCArray_.prepend({copy ? QVSVUndoEntry::Kind::Copied : QVSVUndoEntry::Kind::Moved,
-                         copy ? QString() : logged, target, ItemIdentity::fromStat(st), aliasText, copiedParts});
+                         copy ? QString() : logged, target.text(), ItemIdentity::fromStat(st), aliasText, copiedParts});
     ++validUndoItemsCount_;
     ++alreadyManagedCount_;
     ++result_.handledCount;
     if (!copy && linkMastersGoing_.contains(item.path))
         link_targets::forget(item.path);
     if (logCntrl_)
-        logCntrl_->writeSuccessActionFromPath(logged, target, result_.handledCount, false);
+        logCntrl_->writeSuccessActionFromPath(logged, target.text(), result_.handledCount, false);
     if (!copy && request.reportEmptyFolders == 1)
         result_.foldersToCheckForEmpty.append(actions::parentOf(item.path));
 }

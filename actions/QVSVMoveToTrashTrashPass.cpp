@@ -44,7 +44,7 @@ bool isSharedVolume(const QString& path)
     }
 }
 
-bool isLocked(const QString& path)
+bool isLocked(const QByteArray& path)
 {
     pl::CatalogInfo info;
     return pl::getCatalogInfo(path, pl::kFSCatInfoNodeFlags, &info) == pl::kNoErr && info.isLocked();
@@ -91,7 +91,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             libraryItems.append(item);  // marked for its application, never trashed here
             continue;
         }
-        if (isLocked(item.path)) {
+        if (isLocked(item.encodedPath().bytes())) {
             fail(QVSVFailureKind::Locked, item.loggedPath());
             continue;
         }
@@ -135,6 +135,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 break;
             FileOps::step(kStepItemStart);
             const QString logged = item.loggedPath();
+            const pl::EncodedPath source = item.encodedPath();
             // Again at the last moment: a question may have waited long since the first check.
             struct stat now {};
             bool changed = false;
@@ -205,7 +206,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 else if (status != pl::kNoErr) {
                     const QVSVFailureKind kind = failureKindForStatus(status);
                     struct stat still {};
-                    const bool inPlace = ::lstat(pl::encodeNativePath(item.path).constData(), &still) == 0
+                    const bool inPlace = ::lstat(source.constData(), &still) == 0
                                          && still.st_dev == now.st_dev && still.st_ino == now.st_ino;
                     if (kind == QVSVFailureKind::ExecutionStopped || (kind == QVSVFailureKind::NotFound && inPlace)) {
                         // The item stands where it was: what failed is the Trash folder, said as it is.
@@ -225,7 +226,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 const int linkError = leaveAlias(item, aliasText);
                 if (linkError != 0) {
                     // No link, no replacement: the item comes back from the Trash at once.
-                    if (FileOps::renameNoReplace(trashed.trashedPath, item.path) == 0) {
+                    if (FileOps::renameNoReplace(pl::EncodedPath(trashed.trashedPath), source) == 0) {
                         ::unlink(pl::encodeNativePath(trashed.infoPath).constData());
                         failErrno(linkError, logged);
                         continue;

@@ -35,16 +35,16 @@ int QVSVMoveToTrash::mergeFolder(const QString& from, const QString& to)
     }
     ::closedir(dir);
     for (const QString& name : std::as_const(names)) {
-        const QString source = actions::joinPath(from, name);
-        const QString target = actions::joinPath(to, name);
+        const pl::EncodedPath source(actions::joinPath(from, name));
+        const pl::EncodedPath target(actions::joinPath(to, name));
         const int error = FileOps::renameNoReplace(source, target);
         if (error == 0)
             continue;
         struct stat a {};
         struct stat b {};
-        if (error == EEXIST && ::lstat(pl::encodeNativePath(source).constData(), &a) == 0
-            && ::lstat(pl::encodeNativePath(target).constData(), &b) == 0 && S_ISDIR(a.st_mode) && S_ISDIR(b.st_mode)
-            && mergeFolder(source, target) == 0)
+        if (error == EEXIST && ::lstat(source.constData(), &a) == 0
+            && ::lstat(target.constData(), &b) == 0 && S_ISDIR(a.st_mode) && S_ISDIR(b.st_mode)
+            && mergeFolder(source.text(), target.text()) == 0)
             continue;
         ++left;
     }
@@ -56,16 +56,18 @@ int QVSVMoveToTrash::mergeFolder(const QString& from, const QString& to)
 int QVSVMoveToTrash::putBack(const QString& from, const QString& to, const ItemIdentity& identity,
                              const QString& aliasText)
 {
+    const pl::EncodedPath source(from);
     struct stat st {};
-    if (::lstat(pl::encodeNativePath(from).constData(), &st) != 0 || !ItemIdentity::fromStat(st).sameItem(identity))
+    if (::lstat(source.constData(), &st) != 0 || !ItemIdentity::fromStat(st).sameItem(identity))
         return ENOENT;  // not the item that was moved
-    if (!aliasText.isEmpty() && alias_links::isOurLink(to, aliasText)) {
-        const int error = alias_links::removeOurLink(to, aliasText);
+    const pl::EncodedPath target(to);
+    if (!aliasText.isEmpty() && alias_links::isOurLink(target, aliasText)) {
+        const int error = alias_links::removeOurLink(target, aliasText);
         if (error != 0)
             return error;
         const int back = putBack(from, to, identity);
         if (back != 0)
-            alias_links::makeLink(to, aliasText);  // the item stays where it is: so does its link
+            alias_links::makeLink(target, aliasText);  // the item stays where it is: so does its link
         return back;
     }
     const QString parent = actions::parentOf(to);
@@ -76,11 +78,11 @@ int QVSVMoveToTrash::putBack(const QString& from, const QString& to, const ItemI
         return errno;
     if (parentStat.st_dev != st.st_dev)
         return -1;  // an item cannot come back across volumes
-    const int error = FileOps::renameNoReplace(from, to);
+    const int error = FileOps::renameNoReplace(source, target);
     if (error != EEXIST)
         return error;
     struct stat there {};
-    if (S_ISDIR(st.st_mode) && ::lstat(pl::encodeNativePath(to).constData(), &there) == 0 && S_ISDIR(there.st_mode))
+    if (S_ISDIR(st.st_mode) && ::lstat(target.constData(), &there) == 0 && S_ISDIR(there.st_mode))
         return mergeFolder(from, to) == 0 ? 0 : -1;
     return -1;  // something else stands at the old path: both stay
 }

@@ -41,8 +41,6 @@ const QString kCreatedFolders = QStringLiteral("created folders");
 const QString kMoveOneItem = QStringLiteral("move 1 item");
 const QString kMoveItems = QStringLiteral("move %@ items");
 
-using actions::FileOps;
-
 }  // namespace
 
 QVSVFailureKind failureKindForErrno(int error)

@@ -7,22 +7,20 @@
 
 #include <cerrno>
 
-QString QVSVMoveToTrash::aliasTextFor(const QVSVMoveItem& item, const QVSVMoveRequest& request, bool* refused)
+bool QVSVMoveToTrash::aliasTextFor(const QVSVMoveItem& item, const QVSVMoveRequest& request, QString* text)
 {
-    *refused = false;
+    text->clear();
     currentMaster_ = alias_links::masterForGroup(request.masters, &masterIndex_, item.groupCount);
     if (!currentMaster_)
-        return QString();
+        return true;
     struct stat st {};
     bool changed = false;
-    if (inspectFoundItem(*currentMaster_, &st, &changed) != 0 || S_ISLNK(st.st_mode)) {
-        *refused = true;
-        return QString();
-    }
-    const QString text = alias_links::linkTextFor(item.path, currentMaster_->path, request.aliasType);
-    if (text.isEmpty())
-        *refused = true;
-    return text;
+    if (inspectFoundItem(*currentMaster_, &st, &changed) == 0 && !S_ISLNK(st.st_mode))
+        *text = alias_links::linkTextFor(item.path, currentMaster_->path, request.aliasType);
+    if (!text->isEmpty())
+        return true;
+    fail(QVSVFailureKind::MasterChanged, item.loggedPath());
+    return false;
 }
 
 int QVSVMoveToTrash::leaveAlias(const QVSVMoveItem& item, const QString& text)

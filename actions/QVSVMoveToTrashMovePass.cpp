@@ -13,13 +13,6 @@ using namespace move_engine;
 
 namespace {
 
-const QString kGroupingMove = QStringLiteral("Grouping_Move");
-const QString kMoving = QStringLiteral("Moving");
-const QString kCopying = QStringLiteral("Copying");
-
-using actions::FileOps;
-using actions::ItemIdentity;
-
 // "base  n.ext": the n-th free name for a taken one.
 QString freeName(const QString& name, int n)
 {
@@ -128,14 +121,8 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
     const QString logged = item.loggedPath();
     // A copy never leaves a link: the item stays in place.
     QString aliasText;
-    if (request.isCreateAlias() && !copy) {
-        bool refused = false;
-        aliasText = aliasTextFor(item, request, &refused);
-        if (refused) {
-            fail(QVSVFailureKind::MasterChanged, logged);
-            return;
-        }
-    }
+    if (request.isCreateAlias() && !copy && !aliasTextFor(item, request, &aliasText))
+        return;
     QString folder = destination;
     if (request.preserveDirOption == 1) {
         // The item's folder path below the destination, each folder made on the way an undo entry.

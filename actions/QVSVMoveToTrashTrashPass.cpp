@@ -15,12 +15,6 @@ using namespace move_engine;
 
 namespace {
 
-const QString kGrouping = QStringLiteral("Grouping");
-const QString kTrashing = QStringLiteral("Trashing");
-const QString kDeleting = QStringLiteral("Deleting");
-
-using actions::FileOps;
-
 // File systems whose items the Trash of the volume cannot take back for another machine's users.
 bool isSharedVolume(const QString& path)
 {
@@ -150,14 +144,8 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             }
             // A replaced copy goes to the Trash with its record; a deletion never leaves a link.
             QString aliasText;
-            if (request.isCreateAlias() && !thereAreShared_) {
-                bool refused = false;
-                aliasText = aliasTextFor(item, request, &refused);
-                if (refused) {
-                    fail(QVSVFailureKind::MasterChanged, logged);
-                    continue;
-                }
-            }
+            if (request.isCreateAlias() && !thereAreShared_ && !aliasTextFor(item, request, &aliasText))
+                continue;
             pl::TrashedItem trashed;
             if (thereAreShared_) {
                 error = FileOps::removeTree(item.path);

@@ -13,13 +13,6 @@
 
 using namespace move_engine;
 
-namespace {
-
-using actions::FileOps;
-using actions::ItemIdentity;
-
-}  // namespace
-
 int QVSVMoveToTrash::mergeFolder(const QString& from, const QString& to)
 {
     // Entries of `from` go into the folder at `to`; nothing is replaced and no link is followed.

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-// What the parts of the move engine share: its file operations, the step boundaries of a job, where a
-// test may stop the process, and the text of an errno.
+// What the parts of the move engine share: its file operations, the info texts of its passes, the step
+// boundaries of a job (where a test may stop the process) and the text of an errno.
 namespace move_engine {
 
 using actions::FileOps;
@@ -20,6 +20,7 @@ inline const QString kGroupingMove = QStringLiteral("Grouping_Move");
 inline const QString kMoving = QStringLiteral("Moving");
 inline const QString kCopying = QStringLiteral("Copying");
 
+// Step boundaries of a job.
 inline constexpr char kStepItemStart[] = "item-start";
 inline constexpr char kStepInfoWritten[] = "trashinfo-written";
 inline constexpr char kStepRecordWritten[] = "record-written";

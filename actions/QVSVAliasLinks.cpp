@@ -23,10 +23,10 @@ QString realFolder(const QString& folder)
     return pl::decodeNativePath(QByteArray(resolved));
 }
 
-QString readLinkText(const QString& path)
+QString readLinkText(const pl::EncodedPath& path)
 {
     QByteArray buffer(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(pl::encodeNativePath(path).constData(), buffer.data(), size_t(buffer.size()));
+    const ssize_t length = ::readlink(path.constData(), buffer.data(), size_t(buffer.size()));
     if (length < 0 || length >= buffer.size())
         return QString();
     buffer.truncate(length);
@@ -49,31 +49,46 @@ QString linkTextFor(const QString& linkPath, const QString& masterPath, int alia
 
 int makeLink(const QString& linkPath, const QString& text)
 {
+    return makeLink(pl::EncodedPath(linkPath), text);
+}
+
+int makeLink(const pl::EncodedPath& linkPath, const QString& text)
+{
     if (text.isEmpty())
         return EINVAL;
-    if (const int error = actions::FileOps::fault(actions::FileOp::MakeLink, linkPath))
+    if (const int error = actions::FileOps::fault(actions::FileOp::MakeLink, linkPath.text()))
         return error;
-    if (::symlink(pl::encodeNativePath(text).constData(), pl::encodeNativePath(linkPath).constData()) != 0)
+    if (::symlink(pl::encodeNativePath(text).constData(), linkPath.constData()) != 0)
         return errno;
     return 0;
 }
 
 bool isOurLink(const QString& path, const QString& text)
 {
+    return isOurLink(pl::EncodedPath(path), text);
+}
+
+bool isOurLink(const pl::EncodedPath& path, const QString& text)
+{
     struct stat st {};
-    if (text.isEmpty() || ::lstat(pl::encodeNativePath(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+    if (text.isEmpty() || ::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return false;
     return readLinkText(path) == text;
 }
 
 int removeOurLink(const QString& path, const QString& text)
 {
+    return removeOurLink(pl::EncodedPath(path), text);
+}
+
+int removeOurLink(const pl::EncodedPath& path, const QString& text)
+{
     struct stat st {};
-    if (::lstat(pl::encodeNativePath(path).constData(), &st) != 0)
+    if (::lstat(path.constData(), &st) != 0)
         return ENOENT;
     if (!isOurLink(path, text))
         return EEXIST;
-    return actions::FileOps::removeFile(path);
+    return actions::FileOps::removeFile(path.text());
 }
 
 const QVSVMoveItem* masterForGroup(const QVSVMoveItems& masters, int* index, int group)

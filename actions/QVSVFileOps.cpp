@@ -392,17 +392,26 @@ void FileOps::step(const char* name)
 
 int FileOps::inspect(const QString& path, struct stat* st)
 {
-    if (const int error = fault(FileOp::Inspect, path))
+    return inspect(pl::EncodedPath(path), st);
+}
+
+int FileOps::inspect(const pl::EncodedPath& path, struct stat* st)
+{
+    if (const int error = fault(FileOp::Inspect, path.text()))
         return error;
-    return errnoOr(::lstat(native(path).constData(), st));
+    return errnoOr(::lstat(path.constData(), st));
 }
 
 int FileOps::renameNoReplace(const QString& from, const QString& to)
 {
-    if (const int error = fault(FileOp::Rename, from))
+    return renameNoReplace(pl::EncodedPath(from), pl::EncodedPath(to));
+}
+
+int FileOps::renameNoReplace(const pl::EncodedPath& from, const pl::EncodedPath& to)
+{
+    if (const int error = fault(FileOp::Rename, from.text()))
         return error;
-    return errnoOr(::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(),
-                               RENAME_NOREPLACE));
+    return errnoOr(::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
 }
 
 int FileOps::makeFolder(const QString& path, mode_t mode)

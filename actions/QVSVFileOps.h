@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/paths.h"
+
 #include <QList>
 #include <QString>
 
@@ -42,7 +44,9 @@ public:
 
     // Each answers 0 or an errno value; paths are native (platform/paths.h form).
     static int inspect(const QString& path, struct stat* st);
+    static int inspect(const pl::EncodedPath& path, struct stat* st);
     static int renameNoReplace(const QString& from, const QString& to);
+    static int renameNoReplace(const pl::EncodedPath& from, const pl::EncodedPath& to);
     static int makeFolder(const QString& path, mode_t mode = 0777);
     // Makes every missing folder of path; each one made is appended to created (outermost first).
     static int makeFolders(const QString& path, QStringList* created);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/fileref.h"
+#include "platform/paths.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,7 @@
 struct QVSVMoveItem {
     quint64 id = 0;          // the found item's stable id
     QString path;            // native path, without a trailing "/"
+    QByteArray pathBytes;    // the bytes of path for the system: encoded once, when the item enters a job
     pl::FSRef ref;           // (device, inode) when the item was found; invalid: no reference
     QString name;            // as shown to the user (questions)
     bool isDirectory = false;
@@ -40,6 +42,11 @@ struct QVSVMoveItem {
     // the members now. Empty without a group.
     std::function<qint64(int delta)> itemsInGroup;
 
+    // The path with its bytes; encoded here for an item that has not entered a job.
+    pl::EncodedPath encodedPath() const
+    {
+        return pathBytes.isEmpty() ? pl::EncodedPath(path) : pl::EncodedPath(path, pathBytes);
+    }
     // The path as logged and recorded: a folder that is not a package ends in "/".
     QString loggedPath() const { return isDirectory && !isPackage ? path + QLatin1Char('/') : path; }
 };

@@ -180,9 +180,9 @@ private:
     void movePass(const QVSVMoveRequest& request);
     void handleOneMove(const QVSVMoveItem& item, bool copy, const QString& destination, const QVSVMoveRequest& request);
     // With alias replacement, the text of the link that will stand in the item's place: empty when its
-    // group has no master (handled without a link). *refused when the master is not the one the search
-    // saw, or cannot be reached from there: the item then stays where it is.
-    QString aliasTextFor(const QVSVMoveItem& item, const QVSVMoveRequest& request, bool* refused);
+    // group has no master (handled without a link). False, and said, when the master is not the one the
+    // search saw, or cannot be reached from there: the item then stays where it is.
+    bool aliasTextFor(const QVSVMoveItem& item, const QVSVMoveRequest& request, QString* text);
     // Makes the link and checks that it leads to the master; 0 or an errno (nothing left behind).
     int leaveAlias(const QVSVMoveItem& item, const QString& text);
     void markLibraryItems(const QVSVMoveItems& items, const QVSVMoveRequest& request, bool trash);

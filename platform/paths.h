@@ -29,4 +29,22 @@ bool holdsEscapedBytes(const QString& path);
 bool holdsNul(const QString& path);
 bool holdsNul(const QByteArray& path);
 
+// A path in its two forms, for one that goes to the system more than once: the text that is shown,
+// logged and stored, and the bytes the system takes, encoded once. Copies share both.
+class EncodedPath {
+public:
+    EncodedPath() = default;
+    explicit EncodedPath(const QString& path) : text_(path), bytes_(encodeNativePath(path)) {}
+    // `bytes` must be encodeNativePath(text).
+    EncodedPath(const QString& text, const QByteArray& bytes) : text_(text), bytes_(bytes) {}
+
+    const QString& text() const { return text_; }
+    const QByteArray& bytes() const { return bytes_; }
+    const char* constData() const { return bytes_.constData(); }
+
+private:
+    QString text_;
+    QByteArray bytes_;
+};
+
 } // namespace pl

@@ -215,6 +215,58 @@ TEST_F(Aliases, ALinkToAMasterOnAnotherVolumeWorksAndTheCopyComesBack)
     }
 }
 
+TEST_F(Aliases, NamesThatAreNotUtf8AreLinkedMovedUnderAFreeNameAndComeBackByTheirBytes)
+{
+    for (const bool isTrash : {true, false}) {
+        SCOPED_TRACE(isTrash ? "trash" : "move");
+        resetTrashAndLogs();
+        const QString base = root + (isTrash ? QStringLiteral("/trash") : QStringLiteral("/move"));
+        const auto odd = [&base](const char* relative) -> QString {
+            return base + QLatin1Char('/') + pl::decodeNativePath(QByteArray(relative));
+        };
+        ASSERT_EQ(FileOps::makeFolder(base), 0);
+        const QString master = odd("keep/ma\xeftre.txt");
+        const QStringList copies = {odd("a/cop\xe9.txt"), odd("b\xff/copy.txt")};
+        ASSERT_EQ(::mkdir(pl::encodeNativePath(odd("b\xff")).constData(), 0755), 0);
+        ASSERT_TRUE(writeNative(master, "same"));
+        for (const QString& copy : copies)
+            ASSERT_TRUE(writeNative(copy, "same"));
+        // In a move the first name is taken at the destination: the item goes under a free one.
+        const QString taken = destination + QLatin1Char('/') + pl::decodeNativePath(QByteArray("cop\xe9.txt"));
+        if (!isTrash)
+            ASSERT_TRUE(writeNative(taken, "the user's own"));
+        SafetyHarness harness({root, destination, homeTrash()}, QString());
+        harness.snapshot();
+
+        QVSVMoveRequest request = replacement(copies, master, isTrash, 1);
+        request.renameOption = 1;
+        const QVSVMoveResult done = run(engine, request);
+        EXPECT_EQ(done.handledCount, 2);
+        EXPECT_EQ(done.aliasesMade, 2);
+        for (const QString& copy : copies) {
+            EXPECT_TRUE(isLink(copy));
+            EXPECT_EQ(readAll(copy), QByteArray("same"));  // through the link, the master
+        }
+        if (!isTrash) {
+            EXPECT_EQ(readAll(taken), QByteArray("the user's own"));
+            EXPECT_EQ(readAll(destination + QLatin1Char('/') + pl::decodeNativePath(QByteArray("cop\xe9  1.txt"))),
+                      QByteArray("same"));
+        }
+
+        const QVSVMoveResult back = isTrash ? restore(engine, done.recordPath) : undo(engine);
+        EXPECT_EQ(back.restoredCount, 2);
+        for (const QString& copy : copies) {
+            EXPECT_FALSE(isLink(copy));
+            EXPECT_EQ(readAll(copy), QByteArray("same"));
+        }
+        EXPECT_TRUE(harness.nothingLost());
+        // Qt cannot remove names that are not UTF-8: they go by their bytes.
+        EXPECT_EQ(FileOps::removeTree(base), 0);
+        if (!isTrash)
+            EXPECT_EQ(FileOps::removeTree(taken), 0);
+    }
+}
+
 TEST_F(Aliases, AGroupWithoutMasterIsHandledWithoutALinkAndAMasterIsNeverMoved)
 {
     const QString master = file(QStringLiteral("master.txt"), "m");

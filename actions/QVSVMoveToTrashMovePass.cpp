@@ -1,0 +1,200 @@
+#include "actions/QVSVMoveToTrash.h"
+
+#include "actions/QVSVLinkTargets.h"
+#include "actions/QVSVMoveToTrashInternal.h"
+
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "platform/volumes.h"
+
+#include <cerrno>
+
+using namespace move_engine;
+
+namespace {
+
+// "base  n.ext": the n-th free name for a taken one.
+QString freeName(const QString& name, int n)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
+    QString candidate = base + QStringLiteral("  ") + QString::number(n);
+    if (!extension.isEmpty())
+        candidate += QLatin1Char('.') + extension;
+    return candidate;
+}
+
+// The folder path an item's folder gets under the destination when the folder structure is kept: on
+// the startup volume its path, on another volume its path inside that volume behind the volume's name
+// ("/media/u/Data/Photos" of the volume "Data" is "/Data/Photos"). Empty for the root folder.
+QString rebuiltFolderPath(const QString& nativeFolder)
+{
+    const QString stored = pl::volumesPathFromNativePath(nativeFolder);
+    const QString volumes = QLatin1String(pl::kVolumesFolder) + QLatin1Char('/');
+    QString path = stored != nativeFolder && stored.startsWith(volumes) ? stored.mid(volumes.size() - 1) : nativeFolder;
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+
+}  // namespace
+
+void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
+{
+    if (request.items.isEmpty())
+        return;
+    struct stat destination {};
+    const int destinationError = FileOps::inspect(request.destination, &destination);
+    if (destinationError != 0 || !S_ISDIR(destination.st_mode)) {
+        // A destination that cannot be used is said, never passed over in silence.
+        result_.stopDescription = destinationError ? errnoText(destinationError) : errnoText(ENOTDIR);
+        result_.failures[QVSVFailureKind::ExecutionStopped] += 1;
+        return;
+    }
+    QVSVMoveItems sameVolume;
+    QVSVMoveItems otherVolume;
+    QVSVMoveItems libraryItems;
+    totToCheck_ = int(request.items.size());
+    for (const QVSVMoveItem& item : request.items) {
+        ++alreadyCheckedCount_;
+        if (wasStopped_)
+            break;
+        struct stat st {};
+        bool changed = false;
+        const int error = inspectFoundItem(item, &st, &changed);
+        if (changed) {
+            fail(QVSVFailureKind::Changed, item.loggedPath());
+            continue;
+        }
+        if (error != 0) {
+            failGone(item, error);
+            continue;
+        }
+        if (item.isLibraryItem) {
+            libraryItems.append(item);
+            continue;
+        }
+        const bool copy = st.st_dev != destination.st_dev;
+        if (!copy && !checkLinkTarget(item))
+            continue;  // kept, as the user chose (a copy leaves it where it is)
+        (copy ? otherVolume : sameVolume).append(item);
+    }
+    alreadyCheckedCount_ = 0;
+    for (const bool copy : {false, true}) {
+        QVSVMoveItems list = copy ? otherVolume : sameVolume;
+        if (list.isEmpty() || wasStopped_ || !result_.stopDescription.isEmpty())
+            continue;
+        if (!request.excludeFolder) {
+            setInfo(kGroupingMove);
+            list = groupedByLocation(list);
+        }
+        setInfo(copy ? kCopying : kMoving);
+        totToManage_ = int(list.size());
+        alreadyManagedCount_ = 0;
+        masterIndex_ = 0;
+        for (const QVSVMoveItem& item : std::as_const(list)) {
+            if (wasStopped_ || !result_.stopDescription.isEmpty())
+                break;
+            FileOps::step(kStepItemStart);
+            struct stat now {};
+            bool changed = false;
+            const int error = inspectFoundItem(item, &now, &changed);
+            if (changed)
+                fail(QVSVFailureKind::Changed, item.loggedPath());
+            else if (error != 0)
+                failErrno(error, item.loggedPath());
+            else
+                handleOneMove(item, copy, request.destination, request);
+            FileOps::step(kStepItemDone);
+        }
+    }
+    markLibraryItems(libraryItems, request, false);
+    result_.stopped = wasStopped_;
+    result_.goneIds = goneItems(request.items);
+}
+
+void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const QString& destination,
+                                    const QVSVMoveRequest& request)
+{
+    const QString logged = item.loggedPath();
+    // A copy never leaves a link: the item stays in place.
+    QString aliasText;
+    if (request.isCreateAlias() && !copy && !aliasTextFor(item, request, &aliasText))
+        return;
+    QString folder = destination;
+    if (request.preserveDirOption == 1) {
+        // The item's folder path below the destination, each folder made on the way an undo entry.
+        const QString rebuilt = destination + rebuiltFolderPath(actions::parentOf(item.path));
+        QStringList created;
+        const int error = FileOps::makeFolders(rebuilt, &created);
+        for (const QString& made : std::as_const(created)) {
+            struct stat st {};
+            if (::lstat(pl::encodeNativePath(made).constData(), &st) == 0)
+                undoCArray_.prepend({QVSVUndoEntry::Kind::CreatedFolder, QString(), made, ItemIdentity::fromStat(st)});
+        }
+        if (error == 0)
+            folder = rebuilt;
+        else
+            pl::beep();  // the item goes into the destination itself
+    }
+    const QString name = actions::lastComponent(item.path);
+    const pl::EncodedPath source = item.encodedPath();
+    pl::EncodedPath target(actions::joinPath(folder, name));
+    actions::CopyManifest copiedParts;
+    auto attempt = [&](const pl::EncodedPath& to) {
+        if (copy)
+            return FileOps::copyTree(item.path, to.text(), &copiedParts);
+        return FileOps::renameNoReplace(source, to);
+    };
+    int error = attempt(target);
+    if (!copy && error == EXDEV) {
+        // Another file system after all: copied, and the original stays where it was.
+        copy = true;
+        error = attempt(target);
+    }
+    if (error == EEXIST) {
+        if (request.renameOption == 0) {
+            fail(QVSVFailureKind::SameName, logged);
+            return;
+        }
+        for (int n = 1; error == EEXIST && n < 100000; ++n) {
+            target = pl::EncodedPath(actions::joinPath(folder, freeName(name, n)));
+            error = attempt(target);
+        }
+    }
+    if (error != 0) {
+        failErrno(error, logged);
+        return;
+    }
+    if (copy)
+        aliasText.clear();
+    if (!aliasText.isEmpty()) {
+        const int linkError = leaveAlias(item, aliasText);
+        if (linkError != 0) {
+            // No link, no replacement: the item goes back where it was at once.
+            if (FileOps::renameNoReplace(target, source) == 0) {
+                failErrno(linkError, logged);
+                return;
+            }
+            aliasText.clear();  // it stays moved, with its undo entry
+        } else {
+            ++result_.aliasesMade;
+        }
+    }
+    struct stat st {};
+    ::lstat(target.constData(), &st);
+    undoCArray_.prepend({copy ? QVSVUndoEntry::Kind::Copied : QVSVUndoEntry::Kind::Moved,
+                         copy ? QString() : logged, target.text(), ItemIdentity::fromStat(st), aliasText, copiedParts});
+    ++validUndoItemsCount_;
+    ++alreadyManagedCount_;
+    ++result_.handledCount;
+    if (!copy && linkMastersGoing_.contains(item.path))
+        link_targets::forget(item.path);
+    if (logCntrl_)
+        logCntrl_->writeSuccessActionFromPath(logged, target.text(), result_.handledCount, false);
+    if (!copy && request.reportEmptyFolders == 1)
+        result_.foldersToCheckForEmpty.append(actions::parentOf(item.path));
+}
+

@@ -1,0 +1,209 @@
+#include "actions/QVSVMoveToTrash.h"
+
+#include "actions/QVSVAliasLinks.h"
+#include "actions/QVSVMoveToTrashInternal.h"
+
+#include "platform/paths.h"
+
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <dirent.h>
+#include <unistd.h>
+
+using namespace move_engine;
+
+int QVSVMoveToTrash::mergeFolder(const QString& from, const QString& to)
+{
+    // Entries of `from` go into the folder at `to`; nothing is replaced and no link is followed.
+    int left = 0;
+    DIR* dir = ::opendir(pl::encodeNativePath(from).constData());
+    if (!dir)
+        return -1;
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(pl::decodeNativePath(name));
+    }
+    ::closedir(dir);
+    for (const QString& name : std::as_const(names)) {
+        const pl::EncodedPath source(actions::joinPath(from, name));
+        const pl::EncodedPath target(actions::joinPath(to, name));
+        const int error = FileOps::renameNoReplace(source, target);
+        if (error == 0)
+            continue;
+        struct stat a {};
+        struct stat b {};
+        if (error == EEXIST && ::lstat(source.constData(), &a) == 0
+            && ::lstat(target.constData(), &b) == 0 && S_ISDIR(a.st_mode) && S_ISDIR(b.st_mode)
+            && mergeFolder(source.text(), target.text()) == 0)
+            continue;
+        ++left;
+    }
+    if (left == 0 && FileOps::removeEmptyFolder(from) == 0)
+        return 0;
+    return -1;
+}
+
+int QVSVMoveToTrash::putBack(const QString& from, const QString& to, const ItemIdentity& identity,
+                             const QString& aliasText)
+{
+    const pl::EncodedPath source(from);
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0 || !ItemIdentity::fromStat(st).sameItem(identity))
+        return ENOENT;  // not the item that was moved
+    const pl::EncodedPath target(to);
+    if (!aliasText.isEmpty() && alias_links::isOurLink(target, aliasText)) {
+        const int error = alias_links::removeOurLink(target, aliasText);
+        if (error != 0)
+            return error;
+        const int back = putBack(from, to, identity);
+        if (back != 0)
+            alias_links::makeLink(target, aliasText);  // the item stays where it is: so does its link
+        return back;
+    }
+    const QString parent = actions::parentOf(to);
+    if (const int error = FileOps::makeFolders(parent, nullptr))
+        return error;
+    struct stat parentStat {};
+    if (::stat(pl::encodeNativePath(parent).constData(), &parentStat) != 0)
+        return errno;
+    if (parentStat.st_dev != st.st_dev)
+        return -1;  // an item cannot come back across volumes
+    const int error = FileOps::renameNoReplace(source, target);
+    if (error != EEXIST)
+        return error;
+    struct stat there {};
+    if (S_ISDIR(st.st_mode) && ::lstat(target.constData(), &there) == 0 && S_ISDIR(there.st_mode))
+        return mergeFolder(from, to) == 0 ? 0 : -1;
+    return -1;  // something else stands at the old path: both stay
+}
+
+void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
+{
+    openLogs(QVSVLogController::Restore, false);
+    QStringList createdFolders;
+    totToCheck_ = 0;
+    for (const QVSVUndoEntry& entry : std::as_const(entries))
+        if (entry.kind != QVSVUndoEntry::Kind::CreatedFolder)
+            ++totToCheck_;
+    for (const QVSVUndoEntry& entry : std::as_const(entries)) {
+        FileOps::step(kStepItemStart);
+        switch (entry.kind) {
+        case QVSVUndoEntry::Kind::CreatedFolder:
+            createdFolders.append(entry.currentPath);
+            continue;
+        case QVSVUndoEntry::Kind::Copied: {
+            struct stat st {};
+            if (::lstat(pl::encodeNativePath(entry.currentPath).constData(), &st) != 0 || st.st_dev != entry.identity.device
+                || st.st_ino != entry.identity.inode) {
+                fail(QVSVFailureKind::NotFound, entry.currentPath);
+                break;
+            }
+            // Only what the copy wrote and what is unchanged since goes; the user's own stays, and is said.
+            actions::CopyManifest parts = entry.copiedParts;
+            if (parts.isEmpty())
+                parts.append({QString(), entry.identity});
+            QList<actions::LeftItem> left;
+            FileOps::removeCopy(entry.currentPath, parts, &left);
+            for (const actions::LeftItem& kept : std::as_const(left)) {
+                if (kept.why == actions::LeftItem::Why::Changed)
+                    fail(QVSVFailureKind::CopyChanged, kept.path);
+                else if (kept.why == actions::LeftItem::Why::Added)
+                    fail(QVSVFailureKind::CopyAdded, kept.path);
+                else
+                    failErrno(kept.error, kept.path);
+            }
+            break;
+        }
+        case QVSVUndoEntry::Kind::Moved: {
+            QString oldPath = entry.oldPath;
+            while (oldPath.size() > 1 && oldPath.endsWith(QLatin1Char('/')))
+                oldPath.chop(1);
+            const int error = putBack(entry.currentPath, oldPath, entry.identity, entry.aliasText);
+            if (error == 0) {
+                ++result_.restoredCount;
+                if (logCntrl_)
+                    logCntrl_->writeSuccessActionFromPath(entry.currentPath, entry.oldPath, result_.restoredCount, false);
+            } else if (error == -1) {
+                fail(QVSVFailureKind::NotRestored, entry.currentPath);
+            } else {
+                failErrno(error, entry.currentPath);
+            }
+            break;
+        }
+        }
+        ++alreadyCheckedCount_;
+        FileOps::step(kStepItemDone);
+    }
+    // Deeper folders come first; a folder that still holds anything stays.
+    for (const QString& folder : std::as_const(createdFolders))
+        FileOps::removeEmptyFolder(folder);
+}
+
+void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
+{
+    result_.recordPath = recordPath;
+    if (!trash_records::isRecordFileName(actions::lastComponent(recordPath))) {
+        result_.recordKept = true;
+        return;
+    }
+    // A record whose job still runs is that job's until it ends: nothing of it is put back now.
+    int held = trash_records::takeRecord(recordPath);
+    if (held < 0 && trash_records::recordInUse(recordPath)) {
+        result_.recordKept = true;
+        fail(QVSVFailureKind::NotRestored, recordPath);
+        return;
+    }
+    auto release = qScopeGuard([&held] {
+        if (held >= 0)
+            ::close(std::exchange(held, -1));
+    });
+    const trash_records::ReadResult read = trash_records::readRecord(recordPath);
+    if (!read.readable) {
+        // Never removed: a record that cannot be read now may be the only way back later.
+        result_.recordKept = true;
+        fail(QVSVFailureKind::NotRestored, recordPath);
+        return;
+    }
+    openLogs(QVSVLogController::Restore, false);
+    QList<TrashRecordEntry> remaining;
+    totToCheck_ = int(read.entries.size());
+    for (qsizetype i = read.entries.size() - 1; i >= 0; --i) {
+        const TrashRecordEntry& entry = read.entries.at(i);
+        FileOps::step(kStepItemStart);
+        ++alreadyCheckedCount_;
+        // An entry whose item is not in the Trash as recorded (emptied, put back by hand, never moved,
+        // or another file under that name) moves nothing.
+        if (!trash_records::entryIsInTrash(entry)) {
+            trash_records::removeTrashInfoOfMissingItem(entry);
+            continue;
+        }
+        const int error = putBack(entry.newPath, entry.originalPath(), entry.identity,
+                                  entry.wasCreatedAlias ? entry.aliasText : QString());
+        if (error == 0) {
+            ::unlink(pl::encodeNativePath(trash_records::trashInfoPathOf(entry)).constData());
+            ++result_.restoredCount;
+            if (logCntrl_)
+                logCntrl_->writeSuccessActionFromPath(entry.newPath, entry.oldPath, result_.restoredCount, false);
+        } else {
+            remaining.prepend(entry);
+            if (error == -1)
+                fail(QVSVFailureKind::NotRestored, entry.newPath);
+            else
+                failErrno(error, entry.newPath);
+        }
+        FileOps::step(kStepItemDone);
+    }
+    if (remaining.size() == read.entries.size() && read.malformedEntries == 0) {
+        result_.recordKept = true;  // nothing changed: the record stays as it was
+    } else {
+        const int error = trash_records::rewriteRecord(recordPath, remaining);
+        result_.recordKept = !remaining.isEmpty() || error != 0;
+    }
+    release.dismiss();
+    if (held >= 0)
+        ::close(held);
+    trash_records::removeTrashInfosWithoutItems();
+}

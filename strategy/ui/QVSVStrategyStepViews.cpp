@@ -7,9 +7,11 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/state/ApplicationState.h"
 #include "platform/notify.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/plist.h"
 #include "platform/system.h"
+#include "platform/volumes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -432,7 +434,8 @@ void QVSVSMLocationTableStep::reloadData()
         auto* check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         check->setCheckState(rules_.isChecked(row) ? Qt::Checked : Qt::Unchecked);
-        QString name = item.value(k::path).toString();
+        // The stored form ("/Volumes/<volume>/...") is shown as the path it stands for here.
+        QString name = pl::displayPath(pl::nativePathFromVolumesPath(item.value(k::path).toString()));
         if (strategy_builders::isLibraryRow(item))
             name = strategy_builders::libraryDisplay(item).name;
         check->setData(Qt::AccessibleTextRole, FillPlaceholders(text(QStringLiteral("SM_Mark_Row")), {name}));

@@ -14,7 +14,11 @@ namespace {
 int renderAll(const QString& outFolder, const QString& suffix)
 {
     int failures = 0;
+    // SORVANE_SHOT_ONLY: render only the shots whose names begin with it.
+    const QString only = qEnvironmentVariable("SORVANE_SHOT_ONLY");
     for (const auto& [name, factory] : shots::registeredShots()) {
+        if (!only.isEmpty() && !name.startsWith(only))
+            continue;
         std::unique_ptr<QWidget> widget = factory();
         if (!widget) {
             ++failures;

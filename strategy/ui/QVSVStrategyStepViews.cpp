@@ -498,12 +498,12 @@ void QVSVSMKeep::reloadData()
         auto* node = new QTreeWidgetItem(list_, {QFileInfo(nodes.at(n).path).fileName()});
         node->setIcon(0, labelImage(nodes.at(n).label));
         node->setData(0, Qt::UserRole, QVariantList{n, -1});
-        node->setToolTip(0, nodes.at(n).path);
+        node->setToolTip(0, pl::displayPath(pl::nativePathFromVolumesPath(nodes.at(n).path)));
         for (int s = 0; s < nodes.at(n).sublocations.size(); ++s) {
             auto* sub = new QTreeWidgetItem(node, {QFileInfo(nodes.at(n).sublocations.at(s)).fileName()});
             sub->setIcon(0, labelImage(nodes.at(n).label));
             sub->setData(0, Qt::UserRole, QVariantList{n, s});
-            sub->setToolTip(0, nodes.at(n).sublocations.at(s));
+            sub->setToolTip(0, pl::displayPath(pl::nativePathFromVolumesPath(nodes.at(n).sublocations.at(s))));
         }
         node->setExpanded(true);
     }
@@ -596,8 +596,10 @@ QVSVSMMarkCopy::QVSVSMMarkCopy(QVSVSMMarkCopyRules& rules, QWidget* parent)
 void QVSVSMMarkCopy::reloadData()
 {
     list_->clear();
-    for (const QString& path : rules_.items())
-        list_->addItem(path);
+    for (const QString& path : rules_.items()) {
+        auto* row = new QListWidgetItem(pl::displayPath(pl::nativePathFromVolumesPath(path)), list_);
+        row->setToolTip(row->text());
+    }
     removeBtn_->setEnabled(false);
 }
 

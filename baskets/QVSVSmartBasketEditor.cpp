@@ -1,5 +1,7 @@
 #include "baskets/QVSVSmartBasketEditor.h"
 
+#include "results/QVSVFoundItemsController.h"
+
 #include <mutex>
 
 namespace smart_basket_editor {
@@ -40,3 +42,9 @@ std::unique_ptr<QVSVSmartBasketEditor> make(QVSVSmartBasketEditorDelegate& deleg
 }
 
 }  // namespace smart_basket_editor
+
+void QVSVSmartBasketEditor::criteriaAppSuppIsIn(const QVariantMap& criteria, QVSVFoundItemsController* sender)
+{
+    if (sender)
+        sender->updateAppSuppDictCriteria(criteria);
+}

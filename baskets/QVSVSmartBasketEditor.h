@@ -65,6 +65,12 @@ public:
     // A temporary basket of a strategy's criteria, named by their "basketName" (or a free name made from
     // it). Answers the new basket's id, 0 when none was made.
     virtual int basketWithStrategy(const QVariantMap& /*criteria*/) { return 0; }
+    // The library refresh, on the main thread: rebuilds a saved basket's library "is in" lists against
+    // the libraries as sender's search found them and answers with sender's updateAppSuppDictCriteria
+    // (the criteria as the panes collect them again, with "descr", the new description, and
+    // "missingContainers", the names of chosen containers the libraries no longer hold).
+    // Without an editor the criteria go back as they are.
+    virtual void criteriaAppSuppIsIn(const QVariantMap& criteria, QVSVFoundItemsController* sender);
 };
 
 // The editor registers how it is made; until then there is none and basket columns offer no editing.

@@ -869,6 +869,34 @@ static QVSVFoundItemList libraryItems(const QVSVFoundItemList& all, const std::f
     return kept;
 }
 
+void QVSVFoundItemsController::beginAppSuppRefresh()
+{
+    std::lock_guard guard(appSuppLock);
+    appSuppAnswer.reset();
+}
+
+std::optional<QVariantMap> QVSVFoundItemsController::waitForAppSuppDictCriteria(const std::function<bool()>& cancelled)
+{
+    std::unique_lock guard(appSuppLock);
+    while (!appSuppAnswer) {
+        if (cancelled && cancelled())
+            return std::nullopt;
+        appSuppAnswered.wait_for(guard, std::chrono::milliseconds(50));
+    }
+    std::optional<QVariantMap> answer = std::move(appSuppAnswer);
+    appSuppAnswer.reset();
+    return answer;
+}
+
+void QVSVFoundItemsController::updateAppSuppDictCriteria(const QVariantMap& criteria)
+{
+    {
+        std::lock_guard guard(appSuppLock);
+        appSuppAnswer = criteria;
+    }
+    appSuppAnswered.notify_all();
+}
+
 QVSVFoundItemList QVSVFoundItemsController::iTunesItems() const
 {
     return libraryItems(allItems(), [](const QVSVFoundItem& item) { return item.isSyncSong() && item.isiTunesTrackID(); });

@@ -10,6 +10,8 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <condition_variable>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -179,6 +181,15 @@ public:
     // The same panel for a search that found only dead records (no result window is made for it).
     static void showDeadRecordsPanel(const QVariantList& deadRecords, bool isiPhoto);
 
+    // ---- the library refresh of a saved basket ----
+    // A basket-filling thread asks the window's smart-basket editor (on the main thread) to rebuild a
+    // saved basket's library "is in" lists, then waits for the answer: the rebuilt criteria, or nullopt
+    // when cancelled() turned true first.
+    void beginAppSuppRefresh();
+    std::optional<QVariantMap> waitForAppSuppDictCriteria(const std::function<bool()>& cancelled);
+    // The editor's answer, on the main thread.
+    void updateAppSuppDictCriteria(const QVariantMap& criteria);
+
     // ---- grouping by location ----
     QVSVFoundItemList groupItemsByLocation(const QVSVFoundItemList& items, QVSVLocationGroupingDelegate* delegate);
 
@@ -226,6 +237,9 @@ private:
     QVSVBasketColumn* basketColumn = nullptr;
     pl::HandleId selfHandle = pl::kNoHandle;
     mutable std::recursive_mutex lock;
+    std::mutex appSuppLock;
+    std::condition_variable appSuppAnswered;
+    std::optional<QVariantMap> appSuppAnswer;
     QVSVFoundItemList allItems_;
     QVSVFoundItemList items_;
     QVSVFoundItemId lastId = kNoFoundItemId;

@@ -14,6 +14,7 @@
 #include "smart_baskets/SmartBasketPaths.h"
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <numeric>
 #include <sys/stat.h>
@@ -353,20 +354,26 @@ QVSVFoundItemList QVSVSmartBasketSearch::itemsMatchInPaths(const QVSVFoundItemLi
         return selection;
     }
     if (c.isLocationIs()) {
+        // An item met again moves to the end: its earlier place is left empty and skipped at the end, so
+        // that every item is placed in constant time.
+        constexpr std::size_t kNoPlace = std::numeric_limits<std::size_t>::max();
         std::vector<std::size_t> order;
+        std::vector<std::size_t> placeOf(items.size(), kNoPlace);
         for (const QString& location : c.locationsArray()) {
             const QString folder = comparablePath(location);
             const QStringList folderComponents = sbpaths::pathComponents(folder);
             for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
                 if (!insideFolder(*key, folder, folderComponents))
                     continue;
-                // An item met again moves to the end.
-                order.erase(std::remove(order.begin(), order.end(), key->index), order.end());
+                if (placeOf[key->index] != kNoPlace)
+                    order[placeOf[key->index]] = kNoPlace;
+                placeOf[key->index] = order.size();
                 order.push_back(key->index);
             }
         }
         for (std::size_t index : order)
-            selection.push_back(items[index]);
+            if (index != kNoPlace)
+                selection.push_back(items[index]);
         return selection;
     }
     for (const PathKey& key : keys)

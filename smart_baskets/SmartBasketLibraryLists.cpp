@@ -300,17 +300,21 @@ void toggleEntry(QVariantList& list, int index)
     setEntries(list, entries);
 }
 
-void chooseAppItems(QVariantList& list, const QVariantList& savedEntries)
+QStringList chooseAppItems(QVariantList& list, const QVariantList& savedEntries)
 {
     QVariantList entries = entriesOf(list);
-    if (entries.isEmpty())
-        return;
+    QStringList missing;
+    if (entries.isEmpty()) {
+        for (const QVariant& saved : savedEntries)
+            missing.append(saved.toMap().value(kLibEntryNameKey).toString());
+        return missing;
+    }
     if (savedEntries.size() == 1 && savedEntries.first().toMap().value(kLibEntryIsMainLibraryKey).toBool()) {
         QVariantMap first = entries[0].toMap();
         first.insert(kLibEntryCheckKey, 1);
         entries[0] = first;
         setEntries(list, entries);
-        return;
+        return missing;
     }
     for (QVariant& value : entries) {
         QVariantMap e = value.toMap();
@@ -319,16 +323,20 @@ void chooseAppItems(QVariantList& list, const QVariantList& savedEntries)
     }
     for (const QVariant& saved : savedEntries) {
         const QVariant id = saved.toMap().value(kLibEntryIdKey);
-        for (qsizetype i = 1; i < entries.size(); ++i) {
+        bool found = false;
+        for (qsizetype i = 1; i < entries.size() && !found; ++i) {
             QVariantMap e = entries[i].toMap();
             if (id.isValid() && e.value(kLibEntryIdKey) == id) {
                 e.insert(kLibEntryCheckKey, 1);
                 entries[i] = e;
-                break;
+                found = true;
             }
         }
+        if (!found)
+            missing.append(saved.toMap().value(kLibEntryNameKey).toString());
     }
     setEntries(list, entries);
+    return missing;
 }
 
 }  // namespace library_lists

@@ -2,6 +2,7 @@
 #include "results/QVSVFoundItem.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -46,6 +47,7 @@ void setEntries(QVariantList& list, const QVariantList& entries);
 // change unticks the library entry.
 void toggleEntry(QVariantList& list, int index);
 // The saved choices ticked again: a saved library entry ticks the library entry alone; otherwise the
-// entries with the saved ids (the library entry left out of the search).
-void chooseAppItems(QVariantList& list, const QVariantList& savedEntries);
+// entries with the saved ids (the library entry left out of the search). Answers the names of the saved
+// entries that the list no longer holds.
+QStringList chooseAppItems(QVariantList& list, const QVariantList& savedEntries);
 }  // namespace library_lists

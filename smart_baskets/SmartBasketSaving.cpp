@@ -64,6 +64,48 @@ QVariantList savedBasketArray(const QList<LeftOutChoice>& chosen, QStringList* m
     return ids;
 }
 
+bool needsLibraryRefresh(const QVariantMap& criteria, const CoveredLibraries& covered)
+{
+    const std::pair<const CriterionKeys*, bool> rows[] = {
+        {&kITunesIsIn, covered.iTunes}, {&kIPhotoIsIn, covered.iPhoto}, {&kApertureIsIn, covered.aperture}, {&kMailIsIn, covered.mail}};
+    for (const auto& [keys, searched] : rows) {
+        if (!searched || !criteria.value(keys->flag).toBool())
+            continue;
+        const QVariantList entries = criteria.value(keys->structKey).toMap().value(kLibArrayKey).toList();
+        const bool gathered = std::any_of(entries.cbegin(), entries.cend(), [](const QVariant& entry) {
+            return !entry.toMap().value(kLibEntryChildKey).toList().isEmpty();
+        });
+        if (!entries.isEmpty() && !gathered)
+            return true;
+    }
+    return false;
+}
+
+RefreshedCriteria mergeRefreshedCriteria(const QVariantMap& criteria, const QVariantMap& answer)
+{
+    RefreshedCriteria refreshed;
+    refreshed.criteria = criteria;
+    for (auto it = answer.cbegin(); it != answer.cend(); ++it) {
+        if (it.key() == kRefreshDescriptionKey)
+            refreshed.description = it.value().toString();
+        else if (it.key() == kRefreshMissingKey)
+            refreshed.missingContainers = it.value().toStringList();
+        else if (it.key() != kBasketNameKey && it.key() != kLoadAlwaysKey && it.key() != kBasketArrayKey)
+            refreshed.criteria.insert(it.key(), it.value());
+    }
+    // A chosen container that this window's library no longer holds (or holds none of its found items
+    // of) leaves its rule in force with nothing in it: the basket takes nothing, never everything.
+    for (const CriterionKeys& keys : {kITunesIsIn, kIPhotoIsIn, kApertureIsIn, kMailIsIn}) {
+        if (!criteria.value(keys.flag).toBool() || refreshed.criteria.value(keys.flag).toBool())
+            continue;
+        QVariantMap s = criteria.value(keys.structKey).toMap();
+        s.insert(kLibArrayKey, QVariantList());
+        refreshed.criteria.insert(keys.flag, true);
+        refreshed.criteria.insert(keys.structKey, s);
+    }
+    return refreshed;
+}
+
 QVariantMap removeFoundItems(const QVariantMap& criteria)
 {
     QVariantMap saved = criteria;

@@ -15,6 +15,27 @@ inline const QString kColumnsKey = QStringLiteral("Columns");
 inline const QString kLastBasketIdKey = QStringLiteral("Last Basket id");
 inline const QString kListViewSessionsKey = QStringLiteral("List View Sessions");
 
+// The libraries a result window's search covered.
+struct CoveredLibraries {
+    bool iTunes = false, iPhoto = false, aperture = false, mail = false;
+};
+// A saved basket's library "is in" lists hold no found items (they are gathered again in each window):
+// true when one of them is on for a library the search covered.
+bool needsLibraryRefresh(const QVariantMap& criteria, const CoveredLibraries& covered);
+
+// Keys of the editor's answer to a library refresh besides the criteria.
+inline const QString kRefreshDescriptionKey = QStringLiteral("descr");
+inline const QString kRefreshMissingKey = QStringLiteral("missingContainers");
+struct RefreshedCriteria {
+    QVariantMap criteria;
+    QString description;
+    QStringList missingContainers;
+};
+// The basket's criteria with the rows the editor collected again put over them; what only the basket
+// holds ("basketName", "loadAlways", "basketArray") stays as it was, and a library rule the editor could
+// not fill again stays on with an empty list, so that it takes nothing.
+RefreshedCriteria mergeRefreshedCriteria(const QVariantMap& criteria, const QVariantMap& answer);
+
 // At least one criterion is on; "loadAlways" and "basketArray" alone make no basket.
 bool criteriaIsValid(const QVariantMap& criteria);
 // Every flag the editor knows, off.

@@ -175,7 +175,8 @@ bool QVUDelegate::clientIsRunning() const
 }
 
 bool QVUDelegate::showInformationPanel(const QString& titleKey, const QString& insertString,
-                                       const QString& messageKey, const QString& firstBtn, const QString& secondBtn)
+                                       const QString& messageKey, const QString& firstBtn, const QString& secondBtn,
+                                       const QStringList& messageInserts)
 {
     if (panelIsAlreadyShown_)
         return false;
@@ -185,6 +186,8 @@ bool QVUDelegate::showInformationPanel(const QString& titleKey, const QString& i
     if (!insertString.isEmpty())
         request.title = FillPlaceholders(request.title, {insertString});
     request.message = updaterString(messageKey);
+    if (!messageInserts.isEmpty())
+        request.message = FillPlaceholders(request.message, messageInserts);
     request.buttons.append({updaterString(firstBtn), 1});
     if (!secondBtn.isEmpty())
         request.buttons.append({updaterString(secondBtn), 0});

@@ -74,8 +74,14 @@ public:
     void progressIndicatorExpectedLenght(qint64 received, qint64 expected);
 
     // Installation.
-    QString applicationFSRef() const;  // the client's application folder, or "" (not running, locked)
+    // The client's application folder, or "" with the reason in appToUpgradeProblem (not running, locked,
+    // a shared folder without an install manifest); a shared folder's own files go to appOwnFiles.
+    QString applicationFSRef();
     void checkForTheInstallation();
+    // The locate panel: the folder the user chose, or "" when cancelled.
+    QString locateApptoUpdate(const QString& prompt);
+    // Replacement for the locate panel (tests); default: locateApptoUpdate.
+    std::function<QString(const QString& prompt)> locateHandler;
     void installNewApp();
     void doContinueToInstall(bool wasOpened);
     void installDidEnd(bool succeeded, const QString& message);
@@ -86,8 +92,10 @@ public:
     void restoreWindow();
 
     // Alerts (QVUpdate's strings table; one at a time).
+    // messageInserts fill the message's "%@" in one pass.
     bool showInformationPanel(const QString& titleKey, const QString& insertString, const QString& messageKey,
-                              const QString& firstBtn, const QString& secondBtn);
+                              const QString& firstBtn, const QString& secondBtn,
+                              const QStringList& messageInserts = {});
     void showInformation(const UpdaterAlertRecord& record);
     void showError(const QString& text);
 
@@ -127,6 +135,11 @@ signals:
 
 private:
     bool acceptsSender(const pl::Notification& notification) const;
+    // folder when it can be updated (its own files in appOwnFiles_ when it is shared), else "" with the
+    // reason in appToUpgradeProblem_.
+    QString checkedApplicationFolder(const QString& folder);
+    // Where the downloaded update lies, as the user is told.
+    QString downloadFolderText() const;
     void quit(int exitCode = 0);
     bool clientIsRunning() const;
     QString checkErrorText() const;
@@ -171,6 +184,8 @@ private:
 
     // Installation.
     QString appToUpgradeRef_;
+    QStringList appOwnFiles_;
+    QString appToUpgradeProblem_;
     bool wasOpened_ = false;
     int clientQuestions_ = 0;
     int clientPollMs_ = 1000;

@@ -58,6 +58,7 @@ void QVUDelegate::startCheckDownloadForName(int index)
     request.UIAllowed = state_.UIAllowed;
     request.destPath = feedFolder_->path();
     request.fileName = name;
+    request.maxBytes = kMaxFeedBytes;
     request.finishingSEL = [this](QVDownload* download, const QString& fileName) {
         finishingCheckDownload(download, fileName);
     };

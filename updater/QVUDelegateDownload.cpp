@@ -118,6 +118,7 @@ void QVUDelegate::doDownloadWithDict(const QVariantMap& item)
     request.progressInd = true;
     request.UIAllowed = true;
     request.fileName = QVDownload::safeFileName(url);
+    request.maxBytes = downloadLimitForSize(localizedItemWithDict(item, kQVUFileSize, state_.language).toString());
     request.finishingSEL = [this](QVDownload* download, const QString& fileName) {
         finishingItemDownload(download, fileName);
     };
@@ -156,7 +157,8 @@ void QVUDelegate::finishingItemDownload(QVDownload* download, const QString& fil
                                        .arg(fileName);
         } else {
             verification = UpdateVerifier::verifyFile(download->destPath(), sha256, signature,
-                                                      UpdateVerifier::configuredPublicKey());
+                                                      UpdateVerifier::configuredPublicKey(),
+                                                      item.value(kQVUVersion).toString());
         }
         if (verification.verified) {
             lastPathToOpen_ = download->destPath();

@@ -3,6 +3,7 @@
 #include "updater/QVUDelegate.h"
 
 #include "core/files/QVFileReferences.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "platform/processes.h"
 #include "platform/system.h"
 #include "updater/check/UpdateFeed.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 
 namespace {
 constexpr int kClientQuestions = 4;
+constexpr int kLocateAttempts = 2;
 
 bool isWritableFolder(const QString& path)
 {
@@ -28,45 +31,102 @@ bool isWritableFolder(const QString& path)
 }
 }  // namespace
 
-QString QVUDelegate::applicationFSRef() const
+QString QVUDelegate::applicationFSRef()
 {
+    appOwnFiles_.clear();
+    appToUpgradeProblem_.clear();
     // The client is the process that started us, and it must be the program the command line names.
-    if (!clientIsRunning())
+    if (!clientIsRunning()) {
+        appToUpgradeProblem_ = updaterString(kClientNotRunningKey);
         return {};
+    }
     pl::ProcessSerialNumber psn;
     psn.lowLongOfPSN = quint32(clientPid_);
     const std::optional<QString> identifier = pl::processBundleIdentifier(psn);
     if (!identifier || identifier->compare(state_.identifier, Qt::CaseInsensitive) != 0) {
         pl::systemLog(QStringLiteral("The process that started the updater is not %1.").arg(state_.identifier));
+        appToUpgradeProblem_ = updaterString(kClientNotRunningKey);
         return {};
     }
-    const QString folder = QFileInfo(clientExecutable_).absolutePath();
+    return checkedApplicationFolder(QFileInfo(clientExecutable_).absolutePath());
+}
+
+QString QVUDelegate::checkedApplicationFolder(const QString& folder)
+{
+    appOwnFiles_.clear();
+    appToUpgradeProblem_.clear();
+    const QString program = QFileInfo(clientExecutable_).fileName();
     const QString parent = QFileInfo(folder).absolutePath();
     const QVFileReferences refs;
-    if (refs.itemIsLocked(folder) || refs.itemIsLocked(parent) || !isWritableFolder(folder)
-        || !isWritableFolder(parent))
+    if (program.isEmpty() || !QFileInfo(QDir(folder).filePath(program)).isFile()) {
+        appToUpgradeProblem_ = FillPlaceholders(updaterString(kNoProgramInFolderKey), {folder, program});
         return {};
-    if (!application_folder::isApplicationFolderOfItsOwn(folder, QFileInfo(clientExecutable_).fileName())) {
-        pl::systemLog(QStringLiteral("%1 holds other programs than %2: it is not replaced.")
-                          .arg(folder, state_.identifier));
+    }
+    if (refs.itemIsLocked(folder) || refs.itemIsLocked(parent)) {
+        appToUpgradeProblem_ = FillPlaceholders(updaterString(kLockedLocationKey + kMessSuffix), {folder});
+        return {};
+    }
+    if (!application_folder::isApplicationFolderOfItsOwn(folder, program)) {
+        // A shared folder of programs: only the files the installation listed as ours are replaced.
+        appOwnFiles_ = application_folder::ownFilesFromManifest(folder, program);
+        if (appOwnFiles_.isEmpty()) {
+            appToUpgradeProblem_ = FillPlaceholders(updaterString(kSharedFolderKey),
+                                                    {folder, QDir(parent).filePath(application_folder::kInstallManifestPath)});
+            return {};
+        }
+        if (!isWritableFolder(folder)) {
+            appToUpgradeProblem_ = FillPlaceholders(updaterString(kNotWritableKey), {folder});
+            appOwnFiles_.clear();
+            return {};
+        }
+        return folder;
+    }
+    if (!isWritableFolder(folder) || !isWritableFolder(parent)) {
+        appToUpgradeProblem_ = FillPlaceholders(updaterString(kNotWritableKey), {isWritableFolder(folder) ? parent : folder});
         return {};
     }
     return folder;
 }
 
+QString QVUDelegate::downloadFolderText() const
+{
+    const QString folder = lastPathToOpen_.isEmpty() ? QVDownload::privateDownloadFolder()
+                                                     : QFileInfo(lastPathToOpen_).absolutePath();
+    return QDir::toNativeSeparators(folder);
+}
+
 void QVUDelegate::checkForTheInstallation()
 {
+    clientQuestions_ = 0;
+    wasOpened_ = false;
+    // The folder could not be taken from the client: the user is told why and may point at it, twice.
+    for (int attempt = 0; appToUpgradeRef_.isEmpty() && attempt < kLocateAttempts; ++attempt) {
+        const QString prompt = updaterString(kAskForApplicationKey) + QStringLiteral("\n") + appToUpgradeProblem_;
+        const QString chosen = locateHandler ? locateHandler(prompt) : locateApptoUpdate(prompt);
+        if (chosen.isEmpty())
+            break;
+        appToUpgradeRef_ = checkedApplicationFolder(QDir::cleanPath(chosen));
+    }
     if (appToUpgradeRef_.isEmpty()) {
-        // The folder could not be taken from the client: nothing is replaced; the download stays.
-        pl::systemLog(QStringLiteral("No application folder to update; the download is kept at %1.").arg(lastPathToOpen_));
-        showInformationPanel(kLockedLocationKey, {}, {}, kOKKeyU, {});
-        showInformationPanel(kSuccessfulDownloadKey, {}, kSuccessfulMessKey, kCloseKey, {});
+        pl::systemLog(QStringLiteral("No application folder to update (%1); the download is kept at %2.")
+                          .arg(appToUpgradeProblem_, lastPathToOpen_));
+        showInformationPanel(kSuccessfulDownloadKey, {}, kSuccessfulMessKey, kCloseKey, {}, {downloadFolderText()});
         quit(1);
         return;
     }
-    clientQuestions_ = 0;
-    wasOpened_ = false;
     installNewApp();
+}
+
+QString QVUDelegate::locateApptoUpdate(const QString& prompt)
+{
+    QFileDialog panel(updatePanel_.get(), prompt);
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly);
+    panel.setLabelText(QFileDialog::LookIn, prompt);
+    panel.setWindowModality(Qt::WindowModal);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return {};
+    return panel.selectedFiles().constFirst();
 }
 
 void QVUDelegate::installNewApp()
@@ -75,7 +135,7 @@ void QVUDelegate::installNewApp()
         wasOpened_ = true;
         if (clientQuestions_ >= kClientQuestions) {
             pl::beep();
-            showInformationPanel(kSuccessfulDownloadKey, {}, kSuccessfulMessKey, kCloseKey, {});
+            showInformationPanel(kSuccessfulDownloadKey, {}, kSuccessfulMessKey, kCloseKey, {}, {downloadFolderText()});
             quit(1);
             return;
         }
@@ -97,6 +157,10 @@ void QVUDelegate::doContinueToInstall(bool /*wasOpened*/)
     request.QVUName = feed.value(kQVUName).toString();
     request.applicationFolder = appToUpgradeRef_;
     request.executableName = QFileInfo(clientExecutable_).fileName();
+    request.ownFiles = appOwnFiles_;
+    // The feed item's version is the one its verified signature covers.
+    request.newVersion = feed.value(kQVUVersion).toString();
+    request.installedVersion = state_.arrayToCheck.value(0).toMap().value(kVersionKey).toString();
     installer_ = std::make_unique<QVUInstaller>(request);
     connect(installer_.get(), &QVUInstaller::finished, this, &QVUDelegate::installDidEnd);
     installer_->start();

@@ -24,8 +24,11 @@
 #include "platform/system.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/ResultPreferences.h"
+#include "smart_baskets/SmartBasketSaving.h"
 
 #include <algorithm>
+
+#include <QPointer>
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -55,6 +58,8 @@
 #include <QToolButton>
 
 namespace {
+// The info line when a saved basket names playlists, albums or mailboxes its library no longer holds.
+const QString kMissingContainersKey = QStringLiteral("Missing_Containers");
 
 const QString kAllItemsBasketKey = QStringLiteral("All Items");
 const QString kBasketCountsKey = QStringLiteral("Basket_items_size");
@@ -1010,13 +1015,51 @@ bool QVSVBasketCntrl::fillAgainIfDropped(int basketId)
     return true;
 }
 
+QVariantMap QVSVBasketCntrl::criteriaWithLibrariesOfThisWindow(const QVSVBasketController& basket,
+                                                               QVSVFoundItemsController& foundItems)
+{
+    const QVariantMap criteria = basket.criteria();
+    const sb_saving::CoveredLibraries covered{foundItems.isiTunes() || foundItems.isiPod(), foundItems.isiPhoto(),
+                                              foundItems.isAperture(), foundItems.isMail()};
+    if (!sb_saving::needsLibraryRefresh(criteria, covered) || !smart_basket_editor::isInstalled())
+        return criteria;
+    std::lock_guard refreshGuard(appSuppRefreshLock);
+    foundItems.beginAppSuppRefresh();
+    QPointer<QVSVBasketCntrl> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, criteria] {
+            if (!self || self->closing.load() || !self->controller)
+                return;
+            if (QVSVSmartBasketEditor* editor = self->smartEditor())
+                editor->criteriaAppSuppIsIn(criteria, self->controller);
+            else
+                self->controller->updateAppSuppDictCriteria(criteria);
+        },
+        Qt::QueuedConnection);
+    const std::optional<QVariantMap> answer =
+        foundItems.waitForAppSuppDictCriteria([this] { return closing.load(); });
+    if (!answer)
+        return criteria;
+    const sb_saving::RefreshedCriteria refreshed = sb_saving::mergeRefreshedCriteria(criteria, *answer);
+    if (!refreshed.missingContainers.isEmpty()) {
+        const QString text = FillPlaceholders(pl::localizedString(kMissingContainersKey),
+                                              {basket.title(), refreshed.missingContainers.join(QStringLiteral(", "))});
+        QMetaObject::invokeMethod(this, [self, text] {
+            if (self)
+                emit self->infoText(text);
+        }, Qt::QueuedConnection);
+    }
+    return refreshed.criteria;
+}
+
 QVSVFoundItemList QVSVBasketCntrl::evaluateSmartBasket(const std::shared_ptr<QVSVBasketController>& basket,
                                                        QVSVFoundItemsController& foundItems)
 {
     // The left-out baskets are those of this window now; they stay alive while the evaluation runs.
     std::vector<std::shared_ptr<QVSVBasketController>> leftOut;
     const QVariantMap criteria =
-        saved_baskets::resolveBasketArray(basket->criteria(), [this, &leftOut](int id) -> QVSVItemBasket* {
+        saved_baskets::resolveBasketArray(criteriaWithLibrariesOfThisWindow(*basket, foundItems), [this, &leftOut](int id) -> QVSVItemBasket* {
             std::shared_ptr<QVSVBasketController> found = basketWithId(id);
             if (!found || !found->holdsOwnItems())
                 return nullptr;

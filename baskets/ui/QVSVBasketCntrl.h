@@ -208,6 +208,8 @@ signals:
     void userInfoMessage();
     // The window's info line shows the text of that strings-table key.
     void infoMessage(const QString& key);
+    // The window's info line shows that text.
+    void infoText(const QString& text);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -250,6 +252,9 @@ private:
     void basketViewClicked(int basketId, bool optionHeld);
     void emptySmartBasket(QVSVBasketController& basket);
     // The smart basket's items by its criteria over the window's items, on the calling worker thread.
+    // A saved basket's library "is in" lists rebuilt by the editor against this window's libraries (its
+    // criteria as they are when nothing needs rebuilding); on a basket-filling thread, which waits.
+    QVariantMap criteriaWithLibrariesOfThisWindow(const QVSVBasketController& basket, QVSVFoundItemsController& foundItems);
     QVSVFoundItemList evaluateSmartBasket(const std::shared_ptr<QVSVBasketController>& basket,
                                           QVSVFoundItemsController& foundItems);
     // How label numbers read in this window: the titles of its label baskets, and the label images.
@@ -291,6 +296,8 @@ private:
     std::atomic<int> currSelected_{0};
     std::atomic<int> runningJobs{0};
     std::atomic<bool> closing{false};
+    // One library refresh at a time: the editor holds one set of lists.
+    std::mutex appSuppRefreshLock;
     std::atomic<bool> listMade{false};
     // The baskets filled when the list was made; once the last has its items, the result's own
     // follow-ups (dead records, a playlist) come.

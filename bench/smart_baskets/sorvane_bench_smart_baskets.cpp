@@ -4,7 +4,8 @@
 //   sorvane_bench_smart_baskets [--items N] [--runs R] [--dir PATH]
 //
 // Prints the median, minimum and maximum wall time of R evaluations of "all but one item of each
-// duplicate group" and of "an item of each duplicate group", and checks the number of items taken.
+// duplicate group", of "an item of each duplicate group" and of "inside one of 20 folders" (the items
+// lie in 20 folders of 10 sub-folders each), and checks the number of items taken.
 #include "engine/records/TreeToCheck.h"
 #include "platform/fileref.h"
 #include "results/QVSVFoundItem.h"
@@ -53,6 +54,20 @@ QVariantMap reportGroup(int code)
     return {{sbcriteria::kBasketNameKey, QStringLiteral("bench")},
             {sbcriteria::kReportGroup.flag, true},
             {sbcriteria::kReportGroup.structKey, QVariantMap{{sbcriteria::kWhichItemKey, code}}}};
+}
+
+constexpr int kLocationCount = 20;
+
+QVariantMap insideLocations(const QStringList& folders)
+{
+    QVariantList locations;
+    for (const QString& folder : folders)
+        locations.append(folder);
+    return {{sbcriteria::kBasketNameKey, QStringLiteral("bench")},
+            {sbcriteria::kLocation.flag, true},
+            {sbcriteria::kLocation.structKey,
+             QVariantMap{{sbcriteria::kWhichItemKey, 1}, {sbcriteria::kSearchSubFolderKey, true},
+                         {sbcriteria::kPathsKey, locations}}}};
 }
 
 struct Timing {
@@ -115,7 +130,8 @@ int main(int argc, char* argv[])
         auto counter = std::make_shared<QVSVGroupCounter>();
         counter->members = 2;
         for (int member = 0; member < 2; ++member) {
-            const QString folder = dir.path() + QStringLiteral("/d%1").arg(group % 200, 3, 10, QLatin1Char('0'));
+            const QString folder = dir.path() + QStringLiteral("/p%1/d%2").arg(group % kLocationCount, 2, 10, QLatin1Char('0'))
+                                                    .arg(group % 200, 3, 10, QLatin1Char('0'));
             if (group <= 200 && member == 0)
                 QDir().mkpath(folder);
             const QString path = folder + QStringLiteral("/f%1-%2.bin").arg(group).arg(member);
@@ -157,14 +173,21 @@ int main(int argc, char* argv[])
 
     const Timing allButOne = timeEvaluation(items, reportGroup(sbcriteria::kReportAllButOne), runs);
     const Timing anItem = timeEvaluation(items, reportGroup(sbcriteria::kReportAnItem), runs);
+    QStringList locations;
+    for (int i = 0; i < kLocationCount; ++i)
+        locations.append(dir.path() + QStringLiteral("/p%1").arg(i, 2, 10, QLatin1Char('0')));
+    const Timing inside = timeEvaluation(items, insideLocations(locations), runs);
     std::printf("found items %zu, groups %d, runs %d\n", items.size(), groupCount, runs);
     std::printf("all but one:  median %.3f s  min %.3f  max %.3f  taken %zu\n", allButOne.median, allButOne.minimum,
                 allButOne.maximum, allButOne.taken);
     std::printf("presence of one item per group: median %.3f s\n", presence[presence.size() / 2]);
     std::printf("an item each: median %.3f s  min %.3f  max %.3f  taken %zu\n", anItem.median, anItem.minimum,
                 anItem.maximum, anItem.taken);
+    std::printf("inside %d folders: median %.3f s  min %.3f  max %.3f  taken %zu\n", kLocationCount, inside.median,
+                inside.minimum, inside.maximum, inside.taken);
     QVSVFoundItemServices::install(nullptr);
-    const bool right = allButOne.taken == std::size_t(groupCount) && anItem.taken == std::size_t(groupCount);
+    const bool right = allButOne.taken == std::size_t(groupCount) && anItem.taken == std::size_t(groupCount)
+                       && inside.taken == items.size();
     if (!right)
         std::fprintf(stderr, "wrong number of items taken\n");
     return right ? 0 : 2;

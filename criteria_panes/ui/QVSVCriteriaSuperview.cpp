@@ -155,25 +155,35 @@ void QVSVCriteriaSuperview::updateCheckBtnName(int rowTag)
     if (rowTag < 0 || rowTag >= rows.size())
         return;
     const PaneRow& row = rows[rowTag];
-    if (!row.check)
+    if (!row.check && !row.heading)
         return;
     const bool open = row.triangle ? row.triangle->isChecked() : false;
     const QString rowName = phrases_.value(rowTag).value(phrase_keys::name);
     QString title;
     if (open) {
         title = rowName;
-        updateCriteriaControl(row.check, row.controls());
+        if (row.check)
+            updateCriteriaControl(row.check, row.controls());
     } else {
         title = sentenceOfRow(rowTag).text;
     }
+    // A heading keeps its own text as the row's name when the phrases have none.
+    if (row.heading && !row.heading->property("rowTitle").isValid())
+        row.heading->setProperty("rowTitle", row.heading->text());
     if (title.isEmpty())
-        title = rowName;
+        title = rowName.isEmpty() && row.heading ? row.heading->property("rowTitle").toString() : rowName;
     title = capitalizeFirstChar(title);
     // A box that was never shown has no width of its own yet: it spans the pane.
-    const int width = (row.box && row.box->isVisible() ? row.box->width() : this->width()) - 44;
-    const QFontMetrics metrics(row.check->font());
+    const int inset = row.check ? 44 : 24;
+    const int width = (row.box && row.box->isVisible() ? row.box->width() : this->width()) - inset;
+    QWidget* shown = row.check ? static_cast<QWidget*>(row.check.data()) : row.heading.data();
+    const QFontMetrics metrics(shown->font());
     if (metrics.horizontalAdvance(title) > width)
-        row.check->setToolTip(title);
+        shown->setToolTip(title);
+    if (!row.check) {
+        row.heading->setText(metrics.elidedText(title, Qt::ElideRight, qMax(width, 40)));
+        return;
+    }
     // Sentences for the summary read the row's own title, never the sentence shown in its place.
     if (!row.check->property("rowTitle").isValid())
         row.check->setProperty("rowTitle", row.check->text());

@@ -8,6 +8,7 @@
 #include "platform/handles.h"
 #include "search_window/SearchWindowState.h"
 
+#include <QLabel>
 #include <QAbstractButton>
 #include <QColor>
 #include <QList>
@@ -45,6 +46,8 @@ struct PaneRow {
     QPointer<QToolButton> triangle;
     QPointer<QWidget> box;
     std::function<RowWidgets()> controls;
+    // A row without a check box (the options rows) is headed by a text that shows its sentence instead.
+    QPointer<QLabel> heading = nullptr;
 };
 
 // The base of the criteria panes, and the search window's container of them: the rules that are the same

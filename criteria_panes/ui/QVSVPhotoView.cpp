@@ -215,7 +215,7 @@ QList<PaneRow> QVSVPhotoView::paneRows() const
             {ui_->locationCheck, ui_->locationTriangle, ui_->locationBox, [this] { return locationControlsDict(); }},
             {ui_->pixelSizeCheck, ui_->pixelSizeTriangle, ui_->pixelSizeBox, [this] { return pixelsControlsDict(); }},
             {ui_->cameraModelCheck, ui_->cameraModelTriangle, ui_->cameraModelBox, [this] { return cameraControlsDict(); }},
-            {nullptr, ui_->optionsTriangle, ui_->optionsBox, [this] { return optionControlsDict(); }}};
+            {nullptr, ui_->optionsTriangle, ui_->optionsBox, [this] { return optionControlsDict(); }, ui_->optionsMainTxt}};
 }
 
 QList<QAbstractButton*> QVSVPhotoView::rowChecks() const

@@ -118,7 +118,7 @@ QList<PaneRow> QVSVSongView::paneRows() const
             {ui_->genreCheck, ui_->genreTriangle, ui_->genreBox, [this] { return genreControlsDict(); }},
             {ui_->yearCheck, ui_->yearTriangle, ui_->yearBox, [this] { return yearControlsDict(); }},
             {ui_->durationCheck, ui_->durationTriangle, ui_->durationBox, [this] { return durationControlsDict(); }},
-            {nullptr, ui_->optionsTriangle, ui_->optionsBox, [this] { return optionControlsDict(); }}};
+            {nullptr, ui_->optionsTriangle, ui_->optionsBox, [this] { return optionControlsDict(); }, ui_->optionsMainTxt}};
 }
 
 QList<QAbstractButton*> QVSVSongView::rowChecks() const

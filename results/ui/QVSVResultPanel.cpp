@@ -84,6 +84,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     columnCntrl->setSelectedItemsProvider([list = ui_->list] { return list->selectedRows(); });
     connect(columnCntrl, &QVSVBasketCntrl::userInfoMessage, this, [this] { installInfoTimer(kJobInProgressKey); });
     connect(columnCntrl, &QVSVBasketCntrl::infoMessage, this, [this](const QString& key) { installInfoTimer(key); });
+    connect(columnCntrl, &QVSVBasketCntrl::infoText, this, [this](const QString& text) { installInfoText(text); });
     connect(resultList_->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress, this,
             &QVSVResultPanel::takeOverProgress, Qt::QueuedConnection);
     // The path pane under the list shows where the one selected item lives.
@@ -276,14 +277,19 @@ void QVSVResultPanel::setSearchCriteria(const QString& description, const QVaria
 
 void QVSVResultPanel::installInfoTimer(const QString& messageKey)
 {
+    installInfoText(messageKey.isEmpty() ? QString() : pl::localizedString(messageKey));
+}
+
+void QVSVResultPanel::installInfoText(const QString& text)
+{
     delete oneShotTimer;
     oneShotTimer = nullptr;
-    if (messageKey.isEmpty()) {
+    if (text.isEmpty()) {
         fieldContentChanged = false;
         ui_->infoFld->clear();
         return;
     }
-    ui_->infoFld->setText(pl::localizedString(messageKey));
+    ui_->infoFld->setText(text);
     fieldContentChanged = true;
     oneShotTimer = new QTimer(this);
     oneShotTimer->setSingleShot(true);

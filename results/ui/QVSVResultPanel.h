@@ -65,6 +65,8 @@ public:
 
     // ---- status line ----
     void installInfoTimer(const QString& messageKey);
+    // The same with a text of its own.
+    void installInfoText(const QString& text);
     void installProgressTimerWithMessage(const QString& message);
     void updateProgressStatus();
     QString statusText() const;

@@ -27,6 +27,11 @@
 
 namespace k = strategy_keys;
 
+namespace {
+// The files and packages pane, whose kind lists lie under the assistant.
+constexpr int kFilesPaneTag = 1;
+}  // namespace
+
 QVSVStrategyHosting::QVSVStrategyHosting(QVSVSearchPanel& window) : window_(window)
 {
     // The assistant is there once a search window can host it; Window > Strategy Assistant asks the key
@@ -100,6 +105,10 @@ void QVSVStrategyHosting::showStrategyPaneWithFlag(int flag)
     ui.strategyNavView->setVisible(!wasVisible);
     ui.searchBtn->setVisible(wasVisible);
     ui.resetBtn->setVisible(wasVisible);
+    // The assistant covers the files pane's kind lists: they leave the Tab order while it is shown.
+    if (window_.criteriaHosting() && window_.criteriaHosting()->isBuilt())
+        if (QVSVCriteriaPane* files = window_.criteriaHosting()->viewForTag(kFilesPaneTag))
+            files->setListsEnabled(wasVisible);
     if (flag == kNewStrategy && !wasVisible) {
         if (window_.criteriaHosting() && window_.criteriaHosting()->isBuilt())
             window_.criteriaHosting()->resetAction();

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +29,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <chrono>
+#include <mutex>
+#include <utility>
 
 using namespace sbcriteria;
 using namespace sb_parts;
@@ -121,23 +126,92 @@ QVSVSBMiscView::QVSVSBMiscView(QWidget* parent) : QVSVSBPane(parent), ui_(std::m
         connect(p->menu(), &QMenu::aboutToShow, this, [this, p, other] { labelMenuWillShow(p, other); });
     }
     connect(eachGroupMtx, &QButtonGroup::idClicked, this, &QVSVSBPane::criteriaChanged);
+    // The loaders end with the application too, whose panes may outlive its event loop.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QVSVSBMiscView::joinLoaders);
     intitializeControls({});
 }
 
+namespace {
+
+// Waits for a loader, letting the main thread serve what it asks of it meanwhile (the library's open panel).
+void joinServing(std::thread& thread, const std::atomic<bool>& done)
+{
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread.join();
+}
+
+// The loaders of panes that have gone: told to stop, they end at their next check and their answer finds
+// no pane. They are waited for when the application quits, so that none outlives it.
+class StoppedLoaders {
+public:
+    static StoppedLoaders& shared()
+    {
+        static StoppedLoaders loaders;
+        return loaders;
+    }
+    void adopt(std::thread thread, std::shared_ptr<std::atomic<bool>> done)
+    {
+        std::lock_guard guard(lock_);
+        if (!connected_ && qApp) {
+            connected_ = true;
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { shared().joinAll(); });
+        }
+        loaders_.push_back({std::move(thread), std::move(done)});
+    }
+    void joinAll()
+    {
+        std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> loaders;
+        {
+            std::lock_guard guard(lock_);
+            loaders.swap(loaders_);
+        }
+        for (auto& [thread, done] : loaders)
+            joinServing(thread, *done);
+    }
+    ~StoppedLoaders()
+    {
+        // Without an event loop left to serve them, those still waiting are let go with the process.
+        for (auto& [thread, done] : loaders_) {
+            if (done->load())
+                thread.join();
+            else
+                thread.detach();
+        }
+    }
+
+private:
+    std::mutex lock_;
+    bool connected_ = false;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> loaders_;
+};
+
+}  // namespace
+
 QVSVSBMiscView::~QVSVSBMiscView()
 {
+    tearingDown = true;
     setStopGather();
-    // A loader may be waiting for the main thread (the library's open panel); joining it here would wait
-    // for ever. It holds nothing of the pane, so one that has not ended is let go: it stops at its next
-    // check and its answer finds no pane.
+    // The main thread is not served from here: the windows around the pane are going.
     for (Loader& loader : loaders) {
         if (!loader.thread.joinable())
             continue;
         if (loader.done->load())
             loader.thread.join();
         else
-            loader.thread.detach();
+            StoppedLoaders::shared().adopt(std::move(loader.thread), loader.done);
     }
+}
+
+void QVSVSBMiscView::joinLoaders()
+{
+    setStopGather();
+    for (Loader& loader : loaders)
+        if (loader.thread.joinable())
+            joinServing(loader.thread, *loader.done);
+    loaders.clear();
 }
 
 void QVSVSBMiscView::adoptLocationRows()
@@ -473,6 +547,11 @@ void QVSVSBMiscView::prepareToLoadLibraries(LibraryRows& library)
         showStopped(library);
         return;
     }
+    if (library.list && library.hasSavedItems) {
+        missingSavedItems += library_lists::chooseAppItems(*library.list, library.savedItems);
+        library.hasSavedItems = false;
+        library.savedItems.clear();
+    }
     showList(library);
 }
 
@@ -526,7 +605,7 @@ void QVSVSBMiscView::startLoad(LibraryRows& library)
         // The pane may go meanwhile: the end is handed over without waiting.
         QMetaObject::invokeMethod(
             qApp, [self, key, list = std::move(list), wasStopped] {
-                if (self)
+                if (self && !self->tearingDown)
                     self->loadEnded(key, list, wasStopped);
             },
             Qt::QueuedConnection);
@@ -546,13 +625,35 @@ void QVSVSBMiscView::loadEnded(LibraryKey key, std::optional<QVariantList> list,
         pl::beep();  // nothing of that library was found, or it has no data
     library.list = std::move(list);
     if (library.list && library.hasSavedItems) {
-        library_lists::chooseAppItems(*library.list, library.savedItems);
+        missingSavedItems += library_lists::chooseAppItems(*library.list, library.savedItems);
         library.hasSavedItems = false;
         library.savedItems.clear();
     }
     showList(library);
     emit gatheringChanged(isGathering());
     emit criteriaChanged();
+    endSavedBasketWhenLoaded();
+}
+
+void QVSVSBMiscView::forSavedBasket()
+{
+    isForSavedBasket = true;
+    missingSavedItems.clear();
+    for (LibraryRows& library : libraries)
+        if (!library.stop)
+            library.list.reset();
+}
+
+void QVSVSBMiscView::endSavedBasketWhenLoaded()
+{
+    if (!isForSavedBasket || isGathering())
+        return;
+    isForSavedBasket = false;
+    for (LibraryRows& library : libraries) {
+        library.hasSavedItems = false;
+        library.savedItems.clear();
+    }
+    emit updateAppSuppCriteria(std::exchange(missingSavedItems, {}));
 }
 
 void QVSVSBMiscView::showStopped(LibraryRows& library)

@@ -116,9 +116,18 @@ public:
     // The "is in" lists for tests: the library of that key.
     LibraryRows& library(LibraryKey key);
 
+    // The library refresh of a saved basket: the lists loaded so far are dropped, so that the next
+    // setting of the controls loads them again, and once the saved choices are ticked again in every
+    // list that loads, updateAppSuppCriteria follows (at once when nothing loads).
+    void forSavedBasket();
+    // Ends the refresh when no list is loading any more.
+    void endSavedBasketWhenLoaded();
+
 signals:
     // A list starts or ends loading: saving waits while any list loads.
     void gatheringChanged(bool gathering);
+    // The saved choices of a refreshed basket are ticked again; missing: those the lists no longer hold.
+    void updateAppSuppCriteria(const QStringList& missing);
 
 private:
     void adoptLocationRows();
@@ -155,6 +164,11 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Loader> loaders;
+    // Waits for every loader, letting the main thread serve what they ask of it meanwhile.
+    void joinLoaders();
+    bool tearingDown = false;
+    bool isForSavedBasket = false;
+    QStringList missingSavedItems;
     bool fillingList = false;
     sbpane::PhraseDictionaries dictNamesViews;
 };

@@ -1,5 +1,8 @@
 #include "smart_baskets/ui/QVSVSBPanelCntrl.h"
 
+#include "core/ui_text/FillPlaceholders.h"
+#include "results/QVSVFoundItemsController.h"
+
 #include "baskets/QVSVBasketController.h"
 #include "baskets/QVSVSavedBaskets.h"
 #include "core/prefs/QVSVPreferences.h"
@@ -112,7 +115,39 @@ QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, con
         gathering = loading;
         enableSaving();
     });
+    connect(miscView, &QVSVSBMiscView::updateAppSuppCriteria, this, &QVSVSBPanelCntrl::updateAppSuppCriteria);
     updateSummary();
+}
+
+void QVSVSBPanelCntrl::criteriaAppSuppIsIn(const QVariantMap& criteria, QVSVFoundItemsController* sender)
+{
+    foundItemsController = sender;
+    if (!sender)
+        return;
+    if (panel_ && panel_->isVisible()) {
+        // The user is editing in the sheet: what it shows is not taken from under them.
+        sender->updateAppSuppDictCriteria(criteria);
+        return;
+    }
+    // The lists are always loaded again: what the panes hold may be another basket's.
+    isForCreating = true;
+    miscView->forSavedBasket();
+    setupCriteriaToModify(criteria);
+    miscView->endSavedBasketWhenLoaded();
+}
+
+void QVSVSBPanelCntrl::updateAppSuppCriteria(const QStringList& missing)
+{
+    if (!isForCreating)
+        return;
+    isForCreating = false;
+    QVariantMap answer = collectCriteria();
+    updateSummary();
+    answer.insert(sb_saving::kRefreshDescriptionKey, descriptionHtml());
+    answer.insert(sb_saving::kRefreshMissingKey, missing);
+    if (foundItemsController)
+        foundItemsController->updateAppSuppDictCriteria(answer);
+    foundItemsController = nullptr;
 }
 
 bool QVSVSBPanelCntrl::eventFilter(QObject* watched, QEvent* event)
@@ -184,8 +219,7 @@ void QVSVSBPanelCntrl::rebuildBasketPopup()
         const QVSVEditorUserBasket& basket = baskets[i];
         const QString info = pl::localizedString(QStringLiteral("Items_Info"));
         QAction* item = popup->addChoice(basket.title, i, basket.basketId,
-                                         QString(info).replace(QStringLiteral("%@"), basket.itemsCount)
-                                             .replace(QStringLiteral("%@"), basket.itemsSize));
+                                         FillPlaceholders(info, {basket.itemsCount, basket.itemsSize}));
         item->setProperty("isSmart", basket.isSmart);
         item->setProperty("iconName", basket.iconName);
         item->setIcon(QIcon(basket.iconName));

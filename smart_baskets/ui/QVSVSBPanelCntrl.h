@@ -52,6 +52,8 @@ public:
     int basketWithStrategy(const QVariantMap& criteria) override;
     // Marks the entry of that id as a temporary basket of this run and saves the preferences.
     void setBasketID(int basketId, int type);
+    // The library refresh of a saved basket filled in this window (see QVSVSmartBasketEditor).
+    void criteriaAppSuppIsIn(const QVariantMap& criteria, QVSVFoundItemsController* sender) override;
     // Sets the sheet's own controls and every pane from criteria.
     void setupCriteriaToModify(const QVariantMap& criteria) override;
     sbpane::SummaryOptions summaryOptions() const override;
@@ -83,6 +85,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The miscellaneous pane ticked a refreshed basket's saved choices again: the criteria go to the asker.
+    void updateAppSuppCriteria(const QStringList& missing);
     void rebuildBasketPopup();
     void basketCheckAction();
     void updateSummary();
@@ -109,6 +113,9 @@ private:
     // While a location or strategy basket is made without the sheet: nothing is shown or asked.
     bool createInBackground = false;
     bool gathering = false;
+    // The library refresh: who asked, and whether an answer is pending.
+    QVSVFoundItemsController* foundItemsController = nullptr;
+    bool isForCreating = false;
 };
 
 // Makes the editor the one every basket column opens.

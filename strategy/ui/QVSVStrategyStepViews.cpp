@@ -7,9 +7,11 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/state/ApplicationState.h"
 #include "platform/notify.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/plist.h"
 #include "platform/system.h"
+#include "platform/volumes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -432,7 +434,8 @@ void QVSVSMLocationTableStep::reloadData()
         auto* check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         check->setCheckState(rules_.isChecked(row) ? Qt::Checked : Qt::Unchecked);
-        QString name = item.value(k::path).toString();
+        // The stored form ("/Volumes/<volume>/...") is shown as the path it stands for here.
+        QString name = pl::displayPath(pl::nativePathFromVolumesPath(item.value(k::path).toString()));
         if (strategy_builders::isLibraryRow(item))
             name = strategy_builders::libraryDisplay(item).name;
         check->setData(Qt::AccessibleTextRole, FillPlaceholders(text(QStringLiteral("SM_Mark_Row")), {name}));
@@ -495,12 +498,12 @@ void QVSVSMKeep::reloadData()
         auto* node = new QTreeWidgetItem(list_, {QFileInfo(nodes.at(n).path).fileName()});
         node->setIcon(0, labelImage(nodes.at(n).label));
         node->setData(0, Qt::UserRole, QVariantList{n, -1});
-        node->setToolTip(0, nodes.at(n).path);
+        node->setToolTip(0, pl::displayPath(pl::nativePathFromVolumesPath(nodes.at(n).path)));
         for (int s = 0; s < nodes.at(n).sublocations.size(); ++s) {
             auto* sub = new QTreeWidgetItem(node, {QFileInfo(nodes.at(n).sublocations.at(s)).fileName()});
             sub->setIcon(0, labelImage(nodes.at(n).label));
             sub->setData(0, Qt::UserRole, QVariantList{n, s});
-            sub->setToolTip(0, nodes.at(n).sublocations.at(s));
+            sub->setToolTip(0, pl::displayPath(pl::nativePathFromVolumesPath(nodes.at(n).sublocations.at(s))));
         }
         node->setExpanded(true);
     }
@@ -593,8 +596,10 @@ QVSVSMMarkCopy::QVSVSMMarkCopy(QVSVSMMarkCopyRules& rules, QWidget* parent)
 void QVSVSMMarkCopy::reloadData()
 {
     list_->clear();
-    for (const QString& path : rules_.items())
-        list_->addItem(path);
+    for (const QString& path : rules_.items()) {
+        auto* row = new QListWidgetItem(pl::displayPath(pl::nativePathFromVolumesPath(path)), list_);
+        row->setToolTip(row->text());
+    }
     removeBtn_->setEnabled(false);
 }
 

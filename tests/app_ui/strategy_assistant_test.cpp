@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QPointer>
 #include <QTest>
 
 using namespace results_testing;
@@ -375,4 +376,56 @@ TEST(StrategyAssistant, ItsNavigationBarKeepsItsHeightAndTheCriteriaAreaFillsThe
     const int centralBottom = ui.centralWidget->rect().bottom();
     EXPECT_GE(splitterBottom, centralBottom - 2 * ui.searchBtn->sizeHint().height())
         << "the criteria area ends " << centralBottom - splitterBottom << " px above the window's foot";
+}
+
+// Shown, the assistant covers the files pane's kind lists: they leave the window and its Tab order, and
+// come back when it is hidden again.
+TEST(StrategyAssistant, ShownItTakesTheFilesPanesKindListsOutOfTheTabOrder)
+{
+    StrategyWindow window;
+    ASSERT_TRUE(window.open());
+    QTest::mouseClick(window.search->searchToolbar()->modesView()->advancedModeBtn(), Qt::LeftButton);
+    QPointer<QAbstractAnimation> crossFade = window.search->searchModes()->modeAnimation();
+    waitUntil([&] { return !crossFade || crossFade->state() == QAbstractAnimation::Stopped; }, 5000);
+    QVSVCriteriaHosting* hosting = window.search->criteriaHosting();
+    ASSERT_TRUE(hosting && hosting->isBuilt());
+    auto* files = static_cast<QVSVCriteriaSuperview*>(hosting->viewForTag(1));
+    QWidget* typeList = files->findChild<QWidget*>(QStringLiteral("typeList"));
+    QWidget* extList = files->findChild<QWidget*>(QStringLiteral("extList"));
+    ASSERT_TRUE(typeList && extList);
+    const auto inTabOrder = [&](QWidget* wanted) {
+        QWidget* w = window.search->panel();
+        for (int i = 0; i < 2000; ++i) {
+            w = w->nextInFocusChain();
+            if (w == window.search->panel())
+                break;
+            if (w == wanted && w->isVisibleTo(window.search->panel()) && (w->focusPolicy() & Qt::TabFocus))
+                return true;
+        }
+        return false;
+    };
+    // The type and extension rows on and open, so their lists are there to be reached.
+    for (const char* name : {"typeCheck", "typeTriangle", "extCheck", "extTriangle"}) {
+        auto* button = files->findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_TRUE(button) << name;
+        if (!button->isChecked())
+            button->click();
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(files->strategyIsOut());
+    ASSERT_TRUE(inTabOrder(typeList));
+    ASSERT_TRUE(inTabOrder(extList));
+
+    window.menus.outlets().showStrategyItem->trigger();
+    ASSERT_TRUE(window.search->isStrategyVisible());
+    EXPECT_TRUE(files->strategyIsOut());
+    EXPECT_FALSE(inTabOrder(typeList));
+    EXPECT_FALSE(inTabOrder(extList));
+
+    QTest::mouseClick(window.ui().closeStrategyBtn, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(window.search->isStrategyVisible());
+    EXPECT_FALSE(files->strategyIsOut());
+    EXPECT_TRUE(inTabOrder(typeList));
+    EXPECT_TRUE(inTabOrder(extList));
 }

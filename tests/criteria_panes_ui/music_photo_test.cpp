@@ -4,7 +4,10 @@
 #include "criteria_panes/CriteriaFileCheck.h"
 #include "engine/criteria/CriteriaKeys.h"
 
+#include <QLabel>
 #include <QSlider>
+#include <QTest>
+#include <QToolButton>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -385,4 +388,52 @@ TEST(PhotoPane, CameraCellTitlesFollowTheComparedPart)
     clickCell(p.cameraModelMakeMtx, 1);
     EXPECT_NE(p.cameraModelMtx->button(0)->text(), both);
     EXPECT_TRUE(p.cameraModelMtx->button(0)->text().contains(p.cameraModelMakeMtx->button(1)->text()));
+}
+
+// A closed options row is headed by what it will do (the playlist or album it makes), an open one by
+// its name, as the rows with a check box are.
+TEST(MusicAndPhotoPanes, AClosedOptionsRowShowsItsSentenceInItsHeading)
+{
+    struct Case {
+        const char* name;
+        QString type;
+        bool music;
+    };
+    for (const Case& c : {Case{"music", QStringLiteral("isiTunes"), true}, Case{"photo", QStringLiteral("isIPhoto"), false}}) {
+        SCOPED_TRACE(c.name);
+        PaneWindow w;
+        w.scroll.show();
+        QToolButton* triangle = c.music ? w.s().optionsTriangle : w.p().optionsTriangle;
+        QLabel* heading = c.music ? w.s().optionsMainTxt : w.p().optionsMainTxt;
+        const QString fixedHeading = heading->text();
+        QCheckBox libraryBox;
+        libraryBox.setChecked(true);
+        const QVariant window = QVariant::fromValue(w.host.panelId());
+        pl::NotificationCenter::defaultCenter().post(
+            kAppsSupportWasTouchedNotification, window,
+            {{QStringLiteral("isMusic"), c.music}, {QStringLiteral("isImage"), !c.music}, {QStringLiteral("type"), c.type},
+             {QStringLiteral("isChecked"), true}, {QStringLiteral("checkBtn"), QVariant::fromValue<QObject*>(&libraryBox)}});
+        QCoreApplication::processEvents();
+        if (c.music)
+            w.s().sNameCheck->click();
+        else
+            w.p().dateTakenCheck->click();
+        triangle->click();  // open
+        ASSERT_TRUE(triangle->isChecked());
+        QAbstractButton* make = c.music ? static_cast<QAbstractButton*>(w.s().optionsPlaylistCheck)
+                                        : static_cast<QAbstractButton*>(w.p().iPhotoAlbumCheck);
+        QLineEdit* name = c.music ? w.s().optionsField : w.p().iPhotoAlbumFld;
+        ASSERT_TRUE(make->isEnabled());
+        make->click();
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("Twins Made Here"));
+        typeInto(name, name->text());
+        triangle->click();  // closed
+        ASSERT_FALSE(triangle->isChecked());
+        EXPECT_TRUE(heading->text().contains(QStringLiteral("Twins Made Here")) || heading->toolTip().contains("Twins Made Here"))
+            << heading->text().toStdString();
+        EXPECT_NE(heading->text(), fixedHeading);
+        triangle->click();  // open again: the row's name
+        EXPECT_FALSE(heading->text().contains(QStringLiteral("Twins Made Here")));
+    }
 }

@@ -47,7 +47,7 @@ public:
     QVariantList locationsArray() override { return records; }
 };
 
-std::unique_ptr<QWidget> stepShot(int index)
+std::unique_ptr<QWidget> stepShot(int index, bool noCopiesChosen = false)
 {
     static ShotLocations locations;
     auto holder = std::make_unique<QWidget>();
@@ -69,8 +69,9 @@ std::unique_ptr<QWidget> stepShot(int index)
         steps.label.toggleChecked(1);
         qobject_cast<QVSVSMLocationTableStep*>(view)->reloadData();
     } else if (index == strategy_step::kDuplicateIn) {
-        steps.duplicateIn.setChosenLabel({{k::basketCriteria, QVariantMap{{"isSorvaneLabel", true},
-                                                                          {"sorvaneLabelStruct", QVariantMap{{"whichItems", QVariantList{1}}}}}}});
+        // Without a location chosen as holding the copies the step explains that every location is listed.
+        steps.duplicateIn.setChosenLabel({{k::basketCriteria, QVariantMap{{"isSorvaneLabel", !noCopiesChosen},
+                                                                          {"sorvaneLabelStruct", QVariantMap{{"whichItems", noCopiesChosen ? QVariantList() : QVariantList{1}}}}}}});
         qobject_cast<QVSVSMLocationTableStep*>(view)->reloadData();
     } else if (index == strategy_step::kKeep) {
         steps.keep.setChosenLabel({{k::basketCriteria, QVariantMap{{"sorvaneLabelStruct", QVariantMap{{"whichItems", QVariantList{1}}}}}}});
@@ -103,6 +104,8 @@ const bool registered = [] {
     for (int index = 0; index < strategy_step::kCount; ++index)
         shots::registerShot(QStringLiteral("strategy_step_%1").arg(index, 2, 10, QLatin1Char('0')),
                             [index] { return stepShot(index); });
+    shots::registerShot(QStringLiteral("strategy_step_%1_no_copies").arg(strategy_step::kDuplicateIn, 2, 10, QLatin1Char('0')),
+                        [] { return stepShot(strategy_step::kDuplicateIn, true); });
     return true;
 }();
 

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -32,6 +33,7 @@ QByteArray newVersionArchive()
     return buildArchive(ArchiveFormat::TarGz,
                         {{ArchiveEntry::Folder, "Sorvane.app", {}, {}, 0755},
                          {ArchiveEntry::File, "Sorvane.app/Sorvane", script, {}, 0755},
+                         {ArchiveEntry::File, "Sorvane.app/QVUpdate", "#!/bin/sh\nexit 0\n", {}, 0755},
                          {ArchiveEntry::Folder, "Sorvane.app/Resources", {}, {}, 0755},
                          {ArchiveEntry::File, "Sorvane.app/Resources/version.txt", "2.0\n", {}, 0644}});
 }
@@ -58,6 +60,9 @@ struct Cycle {
     LocalHttpsServer server;
     Ed25519KeyPair keys = makeEd25519KeyPair();
     QString root = testing_support::makeScratchFolder(QStringLiteral("cycle"));
+    // Either a folder of its own, or (prefixLayout) a prefix's bin folder beside another program, with
+    // the install manifest that `cmake --install` writes.
+    bool prefixLayout = false;
     QString appFolder = root + QStringLiteral("/apps/Sorvane");
     QString marker = root + QStringLiteral("/marker.txt");
     QString log = root + QStringLiteral("/client.log");
@@ -65,6 +70,13 @@ struct Cycle {
 
     bool prepare(const QString& signature)
     {
+        if (prefixLayout) {
+            appFolder = root + QStringLiteral("/prefix/bin");
+            if (!testing_support::writeFile(root + "/prefix/share/sorvane/install-manifest", "bin/Sorvane\nbin/QVUpdate\n")
+                || !testing_support::writeFile(appFolder + "/other-tool", "#!/bin/sh\necho other\n"))
+                return false;
+            QFile::setPermissions(appFolder + "/other-tool", QFile::permissions(appFolder + "/other-tool") | QFileDevice::ExeOwner);
+        }
         if (!server.start() || archive.isEmpty() || !QDir().mkpath(appFolder + "/Resources"))
             return false;
         const QString client = appFolder + QStringLiteral("/Sorvane");
@@ -110,7 +122,7 @@ struct Cycle {
 TEST(UpdaterFullCycle, CheckDownloadVerifyInstallRelaunch)
 {
     Cycle cycle;
-    ASSERT_TRUE(cycle.prepare(sign(cycle.keys, cycle.archive)));
+    ASSERT_TRUE(cycle.prepare(sign(cycle.keys, UpdateVerifier::signedContent(cycle.archive, "2.0"))));
     auto client = cycle.startClient();
     ASSERT_TRUE(client->waitForStarted());
     // The server runs on this thread: the loop must turn while the others work.
@@ -133,7 +145,7 @@ TEST(UpdaterFullCycle, AWrongSignatureInstallsNothing)
 {
     Cycle cycle;
     const Ed25519KeyPair otherKeys = makeEd25519KeyPair();
-    ASSERT_TRUE(cycle.prepare(sign(otherKeys, cycle.archive)));
+    ASSERT_TRUE(cycle.prepare(sign(otherKeys, UpdateVerifier::signedContent(cycle.archive, "2.0"))));
     const QStringList before = treeListing(cycle.root + "/apps");
     auto client = cycle.startClient();
     ASSERT_TRUE(client->waitForStarted());
@@ -142,6 +154,51 @@ TEST(UpdaterFullCycle, AWrongSignatureInstallsNothing)
     runUntil([] { return false; }, 3000);
     EXPECT_FALSE(QFile::exists(cycle.marker));
     EXPECT_EQ(treeListing(cycle.root + "/apps"), before);
+    client->waitForFinished(5000);
+    endUpdaterOf(readAll(cycle.log));
+}
+
+// A tampered feed names a newer version but carries an older signed release: its signature covers the
+// older version, so it is refused and nothing is installed.
+TEST(UpdaterFullCycle, AnOlderSignedReleaseNamedAsNewerInstallsNothing)
+{
+    Cycle cycle;
+    ASSERT_TRUE(cycle.prepare(sign(cycle.keys, UpdateVerifier::signedContent(cycle.archive, "0.9"))));
+    const QStringList before = treeListing(cycle.root + "/apps");
+    auto client = cycle.startClient();
+    ASSERT_TRUE(client->waitForStarted());
+    ASSERT_TRUE(runUntil([&] { return cycle.server.requestCount("/downloads/Sorvane-2.0.tar.gz") == 1; }, 30000));
+    runUntil([] { return false; }, 3000);
+    EXPECT_FALSE(QFile::exists(cycle.marker));
+    EXPECT_EQ(treeListing(cycle.root + "/apps"), before);
+    client->waitForFinished(5000);
+    endUpdaterOf(readAll(cycle.log));
+}
+
+// Installed into a prefix, Sorvane shares bin/ with other programs: only the files the installation
+// listed as its own are replaced, and the other program stays as it was.
+TEST(UpdaterFullCycle, AnInstalledCopyInAPrefixsBinFolderIsUpdatedBesideAnotherProgram)
+{
+    Cycle cycle;
+    cycle.prefixLayout = true;
+    ASSERT_TRUE(cycle.prepare(sign(cycle.keys, UpdateVerifier::signedContent(cycle.archive, "2.0"))));
+    const QString other = cycle.appFolder + "/other-tool";
+    const QByteArray otherBefore = readAll(other).toUtf8();
+    const QStringList shareBefore = treeListing(cycle.root + "/prefix/share");
+    auto client = cycle.startClient();
+    ASSERT_TRUE(client->waitForStarted());
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(cycle.marker); }, 60000)) << readAll(cycle.log).toStdString();
+    EXPECT_TRUE(readAll(cycle.marker).contains("relaunched " + cycle.appFolder + "/Sorvane"));
+    EXPECT_EQ(readAll(other).toUtf8(), otherBefore);
+    EXPECT_TRUE(QFileInfo(other).isExecutable());
+    EXPECT_TRUE(QFileInfo(cycle.appFolder + "/QVUpdate").isFile());
+    EXPECT_EQ(treeListing(cycle.root + "/prefix/share"), shareBefore);
+    // Beside bin/ nothing new; in it, no backup or incoming copy is left.
+    EXPECT_EQ(QDir(cycle.root + "/prefix").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"bin", "share"}));
+    QStringList inBin = QDir(cycle.appFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    inBin.sort();
+    EXPECT_EQ(inBin, (QStringList{"QVUpdate", "Resources", "Sorvane", "other-tool"}));
     client->waitForFinished(5000);
     endUpdaterOf(readAll(cycle.log));
 }

@@ -1,5 +1,6 @@
 #include "tests/common/test_support.h"
 #include "tests/updater_transfer/support/LocalHttpsServer.h"
+#include "updater/check/UpdateFeed.h"
 #include "updater/download/QVDownload.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QTimer>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -324,3 +326,50 @@ TEST(DownloadFolder, PrivateAndOwnerOnly)
 }
 
 }  // namespace
+
+// A download may bring no more than its request allows (the size its feed states): a longer announced
+// length stops it at once, and a body without length is stopped as soon as it passes the bound.
+TEST_F(DownloadTest, ADownloadPastItsStatedSizeIsStopped)
+{
+    Route announced;
+    announced.body = patternBytes(300000);
+    Route unannounced;
+    unannounced.body = patternBytes(300000);
+    unannounced.sendContentLength = false;
+    Route withinBound;
+    withinBound.body = patternBytes(2000);
+    const struct {
+        const char* label;
+        Route route;
+        bool stopped;
+    } cases[] = {{"announced", announced, true}, {"unannounced", unannounced, true}, {"within", withinBound, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = QStringLiteral("/%1/update.tar.gz").arg(QLatin1String(c.label));
+        server.setRoute(path, c.route);
+        DownloadRequest request = requestFor(path);
+        request.maxBytes = 4096;
+        const Outcome outcome = run(request);
+        ASSERT_TRUE(outcome.finished);
+        if (!c.stopped) {
+            EXPECT_FALSE(outcome.error.has_value());
+            QFile::remove(outcome.destPath);
+            continue;
+        }
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(outcome.error->error.code, QVDownload::kTooLargeError);
+        EXPECT_TRUE(outcome.error->error.localizedDescription.contains(QLatin1String("4096 bytes")))
+            << outcome.error->error.localizedDescription.toStdString();
+        EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(',').toStdString();
+    }
+}
+
+TEST(DownloadLimits, TheFeedsStatedSizeBoundsTheDownload)
+{
+    EXPECT_EQ(downloadLimitForSize(QStringLiteral("1234")), 1234);
+    EXPECT_EQ(downloadLimitForSize(QStringLiteral("1 KB")), 2048);
+    EXPECT_EQ(downloadLimitForSize(QStringLiteral("18.4 MB")), qint64(std::ceil(19.4 * 1024 * 1024)));
+    EXPECT_EQ(downloadLimitForSize(QStringLiteral("240 kb")), 241 * 1024);
+    for (const char* unreadable : {"", "big", "-3 MB", "3 parsecs"})
+        EXPECT_EQ(downloadLimitForSize(QString::fromLatin1(unreadable)), 0) << unreadable;
+}

@@ -138,6 +138,15 @@ TEST_F(InstallerTest, RefusesUnsafeOrIncompleteArchives)
          {{ArchiveEntry::Symlink, app + QStringLiteral("up"), {}, QStringLiteral("..")},
           {ArchiveEntry::Symlink, app + QStringLiteral("upup"), {}, QStringLiteral("up/..")}},
          "link"},
+        // Installed, the application folder's neighbours are not the archive's: a link beside it points
+        // at whatever lies beside the installed folder.
+        {"link beside the application folder", ArchiveFormat::TarGz,
+         {{ArchiveEntry::Symlink, app + QStringLiteral("sib"), {}, QStringLiteral("../outside_sibling")},
+          {ArchiveEntry::Folder, QStringLiteral("outside_sibling"), {}, {}, 0755}},
+         "link"},
+        {"deeper link beside the application folder", ArchiveFormat::Zip,
+         {{ArchiveEntry::Symlink, app + QStringLiteral("Resources/sib"), {}, QStringLiteral("../../outside_sibling")}},
+         "link"},
         {"setuid program", ArchiveFormat::TarGz, {{ArchiveEntry::File, app + QStringLiteral("tool"), "x", {}, 04755}}, "setuid"},
     };
     for (const BadArchiveCase& item : cases) {
@@ -245,3 +254,31 @@ TEST_F(InstallerTest, WorkerReportsOnCallersThread)
 }
 
 }  // namespace
+
+// The signed version must be newer than the installed one; an older or equal one is refused before
+// anything is unpacked.
+TEST_F(InstallerTest, RefusesAVersionThatIsNotNewer)
+{
+    const struct {
+        const char* installed;
+        const char* offered;
+        bool installs;
+    } cases[] = {{"1.0", "0.9", false}, {"1.0", "1.0", false}, {"1.0", "", false}, {"1.0", "1.1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.installed) + " -> " + c.offered);
+        const QString archive = writeArchive(QStringLiteral("Sorvane.tar.gz"),
+                                             buildArchive(ArchiveFormat::TarGz, fakeApplicationEntries(kAppName, kExecutable, "x")));
+        const QStringList before = listingWithout(archive);
+        InstallRequest request = requestFor(archive);
+        request.installedVersion = QString::fromLatin1(c.installed);
+        request.newVersion = QString::fromLatin1(c.offered);
+        const InstallOutcome outcome = QVUInstaller::install(request);
+        if (c.installs) {
+            EXPECT_TRUE(outcome.succeeded) << outcome.message.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(outcome.message.contains(QLatin1String("not newer than the installed version 1.0")))
+            << outcome.message.toStdString();
+        expectUntouchedAfterFailure(before, outcome);
+    }
+}

@@ -20,6 +20,7 @@ struct VerifyCase {
     QString signature;
     QString key;
     const char* messagePart;  // nullptr: verified
+    QString version = QStringLiteral("2.0");  // the version the feed item names
 };
 
 TEST(UpdateVerifier, AcceptsOnlyMatchingHashSignatureAndKey)
@@ -28,7 +29,7 @@ TEST(UpdateVerifier, AcceptsOnlyMatchingHashSignatureAndKey)
     const Ed25519KeyPair otherKeys = makeEd25519KeyPair();
     ASSERT_EQ(keys.publicKey.size(), 32);
     const QString hash = sha256Hex(kArchive);
-    const QString signature = sign(keys, kArchive);
+    const QString signature = sign(keys, UpdateVerifier::signedContent(kArchive, "2.0"));
     const QString key = keys.publicKeyBase64();
     QByteArray flipped = QByteArray::fromBase64(signature.toLatin1());
     flipped[10] = char(flipped[10] ^ 0x01);
@@ -37,7 +38,12 @@ TEST(UpdateVerifier, AcceptsOnlyMatchingHashSignatureAndKey)
         {"good", hash, signature, key, nullptr},
         {"upper-case hash", hash.toUpper(), signature, key, nullptr},
         {"wrong hash", sha256Hex("other bytes"), signature, key, "does not match its SHA-256"},
-        {"signature of other bytes", hash, sign(keys, "other bytes"), key, "signature"},
+        {"signature of other bytes", hash, sign(keys, UpdateVerifier::signedContent("other bytes", "2.0")), key, "signature"},
+        {"signature of the bytes alone", hash, sign(keys, kArchive), key, "signature"},
+        // An older signed release that a feed names as a newer version.
+        {"signed as another version", hash, sign(keys, UpdateVerifier::signedContent(kArchive, "1.5")), key,
+         "not valid for version 2.0"},
+        {"no version", hash, signature, key, "names no version", QString()},
         {"flipped signature bit", hash, QString::fromLatin1(flipped.toBase64()), key, "signature"},
         {"wrong key", hash, signature, otherKeys.publicKeyBase64(), "signature"},
         {"missing hash", QString(), signature, key, "no SHA-256"},
@@ -52,7 +58,7 @@ TEST(UpdateVerifier, AcceptsOnlyMatchingHashSignatureAndKey)
         SCOPED_TRACE(item.label);
         const QString path = QDir(folder).filePath(QStringLiteral("Sorvane-2.0.tar.gz"));
         ASSERT_TRUE(testing_support::writeFile(path, kArchive));
-        const UpdateVerification result = UpdateVerifier::verifyFile(path, item.hash, item.signature, item.key);
+        const UpdateVerification result = UpdateVerifier::verifyFile(path, item.hash, item.signature, item.key, item.version);
         if (!item.messagePart) {
             EXPECT_TRUE(result.verified) << result.message.toStdString();
             EXPECT_TRUE(result.message.isEmpty());
@@ -72,7 +78,8 @@ TEST(UpdateVerifier, MissingFileIsRefused)
     const QString path = testing_support::makeScratchFolder(QStringLiteral("verify")) + QStringLiteral("/absent.zip");
     const Ed25519KeyPair keys = makeEd25519KeyPair();
     const UpdateVerification result =
-        UpdateVerifier::verifyFile(path, sha256Hex(kArchive), sign(keys, kArchive), keys.publicKeyBase64());
+        UpdateVerifier::verifyFile(path, sha256Hex(kArchive), sign(keys, UpdateVerifier::signedContent(kArchive, "2.0")),
+                                   keys.publicKeyBase64(), "2.0");
     EXPECT_FALSE(result.verified);
     EXPECT_FALSE(result.message.isEmpty());
 }

@@ -1,6 +1,8 @@
 #include "updater/check/UpdateFeed.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <cmath>
 #include <limits>
 
 bool isNewerVersion(const QString& installed, const QString& available)
@@ -15,6 +17,31 @@ bool isNewerVersion(const QString& installed, const QString& available)
             return mine < offered;
     }
     return false;
+}
+
+qint64 downloadLimitForSize(const QString& sizeText)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d+(?:[.,]\\d+)?)\\s*([A-Za-z]*)\\s*$"));
+    const QRegularExpressionMatch match = form.match(sizeText);
+    if (!match.hasMatch())
+        return 0;
+    bool ok = false;
+    const double number = QString(match.captured(1)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    const QString unit = match.captured(2).toLower();
+    double unitBytes = 0;
+    if (unit.isEmpty())
+        return ok && number >= 1 ? qint64(number) : 0;
+    if (unit == QLatin1String("b") || unit == QLatin1String("byte") || unit == QLatin1String("bytes"))
+        unitBytes = 1;
+    else if (unit == QLatin1String("kb") || unit == QLatin1String("k"))
+        unitBytes = 1024.0;
+    else if (unit == QLatin1String("mb") || unit == QLatin1String("m"))
+        unitBytes = 1024.0 * 1024;
+    else if (unit == QLatin1String("gb") || unit == QLatin1String("g"))
+        unitBytes = 1024.0 * 1024 * 1024;
+    if (!ok || unitBytes == 0 || number <= 0 || number > 1e6)
+        return 0;
+    return qint64(std::ceil((number + 1) * unitBytes));
 }
 
 QVariant localizedItemWithDict(const QVariantMap& dictionary, const QString& key,

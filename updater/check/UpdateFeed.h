@@ -26,6 +26,11 @@ inline const QString kEnglishLanguage = QStringLiteral("en");
 // decides, and all equal is not newer (so 1.2 against 1.2.1 is not newer).
 bool isNewerVersion(const QString& installed, const QString& available);
 
+// The most bytes a download may bring for the size its feed item states: a plain number is a count of
+// bytes; "<number> <unit>" (bytes, KB, MB, GB, 1024-based, any case) is rounded, so one unit more is
+// allowed; a size that cannot be read gives QVDownload's general bound (0).
+qint64 downloadLimitForSize(const QString& sizeText);
+
 // A feed value read by language: without a language the value as it stands; a dictionary gives
 // its entry for the language, else its "en" entry; any other value as it stands.
 QVariant localizedItemWithDict(const QVariantMap& dictionary, const QString& key,

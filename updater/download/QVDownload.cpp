@@ -21,6 +21,8 @@ constexpr char kUserAgentPrefix[] = "QVUpdatev";
 constexpr char kDownloadsFolderName[] = "updates";
 constexpr int kMaximumRedirects = 10;
 constexpr int kMaximumNameAttempts = 1000;
+// What the network layer may hold before it is read: a bound on memory whatever the server sends.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 // Extensions kept whole when a taken name gets its number.
 const char* const kCompoundExtensions[] = {".tar.gz", ".tar.xz", ".tar.bz2"};
@@ -34,6 +36,8 @@ const QString kStalledMessage = QStringLiteral("No data came from %1 for %2 seco
 const QString kTruncatedMessage =
     QStringLiteral("The download from %1 ended after %2 of %3 bytes.");
 const QString kWriteMessage = QStringLiteral("The download could not be written to %1: %2");
+const QString kTooLargeMessage =
+    QStringLiteral("The download from %1 was stopped: it is larger than the %2 bytes it may have.");
 const QString kNoStatusMessage = QStringLiteral("The server at %1 gave no HTTP answer.");
 
 int gStallTimeoutMs = QVDownload::kDefaultStallTimeoutMs;
@@ -140,7 +144,8 @@ std::unique_ptr<QVDownload> QVDownload::initWithDict(const DownloadRequest& requ
 }
 
 QVDownload::QVDownload(const DownloadRequest& request)
-    : request_(request), caller_(request.caller), sourceURL_(request.URL)
+    : request_(request), caller_(request.caller), sourceURL_(request.URL),
+      maxBytes_(request.maxBytes > 0 ? request.maxBytes : kDefaultMaximumBytes)
 {
 }
 
@@ -188,6 +193,7 @@ bool QVDownload::start()
     httpRequest.setSslConfiguration(tls);
 
     reply_ = manager_->get(httpRequest);
+    reply_->setReadBufferSize(kReadBufferBytes);
     stallTimer_ = new QTimer(this);
     stallTimer_->setSingleShot(true);
     connect(stallTimer_, &QTimer::timeout, this, [this] {
@@ -224,6 +230,10 @@ void QVDownload::didReceiveResponse()
     }
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     expectedContentLength_ = length.isValid() ? qMax<qint64>(0, length.toLongLong()) : 0;
+    if (expectedContentLength_ > maxBytes_) {
+        fail({kTooLargeError, kTooLargeMessage.arg(hostText(sourceURL_)).arg(maxBytes_)});
+        return;
+    }
     if (expectedContentLength_ > 0 && request_.progressInd && request_.UIAllowed && caller_
         && request_.progressIndicator) {
         if (QProgressBar* bar = request_.progressIndicator()) {
@@ -239,9 +249,14 @@ void QVDownload::didReceiveData()
     if (finished_ || !reply_)
         return;
     stallTimer_->start(gStallTimeoutMs);
-    const QByteArray data = reply_->readAll();
+    // Never more than the bound is taken in, whatever the server announced.
+    const QByteArray data = reply_->read(qMin<qint64>(reply_->bytesAvailable(), maxBytes_ - writtenBytes_ + 1));
     if (data.isEmpty())
         return;
+    if (writtenBytes_ + data.size() > maxBytes_) {
+        fail({kTooLargeError, kTooLargeMessage.arg(hostText(sourceURL_)).arg(maxBytes_)});
+        return;
+    }
     if (file_->write(data) != data.size()) {
         fail({kWriteError, kWriteMessage.arg(destPath_, file_->errorString())});
         return;

@@ -51,12 +51,14 @@ struct DownloadRequest {
     bool hasApplicationName = false; // "applicationName" present in the request
     QString applicationName;         // client's process name, for the User-Agent
     QString Version;                 // client's version, for the User-Agent
+    qint64 maxBytes = 0;             // the most that may come; 0: kDefaultMaximumBytes
 };
 
 // One HTTPS download into a private folder. Never opens what it fetched.
 // - Redirects are followed only to https addresses.
 // - A non-2xx status, a stall longer than the stall timeout, a body shorter than its
-//   Content-Length, or a write error is a failure; the partial file is removed.
+//   Content-Length, a body or announced length beyond the request's maxBytes (counted while
+//   receiving), or a write error is a failure; the partial file is removed.
 // - The destination is never overwritten: a taken name gets a " 2", " 3" ... suffix before its
 //   extension; destPath() answers the path actually written.
 class QVDownload : public QObject {
@@ -69,8 +71,11 @@ public:
     static constexpr int kTruncatedError = -4;
     static constexpr int kWriteError = -5;
     static constexpr int kHttpStatusError = -6;  // only when no status came at all
+    static constexpr int kTooLargeError = -7;    // more than the request's maxBytes came or was announced
 
     static constexpr int kDefaultStallTimeoutMs = 60000;
+    // The most any download may bring when its request names no smaller bound.
+    static constexpr qint64 kDefaultMaximumBytes = qint64(1024) * 1024 * 1024;
 
     // The new download, already started, or null when the request lacks its URL or caller, the
     // URL is not https, the file name is not a plain safe name, or the file cannot be created.
@@ -122,6 +127,7 @@ private:
     qint64 receivedContentLength_ = 0;
     qint64 expectedContentLength_ = 0;
     qint64 writtenBytes_ = 0;
+    qint64 maxBytes_ = kDefaultMaximumBytes;
     QByteArray userAgent_;
     bool finished_ = false;
     std::unique_ptr<QFile> file_;

@@ -102,9 +102,11 @@ bool ArchiveUnpacker::isContainedLink(const QString& entryPath, const QString& l
 {
     if (!isContainedPath(entryPath) || linkTarget.isEmpty() || linkTarget.startsWith(QLatin1Char('/')))
         return false;
-    // Leading ".." steps climb from the link's folder; after the first plain name no ".." may
-    // follow, since it would climb out of whatever a link on the way points at.
-    qsizetype depth = pathComponents(entryPath).size() - 1;
+    // Leading ".." steps climb from the link's folder, and never out of the application folder (the
+    // archive's first level), whose neighbours at the place it is installed are not the archive's;
+    // after the first plain name no ".." may follow, since it would climb out of whatever a link on
+    // the way points at.
+    qsizetype depth = pathComponents(entryPath).size() - 2;
     bool descending = false;
     for (const QString& part : pathComponents(linkTarget)) {
         if (part == QLatin1String("..")) {

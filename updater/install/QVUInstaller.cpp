@@ -2,7 +2,9 @@
 
 #include "platform/system.h"
 #include "updater/download/QVDownload.h"
+#include "updater/check/UpdateFeed.h"
 #include "updater/install/ArchiveUnpacker.h"
+#include "updater/install/FileSetReplacer.h"
 #include "updater/install/FolderReplacer.h"
 
 #include <QDir>
@@ -27,6 +29,8 @@ const QString kNoStagingMessage = QStringLiteral("No private folder could be mad
 const QString kNoNewApplicationMessage = QStringLiteral("The update holds no application folder “%1”.");
 const QString kIncompleteMessage =
     QStringLiteral("The application folder in the update is incomplete: its program “%1” is missing.");
+const QString kNotNewerMessage = QStringLiteral(
+    "The update is version %1, which is not newer than the installed version %2; nothing was installed.");
 const QString kInjectedMessage = QStringLiteral("The installation was stopped at step %1.");
 
 bool isRealFolder(const QString& path)
@@ -96,6 +100,11 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
         outcome.message = kNoApplicationFolderMessage.arg(request.applicationFolder);
         return outcome;
     }
+    if (!request.installedVersion.isEmpty()
+        && (request.newVersion.trimmed().isEmpty() || !isNewerVersion(request.installedVersion, request.newVersion))) {
+        outcome.message = kNotNewerMessage.arg(request.newVersion, request.installedVersion);
+        return outcome;
+    }
     const QString kindMessage = ArchiveUnpacker::checkKind(request.archivePath);
     if (!kindMessage.isEmpty()) {
         outcome.message = kindMessage;
@@ -124,6 +133,12 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
     if (newApplication.isEmpty())
         return outcome;
 
+    if (!request.ownFiles.isEmpty()) {
+        const FileSetReplacer::Result replaced = FileSetReplacer(target, request.ownFiles).replaceWith(newApplication);
+        outcome.succeeded = replaced.succeeded;
+        outcome.message = replaced.message;
+        return outcome;
+    }
     FolderReplacer replacer(target);
     replacer.setFaultForTests([&request](FolderReplacer::Step step) {
         if (!request.faultForTests)

@@ -2,6 +2,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,6 +14,13 @@ struct InstallRequest {
     QString applicationFolder;  // the folder to replace (the client's install folder)
     QString executableName;     // must be a file in the new folder for it to count as complete
     QString stagingParent;      // where the private staging folder is made; "": the download folder
+    // Non-empty when applicationFolder holds other programs too: only these files of it are replaced,
+    // by the files of the same names in the new application folder.
+    QStringList ownFiles;
+    // The version the verified signature covers, and the one installed now: an update that is not newer
+    // is refused before anything is unpacked.
+    QString newVersion;
+    QString installedVersion;
     // Tests only: answers true to make the step fail.
     std::function<bool(int step)> faultForTests;
 };

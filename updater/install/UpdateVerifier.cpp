@@ -30,8 +30,11 @@ const QString kMalformedKeyMessage =
     QStringLiteral("The public key for update signatures is not well formed; “%1” was deleted.");
 const QString kHashMismatchMessage =
     QStringLiteral("The download “%1” does not match its SHA-256 checksum; it was deleted.");
-const QString kSignatureMismatchMessage =
-    QStringLiteral("The signature of the download “%1” is not valid; it was deleted.");
+const QString kSignatureMismatchMessage = QStringLiteral(
+    "The signature of the download “%1” is not valid for version %2 (a release of another version or "
+    "another signer); it was deleted and nothing was installed.");
+const QString kMissingVersionMessage =
+    QStringLiteral("The update “%1” names no version, so its signature cannot be checked; it was deleted.");
 
 QByteArray decodeBase64(const QString& text, int expectedSize)
 {
@@ -92,8 +95,14 @@ bool UpdateVerifier::verifySignature(const QByteArray& data, const QByteArray& s
            == 1;
 }
 
+QByteArray UpdateVerifier::signedContent(const QByteArray& archive, const QString& version)
+{
+    return archive + "\nQVUVersion=" + version.trimmed().toUtf8() + '\n';
+}
+
 UpdateVerification UpdateVerifier::verifyFile(const QString& path, const QString& sha256Hex,
-                                              const QString& signatureBase64, const QString& publicKeyBase64)
+                                              const QString& signatureBase64, const QString& publicKeyBase64,
+                                              const QString& version)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
@@ -102,6 +111,8 @@ UpdateVerification UpdateVerifier::verifyFile(const QString& path, const QString
         return refuse(path, kMissingHashMessage);
     if (signatureBase64.trimmed().isEmpty())
         return refuse(path, kMissingSignatureMessage);
+    if (version.trimmed().isEmpty())
+        return refuse(path, kMissingVersionMessage);
     const QString expectedHash = sha256Hex.trimmed();
     if (expectedHash.size() != kSha256HexSize || !isHex(expectedHash))
         return refuse(path, kMalformedHashMessage);
@@ -127,10 +138,12 @@ UpdateVerification UpdateVerifier::verifyFile(const QString& path, const QString
         file.close();
         return refuse(path, kHashMismatchMessage);
     }
-    const bool signed_ = verifySignature(bytes, signature, key);
+    const bool signed_ = verifySignature(signedContent(bytes, version), signature, key);
     file.close();
-    if (!signed_)
-        return refuse(path, kSignatureMismatchMessage);
+    if (!signed_) {
+        QFile::remove(path);
+        return {false, kSignatureMismatchMessage.arg(QFileInfo(path).fileName(), version.trimmed())};
+    }
     return {true, {}};
 }
 

@@ -12,13 +12,19 @@ struct UpdateVerification {
     QString message;  // why it was refused; empty when verified
 };
 
-// Checks a downloaded file against the SHA-256 (hex, any case) and the Ed25519 signature (base64,
-// over the file's bytes) its feed item carries. A file that fails is deleted.
+// Checks a downloaded file against the SHA-256 (hex, any case) and the Ed25519 signature (base64)
+// its feed item carries. The signature covers the file's bytes together with the version the feed
+// item names (signedContent), so a feed cannot pass an older signed release off as a newer one. A
+// file that fails is deleted.
 class UpdateVerifier {
 public:
     static UpdateVerification verifyFile(const QString& path, const QString& sha256Hex,
                                          const QString& signatureBase64,
-                                         const QString& publicKeyBase64);
+                                         const QString& publicKeyBase64, const QString& version);
+
+    // What a release's signature is made over: the archive's bytes, then the line
+    // "\nQVUVersion=<version>\n".
+    static QByteArray signedContent(const QByteArray& archive, const QString& version);
 
     // The key to verify with: the setting's value when it is a well-formed key, else the default.
     static QString publicKeyFromSetting(const QVariant& settingValue);

@@ -51,6 +51,11 @@ int runUpdater(const QStringList& argumentsAfterProgram)
         QVSVErrorDelegate::sharedControl().setPresenter(std::make_unique<DefaultAnswerPresenter>());
 
     QVUDelegate delegate(std::move(state), qint64(::getppid()));
+    if (answerForUser)
+        delegate.locateHandler = [](const QString& prompt) {
+            std::fprintf(stderr, "QVUpdate locate panel: %s\n", qPrintable(prompt));
+            return QString();
+        };
     int exitCode = 0;
     bool quitRequested = false;
     delegate.quitHandler = [&](int code) {

@@ -24,6 +24,11 @@ inline const QString kDownloadInCourseMessKey = QStringLiteral("downloadInCourse
 inline const QString kDownloadErrKey = QStringLiteral("downloadErr");
 inline const QString kLockedLocationKey = QStringLiteral("lockedLocation");
 inline const QString kAskForApplicationKey = QStringLiteral("ask_for_application");
+// Why the application's folder cannot be updated where it is.
+inline const QString kClientNotRunningKey = QStringLiteral("clientNotRunning");
+inline const QString kNoProgramInFolderKey = QStringLiteral("noProgramInFolder");
+inline const QString kSharedFolderKey = QStringLiteral("sharedFolder");
+inline const QString kNotWritableKey = QStringLiteral("notWritable");
 inline const QString kCloseToContinueKey = QStringLiteral("close_to_continue");
 inline const QString kSuccessfulInstalledKey = QStringLiteral("successfulInstalled");
 inline const QString kUnsuccessfulInstalledKey = QStringLiteral("unsuccessfulInstalled");

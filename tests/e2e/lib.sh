@@ -404,6 +404,17 @@ e2e_close_getting_started() {
 #                                  window (TITLE, default '^Duplicates')
 #   e2e_list_rows TITLE            how many rows the found list of that window has; e2e_list_shows TITLE N
 #   e2e_bands WID                  the shading down the result list's left edge (see bands.py)
+#   e2e_drag X1 Y1 X2 Y2           a real drag with the mouse from one screen point to another, in steps
+#   e2e_strategy_to_copies         in the search window $search: Window > Strategy Assistant, then through
+#                                  its first steps with Continue (any visible items of the same name, dates,
+#                                  size and content, in the ticked locations) up to "Which copies go?"
+#   e2e_strategy_search NAME       on the last step: name the strategy and search; prints the result window
+#   e2e_keep_and_copies            folders ~/Keep and ~/Copies ($keep, $copies): two files of Keep copied
+#                                  into Copies, and one of its own in Keep
+#   e2e_search_keep_and_copies     start Sorvane, add both folders to its search window ($search), tick them
+#   e2e_strategy_mark_copies       on "Which copies go?": mark "Copies" as the folder of the copies, Continue
+#   e2e_show_path_column TITLE     View > Choose Columns…, the Path box, Done
+#   e2e_path_of_row TITLE ROW      the Path cell's text of a row of the found list (from 0)
 #   e2e_three_groups_of_two WID    whether the list shows three groups of two (dark, light, dark bands of
 #                                  two rows each); what was seen is left in $E2E_DIR/bands.txt
 
@@ -466,4 +477,82 @@ e2e_three_groups_of_two() {
   local d1=${BASH_REMATCH[1]} l=${BASH_REMATCH[2]} d2=${BASH_REMATCH[3]}
   # Each band is two rows of the same height, less the rule at its top.
   (( d1 == d2 && l == d1 && d1 >= 20 ))
+}
+
+e2e_drag() {
+  local from_x=$1 from_y=$2 to_x=$3 to_y=$4
+  xdotool mousemove "$from_x" "$from_y" mousedown 1 \
+    mousemove $((from_x + 8)) $((from_y + 4)) sleep 0.2 mousemove $((from_x + 30)) $((from_y + 10)) sleep 0.2 \
+    mousemove $(((from_x + to_x) / 2)) $(((from_y + to_y) / 2)) sleep 0.2 \
+    mousemove "$to_x" "$to_y" sleep 0.3 mousemove $((to_x + 2)) "$to_y" sleep 0.3 mouseup 1
+}
+
+e2e_strategy_to_copies() {
+  e2e_focus "$search"                                                 # the menus act on the key window
+  e2e_wait_focused "$search"
+  e2e_press '^Search$' "menu item" "Window"
+  e2e_press '^Search$' "menu item" "Strategy Assistant"
+  e2e_wait_control '^Search$' "combo box in What do you want to compare?" "Any files and folders"
+  xdotool key Escape                                                   # the menu pressed from afar stays open
+  e2e_press '^Search$' "push button" "Continue"                       # any files and folders
+  e2e_wait_control '^Search$' "combo box in Visible or invisible items?" "Visible items only"
+  e2e_press '^Search$' "push button" "Continue"                       # visible ones
+  e2e_press '^Search$' "radio button" "Same name, dates, size and content"
+  e2e_press '^Search$' "push button" "Continue"
+  e2e_wait_control '^Search$' "label" "Where to search?"
+  e2e_press '^Search$' "push button" "Continue"                       # the ticked locations
+  e2e_wait_control '^Search$' "label" "Which copies go?"
+}
+
+e2e_strategy_search() {
+  e2e_focus_control '^Search$' "text" "Strategy name:" >/dev/null
+  e2e_type "$search" "$1" >/dev/null
+  e2e_press '^Search$' "push button" "Continue" >/dev/null            # search now
+  e2e_wait_window '^Duplicates' 60
+}
+
+e2e_keep_and_copies() {
+  keep="$HOME/Keep"; copies="$HOME/Copies"
+  mkdir -p "$keep" "$copies"
+  printf 'a letter kept twice\n' >"$keep/letter.txt"; cp -p "$keep/letter.txt" "$copies/letter.txt"
+  head -c 3000 /dev/urandom >"$keep/photo.bin"; cp -p "$keep/photo.bin" "$copies/photo.bin"
+  printf 'only here\n' >"$keep/alone.txt"
+}
+
+e2e_search_keep_and_copies() {
+  e2e_start_app
+  search=$(e2e_wait_window '^Search$' 30)
+  e2e_add_location "$search" "$keep"
+  e2e_add_folder "$search" "$copies"
+  e2e_check '^Search$' "check box" "Keep"
+  e2e_check '^Search$' "check box" "Copies"
+}
+
+_e2e_copies_marked() { e2e_is_checked '^Search$' "table cell" "re:^Mark .*/Copies$"; }
+e2e_strategy_mark_copies() {
+  e2e_press '^Search$' "push button" "Continue"
+  e2e_wait_control '^Search$' "table cell" "re:^Mark .*/Copies$"
+  e2e_click_control '^Search$' "table cell" "re:^Mark .*/Copies$"      # the copies are in "Copies"
+  e2e_wait_for 10 _e2e_copies_marked || e2e_fail "the row of \"Copies\" is not marked"
+  e2e_press '^Search$' "push button" "Continue"
+}
+
+e2e_show_path_column() {
+  e2e_press "$1" "menu item" "View"
+  e2e_press "$1" "menu item" "Choose Columns…"
+  e2e_wait_window '^Choose Columns$' 10 >/dev/null
+  e2e_check '^Choose Columns$' "check box in File" "Path"
+  e2e_press '^Choose Columns$' "push button" "Done"
+  e2e_wait_control "$1" "table column header in Found items" "Path"
+}
+
+_e2e_path_cell_text() {
+  local cell
+  cell=$(e2e_cell "$1" "Found items" "$2" "Path") || return 1
+  e2e_names "$1" "table cell in Found items" "re:.*" | sed -n "${cell##*#}p" | grep .
+}
+e2e_path_of_row() {
+  e2e_cell "$1" "Found items" "$2" "Path" >/dev/null || e2e_fail "the list has no Path column"
+  e2e_wait_for 10 _e2e_path_cell_text "$1" "$2" || e2e_fail "row $2 of the list shows no path"
+  _e2e_path_cell_text "$1" "$2"
 }

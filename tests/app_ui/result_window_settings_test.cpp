@@ -231,7 +231,8 @@ TEST_F(ResultWindowSettings, AHeaderClickKeepsTheDrawerAndItsPlayingSound)
     selectRow(*panel, row);
     QVSVResultDrawer* drawer = panel->drawer();
     QVSVPreviewController* preview = drawer->previewCntrl;
-    ASSERT_EQ(preview->shown(), QVSVPreviewController::Shown::media);
+    // Previews are read on a worker: the sound comes a moment after the selection.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->shown() == QVSVPreviewController::Shown::media; }, 5000));
     QMediaPlayer* player = preview->mediaView()->player();
     ASSERT_TRUE(player);
     const QVSVFoundItemPtr shown = drawer->currItems().front();

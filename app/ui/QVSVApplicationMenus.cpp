@@ -1,5 +1,7 @@
 #include "app/ui/QVSVApplicationMenus.h"
 
+#include "search_window/ui/basic/QVSVQuickHelp.h"
+
 #include "ui_MainMenu.h"
 
 #include "app/menus/QVSVWindowMenu.h"
@@ -54,9 +56,7 @@ void disableAndClear(QMenu* menu, std::initializer_list<int> tags)
 
 QString helpDocumentPath(const QString& name)
 {
-    const QDir share(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sorvane/help"));
-    const QString path = share.filePath(name + QStringLiteral(".pdf"));
-    return QFileInfo::exists(path) ? QFileInfo(path).canonicalFilePath() : QString();
+    return QVSVQuickHelp::helpDocumentPath(name);
 }
 
 }  // namespace

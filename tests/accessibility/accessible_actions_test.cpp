@@ -53,6 +53,7 @@ TEST(AccessibleActions, ALocationTickedWithoutAClickIsSearchedAndUntickedIsNot)
     QVSVScanListCntrl list(host, volumes);
     list.scrollView()->resize(380, 600);
     list.awakeFromNib();
+    list.waitUntilListIsBuilt();
     list.installSummaryNotification();
     ASSERT_TRUE(list.addChosenLocation(folderNamed("spoken")));
     list.waitUntilAnimationIsTerminated();

@@ -17,7 +17,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPageSetupDialog>
 #include <QTest>
@@ -135,6 +138,50 @@ TEST(MenuItemsEnabled, AnItemIsEnabledOnlyWhenChoosingItDoesSomething)
         EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
     emit ui.fileMenu->aboutToShow();
     EXPECT_FALSE(ui.pageSetupItem->isEnabled()) << "page setup needs a key window";
+}
+
+TEST(MenuItemsEnabled, TheHelpItemsAndF1OpenTheInstalledPagesAndTheBuildTreeHasThem)
+{
+    // The pages beside the program of the build tree, as `make run` finds them.
+    const QString built = QStringLiteral(SORVANE_BINARY_DIR) + "/bin/help";
+    for (const char* page : {"Quick Start Guide.html", "Sorvane! User Manual.html"})
+        EXPECT_TRUE(QFileInfo(built + "/" + page).isFile()) << page;
+
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}});
+    app_ui_testing::ScopedAlerts alerts;
+    // The same pages beside this test program, where the menus look for them.
+    const QString folder = QCoreApplication::applicationDirPath() + "/help";
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Gone again whatever happens: the other tests find no page beside this program.
+    struct Removal {
+        QString folder;
+        ~Removal() { QDir(folder).removeRecursively(); }
+    } removal{folder};
+    for (const char* page : {"Quick Start Guide.html", "Sorvane! User Manual.html"})
+        ASSERT_TRUE(QFile::copy(built + "/" + page, folder + "/" + page));
+    Recorded recorded;
+    QVSVApplicationMenus menus(recordingCommands(recorded));
+    // A window with the application's menus, as every window of ours has them.
+    QMainWindow searchWindow;
+    QWidget* window = &searchWindow;
+    menus.installInto(&searchWindow);
+    searchWindow.show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 2000));
+    Ui::MainMenu& ui = menus.outlets();
+    menus.validateAllItems();
+    EXPECT_TRUE(ui.quickStartItem->isEnabled());
+    EXPECT_TRUE(ui.userManualItem->isEnabled());
+    EXPECT_FALSE(ui.onlineHelpItem->isEnabled()) << "no web site yet";
+
+    QTest::keyClick(window, Qt::Key_F1);
+    ASSERT_EQ(recorded.opened.size(), 1);
+    EXPECT_EQ(recorded.opened[0], QUrl::fromLocalFile(QFileInfo(folder + "/Sorvane! User Manual.html").absoluteFilePath()));
+    ui.quickStartItem->trigger();
+    ASSERT_EQ(recorded.opened.size(), 2);
+    EXPECT_TRUE(recorded.opened[1].toLocalFile().endsWith("/help/Quick Start Guide.html"));
 }
 
 TEST(AboutPanel, VersionGoesInTheFirstTwoMarkersOnly)

@@ -7,11 +7,13 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -80,32 +82,87 @@ TEST_F(QuickHelpPanels, ResultTipShowsAfterEveryResultUntilTheUserSaysNo)
     EXPECT_TRUE(help.resultTipPanel()->isVisible());
 }
 
-TEST_F(QuickHelpPanels, HelpDocumentsOpenOnlyWhenThereAndKnown)
+TEST_F(QuickHelpPanels, TheResultTipsOwnCloseButtonKeepsTheTickToo)
 {
     QVSVQuickHelp& help = QVSVQuickHelp::sharedControl();
-    QStringList opened;
-    help.setDocumentOpener([&](const QString& path) { opened << path; });
-    help.helpAction(1);
-    help.helpAction(7);
-    EXPECT_TRUE(opened.isEmpty());  // no guide is installed beside the tests
     help.showResultTipPanel();
-    EXPECT_FALSE(help.helpBtn()->isEnabled());
+    ASSERT_TRUE(help.resultTipPanel()->isVisible());
+    help.resultTipPanel()->close();  // the window's close button, not the panel's
+    EXPECT_TRUE(pref("Open Result Tip Panel"));
+    help.showResultTipPanel();
+    ASSERT_TRUE(help.resultTipPanel()->isVisible());
+    help.doNotShowAgainCheck()->click();
+    ASSERT_TRUE(help.doNotShowAgainCheck()->isChecked());
+    EXPECT_TRUE(help.resultTipPanel()->close());
+    EXPECT_FALSE(help.resultTipPanel()->isVisible());
+    EXPECT_FALSE(pref("Open Result Tip Panel"));
+    help.showResultTipPanel();
+    EXPECT_FALSE(help.resultTipPanel()->isVisible());
+}
+
+// Stands for the user's browser: records the pages the program asks it to open.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl"); }
+    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+public slots:
+    void openUrl(const QUrl& url) { opened << url; }
+};
+
+TEST_F(QuickHelpPanels, ThePanelsHelpButtonsOpenTheirPagesInTheBrowserOnlyWhenInstalled)
+{
+    QVSVQuickHelp& help = QVSVQuickHelp::sharedControl();
+    Browser browser;
+    help.showResultTipPanel();
+    EXPECT_FALSE(help.helpBtn()->isEnabled()) << "no page is installed beside the tests";
     EXPECT_FALSE(help.helpPopup()->isEnabled());
+    help.helpAction(1);
+    EXPECT_TRUE(browser.opened.isEmpty());
+    help.resultTipPanel()->hide();
 
     const QString folder = QCoreApplication::applicationDirPath() + "/help";
     QDir().mkpath(folder);
-    QFile guide(folder + "/Sorvane! User Manual.pdf");
-    ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
-    guide.write("%PDF-1.4\n");
-    guide.close();
+    QFile manual(folder + "/Sorvane! User Manual.html");
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.write("<html></html>");
+    manual.close();
     help.showResultTipPanel();
-    EXPECT_TRUE(help.helpBtn()->isEnabled());  // the manual's button
-    EXPECT_TRUE(help.helpPopup()->isEnabled());
-    EXPECT_FALSE(help.helpPopup()->menu()->actions().at(0)->isEnabled());  // the guide is still missing
-    help.helpAction(2);
-    guide.remove();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].endsWith("/help/Sorvane! User Manual.pdf"));
+    ASSERT_TRUE(help.helpBtn()->isEnabled());
+    QTest::mouseClick(help.helpBtn(), Qt::LeftButton);
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_TRUE(browser.opened[0].toLocalFile().endsWith("/help/Sorvane! User Manual.html"));
+    EXPECT_EQ(browser.opened[0].fragment(), QVSVQuickHelp::kResultWindowSection) << "the part on result windows";
+
+    // The getting-started panel's pull-down: the guide is still missing, the manual is there.
+    help.showGettingStartedPanel();
+    ASSERT_TRUE(help.helpPopup()->isEnabled());
+    QList<QAction*> items = help.helpPopup()->menu()->actions();
+    EXPECT_FALSE(items.at(0)->isEnabled());
+    ASSERT_TRUE(items.at(1)->isEnabled());
+    items.at(1)->trigger();
+    ASSERT_EQ(browser.opened.size(), 2);
+    EXPECT_TRUE(browser.opened[1].toLocalFile().endsWith("/help/Sorvane! User Manual.html"));
+    EXPECT_TRUE(browser.opened[1].fragment().isEmpty());
+    help.helpAction(7);
+    EXPECT_EQ(browser.opened.size(), 2);
+    manual.remove();
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(QuickHelpPanels, TheGettingStartedPanelIsATitledWindowOverItsSearchWindow)
+{
+    QVSVQuickHelp& help = QVSVQuickHelp::sharedControl();
+    QWidget searchWindow;
+    searchWindow.setGeometry(300, 200, 800, 600);
+    searchWindow.show();
+    help.showGettingStartedPanel(&searchWindow);
+    QWidget* panel = help.getStartedPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowTitleHint));
+    EXPECT_FALSE(panel->windowTitle().isEmpty());
+    EXPECT_LE((panel->frameGeometry().center() - searchWindow.frameGeometry().center()).manhattanLength(), 4);
 }
 
 TEST(ModeToolbar, TwoButtonsSideBySideEachTellingTheSwitch)
@@ -128,3 +185,5 @@ TEST(ModeToolbar, TwoButtonsSideBySideEachTellingTheSwitch)
 }
 
 }  // namespace
+
+#include "quick_help_test.moc"

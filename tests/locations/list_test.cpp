@@ -46,6 +46,7 @@ protected:
         auto list = std::make_unique<QVSVScanListCntrl>(host, volumes);
         list->scrollView()->resize(360, 600);
         list->awakeFromNib();
+        list->waitUntilListIsBuilt();
         list->installSummaryNotification();
         list->waitUntilAnimationIsTerminated();
         return list;

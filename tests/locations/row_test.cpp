@@ -35,6 +35,7 @@ protected:
         list = std::make_unique<QVSVScanListCntrl>(host, volumes);
         list->scrollView()->resize(380, 600);
         list->awakeFromNib();
+        list->waitUntilListIsBuilt();
         list->installSummaryNotification();
     }
 
@@ -292,6 +293,7 @@ TEST_F(LocationRowView, RemovingTwoMiddleRowsClosesTheGapInEveryWindow)
     FakeHost otherHost;
     QVSVScanListCntrl other(otherHost, volumes);
     other.awakeFromNib();
+    other.waitUntilListIsBuilt();
     other.installSummaryNotification();
     ASSERT_EQ(other.locationViewsArray().size(), 5);
     list->locationViewsArray().at(2)->locationView()->setIsSelected(true);

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -47,11 +48,11 @@ void localize(QWidget* root)
         button->setText(pl::localizedString(button->text()));
 }
 
-// A panel of the window file becomes a small window of its own.
+// A panel of the window file becomes a small titled window of its own.
 QWidget* takePanel(QWidget* panel)
 {
     const QString title = pl::localizedString(panel->windowTitle());
-    panel->setParent(nullptr, Qt::Tool | Qt::WindowCloseButtonHint);
+    panel->setParent(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     panel->setWindowTitle(title);
     panel->adjustSize();
     return panel;
@@ -68,7 +69,6 @@ QVSVQuickHelp& QVSVQuickHelp::sharedControl()
 }
 
 QVSVQuickHelp::QVSVQuickHelp()
-    : opener_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
     loadWindowFile();
 }
@@ -99,9 +99,12 @@ bool QVSVQuickHelp::loadWindowFile()
     menu->addAction(pl::localizedString(QStringLiteral("QuickHelp_Manual")), this, [this] { helpAction(2); })->setData(2);
     helpPopup_->setMenu(menu);
     updateHelpControls();
-    connect(ui.helpBtn, &QPushButton::clicked, this, [this] { helpAction(helpBtn_->property(kTagProperty).toInt()); });
+    connect(ui.helpBtn, &QPushButton::clicked, this,
+            [this] { helpAction(helpBtn_->property(kTagProperty).toInt(), kResultWindowSection); });
     for (QAbstractButton* close : {closeGetStartingWBtn_.data(), closeResultWBtn_.data()})
         connect(close, &QAbstractButton::clicked, this, [this, close] { closeAction(close); });
+    // The window's own close button keeps the tick as the panel's button does.
+    resultTipPanel_->installEventFilter(this);
     return true;
 }
 
@@ -123,7 +126,7 @@ void QVSVQuickHelp::updateHelpControls()
     helpBtn_->setEnabled(installed(helpBtn_->property(kTagProperty).toInt()));
 }
 
-void QVSVQuickHelp::showGettingStartedPanel()
+void QVSVQuickHelp::showGettingStartedPanel(QWidget* searchWindow)
 {
     if (!boolPreference(kIsBasicSearchKey, true)) {
         setBoolPreference(kOpenGettingStartedPanelKey, false);
@@ -132,6 +135,12 @@ void QVSVQuickHelp::showGettingStartedPanel()
     if (!boolPreference(kOpenGettingStartedPanelKey, true))
         return;
     updateHelpControls();
+    if (searchWindow) {
+        getStartedPanel_->adjustSize();
+        QRect frame = getStartedPanel_->frameGeometry();
+        frame.moveCenter(searchWindow->frameGeometry().center());
+        getStartedPanel_->move(frame.topLeft());
+    }
     getStartedPanel_->show();
     getStartedPanel_->raise();
     getStartedPanel_->activateWindow();
@@ -161,9 +170,21 @@ void QVSVQuickHelp::closeAction(QAbstractButton* sender)
     if (tag == kCloseGettingStartedTag) {
         getStartedPanel_->close();
     } else if (tag == kCloseResultTipTag) {
-        setBoolPreference(kOpenResultTipPanelKey, !doNotShowAgainCheck_->isChecked());
+        storeResultTipChoice();
         resultTipPanel_->close();
     }
+}
+
+void QVSVQuickHelp::storeResultTipChoice()
+{
+    setBoolPreference(kOpenResultTipPanelKey, !doNotShowAgainCheck_->isChecked());
+}
+
+bool QVSVQuickHelp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == resultTipPanel_ && event->type() == QEvent::Close && resultTipPanel_->isVisible())
+        storeResultTipChoice();
+    return QObject::eventFilter(watched, event);
 }
 
 std::unique_ptr<QWidget> QVSVQuickHelp::panelCopy(bool resultTip)
@@ -191,12 +212,16 @@ QString QVSVQuickHelp::helpDocumentPath(const QString& name)
     return {};
 }
 
-void QVSVQuickHelp::helpAction(int tag)
+void QVSVQuickHelp::helpAction(int tag, const QString& section)
 {
     const QString name = helpDocumentName(tag);
     if (name.isEmpty())
         return;
     const QString path = helpDocumentPath(name);
-    if (!path.isEmpty() && opener_)
-        opener_(path);
+    if (path.isEmpty())
+        return;
+    QUrl page = QUrl::fromLocalFile(path);
+    if (!section.isEmpty())
+        page.setFragment(section);
+    QDesktopServices::openUrl(page);
 }

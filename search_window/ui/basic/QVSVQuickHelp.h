@@ -22,17 +22,21 @@ public:
     static inline const QString kOpenResultTipPanelKey = QStringLiteral("Open Result Tip Panel");
     static inline const QString kQuickStartGuide = QStringLiteral("Quick Start Guide");
     static inline const QString kUserManual = QStringLiteral("Sorvane! User Manual");
-    static inline const QString kHelpDocumentType = QStringLiteral("pdf");
+    static inline const QString kHelpDocumentType = QStringLiteral("html");
     static constexpr int kCloseGettingStartedTag = 1;
     static constexpr int kCloseResultTipTag = 3;
 
     static QVSVQuickHelp& sharedControl();
     ~QVSVQuickHelp() override;
 
-    void showGettingStartedPanel();
+    // Shown over the search window that finished starting (centred on it).
+    void showGettingStartedPanel(QWidget* searchWindow = nullptr);
     void showResultTipPanel();
-    // tag 1 the quick-start guide, 2 the user manual.
-    void helpAction(int tag);
+    // tag 1 the quick-start guide, 2 the user manual, opened in the user's browser; section: the anchor of
+    // a part of the page, "" for its top.
+    void helpAction(int tag, const QString& section = QString());
+    // The part of the manual that the result-tip panel's button opens.
+    static inline const QString kResultWindowSection = QStringLiteral("result-window");
     void closeAction(QAbstractButton* sender);
 
     QWidget* getStartedPanel() const { return getStartedPanel_; }
@@ -46,13 +50,16 @@ public:
     // A new window of one panel as the window file makes it (for previews of the panels).
     static std::unique_ptr<QWidget> panelCopy(bool resultTip);
 
-    // The path of a help document among the program's resources; empty when it is not there.
+    // The path of a help document (an HTML page) where the program is installed, or beside the program in
+    // its build tree; empty when it is not there.
     static QString helpDocumentPath(const QString& name);
-    // Opens a document with the user's default application (a test puts its own opener here).
-    void setDocumentOpener(std::function<void(const QString&)> opener) { opener_ = std::move(opener); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QVSVQuickHelp();
+    void storeResultTipChoice();
     bool loadWindowFile();
     static QString helpDocumentName(int tag);
     // Only the documents that are installed can be chosen.
@@ -63,5 +70,4 @@ private:
     QPointer<QCheckBox> doNotShowAgainCheck_;
     QPointer<QAbstractButton> closeGetStartingWBtn_, closeResultWBtn_, helpBtn_;
     QPointer<QToolButton> helpPopup_;
-    std::function<void(const QString&)> opener_;
 };

@@ -178,6 +178,7 @@ void QVSVScanListCntrl::initializeLocationViews()
 
 void QVSVScanListCntrl::doShowLocations()
 {
+    buildStarted_ = true;
     initializeLocationViews();
     for (const QVariant& volume : volumes_->volumesLocationArray()) {
         QVariantMap dict = volume.toMap();
@@ -226,7 +227,8 @@ void QVSVScanListCntrl::addedFoldersWereLookedUp(const QList<QVariantMap>& infos
 void QVSVScanListCntrl::waitUntilListIsBuilt()
 {
     const NestedWaitScope scope;
-    while (!firstBuildDone_)
+    // A list whose building never began has nothing to wait for.
+    while (buildStarted_ && !firstBuildDone_)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 

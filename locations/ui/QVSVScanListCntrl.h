@@ -153,6 +153,7 @@ private:
     bool errorAlreadyHappened_ = false;
     bool isWorking_ = true;
     bool firstBuildDone_ = false;
+    bool buildStarted_ = false;
     QVariantMap originalStrateyLocs_;
     bool hasOriginalStrategyLocs_ = false;
     bool isStrategy_ = false;

@@ -53,8 +53,8 @@ TEST(AccessibleActions, ALocationTickedWithoutAClickIsSearchedAndUntickedIsNot)
     QVSVScanListCntrl list(host, volumes);
     list.scrollView()->resize(380, 600);
     list.awakeFromNib();
-    list.waitUntilListIsBuilt();
     list.installSummaryNotification();
+    list.waitUntilListIsBuilt();
     ASSERT_TRUE(list.addChosenLocation(folderNamed("spoken")));
     list.waitUntilAnimationIsTerminated();
     QVSVLocationController* row = list.locationViewsArray().last();

@@ -69,6 +69,19 @@ TEST(MiscellaneousPane, EachRowWritesItsCodesAndComesBack)
     }
 }
 
+TEST(MiscellaneousPane, EveryLabelNameFitsInTheLabelPopup)
+{
+    PaneWindow w;
+    w.scroll.show();
+    w.m().labelCheck->click();
+    QComboBox* popup = w.m().labelPopup2;
+    const int room = popup->width() - popup->iconSize().width() - 24;
+    for (int i = 0; i < popup->count(); ++i) {
+        choose(popup, popup->itemData(i).toInt());
+        EXPECT_LE(popup->fontMetrics().horizontalAdvance(popup->currentText()), room) << popup->currentText().toStdString();
+    }
+}
+
 TEST(MiscellaneousPane, PermissionsDescriptionFollowsTheOperator)
 {
     PaneWindow w;

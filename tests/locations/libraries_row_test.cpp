@@ -70,8 +70,8 @@ protected:
         auto list = std::make_unique<QVSVScanListCntrl>(host, volumes);
         list->scrollView()->resize(360, 600);
         list->awakeFromNib();
-        list->waitUntilListIsBuilt();
         list->installSummaryNotification();
+        list->waitUntilListIsBuilt();
         list->waitUntilAnimationIsTerminated();
         return list;
     }

@@ -35,8 +35,8 @@ protected:
         list = std::make_unique<QVSVScanListCntrl>(host, volumes);
         list->scrollView()->resize(380, 600);
         list->awakeFromNib();
-        list->waitUntilListIsBuilt();
         list->installSummaryNotification();
+        list->waitUntilListIsBuilt();
     }
 
     QVSVLocationController* addFolder(const QString& path)
@@ -293,8 +293,8 @@ TEST_F(LocationRowView, RemovingTwoMiddleRowsClosesTheGapInEveryWindow)
     FakeHost otherHost;
     QVSVScanListCntrl other(otherHost, volumes);
     other.awakeFromNib();
-    other.waitUntilListIsBuilt();
     other.installSummaryNotification();
+    other.waitUntilListIsBuilt();
     ASSERT_EQ(other.locationViewsArray().size(), 5);
     list->locationViewsArray().at(2)->locationView()->setIsSelected(true);
     list->locationViewsArray().at(3)->locationView()->setIsSelected(true);

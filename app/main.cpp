@@ -32,7 +32,9 @@ int main(int argc, char* argv[])
     installImageHeaderSizeReader();
     installSmartBasketEditor();
     pl::setBundleIdentifier(QStringLiteral("org.sorvane.Sorvane"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.sorvane.Sorvane")));
+    // The installed icon of the desktop, else our own (a program run from its build tree has no other).
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("org.sorvane.Sorvane"), QIcon(QStringLiteral(":/icons/org.sorvane.Sorvane.svg"))));
     pl::quitOnTerminationSignals();
 
     QByteArrayList arguments;

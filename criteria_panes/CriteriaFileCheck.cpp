@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeData>
+#include <QStringDecoder>
 #include <QUrl>
 
 using namespace criteria_keys;
@@ -175,7 +176,16 @@ CriteriaSetFileContents readCriteriaSetFileForPanes(const QString& nativePath)
         contents.criteria.reset();
         contents.error = QStringLiteral("no criteria the panes know");
     }
-    if (map.value(kCriteriaSetNoteKey).typeId() == QMetaType::QString)
-        contents.note = map.value(kCriteriaSetNoteKey).toString();
+    // The note is written as data holding its text; a text value is taken too. Bytes that are not UTF-8
+    // are no note this program wrote, and are left out rather than shown garbled.
+    const QVariant note = map.value(kCriteriaSetNoteKey);
+    if (note.typeId() == QMetaType::QString) {
+        contents.note = note.toString();
+    } else if (note.typeId() == QMetaType::QByteArray) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(note.toByteArray());
+        if (!utf8.hasError())
+            contents.note = text;
+    }
     return contents;
 }

@@ -39,7 +39,7 @@ QString applicationPath(int code)
     }
 }
 
-qint64 librarySize(const QString& path)
+qint64 librarySize(const QString& path, const std::atomic<bool>* stop)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
@@ -49,6 +49,8 @@ qint64 librarySize(const QString& path)
     qint64 total = 0;
     QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return -1;
         it.next();
         total += it.fileInfo().size();
     }

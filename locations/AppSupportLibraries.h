@@ -3,6 +3,8 @@
 #include <QVariantMap>
 #include <QtGlobal>
 
+#include <atomic>
+
 // The libraries of other applications that the libraries row offers: where each one lies (below the
 // folder other applications' data is looked for in), its application when one is installed, and the
 // checks made before a library is searched. The applications themselves never run on this system:
@@ -18,8 +20,8 @@ QString libraryPath(int code);
 // The application bundle of a code, "" when none is installed (always so for the iPod).
 QString applicationPath(int code);
 // The bytes of a library: its file, or every file below its folder (links not followed); -1 when
-// there is none.
-qint64 librarySize(const QString& path);
+// there is none, or when stop was raised during the walk.
+qint64 librarySize(const QString& path, const std::atomic<bool>* stop = nullptr);
 
 // The version test of an application bundle: "Contents/Info.plist"'s "CFBundleVersion" (its leading
 // digits) above 3 for iTunes, 4 for iPhoto, 1 for Aperture. Without a bundle the library is read as a

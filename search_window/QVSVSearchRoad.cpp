@@ -135,6 +135,13 @@ std::optional<QVariantMap> QVSVSearchRoad::collectCriteria(bool updateViews)
     return criteria;
 }
 
+bool QVSVSearchRoad::criteriaAreSearchable(const QVariantMap& criteria)
+{
+    const bool music = anyFlag(criteria, kMusicFlags) || reportsDeads(criteria, kSongOptionsKey);
+    const bool photo = anyFlag(criteria, kPhotoFlags) || reportsDeads(criteria, kPhotoOptionsKey);
+    return (music || photo || anyFlag(criteria, kOtherFlags)) && !(music && photo);
+}
+
 bool QVSVSearchRoad::criteriaIsValid(const QVariantMap& criteria)
 {
     const bool music = anyFlag(criteria, kMusicFlags) || reportsDeads(criteria, kSongOptionsKey);

@@ -100,6 +100,8 @@ public:
     // The panes' criteria, checked; nullopt when they do not do for a search.
     std::optional<QVariantMap> collectCriteria(bool updateViews);
     bool criteriaIsValid(const QVariantMap& criteria);
+    // The same check without a word to the user: some criterion is on, and not music and photo ones at once.
+    static bool criteriaAreSearchable(const QVariantMap& criteria);
     void proceedToSearchWithDict(const QVariantMap& request);
     // Answers whether a search was started.
     bool searchWithDict(const QVariantMap& request);

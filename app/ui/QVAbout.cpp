@@ -66,7 +66,10 @@ void QVAbout::openAboutPanel(QObject* delegate, bool runModal)
         panel_ = std::make_unique<QDialog>();
         ui_->setupUi(panel_.get());
         panel_->setObjectName(QStringLiteral("aboutPanel"));
-        ui_->imageView->setPixmap(QApplication::windowIcon().pixmap(96, 96));
+        // The application's image; without a window icon (a test, the screenshots) our own picture.
+        const QIcon image = QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/icons/org.sorvane.Sorvane.svg"))
+                                                                : QApplication::windowIcon();
+        ui_->imageView->setPixmap(image.pixmap(96, 96));
         connect(ui_->creditsFld, &QVAboutTextView::closeAction, this, &QVAbout::closeAction);
         connect(panel_.get(), &QDialog::finished, this, &QVAbout::windowWillClose);
     }

@@ -14,6 +14,9 @@
 #include "app/ui/documents/QVSVSavedResult.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultList.h"
+#include "criteria_panes/QVSVSummaryCollector.h"
+#include "search_window/ui/QVSVCriteriaHosting.h"
+#include "search_window/ui/QVSVSavedSetsMenus.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 
@@ -88,6 +91,8 @@ QVSVDocumentController::QVSVDocumentController(QObject* parent) : QObject(parent
         QVSVController* document = newDocument();
         return document ? document->searchPanel() : nullptr;
     });
+    // The criteria pull-down's Export item opens the same sheet as File > Export Criteria….
+    QVSVSavedSetsMenus::setCriteriaExporter([this](QVSVSearchPanel& window) { exportCriteriaOfWindow(window); });
     savedResultHandler_ = [this](const QString& path, QVSVSearchPanel* window) {
         if (window)
             restoreSavedResult(path, *window);
@@ -97,6 +102,7 @@ QVSVDocumentController::QVSVDocumentController(QObject* parent) : QObject(parent
 QVSVDocumentController::~QVSVDocumentController()
 {
     QVSVSearchRoadWiring::setNewSearchWindow({});
+    QVSVSavedSetsMenus::setCriteriaExporter({});
     qDeleteAll(documents_);
 }
 
@@ -255,21 +261,28 @@ void QVSVDocumentController::exportCriteriaOfKeyWindow()
     QWidget* key = QApplication::activeWindow();
     for (QObject* controller : WindowsArray()) {
         auto* search = qobject_cast<QVSVSearchPanel*>(controller);
-        if (!search || !search->searchRoad() || !key || search->panel() != key)
-            continue;
-        QVSVSearchRoadWiring& wiring = *search->searchRoad();
-        const std::optional<QVariantMap> criteria =
-            wiring.road().isSearching() ? std::nullopt : wiring.road().collectCriteria(false);
-        if (!criteria) {
-            pl::beep();
-            search->installInfoTimer(kNoCriteriaKey);
+        if (search && search->searchRoad() && key && search->panel() == key) {
+            exportCriteriaOfWindow(*search);
             return;
         }
-        QVSVExportCriteria::sharedControl().exportCriteriaWithDict(search->panel(), *criteria, wiring.descriptionData(),
-                                                                   wiring.criteriaDescription());
-        return;
     }
     pl::beep();
+}
+
+void QVSVDocumentController::exportCriteriaOfWindow(QVSVSearchPanel& search)
+{
+    QVSVSearchRoadWiring* wiring = search.searchRoad();
+    const std::optional<QVariantMap> criteria =
+        !wiring || wiring->road().isSearching() ? std::nullopt : wiring->road().collectCriteria(false);
+    if (!criteria) {
+        pl::beep();
+        search.installInfoTimer(kNoCriteriaKey);
+        return;
+    }
+    QVSVCriteriaHosting* panes = search.criteriaHosting();
+    const RenderedSummary summary = panes && panes->summary() ? panes->summary()->summary() : RenderedSummary();
+    QVSVExportCriteria::sharedControl().exportCriteriaWithDict(search.panel(), *criteria, wiring->descriptionData(),
+                                                               summary);
 }
 
 QVSVSavedResult* QVSVDocumentController::restoreSavedResult(const QString& path, QVSVSearchPanel& window)

@@ -73,6 +73,8 @@ public:
     void saveResultOfKeyWindow();
     // File > Export Criteria…: the key search window's criteria and summary, with a note, to a file.
     void exportCriteriaOfKeyWindow();
+    // The same for one search window (its criteria pull-down's Export item).
+    void exportCriteriaOfWindow(QVSVSearchPanel& search);
     // Opens a saved result in the given search window: one restore object for this file only.
     QVSVSavedResult* restoreSavedResult(const QString& path, QVSVSearchPanel& window);
 

@@ -228,6 +228,11 @@ void QVSVCriteriaSuperview::resizeEvent(QResizeEvent* event)
         updateAllCheckButtons();
 }
 
+namespace {
+// Between a pane's title and the top of its frame.
+constexpr int kTitleGap = 2;
+}  // namespace
+
 void QVSVCriteriaSuperview::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
@@ -241,7 +246,9 @@ void QVSVCriteriaSuperview::paintEvent(QPaintEvent* event)
     const float red = color->redF(), green = color->greenF(), blue = color->blueF();
     painter.save();
     CocoaGeometry::flipPainter(painter, height());
-    drawTitleBackRect(painter, QRectF(title->geometry()), red, green, blue);
+    // The frame starts below the whole title, its top margin included, and a little below it.
+    const int titleBottom = title->geometry().bottom() + 1 + kTitleGap;
+    drawTitleBackRect(painter, QRectF(0, 0, width(), titleBottom), red, green, blue);
     for (const PaneRow& row : paneRows()) {
         if (!row.box || row.box->isHidden())
             continue;
@@ -249,6 +256,5 @@ void QVSVCriteriaSuperview::paintEvent(QPaintEvent* event)
         drawBackgroundBox(painter, CocoaGeometry::fromQt(QRectF(boxRect), qreal(height())), red, green, blue);
     }
     painter.restore();
-    const int titleHeight = title->height();
-    drawDragAndDropAnimationWithRect(painter, QRectF(0, titleHeight, width(), height() - titleHeight));
+    drawDragAndDropAnimationWithRect(painter, QRectF(0, titleBottom, width(), height() - titleBottom));
 }

@@ -39,6 +39,9 @@ QVSVOtherCommonView::QVSVOtherCommonView(QWidget* parent)
         if (!labelName.isEmpty())
             ui_->labelPopup2->setItemText(i, labelName);
     }
+    // The pop-up is as wide as its longest label name with its image, whichever is chosen.
+    ui_->labelPopup2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ui_->labelPopup2->setMinimumWidth(ui_->labelPopup2->sizeHint().width());
     updatePermissionsDescr();
     enableControls();
     setUpdateTerminated(true);

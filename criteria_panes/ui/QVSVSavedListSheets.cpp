@@ -1,5 +1,6 @@
 #include "criteria_panes/ui/QVSVSavedListSheets.h"
 
+#include "core/files/QVFilesUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/UiPreferences.h"
 #include "platform/notify.h"
@@ -12,12 +13,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 const QString kNameTakenKey = QStringLiteral("FileNameToSaveAlreadyExist");
+const QString kSavedTypesKey = QStringLiteral("Saved Types");
+const QString kSavedExtensionsKey = QStringLiteral("Saved Extensions");
 
 QWidget* windowOf(const QVariantMap& info) { return info.value(kSaveSheetWindowKey).value<QWidget*>(); }
 
@@ -34,6 +41,48 @@ QDialog* makeSheet(QWidget* window, const QString& objectName)
     sheet->setObjectName(objectName);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    return sheet;
+}
+
+// One sheet of a kind in the whole application: a second request beeps and brings the first to the front.
+bool isAlreadyUp(const QPointer<QDialog>& sheet)
+{
+    if (!sheet || !sheet->isVisible())
+        return false;
+    pl::beep();
+    sheet->raise();
+    sheet->activateWindow();
+    return true;
+}
+
+QStringList sortedNames(const QVariantMap& saved)
+{
+    QStringList names = saved.keys();
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+// What a saved list stands for: the kind names of its types or extensions, one a line.
+QString describe(const QString& key, const QString& list)
+{
+    if (key != kSavedTypesKey && key != kSavedExtensionsKey)
+        return list;
+    QStringList kinds;
+    const bool types = key == kSavedTypesKey;
+    QVFilesUtilities::sharedControl().kindNamesWithTypes(types ? list : QString(), types ? QString() : list, &kinds);
+    return kinds.isEmpty() ? list : kinds.join(QStringLiteral(",\n"));
+}
+
+QPointer<QDialog>& saveSheet()
+{
+    static QPointer<QDialog> sheet;
+    return sheet;
+}
+
+QPointer<QDialog>& removeSheet()
+{
+    static QPointer<QDialog> sheet;
     return sheet;
 }
 
@@ -62,22 +111,28 @@ bool QVSVCustomSave::saveNamed(const QString& name, const QVariantMap& info)
 
 QDialog* QVSVCustomSave::askNameToSave(const QVariantMap& info)
 {
+    if (isAlreadyUp(saveSheet()))
+        return saveSheet();
     QDialog* sheet = makeSheet(windowOf(info), QStringLiteral("customSaveSheet"));
+    saveSheet() = sheet;
     auto* layout = new QVBoxLayout(sheet);
     layout->addWidget(new QLabel(pl::localizedString(QStringLiteral("Save_List_Name")), sheet));
     auto* nameField = new QLineEdit(sheet);
     nameField->setObjectName(QStringLiteral("nameField"));
     layout->addWidget(nameField);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, sheet);
-    QPushButton* save = buttons->button(QDialogButtonBox::Save);
-    save->setEnabled(false);
-    QObject::connect(nameField, &QLineEdit::textChanged, save, [save](const QString& text) {
-        save->setEnabled(!text.trimmed().isEmpty());
-    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::accepted, sheet, [sheet, nameField, info] {
-        if (saveNamed(nameField->text().trimmed(), info))
+        // An empty or taken name keeps the sheet up.
+        const QString name = nameField->text().trimmed();
+        if (name.isEmpty()) {
+            pl::beep();
+            return;
+        }
+        if (saveNamed(name, info))
             sheet->accept();
+        else
+            pl::beep();
     });
     layout->addWidget(buttons);
     sheet->open();
@@ -103,32 +158,60 @@ void QVSVRemoveSaved::removeNamed(const QStringList& names, const QVariantMap& i
 
 QDialog* QVSVRemoveSaved::showRemovePanel(const QVariantMap& info)
 {
-    const QStringList names = ui_prefs::objectForKey(info.value(kSaveSheetKeyKey).toString()).toMap().keys();
-    if (names.isEmpty()) {
-        QApplication::beep();
+    if (isAlreadyUp(removeSheet()))
+        return removeSheet();
+    const QString key = info.value(kSaveSheetKeyKey).toString();
+    if (ui_prefs::objectForKey(key).toMap().isEmpty()) {
+        pl::beep();
         return nullptr;
     }
     QDialog* sheet = makeSheet(windowOf(info), QStringLiteral("removeSavedSheet"));
+    removeSheet() = sheet;
     auto* layout = new QVBoxLayout(sheet);
     auto* list = new QListWidget(sheet);
     list->setObjectName(QStringLiteral("savedList"));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->addItems(names);
     layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, sheet);
+    auto* infoFld = new QTextEdit(sheet);
+    infoFld->setObjectName(QStringLiteral("infoFld"));
+    infoFld->setReadOnly(true);
+    layout->addWidget(infoFld);
+    const QString noChoice = pl::localizedString(QStringLiteral("Remove_Saved_Info"));
+    const auto reload = [list, key] {
+        list->clear();
+        const QVariantMap saved = ui_prefs::objectForKey(key).toMap();
+        for (const QString& name : sortedNames(saved)) {
+            auto* row = new QListWidgetItem(name, list);
+            row->setData(Qt::UserRole, describe(key, saved.value(name).toString()));
+        }
+    };
+    reload();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
     QPushButton* remove =
-        buttons->addButton(pl::localizedString(QStringLiteral("Remove_Button")), QDialogButtonBox::AcceptRole);
+        buttons->addButton(pl::localizedString(QStringLiteral("Remove_Button")), QDialogButtonBox::ActionRole);
     remove->setObjectName(QStringLiteral("removeButton"));
+    remove->setAutoDefault(false);
+    const auto selectionChanged = [list, infoFld, remove, noChoice] {
+        const QList<QListWidgetItem*> chosen = list->selectedItems();
+        remove->setEnabled(!chosen.isEmpty());
+        infoFld->setPlainText(chosen.size() == 1 ? chosen.front()->data(Qt::UserRole).toString() : noChoice);
+    };
+    selectionChanged();
+    QObject::connect(list, &QListWidget::itemSelectionChanged, sheet, selectionChanged);
     QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    QObject::connect(remove, &QPushButton::clicked, sheet, [sheet, list, info] {
+    QObject::connect(remove, &QPushButton::clicked, sheet, [list, info, reload, selectionChanged] {
         QStringList chosen;
         for (const QListWidgetItem* item : list->selectedItems())
             chosen.append(item->text());
-        if (!chosen.isEmpty())
-            removeNamed(chosen, info);
-        sheet->accept();
+        if (chosen.isEmpty())
+            return;
+        removeNamed(chosen, info);
+        // The sheet stays up for further removals.
+        reload();
+        selectionChanged();
     });
     layout->addWidget(buttons);
+    sheet->resize(360, 320);
     sheet->open();
     return sheet;
 }

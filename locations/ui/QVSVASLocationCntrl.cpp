@@ -26,7 +26,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
+
+#include <thread>
 
 using namespace app_support;
 namespace k = location_keys;
@@ -82,6 +85,7 @@ QVSVASLocationCntrl::QVSVASLocationCntrl(const QVariant& windowId, QObject* pare
 
 QVSVASLocationCntrl::~QVSVASLocationCntrl()
 {
+    gone_->store(true);
     pl::NotificationCenter::defaultCenter().removeObservers(&observerContext_);
     delete asLocationView_;
 }
@@ -89,7 +93,6 @@ QVSVASLocationCntrl::~QVSVASLocationCntrl()
 void QVSVASLocationCntrl::initializeLocation()
 {
     QVSVASLocation* view = asLocationView_;
-    QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
     for (int code : {kITunes, kIPhoto, kAperture, kMail}) {
         const QString library = libraryPath(code);
         const QString application = applicationPath(code);
@@ -107,9 +110,10 @@ void QVSVASLocationCntrl::initializeLocation()
         QLabel* info = view->infoFldWithTag(code);
         if (found) {
             view->iconWithTag(code)->setPixmap(libraryIcon(code, application).pixmap(QSize(16, 16), qApp->devicePixelRatio()));
-            const qint64 size = librarySize(code == kAperture ? QFileInfo(library).path() : library);
-            info->setText(numbers.sizeToFormatString(quint64(qMax<qint64>(size, 0)), 4, true));
             info->setToolTip(pl::displayPath(library));
+            measureLibrarySize(code == kAperture ? QFileInfo(library).path() : library, info);
+            if (code != kMail)
+                readLibraryAhead(code, library);
         } else {
             info->setText(pl::localizedString(QStringLiteral("AS_Not_Found")));
         }
@@ -124,6 +128,25 @@ void QVSVASLocationCntrl::initializeLocation()
     bigSize_ = view->geometry();
     if (GetGlobalPrefs() && GetGlobalPrefs()->objectForKey(QStringLiteral("Location Size")).toBool())
         changeViewInSmallSize(true, false, nullptr);
+}
+
+void QVSVASLocationCntrl::measureLibrarySize(const QString& path, QLabel* info)
+{
+    // A Mail or Aperture folder holds up to millions of files, and may lie on a slow disk: it is walked on
+    // a thread, and the row says it is measuring meanwhile.
+    info->setText(pl::localizedString(QStringLiteral("AS_Measuring")));
+    QPointer<QLabel> field(info);
+    std::thread([path, field, gone = gone_] {
+        const qint64 size = librarySize(path, gone.get());
+        if (gone->load())
+            return;
+        QMetaObject::invokeMethod(
+            qApp, [field, size] {
+                if (field)
+                    field->setText(QVNumberUtilities::sharedControl().sizeToFormatString(quint64(qMax<qint64>(size, 0)), 4, true));
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 void QVSVASLocationCntrl::installNotification()
@@ -258,11 +281,40 @@ bool QVSVASLocationCntrl::checkAperture(bool showFeedback)
 
 // ---- The record ----
 
-bool QVSVASLocationCntrl::libraryReads(int code, const QString& path, bool showFeedback)
+namespace {
+
+// A library file as it is now: its path, size and time of change.
+QString libraryState(const QString& path)
 {
     const QFileInfo file(path);
-    const QString state = path + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n')
-                          + QString::number(file.lastModified().toMSecsSinceEpoch());
+    return path + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n')
+           + QString::number(file.lastModified().toMSecsSinceEpoch());
+}
+
+}  // namespace
+
+void QVSVASLocationCntrl::readLibraryAhead(int code, const QString& path)
+{
+    // The whole library XML is read to know whether it reads: done on a thread when the row is made, so
+    // that Search finds the answer ready (a file changed since is read again then).
+    QPointer<QVSVASLocationCntrl> row(this);
+    std::thread([code, path, row, gone = gone_] {
+        const QString state = libraryState(path);
+        const QString error = libraryReadError(code, path);
+        if (gone->load())
+            return;
+        QMetaObject::invokeMethod(
+            qApp, [row, state, error] {
+                if (row)
+                    row->readErrors_.insert(state, error);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+bool QVSVASLocationCntrl::libraryReads(int code, const QString& path, bool showFeedback)
+{
+    const QString state = libraryState(path);
     auto known = readErrors_.constFind(state);
     if (known == readErrors_.cend())
         known = readErrors_.insert(state, libraryReadError(code, path));

@@ -12,6 +12,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
+#include <memory>
+
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -96,6 +99,9 @@ signals:
 
 private:
     void initializeLocation();
+    // Shows "measuring…" in info until a thread has summed the library's bytes.
+    void measureLibrarySize(const QString& path, QLabel* info);
+    void readLibraryAhead(int code, const QString& path);
     QString libraryTitle(int code) const;
     bool launchApplication(int code, bool showFeedback);
     // Whether a chosen library's file reads. One that does not is left out of the search, untouched,
@@ -105,6 +111,8 @@ private:
     QPointer<QVSVASLocation> asLocationView_;
     QVariant windowId_;
     QObject observerContext_;
+    // Raised when the row goes: a walk still running stops and reports nothing.
+    std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
     bool iTunesIsAvailable_ = false;
     bool iPhotoIsAvailable_ = false;
     bool apertureIsAvailable_ = false;

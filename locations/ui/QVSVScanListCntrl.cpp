@@ -23,15 +23,18 @@
 #include "search_window/SearchWindowMessages.h"
 #include "search_window/SearchWindowState.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QToolButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QSet>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -175,6 +178,7 @@ void QVSVScanListCntrl::initializeLocationViews()
 
 void QVSVScanListCntrl::doShowLocations()
 {
+    buildStarted_ = true;
     initializeLocationViews();
     for (const QVariant& volume : volumes_->volumesLocationArray()) {
         QVariantMap dict = volume.toMap();
@@ -188,8 +192,26 @@ void QVSVScanListCntrl::doShowLocations()
         locationViewsArray_.last()->locationView()->setImLastDisk(true, true);
     if (showApplSupport_)
         addASLocationView();
-    for (const QString& path : std::as_const(addedFolders_)) {
-        QVariantMap dict = volumes_->directoryInfoForPath(location_paths::nativePath(path));
+    // An added folder may lie on a mount that does not answer, and each look-up asks its file system: they
+    // are made on a thread, and the list is built ("jobDidTerminate", the window's spinner stops) once
+    // their rows are in.
+    QPointer<QVSVScanListCntrl> list(this);
+    std::thread([list, volumes = volumes_, folders = addedFolders_] {
+        QList<QVariantMap> infos;
+        for (const QString& path : folders)
+            infos.append(volumes->directoryInfoForPath(location_paths::nativePath(path)));
+        QMetaObject::invokeMethod(
+            qApp, [list, infos] {
+                if (list)
+                    list->addedFoldersWereLookedUp(infos);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void QVSVScanListCntrl::addedFoldersWereLookedUp(const QList<QVariantMap>& infos)
+{
+    for (QVariantMap dict : infos) {
         if (dict.value(LocationRowState::kPathKey).toString().isEmpty() || isAlreadyLoaded(dict.value(LocationRowState::kPathKey).toString()))
             continue;
         dict.insert(kUseAnimationKey, false);
@@ -197,8 +219,17 @@ void QVSVScanListCntrl::doShowLocations()
         addLocationViewWithDict(dict);
     }
     isWorking_ = false;
+    firstBuildDone_ = true;
     activateAllTriangleLocation(true);
     pl::NotificationCenter::defaultCenter().post(search_messages::kJobDidTerminate, windowId());
+}
+
+void QVSVScanListCntrl::waitUntilListIsBuilt()
+{
+    const NestedWaitScope scope;
+    // A list whose building never began has nothing to wait for.
+    while (buildStarted_ && !firstBuildDone_)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
 // ---- Adding ----
@@ -906,6 +937,8 @@ bool QVSVScanListCntrl::listToScan(QVariantMap& request, bool showFeedback)
 
 void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasicJob)
 {
+    // A list chosen while the rows are still being made is matched against all of them.
+    waitUntilListIsBuilt();
     QVariantList records = savedList.value(scan_list_request::kListToScanKey).toList();
     const QString startup = location_paths::absoluteForm(QStringLiteral("/"));
     const pl::FSRef startupRef = pl::makeFSRef(location_paths::nativePath(startup));

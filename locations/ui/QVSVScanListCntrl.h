@@ -109,11 +109,14 @@ public:
     void addLocationViewWithDict(const QVariantMap& dict);
     void changeAllLocationsSize();
     void waitUntilAnimationIsTerminated();
+    // Spins the event loop until the rows of the added folders are in (the list's first build).
+    void waitUntilListIsBuilt();
     void activateAllTriangleLocation(bool enable);
     bool isAnimating() const { return addItemIsAnimating_ || removeItemIsAnimating_; }
 
 private:
     void doShowLocations();
+    void addedFoldersWereLookedUp(const QList<QVariantMap>& infos);
     void initializeLocationViews();
     bool addNewLocationWithDict(QVariantMap dict);
     int indexToInsertWithDict(const QVariantMap& dict);
@@ -149,6 +152,8 @@ private:
     bool showApplSupport_ = false;
     bool errorAlreadyHappened_ = false;
     bool isWorking_ = true;
+    bool firstBuildDone_ = false;
+    bool buildStarted_ = false;
     QVariantMap originalStrateyLocs_;
     bool hasOriginalStrategyLocs_ = false;
     bool isStrategy_ = false;

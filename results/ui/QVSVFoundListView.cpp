@@ -6,6 +6,7 @@
 #include "platform/accessibletext.h"
 #include "results/QVSVFoundItemsModel.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -109,6 +110,18 @@ void QVSVFoundListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void QVSVFoundListView::focusInEvent(QFocusEvent* event)
+{
+    // The view would make its first row current (drawn framed) when it gets the focus already filled,
+    // but not when it got it empty: a window made key after its list was filled (a restored result)
+    // would look unlike one made key before. Only the user's own moves and the Tab key give a current row.
+    const bool hadCurrent = currentIndex().isValid();
+    QTreeView::focusInEvent(event);
+    const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (!hadCurrent && !byTab && currentIndex().isValid() && selectionModel())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 void QVSVFoundListView::mouseDoubleClickEvent(QMouseEvent* event)

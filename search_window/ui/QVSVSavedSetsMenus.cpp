@@ -25,6 +25,12 @@ const char* const kTagProperty = "tag";
 const char* const kSetNameProperty = "setName";
 const char* const kStrategyProperty = "isStrategy";
 
+QVSVSavedSetsMenus::CriteriaExporter& criteriaExporter()
+{
+    static QVSVSavedSetsMenus::CriteriaExporter exporter;
+    return exporter;
+}
+
 int tagOf(const QAction* item)
 {
     return item ? item->property(kTagProperty).toInt() : 0;
@@ -85,6 +91,7 @@ QVSVSavedSetsMenus::QVSVSavedSetsMenus(QVSVSearchPanel& window)
     fixedItem(criteriaMenu_, "Save_Criteria", SaveTag);
     fixedItem(criteriaMenu_, "Remove_Criteria", RemoveTag);
     criteriaMenu_->addSeparator();
+    fixedItem(criteriaMenu_, "Export_Criteria", ExportTag)->setToolTip(pl::localizedString(QStringLiteral("Export_Criteria_Descr")));
     fixedItem(criteriaMenu_, "Import_Criteria", ImportTag)->setToolTip(pl::localizedString(QStringLiteral("Import_Criteria_Descr")));
     fixedItem(listToScanMenu_, "Save_list_To_Scan", SaveTag);
     fixedItem(listToScanMenu_, "Remove_list_To_Scan", RemoveTag);
@@ -120,6 +127,11 @@ QVSVSavedSetsMenus::QVSVSavedSetsMenus(QVSVSearchPanel& window)
         collectListToScanMenuItems(listToScanMenu_);
         validate(listToScanMenu_);
     });
+}
+
+void QVSVSavedSetsMenus::setCriteriaExporter(CriteriaExporter exporter)
+{
+    criteriaExporter() = std::move(exporter);
 }
 
 QVSVSavedSetsMenus::~QVSVSavedSetsMenus()
@@ -281,12 +293,20 @@ bool QVSVSavedSetsMenus::validateMenuItem(const QAction* item) const
             return false;
         if (tag == RemoveTag)
             return !prefsDictionary(named_sets::kSavedCriteriaKey).isEmpty();
+        // Saving and exporting need criteria that could be searched for.
+        if (tag == SaveTag || tag == ExportTag)
+            return window_.searchRoad()
+                   && QVSVSearchRoad::criteriaAreSearchable(window_.criteriaHosting()->criteriaDictionary(false))
+                   && (tag == SaveTag || criteriaExporter());
         return true;
     }
     if (tag == RemoveTag)
         return !prefsDictionary(named_sets::kSavedListToScanKey).isEmpty();
-    if (tag == SaveTag)
-        return window_.searchRoad() != nullptr;
+    if (tag == SaveTag) {
+        // The list is saved only when it would be searched as it stands.
+        QVariantMap request;
+        return window_.searchRoad() && window_.searchRoad()->listToScan(request, false);
+    }
     return window_.scanListCntrl() != nullptr;
 }
 
@@ -312,6 +332,10 @@ void QVSVSavedSetsMenus::toolbarManageCriteriaAction(const QAction* sender)
     case RemoveTag:
         QVSVNamedSetRemove::sharedControl().showRemovePanel(named_sets::kSavedCriteriaKey, QStringLiteral("criteria"),
                                                          window_.panel());
+        return;
+    case ExportTag:
+        if (criteriaExporter())
+            criteriaExporter()(window_);
         return;
     case ImportTag: {
         auto* panel = new QFileDialog(window_.panel(), pl::localizedString(QStringLiteral("ask_criteria_type")));

@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 class QVSVSearchPanel;
 
@@ -12,7 +14,11 @@ class QVSVSavedSetsMenus : public QObject {
     Q_OBJECT
 public:
     // Tags of the fixed items.
-    enum Tag { SaveTag = 1, RemoveTag = 2, OpenTag = 3, ImportTag = 5, NamedTag = 0 };
+    enum Tag { SaveTag = 1, RemoveTag = 2, OpenTag = 3, ExportTag = 4, ImportTag = 5, NamedTag = 0 };
+
+    // The export sheet belongs to the application: it is handed a window's criteria from here.
+    using CriteriaExporter = std::function<void(QVSVSearchPanel&)>;
+    static void setCriteriaExporter(CriteriaExporter exporter);
 
     explicit QVSVSavedSetsMenus(QVSVSearchPanel& window);
     ~QVSVSavedSetsMenus() override;

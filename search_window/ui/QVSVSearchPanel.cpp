@@ -389,7 +389,7 @@ void QVSVSearchPanel::addNoteIfNeeded()
 {
     if (thereAreTaskData_) {
         if (searchDrawer_)
-            searchDrawer_->addNote(QString::fromUtf8(taskNoteData_));
+            searchDrawer_->addNote(taskNoteData_);
         taskNoteData_.clear();
         thereAreTaskData_ = false;
     }
@@ -402,11 +402,12 @@ void QVSVSearchPanel::criteriaPanesDidLoad()
         return;
     const QString path = criteriaFileToLoad_;
     criteriaFileToLoad_.clear();
-    QString error;
-    if (std::optional<QVariantMap> criteria = criteriaDictionaryFromCriteriaSetFile(path, &error)) {
-        setCriteriaFromFile(*criteria);
+    const CriteriaSetFileContents contents = readCriteriaSetFileForPanes(path);
+    if (contents.criteria) {
+        setCriteriaFromFile(*contents.criteria, contents.note);
     } else {
-        pl::systemLog(QStringLiteral("The criteria-set file %1 could not be read: %2").arg(path, error));
+        pl::systemLog(QStringLiteral("The criteria-set file %1 could not be read: %2").arg(path, contents.error));
+        pl::beep();
         installInfoTimer(QStringLiteral("criteria_file_unreadable"));
     }
 }
@@ -471,7 +472,7 @@ void QVSVSearchPanel::initializeMode()
                  pl::systemLog(QStringLiteral("The criteria-set file %1 was not loaded: %2").arg(path, contents.error));
                  return false;
              }
-             setCriteriaFromFile(*contents.criteria);
+             setCriteriaFromFile(*contents.criteria, contents.note);
              return true;
          }});
     connect(ui_->criteriaScrollView, &QVSVSearchScroll::dropLoadedNothing, this,
@@ -497,7 +498,7 @@ void QVSVSearchPanel::initializeMode()
         criteriaHosting_->buildAdvancedPart();
         // Criteria taken from a file while the panes did not exist yet go in now.
         if (criteriaFromFile_)
-            criteriaHosting_->setControlsValueFromCriteria(*criteriaFromFile_);
+            applyCriteriaFromFile(*criteriaFromFile_);
         // The panes are loaded and bound: a waiting criteria-set file can be taken.
         QTimer::singleShot(0, this, &QVSVSearchPanel::criteriaPanesDidLoad);
     };
@@ -530,6 +531,8 @@ void QVSVSearchPanel::initializeMode()
             [this](const RenderedSummary& summary) {
                 if (!summary.text.isEmpty())
                     addNoteIfNeeded();
+                else
+                    SetIsFromTask(false);  // the note waits for criteria to show it under
             });
     setupSearchToolbar();
     connect(searchModes_.get(), &QVSVSearchModes::modeChanged, this, [this](bool basic) {
@@ -639,16 +642,27 @@ void QVSVSearchPanel::setupModeMenuItems(QMenu* menu)
     }
 }
 
-void QVSVSearchPanel::setCriteriaFromFile(const QVariantMap& criteria)
+void QVSVSearchPanel::setCriteriaFromFile(const QVariantMap& criteria, const QString& note)
 {
     criteriaFromFile_ = criteria;
+    taskNoteData_ = note;
+    thereAreTaskData_ = !note.isEmpty();
     if (criteriaHosting_ && criteriaHosting_->isBuilt())
-        criteriaHosting_->setControlsValueFromCriteria(criteria);
+        applyCriteriaFromFile(criteria);
+}
+
+void QVSVSearchPanel::applyCriteriaFromFile(const QVariantMap& criteria)
+{
+    // The panes apply a file's criteria (one summary at the end, not one per row) until the summary they
+    // make has taken the file's note (addNoteIfNeeded).
+    SetIsFromTask(true);
+    criteriaHosting_->setControlsValueFromCriteria(criteria);
+    SetIsFromTask(false);
 }
 
 void QVSVSearchPanel::showGettingStartedPanel()
 {
-    QVSVQuickHelp::sharedControl().showGettingStartedPanel();
+    QVSVQuickHelp::sharedControl().showGettingStartedPanel(panel());
 }
 
 bool QVSVSearchPanel::hasSearchRoad() const

@@ -125,8 +125,10 @@ public:
     QVSVCriteriaHosting* criteriaHosting() const { return criteriaHosting_.get(); }
     QVSVSearchModes* searchModes() const { return searchModes_.get(); }
     QVSVBasicModeContrl* mainBasicCntrl() const { return mainBasicCntrl_.get(); }
-    // Criteria read from a criteria-set file, handed to the panes.
-    void setCriteriaFromFile(const QVariantMap& criteria);
+    // Criteria read from a criteria-set file, handed to the panes; its note waits for the summary they make.
+    void setCriteriaFromFile(const QVariantMap& criteria, const QString& note = QString());
+    // The note of a criteria-set file that the drawer has not taken yet.
+    bool thereAreTaskData() const { return thereAreTaskData_; }
     // The Search menu's item that shows and hides the drawer.
     static constexpr int kSearchDrawerItemTag = 7;
     // The Search menu's two mode items and its drawer item, for this window.
@@ -143,6 +145,8 @@ public:
     // The toolbar and the drawer; nullptr until initializeMode().
     QVSVSearchToolbar* searchToolbar() const { return searchToolbar_.get(); }
     QVSVSearchDrawer* searchDrawer() const { return searchDrawer_.get(); }
+    // The menus of the saved sets: the toolbar's pull-downs and the Search menu's submenus.
+    QVSVSavedSetsMenus* savedSetsMenus() const { return savedSetsMenus_.get(); }
     bool isStrategyVisible() const;
     // The toolbar's items follow the window's state (key window, mode, strategy assistant).
     void validateToolbarItems();
@@ -197,10 +201,12 @@ private:
     std::optional<QColor> currStatusTextColor_;
     QColor usualInfoColor_;
 
-    QByteArray taskNoteData_;
+    QString taskNoteData_;
     bool thereAreTaskData_ = false;
     QString criteriaFileToLoad_;
     std::optional<QVariantMap> criteriaFromFile_;
+
+    void applyCriteriaFromFile(const QVariantMap& criteria);
 
     QRecursiveMutex accessLock_;
 };

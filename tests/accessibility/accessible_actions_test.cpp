@@ -54,6 +54,7 @@ TEST(AccessibleActions, ALocationTickedWithoutAClickIsSearchedAndUntickedIsNot)
     list.scrollView()->resize(380, 600);
     list.awakeFromNib();
     list.installSummaryNotification();
+    list.waitUntilListIsBuilt();
     ASSERT_TRUE(list.addChosenLocation(folderNamed("spoken")));
     list.waitUntilAnimationIsTerminated();
     QVSVLocationController* row = list.locationViewsArray().last();

@@ -6,8 +6,15 @@
 #include "app/ui/QVSVController.h"
 #include "app/ui/documents/QVSVExportCriteria.h"
 #include "platform/plist.h"
+#include "platform/strings.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
+#include "criteria_panes/ui/QVSVSearchScroll.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
+#include "search_window/SearchWindowState.h"
+#include "search_window/ui/QVSVSavedSetsMenus.h"
+#include "search_window/ui/QVSVSearchDrawer.h"
 #include "search_window/ui/QVSVSearchPanel.h"
+#include "ui_SearchPanel.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
@@ -19,7 +26,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextBrowser>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -65,7 +74,11 @@ TEST(CriteriaSetExport, TheFileMenuExportsTheKeyWindowsCriteriaWithItsNote)
         ASSERT_TRUE(exporter.sheet() && exporter.sheet()->isVisible());
         EXPECT_EQ(exporter.sheet()->parentWidget(), window) << "a sheet on the search window";
         QDialog* sheet = exporter.sheet();
-        EXPECT_FALSE(sheet->findChild<QTextBrowser*>("summaryView")->toPlainText().isEmpty());
+        auto* summary = sheet->findChild<QVSVSearchTextView*>("summaryView");
+        EXPECT_FALSE(summary->toPlainText().isEmpty());
+        // The summary keeps its pane boxes: the paragraph of the pane that holds the size criterion.
+        EXPECT_TRUE(std::any_of(summary->infos().cbegin(), summary->infos().cend(),
+                                [](const QVariant& entry) { return entry.typeId() == QMetaType::QVariantMap; }));
         sheet->findChild<QLineEdit*>("noteTitleFld")->setText(title);
         sheet->findChild<QPlainTextEdit*>("noteTextView")->setPlainText(note);
         QTest::mouseClick(sheet->findChild<QPushButton*>("continueBtn"), Qt::LeftButton);
@@ -88,4 +101,102 @@ TEST(CriteriaSetExport, TheFileMenuExportsTheKeyWindowsCriteriaWithItsNote)
     EXPECT_EQ(pl::readPlistFile(path)->toMap().keys(), (QStringList{"criteria", "version"})) << "no note text, no data";
     EXPECT_TRUE(alerts.alerts().shown.isEmpty());
     search->window()->close();
+}
+
+TEST(CriteriaSetExport, TheCriteriaPullDownExportsTooAndOnlyCriteriaThatCanBeSearched)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}, {"Last Criteria Used", duplicateCriteria()}});
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVDocumentController documents;
+    QVSVSearchPanel* search = documents.newDocument()->searchPanel();
+    ASSERT_TRUE(waitUntil([&] { return search->startUpTerminated() && search->criteriaHosting()->isBuilt(); }, 10000));
+    QWidget* window = search->panel();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QMenu* pullDown = search->savedSetsMenus()->subManageCriteriaMenu();
+    const auto item = [&](int tag) {
+        emit pullDown->aboutToShow();
+        for (QAction* action : pullDown->actions())
+            if (action->property("tag").toInt() == tag && !action->isSeparator())
+                return action;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* exportItem = item(QVSVSavedSetsMenus::ExportTag);
+    ASSERT_TRUE(exportItem);
+    EXPECT_EQ(exportItem->text(), pl::localizedString("Export_Criteria"));
+    EXPECT_TRUE(exportItem->isEnabled());
+    EXPECT_TRUE(item(QVSVSavedSetsMenus::SaveTag)->isEnabled());
+    exportItem->trigger();
+    QVSVExportCriteria& exporter = QVSVExportCriteria::sharedControl();
+    ASSERT_TRUE(exporter.sheet() && exporter.sheet()->isVisible());
+    EXPECT_EQ(exporter.sheet()->parentWidget(), window);
+    QTest::mouseClick(exporter.sheet()->findChild<QPushButton*>("cancelBtn"), Qt::LeftButton);
+    EXPECT_FALSE(exporter.panelAreadyOpen());
+
+    // No criterion on: neither saving nor exporting is offered.
+    search->criteriaHosting()->resetAction();
+    EXPECT_FALSE(item(QVSVSavedSetsMenus::ExportTag)->isEnabled());
+    EXPECT_FALSE(item(QVSVSavedSetsMenus::SaveTag)->isEnabled());
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << "checking an item says nothing";
+    search->window()->close();
+}
+
+TEST(CriteriaSetExport, AnExportedNoteComesBackInTheDrawerOpenedFromTheFileMenuOrDropped)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}});
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVDocumentController documents;
+    QVSVApplicationMenus::Commands commands;
+    commands.openDocument = [&] { documents.openDocument(); };
+    QVSVApplicationMenus menus(std::move(commands));
+    const QString folder = testing_support::makeScratchFolder("noted");
+    const auto writeNoted = [&](const QString& name, const QString& title, const QString& note) {
+        const QString path = folder + "/" + name;
+        EXPECT_TRUE(criteria_export::writeCriteriaSet(
+            path, criteria_export::criteriaSetDocument(duplicateCriteria(), "summary", "1", title, note), nullptr));
+        return path;
+    };
+    const auto drawerText = [](QVSVSearchPanel* search) {
+        return search->searchDrawer()->summaryFld()->toPlainText();
+    };
+
+    // File > Open…: the chosen file makes a window whose drawer shows the criteria, then the note.
+    const QString opened = writeNoted("opened.svcri", "For photos", "Run it monthly.");
+    QTimer::singleShot(0, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(panel);
+        panel->selectFile(opened);
+        static_cast<QDialog*>(panel)->accept();
+    });
+    menus.outlets().openItem->trigger();
+    ASSERT_EQ(documents.documents().size(), 1);
+    QVSVSearchPanel* search = documents.documents().first()->searchPanel();
+    ASSERT_TRUE(waitUntil([&] { return drawerText(search).contains("Run it monthly."); }, 10000)) << drawerText(search).toStdString();
+    EXPECT_TRUE(drawerText(search).endsWith("\n\nFor photos\n\nRun it monthly."));
+    EXPECT_TRUE(search->criteriaHosting()->criteriaDictionary(false).value("isSize").toBool());
+    EXPECT_FALSE(search->searchDrawer()->description().contains("monthly")) << "the summary part holds no note";
+    EXPECT_FALSE(search->thereAreTaskData());
+    EXPECT_FALSE(IsFromTask()) << "the flag lasts until the drawer has the note";
+
+    // Dropped on the criteria area of another window: the same.
+    QVSVSearchPanel* other = documents.newDocument()->searchPanel();
+    ASSERT_TRUE(waitUntil([&] { return other->criteriaHosting() && other->criteriaHosting()->isBuilt(); }, 10000));
+    const QString dropped = writeNoted("dropped.svcri", "Music", "Keep the lossless copies.");
+    QWidget* area = other->outlets().criteriaScrollView->viewport();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &drop);
+    EXPECT_TRUE(drawerText(other).endsWith("\n\nMusic\n\nKeep the lossless copies.")) << drawerText(other).toStdString();
+    EXPECT_FALSE(drawerText(search).contains("lossless")) << "only the window it was dropped on";
+
+    // The next change of the criteria gives a summary without the note.
+    other->criteriaHosting()->resetAction();
+    EXPECT_FALSE(drawerText(other).contains("lossless"));
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty());
+    search->window()->close();
+    other->window()->close();
 }

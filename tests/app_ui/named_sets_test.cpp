@@ -165,14 +165,16 @@ TEST(NamedSets, CriteriaAreSavedChosenAndRemovedFromTheSearchMenu)
     ASSERT_TRUE(criteria);
     const QString save = pl::localizedString("Save_Criteria");
     const QString remove = pl::localizedString("Remove_Criteria");
+    const QString exportItem = pl::localizedString("Export_Criteria");
     const QString import = pl::localizedString("Import_Criteria");
-    EXPECT_EQ(titles(criteria), (QStringList{save, remove, "-", import}));
+    EXPECT_EQ(titles(criteria), (QStringList{save, remove, "-", exportItem, import}));
     EXPECT_FALSE(itemTitled(criteria, remove)->isEnabled()) << "nothing saved yet";
 
     // The panes hold the duplicate criteria; save them twice under one name, then under another.
     window.search->criteriaHosting()->setControlsValueFromCriteria(duplicateCriteria());
     const QVariantMap chosen = window.search->criteriaHosting()->criteriaDictionary(false);
-    itemTitled(criteria, save)->trigger();
+    // The items are validated when the menu opens: opened again, it offers to save these criteria.
+    itemTitled(openSubmenu(window.menus, 6), save)->trigger();
     saveUnder("beta");
     EXPECT_FALSE(QVSVNamedSetSave::sharedControl().isVisible());
     QVariantMap saved = window.prefs.prefs().objectForKey("Saved Criteria").toMap();
@@ -187,7 +189,7 @@ TEST(NamedSets, CriteriaAreSavedChosenAndRemovedFromTheSearchMenu)
     EXPECT_FALSE(QVSVNamedSetSave::sharedControl().isVisible());
 
     criteria = openSubmenu(window.menus, 6);
-    EXPECT_EQ(titles(criteria), (QStringList{"Alpha", "beta", save, remove, "-", import}));
+    EXPECT_EQ(titles(criteria), (QStringList{"Alpha", "beta", save, remove, "-", exportItem, import}));
     EXPECT_TRUE(itemTitled(criteria, remove)->isEnabled());
     EXPECT_FALSE(itemTitled(criteria, "Alpha")->toolTip().isEmpty());
 
@@ -201,7 +203,7 @@ TEST(NamedSets, CriteriaAreSavedChosenAndRemovedFromTheSearchMenu)
     window.prefs.prefs().setObject(saved.value("beta"), "Last Criteria Used");
     criteria = openSubmenu(window.menus, 6);
     EXPECT_EQ(titles(criteria),
-              (QStringList{pl::localizedString("Last_Criteria_Used"), "-", "Alpha", "beta", "-", save, remove, "-", import}));
+              (QStringList{pl::localizedString("Last_Criteria_Used"), "-", "Alpha", "beta", "-", save, remove, "-", exportItem, import}));
 
     // The remove sheet lists the names, describes one and removes two at once, staying up.
     itemTitled(criteria, remove)->trigger();

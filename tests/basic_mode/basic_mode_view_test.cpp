@@ -248,6 +248,17 @@ TEST_F(BasicModeWindow, TheLibraryNoteSaysWhetherTheLibraryIsThere)
     QLabel* note = view->dictViews().at(7).box->noLibraryFld;
     EXPECT_TRUE(note->isVisible());
     EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    // A note on two lines stands clear of the task boxes below it, whose frames reach above their titles.
+    openBox(view, 9);
+    QVSVBasicJobChoiceView* mailBox = view->dictViews().at(9).box;
+    QLabel* mailNote = mailBox->noLibraryFld;
+    ASSERT_TRUE(mailNote->isVisible());
+    EXPECT_GE(mailNote->height(), mailNote->heightForWidth(mailNote->width()));
+    for (QWidget* child : mailBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == mailNote || child->isHidden() || qobject_cast<QAbstractButton*>(child) || child->y() <= mailNote->y())
+            continue;
+        EXPECT_GE(child->y(), mailNote->geometry().bottom() + 12) << child->objectName().toStdString();
+    }
     pl::setMacHomeFolder(QString());
 }
 

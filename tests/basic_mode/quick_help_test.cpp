@@ -164,6 +164,49 @@ TEST_F(QuickHelpPanels, MissingHelpDocumentsLeaveTheHelpControlsGreyed)
     EXPECT_EQ(QFileInfo(browser.opened[0].toLocalFile()), QFileInfo(manual.fileName()));
 }
 
+TEST_F(QuickHelpPanels, TheResultTipsOwnCloseButtonKeepsTheTickToo)
+{
+    QVSVQuickHelp& help = QVSVQuickHelp::sharedControl();
+    help.showResultTipPanel();
+    ASSERT_TRUE(help.resultTipPanel()->isVisible());
+    help.resultTipPanel()->close();  // the window's close button, not the panel's
+    EXPECT_TRUE(pref("Open Result Tip Panel"));
+    help.showResultTipPanel();
+    ASSERT_TRUE(help.resultTipPanel()->isVisible());
+    help.doNotShowAgainCheck()->click();
+    ASSERT_TRUE(help.doNotShowAgainCheck()->isChecked());
+    EXPECT_TRUE(help.resultTipPanel()->close());
+    EXPECT_FALSE(help.resultTipPanel()->isVisible());
+    EXPECT_FALSE(pref("Open Result Tip Panel"));
+    help.showResultTipPanel();
+    EXPECT_FALSE(help.resultTipPanel()->isVisible());
+}
+
+// Stands for the user's browser: records the pages the program asks it to open.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl"); }
+    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+public slots:
+    void openUrl(const QUrl& url) { opened << url; }
+};
+
+TEST_F(QuickHelpPanels, TheGettingStartedPanelIsATitledWindowOverItsSearchWindow)
+{
+    QVSVQuickHelp& help = QVSVQuickHelp::sharedControl();
+    QWidget searchWindow;
+    searchWindow.setGeometry(300, 200, 800, 600);
+    searchWindow.show();
+    help.showGettingStartedPanel(&searchWindow);
+    QWidget* panel = help.getStartedPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowTitleHint));
+    EXPECT_FALSE(panel->windowTitle().isEmpty());
+    EXPECT_LE((panel->frameGeometry().center() - searchWindow.frameGeometry().center()).manhattanLength(), 4);
+}
+
 TEST(ModeToolbar, TwoButtonsSideBySideEachTellingTheSwitch)
 {
     QList<int> clicked;

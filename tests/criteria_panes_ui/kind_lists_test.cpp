@@ -3,7 +3,9 @@
 #include "pane_window.h"
 
 #include "core/prefs/QVSVPreferences.h"
+#include "core/files/QVFilesUtilities.h"
 #include "core/state/ApplicationState.h"
+#include "platform/system.h"
 #include "engine/criteria/CriteriaKeys.h"
 #include "tests/common/test_support.h"
 
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QPointer>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +245,78 @@ TEST_F(KindListsTest, SavedListsAreSavedRemovedAndShownInEveryWindow)
     remove->findChild<QPushButton*>(QStringLiteral("removeButton"))->click();
     EXPECT_TRUE(prefs->objectForKey(QStringLiteral("Saved Types")).toMap().isEmpty());
     EXPECT_LT(other->findData(QStringLiteral("Pictures")), 0);
+}
+
+int sheetBeeps = 0;
+
+// The beep is played from the event loop.
+int beepsHeard()
+{
+    QCoreApplication::processEvents();
+    return sheetBeeps;
+}
+
+TEST_F(KindListsTest, TheSavedListSheetsComeOneAtATimeDescribeTheKindsAndStayUpForMoreRemovals)
+{
+    sheetBeeps = 0;
+    pl::setBeepSound([] { ++sheetBeeps; });
+    prefs->setObject(QVariantMap{{QStringLiteral("beta"), QStringLiteral("\"png\"")},
+                                 {QStringLiteral("Zeta"), QStringLiteral("\"txt\"")},
+                                 {QStringLiteral("Alpha"), QStringLiteral("\"jpg\",\"png\"")}},
+                     QStringLiteral("Saved Extensions"));
+    PaneWindow w;
+    w.f().extCheck->click();
+    clickCell(w.f().extMtx, 2);
+    typeInto(w.f().extField, QStringLiteral("\"gif\""));
+    QComboBox* pulldown = w.f().extBtn;
+
+    // Save: an empty name beeps and keeps the sheet; a second request beeps and shows no second sheet.
+    chooseCommand(pulldown, 1);
+    auto* save = openSheet<QDialog>(QStringLiteral("customSaveSheet"));
+    ASSERT_TRUE(save);
+    save->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    EXPECT_EQ(beepsHeard(), 1);
+    EXPECT_TRUE(save->isVisible());
+    chooseCommand(pulldown, 1);
+    EXPECT_EQ(beepsHeard(), 2);
+    int shown = 0;
+    for (QWidget* top : QApplication::allWidgets())
+        shown += top->objectName() == QStringLiteral("customSaveSheet") && top->isVisible();
+    EXPECT_EQ(shown, 1);
+    save->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_FALSE(prefs->objectForKey(QStringLiteral("Saved Extensions")).toMap().contains(QString()));
+
+    // Remove: the names in an order that ignores case, the kind names of the one chosen.
+    chooseCommand(pulldown, 2);
+    auto* remove = openSheet<QDialog>(QStringLiteral("removeSavedSheet"));
+    ASSERT_TRUE(remove);
+    chooseCommand(pulldown, 2);
+    EXPECT_EQ(beepsHeard(), 3) << "one remove sheet at a time";
+    auto* names = remove->findChild<QListWidget*>(QStringLiteral("savedList"));
+    ASSERT_EQ(names->count(), 3);
+    EXPECT_EQ(names->item(0)->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(names->item(1)->text(), QStringLiteral("beta"));
+    EXPECT_EQ(names->item(2)->text(), QStringLiteral("Zeta"));
+    auto* info = remove->findChild<QTextEdit*>(QStringLiteral("infoFld"));
+    auto* removeButton = remove->findChild<QPushButton*>(QStringLiteral("removeButton"));
+    EXPECT_FALSE(removeButton->isEnabled());
+    names->item(0)->setSelected(true);
+    QStringList kinds;
+    QVFilesUtilities::sharedControl().kindNamesWithTypes(QString(), QStringLiteral("\"jpg\",\"png\""), &kinds);
+    ASSERT_EQ(kinds.size(), 2);
+    EXPECT_EQ(info->toPlainText(), kinds.join(QStringLiteral(",\n")));
+    names->item(1)->setSelected(true);
+    EXPECT_NE(info->toPlainText(), kinds.join(QStringLiteral(",\n"))) << "two chosen: no single description";
+    removeButton->click();
+    EXPECT_TRUE(remove->isVisible()) << "the sheet stays up for further removals";
+    ASSERT_EQ(names->count(), 1);
+    EXPECT_EQ(names->item(0)->text(), QStringLiteral("Zeta"));
+    EXPECT_FALSE(removeButton->isEnabled());
+    EXPECT_EQ(prefs->objectForKey(QStringLiteral("Saved Extensions")).toMap().keys(), QStringList{QStringLiteral("Zeta")});
+    const QPointer<QDialog> closing(remove);
+    remove->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->click();
+    EXPECT_TRUE(!closing || !closing->isVisible());
+    pl::setBeepSound(nullptr);
 }
 
 TEST_F(KindListsTest, ASampleFileGivesItsExtension)

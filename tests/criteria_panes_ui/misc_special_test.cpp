@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QtTest/QTest>
+
 using namespace criteria_keys;
 
 namespace {
@@ -66,6 +70,19 @@ TEST(MiscellaneousPane, EachRowWritesItsCodesAndComesBack)
         PaneWindow back;
         back.hosting.setControlsValueFromCriteria(written);
         EXPECT_EQ(back.hosting.criteriaDictionary(false).value(c.structKey).toMap(), c.expected);
+    }
+}
+
+TEST(MiscellaneousPane, EveryLabelNameFitsInTheLabelPopup)
+{
+    PaneWindow w;
+    w.scroll.show();
+    w.m().labelCheck->click();
+    QComboBox* popup = w.m().labelPopup2;
+    const int room = popup->width() - popup->iconSize().width() - 24;
+    for (int i = 0; i < popup->count(); ++i) {
+        choose(popup, popup->itemData(i).toInt());
+        EXPECT_LE(popup->fontMetrics().horizontalAdvance(popup->currentText()), room) << popup->currentText().toStdString();
     }
 }
 
@@ -199,4 +216,34 @@ TEST(HiddenPanes, TheirCriteriaCountAndTheSummarySaysSo)
     const QString summary = w.hosting.summary()->summary().text;
     EXPECT_TRUE(summary.contains(w.musicPane().name())) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("same artist"), Qt::CaseInsensitive)) << summary.toStdString();
+}
+
+// In a search window of the default size a pane is about 435 points wide: every text of every pane is
+// whole there, its row open.
+TEST(PaneTexts, NoTextIsCutAtTheWidthOfTheSearchWindowsPanes)
+{
+    PaneWindow w;
+    w.scroll.resize(435, 480);
+    w.scroll.show();
+    for (int tag = 0; tag < 6; ++tag) {
+        auto* pane = static_cast<QVSVCriteriaPane*>(w.hosting.viewForTag(tag));
+        ASSERT_TRUE(pane);
+        pane->show();
+        for (const PaneRow& row : pane->paneRows())
+            if (row.triangle && !row.triangle->isChecked())
+                row.triangle->click();
+        QTest::qWait(20);
+        const int right = w.scroll.viewport()->width();
+        for (QWidget* child : pane->findChildren<QWidget*>()) {
+            if (!child->isVisible())
+                continue;
+            const auto* button = qobject_cast<QAbstractButton*>(child);
+            const auto* label = qobject_cast<QLabel*>(child);
+            if (!(button && !button->text().isEmpty()) && !(label && !label->text().isEmpty() && !label->wordWrap()))
+                continue;
+            const QString text = button ? button->text() : label->text();
+            EXPECT_GE(child->width(), child->minimumSizeHint().width()) << text.toStdString() << " in pane " << tag;
+            EXPECT_LE(child->mapTo(w.container, QPoint(child->width(), 0)).x(), right) << text.toStdString() << " in pane " << tag;
+        }
+    }
 }

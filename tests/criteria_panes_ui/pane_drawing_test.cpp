@@ -77,6 +77,8 @@ TEST(PaneDrawing, TitleStripAndOpenBoxesAreDrawnInThePaneColour)
         activity.active = true;
         const QImage active = pane->grab().toImage();
         EXPECT_LE(distance(active.pixelColor(0, belowTitle), frameColor(c.color)), 3) << "pane " << c.tag;
+        // The frame begins below the title, never across it.
+        EXPECT_EQ(active.pixelColor(0, title->geometry().bottom()), QColor(230, 230, 230)) << "frame across the title of pane " << c.tag;
 
         // The first row with a box: its outline, 4 points in from the box's left edge, takes the colour.
         const QList<PaneRow> rows = pane->paneRows();

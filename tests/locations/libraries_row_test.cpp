@@ -71,6 +71,7 @@ protected:
         list->scrollView()->resize(360, 600);
         list->awakeFromNib();
         list->installSummaryNotification();
+        list->waitUntilListIsBuilt();
         list->waitUntilAnimationIsTerminated();
         return list;
     }
@@ -108,8 +109,19 @@ TEST_F(LibrariesRow, ListsTheLibrariesOfTheHomeWithTheirSizesAfterTheDisks)
     EXPECT_FALSE(view->checkWithTag(4)->isEnabled());
     EXPECT_FALSE(view->checkWithTag(2)->isEnabled()) << "no iPod is mounted";
     QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
-    EXPECT_EQ(view->infoFldWithTag(1)->text(), numbers.sizeToFormatString(quint64(QFileInfo(library).size()), 4, true));
-    EXPECT_EQ(view->infoFldWithTag(5)->text(), numbers.sizeToFormatString(300, 4, true));
+    // The sizes are measured on a thread: the row says so until they come.
+    const QString measuring = pl::localizedString("AS_Measuring");
+    EXPECT_NE(measuring, QStringLiteral("AS_Measuring"));
+    const QString iTunesSize = numbers.sizeToFormatString(quint64(QFileInfo(library).size()), 4, true);
+    const QString mailSize = numbers.sizeToFormatString(300, 4, true);
+    for (int tag : {1, 5}) {
+        const QString shown = view->infoFldWithTag(tag)->text();
+        EXPECT_TRUE(shown == measuring || shown == (tag == 1 ? iTunesSize : mailSize)) << shown.toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->infoFldWithTag(5)->text() != measuring
+                                             && view->infoFldWithTag(1)->text() != measuring; }, 5000));
+    EXPECT_EQ(view->infoFldWithTag(1)->text(), iTunesSize);
+    EXPECT_EQ(view->infoFldWithTag(5)->text(), mailSize);
     EXPECT_EQ(view->infoFldWithTag(3)->text(), pl::localizedString("AS_Not_Found"));
     // The row sits right below the disk row; a folder added later goes below it.
     const QVSVScanLocation* disk = list->locationViewsArray().first()->locationView();

@@ -47,6 +47,7 @@ protected:
         list->scrollView()->resize(360, 600);
         list->awakeFromNib();
         list->installSummaryNotification();
+        list->waitUntilListIsBuilt();
         list->waitUntilAnimationIsTerminated();
         return list;
     }
@@ -122,6 +123,32 @@ TEST_F(LocationList, DisksThenAddedFoldersWithTheLastDiskMarked)
         y += row->locationView()->height();
     }
     EXPECT_EQ(list->scanListView()->height(), y);
+}
+
+TEST_F(LocationList, AnAddedFolderOnAMountThatHangsDoesNotHoldTheList)
+{
+    const QString a = folderNamed("a");
+    const QString hung = folderNamed("hung");
+    testPreferences().setObject(QVariantList{a, hung}, "Added Folders");
+    volumes->hangOn(QStringLiteral("/hung"));
+    FakeHost host;
+    QObject context;
+    int built = 0;
+    auto list = std::make_unique<QVSVScanListCntrl>(host, volumes);
+    pl::NotificationCenter::defaultCenter().addObserver(&context, search_messages::kJobDidTerminate, list->windowId(),
+                                                        [&](const pl::Notification&) { ++built; });
+    list->scrollView()->resize(360, 600);
+    list->awakeFromNib();
+    list->installSummaryNotification();
+    // The disks are there at once; the window is told the list is built only once the folders answered.
+    QTest::qWait(100);
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data"}));
+    EXPECT_EQ(built, 0);
+    volumes->answerHungPath();
+    list->waitUntilListIsBuilt();
+    list->waitUntilAnimationIsTerminated();
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "a", "hung"}));
+    EXPECT_EQ(built, 1);
 }
 
 TEST_F(LocationList, RowsNeverLieUnderTheScroller)

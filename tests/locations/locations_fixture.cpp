@@ -20,8 +20,27 @@ QVariantList FakeVolumeProvider::volumesLocationArray() const
     return records;
 }
 
+void FakeVolumeProvider::hangOn(const QString& path)
+{
+    const std::lock_guard<std::mutex> lock(hangLock_);
+    hungPath_ = path;
+}
+
+void FakeVolumeProvider::answerHungPath()
+{
+    {
+        const std::lock_guard<std::mutex> lock(hangLock_);
+        hungPath_.clear();
+    }
+    hangEnds_.notify_all();
+}
+
 QVariantMap FakeVolumeProvider::directoryInfoForPath(const QString& path) const
 {
+    {
+        std::unique_lock<std::mutex> lock(hangLock_);
+        hangEnds_.wait(lock, [&] { return hungPath_.isEmpty() || !path.endsWith(hungPath_); });
+    }
     const QString volume = location_paths::volumeNameOfPath(path);
     if (volume.isEmpty() || !sizes_.contains(volume))
         return QVFilesUtilities::sharedControl().directoryInfoForPath(path);

@@ -7,7 +7,9 @@
 #include <QMap>
 #include <QStringList>
 #include <QWidget>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
 // Readable failures.
@@ -26,8 +28,14 @@ public:
     void mount(const QString& name, quint64 total = 1000000000, quint64 free = 250000000, bool announce = true);
     void unmount(const QString& name, bool announce = true);
     static QString pathOf(const QString& name) { return QStringLiteral("/Volumes/") + name; }
+    // A look-up of a path ending so does not answer until answerHungPath(), as on a network mount that hangs.
+    void hangOn(const QString& path);
+    void answerHungPath();
 
 private:
+    mutable std::mutex hangLock_;
+    mutable std::condition_variable hangEnds_;
+    QString hungPath_;
     QStringList mounted_;
     QMap<QString, QPair<quint64, quint64>> sizes_;
 };

@@ -36,6 +36,7 @@ protected:
         list->scrollView()->resize(380, 600);
         list->awakeFromNib();
         list->installSummaryNotification();
+        list->waitUntilListIsBuilt();
     }
 
     QVSVLocationController* addFolder(const QString& path)
@@ -293,6 +294,7 @@ TEST_F(LocationRowView, RemovingTwoMiddleRowsClosesTheGapInEveryWindow)
     QVSVScanListCntrl other(otherHost, volumes);
     other.awakeFromNib();
     other.installSummaryNotification();
+    other.waitUntilListIsBuilt();
     ASSERT_EQ(other.locationViewsArray().size(), 5);
     list->locationViewsArray().at(2)->locationView()->setIsSelected(true);
     list->locationViewsArray().at(3)->locationView()->setIsSelected(true);

@@ -1,6 +1,7 @@
 // The application's windows: the search window as it opens (before its parts are filled), the
 // Preferences window on each tab, and the menus.
 #include "app/prefs/QVSVPreferenceDefaults.h"
+#include "app/ui/QVAbout.h"
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVCrashWindow.h"
 #include "app/ui/QVSVPreferencesPanel.h"
@@ -104,6 +105,19 @@ SORVANE_SCREENSHOT("search_window_summary")
 {
     return searchWindowShot(false, {{QStringLiteral("isName"), true}, {QStringLiteral("isModified"), true},
                                     {QStringLiteral("isSize"), true}, {QStringLiteral("isExtension"), true}});
+}
+// The About window as it opens: the application's image over the credits.
+SORVANE_SCREENSHOT("about_window")
+{
+    static QVAbout about;
+    about.openAboutPanel(nullptr, false);
+    waitFor({}, 50);
+    auto picture = std::make_unique<QLabel>();
+    picture->setPixmap(about.panel()->grab());
+    picture->setFixedSize(about.panel()->size());
+    shots::rememberSource(picture.get(), about.panel());
+    about.closeAction();
+    return picture;
 }
 SORVANE_SCREENSHOT("preferences_general") { return preferencesShot(QStringLiteral("general")); }
 SORVANE_SCREENSHOT("preferences_trash_preview") { return preferencesShot(QStringLiteral("safety")); }

@@ -28,8 +28,11 @@ std::unique_ptr<QWidget> pictureOf(QWidget* window)
 SORVANE_SCREENSHOT("export_criteria_sheet")
 {
     QVSVExportCriteria& exporter = QVSVExportCriteria::sharedControl();
-    exporter.exportCriteriaWithDict(nullptr, {{"isSize", true}}, {},
-                                    QStringLiteral("Items of the same size\nwith the same content (data fork)"));
+    SummaryPart common;
+    common.senderViewTag = 0;
+    common.criteriaString = QStringLiteral("Common attributes\n\nsame size,\nsame content (data fork),\n");
+    common.attributes = QStringLiteral("0,17,1#_#");
+    exporter.exportCriteriaWithDict(nullptr, {{"isSize", true}}, {}, renderSummaryParts({common}));
     QDialog* sheet = exporter.sheet();
     sheet->findChild<QLineEdit*>(QStringLiteral("noteTitleFld"))->setText(QStringLiteral("Photos of the trip"));
     sheet->findChild<QPlainTextEdit*>(QStringLiteral("noteTextView"))

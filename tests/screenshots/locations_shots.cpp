@@ -123,6 +123,7 @@ std::unique_ptr<QWidget> makeList(bool openOne, bool small = false)
     window->resize(380, openOne ? 560 : small ? 160 : 330);
     window->list->awakeFromNib();
     window->list->installSummaryNotification();
+    window->list->waitUntilListIsBuilt();
     for (const QString& path : QStringList{root + "/Projects", root + "/Photos 2024", root + "/Large Files.savedSearch"})
         window->list->addChosenLocation(path);
     window->list->waitUntilAnimationIsTerminated();
@@ -169,6 +170,7 @@ std::unique_ptr<QWidget> makeLibrariesList(bool small, bool open)
     window->resize(380, open ? 420 : small ? 120 : 240);
     window->list->awakeFromNib();
     window->list->installSummaryNotification();
+    window->list->waitUntilListIsBuilt();
     window->list->waitUntilAnimationIsTerminated();
     GetGlobalPrefs()->setObject(oldShow, show);
     if (QVSVASLocationCntrl* row = window->list->appsSupport()) {

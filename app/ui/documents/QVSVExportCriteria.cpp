@@ -35,7 +35,7 @@ QVSVExportCriteria::QVSVExportCriteria() : ui_(std::make_unique<Ui::ExportCriter
 QVSVExportCriteria::~QVSVExportCriteria() = default;
 
 void QVSVExportCriteria::exportCriteriaWithDict(QWidget* window, const QVariantMap& criteria,
-                                                const QByteArray& descriptionData, const QString& summaryText)
+                                                const QByteArray& descriptionData, const RenderedSummary& summary)
 {
     if (panelAreadyOpen_ && sheet_) {
         pl::beep();
@@ -69,7 +69,7 @@ void QVSVExportCriteria::exportCriteriaWithDict(QWidget* window, const QVariantM
     cDict = criteria;
     descriptionData_ = descriptionData;
     panelAreadyOpen_ = true;
-    ui_->summaryView->setPlainText(summaryText);
+    ui_->summaryView->setSummaryWithInfos(summary);
     sheet_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     sheet_->open();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "criteria_panes/CriteriaSummary.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QFileDialog>
@@ -27,8 +29,9 @@ public:
     ~QVSVExportCriteria() override;
 
     // Shows the sheet on window; while one is up, beeps and brings it to the front.
+    // The summary is shown as the search window's drawer shows it, each pane's paragraph in its box.
     void exportCriteriaWithDict(QWidget* window, const QVariantMap& criteria, const QByteArray& descriptionData,
-                                const QString& summaryText);
+                                const RenderedSummary& summary);
     // The sheet's buttons: Continue (tag 1) asks for the file, any other button only ends the sheet.
     void performAction(int tag);
 

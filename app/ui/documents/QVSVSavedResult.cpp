@@ -408,6 +408,7 @@ void QVSVSavedResult::openWithULR(const QString& path, QVSVSearchPanel& searchWi
     resultWindow_.clear();
     basketsSettings = {};
     flagged.clear();
+    listTaken = false;
     intializeProgressView(true);
     auto read = std::make_shared<RestoreRead>();
     read->path = path;
@@ -528,16 +529,16 @@ void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
         resultWindow_.clear();
         finish();
     });
+    // The list is made on a thread and may be done at any moment: listen first, then look.
+    connect(controller, &QVSVFoundItemsController::listCreated, this, &QVSVSavedResult::continueSavedResult,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (controller->listIsComplete())
         continueSavedResult();
-    else
-        connect(controller, &QVSVFoundItemsController::listCreated, this, &QVSVSavedResult::continueSavedResult,
-                Qt::SingleShotConnection);
 }
 
 void QVSVSavedResult::continueSavedResult()
 {
-    if (finished)
+    if (finished || std::exchange(listTaken, true))
         return;
     if (!resultWindow_) {
         finish();

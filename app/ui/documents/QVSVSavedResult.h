@@ -90,6 +90,7 @@ private:
     std::thread worker;
     bool working = false;
     bool finished = false;
+    bool listTaken = false;  // the restored window's list has been gone on with
     bool isReadingFile = false;
     bool panelAlreadyShown = false;
     bool showInfomationPanel = false;

@@ -1209,6 +1209,8 @@ void QVSVBasicJobChoiceView::awakeFromNib()
 
 void QVSVBasicJobChoiceView::arrangeSections(int width)
 {
+    // Room between the note and the first task box, whose frame reaches above its title.
+    constexpr int kNoteClearance = 16;
     delete layout();
     const bool narrow = width < kNarrowWidth;
     QLayout* arrangement = nullptr;
@@ -1222,8 +1224,10 @@ void QVSVBasicJobChoiceView::arrangeSections(int width)
         auto* column = new QVBoxLayout(this);
         column->setSpacing(6);
         // Why the jobs cannot be chosen is read before the jobs.
-        if (note)
+        if (note) {
             column->addWidget(note);
+            column->addSpacing(kNoteClearance);  // the first task box is drawn out beyond its title
+        }
         bool first = true;
         for (const QList<QWidget*>& section : sections) {
             if (!section.first())
@@ -1240,9 +1244,11 @@ void QVSVBasicJobChoiceView::arrangeSections(int width)
         auto* grid = new QGridLayout(this);
         grid->setHorizontalSpacing(26);
         grid->setVerticalSpacing(6);
-        const int first = note ? 1 : 0;
-        if (note)
+        const int first = note ? 2 : 0;
+        if (note) {
             grid->addWidget(note, 0, 0, 1, 2);
+            grid->addItem(new QSpacerItem(0, kNoteClearance, QSizePolicy::Minimum, QSizePolicy::Fixed), 1, 0);
+        }
         for (int part = 0; part < 2; ++part)
             for (int row = 0; row < 3; ++row)
                 if (QWidget* view = sections[part][row])

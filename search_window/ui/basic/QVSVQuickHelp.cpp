@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -44,11 +45,11 @@ void localize(QWidget* root)
         button->setText(pl::localizedString(button->text()));
 }
 
-// A panel of the window file becomes a small window of its own.
+// A panel of the window file becomes a small titled window of its own.
 QWidget* takePanel(QWidget* panel)
 {
     const QString title = pl::localizedString(panel->windowTitle());
-    panel->setParent(nullptr, Qt::Tool | Qt::WindowCloseButtonHint);
+    panel->setParent(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     panel->setWindowTitle(title);
     panel->adjustSize();
     return panel;
@@ -100,6 +101,8 @@ bool QVSVQuickHelp::loadWindowFile()
     });
     for (QAbstractButton* close : {closeGetStartingWBtn_.data(), closeResultWBtn_.data()})
         connect(close, &QAbstractButton::clicked, this, [this, close] { closeAction(close); });
+    // The window's own close button keeps the tick as the panel's button does.
+    resultTipPanel_->installEventFilter(this);
     return true;
 }
 
@@ -121,7 +124,7 @@ void QVSVQuickHelp::updateHelpControls()
     helpBtn_->setEnabled(installed(helpBtn_->property(kTagProperty).toInt()));
 }
 
-void QVSVQuickHelp::showGettingStartedPanel()
+void QVSVQuickHelp::showGettingStartedPanel(QWidget* searchWindow)
 {
     if (!boolPreference(kIsBasicSearchKey, true)) {
         setBoolPreference(kOpenGettingStartedPanelKey, false);
@@ -130,6 +133,12 @@ void QVSVQuickHelp::showGettingStartedPanel()
     if (!boolPreference(kOpenGettingStartedPanelKey, true))
         return;
     updateHelpControls();
+    if (searchWindow) {
+        getStartedPanel_->adjustSize();
+        QRect frame = getStartedPanel_->frameGeometry();
+        frame.moveCenter(searchWindow->frameGeometry().center());
+        getStartedPanel_->move(frame.topLeft());
+    }
     getStartedPanel_->show();
     getStartedPanel_->raise();
     getStartedPanel_->activateWindow();
@@ -159,9 +168,21 @@ void QVSVQuickHelp::closeAction(QAbstractButton* sender)
     if (tag == kCloseGettingStartedTag) {
         getStartedPanel_->close();
     } else if (tag == kCloseResultTipTag) {
-        setBoolPreference(kOpenResultTipPanelKey, !doNotShowAgainCheck_->isChecked());
+        storeResultTipChoice();
         resultTipPanel_->close();
     }
+}
+
+void QVSVQuickHelp::storeResultTipChoice()
+{
+    setBoolPreference(kOpenResultTipPanelKey, !doNotShowAgainCheck_->isChecked());
+}
+
+bool QVSVQuickHelp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == resultTipPanel_ && event->type() == QEvent::Close && resultTipPanel_->isVisible())
+        storeResultTipChoice();
+    return QObject::eventFilter(watched, event);
 }
 
 std::unique_ptr<QWidget> QVSVQuickHelp::panelCopy(bool resultTip)

@@ -27,7 +27,8 @@ public:
     static QVSVQuickHelp& sharedControl();
     ~QVSVQuickHelp() override;
 
-    void showGettingStartedPanel();
+    // Shown over the search window that finished starting (centred on it).
+    void showGettingStartedPanel(QWidget* searchWindow = nullptr);
     void showResultTipPanel();
     // tag 1 the quick-start guide, 2 the user manual; opened in the user's browser, at the section
     // `anchor` when one is given.
@@ -45,8 +46,12 @@ public:
     // A new window of one panel as the window file makes it (for previews of the panels).
     static std::unique_ptr<QWidget> panelCopy(bool resultTip);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QVSVQuickHelp();
+    void storeResultTipChoice();
     bool loadWindowFile();
     static QString helpDocumentName(int tag);
     // Only the documents that are installed can be chosen.

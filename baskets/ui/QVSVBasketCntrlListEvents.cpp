@@ -1,0 +1,136 @@
+#include "baskets/ui/QVSVBasketCntrl.h"
+
+#include "baskets/ui/QVSVBasketSuperview.h"
+#include "results/QVSVFoundItemsController.h"
+#include "results/QVSVFoundItemsPasteboard.h"
+
+#include <algorithm>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMimeData>
+
+// The basket list's keys, clicks, drags and drops.
+
+bool QVSVBasketCntrl::acceptsDropAtIndex(int index) const
+{
+    // A search basket holds what the search found, and the selected basket is what the list shows.
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    return basket && basket->kind() == QVSVBasketKind::Manual && index != currSelected();
+}
+
+QMimeData* QVSVBasketCntrl::mimeDataForItems(pl::HandleId windowId, const QVSVFoundItemList& items)
+{
+    return QVSVFoundItemsPasteboard::mimeDataForItems(windowId, items);
+}
+
+bool QVSVBasketCntrl::dropItems(const QMimeData* data, int index)
+{
+    QList<quint64> ids;
+    if (!data || !controller || !acceptsDropAtIndex(index) || !QVSVFoundItemsPasteboard::decode(data, windowId_, &ids))
+        return false;
+    QVSVFoundItemList items;
+    for (const quint64 id : ids) {
+        if (QVSVFoundItemPtr item = controller->itemWithId(id); item && !item->isRemoved())
+            items.push_back(item);
+    }
+    if (items.empty())
+        return false;
+    std::shared_ptr<QVSVBasketController> basket = basketAtIndex(index);
+    QVSVFoundItemList added;
+    {
+        std::lock_guard itemsGuard(controller->notificationLock());
+        const QVSVFoundItemList before = basket->items();
+        basket->addItems(items);
+        for (const QVSVFoundItemPtr& item : basket->items()) {
+            if (std::find(before.begin(), before.end(), item) == before.end())
+                item->addBasket(basket.get());
+        }
+    }
+    basket->countAndSize(basket->items());
+    refreshBasket(basket->basketId());
+    if (index == currSelected())
+        showSelectedBasket();
+    return true;
+}
+
+bool QVSVBasketCntrl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        static const int moves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+        if (std::find(std::begin(moves), std::end(moves), key) != std::end(moves) && displayJobs.load() > 0) {
+            refusedSelection(-1);
+            return true;
+        }
+        if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && isBasketManualAtIndex(currSelected())) {
+            deleteManualBasketAtIndex(currSelected());
+            return true;
+        }
+        return false;
+    }
+    if (watched != list->viewport())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        // A click that reached the list goes to the basket's view under it, which decides.
+        auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() != Qt::LeftButton)
+            return false;
+        const QPoint at = click->position().toPoint();
+        QVSVBasketSuperview* basketView = viewAt(list->row(list->itemAt(at)));
+        if (!basketView)
+            return true;
+        const QPoint inView = basketView->mapFrom(list->viewport(), at);
+        if (event->type() == QEvent::MouseButtonPress)
+            basketView->pressAt(inView);
+        else
+            basketView->releaseAt(inView, click->modifiers(), event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        const int row = list->row(list->itemAt(drag->position().toPoint()));
+        auto* manual = qobject_cast<QVSVManualBasket*>(viewAt(row));
+        for (int i = 0; i < list->count(); ++i)
+            if (auto* other = qobject_cast<QVSVManualBasket*>(viewAt(i)); other && other != manual && other->locHighlight())
+                other->setLocHighlight(false);
+        if (drag->mimeData()->hasFormat(kFoundItemsMimeType) && acceptsDropAtIndex(row)) {
+            if (manual && !manual->locHighlight())
+                manual->setLocHighlight(true);
+            else if (manual)
+                manual->dragMoved();
+            drag->acceptProposedAction();
+        } else {
+            if (manual)
+                manual->setLocHighlight(false);
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::DragLeave: {
+        for (int i = 0; i < list->count(); ++i)
+            if (auto* manual = qobject_cast<QVSVManualBasket*>(viewAt(i)); manual && manual->locHighlight())
+                manual->setLocHighlight(false);
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const int row = list->row(list->itemAt(drop->position().toPoint()));
+        if (auto* manual = qobject_cast<QVSVManualBasket*>(viewAt(row)))
+            manual->setLocHighlight(false);
+        if (dropItems(drop->mimeData(), row))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    default:
+        return false;
+    }
+}

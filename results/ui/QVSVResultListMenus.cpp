@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
 
 #include <algorithm>

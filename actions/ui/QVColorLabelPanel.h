@@ -1,4 +1,5 @@
 #pragma once
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,7 +10,6 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QDialog;
 class QLabel;
 class QTimer;
 class QToolButton;

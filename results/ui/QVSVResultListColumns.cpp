@@ -1,0 +1,215 @@
+// The result list's columns: which are shown, in what order and how wide, and the column chooser.
+
+#include "results/ui/QVSVResultList.h"
+
+#include "results/QVSVColumnChoice.h"
+#include "results/QVSVColumnSessions.h"
+#include "results/QVSVListColumns.h"
+#include "results/ResultPreferences.h"
+#include "results/ui/QVSVColumnsPanel.h"
+#include "results/ui/QVSVFoundListView.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+
+#include <algorithm>
+#include <vector>
+
+// ---- columns ----
+
+void QVSVResultList::setListColumnsWithArray(const QVariantList& columns)
+{
+    columnsChanging = true;
+    QVariantList sorted = columns;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QVariant& a, const QVariant& b) {
+        return a.toMap().value(column_record_keys::position).toInt() < b.toMap().value(column_record_keys::position).toInt();
+    });
+    QStringList identifiers;
+    QList<int> widths;
+    for (const QVariant& entry : sorted) {
+        const QVariantMap record = entry.toMap();
+        const QString identifier = record.value(column_record_keys::identifier).toString();
+        if (!QVSVListColumns::column(identifier) || identifiers.contains(identifier))
+            continue;  // unknown to the table: left in the stored array, not shown
+        identifiers.append(identifier);
+        widths.append(record.value(column_record_keys::width).toInt());
+    }
+    if (!identifiers.contains(QStringLiteral("Name"))) {
+        identifiers.append(QStringLiteral("Name"));
+        widths.append(200);
+    }
+    itemsModel->setColumnIdentifiers(identifiers);
+    QHeaderView* header = listView->header();
+    // The model's columns are in the installed order: the header shows them so.
+    for (int section = 0; section < identifiers.size(); ++section) {
+        if (header->visualIndex(section) != section)
+            header->moveSection(header->visualIndex(section), section);
+    }
+    for (int section = 0; section < identifiers.size(); ++section) {
+        const auto column = QVSVListColumns::column(identifiers.at(section));
+        int width = std::max(widths.at(section), 16);
+        if (column->minWidth > 0)
+            width = std::max(width, int(column->minWidth));
+        if (column->maxWidth > 0)
+            width = std::min(width, int(column->maxWidth));
+        header->resizeSection(section, width);
+        header->setSectionResizeMode(section, column->userResizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    }
+    if (controller->currentSortDescriptors().empty() && descriptors.empty()) {
+        const QString key = controller->isSameSearch() ? QStringLiteral("DuplicateGroup") : QStringLiteral("Name");
+        descriptors = {{key, QVSVListColumns::column(key)->ascending}};
+    }
+    auto* delegate = qobject_cast<QVSVFoundListDelegate*>(listView->itemDelegate());
+    if (delegate)
+        delegate->setShowBullet(showBullet());
+    listView->setShadingEnabled(result_prefs::boolValue(result_prefs::showAlternateColorGroup, true));
+    installHeader();
+    columnsChanging = false;
+}
+
+void QVSVResultList::optionListGroupViewChanged()
+{
+    if (auto* delegate = qobject_cast<QVSVFoundListDelegate*>(listView->itemDelegate()))
+        delegate->setShowBullet(showBullet());
+    listView->setShadingEnabled(result_prefs::boolValue(result_prefs::showAlternateColorGroup, true));
+    listView->viewport()->update();
+}
+
+bool QVSVResultList::showBullet() const
+{
+    return result_prefs::boolValue(result_prefs::showBulletGroup, true) && controller->isSameSearch();
+}
+
+// ---- column sizes, order and the chooser ----
+
+bool QVSVResultList::flagColumnIsInstalled() const
+{
+    return itemsModel->columnIdentifiers().contains(QStringLiteral("Flag"));
+}
+
+void QVSVResultList::outlineViewColumnDidResize(int section, int newSize)
+{
+    if (columnsChanging)
+        return;
+    const QString identifier = itemsModel->columnIdentifiers().value(section);
+    const auto column = QVSVListColumns::column(identifier);
+    if (!column)
+        return;
+    // The column's limits: a drag beyond them leaves the column at the limit.
+    int width = newSize;
+    if (column->minWidth > 0 && width < column->minWidth)
+        width = int(column->minWidth);
+    if (column->maxWidth > 0 && width > column->maxWidth && section != listView->header()->logicalIndex(itemsModel->columnCount() - 1))
+        width = int(column->maxWidth);
+    if (width != newSize) {
+        listView->header()->resizeSection(section, width);
+        return;
+    }
+    const QVariantList stored = QVSVColumnChoice::storedColumns(*controller);
+    if (stored.isEmpty())
+        return;
+    QVSVColumnChoice::storeColumns(*controller, QVSVColumnChoice::withWidth(stored, identifier, double(width)));
+}
+
+void QVSVResultList::outlineViewColumnDidMove()
+{
+    if (columnsChanging || !jobDidTerminate_.load())
+        return;
+    const QVariantList stored = QVSVColumnChoice::storedColumns(*controller);
+    if (stored.isEmpty())
+        return;
+    QHeaderView* header = listView->header();
+    const QStringList identifiers = itemsModel->columnIdentifiers();
+    const QVariantList moved = QVSVColumnChoice::withPositions(stored, [&](const QString& identifier) {
+        const int section = int(identifiers.indexOf(identifier));
+        return section < 0 ? -1 : header->visualIndex(section);
+    });
+    QVSVColumnChoice::storeColumns(*controller, moved);
+}
+
+void QVSVResultList::prepareToShowColumnsPanel(bool show)
+{
+    if (!show)
+        return;
+    if (!columnsPanel_)
+        columnsPanel_ = std::make_unique<QVSVColumnsPanel>();
+    QVSVColumnsPanel::ShowOptions options;
+    options.window = listView->window();
+    options.columns = controller->currentColumns();
+    options.answer = [this](const QVariantList& columns) { changeChosenColumns(columns); };
+    columnsPanel_->showPanelWithDict(options);
+}
+
+void QVSVResultList::changeChosenColumns(const QVariantList& columns)
+{
+    if (columns.isEmpty())
+        return;
+    QVSVColumnChoice::storeColumns(*controller, columns);
+    setListColumnsWithArray(columns);
+    fitColumnsInView();
+}
+
+void QVSVResultList::fitSizeColumnToItsTexts()
+{
+    // The largest size written in the chosen unit is about the widest text of the column ("4,700,000,000
+    // bytes" needs more room than "4.70 GB"); the column grows to it and never shrinks here.
+    const int section = itemsModel->columnOf(QStringLiteral("Size"));
+    const auto column = QVSVListColumns::column(QStringLiteral("Size"));
+    if (section < 0 || !column)
+        return;
+    quint64 largest = 0;
+    for (const QVSVFoundItemPtr& item : controller->items()) {
+        uint64_t bytes = 0;
+        if (item->sizeIfKnown(&bytes))
+            largest = std::max<quint64>(largest, bytes);
+    }
+    const QFontMetrics metrics = listView->fontMetrics();
+    int needed = metrics.horizontalAdvance(result_prefs::formattedSize(largest)) + metrics.horizontalAdvance(QLatin1Char('0'))
+                 + 2 * listView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, listView) + 8;
+    if (column->maxWidth > 0)
+        needed = std::min(needed, int(column->maxWidth));
+    QHeaderView* header = listView->header();
+    if (header->sectionSize(section) < needed)
+        header->resizeSection(section, needed);
+}
+
+void QVSVResultList::fitColumnsInView()
+{
+    // The wide columns (but Size) give up width, each in proportion to what it has beyond a readable least, until
+    // every column is in sight.
+    constexpr int kReadableLeast = 60;
+    QHeaderView* header = listView->header();
+    const int available = listView->viewport()->width();
+    if (!listView->isVisible() || available < 2 * kReadableLeast || header->length() <= available)
+        return;
+    struct Shrinkable {
+        int section;
+        int width;
+        int least;
+    };
+    std::vector<Shrinkable> columns;
+    qint64 spare = 0;
+    const QStringList identifiers = itemsModel->columnIdentifiers();
+    for (int section = 0; section < identifiers.size(); ++section) {
+        const auto column = QVSVListColumns::column(identifiers.at(section));
+        if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive || header->isSectionHidden(section))
+            continue;
+        // A size is never cut: its column keeps the width of its widest text.
+        if (identifiers.at(section) == QLatin1String("Size"))
+            continue;
+        const int least = std::max(kReadableLeast, int(column->minWidth));
+        const int width = header->sectionSize(section);
+        if (width > least) {
+            columns.push_back({section, width, least});
+            spare += width - least;
+        }
+    }
+    const qint64 over = header->length() - available;
+    if (spare <= 0)
+        return;
+    for (const Shrinkable& column : columns) {
+        const qint64 share = (over * (column.width - column.least) + spare - 1) / spare;
+        header->resizeSection(column.section, column.width - int(std::min<qint64>(share, column.width - column.least)));
+    }
+}

@@ -106,9 +106,8 @@ QVSVLabelJob::Outcome QVSVLabelJob::labelItem(const pl::FSRef& ref, int label, c
         stampAfter.dismiss();
         return cause == ENOTSUP ? Outcome::NoUserAttributes : Outcome::Failed;
     }
-    const QString text = pl::decodeNativePath(path);
     pl::FinderInfo info;
-    if (pl::readFinderInfo(text, &info) != pl::kNoErr) {
+    if (pl::readFinderInfo(path, &info) != pl::kNoErr) {
         cause = errno != 0 ? errno : EIO;
         stampAfter.dismiss();
         return Outcome::Failed;
@@ -120,7 +119,7 @@ QVSVLabelJob::Outcome QVSVLabelJob::labelItem(const pl::FSRef& ref, int label, c
         return cause == ENOTSUP ? Outcome::NoUserAttributes : Outcome::Failed;
     }
     errno = 0;
-    if (!writeAttribute(path, kWrittenTagAttribute, tagName.toUtf8()) || pl::writeFinderInfo(text, info) != pl::kNoErr) {
+    if (!writeAttribute(path, kWrittenTagAttribute, tagName.toUtf8()) || pl::writeFinderInfo(path, info) != pl::kNoErr) {
         cause = errno != 0 ? errno : EIO;
         // The tag list goes back as it was, so a failed label leaves the item as it was.
         writeAttribute(path, kXdgTagsAttribute, tags);

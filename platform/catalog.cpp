@@ -288,6 +288,11 @@ int getCatalogInfo(const FSRef& ref, quint32 which, CatalogInfo* info)
 
 int readFinderInfo(const QString& nativePath, FinderInfo* info)
 {
+    return readFinderInfo(pl::encodeNativePath(nativePath), info);
+}
+
+int readFinderInfo(const QByteArray& nativePath, FinderInfo* info)
+{
     CatalogInfo catalog;
     const int status = getCatalogInfo(nativePath, kFSCatInfoFinderInfo, &catalog);
     if (status == kNoErr && info)
@@ -297,7 +302,11 @@ int readFinderInfo(const QString& nativePath, FinderInfo* info)
 
 int writeFinderInfo(const QString& nativePath, const FinderInfo& info)
 {
-    const QByteArray path = pl::encodeNativePath(nativePath);
+    return writeFinderInfo(pl::encodeNativePath(nativePath), info);
+}
+
+int writeFinderInfo(const QByteArray& path, const FinderInfo& info)
+{
     if (info.isZero()) {
         if (::lremovexattr(path.constData(), kFinderInfoAttribute) != 0 && errno != ENODATA)
             return osStatusFromErrno(errno);

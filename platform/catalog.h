@@ -107,6 +107,9 @@ int getCatalogInfoAt(int dirFd, const QByteArray& name, quint32 whichInfo, Catal
 // the attribute when they are all zero).
 int readFinderInfo(const QString& nativePath, FinderInfo* info);
 int writeFinderInfo(const QString& nativePath, const FinderInfo& info);
+// The same for a path already in the system's bytes.
+int readFinderInfo(const QByteArray& nativePath, FinderInfo* info);
+int writeFinderInfo(const QByteArray& nativePath, const FinderInfo& info);
 // Read-modify-write of the flags or of the label bits.
 int changeFinderFlags(const QString& nativePath, quint16 setMask, quint16 clearMask);
 int setFinderLabel(const QString& nativePath, int label);

@@ -264,12 +264,15 @@ void QVSVSearchPanel::updateProgressStatus()
 
 void QVSVSearchPanel::showProgress(short start)
 {
+    // A message shown meanwhile (an unreadable criteria set, say) keeps the line until its time is up.
     if (start) {
         ui_->spinning->setVisible(true);
-        ui_->infoField->setText(pl::localizedString(kLoadingVolumesKey));
+        if (!oneShotTimer_)
+            ui_->infoField->setText(pl::localizedString(kLoadingVolumesKey));
     } else {
         ui_->spinning->setVisible(false);
-        ui_->infoField->clear();
+        if (!oneShotTimer_)
+            ui_->infoField->clear();
     }
 }
 

@@ -18,15 +18,6 @@ namespace {
 const QString kITunesType = QStringLiteral("isiTunes");
 const QString kIPodType = QStringLiteral("isiPod");
 
-int modeOfStruct(const QVariantMap& nested)
-{
-    if (boolOf(nested, isSame))
-        return 0;
-    if (boolOf(nested, isUnique))
-        return 1;
-    return 2;
-}
-
 // The slider's value as the tolerance label shows it: the seconds followed by a double quote.
 QString secondsLabel(int seconds) { return QString::number(seconds) + u'"'; }
 }  // namespace
@@ -150,7 +141,7 @@ bool QVSVSongView::isOnlyAppSupport() const
 
 void QVSVSongView::setInititalizeVars()
 {
-    notForImagesSongs_.reset();
+    media_.notForImagesSongs.reset();
 }
 
 void QVSVSongView::updateOptionsRow()
@@ -161,35 +152,18 @@ void QVSVSongView::updateOptionsRow()
 
 void QVSVSongView::enableControls()
 {
-    const QList<PaneRow> rows = paneRows();
-    for (int tag = 0; tag < kOptionsRow; ++tag)
-        updateCriteriaControl(rows[tag].check, rows[tag].controls());
+    enableCriterionRows(kOptionsRow);
     updateOptionsRow();
 }
 
 void QVSVSongView::checksAction(QAbstractButton* check)
 {
-    const int tag = check->property("tag").toInt();
-    const QList<PaneRow> rows = paneRows();
-    if (tag >= 0 && tag < kOptionsRow) {
-        isForCriteriaValue_ = tag == kDurationRow;
-        updateCriteriaControl(check, rows[tag].controls());
-        isForCriteriaValue_ = false;
-    }
+    isForCriteriaValue_ = check->property("tag").toInt() == kDurationRow;
+    followCriterionCheck(check, kOptionsRow);
+    isForCriteriaValue_ = false;
     sendNotForImagesSongsWasTouchedNotification();
     updateOptionsRow();
     updateCriteriaSummary();
-}
-
-void QVSVSongView::radiosAction(int rowTag, int cell)
-{
-    enableControls(paneRows()[rowTag].controls());
-    if (cell == 2) {
-        updateCriteriaSummary();
-        return;
-    }
-    SetStartVariable();
-    postToWindow(kMatrixSameUniqueWasTouchedNotification, {{kMatrixIsSameKey, cell == 0}});
 }
 
 void QVSVSongView::sliderAction()
@@ -210,7 +184,7 @@ void QVSVSongView::playlistCheckAction()
 
 void QVSVSongView::sendNotForImagesSongsWasTouchedNotification()
 {
-    postToWindow(kNotForImagesSongsWasTouchedNotification, notForImagesSongs_.messageFor(isSong() != nullptr));
+    postToWindow(kNotForImagesSongsWasTouchedNotification, media_.notForImagesSongs.messageFor(isSong() != nullptr));
 }
 
 void QVSVSongView::isFolderControls(bool enable)
@@ -221,35 +195,15 @@ void QVSVSongView::isFolderControls(bool enable)
     updateOptionsRow();
 }
 
-void QVSVSongView::notForImagesSongsWasTouched(const QVariantMap& info)
-{
-    if (const std::optional<bool> enable = notForImagesSongs_.enablingFor(info, isImage_ || isMail_))
-        isFolderControls(*enable);
-}
-
 void QVSVSongView::appsSupportWasTouched(const QVariantMap& info)
 {
     const LibraryChoice choice = LibraryChoice::fromUserInfo(info);
-    isImage_ = choice.isImage;
-    isMusic_ = choice.isMusic;
-    isMail_ = choice.isMail;
-    const bool wasDisabled = alreadyDisabled_;
+    const bool wasDisabled = media_.alreadyDisabled;
     const QList<QAbstractButton*> controls = {ui_->albumCheck, ui_->artistCheck,          ui_->durationCheck,
                                               ui_->genreCheck, ui_->sNameCheck,           ui_->yearCheck,
                                               ui_->optionsDeadRecsCheck, ui_->optionsPlaylistCheck};
-    if (choice.anyLibrary() && !alreadyDisabled_) {
-        alreadyDisabled_ = true;
-        oldConditions_.clear();
-        for (QAbstractButton* control : controls)
-            oldConditions_.append(control->isEnabled());
-        for (QAbstractButton* control : controls)
-            control->setEnabled(!(isImage_ || isMail_));
-    } else if (!choice.anyLibrary()) {
-        alreadyDisabled_ = false;
-        for (int i = 0; i < controls.size() && i < oldConditions_.size(); ++i)
-            controls[i]->setEnabled(oldConditions_[i]);
-    }
-    if (!isImage_ && !isMail_ && !choice.type.isEmpty() && choice.checkBtn) {
+    followLibraryChoice(media_, choice, controls, QList<bool>(controls.size(), !(choice.isImage || choice.isMail)));
+    if (!media_.otherLibrary() && !choice.type.isEmpty() && choice.checkBtn) {
         if (choice.type == kITunesType) {
             isiTunes_ = choice.isChecked;
             iTunesCheckBtn_ = choice.checkBtn;
@@ -258,7 +212,7 @@ void QVSVSongView::appsSupportWasTouched(const QVariantMap& info)
             isiPodCheckBtn_ = choice.checkBtn;
         }
     }
-    if ((isImage_ || isMail_) && !emptyFileIsChecked_ && alreadyDisabled_ != wasDisabled && iCanEnable_)
+    if (media_.otherLibrary() && !media_.emptyFileIsChecked && media_.alreadyDisabled != wasDisabled && iCanEnable_)
         isFolderControls(false);
     enableControls();
     if (choice.needsUpdate)
@@ -333,19 +287,6 @@ void QVSVSongView::installWindowObservers()
         changeSameUnique({ui_->sNameMtx, ui_->artistMtx, ui_->albumMtx, ui_->genreMtx, ui_->yearMtx, ui_->durationMtx},
                          info.value(kMatrixIsSameKey).toBool());
     });
-    observe(kEmptyFileWasTouchedNotification, [this](const QVariantMap& info) {
-        emptyFileIsChecked_ = !info.value(kEnableKey).toBool();
-        if (!isImage_ && !isMail_)
-            isFolderControls(info.value(kEnableKey).toBool());
-    });
-    const auto folderLike = [this](const QVariantMap& info) {
-        if (!emptyFileIsChecked_ && !isImage_ && !isMail_)
-            isFolderControls(info.value(kEnableKey).toBool());
-    };
-    observe(kFolderOptionWasTouchedNotification, folderLike);
-    observe(kCompressedItemWasTouchedNotification, folderLike);
-    observe(kItemDisableAllWasTouchedNotification, folderLike);
-    observe(kNotForImagesSongsWasTouchedNotification,
-            [this](const QVariantMap& info) { notForImagesSongsWasTouched(info); });
+    installMediaRowObservers(media_, [this](bool enable) { isFolderControls(enable); });
     observe(kAppsSupportWasTouchedNotification, [this](const QVariantMap& info) { appsSupportWasTouched(info); });
 }

@@ -225,6 +225,7 @@ void QVSVCriteriaPane::enableControls()
     for (const PaneRow& row : paneRows())
         if (row.check && row.triangle)
             updateCriteriaControl(row.check, row.controls());
+    updateOptionsRow();
 }
 
 void QVSVCriteriaPane::initializeViewsWithWidth(int width)
@@ -350,13 +351,6 @@ void QVSVCriteriaPane::setDateRowValues(const QVariantMap& criteria, const QStri
         row.second->setText(dateText(nested, criteria_keys::betweenDate));
     followDateOperator(row);
     updateCriteriaSummary();
-}
-
-void QVSVCriteriaPane::enableCriterionRows(int optionsRow)
-{
-    const QList<PaneRow> rows = paneRows();
-    for (int tag = 0; tag < optionsRow; ++tag)
-        updateCriteriaControl(rows[tag].check, rows[tag].controls());
 }
 
 void QVSVCriteriaPane::followCriterionCheck(QAbstractButton* check, int optionsRow)

@@ -33,7 +33,7 @@ public:
     // Puts a criteria dictionary into the rows, then re-derives the controls and titles.
     void setControlsValueFromDictionary(const QVariantMap& criteria);
     virtual void setButtonsValues(const QVariantMap& criteria);
-    // Every row follows its check box.
+    // Every row follows its check box, then the options row follows its sender.
     virtual void enableControls();
     using QVSVCriteriaSuperview::enableControls;
     // Sets the width and collapses every row.
@@ -75,8 +75,9 @@ protected:
     static void followDateOperator(const DateRow& row);
     void setDateRowValues(const QVariantMap& criteria, const QString& flag, const QString& structKey, const DateRow& row);
 
-    // Panes whose last row holds options: the rows before it follow their check boxes.
-    void enableCriterionRows(int optionsRow);
+    // Panes whose last row holds options (music, photo): that row has no check box of its own and follows
+    // the pane's first ticked criterion, or the library's check box.
+    virtual void updateOptionsRow() {}
     void followCriterionCheck(QAbstractButton* check, int optionsRow);
 
     // The music and photo panes. Criteria of the other kind ("notForImagesSongsWasTouched"), empty files,

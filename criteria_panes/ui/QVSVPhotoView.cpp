@@ -227,12 +227,6 @@ void QVSVPhotoView::updateOptionsRow()
     updateCriteriaControl(sender ? sender : static_cast<QAbstractButton*>(ui_->dateTakenCheck), optionControlsDict());
 }
 
-void QVSVPhotoView::enableControls()
-{
-    enableCriterionRows(kOptionsRow);
-    updateOptionsRow();
-}
-
 void QVSVPhotoView::checksAction(QAbstractButton* check)
 {
     followCriterionCheck(check, kOptionsRow);

@@ -27,8 +27,6 @@ public:
     std::optional<QColor> paneColor() const override { return QColor::fromRgbF(0.0f, 0.0f, 0.0f); }
     QList<PaneRow> paneRows() const override;
     void setButtonsValues(const QVariantMap& criteria) override;
-    void enableControls() override;
-    using QVSVCriteriaSuperview::enableControls;
     Ui::Photo& outlets() { return *ui_; }
 
     RowWidgets dateTakenControlsDict() const;
@@ -61,7 +59,7 @@ private:
     void sendNotForImagesSongsWasTouchedNotification();
     void appsSupportWasTouched(const QVariantMap& info);
     void isFolderControls(bool enable);
-    void updateOptionsRow();
+    void updateOptionsRow() override;
     void restoreLocation(const QVariantMap& nested);
     DateRow dateTakenRow() const;
 

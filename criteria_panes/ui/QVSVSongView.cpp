@@ -150,12 +150,6 @@ void QVSVSongView::updateOptionsRow()
     updateCriteriaControl(sender ? sender : static_cast<QAbstractButton*>(ui_->sNameCheck), optionControlsDict());
 }
 
-void QVSVSongView::enableControls()
-{
-    enableCriterionRows(kOptionsRow);
-    updateOptionsRow();
-}
-
 void QVSVSongView::checksAction(QAbstractButton* check)
 {
     isForCriteriaValue_ = check->property("tag").toInt() == kDurationRow;

@@ -24,8 +24,6 @@ public:
     std::optional<QColor> paneColor() const override { return QColor::fromRgbF(0.1338f, 0.3937f, 0.9921f); }
     QList<PaneRow> paneRows() const override;
     void setButtonsValues(const QVariantMap& criteria) override;
-    void enableControls() override;
-    using QVSVCriteriaSuperview::enableControls;
     Ui::Music& outlets() { return *ui_; }
 
     RowWidgets sNameControlsDict() const;
@@ -54,7 +52,7 @@ private:
     void sendNotForImagesSongsWasTouchedNotification();
     void appsSupportWasTouched(const QVariantMap& info);
     void isFolderControls(bool enable);
-    void updateOptionsRow();
+    void updateOptionsRow() override;
 
     std::unique_ptr<Ui::Music> ui_;
     MediaRowsState media_{MediaRowsState::Kind::Music};

@@ -21,4 +21,6 @@ struct MediaRowsState {
     QList<bool> oldConditions;
     NotForImagesSongsEcho notForImagesSongs;
     bool emptyFileIsChecked = false;
+    // The last enabling the other panes gave the criterion rows.
+    bool rowsCanEnable = true;
 };

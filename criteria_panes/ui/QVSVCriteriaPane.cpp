@@ -360,30 +360,42 @@ void QVSVCriteriaPane::followCriterionCheck(QAbstractButton* check, int optionsR
         updateCriteriaControl(check, paneRows()[tag].controls());
 }
 
-void QVSVCriteriaPane::installMediaRowObservers(MediaRowsState& state, std::function<void(bool)> folderControls)
+void QVSVCriteriaPane::installMediaRowObservers(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks)
 {
-    observe(kEmptyFileWasTouchedNotification, [&state, folderControls](const QVariantMap& info) {
+    observe(kEmptyFileWasTouchedNotification, [this, &state, rowChecks](const QVariantMap& info) {
         state.emptyFileIsChecked = !info.value(kEnableKey).toBool();
         if (!state.otherLibrary())
-            folderControls(info.value(kEnableKey).toBool());
+            isFolderControls(state, rowChecks, info.value(kEnableKey).toBool());
     });
-    const auto folderLike = [&state, folderControls](const QVariantMap& info) {
+    const auto folderLike = [this, &state, rowChecks](const QVariantMap& info) {
         if (!state.emptyFileIsChecked && !state.otherLibrary())
-            folderControls(info.value(kEnableKey).toBool());
+            isFolderControls(state, rowChecks, info.value(kEnableKey).toBool());
     };
     observe(kFolderOptionWasTouchedNotification, folderLike);
     observe(kCompressedItemWasTouchedNotification, folderLike);
     observe(kItemDisableAllWasTouchedNotification, folderLike);
-    observe(kNotForImagesSongsWasTouchedNotification, [this, &state, folderControls](const QVariantMap& info) {
-        notForImagesSongsWasTouched(state, info, folderControls);
+    observe(kNotForImagesSongsWasTouchedNotification, [this, &state, rowChecks](const QVariantMap& info) {
+        notForImagesSongsWasTouched(state, info, rowChecks);
     });
 }
 
 void QVSVCriteriaPane::notForImagesSongsWasTouched(MediaRowsState& state, const QVariantMap& info,
-                                                   const std::function<void(bool)>& folderControls)
+                                                   const QList<QAbstractButton*>& rowChecks)
 {
     if (const std::optional<bool> enable = state.notForImagesSongs.enablingFor(info, state.otherLibrary()))
-        folderControls(*enable);
+        isFolderControls(state, rowChecks, *enable);
+}
+
+void QVSVCriteriaPane::isFolderControls(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks, bool enable)
+{
+    state.rowsCanEnable = enable;
+    enableForSpecialCriteria(QList<QPointer<QObject>>(rowChecks.begin(), rowChecks.end()), enable);
+    updateOptionsRow();
+}
+
+void QVSVCriteriaPane::sendNotForImagesSongsWasTouchedNotification(MediaRowsState& state, bool paneHasCriteria)
+{
+    postToWindow(kNotForImagesSongsWasTouchedNotification, state.notForImagesSongs.messageFor(paneHasCriteria));
 }
 
 void QVSVCriteriaPane::followLibraryChoice(MediaRowsState& state, const LibraryChoice& choice,

@@ -81,11 +81,14 @@ protected:
     void followCriterionCheck(QAbstractButton* check, int optionsRow);
 
     // The music and photo panes. Criteria of the other kind ("notForImagesSongsWasTouched"), empty files,
-    // folder options and special searches switch their rows through folderControls, unless a library of
+    // folder options and special searches switch their criterion rows (rowChecks), unless a library of
     // another kind is searched.
-    void installMediaRowObservers(MediaRowsState& state, std::function<void(bool)> folderControls);
+    void installMediaRowObservers(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks);
     void notForImagesSongsWasTouched(MediaRowsState& state, const QVariantMap& info,
-                                     const std::function<void(bool)>& folderControls);
+                                     const QList<QAbstractButton*>& rowChecks);
+    void isFolderControls(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks, bool enable);
+    // Tells the other panes whether this pane's criteria (or its library) are chosen.
+    void sendNotForImagesSongsWasTouchedNotification(MediaRowsState& state, bool paneHasCriteria);
     // While a library group is searched the controls take the given states, their earlier enabling kept;
     // when none is, they get it back.
     void followLibraryChoice(MediaRowsState& state, const LibraryChoice& choice, const QList<QAbstractButton*>& controls,

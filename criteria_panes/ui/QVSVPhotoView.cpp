@@ -230,7 +230,7 @@ void QVSVPhotoView::updateOptionsRow()
 void QVSVPhotoView::checksAction(QAbstractButton* check)
 {
     followCriterionCheck(check, kOptionsRow);
-    sendNotForImagesSongsWasTouchedNotification();
+    sendNotForImagesSongsWasTouchedNotification(media_, isPhoto() != nullptr);
     updateOptionsRow();
     updateCriteriaSummary();
 }
@@ -378,18 +378,6 @@ void QVSVPhotoView::basicAction(QAbstractButton* sender)
     updateCriteriaSummary();
 }
 
-void QVSVPhotoView::sendNotForImagesSongsWasTouchedNotification()
-{
-    postToWindow(kNotForImagesSongsWasTouchedNotification, media_.notForImagesSongs.messageFor(isPhoto() != nullptr));
-}
-
-void QVSVPhotoView::isFolderControls(bool enable)
-{
-    const QList<QAbstractButton*> checks = rowChecks();
-    enableForSpecialCriteria(QList<QPointer<QObject>>(checks.begin(), checks.end()), enable);
-    updateOptionsRow();
-}
-
 void QVSVPhotoView::appsSupportWasTouched(const QVariantMap& info)
 {
     const LibraryChoice choice = LibraryChoice::fromUserInfo(info);
@@ -532,6 +520,6 @@ void QVSVPhotoView::installWindowObservers()
         changeSameUnique({ui_->dateTakenMtx, ui_->locationMtx, ui_->pixelSizeMtx, ui_->cameraModelMtx},
                          info.value(kMatrixIsSameKey).toBool());
     });
-    installMediaRowObservers(media_, [this](bool enable) { isFolderControls(enable); });
+    installMediaRowObservers(media_, rowChecks());
     observe(kAppsSupportWasTouchedNotification, [this](const QVariantMap& info) { appsSupportWasTouched(info); });
 }

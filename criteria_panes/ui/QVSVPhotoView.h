@@ -56,9 +56,7 @@ protected:
 
 private:
     QList<QAbstractButton*> rowChecks() const;
-    void sendNotForImagesSongsWasTouchedNotification();
     void appsSupportWasTouched(const QVariantMap& info);
-    void isFolderControls(bool enable);
     void updateOptionsRow() override;
     void restoreLocation(const QVariantMap& nested);
     DateRow dateTakenRow() const;

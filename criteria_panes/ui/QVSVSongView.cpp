@@ -155,7 +155,7 @@ void QVSVSongView::checksAction(QAbstractButton* check)
     isForCriteriaValue_ = check->property("tag").toInt() == kDurationRow;
     followCriterionCheck(check, kOptionsRow);
     isForCriteriaValue_ = false;
-    sendNotForImagesSongsWasTouchedNotification();
+    sendNotForImagesSongsWasTouchedNotification(media_, isSong() != nullptr);
     updateOptionsRow();
     updateCriteriaSummary();
 }
@@ -176,19 +176,6 @@ void QVSVSongView::playlistCheckAction()
     updateCriteriaSummary();
 }
 
-void QVSVSongView::sendNotForImagesSongsWasTouchedNotification()
-{
-    postToWindow(kNotForImagesSongsWasTouchedNotification, media_.notForImagesSongs.messageFor(isSong() != nullptr));
-}
-
-void QVSVSongView::isFolderControls(bool enable)
-{
-    iCanEnable_ = enable;
-    const QList<QAbstractButton*> checks = rowChecks();
-    enableForSpecialCriteria(QList<QPointer<QObject>>(checks.begin(), checks.end()), enable);
-    updateOptionsRow();
-}
-
 void QVSVSongView::appsSupportWasTouched(const QVariantMap& info)
 {
     const LibraryChoice choice = LibraryChoice::fromUserInfo(info);
@@ -206,8 +193,9 @@ void QVSVSongView::appsSupportWasTouched(const QVariantMap& info)
             isiPodCheckBtn_ = choice.checkBtn;
         }
     }
-    if (media_.otherLibrary() && !media_.emptyFileIsChecked && media_.alreadyDisabled != wasDisabled && iCanEnable_)
-        isFolderControls(false);
+    if (media_.otherLibrary() && !media_.emptyFileIsChecked && media_.alreadyDisabled != wasDisabled &&
+        media_.rowsCanEnable)
+        isFolderControls(media_, rowChecks(), false);
     enableControls();
     if (choice.needsUpdate)
         updateCriteriaSummary();
@@ -281,6 +269,6 @@ void QVSVSongView::installWindowObservers()
         changeSameUnique({ui_->sNameMtx, ui_->artistMtx, ui_->albumMtx, ui_->genreMtx, ui_->yearMtx, ui_->durationMtx},
                          info.value(kMatrixIsSameKey).toBool());
     });
-    installMediaRowObservers(media_, [this](bool enable) { isFolderControls(enable); });
+    installMediaRowObservers(media_, rowChecks());
     observe(kAppsSupportWasTouchedNotification, [this](const QVariantMap& info) { appsSupportWasTouched(info); });
 }

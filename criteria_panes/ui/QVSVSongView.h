@@ -49,15 +49,12 @@ protected:
 
 private:
     QList<QAbstractButton*> rowChecks() const;
-    void sendNotForImagesSongsWasTouchedNotification();
     void appsSupportWasTouched(const QVariantMap& info);
-    void isFolderControls(bool enable);
     void updateOptionsRow() override;
 
     std::unique_ptr<Ui::Music> ui_;
     MediaRowsState media_{MediaRowsState::Kind::Music};
     bool isiTunes_ = false, isiPod_ = false;
     QPointer<QAbstractButton> iTunesCheckBtn_, isiPodCheckBtn_;
-    bool iCanEnable_ = true;
     bool isForCriteriaValue_ = false;
 };

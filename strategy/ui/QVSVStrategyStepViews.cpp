@@ -94,26 +94,15 @@ void wireDropList(QWidget* step, QAbstractItemView* list, QPushButton* remove)
 bool routeListDrop(QEvent* event, const std::function<bool(const QDropEvent&)>& accepts,
                    const std::function<bool(const QDropEvent&)>& takes)
 {
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (accepts(*drag))
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (takes(*drop))
-            drop->acceptProposedAction();
-        else
-            drop->ignore();
-        return true;
-    }
-    default: return false;
-    }
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if (!drag && event->type() != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (drag ? accepts(*drop) : takes(*drop))
+        drop->acceptProposedAction();
+    else
+        drop->ignore();
+    return true;
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include "core/ui_text/QVDateUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
 
-#include <limits>
-
 namespace sbpane {
 
 using namespace keys;

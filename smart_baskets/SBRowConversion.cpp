@@ -4,8 +4,7 @@
 #include "core/files/QVFileReferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/QVDateUtilities.h"
-
-#include <limits>
+#include "core/ui_text/QVNumberUtilities.h"
 
 namespace sbpane {
 
@@ -110,21 +109,7 @@ ControlState* RowControlsDictionary::control(const QString& key)
 
 int intValueOfText(const QString& text)
 {
-    int i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > std::numeric_limits<int>::max())
-            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(negative ? -value : value);
+    return static_cast<int>(integerValueOfText(text));
 }
 
 double floatValueOfText(const QString& text)

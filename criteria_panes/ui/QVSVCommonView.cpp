@@ -1,6 +1,5 @@
 #include "criteria_panes/ui/QVSVCommonView.h"
 
-#include "core/ui_text/QVDateUtilities.h"
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaValues.h"
 #include "ui_Common_Attributes.h"
@@ -12,35 +11,6 @@
 using namespace criteria_keys;
 using namespace criteria_values;
 using namespace row_keys;
-
-namespace {
-
-int modeOfStruct(const QVariantMap& nested)
-{
-    if (boolOf(nested, isSame))
-        return 0;
-    if (boolOf(nested, isUnique))
-        return 1;
-    return 2;
-}
-
-// A stored date: text as typed, or a number of days before today with its macro.
-QString dateText(const QVariantMap& nested, const QString& key)
-{
-    const QVariant value = nested.value(key);
-    if (value.typeId() == QMetaType::QString)
-        return value.toString();
-    if (value.typeId() == QMetaType::Bool || !value.isValid())
-        return {};
-    // The macro "days_subtract_from_today": the short date of that many days before today.
-    if (stringOf(nested, operation) != QStringLiteral("days_subtract_from_today"))
-        return {};
-    QString text = QLocale().toString(QDate::currentDate().addDays(-value.toLongLong()), QLocale::ShortFormat);
-    QVDateUtilities::sharedControl().isValidStringDate(text, 1);
-    return text;
-}
-
-}  // namespace
 
 QVSVCommonView::QVSVCommonView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(std::make_unique<Ui::Common_Attributes>())
 {
@@ -84,27 +54,20 @@ RowWidgets QVSVCommonView::nameControlsDict() const
             {}};
 }
 
-RowWidgets QVSVCommonView::modifiedControlsDict() const
+QVSVCriteriaPane::DateRow QVSVCommonView::modifiedRow() const
 {
-    return {2,
-            {{matrix, ui_->dateModMtx},
-             {field(1), ui_->dateModField1},
-             {field(2), ui_->dateModField2},
-             {popup(1), ui_->dateModPopup},
-             {stringField(1), ui_->dateModAnd}},
-            {}};
+    return {ui_->dateModCheck, ui_->dateModMtx, ui_->dateModField1, ui_->dateModAnd, ui_->dateModField2, ui_->dateModPopup};
 }
 
-RowWidgets QVSVCommonView::createdControlsDict() const
+QVSVCriteriaPane::DateRow QVSVCommonView::createdRow() const
 {
-    return {3,
-            {{matrix, ui_->dateCreatMtx},
-             {field(1), ui_->dateCreatField1},
-             {field(2), ui_->dateCreatField2},
-             {popup(1), ui_->dateCreatPopup},
-             {stringField(1), ui_->dateCreatAnd}},
-            {}};
+    return {ui_->dateCreatCheck, ui_->dateCreatMtx,   ui_->dateCreatField1,
+            ui_->dateCreatAnd,   ui_->dateCreatField2, ui_->dateCreatPopup};
 }
+
+RowWidgets QVSVCommonView::modifiedControlsDict() const { return dateRowControls(2, modifiedRow()); }
+
+RowWidgets QVSVCommonView::createdControlsDict() const { return dateRowControls(3, createdRow()); }
 
 QList<PaneRow> QVSVCommonView::paneRows() const
 {
@@ -113,42 +76,11 @@ QList<PaneRow> QVSVCommonView::paneRows() const
             {ui_->dateCreatCheck, ui_->dateCreatTriangle, ui_->dateCreatBox, [this] { return createdControlsDict(); }}};
 }
 
-void QVSVCommonView::radiosAction(int rowTag, int cell)
-{
-    const QList<PaneRow> rows = paneRows();
-    enableControls(rows[rowTag].controls());
-    if (cell == 2) {
-        updateCriteriaSummary();
-        return;
-    }
-    SetStartVariable();
-    postToWindow(kMatrixSameUniqueWasTouchedNotification, {{kMatrixIsSameKey, cell == 0}});
-}
-
 void QVSVCommonView::popupsAction(QComboBox* popup)
 {
     const int row = popup->property("tag").toInt();
-    if (row != 1 && row != 2) {
-        updateCriteriaSummary();
-        return;
-    }
-    QLabel* andLabel = row == 1 ? ui_->dateModAnd : ui_->dateCreatAnd;
-    QLineEdit* first = row == 1 ? ui_->dateModField1 : ui_->dateCreatField1;
-    QLineEdit* second = row == 1 ? ui_->dateModField2 : ui_->dateCreatField2;
-    const int tag = selectedPopupTag(popup);
-    const bool between = tag == 7 || tag == 8;
-    andLabel->setVisible(between);
-    second->setVisible(between);
-    if (tag == 5 || tag == 6) {
-        QVDateUtilities& dates = QVDateUtilities::sharedControl();
-        QString day = tag == 5 ? dates.localeTodayString() : dates.localeYesterdayString();
-        const bool stands = dates.isValidStringDate(day, 1);
-        if (stands)
-            first->setText(day);
-        holdFieldDisabled(first, stands);
-    } else {
-        holdFieldDisabled(first, false);
-    }
+    if (row == 1 || row == 2)
+        followDateOperator(row == 1 ? modifiedRow() : createdRow());
     updateCriteriaSummary();
 }
 
@@ -172,27 +104,8 @@ void QVSVCommonView::setButtonsValues(const QVariantMap& criteria)
         }
     }
     // Dates.
-    const auto setDateRow = [&](QAbstractButton* check, const QString& flag, const QString& structKey,
-                                QButtonGroup* matrix, QLineEdit* first, QLineEdit* second, QComboBox* popup) {
-        check->setChecked(boolOf(criteria, flag));
-        if (!boolOf(criteria, flag) || !criteria.contains(structKey))
-            return;
-        const QVariantMap nested = dictOf(criteria, structKey);
-        const int mode = modeOfStruct(nested);
-        selectMatrixCell(matrix, mode);
-        if (mode != 2)
-            return;
-        first->setText(dateText(nested, date));
-        const int which = intOf(nested, whichItem);
-        selectPopupItemWithTag(popup, which);
-        if (which == 7 || which == 8)
-            second->setText(dateText(nested, betweenDate));
-        popupsAction(popup);
-    };
-    setDateRow(ui_->dateModCheck, isModified, modifiedStruct, ui_->dateModMtx, ui_->dateModField1,
-               ui_->dateModField2, ui_->dateModPopup);
-    setDateRow(ui_->dateCreatCheck, isCreated, createdStruct, ui_->dateCreatMtx, ui_->dateCreatField1,
-               ui_->dateCreatField2, ui_->dateCreatPopup);
+    setDateRowValues(criteria, isModified, modifiedStruct, modifiedRow());
+    setDateRowValues(criteria, isCreated, createdStruct, createdRow());
     QVSVCriteriaPane::setButtonsValues(criteria);
 }
 

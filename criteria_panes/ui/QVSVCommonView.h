@@ -27,12 +27,14 @@ public:
     RowWidgets modifiedControlsDict() const;
     RowWidgets createdControlsDict() const;
 
-    void radiosAction(int rowTag, int cell);
     void popupsAction(class QComboBox* popup);
 
 protected:
     void installWindowObservers() override;
 
 private:
+    DateRow modifiedRow() const;
+    DateRow createdRow() const;
+
     std::unique_ptr<Ui::Common_Attributes> ui_;
 };

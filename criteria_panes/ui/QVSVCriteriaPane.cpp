@@ -3,11 +3,17 @@
 #include "core/ui/views/AccessibleNames.h"
 #include "core/ui/views/QVTitleTextField.h"
 #include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVDateUtilities.h"
 #include "criteria_panes/CriteriaTable.h"
+#include "criteria_panes/ui/MediaRowsState.h"
+#include "criteria_panes/ui/QVSVPaneLibraries.h"
+#include "engine/criteria/CriteriaKeys.h"
+#include "engine/criteria/CriteriaValues.h"
 #include "platform/accessibletext.h"
 #include "platform/notify.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,6 +25,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QToolButton>
+
+using namespace criteria_values;
 
 namespace {
 
@@ -217,6 +225,7 @@ void QVSVCriteriaPane::enableControls()
     for (const PaneRow& row : paneRows())
         if (row.check && row.triangle)
             updateCriteriaControl(row.check, row.controls());
+    updateOptionsRow();
 }
 
 void QVSVCriteriaPane::initializeViewsWithWidth(int width)
@@ -256,6 +265,156 @@ void QVSVCriteriaPane::connectRowActions()
             ConnectToggled(row.triangle, this, [this, t = row.triangle](bool) { triangleAction(t); }, actionFlag());
         if (row.check)
             ConnectToggled(row.check, this, [this, c = row.check](bool) { checksAction(c); }, actionFlag());
+    }
+}
+
+void QVSVCriteriaPane::radiosAction(int rowTag, int cell)
+{
+    enableControls(paneRows()[rowTag].controls());
+    if (cell == 2) {
+        updateCriteriaSummary();
+        return;
+    }
+    SetStartVariable();
+    postToWindow(kMatrixSameUniqueWasTouchedNotification, {{kMatrixIsSameKey, cell == 0}});
+}
+
+int QVSVCriteriaPane::modeOfStruct(const QVariantMap& nested)
+{
+    if (boolOf(nested, criteria_keys::isSame))
+        return 0;
+    if (boolOf(nested, criteria_keys::isUnique))
+        return 1;
+    return 2;
+}
+
+QString QVSVCriteriaPane::dateText(const QVariantMap& nested, const QString& key)
+{
+    const QVariant value = nested.value(key);
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    if (value.typeId() == QMetaType::Bool || !value.isValid())
+        return {};
+    // The macro "days_subtract_from_today": the short date of that many days before today.
+    if (stringOf(nested, criteria_keys::operation) != QStringLiteral("days_subtract_from_today"))
+        return {};
+    QString text = QLocale().toString(QDate::currentDate().addDays(-value.toLongLong()), QLocale::ShortFormat);
+    QVDateUtilities::sharedControl().isValidStringDate(text, 1);
+    return text;
+}
+
+RowWidgets QVSVCriteriaPane::dateRowControls(int kind, const DateRow& row)
+{
+    using namespace row_keys;
+    return {kind,
+            {{matrix, row.matrix},
+             {field(1), row.first},
+             {field(2), row.second},
+             {popup(1), row.popup},
+             {stringField(1), row.andLabel}},
+            {}};
+}
+
+void QVSVCriteriaPane::followDateOperator(const DateRow& row)
+{
+    const int tag = selectedPopupTag(row.popup);
+    const bool between = tag == 7 || tag == 8;
+    row.andLabel->setVisible(between);
+    row.second->setVisible(between);
+    if (tag == 5 || tag == 6) {
+        QVDateUtilities& dates = QVDateUtilities::sharedControl();
+        QString day = tag == 5 ? dates.localeTodayString() : dates.localeYesterdayString();
+        const bool stands = dates.isValidStringDate(day, 1);
+        if (stands)
+            row.first->setText(day);
+        holdFieldDisabled(row.first, stands);
+    } else {
+        holdFieldDisabled(row.first, false);
+    }
+}
+
+void QVSVCriteriaPane::setDateRowValues(const QVariantMap& criteria, const QString& flag, const QString& structKey,
+                                        const DateRow& row)
+{
+    row.check->setChecked(boolOf(criteria, flag));
+    if (!boolOf(criteria, flag) || !criteria.contains(structKey))
+        return;
+    const QVariantMap nested = dictOf(criteria, structKey);
+    const int mode = modeOfStruct(nested);
+    selectMatrixCell(row.matrix, mode);
+    if (mode != 2)
+        return;
+    row.first->setText(dateText(nested, criteria_keys::date));
+    const int which = intOf(nested, criteria_keys::whichItem);
+    selectPopupItemWithTag(row.popup, which);
+    if (which == 7 || which == 8)
+        row.second->setText(dateText(nested, criteria_keys::betweenDate));
+    followDateOperator(row);
+    updateCriteriaSummary();
+}
+
+void QVSVCriteriaPane::followCriterionCheck(QAbstractButton* check, int optionsRow)
+{
+    const int tag = check->property("tag").toInt();
+    if (tag >= 0 && tag < optionsRow)
+        updateCriteriaControl(check, paneRows()[tag].controls());
+}
+
+void QVSVCriteriaPane::installMediaRowObservers(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks)
+{
+    observe(kEmptyFileWasTouchedNotification, [this, &state, rowChecks](const QVariantMap& info) {
+        state.emptyFileIsChecked = !info.value(kEnableKey).toBool();
+        if (!state.otherLibrary())
+            isFolderControls(state, rowChecks, info.value(kEnableKey).toBool());
+    });
+    const auto folderLike = [this, &state, rowChecks](const QVariantMap& info) {
+        if (!state.emptyFileIsChecked && !state.otherLibrary())
+            isFolderControls(state, rowChecks, info.value(kEnableKey).toBool());
+    };
+    observe(kFolderOptionWasTouchedNotification, folderLike);
+    observe(kCompressedItemWasTouchedNotification, folderLike);
+    observe(kItemDisableAllWasTouchedNotification, folderLike);
+    observe(kNotForImagesSongsWasTouchedNotification, [this, &state, rowChecks](const QVariantMap& info) {
+        notForImagesSongsWasTouched(state, info, rowChecks);
+    });
+}
+
+void QVSVCriteriaPane::notForImagesSongsWasTouched(MediaRowsState& state, const QVariantMap& info,
+                                                   const QList<QAbstractButton*>& rowChecks)
+{
+    if (const std::optional<bool> enable = state.notForImagesSongs.enablingFor(info, state.otherLibrary()))
+        isFolderControls(state, rowChecks, *enable);
+}
+
+void QVSVCriteriaPane::isFolderControls(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks, bool enable)
+{
+    state.rowsCanEnable = enable;
+    enableForSpecialCriteria(QList<QPointer<QObject>>(rowChecks.begin(), rowChecks.end()), enable);
+    updateOptionsRow();
+}
+
+void QVSVCriteriaPane::sendNotForImagesSongsWasTouchedNotification(MediaRowsState& state, bool paneHasCriteria)
+{
+    postToWindow(kNotForImagesSongsWasTouchedNotification, state.notForImagesSongs.messageFor(paneHasCriteria));
+}
+
+void QVSVCriteriaPane::followLibraryChoice(MediaRowsState& state, const LibraryChoice& choice,
+                                           const QList<QAbstractButton*>& controls, const QList<bool>& states)
+{
+    state.isImage = choice.isImage;
+    state.isMusic = choice.isMusic;
+    state.isMail = choice.isMail;
+    if (choice.anyLibrary() && !state.alreadyDisabled) {
+        state.alreadyDisabled = true;
+        state.oldConditions.clear();
+        for (QAbstractButton* control : controls)
+            state.oldConditions.append(control->isEnabled());
+        for (int i = 0; i < controls.size() && i < states.size(); ++i)
+            controls[i]->setEnabled(states[i]);
+    } else if (!choice.anyLibrary()) {
+        state.alreadyDisabled = false;
+        for (int i = 0; i < controls.size() && i < state.oldConditions.size(); ++i)
+            controls[i]->setEnabled(state.oldConditions[i]);
     }
 }
 

@@ -4,6 +4,12 @@
 #include <QObject>
 #include <QVariantMap>
 
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+struct LibraryChoice;
+struct MediaRowsState;
+
 // What every criteria pane answers: its binding to its window, its part of the criteria dictionary,
 // the values put back into it, its summary part and its check-box titles.
 class QVSVCriteriaPane : public QVSVCriteriaSuperview {
@@ -27,13 +33,15 @@ public:
     // Puts a criteria dictionary into the rows, then re-derives the controls and titles.
     void setControlsValueFromDictionary(const QVariantMap& criteria);
     virtual void setButtonsValues(const QVariantMap& criteria);
-    // Every row follows its check box.
+    // Every row follows its check box, then the options row follows its sender.
     virtual void enableControls();
     using QVSVCriteriaSuperview::enableControls;
     // Sets the width and collapses every row.
     virtual void initializeViewsWithWidth(int width);
     // The strategy assistant covers the panes (false) or not.
     virtual void setListsEnabled(bool enabled) { setStrategyIsOut(!enabled); }
+    // A row's mode matrix: by value only retitles the row; same or unique goes to every pane of the window.
+    virtual void radiosAction(int rowTag, int cell);
 
     QString name() const override;
 
@@ -47,6 +55,45 @@ protected:
     // Connects the triangles, check boxes and mode matrices of the rows to the generic actions.
     void connectRowActions();
     void finishLoading(const QString& windowFile);
+
+    // A stored criterion's mode: 0 same, 1 unique, 2 by value.
+    static int modeOfStruct(const QVariantMap& nested);
+    // A stored date: text as typed, or a number of days before today with its macro.
+    static QString dateText(const QVariantMap& nested, const QString& key);
+
+    // A date row. Its operator pop-up shows the second date for "between" and "not between", and puts
+    // today's or yesterday's date into the first field, held there.
+    struct DateRow {
+        QAbstractButton* check;
+        QButtonGroup* matrix;
+        QLineEdit* first;
+        QLabel* andLabel;
+        QLineEdit* second;
+        QComboBox* popup;
+    };
+    static RowWidgets dateRowControls(int kind, const DateRow& row);
+    static void followDateOperator(const DateRow& row);
+    void setDateRowValues(const QVariantMap& criteria, const QString& flag, const QString& structKey, const DateRow& row);
+
+    // Panes whose last row holds options (music, photo): that row has no check box of its own and follows
+    // the pane's first ticked criterion, or the library's check box.
+    virtual void updateOptionsRow() {}
+    void followCriterionCheck(QAbstractButton* check, int optionsRow);
+
+    // The music and photo panes. Criteria of the other kind ("notForImagesSongsWasTouched"), empty files,
+    // folder options and special searches switch their criterion rows (rowChecks), unless a library of
+    // another kind is searched.
+    void installMediaRowObservers(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks);
+    void notForImagesSongsWasTouched(MediaRowsState& state, const QVariantMap& info,
+                                     const QList<QAbstractButton*>& rowChecks);
+    void isFolderControls(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks, bool enable);
+    // Tells the other panes whether this pane's criteria (or its library) are chosen.
+    void sendNotForImagesSongsWasTouchedNotification(MediaRowsState& state, bool paneHasCriteria);
+    // While a library group is searched the controls take the given states, their earlier enabling kept;
+    // when none is, they get it back.
+    void followLibraryChoice(MediaRowsState& state, const LibraryChoice& choice, const QList<QAbstractButton*>& controls,
+                             const QList<bool>& states);
+
     QObject observerContext_;
 
 private:

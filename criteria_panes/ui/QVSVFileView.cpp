@@ -24,15 +24,6 @@ const QString kIsImageKey = QStringLiteral("isImage");
 const QString kIsMusicKey = QStringLiteral("isMusic");
 const QString kIsMailKey = QStringLiteral("isMail");
 
-int modeOfStruct(const QVariantMap& nested)
-{
-    if (boolOf(nested, isSame))
-        return 0;
-    if (boolOf(nested, isUnique))
-        return 1;
-    return 2;
-}
-
 // A stored byte count shown in the unit of its scale tag (whole units).
 QString sizeInUnit(quint64 bytes, int scaleTag, int divider)
 {

@@ -42,7 +42,7 @@ public:
 
     // The actions of the window file.
     void checksAction(QAbstractButton* check) override;
-    void radiosAction(int rowTag, int cell);
+    void radiosAction(int rowTag, int cell) override;
     void popupsAction(class QComboBox* popup);
     void sizeChecksAction(QAbstractButton* check);
     void basicAction(QAbstractButton* sender);

@@ -1,7 +1,6 @@
 #include "criteria_panes/ui/QVSVPhotoView.h"
 
 #include "core/ui_text/FillPlaceholders.h"
-#include "core/ui_text/QVDateUtilities.h"
 #include "criteria_panes/ui/QVSVPaneLibraries.h"
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaValues.h"
@@ -29,33 +28,9 @@ constexpr int kLatitudePopupTag = 3;
 constexpr int kLongitudePopupTag = 4;
 constexpr int kAlbumCheckTag = 6;
 
-int modeOfStruct(const QVariantMap& nested)
-{
-    if (boolOf(nested, isSame))
-        return 0;
-    if (boolOf(nested, isUnique))
-        return 1;
-    return 2;
-}
-
 bool isRange(int tag) { return tag == 7 || tag == 8; }
 
 double doubleOf(const QVariantMap& nested, const QString& key) { return nested.value(key).toDouble(); }
-
-// A stored date: text as typed, or a number of days before today with its macro.
-QString dateText(const QVariantMap& nested, const QString& key)
-{
-    const QVariant value = nested.value(key);
-    if (value.typeId() == QMetaType::QString)
-        return value.toString();
-    if (value.typeId() == QMetaType::Bool || !value.isValid())
-        return {};
-    if (stringOf(nested, operation) != QStringLiteral("days_subtract_from_today"))
-        return {};
-    QString text = QLocale().toString(QDate::currentDate().addDays(-value.toLongLong()), QLocale::ShortFormat);
-    QVDateUtilities::sharedControl().isValidStringDate(text, 1);
-    return text;
-}
 }  // namespace
 
 QVSVPhotoView::QVSVPhotoView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(std::make_unique<Ui::Photo>())
@@ -113,16 +88,13 @@ QVSVPhotoView::QVSVPhotoView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(st
 
 QVSVPhotoView::~QVSVPhotoView() = default;
 
-RowWidgets QVSVPhotoView::dateTakenControlsDict() const
+QVSVCriteriaPane::DateRow QVSVPhotoView::dateTakenRow() const
 {
-    return {25,
-            {{matrix, ui_->dateTakenMtx},
-             {field(1), ui_->dateTakenFld1},
-             {field(2), ui_->dateTakenFld2},
-             {popup(1), ui_->dateTakenPopup},
-             {stringField(1), ui_->dateTakenAnd}},
-            {}};
+    return {ui_->dateTakenCheck, ui_->dateTakenMtx,  ui_->dateTakenFld1,
+            ui_->dateTakenAnd,   ui_->dateTakenFld2, ui_->dateTakenPopup};
 }
+
+RowWidgets QVSVPhotoView::dateTakenControlsDict() const { return dateRowControls(25, dateTakenRow()); }
 
 RowWidgets QVSVPhotoView::locationControlsDict() const
 {
@@ -236,7 +208,7 @@ QAbstractButton* QVSVPhotoView::isPhoto() const
 
 void QVSVPhotoView::setInititalizeVars()
 {
-    notForImagesSongs_.reset();
+    media_.notForImagesSongs.reset();
 }
 
 void QVSVPhotoView::setCameraModelMtxTitle()
@@ -255,34 +227,12 @@ void QVSVPhotoView::updateOptionsRow()
     updateCriteriaControl(sender ? sender : static_cast<QAbstractButton*>(ui_->dateTakenCheck), optionControlsDict());
 }
 
-void QVSVPhotoView::enableControls()
-{
-    const QList<PaneRow> rows = paneRows();
-    for (int tag = 0; tag < kOptionsRow; ++tag)
-        updateCriteriaControl(rows[tag].check, rows[tag].controls());
-    updateOptionsRow();
-}
-
 void QVSVPhotoView::checksAction(QAbstractButton* check)
 {
-    const int tag = check->property("tag").toInt();
-    const QList<PaneRow> rows = paneRows();
-    if (tag >= 0 && tag < kOptionsRow)
-        updateCriteriaControl(check, rows[tag].controls());
-    sendNotForImagesSongsWasTouchedNotification();
+    followCriterionCheck(check, kOptionsRow);
+    sendNotForImagesSongsWasTouchedNotification(media_, isPhoto() != nullptr);
     updateOptionsRow();
     updateCriteriaSummary();
-}
-
-void QVSVPhotoView::radiosAction(int rowTag, int cell)
-{
-    enableControls(paneRows()[rowTag].controls());
-    if (cell == 2) {
-        updateCriteriaSummary();
-        return;
-    }
-    SetStartVariable();
-    postToWindow(kMatrixSameUniqueWasTouchedNotification, {{kMatrixIsSameKey, cell == 0}});
 }
 
 void QVSVPhotoView::otherChecksAction(QAbstractButton* sender)
@@ -320,20 +270,7 @@ void QVSVPhotoView::popupsAction(QComboBox* popup)
     const int tag = selectedPopupTag(popup);
     const bool range = isRange(tag);
     switch (popup->property("tag").toInt()) {
-    case kDatePopupTag:
-        ui_->dateTakenAnd->setVisible(range);
-        ui_->dateTakenFld2->setVisible(range);
-        if (tag == 5 || tag == 6) {
-            QVDateUtilities& dates = QVDateUtilities::sharedControl();
-            QString day = tag == 5 ? dates.localeTodayString() : dates.localeYesterdayString();
-            const bool stands = dates.isValidStringDate(day, 1);
-            if (stands)
-                ui_->dateTakenFld1->setText(day);
-            holdFieldDisabled(ui_->dateTakenFld1, stands);
-        } else {
-            holdFieldDisabled(ui_->dateTakenFld1, false);
-        }
-        break;
+    case kDatePopupTag: followDateOperator(dateTakenRow()); break;
     case kPixelPopupTag:
         for (QWidget* w : {static_cast<QWidget*>(ui_->pixelSizeWidthAnd), static_cast<QWidget*>(ui_->pixelSizeWidthFld2),
                            static_cast<QWidget*>(ui_->pixelSizeHeightAnd), static_cast<QWidget*>(ui_->pixelSizeHeightFld2)})
@@ -441,47 +378,15 @@ void QVSVPhotoView::basicAction(QAbstractButton* sender)
     updateCriteriaSummary();
 }
 
-void QVSVPhotoView::sendNotForImagesSongsWasTouchedNotification()
-{
-    postToWindow(kNotForImagesSongsWasTouchedNotification, notForImagesSongs_.messageFor(isPhoto() != nullptr));
-}
-
-void QVSVPhotoView::isFolderControls(bool enable)
-{
-    const QList<QAbstractButton*> checks = rowChecks();
-    enableForSpecialCriteria(QList<QPointer<QObject>>(checks.begin(), checks.end()), enable);
-    updateOptionsRow();
-}
-
-void QVSVPhotoView::notForImagesSongsWasTouched(const QVariantMap& info)
-{
-    if (const std::optional<bool> enable = notForImagesSongs_.enablingFor(info, isMusic_ || isMail_))
-        isFolderControls(*enable);
-}
-
 void QVSVPhotoView::appsSupportWasTouched(const QVariantMap& info)
 {
     const LibraryChoice choice = LibraryChoice::fromUserInfo(info);
-    isImage_ = choice.isImage;
-    isMusic_ = choice.isMusic;
-    isMail_ = choice.isMail;
-    const QList<QAbstractButton*> controls = {ui_->dateTakenCheck,      ui_->cameraModelCheck, ui_->iPhotoDeadRecsCheck,
-                                              ui_->iPhotoAlbumCheck,    ui_->locationCheck,    ui_->pixelSizeCheck};
-    if (choice.anyLibrary() && !alreadyDisabled_) {
-        alreadyDisabled_ = true;
-        oldConditions_.clear();
-        for (QAbstractButton* control : controls)
-            oldConditions_.append(control->isEnabled());
-        const bool rows = isImage_ && !isMusic_ && !isMail_;
-        const bool options = rows && choice.type == kIPhotoType;
-        const QList<bool> states = {rows, rows, options, options, rows, rows};
-        for (int i = 0; i < controls.size(); ++i)
-            controls[i]->setEnabled(states[i]);
-    } else if (!choice.anyLibrary()) {
-        alreadyDisabled_ = false;
-        for (int i = 0; i < controls.size() && i < oldConditions_.size(); ++i)
-            controls[i]->setEnabled(oldConditions_[i]);
-    }
+    const bool rows = choice.isImage && !choice.isMusic && !choice.isMail;
+    const bool options = rows && choice.type == kIPhotoType;
+    followLibraryChoice(media_, choice,
+                        {ui_->dateTakenCheck, ui_->cameraModelCheck, ui_->iPhotoDeadRecsCheck, ui_->iPhotoAlbumCheck,
+                         ui_->locationCheck, ui_->pixelSizeCheck},
+                        {rows, rows, options, options, rows, rows});
     if (choice.checkBtn)
         iPhotoCheck_ = choice.checkBtn;
     if (choice.type == kIPhotoType) {
@@ -551,20 +456,7 @@ void QVSVPhotoView::restoreLocation(const QVariantMap& nested)
 void QVSVPhotoView::setButtonsValues(const QVariantMap& criteria)
 {
     // Date taken.
-    ui_->dateTakenCheck->setChecked(boolOf(criteria, isDateTaken));
-    if (boolOf(criteria, isDateTaken) && criteria.contains(dateTakenStruct)) {
-        const QVariantMap nested = dictOf(criteria, dateTakenStruct);
-        const int mode = modeOfStruct(nested);
-        selectMatrixCell(ui_->dateTakenMtx, mode);
-        if (mode == 2) {
-            ui_->dateTakenFld1->setText(dateText(nested, date));
-            const int which = intOf(nested, whichItem);
-            selectPopupItemWithTag(ui_->dateTakenPopup, which);
-            if (isRange(which))
-                ui_->dateTakenFld2->setText(dateText(nested, betweenDate));
-            popupsAction(ui_->dateTakenPopup);
-        }
-    }
+    setDateRowValues(criteria, isDateTaken, dateTakenStruct, dateTakenRow());
     // Place taken.
     ui_->locationCheck->setChecked(boolOf(criteria, isLocationTaken));
     if (boolOf(criteria, isLocationTaken) && criteria.contains(locationTakenStruct))
@@ -628,19 +520,6 @@ void QVSVPhotoView::installWindowObservers()
         changeSameUnique({ui_->dateTakenMtx, ui_->locationMtx, ui_->pixelSizeMtx, ui_->cameraModelMtx},
                          info.value(kMatrixIsSameKey).toBool());
     });
-    observe(kEmptyFileWasTouchedNotification, [this](const QVariantMap& info) {
-        emptyFileIsChecked_ = !info.value(kEnableKey).toBool();
-        if (!isMusic_ && !isMail_)
-            isFolderControls(info.value(kEnableKey).toBool());
-    });
-    const auto folderLike = [this](const QVariantMap& info) {
-        if (!emptyFileIsChecked_ && !isMusic_ && !isMail_)
-            isFolderControls(info.value(kEnableKey).toBool());
-    };
-    observe(kFolderOptionWasTouchedNotification, folderLike);
-    observe(kCompressedItemWasTouchedNotification, folderLike);
-    observe(kItemDisableAllWasTouchedNotification, folderLike);
-    observe(kNotForImagesSongsWasTouchedNotification,
-            [this](const QVariantMap& info) { notForImagesSongsWasTouched(info); });
+    installMediaRowObservers(media_, rowChecks());
     observe(kAppsSupportWasTouchedNotification, [this](const QVariantMap& info) { appsSupportWasTouched(info); });
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "criteria_panes/ui/NotForImagesSongsEcho.h"
+#include "criteria_panes/ui/MediaRowsState.h"
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 
 #include <memory>
@@ -27,8 +27,6 @@ public:
     std::optional<QColor> paneColor() const override { return QColor::fromRgbF(0.0f, 0.0f, 0.0f); }
     QList<PaneRow> paneRows() const override;
     void setButtonsValues(const QVariantMap& criteria) override;
-    void enableControls() override;
-    using QVSVCriteriaSuperview::enableControls;
     Ui::Photo& outlets() { return *ui_; }
 
     RowWidgets dateTakenControlsDict() const;
@@ -39,12 +37,11 @@ public:
 
     // The first ticked photo row, else the location list's library check box (may be none).
     QAbstractButton* isPhoto() const;
-    bool isImage() const { return isImage_; }
+    bool isImage() const { return media_.isImage; }
     void setInititalizeVars() override;
     void setCameraModelMtxTitle();
 
     void checksAction(QAbstractButton* check) override;
-    void radiosAction(int rowTag, int cell);
     void otherChecksAction(QAbstractButton* sender);
     void popupsAction(QComboBox* popup);
     void stepperAction(QSpinBox* stepper);
@@ -59,21 +56,15 @@ protected:
 
 private:
     QList<QAbstractButton*> rowChecks() const;
-    void sendNotForImagesSongsWasTouchedNotification();
-    void notForImagesSongsWasTouched(const QVariantMap& info);
     void appsSupportWasTouched(const QVariantMap& info);
-    void isFolderControls(bool enable);
-    void updateOptionsRow();
+    void updateOptionsRow() override;
     void restoreLocation(const QVariantMap& nested);
+    DateRow dateTakenRow() const;
 
     std::unique_ptr<Ui::Photo> ui_;
     QStringList cameraStrs_;
     QString areStr_, isStr_;
-    bool isImage_ = false, isMusic_ = false, isMail_ = false;
+    MediaRowsState media_{MediaRowsState::Kind::Photo};
     bool isiPhoto_ = false;
     QPointer<QAbstractButton> iPhotoCheck_;
-    bool alreadyDisabled_ = false;
-    QList<bool> oldConditions_;
-    NotForImagesSongsEcho notForImagesSongs_;
-    bool emptyFileIsChecked_ = false;
 };

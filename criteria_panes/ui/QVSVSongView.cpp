@@ -18,15 +18,6 @@ namespace {
 const QString kITunesType = QStringLiteral("isiTunes");
 const QString kIPodType = QStringLiteral("isiPod");
 
-int modeOfStruct(const QVariantMap& nested)
-{
-    if (boolOf(nested, isSame))
-        return 0;
-    if (boolOf(nested, isUnique))
-        return 1;
-    return 2;
-}
-
 // The slider's value as the tolerance label shows it: the seconds followed by a double quote.
 QString secondsLabel(int seconds) { return QString::number(seconds) + u'"'; }
 }  // namespace
@@ -150,7 +141,7 @@ bool QVSVSongView::isOnlyAppSupport() const
 
 void QVSVSongView::setInititalizeVars()
 {
-    notForImagesSongs_.reset();
+    media_.notForImagesSongs.reset();
 }
 
 void QVSVSongView::updateOptionsRow()
@@ -159,37 +150,14 @@ void QVSVSongView::updateOptionsRow()
     updateCriteriaControl(sender ? sender : static_cast<QAbstractButton*>(ui_->sNameCheck), optionControlsDict());
 }
 
-void QVSVSongView::enableControls()
-{
-    const QList<PaneRow> rows = paneRows();
-    for (int tag = 0; tag < kOptionsRow; ++tag)
-        updateCriteriaControl(rows[tag].check, rows[tag].controls());
-    updateOptionsRow();
-}
-
 void QVSVSongView::checksAction(QAbstractButton* check)
 {
-    const int tag = check->property("tag").toInt();
-    const QList<PaneRow> rows = paneRows();
-    if (tag >= 0 && tag < kOptionsRow) {
-        isForCriteriaValue_ = tag == kDurationRow;
-        updateCriteriaControl(check, rows[tag].controls());
-        isForCriteriaValue_ = false;
-    }
-    sendNotForImagesSongsWasTouchedNotification();
+    isForCriteriaValue_ = check->property("tag").toInt() == kDurationRow;
+    followCriterionCheck(check, kOptionsRow);
+    isForCriteriaValue_ = false;
+    sendNotForImagesSongsWasTouchedNotification(media_, isSong() != nullptr);
     updateOptionsRow();
     updateCriteriaSummary();
-}
-
-void QVSVSongView::radiosAction(int rowTag, int cell)
-{
-    enableControls(paneRows()[rowTag].controls());
-    if (cell == 2) {
-        updateCriteriaSummary();
-        return;
-    }
-    SetStartVariable();
-    postToWindow(kMatrixSameUniqueWasTouchedNotification, {{kMatrixIsSameKey, cell == 0}});
 }
 
 void QVSVSongView::sliderAction()
@@ -208,48 +176,15 @@ void QVSVSongView::playlistCheckAction()
     updateCriteriaSummary();
 }
 
-void QVSVSongView::sendNotForImagesSongsWasTouchedNotification()
-{
-    postToWindow(kNotForImagesSongsWasTouchedNotification, notForImagesSongs_.messageFor(isSong() != nullptr));
-}
-
-void QVSVSongView::isFolderControls(bool enable)
-{
-    iCanEnable_ = enable;
-    const QList<QAbstractButton*> checks = rowChecks();
-    enableForSpecialCriteria(QList<QPointer<QObject>>(checks.begin(), checks.end()), enable);
-    updateOptionsRow();
-}
-
-void QVSVSongView::notForImagesSongsWasTouched(const QVariantMap& info)
-{
-    if (const std::optional<bool> enable = notForImagesSongs_.enablingFor(info, isImage_ || isMail_))
-        isFolderControls(*enable);
-}
-
 void QVSVSongView::appsSupportWasTouched(const QVariantMap& info)
 {
     const LibraryChoice choice = LibraryChoice::fromUserInfo(info);
-    isImage_ = choice.isImage;
-    isMusic_ = choice.isMusic;
-    isMail_ = choice.isMail;
-    const bool wasDisabled = alreadyDisabled_;
+    const bool wasDisabled = media_.alreadyDisabled;
     const QList<QAbstractButton*> controls = {ui_->albumCheck, ui_->artistCheck,          ui_->durationCheck,
                                               ui_->genreCheck, ui_->sNameCheck,           ui_->yearCheck,
                                               ui_->optionsDeadRecsCheck, ui_->optionsPlaylistCheck};
-    if (choice.anyLibrary() && !alreadyDisabled_) {
-        alreadyDisabled_ = true;
-        oldConditions_.clear();
-        for (QAbstractButton* control : controls)
-            oldConditions_.append(control->isEnabled());
-        for (QAbstractButton* control : controls)
-            control->setEnabled(!(isImage_ || isMail_));
-    } else if (!choice.anyLibrary()) {
-        alreadyDisabled_ = false;
-        for (int i = 0; i < controls.size() && i < oldConditions_.size(); ++i)
-            controls[i]->setEnabled(oldConditions_[i]);
-    }
-    if (!isImage_ && !isMail_ && !choice.type.isEmpty() && choice.checkBtn) {
+    followLibraryChoice(media_, choice, controls, QList<bool>(controls.size(), !(choice.isImage || choice.isMail)));
+    if (!media_.otherLibrary() && !choice.type.isEmpty() && choice.checkBtn) {
         if (choice.type == kITunesType) {
             isiTunes_ = choice.isChecked;
             iTunesCheckBtn_ = choice.checkBtn;
@@ -258,8 +193,9 @@ void QVSVSongView::appsSupportWasTouched(const QVariantMap& info)
             isiPodCheckBtn_ = choice.checkBtn;
         }
     }
-    if ((isImage_ || isMail_) && !emptyFileIsChecked_ && alreadyDisabled_ != wasDisabled && iCanEnable_)
-        isFolderControls(false);
+    if (media_.otherLibrary() && !media_.emptyFileIsChecked && media_.alreadyDisabled != wasDisabled &&
+        media_.rowsCanEnable)
+        isFolderControls(media_, rowChecks(), false);
     enableControls();
     if (choice.needsUpdate)
         updateCriteriaSummary();
@@ -333,19 +269,6 @@ void QVSVSongView::installWindowObservers()
         changeSameUnique({ui_->sNameMtx, ui_->artistMtx, ui_->albumMtx, ui_->genreMtx, ui_->yearMtx, ui_->durationMtx},
                          info.value(kMatrixIsSameKey).toBool());
     });
-    observe(kEmptyFileWasTouchedNotification, [this](const QVariantMap& info) {
-        emptyFileIsChecked_ = !info.value(kEnableKey).toBool();
-        if (!isImage_ && !isMail_)
-            isFolderControls(info.value(kEnableKey).toBool());
-    });
-    const auto folderLike = [this](const QVariantMap& info) {
-        if (!emptyFileIsChecked_ && !isImage_ && !isMail_)
-            isFolderControls(info.value(kEnableKey).toBool());
-    };
-    observe(kFolderOptionWasTouchedNotification, folderLike);
-    observe(kCompressedItemWasTouchedNotification, folderLike);
-    observe(kItemDisableAllWasTouchedNotification, folderLike);
-    observe(kNotForImagesSongsWasTouchedNotification,
-            [this](const QVariantMap& info) { notForImagesSongsWasTouched(info); });
+    installMediaRowObservers(media_, rowChecks());
     observe(kAppsSupportWasTouchedNotification, [this](const QVariantMap& info) { appsSupportWasTouched(info); });
 }

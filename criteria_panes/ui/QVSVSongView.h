@@ -1,5 +1,5 @@
 #pragma once
-#include "criteria_panes/ui/NotForImagesSongsEcho.h"
+#include "criteria_panes/ui/MediaRowsState.h"
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 
 #include <memory>
@@ -24,8 +24,6 @@ public:
     std::optional<QColor> paneColor() const override { return QColor::fromRgbF(0.1338f, 0.3937f, 0.9921f); }
     QList<PaneRow> paneRows() const override;
     void setButtonsValues(const QVariantMap& criteria) override;
-    void enableControls() override;
-    using QVSVCriteriaSuperview::enableControls;
     Ui::Music& outlets() { return *ui_; }
 
     RowWidgets sNameControlsDict() const;
@@ -39,11 +37,10 @@ public:
     // The first ticked song row, else the library's check box while iTunes or an iPod is searched.
     QAbstractButton* isSong() const;
     bool isOnlyAppSupport() const;
-    bool isImage() const { return isImage_; }
+    bool isImage() const { return media_.isImage; }
     void setInititalizeVars() override;
 
     void checksAction(QAbstractButton* check) override;
-    void radiosAction(int rowTag, int cell);
     void sliderAction();
     void playlistCheckAction();
 
@@ -52,20 +49,12 @@ protected:
 
 private:
     QList<QAbstractButton*> rowChecks() const;
-    void sendNotForImagesSongsWasTouchedNotification();
-    void notForImagesSongsWasTouched(const QVariantMap& info);
     void appsSupportWasTouched(const QVariantMap& info);
-    void isFolderControls(bool enable);
-    void updateOptionsRow();
+    void updateOptionsRow() override;
 
     std::unique_ptr<Ui::Music> ui_;
-    bool isImage_ = false, isMusic_ = false, isMail_ = false;
+    MediaRowsState media_{MediaRowsState::Kind::Music};
     bool isiTunes_ = false, isiPod_ = false;
     QPointer<QAbstractButton> iTunesCheckBtn_, isiPodCheckBtn_;
-    bool alreadyDisabled_ = false;
-    QList<bool> oldConditions_;
-    NotForImagesSongsEcho notForImagesSongs_;
-    bool iCanEnable_ = true;
-    bool emptyFileIsChecked_ = false;
     bool isForCriteriaValue_ = false;
 };

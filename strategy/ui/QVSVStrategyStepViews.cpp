@@ -35,6 +35,8 @@
 #include <QItemSelectionModel>
 #include <QtConcurrent>
 
+#include <functional>
+
 #include "ui_StrategyMaker_Document.h"
 #include "ui_StrategyMaker_DuplicateIn.h"
 #include "ui_StrategyMaker_End.h"
@@ -85,6 +87,22 @@ void wireDropList(QWidget* step, QAbstractItemView* list, QPushButton* remove)
     list->viewport()->installEventFilter(step);
     QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, remove,
                      [list, remove] { remove->setEnabled(list->selectionModel()->hasSelection()); });
+}
+
+// A drop list's drag events: a drag over the list is taken when accepts says so, a drop when takes does.
+// False for the events that are not a drag.
+bool routeListDrop(QEvent* event, const std::function<bool(const QDropEvent&)>& accepts,
+                   const std::function<bool(const QDropEvent&)>& takes)
+{
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if (!drag && event->type() != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (drag ? accepts(*drop) : takes(*drop))
+        drop->acceptProposedAction();
+    else
+        drop->ignore();
+    return true;
 }
 
 }  // namespace
@@ -553,33 +571,19 @@ bool QVSVSMKeep::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != list_->viewport())
         return QVSVSMSuperview::eventFilter(watched, event);
-    const auto nodeAt = [this](const QPoint& point) -> std::optional<int> {
-        QTreeWidgetItem* item = list_->itemAt(point);
+    // The node under the pointer; nullopt: the top of the list.
+    const auto nodeAt = [this](const QDropEvent& drop) -> std::optional<int> {
+        QTreeWidgetItem* item = list_->itemAt(drop.position().toPoint());
         if (!item)
             return std::nullopt;
         return item->data(0, Qt::UserRole).toList().value(0).toInt();
     };
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (validateDrop(drag->source(), nodeAt(drag->position().toPoint()), droppedPaths(drag->mimeData())))
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
+    if (routeListDrop(
+            event,
+            [&](const QDropEvent& drag) { return validateDrop(drag.source(), nodeAt(drag), droppedPaths(drag.mimeData())); },
+            [&](const QDropEvent& drop) { return acceptDrop(drop.source(), nodeAt(drop), droppedPaths(drop.mimeData())); }))
         return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (acceptDrop(drop->source(), nodeAt(drop->position().toPoint()), droppedPaths(drop->mimeData())))
-            drop->acceptProposedAction();
-        else
-            drop->ignore();
-        return true;
-    }
-    default:
-        return QVSVSMSuperview::eventFilter(watched, event);
-    }
+    return QVSVSMSuperview::eventFilter(watched, event);
 }
 
 // ---- step 15 ----
@@ -637,27 +641,14 @@ bool QVSVSMMarkCopy::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != list_->viewport())
         return QVSVSMSuperview::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (validateDrop(drag->source()) && drag->mimeData()->hasFormat(kSublocationItemsMimeType))
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
+    if (routeListDrop(
+            event,
+            [this](const QDropEvent& drag) {
+                return validateDrop(drag.source()) && drag.mimeData()->hasFormat(kSublocationItemsMimeType);
+            },
+            [this](const QDropEvent& drop) { return acceptDrop(drop.source(), droppedPaths(drop.mimeData())); }))
         return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (acceptDrop(drop->source(), droppedPaths(drop->mimeData())))
-            drop->acceptProposedAction();
-        else
-            drop->ignore();
-        return true;
-    }
-    default:
-        return QVSVSMSuperview::eventFilter(watched, event);
-    }
+    return QVSVSMSuperview::eventFilter(watched, event);
 }
 
 // ---- step 14 ----

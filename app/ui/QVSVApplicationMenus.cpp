@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QLayout>
 #include <QLocale>
@@ -88,6 +89,20 @@ QVSVApplicationMenus::QVSVApplicationMenus(Commands commands, QObject* parent)
 
     connectActions();
     connect(qApp, &QApplication::focusChanged, this, [this] { validateAllItems(); });
+    qApp->installEventFilter(this);
+}
+
+bool QVSVApplicationMenus::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->isActiveWindow()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool couldBeShortcut = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                                     || (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35);
+        if (couldBeShortcut && !key->isAutoRepeat())
+            validateAllItems();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QVSVApplicationMenus::~QVSVApplicationMenus()

@@ -105,6 +105,11 @@ public:
     // "alreadyRemoved"} with pointers as QVariant of QObject*.
     QList<QVariantMap>& flagMenuItems() { return flagMenuItems_; }
 
+protected:
+    // A key that may be a menu item's shortcut validates the items first, so that the shortcut of an item
+    // whose window became ready since the last focus change works (and a greyed one stays dead).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void connectActions();
     void rebuildWindowMenu();

@@ -314,6 +314,10 @@ TEST_F(ResultWindowSettings, SaveResultIsOffWhileFolderSizesAreMeasuredAndInTheE
     EXPECT_FALSE(list->canSaveResult());
     sizes.held = false;
     ASSERT_TRUE(waitUntil([&] { return !list->isGatheringSize() && list->jobDidTerminate(); }));
+    // Ctrl+S pressed now, with the focus where it was: the key validates the item before its shortcut runs.
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : panel->panel(), &shortcut);
+    EXPECT_TRUE(menus.outlets().saveResultItem->isEnabled()) << "the shortcut finds the item enabled";
     EXPECT_TRUE(fileItem(menus, -8)->isEnabled());
     // The key reaches the item without the menu opening: the focus change validates it too.
     makeKey(&searchWindow);

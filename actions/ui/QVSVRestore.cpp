@@ -1,5 +1,6 @@
 #include "actions/ui/QVSVRestore.h"
 
+#include "actions/ui/QVSVCheckColumnDelegate.h"
 #include "actions/ui/QVSVMoveAlerts.h"
 #include "actions/ui/QVSVMoveProgressSheet.h"
 #include "core/ui_text/FillPlaceholders.h"
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,7 +37,13 @@ QVSVRestore::QVSVRestore(QWidget* parent) : QObject(parent), ui_(std::make_uniqu
     // The check column is the box alone; a row is chosen and highlighted whole.
     ui_->list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     ui_->list->horizontalHeader()->resizeSection(0, ui_->list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12);
+    ui_->list->setItemDelegateForColumn(0, new QVSVCheckColumnDelegate(ui_->list));
     ui_->list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The keys act on the row's box, whichever cell of the row was clicked: Space ticks it.
+    connect(ui_->list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && current.column() != 0)
+            ui_->list->selectionModel()->setCurrentIndex(current.siblingAtColumn(0), QItemSelectionModel::NoUpdate);
+    });
     ui_->list->setAccessibleName(pl::accessibleText(QStringLiteral("restore_list")));
     connect(ui_->restoerBtn, &QPushButton::clicked, this, [this] { restoreAction(1); });
     connect(ui_->closeBtn, &QPushButton::clicked, this, [this] { restoreAction(2); });

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QCheckBox>
@@ -30,7 +31,9 @@
 #include <QThread>
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -303,6 +306,105 @@ TEST(RestoreWindow, ListsEachJobAndPutsTheTickedOnesBack)
     EXPECT_EQ(restore.notRestored(), QStringList{garbage});
     restore.restoreAction(2);
     EXPECT_FALSE(restore.panel()->isVisible());
+}
+
+namespace {
+
+// Two Trash jobs of a scratch folder, then their Restore window, shown and active.
+struct RestoreWindowWithTwoJobs {
+    QVSVRestore restore;
+    QTableWidget* list = nullptr;
+
+    bool open()
+    {
+        resetTrashAndLogs();
+        const QString root = makeScratchFolder(QStringLiteral("restore-keys"));
+        QVSVMoveToTrash engine;
+        QVSVMoveSettings settings;
+        settings.securityTrash = 0;
+        settings.writeLog = false;
+        engine.setSettings(settings);
+        for (int job = 0; job < 2; ++job) {
+            const QString path = root + QStringLiteral("/job%1").arg(job);
+            if (!writeFile(path, "x"))
+                return false;
+            QVSVMoveRequest request;
+            request.isTrash = true;
+            request.items.append(itemFor(path, 1));
+            run(engine, request);
+            QTest::qWait(5);
+        }
+        restore.showWindow();
+        list = restore.panel()->findChild<QTableWidget*>(QStringLiteral("list"));
+        return list && restore.items().size() == 2 && QTest::qWaitForWindowActive(restore.panel());
+    }
+    QModelIndex cell(int row, int column) const { return list->model()->index(row, column); }
+    QPoint middleOf(int row, int column) const { return list->visualRect(cell(row, column)).center(); }
+    QImage imageOf(int row, int column) const { return list->viewport()->grab(list->visualRect(cell(row, column))).toImage(); }
+};
+
+// The columns left and right of what is drawn on the cell's background.
+std::pair<int, int> marginsOfDrawing(const QImage& image)
+{
+    const QRgb background = image.pixel(0, 0);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, image.width() - 1 - right};
+}
+
+}  // namespace
+
+TEST(RestoreWindow, TheCheckColumnShowsTheBoxAloneInTheMiddleWithNoFrameAroundTheCurrentCell)
+{
+    RestoreWindowWithTwoJobs window;
+    ASSERT_TRUE(window.open());
+    QTableWidget* list = window.list;
+    EXPECT_FALSE(list->showGrid());
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    // The current cell looks as any other: the style's focus frame would stand empty beside the box.
+    list->selectionModel()->setCurrentIndex(window.cell(0, 0), QItemSelectionModel::NoUpdate);
+    const QImage current = window.imageOf(0, 0);
+    list->selectionModel()->setCurrentIndex(window.cell(1, 0), QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(current, window.imageOf(0, 0));
+    // The box stands in the middle of its cell, as wide a margin on its right as on its left.
+    const auto [left, right] = marginsOfDrawing(window.imageOf(0, 0));
+    ASSERT_LT(left, window.imageOf(0, 0).width());
+    EXPECT_LE(std::abs(left - right), 1) << "left " << left << ", right " << right;
+}
+
+TEST(RestoreWindow, SpaceTicksTheBoxOfTheRowTheArrowsMoveTo)
+{
+    RestoreWindowWithTwoJobs window;
+    ASSERT_TRUE(window.open());
+    QTableWidget* list = window.list;
+    const QList<QVSVRestore::Row>& rows = window.restore.items();
+    // A click on the row's text chooses the row; Space ticks its box.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, window.middleOf(0, 1));
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(rows.at(0).isChecked);
+    EXPECT_FALSE(rows.at(1).isChecked);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_TRUE(list->item(1, 1)->isSelected());
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(rows.at(1).isChecked);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(rows.at(0).isChecked);
+    EXPECT_TRUE(rows.at(1).isChecked);
+    // The box takes a click where it is drawn, in the middle of its cell.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, window.middleOf(1, 0));
+    EXPECT_FALSE(rows.at(1).isChecked);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, window.middleOf(0, 0));
+    EXPECT_TRUE(rows.at(0).isChecked);
 }
 
 TEST_F(ListRoad, UndoOfACopyRemovesOnlyWhatTheCopyWroteAndSaysWhatItLeft)

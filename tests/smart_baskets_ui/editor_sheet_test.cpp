@@ -193,6 +193,7 @@ TEST_F(EditorSheetTest, TheToolbarStripAndThePaneTitlesFollowTheSheetsActivity)
     auto* strip = sheetWindow->findChild<QVSVSimilToolbarView*>(QStringLiteral("toolbarView"));
     ASSERT_TRUE(strip) << "the window file makes the band a toolbar strip";
     EXPECT_TRUE(strip->isAncestorOf(editor->nameFld));
+    EXPECT_EQ(strip->geometry(), QRect(0, 0, sheetWindow->width(), strip->height())) << "a band from edge to edge";
     EXPECT_EQ(QVWindowActivityDelegate::delegateForWindow(strip->window()), editor.get());
 
     const QList<QVTitleTextFieldGray*> titles = sheetWindow->findChildren<QVTitleTextFieldGray*>(QStringLiteral("viewNameFld"));

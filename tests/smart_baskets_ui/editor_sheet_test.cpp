@@ -208,7 +208,11 @@ TEST_F(EditorSheetTest, TheToolbarStripAndThePaneTitlesFollowTheSheetsActivity)
     }
     names.sort();
     EXPECT_EQ(names, (QStringList{"File attributes", "Miscellaneous", "Music", "Photo"}));
-    QVTitleTextFieldGray* title = titles.value(0);
+    // The first pane's title, in view at the top of the criteria.
+    QVTitleTextFieldGray* title = nullptr;
+    for (QVTitleTextFieldGray* each : titles)
+        if (each->text() == QStringLiteral("File attributes"))
+            title = each;
     ASSERT_TRUE(title);
 
     // The strip's top edge: 0.75 while the sheet is active, 0.9098 when not; the title's band takes
@@ -219,15 +223,37 @@ TEST_F(EditorSheetTest, TheToolbarStripAndThePaneTitlesFollowTheSheetsActivity)
         const QRgb pixel = shot.pixel(shot.width() - 3, shot.height() / 2);
         return qBlue(pixel) - qRed(pixel);
     };
+    // Each change of the activity repaints the strip and the titles on their own.
+    class PaintCount : public QObject {
+    public:
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } stripPaints, titlePaints;
+    strip->installEventFilter(&stripPaints);
+    title->installEventFilter(&titlePaints);
+    auto repaintedSince = [&](int strips, int titles) {
+        return QTest::qWaitFor([&] { return stripPaints.paints > strips && titlePaints.paints > titles; }, 2000);
+    };
+    QApplication::processEvents();
+    int strips = stripPaints.paints, titleCount = titlePaints.paints;
     QApplication::setActiveWindow(sheetWindow);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow->isActiveWindow(); }, 2000));
     EXPECT_TRUE(editor->windowIsActive());
+    EXPECT_TRUE(repaintedSince(strips, titleCount));
     EXPECT_NEAR(stripTop(), 191, 6);
     EXPECT_GE(titleTint(), 4);
 
+    QApplication::processEvents();
+    strips = stripPaints.paints;
+    titleCount = titlePaints.paints;
     QApplication::setActiveWindow(nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow->isActiveWindow(); }, 2000));
     EXPECT_FALSE(editor->windowIsActive());
+    EXPECT_TRUE(repaintedSince(strips, titleCount));
     EXPECT_NEAR(stripTop(), 232, 6);
     EXPECT_LE(std::abs(titleTint()), 1);
 

@@ -142,9 +142,9 @@ void QVTitleTextFieldGray::paintEvent(QPaintEvent*)
     drawFieldText(painter, *this, text(), alignment(), palette().color(QPalette::WindowText), false);
 }
 
-void QVTitleTextFieldGray::changeEvent(QEvent* event)
+bool QVTitleTextFieldGray::event(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange)
+    if (ChangesWindowActivity(event))
         update();
-    QLabel::changeEvent(event);
+    return QLabel::event(event);
 }

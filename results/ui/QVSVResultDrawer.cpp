@@ -4,6 +4,7 @@
 #include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/bridges/AESendEvent.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/views/QVTitleTextField.h"
 #include "core/files/QVVolumes.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -107,6 +108,8 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
     pl::NotificationCenter::distributedCenter().addObserver(this, dl::kCheckPreviewDidTouchedNote, pl::bundleIdentifier(),
                                                             [this](const pl::Notification& note) { checkPreviewDidTouched(note); });
     originalAnywayStr = previewCntrl->anywayView()->maxSizeReachedFld->text();
+    for (QVTitleTextFieldBlack* title : {attributeFld, exifFld, optionFld})
+        title->setTextShadow(true, Qt::AlignLeft, true, 2.0f);
     const struct { QToolButton* button; const QString& key; } sections[] = {
         {attributeDisclosure, dl::kAttributesOpenedKey}, {exifDisclosure, dl::kExifOpenedKey}, {optionDisclosure, dl::kOptionsOpenedKey}};
     for (const auto& section : sections) {

@@ -14,6 +14,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QVTitleTextFieldBlack;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -66,7 +67,7 @@ public:
     QCheckBox* previewCheck = nullptr;
     QCheckBox* autoPlayCheck = nullptr;
     QToolButton *attributeDisclosure = nullptr, *exifDisclosure = nullptr, *optionDisclosure = nullptr;
-    QLabel *attributeFld = nullptr, *exifFld = nullptr, *optionFld = nullptr;
+    QVTitleTextFieldBlack *attributeFld = nullptr, *exifFld = nullptr, *optionFld = nullptr;
     QWidget *attributeView = nullptr, *exifView = nullptr, *optionView = nullptr;
     QMenu* cMenu = nullptr;
     QVSVPreviewController* previewCntrl = nullptr;

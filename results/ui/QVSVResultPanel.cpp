@@ -67,6 +67,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     panel_->setAttribute(Qt::WA_DeleteOnClose, false);
     ui_->setupUi(panel_);
     panel_->installEventFilter(this);
+    setDelegateForWindow(panel_, this);
     selfHandle = pl::HandleRegistry::shared().add<QVSVResultPanel>(this);
     auto column = std::make_unique<QVSVBasketCntrl>(ui_->basketColumnView, ui_->basketColumnLayout, selfHandle);
     QVSVBasketCntrl* columnCntrl = column.get();
@@ -407,6 +408,11 @@ void QVSVResultPanel::windowWillClose()
                                                  {{result_window_keys::object, object},
                                                   {result_window_keys::didClose, true},
                                                   {result_window_keys::windowNumber, windowNumber()}});
+}
+
+bool QVSVResultPanel::windowIsActive() const
+{
+    return panel_ && panel_->isActiveWindow();
 }
 
 bool QVSVResultPanel::eventFilter(QObject* watched, QEvent* event)

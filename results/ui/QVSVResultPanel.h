@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ui/views/QVWindowActivityDelegate.h"
 #include "platform/handles.h"
 #include "results/QVSVBasketColumn.h"
 #include "search_window/QVSVSearchRoad.h"
@@ -30,7 +31,7 @@ public:
 // One result window: shows what a search found, titles itself after the kind of search, owns the status
 // line (info message, progress of the list's jobs and of the take-over of the found items, stop button)
 // and decides when it may close.
-class QVSVResultPanel : public QObject, public QVSVResultWindowLink {
+class QVSVResultPanel : public QObject, public QVSVResultWindowLink, public QVWindowActivityDelegate {
     Q_OBJECT
 public:
     static inline const QString kWindowFile = QStringLiteral("ResultPanel");
@@ -50,6 +51,8 @@ public:
     QVSVPathList* pathCntrl() const { return pathList_.get(); }
     QVSVResultToolbar* toolbar() const { return toolbar_; }
     QVSVResultDrawer* drawer() const { return drawer_.get(); }
+    // What the window's views and toolbar items ask: true while the window is the active one.
+    bool windowIsActive() const override;
 
 
     // ---- QVSVResultWindowLink ----

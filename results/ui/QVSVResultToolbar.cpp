@@ -3,6 +3,7 @@
 
 #include "baskets/QVSVSavedBaskets.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
+#include "core/ui/views/QVWindowActivityDelegate.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsPasteboard.h"
 #include "results/ResultPreferences.h"
@@ -220,7 +221,7 @@ void QVSVResultToolbar::setDrawer(QVSVResultDrawer* drawer)
 
 void QVSVResultToolbar::validate()
 {
-    const bool active = window_ && window_->isActiveWindow();
+    const bool active = WindowIsActive(window_);
     for (auto it = views.cbegin(); it != views.cend(); ++it)
         it.value()->setEnabled(active && liveTags.contains(it.key()));
 }

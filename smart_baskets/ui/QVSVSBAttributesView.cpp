@@ -3,6 +3,7 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/views/AccessibleNames.h"
+#include "core/ui/views/QVTitleTextField.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "criteria_panes/ui/QVSVKindCodeChooser.h"
 #include "criteria_panes/ui/RowWidgets.h"
@@ -84,10 +85,7 @@ QVSVSBAttributesView::QVSVSBAttributesView(QWidget* parent)
         connect(pulldown, &QComboBox::activated, this, [this, pulldown](int index) { chooseAction(pulldown, index); });
     fillLabelPopup(ui_->labelPopup2);
 
-    QPalette titlePalette = ui_->viewNameFld->palette();
-    titlePalette.setColor(QPalette::WindowText, Qt::white);
-    ui_->viewNameFld->setPalette(titlePalette);
-    ui_->viewNameFld->setAlignment(Qt::AlignCenter);
+    ui_->viewNameFld->setPaneColor(kPaneColor.redF(), kPaneColor.greenF(), kPaneColor.blueF());
     originalRect = ui_->namePopup->geometry();
 
     for (QAbstractButton* check : QList<QAbstractButton*>{ui_->nameCheck, ui_->dateModCheck, ui_->dateCreatCheck,
@@ -573,9 +571,6 @@ void QVSVSBAttributesView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kPaneColor);
-    painter.drawRoundedRect(QRectF(ui_->viewNameFld->geometry()).adjusted(-2, -1, 2, 1), 4, 4);
     QColor fill = kPaneColor;
     fill.setAlphaF(0.14f);
     painter.setPen(QPen(kPaneColor, 1));

@@ -1,12 +1,12 @@
 #include "smart_baskets/ui/QVSVSBPane.h"
 
+#include "core/ui/views/QVTitleTextField.h"
 #include "criteria_panes/ui/RowWidgets.h"
 #include "platform/notify.h"
 #include "smart_baskets/SBCriteriaSentences.h"
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 
 namespace notes = sb_notifications;
 
@@ -22,15 +22,9 @@ QVSVSBPane::QVSVSBPane(QWidget* parent) : QVSVSBCriteriaSuperview(parent)
 void QVSVSBPane::adoptLoadedControls()
 {
     installPopupItemTags(this);
-    viewNameFld = findChild<QLabel*>(QStringLiteral("viewNameFld"));
-    if (!viewNameFld)
-        return;
-    // The pane's title strip in the pane colour.
-    viewNameFld->setAutoFillBackground(true);
-    QPalette strip = viewNameFld->palette();
-    strip.setColor(QPalette::Window, kPaneColor);
-    strip.setColor(QPalette::WindowText, Qt::white);
-    viewNameFld->setPalette(strip);
+    viewNameFld = findChild<QVTitleTextFieldGray*>(QStringLiteral("viewNameFld"));
+    if (viewNameFld)
+        viewNameFld->setPaneColor(kPaneColor.redF(), kPaneColor.greenF(), kPaneColor.blueF());
 }
 
 QVSVSBPane::~QVSVSBPane()

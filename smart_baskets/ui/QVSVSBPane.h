@@ -8,7 +8,7 @@
 
 #include <map>
 
-class QLabel;
+class QVTitleTextFieldGray;
 
 // One pane of the smart-basket editor sheet: its rows become its share of the basket's criteria and
 // are set again from saved criteria. Once the sheet has it, it answers the sheet's notifications: its
@@ -47,5 +47,5 @@ private:
 
     QObject windowObservers_;
     bool describing_ = false;
-    QLabel* viewNameFld = nullptr;
+    QVTitleTextFieldGray* viewNameFld = nullptr;
 };

@@ -84,6 +84,8 @@ QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, con
     photoView = qobject_cast<QVSVSBPhotoView*>(criteriaViewCntrl->viewForTag(QVSVSBPhotoView::kPaneTag));
     panes = {miscView, musicView, photoView};
     criteriaScroll->viewport()->installEventFilter(this);
+    setDelegateForWindow(panel_, this);
+    panel_->installEventFilter(this);
     scroll_ = criteriaScroll;
 
     QVSVSBMiscContext context;
@@ -152,6 +154,11 @@ void QVSVSBPanelCntrl::updateAppSuppCriteria(const QStringList& missing)
 
 bool QVSVSBPanelCntrl::eventFilter(QObject* watched, QEvent* event)
 {
+    // Seen before the sheet's views hear of the change, so that they draw with the new answer.
+    if (watched == panel_ && event->type() == QEvent::WindowActivate)
+        windowIsActive_ = true;
+    else if (watched == panel_ && event->type() == QEvent::WindowDeactivate)
+        windowIsActive_ = false;
     // A wider sheet gives its panes the new width; the criteria view stacks them again.
     if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize && criteriaViewCntrl) {
         QWidget* criteria = criteriaViewCntrl->criteriaView();

@@ -1,5 +1,6 @@
 #pragma once
 #include "baskets/QVSVSmartBasketEditor.h"
+#include "core/ui/views/QVWindowActivityDelegate.h"
 #include "smart_baskets/ui/QVSVSBCriteriaSuperview.h"
 #include "smart_baskets/ui/QVSVSBCriteriaViewCntrl.h"
 
@@ -33,7 +34,10 @@ public:
 // The smart-basket editor of one result window: a sheet in which the user names a basket, fills in its
 // criteria in the panes and creates or modifies it; every basket made or changed here is saved at once
 // in the "Baskets" preference and shown by the window's basket column.
-class QVSVSBPanelCntrl : public QObject, public QVSVSmartBasketEditor, public QVSVSBCriteriaViewDelegate {
+class QVSVSBPanelCntrl : public QObject,
+                         public QVSVSmartBasketEditor,
+                         public QVSVSBCriteriaViewDelegate,
+                         public QVWindowActivityDelegate {
     Q_OBJECT
 public:
     static constexpr int kCreateTag = 1;
@@ -61,6 +65,8 @@ public:
     bool isNameAlreadyTaken(const QString& name) const;
 
     QVSVSBPanel* panel() const { return panel_; }
+    // The sheet's shaded views ask this: true from the moment the sheet becomes active until it resigns.
+    bool windowIsActive() const override { return windowIsActive_; }
     QLineEdit* nameFld = nullptr;
     QCheckBox* loadAlwaysCheck = nullptr;
     QCheckBox* doNotReportOtherBasketCheck = nullptr;
@@ -116,6 +122,7 @@ private:
     // The library refresh: who asked, and whether an answer is pending.
     QVSVFoundItemsController* foundItemsController = nullptr;
     bool isForCreating = false;
+    bool windowIsActive_ = false;
 };
 
 // Makes the editor the one every basket column opens.

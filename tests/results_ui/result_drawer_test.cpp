@@ -22,6 +22,7 @@
 #include "results/ui/QVSVPreviewViews.h"
 #include "results/ui/QVSVQuickLookWindow.h"
 #include "results/ui/QVSVResultDrawer.h"
+#include "core/ui/views/QVTitleTextField.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
@@ -777,6 +778,33 @@ TEST_F(ResultDrawerTest, SectionsCollapseAndTheirStateIsKept)
     EXPECT_FALSE(drawer->attributeView->isHidden());
     EXPECT_TRUE(waitUntil([&] { return area->height() == before; }, 2000));
     EXPECT_TRUE(result_prefs::boolValue(drawer_logic::kAttributesOpenedKey, false));
+}
+
+TEST_F(ResultDrawerTest, TheSectionTitlesAreDarkShadedFieldsWithTabbedShadowedText)
+{
+    auto panel = showFiles({{"one.txt", QByteArray("x\n")}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    select(*panel, {"a/one.txt"});
+    const struct { const char* name; const char* text; } sections[] = {
+        {"attributeFld", "Information"}, {"exifFld", "Photo"}, {"optionFld", "Options"}};
+    for (const auto& section : sections) {
+        SCOPED_TRACE(section.name);
+        auto* title = drawer->resultDrawer->findChild<QVTitleTextFieldBlack*>(QString::fromLatin1(section.name));
+        ASSERT_TRUE(title) << "the window file makes the title a dark title field";
+        EXPECT_EQ(title->displayedText(), QStringLiteral("\t") + QString::fromLatin1(section.text));
+        EXPECT_TRUE(title->hasTextShadow());
+        EXPECT_EQ(title->palette().color(QPalette::WindowText).rgb(), QColor::fromRgbF(0.9f, 0.9f, 0.9f).rgb());
+        if (title->isHidden())
+            continue;
+        EXPECT_GE(title->height(), title->fontMetrics().height()) << "the text is not cut";
+        // Darker at the bottom edge than at the top, whatever the drawer's own background.
+        const QImage shot = title->grab().toImage();
+        const int x = shot.width() - 3;
+        const int bottom = qGray(shot.pixel(x, shot.height() - 1));
+        const int top = qGray(shot.pixel(x, 0));
+        EXPECT_LT(bottom, 45);
+        EXPECT_GT(top, bottom + 30);
+    }
 }
 
 TEST_F(ResultDrawerTest, ResizingTheDrawerIsWhatTheNextWindowOpensWith)

@@ -28,6 +28,7 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
+#include "core/ui/views/QVWindowActivityDelegate.h"
 #include "search_window/QVSVSearchRoad.h"
 #include "smart_baskets/ui/QVSVSBPanelCntrl.h"
 #include "tests/common/answering_alerts.h"
@@ -1010,12 +1011,17 @@ TEST_F(ResultWindowPartsTest, TheToolbarFollowsTheActiveWindowAndItsSearchFindsB
     EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kExportTag)->isEnabled());
     EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kQuickLookTag)->isEnabled());
     EXPECT_TRUE(toolbar->itemView(QVSVResultToolbar::kInfoTag)->isEnabled());
+    // The items ask the window's delegate, the result window, whether it is active.
+    EXPECT_EQ(QVWindowActivityDelegate::delegateForWindow(panel->panel()), panel.get());
+    EXPECT_TRUE(panel->windowIsActive());
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
     EXPECT_TRUE(waitUntil([&] { return !toolbar->itemView(QVSVResultToolbar::kTrashTag)->isEnabled(); }, 3000));
+    EXPECT_FALSE(panel->windowIsActive());
     QApplication::setActiveWindow(panel->panel());
     EXPECT_TRUE(waitUntil([&] { return toolbar->itemView(QVSVResultToolbar::kTrashTag)->isEnabled(); }, 3000));
+    EXPECT_TRUE(panel->windowIsActive());
 
     // "Starts With" from the field's menu is stored and is the one match item checked.
     QMenu* menu = toolbar->toolbarSearchMenu();

@@ -44,7 +44,9 @@ void choose(QComboBox* popup, int tag)
 }
 
 // A picture of the sheet as it stands: the sheet is a window-modal dialog, drawn off screen.
-std::unique_ptr<QWidget> sheetPicture(const std::function<void(QVSVSBPanelCntrl&)>& fill, int scrollTo = -1)
+// active: the sheet is the active window, so its band and pane titles take their active look.
+std::unique_ptr<QWidget> sheetPicture(const std::function<void(QVSVSBPanelCntrl&)>& fill, int scrollTo = -1,
+                                      bool active = false)
 {
     ShotColumn column;
     QVSVSBPanelCntrl editor(column, {{"isSameSearch", true}, {"isMulipleLocations", true}, {"isiTunes", true}});
@@ -59,6 +61,8 @@ std::unique_ptr<QWidget> sheetPicture(const std::function<void(QVSVSBPanelCntrl&
             if (pane->senderViewTag() == scrollTo)
                 scroll->verticalScrollBar()->setValue(pane->y());
     }
+    if (active)
+        QApplication::setActiveWindow(sheet);
     QApplication::processEvents();
     auto picture = std::make_unique<QLabel>();
     picture->setPixmap(sheet->grab());
@@ -79,6 +83,11 @@ SORVANE_SCREENSHOT("smart_basket_sheet")
         s.doNotReportOtherBasketPopup->choose(s.doNotReportOtherBasketPopup->choices().value(0));
         s.loadAlwaysCheck->setChecked(true);
     });
+}
+
+SORVANE_SCREENSHOT("smart_basket_sheet_active")
+{
+    return sheetPicture([](QVSVSBPanelCntrl& s) { s.nameFld->setText(QStringLiteral("Large photos")); }, -1, true);
 }
 
 SORVANE_SCREENSHOT("smart_basket_misc_pane")

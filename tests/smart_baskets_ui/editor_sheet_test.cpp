@@ -7,11 +7,15 @@
 #include "tests/common/answering_alerts.h"
 #include "tests/smart_baskets/found_item_fixture.h"
 #include "core/ui/state/ApplicationWindows.h"
+#include "core/ui/views/QVSimilToolbarView.h"
+#include "core/ui/views/QVTitleTextField.h"
+#include "core/ui/views/QVWindowActivityDelegate.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/UserQuestions.h"
 #include "platform/folders.h"
 #include "platform/mainthread.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -179,6 +183,84 @@ TEST_F(EditorSheetTest, ABasketOfEachPaneIsSavedAndHoldsWhatItsRowsSay)
         ++count;
     }
     EXPECT_TRUE(alerts->titles.isEmpty());
+}
+
+TEST_F(EditorSheetTest, TheToolbarStripAndThePaneTitlesFollowTheSheetsActivity)
+{
+    std::unique_ptr<QVSVSBPanelCntrl> editor = sheet();
+    editor->showPanel({});
+    QWidget* sheetWindow = editor->panel();
+    auto* strip = sheetWindow->findChild<QVSVSimilToolbarView*>(QStringLiteral("toolbarView"));
+    ASSERT_TRUE(strip) << "the window file makes the band a toolbar strip";
+    EXPECT_TRUE(strip->isAncestorOf(editor->nameFld));
+    EXPECT_EQ(strip->geometry(), QRect(0, 0, sheetWindow->width(), strip->height())) << "a band from edge to edge";
+    EXPECT_EQ(QVWindowActivityDelegate::delegateForWindow(strip->window()), editor.get());
+
+    const QList<QVTitleTextFieldGray*> titles = sheetWindow->findChildren<QVTitleTextFieldGray*>(QStringLiteral("viewNameFld"));
+    QStringList names;
+    for (QVTitleTextFieldGray* title : titles) {
+        names.append(title->text());
+        const QVTitleTextFieldGray::PaneColor color = title->color();
+        EXPECT_NEAR(color.red, 0.4118f, 0.002f);
+        EXPECT_NEAR(color.green, 0.5098f, 0.002f);
+        EXPECT_NEAR(color.blue, 0.6706f, 0.002f);
+        EXPECT_EQ(title->palette().color(QPalette::WindowText).rgb(), QColor::fromRgbF(0.2f, 0.2f, 0.2f).rgb());
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"File attributes", "Miscellaneous", "Music", "Photo"}));
+    // The first pane's title, in view at the top of the criteria.
+    QVTitleTextFieldGray* title = nullptr;
+    for (QVTitleTextFieldGray* each : titles)
+        if (each->text() == QStringLiteral("File attributes"))
+            title = each;
+    ASSERT_TRUE(title);
+
+    // The strip's top edge: 0.75 while the sheet is active, 0.9098 when not; the title's band takes
+    // the pane colour's blue only while active.
+    auto stripTop = [&] { return qGray(strip->grab().toImage().pixel(strip->width() - 3, 1)); };
+    auto titleTint = [&] {
+        const QImage shot = title->grab().toImage();
+        const QRgb pixel = shot.pixel(shot.width() - 3, shot.height() / 2);
+        return qBlue(pixel) - qRed(pixel);
+    };
+    // Each change of the activity repaints the strip and the titles on their own.
+    class PaintCount : public QObject {
+    public:
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } stripPaints, titlePaints;
+    strip->installEventFilter(&stripPaints);
+    title->installEventFilter(&titlePaints);
+    auto repaintedSince = [&](int strips, int titles) {
+        return QTest::qWaitFor([&] { return stripPaints.paints > strips && titlePaints.paints > titles; }, 2000);
+    };
+    QApplication::processEvents();
+    int strips = stripPaints.paints, titleCount = titlePaints.paints;
+    QApplication::setActiveWindow(sheetWindow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow->isActiveWindow(); }, 2000));
+    EXPECT_TRUE(editor->windowIsActive());
+    EXPECT_TRUE(repaintedSince(strips, titleCount));
+    EXPECT_NEAR(stripTop(), 191, 6);
+    EXPECT_GE(titleTint(), 4);
+
+    QApplication::processEvents();
+    strips = stripPaints.paints;
+    titleCount = titlePaints.paints;
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow->isActiveWindow(); }, 2000));
+    EXPECT_FALSE(editor->windowIsActive());
+    EXPECT_TRUE(repaintedSince(strips, titleCount));
+    EXPECT_NEAR(stripTop(), 232, 6);
+    EXPECT_LE(std::abs(titleTint()), 1);
+
+    QApplication::setActiveWindow(sheetWindow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow->isActiveWindow(); }, 2000));
+    EXPECT_TRUE(editor->windowIsActive()) << "a sheet shown again is active again";
+    QTest::mouseClick(editor->closeBtn, Qt::LeftButton);
 }
 
 TEST_F(EditorSheetTest, ATakenNameKeepsTheSheetOpenAndNoCriterionSavesNothing)

@@ -32,11 +32,11 @@ void QVSVSimilToolbarView::paintEvent(QPaintEvent*)
     painter.fillRect(QRectF(bounds.x(), bounds.y(), bounds.width(), 1), gray(0.48f));
 }
 
-void QVSVSimilToolbarView::changeEvent(QEvent* event)
+bool QVSVSimilToolbarView::event(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange)
+    if (ChangesWindowActivity(event))
         update();
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 void QVSubSplitPathView::paintEvent(QPaintEvent*)

@@ -7,11 +7,13 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTextOption>
 
 namespace {
 
 const QString kTabFormat = QStringLiteral("\t%1");
 constexpr int kTextMargin = 4;
+constexpr qreal kTabInterval = 28;
 
 QColor calibratedWhite(float white)
 {
@@ -22,9 +24,11 @@ QColor calibratedWhite(float white)
 void drawFieldText(QPainter& painter, const QLabel& field, const QString& text, Qt::Alignment alignment,
                    const QColor& color, bool shadow)
 {
-    const QRect area = field.rect().adjusted(kTextMargin, 0, -kTextMargin, 0);
-    const int flags = int((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter) | Qt::TextExpandTabs |
-                      Qt::TextSingleLine;
+    const QRectF area = QRectF(field.rect()).adjusted(kTextMargin, 0, -kTextMargin, 0);
+    QTextOption option((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    // Tab stops every 28 points, as in a plain paragraph of the system's text fields.
+    option.setTabStopDistance(kTabInterval);
     painter.setFont(field.font());
     if (shadow) {
         // A black shadow 2 points below the text, blurred over about 3 points.
@@ -32,11 +36,11 @@ void drawFieldText(QPainter& painter, const QLabel& field, const QString& text, 
         const qreal alphas[] = {0.55, 0.2, 0.2, 0.2, 0.2};
         for (int i = 0; i < 5; ++i) {
             painter.setPen(QColor::fromRgbF(0, 0, 0, alphas[i]));
-            painter.drawText(QRectF(area).translated(offsets[i]), flags, text);
+            painter.drawText(area.translated(offsets[i]), text, option);
         }
     }
     painter.setPen(color);
-    painter.drawText(area, flags, text);
+    painter.drawText(area, text, option);
 }
 
 }  // namespace
@@ -138,9 +142,9 @@ void QVTitleTextFieldGray::paintEvent(QPaintEvent*)
     drawFieldText(painter, *this, text(), alignment(), palette().color(QPalette::WindowText), false);
 }
 
-void QVTitleTextFieldGray::changeEvent(QEvent* event)
+bool QVTitleTextFieldGray::event(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange)
+    if (ChangesWindowActivity(event))
         update();
-    QLabel::changeEvent(event);
+    return QLabel::event(event);
 }

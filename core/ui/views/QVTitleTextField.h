@@ -58,7 +58,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void drawShadingTitleRect(QPainter& painter, const QRectF& rect) const;

@@ -1,5 +1,6 @@
 #include "core/ui/views/QVWindowActivityDelegate.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QObject>
 #include <QWidget>
@@ -54,4 +55,10 @@ bool WindowIsActive(const QWidget* view)
         return false;
     const QVWindowActivityDelegate* delegate = QVWindowActivityDelegate::delegateForWindow(view->window());
     return delegate && delegate->windowIsActive();
+}
+
+bool ChangesWindowActivity(const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    return type == QEvent::WindowActivate || type == QEvent::WindowDeactivate || type == QEvent::ActivationChange;
 }

@@ -17,5 +17,10 @@ public:
     static QVWindowActivityDelegate* delegateForWindow(const QWidget* window);
 };
 
+class QEvent;
+
 // The answer of the delegate of view's window; false when the window has no such delegate.
 bool WindowIsActive(const QWidget* view);
+// Whether a view hears of its window's activity changing through this event: a window gets the
+// activation change itself, the views inside it only the activate and deactivate events it passes on.
+bool ChangesWindowActivity(const QEvent* event);

@@ -16,8 +16,6 @@
 namespace {
 constexpr int kDefaultDurationMs = 500;
 constexpr int kSlowDurationMs = 10000;
-const QString kBasicModeTitleKey = QStringLiteral("Basic Mode");
-const QString kAdvancedModeTitleKey = QStringLiteral("Advanced Mode");
 
 // One entry of the cross-fade: the view is shown at the start of a fade in, hidden at the end of a
 // fade out.
@@ -75,7 +73,7 @@ void QVSVSearchModes::showSearchMode(bool basic, bool animate)
     QWidget* show = basic ? parts_.basicView : parts_.advancedView;
     QWidget* hide = basic ? parts_.advancedView : parts_.basicView;
     if (parts_.titleModeFld)
-        parts_.titleModeFld->setText(pl::localizedString(basic ? kBasicModeTitleKey : kAdvancedModeTitleKey));
+        parts_.titleModeFld->setMode(basic ? QVTitleTextFieldBlack::kBasicMode : QVTitleTextFieldBlack::kAdvancedMode);
     if (!animate || !animated_) {
         isBasicMode_ = basic;
         if (parts_.titleModeFld)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ui/views/QVTitleTextField.h"
 #include <QAbstractAnimation>
 #include <QLabel>
 #include <QList>
@@ -29,7 +30,7 @@ public:
         QPointer<QStackedWidget> modesView;
         QPointer<QWidget> basicView;
         QPointer<QWidget> advancedView;
-        QPointer<QLabel> titleModeFld;
+        QPointer<QVTitleTextFieldBlack> titleModeFld;
         std::function<void()> buildBasicPart;
         std::function<void()> buildAdvancedPart;
         std::function<bool()> basicPartBuilt;

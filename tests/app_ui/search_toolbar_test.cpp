@@ -13,6 +13,8 @@
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/results/results_support.h"
 
+#include "core/ui/views/QVTitleTextField.h"
+#include "platform/strings.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -146,6 +148,12 @@ TEST(SearchToolbar, ModeButtonsSwitchTheModeAndTheItemsAndDrawerFollow)
     ASSERT_TRUE(waitUntil([&] { return search->isBasicMode(); }, 5000));
     EXPECT_FALSE(drawer->isVisible());
     EXPECT_FALSE(viewEnabled(*search, 11));
+    // The basic mode's dark title field names the mode it shows.
+    auto* title = search->panel()->findChild<QVTitleTextFieldBlack*>(QStringLiteral("titleModeFld"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->currMode(), QVTitleTextFieldBlack::kBasicMode);
+    EXPECT_EQ(title->text(), pl::localizedString(QVTitleTextFieldBlack::kBasicModeKey));
+    EXPECT_TRUE(title->isVisibleTo(search->panel()));
     search->window()->close();
 }
 

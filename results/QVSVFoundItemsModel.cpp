@@ -16,6 +16,8 @@
 #include <QMimeData>
 #include <QSet>
 
+#include <unordered_map>
+
 namespace {
 
 // The four characters of a code, when all of them can be shown.
@@ -79,6 +81,25 @@ int QVSVFoundItemsModel::rowOfItem(const QVSVFoundItem* item) const
             return int(row);
     }
     return -1;
+}
+
+std::vector<int> QVSVFoundItemsModel::rowsOfItems(const QVSVFoundItemList& items) const
+{
+    std::unordered_map<const QVSVFoundItem*, std::vector<size_t>> wanted;
+    wanted.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        wanted[items[i].get()].push_back(i);
+    std::vector<int> found(items.size(), -1);
+    const QVSVFoundItemList& list = rows->items;
+    for (size_t row = 0; row < list.size() && !wanted.empty(); ++row) {
+        const auto entry = wanted.find(list[row].get());
+        if (entry == wanted.end())
+            continue;
+        for (size_t i : entry->second)
+            found[i] = int(row);
+        wanted.erase(entry);
+    }
+    return found;
 }
 
 QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QString& id) const

@@ -38,6 +38,8 @@ public:
     void reload();
     QVSVFoundItemPtr itemAtRow(int row) const;
     int rowOfItem(const QVSVFoundItem* item) const;
+    // The row of each item, in the order given (-1 for one not in the list), in one pass over the rows.
+    std::vector<int> rowsOfItems(const QVSVFoundItemList& items) const;
     std::vector<uint8_t> shades() const { return rows->shades; }
 
     // The value a column shows for an item (text, number of seconds, image or check state).

@@ -244,14 +244,13 @@ void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<
 {
     const SearchItemInfo& info = node.info;
     fsRef = info.ref;
-    name_ = info.originalName;
+    takeName(info.originalName);
     dateModified_ = info.dateMod;
     dateCreated_ = info.dateCreated;
     changeTime_ = info.changeTime;
     type_ = info.fInfo().fileType;
     creator_ = info.fInfo().fileCreator;
     finderFlags_ = info.fInfo().finderFlags;
-    extension_ = extensionOf(name_);
     isDirectory_ = info.isDirectory != 0;
     isPackage_ = info.isPackage != 0;
     sorvaneLabel_ = QVSVFoundItemServices::current().showSorvaneLabel() ? info.label : int16_t(-1);
@@ -293,10 +292,26 @@ const pl::FSRef* QVSVFoundItem::ref() const
     return &fsRef;
 }
 
+QString QVSVFoundItem::currentName() const
+{
+    if (!nameIsPathName)
+        return name_;
+    const QByteArrayView last = fsRef.nativePath.lastComponent();
+    return pl::decodeNativePath(last.data(), last.size());
+}
+
+void QVSVFoundItem::takeName(const QString& name)
+{
+    // Nearly every item is named as its path ends: its name then costs nothing of its own.
+    const QByteArrayView last = fsRef.nativePath.lastComponent();
+    nameIsPathName = !name.isEmpty() && pl::decodeNativePath(last.data(), last.size()) == name;
+    name_ = nameIsPathName ? QString() : name;
+}
+
 QString QVSVFoundItem::name() const
 {
     std::lock_guard guard(lockOf(this));
-    return name_;
+    return currentName();
 }
 
 QString QVSVFoundItem::storedPath() const
@@ -314,7 +329,7 @@ bool QVSVFoundItem::wasFoundGone() const
 QString QVSVFoundItem::extension() const
 {
     std::lock_guard guard(lockOf(this));
-    return extension_;
+    return extensionOf(currentName());
 }
 
 uint64_t QVSVFoundItem::itemsInGroup() const
@@ -350,7 +365,14 @@ bool QVSVFoundItem::isSong() const
 std::vector<QVSVItemBasket*> QVSVFoundItem::baskets() const
 {
     std::lock_guard guard(lockOf(this));
-    return basketList ? *basketList : std::vector<QVSVItemBasket*>();
+    std::vector<QVSVItemBasket*> list;
+    if (firstBasket) {
+        list.reserve(1 + (moreBaskets ? moreBaskets->size() : 0));
+        list.push_back(firstBasket);
+        if (moreBaskets)
+            list.insert(list.end(), moreBaskets->begin(), moreBaskets->end());
+    }
+    return list;
 }
 
 QVariantMap QVSVFoundItem::mailDict() const
@@ -395,19 +417,34 @@ void QVSVFoundItem::setBitRate(int32_t kbits)
 void QVSVFoundItem::addBasket(QVSVItemBasket* basket)
 {
     std::lock_guard guard(lockOf(this));
-    if (!basketList)
-        basketList = std::make_unique<std::vector<QVSVItemBasket*>>();
-    basketList->push_back(basket);
+    if (!firstBasket) {
+        firstBasket = basket;
+        return;
+    }
+    if (!moreBaskets)
+        moreBaskets = std::make_unique<std::vector<QVSVItemBasket*>>();
+    moreBaskets->push_back(basket);
 }
 
 void QVSVFoundItem::removeBasket(QVSVItemBasket* basket)
 {
     std::lock_guard guard(lockOf(this));
-    if (!basketList)
+    if (!basket || !firstBasket)
         return;
-    auto found = std::find(basketList->begin(), basketList->end(), basket);
-    if (found != basketList->end())
-        basketList->erase(found);
+    if (firstBasket == basket) {
+        // The next one, if any, becomes the first: the order of the baskets stays.
+        firstBasket = nullptr;
+        if (moreBaskets && !moreBaskets->empty()) {
+            firstBasket = moreBaskets->front();
+            moreBaskets->erase(moreBaskets->begin());
+        }
+    } else if (moreBaskets) {
+        auto found = std::find(moreBaskets->begin(), moreBaskets->end(), basket);
+        if (found != moreBaskets->end())
+            moreBaskets->erase(found);
+    }
+    if (moreBaskets && moreBaskets->empty())
+        moreBaskets.reset();
 }
 
 void QVSVFoundItem::subtractUnitItemsInGroup()
@@ -437,10 +474,8 @@ void QVSVFoundItem::setNewValues(const pl::FSRef& newRef)
 {
     std::lock_guard guard(lockOf(this));
     fsRef = newRef;
-    name_ = QFileInfo(newRef.path()).fileName();
-    extension_ = extensionOf(name_);
-    kind_.clear();
-    kindIsKept = false;
+    takeName(QFileInfo(newRef.path()).fileName());
+    kind_.reset();
     path_.clear();
     pathIsKept = false;
     pathIsNative = false;
@@ -477,8 +512,7 @@ void QVSVFoundItem::changeOtherInfoWithPath(const QString& newPath)
         return;
     std::lock_guard guard(lockOf(this));
     const qsizetype slash = newPath.lastIndexOf(QLatin1Char('/'));
-    name_ = newPath.mid(slash + 1);
-    extension_ = extensionOf(name_);
+    takeName(newPath.mid(slash + 1));
 }
 
 // ---- values read on first request ----
@@ -588,17 +622,17 @@ QString QVSVFoundItem::kind()
 {
     {
         std::lock_guard guard(lockOf(this));
-        if (kindIsKept)
-            return kind_;
+        if (kind_)
+            return *kind_;
     }
     const QString native = nativePath();
     if (native.isEmpty())
         return QString();
     const QString text = QVSVFoundItemServices::current().kindOfItem(native);
     std::lock_guard guard(lockOf(this));
-    kind_ = text;
-    kindIsKept = true;
-    return kind_;
+    if (!kind_)
+        kind_ = std::make_unique<QString>(text);
+    return *kind_;
 }
 
 uint32_t QVSVFoundItem::type()

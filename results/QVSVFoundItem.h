@@ -203,40 +203,48 @@ private:
     SongFields& songFields();  // made on first use, under the item's lock
     uint64_t measuredOnce();   // the kept size, walked the first time it is asked for
 
+    // The name as shown: the kept one, or the last component of the reference's path when it is that.
+    QString currentName() const;
+    // Keeps a new name; nothing of it when it is the last component of the reference's path.
+    void takeName(const QString& name);
+
+    // A million of these can live in one window: the fields are ordered so that none pads, and what
+    // most items never have is kept behind a pointer.
     QVSVFoundItemId itemId = kNoFoundItemId;
     pl::FSRef fsRef;
     uint64_t size_ = 0;
-    QString name_;
+    QString name_;  // empty when the name is the last component of fsRef's path
     QString path_;
-    bool pathIsKept = false;
-    // The kept path is the native path itself (the startup volume): decoded from fsRef when asked for
-    // rather than kept a second time.
-    bool pathIsNative = false;
-    QString keptPath() const { return pathIsNative ? fsRef.path() : path_; }
     // The same file under another name in the folder the reference names; invalid when there is none.
     pl::FSRef renamedInFolder(const pl::FSRef& lost) const;
     // The same file moved elsewhere near where it was on its volume (into or out of its folder's
     // neighbourhood, or with its folder renamed); invalid when none is found within a bounded look.
     pl::FSRef movedOnVolume(const pl::FSRef& lost) const;
     bool isStillThisFile(const QString& nativePath) const;
-    QString kind_;
-    bool kindIsKept = false;
-    QString extension_;
-    uint32_t dateModified_ = 0;
-    uint32_t dateCreated_ = 0;
+    QString keptPath() const { return pathIsNative ? fsRef.path() : path_; }
     std::atomic<int64_t> changeTime_{0};
-    uint32_t type_ = 0;
-    uint32_t creator_ = 0;
-    std::atomic<int32_t> groupCount_{0};
     std::shared_ptr<QVSVGroupCounter> groupCounter;
+    std::unique_ptr<QString> kind_;  // made once the kind was read
     std::unique_ptr<SongFields> song;
     std::unique_ptr<ImageFields> image;
     std::unique_ptr<LibraryFields> library;
     std::unique_ptr<QIcon> icon;
-    std::unique_ptr<std::vector<QVSVItemBasket*>> basketList;
+    // Most items are in one basket at most: the first is kept here, any other in moreBaskets.
+    QVSVItemBasket* firstBasket = nullptr;
+    std::unique_ptr<std::vector<QVSVItemBasket*>> moreBaskets;
+    uint32_t dateModified_ = 0;
+    uint32_t dateCreated_ = 0;
+    uint32_t type_ = 0;
+    uint32_t creator_ = 0;
+    std::atomic<int32_t> groupCount_{0};
     int16_t sorvaneLabel_ = 0;
     std::atomic<uint16_t> finderFlags_{0};
     std::atomic<bool> userFlag_{false};
+    bool nameIsPathName = false;
+    bool pathIsKept = false;
+    // The kept path is the native path itself (the startup volume): decoded from fsRef when asked for
+    // rather than kept a second time.
+    bool pathIsNative = false;
     bool isDirectory_ = false;
     bool isPackage_ = false;
     bool isPhotoItem_ = false;

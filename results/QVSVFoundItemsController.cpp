@@ -354,29 +354,47 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
 
 // ---- lists ----
 
+static QVSVCurrentListPtr makeCurrentList(QVSVFoundItemList items)
+{
+    auto made = std::make_shared<QVSVCurrentList>();
+    made->shades.reserve(items.size());
+    uint8_t shade = 2;
+    int32_t previous = 0;
+    for (const QVSVFoundItemPtr& item : items) {
+        const int32_t group = item->groupCount();
+        if (group != previous) {
+            shade = shade == 2 ? 1 : 2;
+            previous = group;
+        }
+        made->shades.push_back(shade);
+    }
+    made->items = std::move(items);
+    return made;
+}
+
 void QVSVFoundItemsController::setCurrentList(QVSVFoundItemList list)
 {
-    QVSVFoundItemList old;
+    QVSVCurrentListPtr made = makeCurrentList(std::move(list));
     {
         std::lock_guard guard(lock);
-        old.swap(items_);
-        items_ = std::move(list);
+        current_.swap(made);
         ++listGeneration;
     }
+    made.reset();  // the list it replaced, outside the lock
     emit currentListChanged();
 }
 
 bool QVSVFoundItemsController::replaceCurrentListIfUnchanged(QVSVFoundItemList list, uint64_t generation)
 {
-    QVSVFoundItemList old;
+    QVSVCurrentListPtr made = makeCurrentList(std::move(list));
     {
         std::lock_guard guard(lock);
         if (listGeneration != generation)
             return false;
-        old.swap(items_);
-        items_ = std::move(list);
+        current_.swap(made);
         ++listGeneration;
     }
+    made.reset();
     emit currentListChanged();
     return true;
 }
@@ -444,15 +462,15 @@ void QVSVFoundItemsController::basketDidChange()
 int QVSVFoundItemsController::numberOfItems() const
 {
     std::lock_guard guard(lock);
-    return int(items_.size());
+    return int(current_->items.size());
 }
 
 QVSVFoundItemPtr QVSVFoundItemsController::childAtIndex(int row) const
 {
     {
         std::lock_guard guard(lock);
-        if (row >= 0 && size_t(row) < items_.size())
-            return items_[size_t(row)];
+        if (row >= 0 && size_t(row) < current_->items.size())
+            return current_->items[size_t(row)];
     }
     return std::make_shared<QVSVFoundItem>();
 }
@@ -480,7 +498,13 @@ QVSVFoundItemList QVSVFoundItemsController::allItems() const
 QVSVFoundItemList QVSVFoundItemsController::items() const
 {
     std::lock_guard guard(lock);
-    return items_;
+    return current_->items;
+}
+
+QVSVCurrentListPtr QVSVFoundItemsController::currentList() const
+{
+    std::lock_guard guard(lock);
+    return current_;
 }
 
 QVSVFoundItemPtr QVSVFoundItemsController::itemWithId(QVSVFoundItemId id) const
@@ -524,20 +548,7 @@ int QVSVFoundItemsController::groupCountWithArray(const QVSVFoundItemList& items
 
 std::vector<uint8_t> QVSVFoundItemsController::groupShades() const
 {
-    std::vector<uint8_t> shades;
-    std::lock_guard guard(lock);
-    shades.reserve(items_.size());
-    uint8_t shade = 2;
-    int32_t previous = 0;
-    for (const QVSVFoundItemPtr& item : items_) {
-        const int32_t group = item->groupCount();
-        if (group != previous) {
-            shade = shade == 2 ? 1 : 2;
-            previous = group;
-        }
-        shades.push_back(shade);
-    }
-    return shades;
+    return currentList()->shades;
 }
 
 QVariantList QVSVFoundItemsController::updateGroupInfoArrayWithObject(const QVariant& object)
@@ -708,13 +719,14 @@ void QVSVFoundItemsController::sortDataUsingDescriptors(const QVSVSortDescriptor
         return;
 
     sortIsTerminated_ = false;
-    QVSVFoundItemList list;
+    QVSVCurrentListPtr current;
     uint64_t generation = 0;
     {
         std::lock_guard guard(lock);
-        list = items_;
+        current = current_;
         generation = listGeneration;
     }
+    const QVSVFoundItemList& list = current->items;
     // Each item answers each key once; the sort then compares the answers.
     const size_t count = list.size();
     std::vector<SortColumn> columns;
@@ -835,12 +847,13 @@ int QVSVFoundItemsController::searchItemFromSearchFieldWithString(const QString&
     QVSVFoundItemList found;
     {
         std::lock_guard guard(lock);
-        for (size_t row = 0; row < items_.size(); ++row) {
-            if (!matches(items_[row]->name()))
+        const QVSVFoundItemList& items = current_->items;
+        for (size_t row = 0; row < items.size(); ++row) {
+            if (!matches(items[row]->name()))
                 continue;
             if (!makeBasket)
                 return int(row);
-            found.push_back(items_[row]);
+            found.push_back(items[row]);
         }
     }
     if (found.empty()) {

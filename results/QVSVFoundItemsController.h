@@ -84,6 +84,15 @@ struct QVSVLocationCandidate {
 std::vector<size_t> groupCandidatesByLocation(const std::vector<QVSVLocationCandidate>& candidates,
                                               QVSVLocationGroupingDelegate* delegate);
 
+// The current list as one unchanging snapshot: its items and the shade (1 or 2) of every row, which
+// switches wherever the group changes. Made on the thread that sets the list, so that a view takes it
+// over in constant time.
+struct QVSVCurrentList {
+    QVSVFoundItemList items;
+    std::vector<uint8_t> shades;
+};
+using QVSVCurrentListPtr = std::shared_ptr<const QVSVCurrentList>;
+
 // The model of one result window: turns the engine's result into found items on a worker thread,
 // handing every node back to the engine as soon as its item exists; keeps the store of all items (by
 // stable id), the current list of the selected basket, the search's flags, the groups and counts.
@@ -124,6 +133,8 @@ public:
     QVSVFoundItemList allItems() const;
     int numberOfAllItems() const;
     QVSVFoundItemList items() const;
+    // The current list and its shades as they are now; never null.
+    QVSVCurrentListPtr currentList() const;
     QVSVFoundItemPtr itemWithId(QVSVFoundItemId id) const;  // nullptr when not in the store
     QVSVFoundItemList itemsForLabel(int16_t label) const;
     static int groupCountWithArray(const QVSVFoundItemList& items);
@@ -241,7 +252,7 @@ private:
     std::condition_variable appSuppAnswered;
     std::optional<QVariantMap> appSuppAnswer;
     QVSVFoundItemList allItems_;
-    QVSVFoundItemList items_;
+    QVSVCurrentListPtr current_ = std::make_shared<const QVSVCurrentList>();  // under lock
     QVSVFoundItemId lastId = kNoFoundItemId;
     std::thread creationThread;
     std::shared_ptr<QVSVSearchController> heldEngine;  // under lock

@@ -16,6 +16,8 @@
 #include <QMimeData>
 #include <QSet>
 
+#include <unordered_map>
+
 namespace {
 
 // The four characters of a code, when all of them can be shown.
@@ -45,40 +47,59 @@ void QVSVFoundItemsModel::setColumnIdentifiers(const QStringList& identifiers)
 {
     beginResetModel();
     columns = identifiers;
+    checkColumn = int(columns.indexOf(QStringLiteral("Check")));
     endResetModel();
 }
 
 void QVSVFoundItemsModel::reload()
 {
     beginResetModel();
-    rows = controller ? controller->items() : QVSVFoundItemList();
-    shadeOfRow = controller ? controller->groupShades() : std::vector<uint8_t>();
-    if (shadeOfRow.size() != rows.size())
-        shadeOfRow.assign(rows.size(), 2);
+    QVSVCurrentListPtr taken = controller ? controller->currentList() : std::make_shared<const QVSVCurrentList>();
+    rows.swap(taken);
     endResetModel();
 }
 
 void QVSVFoundItemsModel::sizesChanged()
 {
     const int column = columnOf(QStringLiteral("Size"));
-    if (column >= 0 && !rows.empty())
-        emit dataChanged(index(0, column), index(int(rows.size()) - 1, column), {Qt::DisplayRole});
+    if (column >= 0 && !rows->items.empty())
+        emit dataChanged(index(0, column), index(int(rows->items.size()) - 1, column), {Qt::DisplayRole});
 }
 
 QVSVFoundItemPtr QVSVFoundItemsModel::itemAtRow(int row) const
 {
-    if (row < 0 || size_t(row) >= rows.size())
+    if (row < 0 || size_t(row) >= rows->items.size())
         return nullptr;
-    return rows[size_t(row)];
+    return rows->items[size_t(row)];
 }
 
 int QVSVFoundItemsModel::rowOfItem(const QVSVFoundItem* item) const
 {
-    for (size_t row = 0; row < rows.size(); ++row) {
-        if (rows[row].get() == item)
+    const QVSVFoundItemList& items = rows->items;
+    for (size_t row = 0; row < items.size(); ++row) {
+        if (items[row].get() == item)
             return int(row);
     }
     return -1;
+}
+
+std::vector<int> QVSVFoundItemsModel::rowsOfItems(const QVSVFoundItemList& items) const
+{
+    std::unordered_map<const QVSVFoundItem*, std::vector<size_t>> wanted;
+    wanted.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        wanted[items[i].get()].push_back(i);
+    std::vector<int> found(items.size(), -1);
+    const QVSVFoundItemList& list = rows->items;
+    for (size_t row = 0; row < list.size() && !wanted.empty(); ++row) {
+        const auto entry = wanted.find(list[row].get());
+        if (entry == wanted.end())
+            continue;
+        for (size_t i : entry->second)
+            found[i] = int(row);
+        wanted.erase(entry);
+    }
+    return found;
 }
 
 QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QString& id) const
@@ -168,7 +189,7 @@ QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QStrin
 
 QModelIndex QVSVFoundItemsModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (parent.isValid() || row < 0 || column < 0 || size_t(row) >= rows.size() || column >= columns.size())
+    if (parent.isValid() || row < 0 || column < 0 || size_t(row) >= rows->items.size() || column >= columns.size())
         return QModelIndex();
     return createIndex(row, column);
 }
@@ -180,7 +201,7 @@ QModelIndex QVSVFoundItemsModel::parent(const QModelIndex&) const
 
 int QVSVFoundItemsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows.size());
+    return parent.isValid() ? 0 : int(rows->items.size());
 }
 
 int QVSVFoundItemsModel::columnCount(const QModelIndex& parent) const
@@ -190,9 +211,9 @@ int QVSVFoundItemsModel::columnCount(const QModelIndex& parent) const
 
 QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || size_t(index.row()) >= rows.size() || index.column() >= columns.size())
+    if (!index.isValid() || size_t(index.row()) >= rows->items.size() || index.column() >= columns.size())
         return QVariant();
-    QVSVFoundItem& item = *rows[size_t(index.row())];
+    QVSVFoundItem& item = *rows->items[size_t(index.row())];
     const QString& id = columns.at(index.column());
     switch (role) {
     case Qt::DisplayRole: {
@@ -251,7 +272,7 @@ QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
     case GroupRole:
         return item.groupCount();
     case ShadeRole:
-        return size_t(index.row()) < shadeOfRow.size() ? int(shadeOfRow[size_t(index.row())]) : 2;
+        return size_t(index.row()) < rows->shades.size() ? int(rows->shades[size_t(index.row())]) : 2;
     case InvisibleRole:
         return item.isInvisible();
     case SecondsRole:
@@ -287,7 +308,7 @@ Qt::ItemFlags QVSVFoundItemsModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
-    if (columns.value(index.column()) == QLatin1String("Check"))
+    if (index.column() == checkColumn)
         result |= Qt::ItemIsUserCheckable;
     return result;
 }

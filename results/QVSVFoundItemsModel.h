@@ -38,7 +38,9 @@ public:
     void reload();
     QVSVFoundItemPtr itemAtRow(int row) const;
     int rowOfItem(const QVSVFoundItem* item) const;
-    std::vector<uint8_t> shades() const { return shadeOfRow; }
+    // The row of each item, in the order given (-1 for one not in the list), in one pass over the rows.
+    std::vector<int> rowsOfItems(const QVSVFoundItemList& items) const;
+    std::vector<uint8_t> shades() const { return rows->shades; }
 
     // The value a column shows for an item (text, number of seconds, image or check state).
     QVariant valueInfoForItem(QVSVFoundItem& item, const QString& identifier) const;
@@ -68,8 +70,9 @@ signals:
 private:
     QPointer<QVSVFoundItemsController> controller;
     QStringList columns;
-    QVSVFoundItemList rows;
-    std::vector<uint8_t> shadeOfRow;
+    // The controller's snapshot, shared: taking the list again copies nothing.
+    QVSVCurrentListPtr rows = std::make_shared<const QVSVCurrentList>();
+    int checkColumn = -1;
     pl::HandleId windowId_ = pl::kNoHandle;
     std::function<void(QVSVFoundItemId)> packageSizeWanted;
 };

@@ -112,8 +112,8 @@ bool groupKeyLess(const GroupKey& a, const GroupKey& b)
 {
     if (a.group != b.group)
         return a.group < b.group;
-    if (a.path != b.path)
-        return a.path < b.path;
+    if (const int order = pl::NativePath::compareAsText(a.path, b.path); order != 0)
+        return order < 0;
     return a.id < b.id;
 }
 
@@ -402,7 +402,7 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
         const QVSVFoundItem& item = *items[i];
         // A removed item (-1) or one outside any group belongs to no duplicate group.
         if (item.groupCount() > 0)
-            keys.push_back({item.groupCount(), item.storedRef().path(), item.id(), i});
+            keys.push_back({item.groupCount(), item.storedRef().nativePath, item.id(), i});
     }
     std::sort(keys.begin(), keys.end(), groupKeyLess);
 

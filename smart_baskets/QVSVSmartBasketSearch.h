@@ -89,7 +89,7 @@ public:
     // the order inside a group does not depend on the order the items came in.
     struct GroupKey {
         int32_t group;
-        QString path;
+        pl::NativePath path;  // shares the item's bytes: nothing is copied or decoded for the key
         QVSVFoundItemId id;
         std::size_t index;
     };

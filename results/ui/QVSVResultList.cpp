@@ -279,8 +279,7 @@ void QVSVResultList::startToSort(const QVSVSortDescriptors& newDescriptors)
             itemsModel->reload();
             restoreHeaderListIfNeeded();
             QItemSelection selection;
-            for (const QVSVFoundItemPtr& item : selected) {
-                const int row = itemsModel->rowOfItem(item.get());
+            for (const int row : itemsModel->rowsOfItems(selected)) {
                 if (row >= 0)
                     selection.select(itemsModel->index(row, 0),
                                      itemsModel->index(row, itemsModel->columnCount() - 1));

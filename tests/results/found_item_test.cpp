@@ -1,4 +1,5 @@
 #include "engine/records/TreeToCheck.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
 #include "results/QVSVFoundItem.h"
@@ -245,4 +246,71 @@ TEST(FoundItem, OrientationFollowsThePixelSize)
         EXPECT_EQ(item->orientation(), c.expected) << c.width << "x" << c.height;
         EXPECT_EQ(item->camera(), QStringLiteral("Maker, Model"));
     }
+}
+
+// The name is the node's, whether or not it is the last component of the item's path; a rename in
+// place or a new reference gives the new one, and the extension follows the name.
+TEST(FoundItem, NameComesFromTheNodeOrTheLastComponentOfThePath)
+{
+    ScriptedServices services;
+    struct Case {
+        QString path;
+        QString name;
+        QString extension;
+    } cases[] = {
+        {"/data/photos/photo.JPG", "photo.JPG", "JPG"},
+        {"/data/songs/track01.mp3", "Song Title", ""},  // the node names it otherwise
+        {pl::decodeNativePath(QByteArray("/data/caf\xE9.txt")), pl::decodeNativePath(QByteArray("caf\xE9.txt")), "txt"},
+        {"/data/folder/", "folder", ""},
+        {"/data/long name that no inline place holds.text", "long name that no inline place holds.text", "text"},
+        {"", "orphan.dat", "dat"},
+    };
+    for (const Case& c : cases) {
+        TreeToCheck node = makeNode({.name = c.name});
+        node.info.ref.setPath(c.path);
+        QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, {});
+        EXPECT_EQ(item->name(), c.name) << c.path.toStdString();
+        EXPECT_EQ(item->extension(), c.extension) << c.path.toStdString();
+    }
+    TreeToCheck node = makeNode({.name = "a.txt"});
+    node.info.ref.setPath("/data/a.txt");
+    QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, {});
+    item->changeOtherInfoWithPath("/data/renamed.png");
+    EXPECT_EQ(item->name(), "renamed.png");
+    EXPECT_EQ(item->extension(), "png");
+    pl::FSRef moved;
+    moved.setPath("/elsewhere/moved.jpeg");
+    item->setNewValues(moved);
+    EXPECT_EQ(item->name(), "moved.jpeg");
+    EXPECT_EQ(item->extension(), "jpeg");
+}
+
+// An item's baskets keep the order they were added in, whichever one leaves.
+TEST(FoundItem, BasketsKeepTheirOrderAsTheyLeave)
+{
+    struct Basket : QVSVItemBasket {
+        void removeFoundItem(QVSVFoundItem&, bool) override {}
+    } one, two, three, other;
+    QVSVFoundItem item;
+    using List = std::vector<QVSVItemBasket*>;
+    EXPECT_EQ(item.baskets(), List{});
+    item.removeBasket(&one);
+    EXPECT_EQ(item.baskets(), List{});
+    item.addBasket(&one);
+    item.addBasket(&two);
+    item.addBasket(&three);
+    EXPECT_EQ(item.baskets(), (List{&one, &two, &three}));
+    item.removeBasket(&other);
+    EXPECT_EQ(item.baskets(), (List{&one, &two, &three}));
+    item.removeBasket(&one);
+    EXPECT_EQ(item.baskets(), (List{&two, &three}));
+    item.removeBasket(&three);
+    EXPECT_EQ(item.baskets(), List{&two});
+    item.addBasket(&one);
+    EXPECT_EQ(item.baskets(), (List{&two, &one}));
+    item.removeBasket(&two);
+    item.removeBasket(&one);
+    EXPECT_EQ(item.baskets(), List{});
+    item.addBasket(&three);
+    EXPECT_EQ(item.baskets(), List{&three});
 }

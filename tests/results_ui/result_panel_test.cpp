@@ -128,6 +128,30 @@ TEST_F(ResultPanelTest, UniqueItemsOpenByNameAndAHeaderClickSortsOnAWorker)
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
+// The rows selected before a sort are selected after it, at their new places.
+TEST_F(ResultPanelTest, ASortKeepsTheSelectedItemsSelected)
+{
+    const QString root = makeTree({{"b.txt", QByteArray(10, 'b')}, {"a.txt", QByteArray(30, 'a')},
+                                   {"c.txt", QByteArray(20, 'c')}, {"d.txt", QByteArray(40, 'd')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(uniqueCriteria(), root);
+    ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate(); }));
+    ASSERT_EQ(column(*panel, "Name"), QStringList({"a.txt", "b.txt", "c.txt", "d.txt"}));
+    QVSVFoundListView* view = panel->resultList()->list();
+    for (const int row : {0, 2})
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy sorted(panel->resultList(), &QVSVResultList::sortDidEnd);
+    panel->resultList()->startToSort(panel->resultList()->descriptorsForHeaderClick("Size"));
+    ASSERT_TRUE(waitUntil([&] { return sorted.count() == 1; }));
+    ASSERT_EQ(column(*panel, "Name"), QStringList({"b.txt", "c.txt", "a.txt", "d.txt"}));
+    QStringList selected;
+    for (const QVSVFoundItemPtr& item : view->selectedRows())
+        selected.append(item->name());
+    EXPECT_EQ(selected, QStringList({"c.txt", "a.txt"}));
+    const std::vector<int> rows = panel->resultList()->model()->rowsOfItems(view->selectedRows());
+    EXPECT_EQ(rows, (std::vector<int>{1, 2}));
+}
+
 TEST_F(ResultPanelTest, ClosingWhileItLoadsGivesEveryNodeBack)
 {
     std::map<QString, QByteArray> files;

@@ -232,16 +232,29 @@ TEST(PaneTexts, NoTextIsCutAtTheWidthOfTheSearchWindowsPanes)
         for (const PaneRow& row : pane->paneRows())
             if (row.triangle && !row.triangle->isChecked())
                 row.triangle->click();
-        QTest::qWait(20);
+        const auto texts = [pane] {
+            QList<QWidget*> shown;
+            for (QWidget* child : pane->findChildren<QWidget*>()) {
+                const auto* button = qobject_cast<QAbstractButton*>(child);
+                const auto* label = qobject_cast<QLabel*>(child);
+                if (child->isVisible() && ((button && !button->text().isEmpty()) ||
+                                           (label && !label->text().isEmpty() && !label->wordWrap())))
+                    shown << child;
+            }
+            return shown;
+        };
+        // The rows open with an animation: on a busy machine it takes longer than a fixed wait.
         const int right = w.scroll.viewport()->width();
-        for (QWidget* child : pane->findChildren<QWidget*>()) {
-            if (!child->isVisible())
-                continue;
+        QTest::qWaitFor([&] {
+            for (QWidget* child : texts())
+                if (child->width() < child->minimumSizeHint().width() ||
+                    child->mapTo(w.container, QPoint(child->width(), 0)).x() > right)
+                    return false;
+            return true;
+        }, 3000);
+        for (QWidget* child : texts()) {
             const auto* button = qobject_cast<QAbstractButton*>(child);
-            const auto* label = qobject_cast<QLabel*>(child);
-            if (!(button && !button->text().isEmpty()) && !(label && !label->text().isEmpty() && !label->wordWrap()))
-                continue;
-            const QString text = button ? button->text() : label->text();
+            const QString text = button ? button->text() : static_cast<QLabel*>(child)->text();
             EXPECT_GE(child->width(), child->minimumSizeHint().width()) << text.toStdString() << " in pane " << tag;
             EXPECT_LE(child->mapTo(w.container, QPoint(child->width(), 0)).x(), right) << text.toStdString() << " in pane " << tag;
         }

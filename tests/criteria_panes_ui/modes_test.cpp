@@ -1,4 +1,5 @@
 #include "search_window/ui/QVSVSearchModes.h"
+#include "core/ui/views/QVTitleTextField.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -33,7 +34,7 @@ TEST(SearchModes, EachPartIsBuiltWhenFirstShown)
     auto* advanced = new QWidget;
     stack.addWidget(basic);
     stack.addWidget(advanced);
-    QLabel title;
+    QVTitleTextFieldBlack title;
     int basicBuilt = 0, advancedBuilt = 0, beeps = 0;
     QVSVSearchModes::Parts parts{&stack, basic, advanced, &title, [&] { ++basicBuilt; }, [&] { ++advancedBuilt; },
                                  [&] { return basicBuilt > 0; }, [&] { return advancedBuilt > 0; }};

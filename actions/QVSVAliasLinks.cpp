@@ -88,7 +88,7 @@ int removeOurLink(const pl::EncodedPath& path, const QString& text)
         return ENOENT;
     if (!isOurLink(path, text))
         return EEXIST;
-    return actions::FileOps::removeFile(path.text());
+    return actions::FileOps::removeFile(path);
 }
 
 const QVSVMoveItem* masterForGroup(const QVSVMoveItems& masters, int* index, int group)

@@ -30,7 +30,47 @@ namespace {
 QMutex hookLock;
 FaultHook currentHook;
 
-QByteArray native(const QString& path) { return pl::encodeNativePath(path); }
+// Paths are cut and joined alike in both forms: a separator is the same byte in the text and on disk.
+template <class Text>
+Text withoutSlashesAtEnd(const Text& path);
+
+template <class Text>
+Text cutToParent(const Text& path)
+{
+    const Text p = withoutSlashesAtEnd(path);
+    const qsizetype slash = p.lastIndexOf('/');
+    if (slash < 0)
+        return Text(".");
+    if (slash == 0)
+        return Text("/");
+    return p.left(slash);
+}
+
+template <class Text>
+Text withoutSlashesAtEnd(const Text& path)
+{
+    Text p = path;
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    return p;
+}
+
+template <class Text>
+Text cutToName(const Text& path)
+{
+    const Text p = withoutSlashesAtEnd(path);
+    if (p == Text("/"))
+        return Text();
+    return p.mid(p.lastIndexOf('/') + 1);
+}
+
+template <class Text>
+Text joined(const Text& folder, const Text& name)
+{
+    if (folder.endsWith('/'))
+        return folder + name;
+    return folder + '/' + name;
+}
 
 int errnoOr(int result) { return result == 0 ? 0 : (errno ? errno : EIO); }
 
@@ -46,10 +86,11 @@ private:
     int fd_;
 };
 
-// The entries of a folder, read without following a link in its place.
-int folderEntries(const QString& path, QList<QString>* names)
+}  // namespace
+
+int folderEntries(const pl::EncodedPath& path, QList<pl::EncodedPath>* names)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno;
     DIR* dir = ::fdopendir(fd);
@@ -62,13 +103,15 @@ int folderEntries(const QString& path, QList<QString>* names)
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")
-            names->append(pl::decodeNativePath(name));
+            names->append(pl::EncodedPath(pl::decodeNativePath(name), name));
         errno = 0;
     }
     const int error = errno;
     ::closedir(dir);
     return error;
 }
+
+namespace {
 
 int writeAll(int fd, const char* data, qint64 size)
 {
@@ -112,7 +155,7 @@ bool isTargetsOwn(const QByteArray& name)
     return name.startsWith("security.");
 }
 
-int copyAttributes(int from, int to, const QString& target)
+int copyAttributes(int from, int to, const pl::EncodedPath& target)
 {
     QList<QByteArray> names;
     if (const int error = attributeNames(from, &names))
@@ -134,7 +177,7 @@ int copyAttributes(int from, int to, const QString& target)
                 continue;  // removed meanwhile
             return errno;
         }
-        int error = FileOps::fault(FileOp::CopyAttributes, target);
+        int error = FileOps::fault(FileOp::CopyAttributes, target.text());
         if (error == 0 && ::fsetxattr(to, name.constData(), value.data(), size_t(n), 0) != 0)
             error = errno;
         if (error == 0 || isTargetsOwn(name))
@@ -176,21 +219,21 @@ bool sameState(const struct stat& a, const struct stat& b)
 }
 
 // Appends the item just made to the copy's list; answers its index.
-qsizetype noteMade(CopyManifest* made, const QString& relative, const struct stat& st)
+qsizetype noteMade(CopyManifest* made, const pl::EncodedPath& relative, const struct stat& st)
 {
     made->append({relative, ItemIdentity::fromStat(st)});
     return made->size() - 1;
 }
 
-int copyFile(const QString& from, const QString& to, const struct stat& source, CopyManifest* made,
-             const QString& relative)
+int copyFile(const pl::EncodedPath& from, const pl::EncodedPath& to, const struct stat& source, CopyManifest* made,
+             const pl::EncodedPath& relative)
 {
-    Fd in(::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd in(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0)
         return errno;
-    if (const int error = FileOps::fault(FileOp::CopyData, to))
+    if (const int error = FileOps::fault(FileOp::CopyData, to.text()))
         return error;
-    Fd out(::open(native(to).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    Fd out(::open(to.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   source.st_mode & 07777));
     if (out.get() < 0)
         return errno;
@@ -244,41 +287,42 @@ int copyFile(const QString& from, const QString& to, const struct stat& source, 
     return 0;
 }
 
-int copyInto(const QString& from, const QString& to, CopyManifest* made, const QString& relative)
+int copyInto(const pl::EncodedPath& from, const pl::EncodedPath& to, CopyManifest* made,
+             const pl::EncodedPath& relative)
 {
     struct stat st {};
-    if (::lstat(native(from).constData(), &st) != 0)
+    if (::lstat(from.constData(), &st) != 0)
         return errno;
     if (S_ISLNK(st.st_mode)) {
         std::vector<char> target(size_t(st.st_size) + 1 + 4096);
-        const ssize_t n = ::readlink(native(from).constData(), target.data(), target.size() - 1);
+        const ssize_t n = ::readlink(from.constData(), target.data(), target.size() - 1);
         if (n < 0)
             return errno;
         target[size_t(n)] = 0;
-        if (::symlink(target.data(), native(to).constData()) != 0)
+        if (::symlink(target.data(), to.constData()) != 0)
             return errno;
         struct stat link {};
-        if (::lstat(native(to).constData(), &link) != 0)
+        if (::lstat(to.constData(), &link) != 0)
             return errno;
         noteMade(made, relative, link);
         return 0;
     }
     if (S_ISDIR(st.st_mode)) {
-        if (::mkdir(native(to).constData(), 0700) != 0)
+        if (::mkdir(to.constData(), 0700) != 0)
             return errno;
-        const Fd target(::open(native(to).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const Fd target(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat folder {};
         if (target.get() < 0 || ::fstat(target.get(), &folder) != 0)
             return errno;
         noteMade(made, relative, folder);
-        QList<QString> names;
+        QList<pl::EncodedPath> names;
         if (const int error = folderEntries(from, &names))
             return error;
-        for (const QString& name : names)
+        for (const pl::EncodedPath& name : std::as_const(names))
             if (const int error = copyInto(joinPath(from, name), joinPath(to, name), made,
-                                           relative.isEmpty() ? name : joinPath(relative, name)))
+                                           relative.bytes().isEmpty() ? name : joinPath(relative, name)))
                 return error;
-        const Fd source(::open(native(from).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const Fd source(::open(from.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (source.get() < 0)
             return errno;
         if (::fchmod(target.get(), st.st_mode & 07777) != 0)
@@ -310,56 +354,55 @@ QString copyNotesFolder()
 
 // Writes the note of a copy about to be made; answers its path (empty when it cannot be kept: the copy
 // is still made whole or not at all, only what a kill would leave is not found at the next start).
-QString writeCopyNote(const QString& temporary, const QString& serial)
+pl::EncodedPath writeCopyNote(const pl::EncodedPath& temporary, const QString& serial)
 {
     const QString folder = copyNotesFolder();
     if (!QDir().mkpath(folder))
-        return QString();
-    const QString note = folder + QLatin1Char('/') + serial;
-    Fd fd(::open(native(note).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        return pl::EncodedPath();
+    const pl::EncodedPath note(folder + QLatin1Char('/') + serial);
+    Fd fd(::open(note.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0)
-        return QString();
-    const QByteArray bytes = native(temporary);
-    if (writeAll(fd.get(), bytes.constData(), bytes.size()) != 0) {
-        ::unlink(native(note).constData());
-        return QString();
+        return pl::EncodedPath();
+    if (writeAll(fd.get(), temporary.constData(), temporary.bytes().size()) != 0) {
+        ::unlink(note.constData());
+        return pl::EncodedPath();
     }
     return note;
 }
 
-void syncFolder(const QString& folder)
+void syncFolder(const pl::EncodedPath& folder)
 {
-    const Fd fd(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0)
         ::fsync(fd.get());
 }
 
 // Puts a finished copy under its name without replacing anything there.
-int renameIntoPlace(const QString& temporary, const QString& to, bool isFolder)
+int renameIntoPlace(const pl::EncodedPath& temporary, const pl::EncodedPath& to, bool isFolder)
 {
-    if (::renameat2(AT_FDCWD, native(temporary).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return errno;
     // A file system without the no-replace rename.
     if (!isFolder) {
-        if (::link(native(temporary).constData(), native(to).constData()) != 0)
+        if (::link(temporary.constData(), to.constData()) != 0)
             return errno;
-        ::unlink(native(temporary).constData());
+        ::unlink(temporary.constData());
         return 0;
     }
     // A folder replaces only an empty folder, and this one is made here, exclusively, for it.
-    if (::mkdir(native(to).constData(), 0700) != 0)
+    if (::mkdir(to.constData(), 0700) != 0)
         return errno;
-    if (::rename(native(temporary).constData(), native(to).constData()) != 0) {
+    if (::rename(temporary.constData(), to.constData()) != 0) {
         const int error = errno;
-        ::rmdir(native(to).constData());
+        ::rmdir(to.constData());
         return error;
     }
     return 0;
 }
 
-void removeWithoutFaults(const QString& path)
+void removeWithoutFaults(const pl::EncodedPath& path)
 {
     const FaultHook saved = [] { QMutexLocker locker(&hookLock); return currentHook; }();
     FileOps::setFaultHook({});
@@ -390,21 +433,11 @@ void FileOps::step(const char* name)
     fault(FileOp::Step, QString::fromLatin1(name));
 }
 
-int FileOps::inspect(const QString& path, struct stat* st)
-{
-    return inspect(pl::EncodedPath(path), st);
-}
-
 int FileOps::inspect(const pl::EncodedPath& path, struct stat* st)
 {
     if (const int error = fault(FileOp::Inspect, path.text()))
         return error;
     return errnoOr(::lstat(path.constData(), st));
-}
-
-int FileOps::renameNoReplace(const QString& from, const QString& to)
-{
-    return renameNoReplace(pl::EncodedPath(from), pl::EncodedPath(to));
 }
 
 int FileOps::renameNoReplace(const pl::EncodedPath& from, const pl::EncodedPath& to)
@@ -414,22 +447,22 @@ int FileOps::renameNoReplace(const pl::EncodedPath& from, const pl::EncodedPath&
     return errnoOr(::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
 }
 
-int FileOps::makeFolder(const QString& path, mode_t mode)
+int FileOps::makeFolder(const pl::EncodedPath& path, mode_t mode)
 {
-    if (const int error = fault(FileOp::MakeFolder, path))
+    if (const int error = fault(FileOp::MakeFolder, path.text()))
         return error;
-    return errnoOr(::mkdir(native(path).constData(), mode));
+    return errnoOr(::mkdir(path.constData(), mode));
 }
 
-int FileOps::makeFolders(const QString& path, QStringList* created)
+int FileOps::makeFolders(const pl::EncodedPath& path, QList<pl::EncodedPath>* created)
 {
     struct stat st {};
-    if (::lstat(native(path).constData(), &st) == 0)
+    if (::lstat(path.constData(), &st) == 0)
         return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     if (errno != ENOENT)
         return errno;
-    const QString parent = parentOf(path);
-    if (parent != path)
+    const pl::EncodedPath parent = parentOf(path);
+    if (parent.bytes() != path.bytes())
         if (const int error = makeFolders(parent, created))
             return error;
     const int error = makeFolder(path);
@@ -438,160 +471,163 @@ int FileOps::makeFolders(const QString& path, QStringList* created)
     return error == EEXIST ? 0 : error;
 }
 
-int FileOps::removeFile(const QString& path)
+int FileOps::removeFile(const pl::EncodedPath& path)
 {
-    if (const int error = fault(FileOp::RemoveFile, path))
+    if (const int error = fault(FileOp::RemoveFile, path.text()))
         return error;
-    return errnoOr(::unlink(native(path).constData()));
+    return errnoOr(::unlink(path.constData()));
 }
 
-int FileOps::removeEmptyFolder(const QString& path)
+int FileOps::removeEmptyFolder(const pl::EncodedPath& path)
 {
-    if (const int error = fault(FileOp::RemoveFolder, path))
+    if (const int error = fault(FileOp::RemoveFolder, path.text()))
         return error;
-    return errnoOr(::rmdir(native(path).constData()));
+    return errnoOr(::rmdir(path.constData()));
 }
 
-int FileOps::removeTree(const QString& path)
+int FileOps::removeTree(const pl::EncodedPath& path)
 {
     struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0)
+    if (::lstat(path.constData(), &st) != 0)
         return errno;
     if (!S_ISDIR(st.st_mode))
         return removeFile(path);
-    QList<QString> names;
+    QList<pl::EncodedPath> names;
     if (const int error = folderEntries(path, &names))
         return error;
-    for (const QString& name : names)
+    for (const pl::EncodedPath& name : std::as_const(names))
         if (const int error = removeTree(joinPath(path, name)))
             return error;
     return removeEmptyFolder(path);
 }
 
-int FileOps::copyTree(const QString& from, const QString& to, CopyManifest* made)
+int FileOps::copyTree(const pl::EncodedPath& from, const pl::EncodedPath& to, CopyManifest* made)
 {
     CopyManifest own;
     CopyManifest* parts = made ? made : &own;
     parts->clear();
     struct stat st {};
-    if (::lstat(native(to).constData(), &st) == 0)
+    if (::lstat(to.constData(), &st) == 0)
         return EEXIST;
-    QString temporary;
-    QString note;
+    const pl::EncodedPath folder = parentOf(to);
+    pl::EncodedPath temporary;
+    pl::EncodedPath note;
     int error = EEXIST;
     // A temporary name taken already (a leftover of an earlier process of the same id) is passed by.
     for (int attempt = 0; attempt < 100 && error == EEXIST && parts->isEmpty(); ++attempt) {
-        if (!note.isEmpty())
-            ::unlink(native(note).constData());
+        if (!note.bytes().isEmpty())
+            ::unlink(note.constData());
         const QString serial = QStringLiteral("%1-%2").arg(::getpid()).arg(++copySerial);
-        temporary = joinPath(parentOf(to), kTemporaryCopyPrefix + serial);
+        temporary = joinPath(folder, pl::EncodedPath(kTemporaryCopyPrefix + serial));
         note = writeCopyNote(temporary, serial);
-        if (note.isEmpty())
+        if (note.bytes().isEmpty())
             qWarning("The note of a copy in progress could not be written");
-        error = copyInto(from, temporary, parts, QString());
+        error = copyInto(from, temporary, parts, pl::EncodedPath());
     }
     if (error == 0) {
-        syncFolder(parentOf(to));
+        syncFolder(folder);
         step("copy-written");
         error = renameIntoPlace(temporary, to, !parts->isEmpty() && parts->first().identity.isFolder);
     }
     if (error == 0) {
-        syncFolder(parentOf(to));
-    } else if (!parts->isEmpty() && ::lstat(native(temporary).constData(), &st) == 0) {
+        syncFolder(folder);
+    } else if (!parts->isEmpty() && ::lstat(temporary.constData(), &st) == 0) {
         // Only what this copy made is removed: the item under the temporary name it created itself.
         const ItemIdentity top = parts->first().identity;
         if (st.st_dev == top.device && st.st_ino == top.inode)
             removeWithoutFaults(temporary);
     }
-    if (!note.isEmpty())
-        ::unlink(native(note).constData());
+    if (!note.bytes().isEmpty())
+        ::unlink(note.constData());
     if (error != 0)
         parts->clear();
     return error;
 }
 
-int FileOps::removeCopy(const QString& path, const CopyManifest& made, QList<LeftItem>* left)
+int FileOps::removeCopy(const pl::EncodedPath& path, const CopyManifest& made, QList<LeftItem>* left)
 {
     int firstError = 0;
-    QSet<QString> madeHere;
-    QSet<QString> said;
+    QSet<QByteArray> madeHere;
+    QSet<QByteArray> said;
     for (const CopiedPart& part : made)
-        madeHere.insert(part.relativePath);
+        madeHere.insert(part.relativePath.bytes());
     // Deeper items were written after their folder: taken from the last, each folder comes after what
     // it held.
     for (qsizetype i = made.size() - 1; i >= 0; --i) {
         const CopiedPart& part = made.at(i);
-        const QString item = part.relativePath.isEmpty() ? path : joinPath(path, part.relativePath);
+        const pl::EncodedPath item = part.relativePath.bytes().isEmpty() ? path : joinPath(path, part.relativePath);
         struct stat st {};
-        if (::lstat(native(item).constData(), &st) != 0)
+        if (::lstat(item.constData(), &st) != 0)
             continue;  // gone already
         if (!ItemIdentity::fromStat(st).sameItem(part.identity)) {
-            left->append({item, LeftItem::Why::Changed, 0});
-            said.insert(part.relativePath);
+            left->append({item.text(), LeftItem::Why::Changed, 0});
+            said.insert(part.relativePath.bytes());
             continue;
         }
         const int error = part.identity.isFolder ? removeEmptyFolder(item) : removeFile(item);
         if (error == 0 || (part.identity.isFolder && (error == ENOTEMPTY || error == EEXIST)))
             continue;  // a folder that still holds something stays, and what it holds is said below
-        left->append({item, LeftItem::Why::Failed, error});
-        said.insert(part.relativePath);
+        left->append({item.text(), LeftItem::Why::Failed, error});
+        said.insert(part.relativePath.bytes());
         if (firstError == 0)
             firstError = error;
     }
     // What stands in the copy now and was not made by it (nor said already) was put there since.
-    std::function<void(const QString&)> sayAdded = [&](const QString& relative) {
-        const QString folder = relative.isEmpty() ? path : joinPath(path, relative);
-        QList<QString> names;
+    std::function<void(const pl::EncodedPath&)> sayAdded = [&](const pl::EncodedPath& relative) {
+        const pl::EncodedPath folder = relative.bytes().isEmpty() ? path : joinPath(path, relative);
+        QList<pl::EncodedPath> names;
         if (folderEntries(folder, &names) != 0)
             return;
-        std::sort(names.begin(), names.end());
-        for (const QString& name : std::as_const(names)) {
-            const QString inner = relative.isEmpty() ? name : joinPath(relative, name);
-            if (said.contains(inner))
+        std::sort(names.begin(), names.end(),
+                  [](const pl::EncodedPath& a, const pl::EncodedPath& b) { return a.text() < b.text(); });
+        for (const pl::EncodedPath& name : std::as_const(names)) {
+            const pl::EncodedPath inner = relative.bytes().isEmpty() ? name : joinPath(relative, name);
+            if (said.contains(inner.bytes()))
                 continue;
-            if (!madeHere.contains(inner)) {
-                left->append({joinPath(path, inner), LeftItem::Why::Added, 0});
+            if (!madeHere.contains(inner.bytes())) {
+                left->append({joinPath(path, inner).text(), LeftItem::Why::Added, 0});
                 continue;
             }
             sayAdded(inner);
         }
     };
     struct stat top {};
-    if (!made.isEmpty() && made.first().identity.isFolder && !said.contains(QString())
-        && ::lstat(native(path).constData(), &top) == 0 && ItemIdentity::fromStat(top).sameItem(made.first().identity))
-        sayAdded(QString());
+    if (!made.isEmpty() && made.first().identity.isFolder && !said.contains(QByteArray())
+        && ::lstat(path.constData(), &top) == 0 && ItemIdentity::fromStat(top).sameItem(made.first().identity))
+        sayAdded(pl::EncodedPath());
     return firstError;
 }
 
 int FileOps::removeLeftoverCopies()
 {
-    const QString folder = copyNotesFolder();
-    QList<QString> notes;
+    const pl::EncodedPath folder(copyNotesFolder());
+    QList<pl::EncodedPath> notes;
     if (folderEntries(folder, &notes) != 0)
         return 0;
     int removed = 0;
-    for (const QString& serial : std::as_const(notes)) {
-        const qint64 pid = serial.section(QLatin1Char('-'), 0, 0).toLongLong();
+    for (const pl::EncodedPath& serial : std::as_const(notes)) {
+        const qint64 pid = serial.text().section(QLatin1Char('-'), 0, 0).toLongLong();
         if (pid == ::getpid() || pl::processIsRunning(pid))
             continue;  // a copy of a running program
-        const QString note = joinPath(folder, serial);
+        const pl::EncodedPath note = joinPath(folder, serial);
         QFile file;
-        const int fd = ::open(native(note).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(note.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         QByteArray bytes;
         if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             bytes = file.read(1 << 16);
         else if (fd >= 0)
             ::close(fd);
-        const QString temporary = pl::decodeNativePath(bytes);
+        const pl::EncodedPath temporary(pl::decodeNativePath(bytes), bytes);
         // Only the item of the very name the note gives, which only a copy uses.
-        if (temporary.startsWith(QLatin1Char('/')) && lastComponent(temporary) == kTemporaryCopyPrefix + serial) {
+        if (temporary.text().startsWith(QLatin1Char('/'))
+            && lastComponent(temporary.text()) == kTemporaryCopyPrefix + serial.text()) {
             struct stat st {};
-            if (::lstat(native(temporary).constData(), &st) == 0) {
+            if (::lstat(temporary.constData(), &st) == 0) {
                 removeWithoutFaults(temporary);
                 ++removed;
             }
         }
-        ::unlink(native(note).constData());
+        ::unlink(note.constData());
     }
     return removed;
 }
@@ -605,32 +641,37 @@ int FileOps::appendBytes(int fd, const QByteArray& bytes, const QString& path)
 
 QString parentOf(const QString& path)
 {
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    const int slash = p.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QStringLiteral(".");
-    if (slash == 0)
-        return QStringLiteral("/");
-    return p.left(slash);
+    return cutToParent(path);
 }
 
 QString lastComponent(const QString& path)
 {
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    if (p == QLatin1String("/"))
-        return QString();
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+    return cutToName(path);
+}
+
+pl::EncodedPath lastComponent(const pl::EncodedPath& path)
+{
+    return pl::EncodedPath(cutToName(path.text()), cutToName(path.bytes()));
+}
+
+pl::EncodedPath withoutTrailingSlashes(const pl::EncodedPath& path)
+{
+    return pl::EncodedPath(withoutSlashesAtEnd(path.text()), withoutSlashesAtEnd(path.bytes()));
 }
 
 QString joinPath(const QString& folder, const QString& name)
 {
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
+    return joined(folder, name);
+}
+
+pl::EncodedPath parentOf(const pl::EncodedPath& path)
+{
+    return pl::EncodedPath(cutToParent(path.text()), cutToParent(path.bytes()));
+}
+
+pl::EncodedPath joinPath(const pl::EncodedPath& folder, const pl::EncodedPath& name)
+{
+    return pl::EncodedPath(joined(folder.text(), name.text()), joined(folder.bytes(), name.bytes()));
 }
 
 ItemIdentity ItemIdentity::fromStat(const struct stat& st)

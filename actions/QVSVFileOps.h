@@ -43,17 +43,15 @@ public:
     static void step(const char* name);
 
     // Each answers 0 or an errno value; paths are native (platform/paths.h form).
-    static int inspect(const QString& path, struct stat* st);
     static int inspect(const pl::EncodedPath& path, struct stat* st);
-    static int renameNoReplace(const QString& from, const QString& to);
     static int renameNoReplace(const pl::EncodedPath& from, const pl::EncodedPath& to);
-    static int makeFolder(const QString& path, mode_t mode = 0777);
+    static int makeFolder(const pl::EncodedPath& path, mode_t mode = 0777);
     // Makes every missing folder of path; each one made is appended to created (outermost first).
-    static int makeFolders(const QString& path, QStringList* created);
-    static int removeFile(const QString& path);
-    static int removeEmptyFolder(const QString& path);
+    static int makeFolders(const pl::EncodedPath& path, QList<pl::EncodedPath>* created);
+    static int removeFile(const pl::EncodedPath& path);
+    static int removeEmptyFolder(const pl::EncodedPath& path);
     // Removes an item and, for a folder, everything inside it; links are removed, never followed.
-    static int removeTree(const QString& path);
+    static int removeTree(const pl::EncodedPath& path);
     // Copies an item (a folder with everything inside it; links as links) to a target that must not
     // exist, with its mode, times, extended attributes and access lists; each file is synced and read
     // back before it counts as copied. ENOTSUP when the target cannot hold all of it (an attribute, an
@@ -61,11 +59,11 @@ public:
     // renamed into place, never over anything, once whole: the target name holds the whole copy or
     // nothing, even when the process is killed. On failure only what this copy made is removed.
     // made: every item the copy wrote, with its identity once written (the top item first).
-    static int copyTree(const QString& from, const QString& to, CopyManifest* made = nullptr);
+    static int copyTree(const pl::EncodedPath& from, const pl::EncodedPath& to, CopyManifest* made = nullptr);
     // Undoes a copy: removes each item it made that is unchanged since (same device, inode, size and
     // modification time); anything else stays, and is appended to left with why. Answers 0 or the
     // first errno of a removal that failed (also in left).
-    static int removeCopy(const QString& path, const CopyManifest& made, QList<LeftItem>* left);
+    static int removeCopy(const pl::EncodedPath& path, const CopyManifest& made, QList<LeftItem>* left);
     // The temporary copies a killed process left (known from the notes each copy keeps in the state
     // folder while it runs) are removed; answers how many went. Copies of a running process stay.
     static int removeLeftoverCopies();
@@ -78,6 +76,15 @@ public:
 QString parentOf(const QString& path);
 QString lastComponent(const QString& path);
 QString joinPath(const QString& folder, const QString& name);
+// The same for a path with its bytes: both forms are cut and joined alike, nothing is encoded again.
+pl::EncodedPath parentOf(const pl::EncodedPath& path);
+pl::EncodedPath lastComponent(const pl::EncodedPath& path);
+pl::EncodedPath joinPath(const pl::EncodedPath& folder, const pl::EncodedPath& name);
+// The path without the "/" that ends a folder's logged path ("/" stays).
+pl::EncodedPath withoutTrailingSlashes(const pl::EncodedPath& path);
+// The entries of a folder, read without following a link in its place; each name is decoded once, here.
+// Answers 0 or an errno.
+int folderEntries(const pl::EncodedPath& folder, QList<pl::EncodedPath>* names);
 
 // The same item as recorded: device, inode, size and modification time.
 struct ItemIdentity {
@@ -102,7 +109,7 @@ struct ItemIdentity {
 
 // One item a copy wrote; relativePath is empty for the top item.
 struct CopiedPart {
-    QString relativePath;
+    pl::EncodedPath relativePath;
     ItemIdentity identity;
 };
 

@@ -9,7 +9,8 @@ QVSVMoveItem moveItemFromFoundItem(const QVSVFoundItemPtr& item)
     // The path and reference the search saw, read without touching the disk: the engine itself finds an
     // item gone or changed, reports it once and logs it under that path.
     const pl::FSRef& ref = item->storedRef();
-    move.path = ref.path();
+    move.pathBytes = ref.nativePath.toByteArray();
+    move.path = pl::decodeNativePath(move.pathBytes);
     if (ref.isValid())
         move.ref = ref;
     move.name = item->name();

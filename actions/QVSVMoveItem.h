@@ -14,7 +14,7 @@
 struct QVSVMoveItem {
     quint64 id = 0;          // the found item's stable id
     QString path;            // native path, without a trailing "/"
-    QByteArray pathBytes;    // the bytes of path for the system: encoded once, when the item enters a job
+    QByteArray pathBytes;    // the bytes of path for the system: the found item's, or encoded when it enters a job
     pl::FSRef ref;           // (device, inode) when the item was found; invalid: no reference
     QString name;            // as shown to the user (questions)
     bool isDirectory = false;
@@ -49,6 +49,11 @@ struct QVSVMoveItem {
     }
     // The path as logged and recorded: a folder that is not a package ends in "/".
     QString loggedPath() const { return isDirectory && !isPackage ? path + QLatin1Char('/') : path; }
+    pl::EncodedPath encodedLoggedPath() const
+    {
+        const pl::EncodedPath encoded = encodedPath();
+        return isDirectory && !isPackage ? pl::EncodedPath(loggedPath(), encoded.bytes() + '/') : encoded;
+    }
 };
 
 using QVSVMoveItems = QList<QVSVMoveItem>;

@@ -511,10 +511,11 @@ void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
         return;
     // A group's kept master is never among the items a job moves.
     QVSVMoveRequest job = request;
-    // Each path is encoded for the system once, here, and its bytes go with the item through the job.
+    // Each path goes through the job with its bytes: those of the found item, or encoded once, here.
     for (QVSVMoveItems* items : {&job.items, &job.masters})
         for (QVSVMoveItem& item : *items)
-            item.pathBytes = pl::encodeNativePath(item.path);
+            if (item.pathBytes.isEmpty())
+                item.pathBytes = pl::encodeNativePath(item.path);
     if (!job.masters.isEmpty()) {
         QSet<quint64> masterIds;
         for (const QVSVMoveItem& master : std::as_const(job.masters))

@@ -178,7 +178,8 @@ private:
     void doMove(const QVSVMoveRequest& request);
     void trashPass(const QVSVMoveRequest& request);
     void movePass(const QVSVMoveRequest& request);
-    void handleOneMove(const QVSVMoveItem& item, bool copy, const QString& destination, const QVSVMoveRequest& request);
+    void handleOneMove(const QVSVMoveItem& item, bool copy, const pl::EncodedPath& destination,
+                       const QVSVMoveRequest& request);
     // With alias replacement, the text of the link that will stand in the item's place: empty when its
     // group has no master (handled without a link). False, and said, when the master is not the one the
     // search saw, or cannot be reached from there: the item then stays where it is.
@@ -191,9 +192,9 @@ private:
     void restoreRecord(const QString& recordPath);
     // Puts an item back at `to`; 0, or the errno / -1 (not restored) it failed with.
     // A link of ours at `to` (aliasText) goes first; any other item there stays.
-    int putBack(const QString& from, const QString& to, const actions::ItemIdentity& identity,
+    int putBack(const pl::EncodedPath& from, const pl::EncodedPath& to, const actions::ItemIdentity& identity,
                 const QString& aliasText = QString());
-    int mergeFolder(const QString& from, const QString& to);
+    int mergeFolder(const pl::EncodedPath& from, const pl::EncodedPath& to);
 
     QVSVMoveItems groupedByLocation(const QVSVMoveItems& items);
     // 0 when the item at its path is the one the search saw, unchanged; else the errno it counts under

@@ -13,16 +13,23 @@ using namespace move_engine;
 
 namespace {
 
-// "base  n.ext": the n-th free name for a taken one.
-QString freeName(const QString& name, int n)
+// "base  n.ext": the n-th free name for a taken one, made alike in the text and in the bytes (the dot is
+// the same byte in both).
+template <class Text>
+Text freeName(const Text& name, int n)
 {
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
-    QString candidate = base + QStringLiteral("  ") + QString::number(n);
+    const qsizetype dot = name.lastIndexOf('.');
+    const Text base = dot > 0 ? name.left(dot) : name;
+    const Text extension = dot > 0 ? name.mid(dot + 1) : Text();
+    Text candidate = base + "  " + Text::number(n);
     if (!extension.isEmpty())
-        candidate += QLatin1Char('.') + extension;
+        candidate += '.' + extension;
     return candidate;
+}
+
+pl::EncodedPath freeName(const pl::EncodedPath& name, int n)
+{
+    return pl::EncodedPath(freeName(name.text(), n), freeName(name.bytes(), n));
 }
 
 // The folder path an item's folder gets under the destination when the folder structure is kept: on
@@ -45,8 +52,10 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
 {
     if (request.items.isEmpty())
         return;
+    // The destination, as the user chose it, is encoded once here.
+    const pl::EncodedPath destinationPath(request.destination);
     struct stat destination {};
-    const int destinationError = FileOps::inspect(request.destination, &destination);
+    const int destinationError = FileOps::inspect(destinationPath, &destination);
     if (destinationError != 0 || !S_ISDIR(destination.st_mode)) {
         // A destination that cannot be used is said, never passed over in silence.
         result_.stopDescription = destinationError ? errnoText(destinationError) : errnoText(ENOTDIR);
@@ -106,7 +115,7 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
             else if (error != 0)
                 failErrno(error, item.loggedPath());
             else
-                handleOneMove(item, copy, request.destination, request);
+                handleOneMove(item, copy, destinationPath, request);
             FileOps::step(kStepItemDone);
         }
     }
@@ -115,7 +124,7 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
     result_.goneIds = goneItems(request.items);
 }
 
-void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const QString& destination,
+void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const pl::EncodedPath& destination,
                                     const QVSVMoveRequest& request)
 {
     const QString logged = item.loggedPath();
@@ -123,29 +132,31 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
     QString aliasText;
     if (request.isCreateAlias() && !copy && !aliasTextFor(item, request, &aliasText))
         return;
-    QString folder = destination;
+    const pl::EncodedPath source = item.encodedPath();
+    pl::EncodedPath folder = destination;
     if (request.preserveDirOption == 1) {
         // The item's folder path below the destination, each folder made on the way an undo entry.
-        const QString rebuilt = destination + rebuiltFolderPath(actions::parentOf(item.path));
-        QStringList created;
+        const QString below = rebuiltFolderPath(actions::parentOf(item.path));
+        const pl::EncodedPath rebuilt(destination.text() + below, destination.bytes() + pl::encodeNativePath(below));
+        QList<pl::EncodedPath> created;
         const int error = FileOps::makeFolders(rebuilt, &created);
-        for (const QString& made : std::as_const(created)) {
+        for (const pl::EncodedPath& made : std::as_const(created)) {
             struct stat st {};
-            if (::lstat(pl::encodeNativePath(made).constData(), &st) == 0)
-                undoCArray_.prepend({QVSVUndoEntry::Kind::CreatedFolder, QString(), made, ItemIdentity::fromStat(st)});
+            if (::lstat(made.constData(), &st) == 0)
+                undoCArray_.prepend({QVSVUndoEntry::Kind::CreatedFolder, pl::EncodedPath(), made,
+                                     ItemIdentity::fromStat(st)});
         }
         if (error == 0)
             folder = rebuilt;
         else
             pl::beep();  // the item goes into the destination itself
     }
-    const QString name = actions::lastComponent(item.path);
-    const pl::EncodedPath source = item.encodedPath();
-    pl::EncodedPath target(actions::joinPath(folder, name));
+    const pl::EncodedPath name = actions::lastComponent(source);
+    pl::EncodedPath target = actions::joinPath(folder, name);
     actions::CopyManifest copiedParts;
     auto attempt = [&](const pl::EncodedPath& to) {
         if (copy)
-            return FileOps::copyTree(item.path, to.text(), &copiedParts);
+            return FileOps::copyTree(source, to, &copiedParts);
         return FileOps::renameNoReplace(source, to);
     };
     int error = attempt(target);
@@ -160,7 +171,7 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
             return;
         }
         for (int n = 1; error == EEXIST && n < 100000; ++n) {
-            target = pl::EncodedPath(actions::joinPath(folder, freeName(name, n)));
+            target = actions::joinPath(folder, freeName(name, n));
             error = attempt(target);
         }
     }
@@ -186,7 +197,8 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const Q
     struct stat st {};
     ::lstat(target.constData(), &st);
     undoCArray_.prepend({copy ? QVSVUndoEntry::Kind::Copied : QVSVUndoEntry::Kind::Moved,
-                         copy ? QString() : logged, target.text(), ItemIdentity::fromStat(st), aliasText, copiedParts});
+                         copy ? pl::EncodedPath() : item.encodedLoggedPath(), target, ItemIdentity::fromStat(st), aliasText,
+                         copiedParts});
     ++validUndoItemsCount_;
     ++alreadyManagedCount_;
     ++result_.handledCount;

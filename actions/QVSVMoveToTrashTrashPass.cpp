@@ -16,12 +16,12 @@ using namespace move_engine;
 namespace {
 
 // File systems whose items the Trash of the volume cannot take back for another machine's users.
-bool isSharedVolume(const QString& path)
+bool isSharedVolume(const pl::EncodedPath& path)
 {
-    if (FileOps::fault(actions::FileOp::Step, QStringLiteral("shared:") + path) != 0)
+    if (FileOps::fault(actions::FileOp::Step, QStringLiteral("shared:") + path.text()) != 0)
         return true;
     struct statfs fs {};
-    if (::statfs(pl::encodeNativePath(actions::parentOf(path)).constData(), &fs) != 0)
+    if (::statfs(actions::parentOf(path).constData(), &fs) != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
     case 0x6969UL:      // NFS
@@ -85,11 +85,12 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             libraryItems.append(item);  // marked for its application, never trashed here
             continue;
         }
-        if (isLocked(item.encodedPath().bytes())) {
+        const pl::EncodedPath path = item.encodedPath();
+        if (isLocked(path.bytes())) {
             fail(QVSVFailureKind::Locked, item.loggedPath());
             continue;
         }
-        if (isSharedVolume(item.path) && !sharedAsked) {
+        if (isSharedVolume(path) && !sharedAsked) {
             sharedAsked = true;
             if (askOnMain(Question::Shared).trash) {
                 thereAreShared_ = true;
@@ -148,7 +149,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 continue;
             pl::TrashedItem trashed;
             if (thereAreShared_) {
-                error = FileOps::removeTree(item.path);
+                error = FileOps::removeTree(source);
             } else if ((error = FileOps::fault(actions::FileOp::Trash, item.path)) == 0) {
                 int recordError = 0;
                 bool changedMeanwhile = false;
@@ -162,8 +163,8 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                         return pl::kFileNotFoundErr;
                     }
                     TrashRecordEntry entry;
-                    entry.newPath = target.trashedPath;
-                    entry.oldPath = logged;
+                    entry.newPath = target.trashed();
+                    entry.oldPath = item.encodedLoggedPath();
                     entry.wasCreatedAlias = !aliasText.isEmpty();
                     entry.aliasText = aliasText;
                     entry.identity.device = target.device;
@@ -182,7 +183,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     FileOps::step(kStepInfoWritten);
                     return pl::kNoErr;
                 };
-                const int status = pl::moveToTrash(item.path, &trashed, infoWritten, pl::TrashNaming::SpacedFromOne, journal);
+                const int status = pl::moveToTrash(source, &trashed, infoWritten, pl::TrashNaming::SpacedFromOne, journal);
                 if (changedMeanwhile) {
                     fail(QVSVFailureKind::Changed, logged);
                     continue;
@@ -214,8 +215,8 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 const int linkError = leaveAlias(item, aliasText);
                 if (linkError != 0) {
                     // No link, no replacement: the item comes back from the Trash at once.
-                    if (FileOps::renameNoReplace(pl::EncodedPath(trashed.trashedPath), source) == 0) {
-                        ::unlink(pl::encodeNativePath(trashed.infoPath).constData());
+                    if (FileOps::renameNoReplace(trashed.trashed(), source) == 0) {
+                        ::unlink(trashed.info().constData());
                         failErrno(linkError, logged);
                         continue;
                     }

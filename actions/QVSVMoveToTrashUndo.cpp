@@ -13,23 +13,16 @@
 
 using namespace move_engine;
 
-int QVSVMoveToTrash::mergeFolder(const QString& from, const QString& to)
+int QVSVMoveToTrash::mergeFolder(const pl::EncodedPath& from, const pl::EncodedPath& to)
 {
     // Entries of `from` go into the folder at `to`; nothing is replaced and no link is followed.
     int left = 0;
-    DIR* dir = ::opendir(pl::encodeNativePath(from).constData());
-    if (!dir)
+    QList<pl::EncodedPath> names;
+    if (actions::folderEntries(from, &names) != 0)
         return -1;
-    QStringList names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(pl::decodeNativePath(name));
-    }
-    ::closedir(dir);
-    for (const QString& name : std::as_const(names)) {
-        const pl::EncodedPath source(actions::joinPath(from, name));
-        const pl::EncodedPath target(actions::joinPath(to, name));
+    for (const pl::EncodedPath& name : std::as_const(names)) {
+        const pl::EncodedPath source = actions::joinPath(from, name);
+        const pl::EncodedPath target = actions::joinPath(to, name);
         const int error = FileOps::renameNoReplace(source, target);
         if (error == 0)
             continue;
@@ -37,7 +30,7 @@ int QVSVMoveToTrash::mergeFolder(const QString& from, const QString& to)
         struct stat b {};
         if (error == EEXIST && ::lstat(source.constData(), &a) == 0
             && ::lstat(target.constData(), &b) == 0 && S_ISDIR(a.st_mode) && S_ISDIR(b.st_mode)
-            && mergeFolder(source.text(), target.text()) == 0)
+            && mergeFolder(source, target) == 0)
             continue;
         ++left;
     }
@@ -46,28 +39,26 @@ int QVSVMoveToTrash::mergeFolder(const QString& from, const QString& to)
     return -1;
 }
 
-int QVSVMoveToTrash::putBack(const QString& from, const QString& to, const ItemIdentity& identity,
-                             const QString& aliasText)
+int QVSVMoveToTrash::putBack(const pl::EncodedPath& source, const pl::EncodedPath& target,
+                             const ItemIdentity& identity, const QString& aliasText)
 {
-    const pl::EncodedPath source(from);
     struct stat st {};
     if (::lstat(source.constData(), &st) != 0 || !ItemIdentity::fromStat(st).sameItem(identity))
         return ENOENT;  // not the item that was moved
-    const pl::EncodedPath target(to);
     if (!aliasText.isEmpty() && alias_links::isOurLink(target, aliasText)) {
         const int error = alias_links::removeOurLink(target, aliasText);
         if (error != 0)
             return error;
-        const int back = putBack(from, to, identity);
+        const int back = putBack(source, target, identity);
         if (back != 0)
             alias_links::makeLink(target, aliasText);  // the item stays where it is: so does its link
         return back;
     }
-    const QString parent = actions::parentOf(to);
+    const pl::EncodedPath parent = actions::parentOf(target);
     if (const int error = FileOps::makeFolders(parent, nullptr))
         return error;
     struct stat parentStat {};
-    if (::stat(pl::encodeNativePath(parent).constData(), &parentStat) != 0)
+    if (::stat(parent.constData(), &parentStat) != 0)
         return errno;
     if (parentStat.st_dev != st.st_dev)
         return -1;  // an item cannot come back across volumes
@@ -76,14 +67,14 @@ int QVSVMoveToTrash::putBack(const QString& from, const QString& to, const ItemI
         return error;
     struct stat there {};
     if (S_ISDIR(st.st_mode) && ::lstat(target.constData(), &there) == 0 && S_ISDIR(there.st_mode))
-        return mergeFolder(from, to) == 0 ? 0 : -1;
+        return mergeFolder(source, target) == 0 ? 0 : -1;
     return -1;  // something else stands at the old path: both stay
 }
 
 void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
 {
     openLogs(QVSVLogController::Restore, false);
-    QStringList createdFolders;
+    QList<pl::EncodedPath> createdFolders;
     totToCheck_ = 0;
     for (const QVSVUndoEntry& entry : std::as_const(entries))
         if (entry.kind != QVSVUndoEntry::Kind::CreatedFolder)
@@ -96,15 +87,15 @@ void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
             continue;
         case QVSVUndoEntry::Kind::Copied: {
             struct stat st {};
-            if (::lstat(pl::encodeNativePath(entry.currentPath).constData(), &st) != 0 || st.st_dev != entry.identity.device
+            if (::lstat(entry.currentPath.constData(), &st) != 0 || st.st_dev != entry.identity.device
                 || st.st_ino != entry.identity.inode) {
-                fail(QVSVFailureKind::NotFound, entry.currentPath);
+                fail(QVSVFailureKind::NotFound, entry.currentPath.text());
                 break;
             }
             // Only what the copy wrote and what is unchanged since goes; the user's own stays, and is said.
             actions::CopyManifest parts = entry.copiedParts;
             if (parts.isEmpty())
-                parts.append({QString(), entry.identity});
+                parts.append({pl::EncodedPath(), entry.identity});
             QList<actions::LeftItem> left;
             FileOps::removeCopy(entry.currentPath, parts, &left);
             for (const actions::LeftItem& kept : std::as_const(left)) {
@@ -118,18 +109,17 @@ void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
             break;
         }
         case QVSVUndoEntry::Kind::Moved: {
-            QString oldPath = entry.oldPath;
-            while (oldPath.size() > 1 && oldPath.endsWith(QLatin1Char('/')))
-                oldPath.chop(1);
-            const int error = putBack(entry.currentPath, oldPath, entry.identity, entry.aliasText);
+            const int error = putBack(entry.currentPath, actions::withoutTrailingSlashes(entry.oldPath), entry.identity,
+                                      entry.aliasText);
             if (error == 0) {
                 ++result_.restoredCount;
                 if (logCntrl_)
-                    logCntrl_->writeSuccessActionFromPath(entry.currentPath, entry.oldPath, result_.restoredCount, false);
+                    logCntrl_->writeSuccessActionFromPath(entry.currentPath.text(), entry.oldPath.text(),
+                                                          result_.restoredCount, false);
             } else if (error == -1) {
-                fail(QVSVFailureKind::NotRestored, entry.currentPath);
+                fail(QVSVFailureKind::NotRestored, entry.currentPath.text());
             } else {
-                failErrno(error, entry.currentPath);
+                failErrno(error, entry.currentPath.text());
             }
             break;
         }
@@ -138,7 +128,7 @@ void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
         FileOps::step(kStepItemDone);
     }
     // Deeper folders come first; a folder that still holds anything stays.
-    for (const QString& folder : std::as_const(createdFolders))
+    for (const pl::EncodedPath& folder : std::as_const(createdFolders))
         FileOps::removeEmptyFolder(folder);
 }
 
@@ -183,16 +173,17 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
         const int error = putBack(entry.newPath, entry.originalPath(), entry.identity,
                                   entry.wasCreatedAlias ? entry.aliasText : QString());
         if (error == 0) {
-            ::unlink(pl::encodeNativePath(trash_records::trashInfoPathOf(entry)).constData());
+            ::unlink(trash_records::trashInfoPathOf(entry).constData());
             ++result_.restoredCount;
             if (logCntrl_)
-                logCntrl_->writeSuccessActionFromPath(entry.newPath, entry.oldPath, result_.restoredCount, false);
+                logCntrl_->writeSuccessActionFromPath(entry.newPath.text(), entry.oldPath.text(), result_.restoredCount,
+                                                      false);
         } else {
             remaining.prepend(entry);
             if (error == -1)
-                fail(QVSVFailureKind::NotRestored, entry.newPath);
+                fail(QVSVFailureKind::NotRestored, entry.newPath.text());
             else
-                failErrno(error, entry.newPath);
+                failErrno(error, entry.newPath.text());
         }
         FileOps::step(kStepItemDone);
     }

@@ -60,21 +60,22 @@ QByteArray entryXml(const QVariantMap& map)
     return document.mid(begin, end - begin) + kEntryEnd;
 }
 
-QString pathFrom(const QVariantMap& map, const QString& bytesKey, const QString& textKey)
+// A path as a record keeps it: its bytes, decoded once here; a record written without them gives its text.
+pl::EncodedPath pathFrom(const QVariantMap& map, const QString& bytesKey, const QString& textKey)
 {
     const QVariant bytes = map.value(bytesKey);
     if (bytes.typeId() == QMetaType::QByteArray && !bytes.toByteArray().isEmpty())
-        return pl::decodeNativePath(bytes.toByteArray());
+        return pl::EncodedPath(pl::decodeNativePath(bytes.toByteArray()), bytes.toByteArray());
     const QVariant text = map.value(textKey);
-    return text.typeId() == QMetaType::QString ? text.toString() : QString();
+    return text.typeId() == QMetaType::QString ? pl::EncodedPath(text.toString()) : pl::EncodedPath();
 }
 
-QString canonical(const QString& path)
+QByteArray canonical(const QByteArray& path)
 {
     char resolved[PATH_MAX];
-    if (::realpath(pl::encodeNativePath(path).constData(), resolved) == nullptr)
-        return QString();
-    return pl::decodeNativePath(QByteArray(resolved));
+    if (::realpath(path.constData(), resolved) == nullptr)
+        return QByteArray();
+    return QByteArray(resolved);
 }
 
 }  // namespace
@@ -82,11 +83,11 @@ QString canonical(const QString& path)
 QVariantMap TrashRecordEntry::toPlist() const
 {
     QVariantMap map;
-    map.insert(kNewPathKey, pl::displayPath(newPath));
-    map.insert(kOldPathKey, pl::displayPath(oldPath));
+    map.insert(kNewPathKey, pl::displayPath(newPath.text()));
+    map.insert(kOldPathKey, pl::displayPath(oldPath.text()));
     map.insert(kWasCreatedAliasKey, wasCreatedAlias);
-    map.insert(kNewPathBytesKey, pl::encodeNativePath(newPath));
-    map.insert(kOldPathBytesKey, pl::encodeNativePath(oldPath));
+    map.insert(kNewPathBytesKey, newPath.bytes());
+    map.insert(kOldPathBytesKey, oldPath.bytes());
     if (wasCreatedAlias)
         map.insert(kAliasTextBytesKey, pl::encodeNativePath(aliasText));
     map.insert(kDeviceKey, qint64(identity.device));
@@ -106,7 +107,7 @@ std::optional<TrashRecordEntry> TrashRecordEntry::fromPlist(const QVariant& valu
     TrashRecordEntry entry;
     entry.newPath = pathFrom(map, kNewPathBytesKey, kNewPathKey);
     entry.oldPath = pathFrom(map, kOldPathBytesKey, kOldPathKey);
-    if (entry.newPath.isEmpty() || entry.oldPath.isEmpty())
+    if (entry.newPath.text().isEmpty() || entry.oldPath.text().isEmpty())
         return std::nullopt;
     entry.wasCreatedAlias = map.value(kWasCreatedAliasKey).toBool();
     if (entry.wasCreatedAlias)
@@ -123,12 +124,9 @@ std::optional<TrashRecordEntry> TrashRecordEntry::fromPlist(const QVariant& valu
     return entry;
 }
 
-QString TrashRecordEntry::originalPath() const
+pl::EncodedPath TrashRecordEntry::originalPath() const
 {
-    QString path = oldPath;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
+    return actions::withoutTrailingSlashes(oldPath);
 }
 
 QVSVTrashRecordWriter::~QVSVTrashRecordWriter()
@@ -332,25 +330,27 @@ bool isCleanAbsolutePath(const QString& path)
     return true;
 }
 
-QString trashInfoPathOf(const TrashRecordEntry& entry)
+pl::EncodedPath trashInfoPathOf(const TrashRecordEntry& entry)
 {
-    const QString trash = actions::parentOf(actions::parentOf(entry.newPath));
-    return trash + QLatin1Char('/') + QLatin1String(pl::kTrashInfoFolder) + QLatin1Char('/')
-        + actions::lastComponent(entry.newPath) + QLatin1String(pl::kTrashInfoExtension);
+    const pl::EncodedPath info = actions::joinPath(actions::parentOf(actions::parentOf(entry.newPath)),
+                                                   pl::EncodedPath(QString::fromLatin1(pl::kTrashInfoFolder)));
+    const pl::EncodedPath name = actions::lastComponent(entry.newPath);
+    return actions::joinPath(info, pl::EncodedPath(name.text() + QLatin1String(pl::kTrashInfoExtension),
+                                                   name.bytes() + pl::kTrashInfoExtension));
 }
 
 bool entryIsInTrash(const TrashRecordEntry& entry)
 {
-    if (!isCleanAbsolutePath(entry.oldPath) || !isCleanAbsolutePath(entry.newPath))
+    if (!isCleanAbsolutePath(entry.oldPath.text()) || !isCleanAbsolutePath(entry.newPath.text()))
         return false;
     pl::TrashFolder trash;
-    if (pl::trashFolderForItem(entry.newPath, false, &trash) != pl::kNoErr)
+    if (pl::trashFolderForItem(entry.newPath.text(), false, &trash) != pl::kNoErr)
         return false;
-    const QString folder = canonical(actions::parentOf(entry.newPath));
-    if (folder.isEmpty() || folder != canonical(trash.filesFolder()))
+    const QByteArray folder = canonical(actions::parentOf(entry.newPath).bytes());
+    if (folder.isEmpty() || folder != canonical(pl::encodeNativePath(trash.filesFolder())))
         return false;
     struct stat st {};
-    if (::lstat(pl::encodeNativePath(entry.newPath).constData(), &st) != 0)
+    if (::lstat(entry.newPath.constData(), &st) != 0)
         return false;
     return actions::ItemIdentity::fromStat(st).sameItem(entry.identity);
 }
@@ -370,9 +370,9 @@ RecordSummary summarize(const QString& path)
 
 bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry)
 {
-    if (!isCleanAbsolutePath(entry.oldPath) || !isCleanAbsolutePath(entry.newPath))
+    if (!isCleanAbsolutePath(entry.oldPath.text()) || !isCleanAbsolutePath(entry.newPath.text()))
         return false;
-    return pl::removeTrashInfoWithoutItem(entry.newPath, entry.originalPath());
+    return pl::removeTrashInfoWithoutItem(entry.newPath.text(), entry.originalPath().text());
 }
 
 int removeTrashInfosWithoutItems()
@@ -389,7 +389,8 @@ int removeTrashInfosWithoutItems()
             if (removeTrashInfoOfMissingItem(entry))
                 ++removed;
             pl::TrashFolder trash;
-            if (isCleanAbsolutePath(entry.newPath) && pl::trashFolderForItem(entry.newPath, false, &trash) == pl::kNoErr
+            if (isCleanAbsolutePath(entry.newPath.text())
+                && pl::trashFolderForItem(entry.newPath.text(), false, &trash) == pl::kNoErr
                 && !trashFolders.contains(trash.path))
                 trashFolders.append(trash.path);
         }

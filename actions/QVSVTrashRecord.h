@@ -15,8 +15,8 @@
 inline const QString kTrashRecordPrefix = QStringLiteral(".Sorvane_");
 
 struct TrashRecordEntry {
-    QString newPath;  // native path of the item in the Trash
-    QString oldPath;  // native path before the job; a folder's path ends in "/"
+    pl::EncodedPath newPath;  // native path of the item in the Trash
+    pl::EncodedPath oldPath;  // native path before the job; a folder's path ends in "/"
     bool wasCreatedAlias = false;
     QString aliasText;  // the text of the link left at oldPath; only that link is removed on restore
     actions::ItemIdentity identity;
@@ -24,7 +24,7 @@ struct TrashRecordEntry {
     QVariantMap toPlist() const;
     static std::optional<TrashRecordEntry> fromPlist(const QVariant& value);
     // oldPath without its trailing "/".
-    QString originalPath() const;
+    pl::EncodedPath originalPath() const;
 };
 
 class QVSVTrashRecordWriter {
@@ -78,7 +78,7 @@ ReadResult readRecord(const QString& path);
 // has the recorded identity.
 bool entryIsInTrash(const TrashRecordEntry& entry);
 // The .trashinfo that belongs to an entry's item.
-QString trashInfoPathOf(const TrashRecordEntry& entry);
+pl::EncodedPath trashInfoPathOf(const TrashRecordEntry& entry);
 // A clean absolute path: no empty, "." or ".." component, no NUL.
 bool isCleanAbsolutePath(const QString& path);
 

@@ -9,8 +9,8 @@
 struct QVSVUndoEntry {
     enum class Kind { Moved, Copied, CreatedFolder };
     Kind kind = Kind::Moved;
-    QString oldPath;      // Moved: where the item was (native; a folder's path ends in "/")
-    QString currentPath;  // where the item, the copy or the created folder is now
+    pl::EncodedPath oldPath;      // Moved: where the item was (a folder's path ends in "/")
+    pl::EncodedPath currentPath;  // where the item, the copy or the created folder is now
     actions::ItemIdentity identity;  // of the item at currentPath, checked before anything is undone
     QString aliasText;    // Moved: the text of the link the job left at oldPath (empty: none)
     actions::CopyManifest copiedParts;  // Copied: every item the copy wrote, as it wrote it

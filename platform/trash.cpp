@@ -68,12 +68,18 @@ int ensureTrash(const TrashFolder& trash, bool create)
 }
 
 // The canonical form of a path through realpath, so that names of any bytes survive.
-QString canonicalPath(const QString& path)
+QByteArray canonicalBytes(const QByteArray& path)
 {
     char resolved[PATH_MAX];
-    if (::realpath(encodeNativePath(path).constData(), resolved) == nullptr)
-        return QString();
-    return decodeNativePath(QByteArray(resolved));
+    if (::realpath(path.constData(), resolved) == nullptr)
+        return QByteArray();
+    return QByteArray(resolved);
+}
+
+QString canonicalPath(const QString& path)
+{
+    const QByteArray canonical = canonicalBytes(encodeNativePath(path));
+    return canonical.isEmpty() ? QString() : decodeNativePath(canonical);
 }
 
 bool isFolder(const QString& path)
@@ -352,20 +358,22 @@ bool removeTrashInfoWithoutItem(const QString& trashedPath, const QString& origi
     return ::unlinkat(infoFd.get(), infoName.constData(), 0) == 0;
 }
 
-int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const BeforeTrashMove& beforeMove,
+int moveToTrash(const EncodedPath& itemPath, TrashedItem* trashed, const BeforeTrashMove& beforeMove,
                 TrashNaming naming, const BeforeTrashInfo& beforeInfo)
 {
-    const QFileInfo itemInfo(nativeItemPath);
-    const QString name = itemInfo.fileName();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    // The item's folder and name are cut from its bytes; only the names made here are encoded.
+    const QByteArray& bytes = itemPath.bytes();
+    const QByteArray encodedName = bytes.mid(bytes.lastIndexOf('/') + 1);
+    if (encodedName.isEmpty() || encodedName == "." || encodedName == "..")
         return kParamErr;
-    const QString parent = canonicalPath(itemInfo.absolutePath());
-    if (parent.isEmpty())
+    const QByteArray parentBytes = canonicalBytes(holdingFolderPath(bytes));
+    if (parentBytes.isEmpty())
         return kFileNotFoundErr;
-    const Fd parentFd(openFolder(parent));
+    const Fd parentFd(::open(parentBytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (parentFd.get() < 0)
         return osStatusFromErrno(errno);
-    const QByteArray encodedName = encodeNativePath(name);
+    const QString name = itemPath.text().mid(itemPath.text().lastIndexOf(QLatin1Char('/')) + 1);
+    const QString parent = decodeNativePath(parentBytes);
     struct stat item {};
     if (::fstatat(parentFd.get(), encodedName.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         return osStatusFromErrno(errno);
@@ -387,9 +395,11 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const Befor
     const QString originalPath = joined(parent, name);
     const QByteArray info = trashInfoText(trashInfoPathAsWritten(trash, originalPath), QDateTime::currentDateTime());
 
+    const QByteArray filesBytes = encodeNativePath(trash.filesFolder());
+    const QByteArray infoBytes = encodeNativePath(trash.infoFolder());
     for (int n = 1; n <= kMaximumCandidates; ++n) {
         const QString candidate = candidateName(name, n, naming);
-        const QByteArray encodedCandidate = encodeNativePath(candidate);
+        const QByteArray encodedCandidate = candidate == name ? encodedName : encodeNativePath(candidate);
         struct stat taken {};
         if (::fstatat(filesFd.get(), encodedCandidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
@@ -398,7 +408,9 @@ int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed, const Befor
             continue;
         TrashedItem target;
         target.trashedPath = trash.filesFolder() + QLatin1Char('/') + candidate;
-        target.infoPath = trash.infoFolder() + QLatin1Char('/') + decodeNativePath(infoName);
+        target.infoPath = trash.infoFolder() + QLatin1Char('/') + candidate + QLatin1String(kTrashInfoExtension);
+        target.trashedPathBytes = filesBytes + '/' + encodedCandidate;
+        target.infoPathBytes = infoBytes + '/' + infoName;
         target.originalPath = originalPath;
         target.device = item.st_dev;
         target.inode = item.st_ino;

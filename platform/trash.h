@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/paths.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -42,6 +44,8 @@ struct TrashedItem {
     QString trashedPath;   // below files/
     QString infoPath;      // below info/
     QString originalPath;  // where the item was
+    QByteArray trashedPathBytes;  // trashedPath and infoPath as the system's bytes
+    QByteArray infoPathBytes;
     // The item's identity, which a rename keeps: checked again before anything is put back.
     dev_t device = 0;
     ino_t inode = 0;
@@ -49,6 +53,9 @@ struct TrashedItem {
     qint64 modificationSeconds = 0;
     qint64 modificationNanoseconds = 0;
     bool isFolder = false;  // a folder itself (a link to one is not)
+
+    EncodedPath trashed() const { return EncodedPath(trashedPath, trashedPathBytes); }
+    EncodedPath info() const { return EncodedPath(infoPath, infoPathBytes); }
 };
 
 // How a taken name is made free: "name 2.ext", "name 3.ext" ... or "name  1.ext", "name  2.ext" ...
@@ -65,9 +72,13 @@ using BeforeTrashInfo = BeforeTrashMove;
 // Moves one item (a link itself, never its target) into the Trash of its volume: the .trashinfo is
 // written first, exclusively, then the item is renamed in without replacing anything; a taken name
 // becomes a free one (see TrashNaming). Nothing is ever overwritten. Answers a status.
-int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed = nullptr,
+int moveToTrash(const EncodedPath& itemPath, TrashedItem* trashed = nullptr,
                 const BeforeTrashMove& beforeMove = {}, TrashNaming naming = TrashNaming::Numbered,
                 const BeforeTrashInfo& beforeInfo = {});
+inline int moveToTrash(const QString& nativeItemPath, TrashedItem* trashed = nullptr)
+{
+    return moveToTrash(EncodedPath(nativeItemPath), trashed);
+}
 
 // Removes the .trashinfo of an item that never reached the Trash (a job cut short between the two): only
 // when nothing stands at trashedPath in files/ and the .trashinfo names originalPath. Answers whether it

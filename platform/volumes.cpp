@@ -1,6 +1,7 @@
 #include "platform/volumes.h"
 
 #include "platform/fileref.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +82,7 @@ QString unescapeOctal(const QByteArray& field)
         }
         out.append(field[i]);
     }
-    return QFile::decodeName(out);
+    return decodeNativePath(out);
 }
 
 // udev writes unsafe characters of labels as \xHH.
@@ -434,7 +435,7 @@ QString volumesPathFromNativePath(const QString& nativePath)
 int volumeSpace(const QString& mountPoint, VolumeSpace* space)
 {
     struct statvfs s {};
-    if (::statvfs(QFile::encodeName(mountPoint).constData(), &s) != 0)
+    if (::statvfs(encodeNativePath(mountPoint).constData(), &s) != 0)
         return osStatusFromErrno(errno);
     if (space) {
         space->totalBytes = quint64(s.f_blocks) * s.f_frsize;

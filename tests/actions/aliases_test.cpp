@@ -224,7 +224,7 @@ TEST_F(Aliases, NamesThatAreNotUtf8AreLinkedMovedUnderAFreeNameAndComeBackByThei
         const auto odd = [&base](const char* relative) -> QString {
             return base + QLatin1Char('/') + pl::decodeNativePath(QByteArray(relative));
         };
-        ASSERT_EQ(FileOps::makeFolder(base), 0);
+        ASSERT_EQ(FileOps::makeFolder(pl::EncodedPath(base)), 0);
         const QString master = odd("keep/ma\xeftre.txt");
         const QStringList copies = {odd("a/cop\xe9.txt"), odd("b\xff/copy.txt")};
         ASSERT_EQ(::mkdir(pl::encodeNativePath(odd("b\xff")).constData(), 0755), 0);
@@ -261,9 +261,9 @@ TEST_F(Aliases, NamesThatAreNotUtf8AreLinkedMovedUnderAFreeNameAndComeBackByThei
         }
         EXPECT_TRUE(harness.nothingLost());
         // Qt cannot remove names that are not UTF-8: they go by their bytes.
-        EXPECT_EQ(FileOps::removeTree(base), 0);
+        EXPECT_EQ(FileOps::removeTree(pl::EncodedPath(base)), 0);
         if (!isTrash)
-            EXPECT_EQ(FileOps::removeTree(taken), 0);
+            EXPECT_EQ(FileOps::removeTree(pl::EncodedPath(taken)), 0);
     }
 }
 

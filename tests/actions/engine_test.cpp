@@ -112,9 +112,9 @@ TEST_F(TrashJob, TrashesWithRecordsAndRestorePutsEverythingBackByteForByte)
     const trash_records::ReadResult record = trash_records::readRecord(recordPath);
     ASSERT_TRUE(record.readable);
     ASSERT_EQ(record.entries.size(), 6);
-    EXPECT_EQ(record.entries.at(2).oldPath, folder + QLatin1Char('/'));
+    EXPECT_EQ(record.entries.at(2).oldPath.text(), folder + QLatin1Char('/'));
     for (const TrashRecordEntry& entry : record.entries)
-        EXPECT_TRUE(trash_records::entryIsInTrash(entry)) << entry.newPath.toStdString();
+        EXPECT_TRUE(trash_records::entryIsInTrash(entry)) << entry.newPath.text().toStdString();
     bool available = false;
     // The client lists every trash of the machine: tests running beside this one trash items too.
     QStringList listed = trashListPaths(&available);
@@ -299,6 +299,27 @@ TEST_F(TrashJob, SharedVolumeContinueDeletesEveryItemAndCancelTrashesOnlyThoseBe
             EXPECT_TRUE(exists(after));
         }
     }
+}
+
+TEST_F(TrashJob, ADeletionOnASharedVolumeRemovesAFolderOfNamesThatAreNotUtf8ByTheirBytes)
+{
+    questions.sharedAnswer = true;
+    const QString folder = root + QLatin1Char('/') + pl::decodeNativePath(QByteArray("d\xe9j\xe0"));
+    ASSERT_TRUE(writeNative(folder + QLatin1Char('/') + pl::decodeNativePath(QByteArray("\xe9t\xe9/f\xfc.txt")), "x"));
+    ASSERT_TRUE(writeNative(folder + QStringLiteral("/plain.txt"), "y"));
+    actions::FileOps::setFaultHook([folder](actions::FileOp op, const QString& path) {
+        return op == actions::FileOp::Step && path == QStringLiteral("shared:") + folder ? 1 : 0;
+    });
+    QVSVMoveRequest request;
+    request.isTrash = true;
+    request.items = {itemFor(folder, 1)};
+    const QVSVMoveResult result = run(engine, request);
+    actions::FileOps::setFaultHook({});
+    EXPECT_TRUE(result.deleting);
+    EXPECT_EQ(result.handledCount, 1);
+    EXPECT_TRUE(result.failedPaths.isEmpty());
+    EXPECT_FALSE(exists(folder));
+    EXPECT_TRUE(trashedNames().isEmpty());
 }
 
 TEST_F(TrashJob, CancelAtTheNoLogQuestionHandlesNothing)

@@ -69,7 +69,7 @@ TEST(KilledJob, AtEveryStepBoundaryRestoreListsExactlyWhatWasTrashed)
         for (const QString& record : trash_records::recordFiles())
             for (const TrashRecordEntry& entry : trash_records::readRecord(record).entries)
                 if (trash_records::entryIsInTrash(entry))
-                    recorded << entry.oldPath;
+                    recorded << entry.oldPath.text();
         EXPECT_EQ(recorded, trashed) << where.toStdString();
 
         QVSVMoveToTrash engine;
@@ -99,8 +99,8 @@ TEST(StaleTrashInfo, OnlyTheTrashInfoOfOurEntryWhoseItemNeverWentIsRemoved)
     QVSVTrashRecordWriter record;
     auto entry = [&](const QString& name) {
         TrashRecordEntry e;
-        e.newPath = trash.filesFolder() + QLatin1Char('/') + name;
-        e.oldPath = root + QLatin1Char('/') + name;
+        e.newPath = pl::EncodedPath(trash.filesFolder() + QLatin1Char('/') + name);
+        e.oldPath = pl::EncodedPath(root + QLatin1Char('/') + name);
         EXPECT_EQ(record.append(e), 0);
     };
     // Never moved: its .trashinfo names it and nothing stands in files/.
@@ -253,7 +253,7 @@ TEST(KilledTrash, KilledAtRandomLeavesNoEmptyTrashInfoAndEveryTrashedItemStaysLi
         for (const QString& record : trash_records::recordFiles())
             for (const TrashRecordEntry& entry : trash_records::readRecord(record).entries)
                 if (trash_records::entryIsInTrash(entry))
-                    recorded.insert(entry.oldPath);
+                    recorded.insert(entry.oldPath.text());
         int trashed = 0;
         for (int i = 0; i < kFiles; ++i) {
             const QString path = folder + QStringLiteral("/f%1.txt").arg(i);

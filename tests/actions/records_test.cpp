@@ -94,8 +94,8 @@ TEST_F(Records, EntriesThatDoNotNameATrashedItemMoveNothing)
     for (const auto& c : cases) {
         QVSVTrashRecordWriter writer;
         TrashRecordEntry entry;
-        entry.newPath = c.newPath;
-        entry.oldPath = c.oldPath;
+        entry.newPath = pl::EncodedPath(c.newPath);
+        entry.oldPath = pl::EncodedPath(c.oldPath);
         entry.identity = c.identity;
         ASSERT_EQ(writer.append(entry), 0);
         const QString path = writer.path();
@@ -153,7 +153,7 @@ TEST_F(Records, ARecordIsRewrittenWithTheEntriesNotPutBack)
     // The user made a new b, and emptied c from the Trash by hand.
     ASSERT_TRUE(writeFile(b, "new b"));
     const trash_records::ReadResult before = trash_records::readRecord(record);
-    ::unlink(pl::encodeNativePath(before.entries.at(2).newPath).constData());
+    ::unlink(before.entries.at(2).newPath.constData());
 
     SafetyHarness harness({root}, QString());
     harness.snapshot();
@@ -164,7 +164,7 @@ TEST_F(Records, ARecordIsRewrittenWithTheEntriesNotPutBack)
     EXPECT_EQ(readAll(b), QByteArray("new b"));  // never overwritten
     const trash_records::ReadResult after = trash_records::readRecord(record);
     ASSERT_EQ(after.entries.size(), 1);
-    EXPECT_EQ(after.entries.first().oldPath, b);
+    EXPECT_EQ(after.entries.first().oldPath.text(), b);
     EXPECT_TRUE(trash_records::entryIsInTrash(after.entries.first()));
     EXPECT_TRUE(harness.nothingLost());
 
@@ -200,6 +200,6 @@ TEST_F(Records, RestoreRemakesAMissingFolderAndMergesIntoAFolderStandingThere)
     EXPECT_EQ(result.count(QVSVFailureKind::NotRestored), 1);
     const trash_records::ReadResult after = trash_records::readRecord(record);
     ASSERT_EQ(after.entries.size(), 1);
-    EXPECT_EQ(readAll(after.entries.first().newPath + QStringLiteral("/two.jpg")), QByteArray("2"));
+    EXPECT_EQ(readAll(after.entries.first().newPath.text() + QStringLiteral("/two.jpg")), QByteArray("2"));
     EXPECT_TRUE(harness.nothingLost());
 }

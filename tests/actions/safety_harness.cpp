@@ -200,7 +200,7 @@ QByteArray readAll(const QString& path)
 
 bool writeNative(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(actions::parentOf(path));
+    actions::FileOps::makeFolders(pl::EncodedPath(actions::parentOf(path)), nullptr);  // folders of any bytes
     const int fd = ::open(pl::encodeNativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return false;

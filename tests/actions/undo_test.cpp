@@ -266,3 +266,76 @@ TEST_F(MoveAndUndo, ARebuiltFolderThatCannotBeMadeBeepsAndTheItemGoesIntoTheDest
     EXPECT_EQ(readAll(destination + QStringLiteral("/a.jpg")), QByteArray("a"));
     EXPECT_EQ(beeps.load(), 1);
 }
+
+namespace {
+// A path below folder whose relative part is given as its bytes (any, UTF-8 or not).
+QString below(const QString& folder, const char* relative)
+{
+    return folder + QLatin1Char('/') + pl::decodeNativePath(QByteArray(relative));
+}
+}  // namespace
+
+TEST_F(MoveAndUndo, NamesThatAreNotUtf8AreRebuiltMovedUnderAFreeNameAndUndoneByTheirBytes)
+{
+    const QString moved = below(root, "caf\xe9/men\xfc.txt");
+    const QString second = below(root, "\xffsub/b.txt");
+    ASSERT_TRUE(writeNative(moved, "moved"));
+    ASSERT_TRUE(writeNative(second, "second"));
+    // The first item's rebuilt folder holds the user's file of the same name; the second one's is made.
+    const QString taken = destination + moved;
+    ASSERT_TRUE(writeNative(taken, "the user's own"));
+    SafetyHarness harness({root, destination}, QString());
+    harness.snapshot();
+
+    const QVSVMoveResult done = run(engine, moveOf({moved, second}, 1, 1));
+    EXPECT_EQ(done.handledCount, 2);
+    for (const auto& [kind, path] : done.failedPaths)
+        ADD_FAILURE() << errorEntryKind(kind).toStdString() << " " << pl::displayPath(path).toStdString();
+    EXPECT_EQ(readAll(taken), QByteArray("the user's own"));
+    EXPECT_EQ(readAll(below(parentOf(taken), "men\xfc  1.txt")), QByteArray("moved"));
+    EXPECT_EQ(readAll(destination + second), QByteArray("second"));
+    EXPECT_FALSE(exists(moved));
+    EXPECT_TRUE(harness.nothingLost());
+
+    const QVSVMoveResult undone = undo(engine);
+    EXPECT_EQ(undone.restoredCount, 2);
+    EXPECT_TRUE(undone.failedPaths.isEmpty());
+    EXPECT_EQ(readAll(moved), QByteArray("moved"));
+    EXPECT_EQ(readAll(second), QByteArray("second"));
+    EXPECT_FALSE(exists(parentOf(destination + second)));  // the folder the move made goes with it
+    EXPECT_EQ(readAll(taken), QByteArray("the user's own"));
+    EXPECT_TRUE(harness.nothingLost());
+    for (const char* folder : {"caf\xe9", "\xffsub"})
+        EXPECT_EQ(FileOps::removeTree(pl::EncodedPath(below(root, folder))), 0);
+    EXPECT_EQ(FileOps::removeTree(pl::EncodedPath(destination + parentOf(parentOf(moved)))), 0);
+}
+
+TEST_F(MoveAndUndo, ACopyOfNamesThatAreNotUtf8IsUndoneByTheirBytesAndTheUsersOwnAdditionStays)
+{
+    const QString other = secondVolumeFolder(root, QStringLiteral("odd"));
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second volume";
+    const QString folder = below(root, "d\xe9j\xe0");
+    ASSERT_TRUE(writeNative(below(folder, "\xe9t\xe9.txt"), "summer"));
+    ASSERT_TRUE(writeNative(below(folder, "inner\xff/deep.txt"), "deep"));
+    QVSVMoveRequest request = moveOf({folder});
+    request.destination = other;
+    const QVSVMoveResult copied = run(engine, request);
+    EXPECT_EQ(copied.handledCount, 1);
+    const QString copy = below(other, "d\xe9j\xe0");
+    EXPECT_EQ(readAll(below(copy, "\xe9t\xe9.txt")), QByteArray("summer"));
+    EXPECT_EQ(readAll(below(copy, "inner\xff/deep.txt")), QByteArray("deep"));
+    // The user puts a file of their own into the copy: the undo leaves it, and says so by its name.
+    const QString own = below(copy, "inner\xff/m\xefne.txt");
+    ASSERT_TRUE(writeNative(own, "mine"));
+
+    const QVSVMoveResult undone = undo(engine);
+    EXPECT_EQ(undone.count(QVSVFailureKind::CopyAdded), 1);
+    EXPECT_EQ(undone.failedPaths, (QList<QPair<QVSVFailureKind, QString>>{{QVSVFailureKind::CopyAdded, own}}));
+    EXPECT_EQ(readAll(own), QByteArray("mine"));
+    EXPECT_FALSE(exists(below(copy, "\xe9t\xe9.txt")));
+    EXPECT_FALSE(exists(below(copy, "inner\xff/deep.txt")));
+    EXPECT_EQ(readAll(below(folder, "\xe9t\xe9.txt")), QByteArray("summer"));  // the original stays
+    EXPECT_EQ(FileOps::removeTree(pl::EncodedPath(folder)), 0);
+    EXPECT_EQ(FileOps::removeTree(pl::EncodedPath(other)), 0);
+}

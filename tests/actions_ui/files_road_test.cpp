@@ -132,7 +132,7 @@ QStringList recordedOldPaths()
     QStringList paths;
     for (const QString& record : trash_records::recordFiles())
         for (const TrashRecordEntry& entry : trash_records::readRecord(record).entries)
-            paths << entry.oldPath;
+            paths << entry.oldPath.text();
     return paths;
 }
 
@@ -289,6 +289,29 @@ TEST_F(FilesRoad, PreservedFolderStructureStartsAtTheVolumesName)
     actions->moveDel()->waitForJob();
     EXPECT_EQ(readAll(onData), QByteArray("a"));
     EXPECT_FALSE(exists(destination + QStringLiteral("/Data")));
+}
+
+TEST_F(FilesRoad, AVolumeWhoseMountPointIsNotUtf8IsKnownByItsBytesWhenTheFolderStructureIsRebuilt)
+{
+    const QString name = pl::decodeNativePath(QByteArray("D\xe9j\xe0"));
+    const QString mount = root + QStringLiteral("/media/u/") + name;
+    const QString item = mount + QStringLiteral("/Photos/a.jpg");
+    ASSERT_TRUE(writeNative(item, "a"));
+    pl::setMountInfoForTesting(QByteArray("1 0 250:1 / / rw - ext4 /dev/sorvane-test-root rw\n"
+                                          "2 1 250:2 / ")
+                                   + pl::encodeNativePath(mount) + " rw - ext4 /dev/sorvane-test-odd rw\n",
+                               {}, QStringLiteral("Startup"));
+    const QString destination = makeScratchFolder(QStringLiteral("dupes"));
+    move({itemFor(item, 1)}, destination, true);
+    EXPECT_EQ(result().handledCount, 1);
+    const QString rebuilt = destination + QLatin1Char('/') + name;
+    EXPECT_EQ(readAll(rebuilt + QStringLiteral("/Photos/a.jpg")), QByteArray("a"));
+    EXPECT_FALSE(exists(destination + root)) << "the volume's mount point is not rebuilt";
+    actions->undoAction()->trigger();
+    actions->moveDel()->waitForJob();
+    EXPECT_EQ(readAll(item), QByteArray("a"));
+    EXPECT_FALSE(exists(rebuilt));
+    EXPECT_EQ(actions::FileOps::removeTree(pl::EncodedPath(mount)), 0);
 }
 
 TEST_F(FilesRoad, ItemsInsideAChosenPackageAreAnsweredForAndThoseInsideAFolderGoWithIt)

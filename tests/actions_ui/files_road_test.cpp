@@ -141,6 +141,16 @@ QString trashInfoOf(const QString& trashedName)
     return QString::fromLatin1(readAll(homeTrash() + QStringLiteral("/info/") + trashedName + QStringLiteral(".trashinfo")));
 }
 
+// The mount table holds the startup volume and one more, mounted at mount; answers a destination folder.
+QString destinationBesideAVolumeAt(const QString& mount)
+{
+    pl::setMountInfoForTesting(QByteArray("1 0 250:1 / / rw - ext4 /dev/sorvane-test-root rw\n"
+                                          "2 1 250:2 / ")
+                                   + pl::encodeNativePath(mount) + " rw - ext4 /dev/sorvane-test-volume rw\n",
+                               {}, QStringLiteral("Startup"));
+    return makeScratchFolder(QStringLiteral("dupes"));
+}
+
 }  // namespace
 
 TEST_F(FilesRoad, TheTrashInfoNamesTheOriginalBytesAndEveryClientSeesTheItem)
@@ -274,11 +284,7 @@ TEST_F(FilesRoad, PreservedFolderStructureStartsAtTheVolumesName)
     const QString onStartup = root + QStringLiteral("/home/y/b.jpg");
     ASSERT_TRUE(writeFile(onData, "a"));
     ASSERT_TRUE(writeFile(onStartup, "b"));
-    pl::setMountInfoForTesting(QByteArray("1 0 250:1 / / rw - ext4 /dev/sorvane-test-root rw\n"
-                                          "2 1 250:2 / ")
-                                   + pl::encodeNativePath(dataMount) + " rw - ext4 /dev/sorvane-test-data rw\n",
-                               {}, QStringLiteral("Startup"));
-    const QString destination = makeScratchFolder(QStringLiteral("dupes"));
+    const QString destination = destinationBesideAVolumeAt(dataMount);
     move({itemFor(onData, 1), itemFor(onStartup, 2)}, destination, true);
     EXPECT_EQ(result().handledCount, 2);
     EXPECT_EQ(readAll(destination + QStringLiteral("/Data/Photos/2009/a.jpg")), QByteArray("a"));
@@ -297,11 +303,7 @@ TEST_F(FilesRoad, AVolumeWhoseMountPointIsNotUtf8IsKnownByItsBytesWhenTheFolderS
     const QString mount = root + QStringLiteral("/media/u/") + name;
     const QString item = mount + QStringLiteral("/Photos/a.jpg");
     ASSERT_TRUE(writeNative(item, "a"));
-    pl::setMountInfoForTesting(QByteArray("1 0 250:1 / / rw - ext4 /dev/sorvane-test-root rw\n"
-                                          "2 1 250:2 / ")
-                                   + pl::encodeNativePath(mount) + " rw - ext4 /dev/sorvane-test-odd rw\n",
-                               {}, QStringLiteral("Startup"));
-    const QString destination = makeScratchFolder(QStringLiteral("dupes"));
+    const QString destination = destinationBesideAVolumeAt(mount);
     move({itemFor(item, 1)}, destination, true);
     EXPECT_EQ(result().handledCount, 1);
     const QString rebuilt = destination + QLatin1Char('/') + name;

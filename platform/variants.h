@@ -9,11 +9,14 @@
 
 namespace pl {
 
-// A number object in the property-list sense: booleans, integers of every width and floating point.
-inline bool isNumber(const QVariant& value)
+// What a number object in the property-list sense holds: a boolean, an integer of any width or a real.
+enum class NumberKind { None, Boolean, Integer, Real };
+
+inline NumberKind numberKind(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Bool:
+        return NumberKind::Boolean;
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
@@ -25,27 +28,18 @@ inline bool isNumber(const QVariant& value)
     case QMetaType::ULong:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+        return NumberKind::Integer;
     case QMetaType::Float:
     case QMetaType::Double:
-        return true;
+        return NumberKind::Real;
     default:
-        return false;
+        return NumberKind::None;
     }
 }
 
-// An integer of any width, as a property list stores one; booleans and reals are not.
-inline bool isInteger(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
+inline bool isNumber(const QVariant& value) { return numberKind(value) != NumberKind::None; }
+// Booleans and reals are not integers.
+inline bool isInteger(const QVariant& value) { return numberKind(value) == NumberKind::Integer; }
 
 // The integer stored under key; nothing when the key holds another type. An unsigned value past the
 // signed range reads as the largest one.
@@ -54,7 +48,7 @@ inline std::optional<qint64> integerValue(const QVariantMap& map, const QString&
     const QVariant value = map.value(key);
     if (!isInteger(value))
         return std::nullopt;
-    if (value.typeId() == QMetaType::ULongLong)
+    if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
         return qint64(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<qint64>::max())));
     return value.toLongLong();
 }

@@ -7,6 +7,7 @@
 #include "platform/plistfile.h"
 #include "platform/strings.h"
 #include "platform/system.h"
+#include "platform/variants.h"
 
 #include <QDir>
 #include <QHash>
@@ -69,26 +70,6 @@ QVariantMap column(const QString& identifier, double width, int position)
             {QStringLiteral("position"), position}};
 }
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The types a key of each kind may hold: a boolean is a number in a property list, and a number may
 // stand for a boolean.
 bool storedValueHasKind(const QVariant& value, Kind kind)
@@ -97,7 +78,7 @@ bool storedValueHasKind(const QVariant& value, Kind kind)
     case Kind::Bool:
     case Kind::Integer:
     case Kind::Float:
-        return isNumber(value) && !std::isnan(value.toDouble());
+        return pl::isNumber(value) && !std::isnan(value.toDouble());
     case Kind::String:
         return value.metaType().id() == QMetaType::QString;
     case Kind::Dictionary:
@@ -108,23 +89,6 @@ bool storedValueHasKind(const QVariant& value, Kind kind)
     return false;
 }
 
-bool isInteger(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Integer keys that hold one of a few choices: another number means nothing, and the last-copy guard
 // would read it as "no check". A key that guards the user's files takes an integer only: a stray
 // <false/> or <real>0.0</real> is no choice the user made, and must not turn the guard off.
@@ -132,7 +96,7 @@ bool storedValueIsAChoice(const QString& key, const QVariant& value)
 {
     static const QHash<QString, QList<qint64>> choices{{QStringLiteral("Security Trash"), {0, 1, 2}}};
     const auto found = choices.constFind(key);
-    return found == choices.constEnd() || (isInteger(value) && found->contains(value.toLongLong()));
+    return found == choices.constEnd() || (pl::isInteger(value) && found->contains(value.toLongLong()));
 }
 
 }  // namespace
@@ -296,7 +260,7 @@ void QVSVPreferenceDefaults::savePreferencesToDefaults(const QVariantMap& values
 
 bool QVSVPreferenceDefaults::valuesAreEqual(const QVariant& left, const QVariant& right)
 {
-    if (isNumber(left) && isNumber(right)) {
+    if (pl::isNumber(left) && pl::isNumber(right)) {
         const bool leftIsReal = left.metaType().id() == QMetaType::Float || left.metaType().id() == QMetaType::Double;
         const bool rightIsReal = right.metaType().id() == QMetaType::Float || right.metaType().id() == QMetaType::Double;
         if (leftIsReal || rightIsReal)

@@ -73,8 +73,14 @@ QByteArray rangeOfRegularFile(const QByteArray& nativePath, quint64 offset, qsiz
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && count > 0) {
         bytes.resize(count);
-        const ssize_t n = ::pread(fd, bytes.data(), size_t(count), off_t(offset));
-        bytes.truncate(n > 0 ? n : 0);
+        qsizetype got = 0;
+        while (got < count) {
+            const ssize_t n = ::pread(fd, bytes.data() + got, size_t(count - got), off_t(offset + quint64(got)));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
     }
     ::close(fd);
     return bytes;
@@ -213,24 +219,7 @@ bool isTar(const QByteArray& head)
 
 QByteArray headOfRegularFile(const QByteArray& nativePath, qsizetype count)
 {
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return {};
-    QByteArray bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && count > 0) {
-        bytes.resize(count);
-        qsizetype got = 0;
-        while (got < count) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(count - got));
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        bytes.truncate(got);
-    }
-    ::close(fd);
-    return bytes;
+    return rangeOfRegularFile(nativePath, 0, count);
 }
 
 bool isApplication(const QByteArray& nativePath, mode_t mode, bool isDirectory, pl::OSType finderType)

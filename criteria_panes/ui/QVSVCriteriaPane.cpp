@@ -5,7 +5,6 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "criteria_panes/CriteriaTable.h"
-#include "criteria_panes/ui/MediaRowsState.h"
 #include "criteria_panes/ui/QVSVPaneLibraries.h"
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaValues.h"
@@ -351,71 +350,6 @@ void QVSVCriteriaPane::setDateRowValues(const QVariantMap& criteria, const QStri
         row.second->setText(dateText(nested, criteria_keys::betweenDate));
     followDateOperator(row);
     updateCriteriaSummary();
-}
-
-void QVSVCriteriaPane::followCriterionCheck(QAbstractButton* check, int optionsRow)
-{
-    const int tag = check->property("tag").toInt();
-    if (tag >= 0 && tag < optionsRow)
-        updateCriteriaControl(check, paneRows()[tag].controls());
-}
-
-void QVSVCriteriaPane::installMediaRowObservers(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks)
-{
-    observe(kEmptyFileWasTouchedNotification, [this, &state, rowChecks](const QVariantMap& info) {
-        state.emptyFileIsChecked = !info.value(kEnableKey).toBool();
-        if (!state.otherLibrary())
-            isFolderControls(state, rowChecks, info.value(kEnableKey).toBool());
-    });
-    const auto folderLike = [this, &state, rowChecks](const QVariantMap& info) {
-        if (!state.emptyFileIsChecked && !state.otherLibrary())
-            isFolderControls(state, rowChecks, info.value(kEnableKey).toBool());
-    };
-    observe(kFolderOptionWasTouchedNotification, folderLike);
-    observe(kCompressedItemWasTouchedNotification, folderLike);
-    observe(kItemDisableAllWasTouchedNotification, folderLike);
-    observe(kNotForImagesSongsWasTouchedNotification, [this, &state, rowChecks](const QVariantMap& info) {
-        notForImagesSongsWasTouched(state, info, rowChecks);
-    });
-}
-
-void QVSVCriteriaPane::notForImagesSongsWasTouched(MediaRowsState& state, const QVariantMap& info,
-                                                   const QList<QAbstractButton*>& rowChecks)
-{
-    if (const std::optional<bool> enable = state.notForImagesSongs.enablingFor(info, state.otherLibrary()))
-        isFolderControls(state, rowChecks, *enable);
-}
-
-void QVSVCriteriaPane::isFolderControls(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks, bool enable)
-{
-    state.rowsCanEnable = enable;
-    enableForSpecialCriteria(QList<QPointer<QObject>>(rowChecks.begin(), rowChecks.end()), enable);
-    updateOptionsRow();
-}
-
-void QVSVCriteriaPane::sendNotForImagesSongsWasTouchedNotification(MediaRowsState& state, bool paneHasCriteria)
-{
-    postToWindow(kNotForImagesSongsWasTouchedNotification, state.notForImagesSongs.messageFor(paneHasCriteria));
-}
-
-void QVSVCriteriaPane::followLibraryChoice(MediaRowsState& state, const LibraryChoice& choice,
-                                           const QList<QAbstractButton*>& controls, const QList<bool>& states)
-{
-    state.isImage = choice.isImage;
-    state.isMusic = choice.isMusic;
-    state.isMail = choice.isMail;
-    if (choice.anyLibrary() && !state.alreadyDisabled) {
-        state.alreadyDisabled = true;
-        state.oldConditions.clear();
-        for (QAbstractButton* control : controls)
-            state.oldConditions.append(control->isEnabled());
-        for (int i = 0; i < controls.size() && i < states.size(); ++i)
-            controls[i]->setEnabled(states[i]);
-    } else if (!choice.anyLibrary()) {
-        state.alreadyDisabled = false;
-        for (int i = 0; i < controls.size() && i < state.oldConditions.size(); ++i)
-            controls[i]->setEnabled(state.oldConditions[i]);
-    }
 }
 
 void collapseRow(const PaneRow& row)

@@ -7,8 +7,6 @@
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
-struct LibraryChoice;
-struct MediaRowsState;
 
 // What every criteria pane answers: its binding to its window, its part of the criteria dictionary,
 // the values put back into it, its summary part and its check-box titles.
@@ -75,24 +73,8 @@ protected:
     static void followDateOperator(const DateRow& row);
     void setDateRowValues(const QVariantMap& criteria, const QString& flag, const QString& structKey, const DateRow& row);
 
-    // Panes whose last row holds options (music, photo): that row has no check box of its own and follows
-    // the pane's first ticked criterion, or the library's check box.
+    // Panes whose last row holds options (music, photo): that row follows its sender.
     virtual void updateOptionsRow() {}
-    void followCriterionCheck(QAbstractButton* check, int optionsRow);
-
-    // The music and photo panes. Criteria of the other kind ("notForImagesSongsWasTouched"), empty files,
-    // folder options and special searches switch their criterion rows (rowChecks), unless a library of
-    // another kind is searched.
-    void installMediaRowObservers(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks);
-    void notForImagesSongsWasTouched(MediaRowsState& state, const QVariantMap& info,
-                                     const QList<QAbstractButton*>& rowChecks);
-    void isFolderControls(MediaRowsState& state, const QList<QAbstractButton*>& rowChecks, bool enable);
-    // Tells the other panes whether this pane's criteria (or its library) are chosen.
-    void sendNotForImagesSongsWasTouchedNotification(MediaRowsState& state, bool paneHasCriteria);
-    // While a library group is searched the controls take the given states, their earlier enabling kept;
-    // when none is, they get it back.
-    void followLibraryChoice(MediaRowsState& state, const LibraryChoice& choice, const QList<QAbstractButton*>& controls,
-                             const QList<bool>& states);
 
     QObject observerContext_;
 

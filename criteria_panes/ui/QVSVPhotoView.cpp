@@ -33,7 +33,7 @@ bool isRange(int tag) { return tag == 7 || tag == 8; }
 double doubleOf(const QVariantMap& nested, const QString& key) { return nested.value(key).toDouble(); }
 }  // namespace
 
-QVSVPhotoView::QVSVPhotoView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(std::make_unique<Ui::Photo>())
+QVSVPhotoView::QVSVPhotoView(QWidget* parent) : QVSVMediaPane(MediaRowsState::Kind::Photo, kOptionsRow, parent), ui_(std::make_unique<Ui::Photo>())
 {
     ui_->setupUi(this);
     finishLoading(kWindowFile);
@@ -206,11 +206,6 @@ QAbstractButton* QVSVPhotoView::isPhoto() const
     return iPhotoCheck_;
 }
 
-void QVSVPhotoView::setInititalizeVars()
-{
-    media_.notForImagesSongs.reset();
-}
-
 void QVSVPhotoView::setCameraModelMtxTitle()
 {
     QAbstractButton* make = ui_->cameraModelMakeMtx->checkedButton();
@@ -219,20 +214,6 @@ void QVSVPhotoView::setCameraModelMtxTitle()
     for (int cell = 0; cell < cameraStrs_.size(); ++cell)
         if (QAbstractButton* button = ui_->cameraModelMtx->button(cell))
             button->setText(FillPlaceholders(cameraStrs_[cell], {m, w}));
-}
-
-void QVSVPhotoView::updateOptionsRow()
-{
-    QAbstractButton* sender = isPhoto();
-    updateCriteriaControl(sender ? sender : static_cast<QAbstractButton*>(ui_->dateTakenCheck), optionControlsDict());
-}
-
-void QVSVPhotoView::checksAction(QAbstractButton* check)
-{
-    followCriterionCheck(check, kOptionsRow);
-    sendNotForImagesSongsWasTouchedNotification(media_, isPhoto() != nullptr);
-    updateOptionsRow();
-    updateCriteriaSummary();
 }
 
 void QVSVPhotoView::otherChecksAction(QAbstractButton* sender)
@@ -383,7 +364,7 @@ void QVSVPhotoView::appsSupportWasTouched(const QVariantMap& info)
     const LibraryChoice choice = LibraryChoice::fromUserInfo(info);
     const bool rows = choice.isImage && !choice.isMusic && !choice.isMail;
     const bool options = rows && choice.type == kIPhotoType;
-    followLibraryChoice(media_, choice,
+    followLibraryChoice(choice,
                         {ui_->dateTakenCheck, ui_->cameraModelCheck, ui_->iPhotoDeadRecsCheck, ui_->iPhotoAlbumCheck,
                          ui_->locationCheck, ui_->pixelSizeCheck},
                         {rows, rows, options, options, rows, rows});
@@ -514,12 +495,7 @@ void QVSVPhotoView::setButtonsValues(const QVariantMap& criteria)
     setCameraModelMtxTitle();
 }
 
-void QVSVPhotoView::installWindowObservers()
+QList<QButtonGroup*> QVSVPhotoView::criterionMatrices() const
 {
-    observe(kMatrixSameUniqueWasTouchedNotification, [this](const QVariantMap& info) {
-        changeSameUnique({ui_->dateTakenMtx, ui_->locationMtx, ui_->pixelSizeMtx, ui_->cameraModelMtx},
-                         info.value(kMatrixIsSameKey).toBool());
-    });
-    installMediaRowObservers(media_, rowChecks());
-    observe(kAppsSupportWasTouchedNotification, [this](const QVariantMap& info) { appsSupportWasTouched(info); });
+    return {ui_->dateTakenMtx, ui_->locationMtx, ui_->pixelSizeMtx, ui_->cameraModelMtx};
 }

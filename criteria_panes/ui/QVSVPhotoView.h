@@ -1,6 +1,5 @@
 #pragma once
-#include "criteria_panes/ui/MediaRowsState.h"
-#include "criteria_panes/ui/QVSVCriteriaPane.h"
+#include "criteria_panes/ui/QVSVMediaPane.h"
 
 #include <memory>
 
@@ -13,7 +12,7 @@ class QSpinBox;
 
 // The photo pane: date taken, place taken, pixel size and camera (each a duplicate key, a uniqueness
 // key or a filter by value) and the photo options. Photo criteria and song criteria exclude each other.
-class QVSVPhotoView : public QVSVCriteriaPane {
+class QVSVPhotoView : public QVSVMediaPane {
     Q_OBJECT
 public:
     static inline const QString kWindowFile = QStringLiteral("Photo");
@@ -33,15 +32,12 @@ public:
     RowWidgets locationControlsDict() const;
     RowWidgets pixelsControlsDict() const;
     RowWidgets cameraControlsDict() const;
-    RowWidgets optionControlsDict() const;
+    RowWidgets optionControlsDict() const override;
 
     // The first ticked photo row, else the location list's library check box (may be none).
     QAbstractButton* isPhoto() const;
-    bool isImage() const { return media_.isImage; }
-    void setInititalizeVars() override;
     void setCameraModelMtxTitle();
 
-    void checksAction(QAbstractButton* check) override;
     void otherChecksAction(QAbstractButton* sender);
     void popupsAction(QComboBox* popup);
     void stepperAction(QSpinBox* stepper);
@@ -51,20 +47,17 @@ public:
     // Refused typing beeps; tests count them.
     std::function<void()> beep;
 
-protected:
-    void installWindowObservers() override;
-
 private:
-    QList<QAbstractButton*> rowChecks() const;
-    void appsSupportWasTouched(const QVariantMap& info);
-    void updateOptionsRow() override;
+    QList<QAbstractButton*> rowChecks() const override;
+    QAbstractButton* tickedCriterion() const override { return isPhoto(); }
+    QList<QButtonGroup*> criterionMatrices() const override;
+    void appsSupportWasTouched(const QVariantMap& info) override;
     void restoreLocation(const QVariantMap& nested);
     DateRow dateTakenRow() const;
 
     std::unique_ptr<Ui::Photo> ui_;
     QStringList cameraStrs_;
     QString areStr_, isStr_;
-    MediaRowsState media_{MediaRowsState::Kind::Photo};
     bool isiPhoto_ = false;
     QPointer<QAbstractButton> iPhotoCheck_;
 };

@@ -22,7 +22,7 @@ const QString kIPodType = QStringLiteral("isiPod");
 QString secondsLabel(int seconds) { return QString::number(seconds) + u'"'; }
 }  // namespace
 
-QVSVSongView::QVSVSongView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(std::make_unique<Ui::Music>())
+QVSVSongView::QVSVSongView(QWidget* parent) : QVSVMediaPane(MediaRowsState::Kind::Music, kOptionsRow, parent), ui_(std::make_unique<Ui::Music>())
 {
     ui_->setupUi(this);
     finishLoading(kWindowFile);
@@ -139,25 +139,11 @@ bool QVSVSongView::isOnlyAppSupport() const
     return true;
 }
 
-void QVSVSongView::setInititalizeVars()
-{
-    media_.notForImagesSongs.reset();
-}
-
-void QVSVSongView::updateOptionsRow()
-{
-    QAbstractButton* sender = isSong();
-    updateCriteriaControl(sender ? sender : static_cast<QAbstractButton*>(ui_->sNameCheck), optionControlsDict());
-}
-
-void QVSVSongView::checksAction(QAbstractButton* check)
+void QVSVSongView::followCriterionRow(QAbstractButton* check)
 {
     isForCriteriaValue_ = check->property("tag").toInt() == kDurationRow;
-    followCriterionCheck(check, kOptionsRow);
+    QVSVMediaPane::followCriterionRow(check);
     isForCriteriaValue_ = false;
-    sendNotForImagesSongsWasTouchedNotification(media_, isSong() != nullptr);
-    updateOptionsRow();
-    updateCriteriaSummary();
 }
 
 void QVSVSongView::sliderAction()
@@ -183,7 +169,7 @@ void QVSVSongView::appsSupportWasTouched(const QVariantMap& info)
     const QList<QAbstractButton*> controls = {ui_->albumCheck, ui_->artistCheck,          ui_->durationCheck,
                                               ui_->genreCheck, ui_->sNameCheck,           ui_->yearCheck,
                                               ui_->optionsDeadRecsCheck, ui_->optionsPlaylistCheck};
-    followLibraryChoice(media_, choice, controls, QList<bool>(controls.size(), !(choice.isImage || choice.isMail)));
+    followLibraryChoice(choice, controls, QList<bool>(controls.size(), !(choice.isImage || choice.isMail)));
     if (!media_.otherLibrary() && !choice.type.isEmpty() && choice.checkBtn) {
         if (choice.type == kITunesType) {
             isiTunes_ = choice.isChecked;
@@ -195,7 +181,7 @@ void QVSVSongView::appsSupportWasTouched(const QVariantMap& info)
     }
     if (media_.otherLibrary() && !media_.emptyFileIsChecked && media_.alreadyDisabled != wasDisabled &&
         media_.rowsCanEnable)
-        isFolderControls(media_, rowChecks(), false);
+        isFolderControls(false);
     enableControls();
     if (choice.needsUpdate)
         updateCriteriaSummary();
@@ -263,12 +249,7 @@ void QVSVSongView::setButtonsValues(const QVariantMap& criteria)
     QVSVCriteriaPane::setButtonsValues(criteria);
 }
 
-void QVSVSongView::installWindowObservers()
+QList<QButtonGroup*> QVSVSongView::criterionMatrices() const
 {
-    observe(kMatrixSameUniqueWasTouchedNotification, [this](const QVariantMap& info) {
-        changeSameUnique({ui_->sNameMtx, ui_->artistMtx, ui_->albumMtx, ui_->genreMtx, ui_->yearMtx, ui_->durationMtx},
-                         info.value(kMatrixIsSameKey).toBool());
-    });
-    installMediaRowObservers(media_, rowChecks());
-    observe(kAppsSupportWasTouchedNotification, [this](const QVariantMap& info) { appsSupportWasTouched(info); });
+    return {ui_->sNameMtx, ui_->artistMtx, ui_->albumMtx, ui_->genreMtx, ui_->yearMtx, ui_->durationMtx};
 }

@@ -1,6 +1,5 @@
 #pragma once
-#include "criteria_panes/ui/MediaRowsState.h"
-#include "criteria_panes/ui/QVSVCriteriaPane.h"
+#include "criteria_panes/ui/QVSVMediaPane.h"
 
 #include <memory>
 
@@ -10,7 +9,7 @@ class Music;
 
 // The music pane: song name, artist, album, genre, year and duration (each a duplicate key, a uniqueness
 // key or a filter by value) and the song options. Song criteria and photo criteria exclude each other.
-class QVSVSongView : public QVSVCriteriaPane {
+class QVSVSongView : public QVSVMediaPane {
     Q_OBJECT
 public:
     static inline const QString kWindowFile = QStringLiteral("Music");
@@ -32,28 +31,23 @@ public:
     RowWidgets genreControlsDict() const;
     RowWidgets yearControlsDict() const;
     RowWidgets durationControlsDict() const;
-    RowWidgets optionControlsDict() const;
+    RowWidgets optionControlsDict() const override;
 
     // The first ticked song row, else the library's check box while iTunes or an iPod is searched.
     QAbstractButton* isSong() const;
     bool isOnlyAppSupport() const;
-    bool isImage() const { return media_.isImage; }
-    void setInititalizeVars() override;
 
-    void checksAction(QAbstractButton* check) override;
     void sliderAction();
     void playlistCheckAction();
 
-protected:
-    void installWindowObservers() override;
-
 private:
-    QList<QAbstractButton*> rowChecks() const;
-    void appsSupportWasTouched(const QVariantMap& info);
-    void updateOptionsRow() override;
+    QList<QAbstractButton*> rowChecks() const override;
+    QAbstractButton* tickedCriterion() const override { return isSong(); }
+    QList<QButtonGroup*> criterionMatrices() const override;
+    void appsSupportWasTouched(const QVariantMap& info) override;
+    void followCriterionRow(QAbstractButton* check) override;
 
     std::unique_ptr<Ui::Music> ui_;
-    MediaRowsState media_{MediaRowsState::Kind::Music};
     bool isiTunes_ = false, isiPod_ = false;
     QPointer<QAbstractButton> iTunesCheckBtn_, isiPodCheckBtn_;
     bool isForCriteriaValue_ = false;

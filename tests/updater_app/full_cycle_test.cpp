@@ -29,7 +29,10 @@ const QString kUpdaterDomain = QStringLiteral("org.sorvane.QVUpdate");
 
 QByteArray newVersionArchive()
 {
-    const QByteArray script = "#!/bin/sh\necho \"relaunched $0\" > \"$SORVANE_TEST_MARKER\"\n";
+    // The marker is written beside its place and moved in whole, so that it never shows half written.
+    const QByteArray script = "#!/bin/sh\n"
+                              "echo \"relaunched $0\" > \"$SORVANE_TEST_MARKER.part\"\n"
+                              "mv \"$SORVANE_TEST_MARKER.part\" \"$SORVANE_TEST_MARKER\"\n";
     return buildArchive(ArchiveFormat::TarGz,
                         {{ArchiveEntry::Folder, "Sorvane.app", {}, {}, 0755},
                          {ArchiveEntry::File, "Sorvane.app/Sorvane", script, {}, 0755},
@@ -67,6 +70,15 @@ struct Cycle {
     QString marker = root + QStringLiteral("/marker.txt");
     QString log = root + QStringLiteral("/client.log");
     QByteArray archive = newVersionArchive();
+    std::unique_ptr<QProcess> client;
+
+    // However the test ends, neither the stand-in nor the QVUpdate it started outlives it.
+    ~Cycle()
+    {
+        if (client && !client->waitForFinished(5000))
+            client->kill();
+        endUpdaterOf(readAll(log));
+    }
 
     bool prepare(const QString& signature)
     {
@@ -102,9 +114,10 @@ struct Cycle {
     }
 
     // Starts the stand-in from the application folder; it starts QVUpdate.
-    std::unique_ptr<QProcess> startClient()
+    bool startClient()
     {
-        auto process = std::make_unique<QProcess>();
+        client = std::make_unique<QProcess>();
+        QProcess* process = client.get();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("client"));
         environment.insert(QStringLiteral("STANDIN_LOG"), log);
@@ -115,7 +128,21 @@ struct Cycle {
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(appFolder + QStringLiteral("/Sorvane"),
                        {QStringLiteral(QVUPDATE_FOR_TESTS), server.url("/Receipts/").toString(), QStringLiteral("1.0")});
-        return process;
+        return process->waitForStarted();
+    }
+
+    // What the new version writes once it runs.
+    QString relaunchedLine() const { return "relaunched " + appFolder + "/Sorvane\n"; }
+
+    // Waits for the new version's whole line in the marker; the server runs on this thread, so the loop
+    // turns meanwhile.
+    testing::AssertionResult waitForRelaunch(int timeoutMs = 60000)
+    {
+        if (runUntil([&] { return readAll(marker) == relaunchedLine(); }, timeoutMs))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no relaunch within " << timeoutMs << " ms; marker: \""
+                                           << readAll(marker).toStdString() << "\"; client log:\n"
+                                           << readAll(log).toStdString();
     }
 };
 
@@ -123,22 +150,17 @@ TEST(UpdaterFullCycle, CheckDownloadVerifyInstallRelaunch)
 {
     Cycle cycle;
     ASSERT_TRUE(cycle.prepare(sign(cycle.keys, UpdateVerifier::signedContent(cycle.archive, "2.0"))));
-    auto client = cycle.startClient();
-    ASSERT_TRUE(client->waitForStarted());
-    // The server runs on this thread: the loop must turn while the others work.
-    ASSERT_TRUE(runUntil([&] { return QFile::exists(cycle.marker); }, 60000)) << readAll(cycle.log).toStdString();
+    ASSERT_TRUE(cycle.startClient());
+    ASSERT_TRUE(cycle.waitForRelaunch());
 
     const QString clientLog = readAll(cycle.log);
     EXPECT_TRUE(clientLog.contains("QVUpdateCheckDidTerminateForUI from")) << clientLog.toStdString();
     EXPECT_FALSE(clientLog.contains("QVUpdateNoUpdates"));
-    EXPECT_TRUE(readAll(cycle.marker).contains("relaunched " + cycle.appFolder + "/Sorvane")) << readAll(cycle.marker).toStdString();
     EXPECT_EQ(readAll(cycle.appFolder + "/Resources/version.txt"), QStringLiteral("2.0\n"));
     EXPECT_EQ(cycle.server.requestCount("/downloads/Sorvane-2.0.tar.gz"), 1);
     // Nothing but the application folder is left beside it: no backup, no incoming copy.
     EXPECT_EQ(QDir(cycle.root + "/apps").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"Sorvane"});
-    client->waitForFinished(5000);
-    endUpdaterOf(readAll(cycle.log));
 }
 
 TEST(UpdaterFullCycle, AWrongSignatureInstallsNothing)
@@ -147,15 +169,12 @@ TEST(UpdaterFullCycle, AWrongSignatureInstallsNothing)
     const Ed25519KeyPair otherKeys = makeEd25519KeyPair();
     ASSERT_TRUE(cycle.prepare(sign(otherKeys, UpdateVerifier::signedContent(cycle.archive, "2.0"))));
     const QStringList before = treeListing(cycle.root + "/apps");
-    auto client = cycle.startClient();
-    ASSERT_TRUE(client->waitForStarted());
+    ASSERT_TRUE(cycle.startClient());
     ASSERT_TRUE(runUntil([&] { return readAll(cycle.log).contains("QVUpdateCheckDidTerminateForUI"); }, 30000));
     ASSERT_TRUE(runUntil([&] { return cycle.server.requestCount("/downloads/Sorvane-2.0.tar.gz") == 1; }, 30000));
     runUntil([] { return false; }, 3000);
     EXPECT_FALSE(QFile::exists(cycle.marker));
     EXPECT_EQ(treeListing(cycle.root + "/apps"), before);
-    client->waitForFinished(5000);
-    endUpdaterOf(readAll(cycle.log));
 }
 
 // A tampered feed names a newer version but carries an older signed release: its signature covers the
@@ -165,14 +184,11 @@ TEST(UpdaterFullCycle, AnOlderSignedReleaseNamedAsNewerInstallsNothing)
     Cycle cycle;
     ASSERT_TRUE(cycle.prepare(sign(cycle.keys, UpdateVerifier::signedContent(cycle.archive, "0.9"))));
     const QStringList before = treeListing(cycle.root + "/apps");
-    auto client = cycle.startClient();
-    ASSERT_TRUE(client->waitForStarted());
+    ASSERT_TRUE(cycle.startClient());
     ASSERT_TRUE(runUntil([&] { return cycle.server.requestCount("/downloads/Sorvane-2.0.tar.gz") == 1; }, 30000));
     runUntil([] { return false; }, 3000);
     EXPECT_FALSE(QFile::exists(cycle.marker));
     EXPECT_EQ(treeListing(cycle.root + "/apps"), before);
-    client->waitForFinished(5000);
-    endUpdaterOf(readAll(cycle.log));
 }
 
 // Installed into a prefix, Sorvane shares bin/ with other programs: only the files the installation
@@ -185,10 +201,8 @@ TEST(UpdaterFullCycle, AnInstalledCopyInAPrefixsBinFolderIsUpdatedBesideAnotherP
     const QString other = cycle.appFolder + "/other-tool";
     const QByteArray otherBefore = readAll(other).toUtf8();
     const QStringList shareBefore = treeListing(cycle.root + "/prefix/share");
-    auto client = cycle.startClient();
-    ASSERT_TRUE(client->waitForStarted());
-    ASSERT_TRUE(runUntil([&] { return QFile::exists(cycle.marker); }, 60000)) << readAll(cycle.log).toStdString();
-    EXPECT_TRUE(readAll(cycle.marker).contains("relaunched " + cycle.appFolder + "/Sorvane"));
+    ASSERT_TRUE(cycle.startClient());
+    ASSERT_TRUE(cycle.waitForRelaunch());
     EXPECT_EQ(readAll(other).toUtf8(), otherBefore);
     EXPECT_TRUE(QFileInfo(other).isExecutable());
     EXPECT_TRUE(QFileInfo(cycle.appFolder + "/QVUpdate").isFile());
@@ -199,8 +213,6 @@ TEST(UpdaterFullCycle, AnInstalledCopyInAPrefixsBinFolderIsUpdatedBesideAnotherP
     QStringList inBin = QDir(cycle.appFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     inBin.sort();
     EXPECT_EQ(inBin, (QStringList{"QVUpdate", "Resources", "Sorvane", "other-tool"}));
-    client->waitForFinished(5000);
-    endUpdaterOf(readAll(cycle.log));
 }
 
 }  // namespace

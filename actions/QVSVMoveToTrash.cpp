@@ -151,6 +151,7 @@ void QVSVMoveToTrash::stopAction()
     answerPendingWithStop();
     if (questions_)
         questions_->withdrawQuestions();
+    emit stopRequested();
 }
 
 void QVSVMoveToTrash::answerPendingWithStop()

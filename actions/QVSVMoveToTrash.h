@@ -168,6 +168,8 @@ signals:
     void progressChanged(const QVSVMoveProgress& progress);
     void jobFinished(const QVSVMoveResult& result);
     void undoChanged(bool available, const QString& actionName);
+    // The person pressed Stop: whoever marks library items for this job stops too.
+    void stopRequested();
 
 private:
     enum class Job { Trash, Move, Undo, Restore };

@@ -47,6 +47,11 @@ QVSVResultListActions::QVSVResultListActions(Context context, QObject* parent)
         undoAction_->setText(name);
     });
     connect(engine_, &QVSVMoveToTrash::jobFinished, this, &QVSVResultListActions::jobFinished);
+    // The marking of library items reads the model's stop flag, not the engine's.
+    connect(engine_, &QVSVMoveToTrash::stopRequested, this, [this] {
+        if (context_.foundItemsCntrl)
+            context_.foundItemsCntrl->abortJob();
+    });
     pendingTimer_.setInterval(kPendingRetryMs);
     connect(&pendingTimer_, &QTimer::timeout, this, &QVSVResultListActions::tryPendingRemoval);
 }

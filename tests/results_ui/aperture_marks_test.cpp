@@ -294,11 +294,15 @@ TEST_F(ApertureMarks, AStoppedJobMarksNothing)
                 stop = button;
         return stop != nullptr;
     });
-    if (stop)
+    bool markingToldToStop = false;
+    if (stop) {
         QTest::mouseClick(stop, Qt::LeftButton);
+        markingToldToStop = list->foundItemsCntrl()->jobIsAborted();
+    }
     release = true;
     ASSERT_TRUE(reached) << "the job never looked at the picture";
     ASSERT_TRUE(shown) << "no progress sheet with its Stop button";
+    EXPECT_TRUE(markingToldToStop) << "Stop never reached the marking of library items";
     ASSERT_TRUE(waitUntil([&] { return !list->actionsAreBusy() && list->jobDidTerminate(); }));
 
     EXPECT_TRUE(apertureScripts().isEmpty()) << runner->scripts().join(QStringLiteral("\n----\n")).toStdString();

@@ -1,5 +1,7 @@
 #include "platform/ui/finder.h"
 
+#include "platform/paths.h"
+
 #pragma push_macro("signals")
 #undef signals
 #include <gio/gio.h>
@@ -10,9 +12,10 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDesktopServices>
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QMutex>
+
+#include <sys/stat.h>
 
 namespace pl {
 namespace {
@@ -26,9 +29,9 @@ UrlOpener& openerSlot()
 
 // The item's own type decides (GIO reads its content type), and the desktop's default application for
 // that type opens it, as the Open With menu's default item does.
-bool openWithDefaultApplication(const QString& nativePath)
+bool openWithDefaultApplication(const QByteArray& path)
 {
-    GFile* file = g_file_new_for_path(QFile::encodeName(nativePath).constData());
+    GFile* file = g_file_new_for_path(path.constData());
     GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr,
                                         nullptr);
     const char* type = info ? g_file_info_get_content_type(info) : nullptr;
@@ -46,36 +49,51 @@ bool openWithDefaultApplication(const QString& nativePath)
     return launched;
 }
 
-bool openUrl(const QUrl& url)
+UrlOpener installedOpener()
 {
-    UrlOpener opener;
-    {
-        QMutexLocker lock(&openerMutex);
-        opener = openerSlot();
-    }
-    if (opener)
-        return opener(url);
-    if (url.isLocalFile() && openWithDefaultApplication(url.toLocalFile()))
-        return true;
-    return QDesktopServices::openUrl(url);
+    QMutexLocker lock(&openerMutex);
+    return openerSlot();
 }
 
-QStringList fileUris(const QStringList& nativePaths)
+// A path and its system bytes; a name that is not UTF-8 keeps its bytes in the URI, percent-encoded,
+// where QUrl::fromLocalFile would write U+FFFD.
+struct LocalItem {
+    QString path;
+    QByteArray bytes;
+    QUrl url() const { return QUrl(QString::fromLatin1("file://" + bytes.toPercentEncoding("/"))); }
+};
+
+LocalItem absoluteItem(const QString& nativePath)
+{
+    const QString absolute = QDir::isAbsolutePath(nativePath) ? nativePath : QDir::current().filePath(nativePath);
+    return {absolute, encodeNativePath(absolute)};
+}
+
+bool openLocalItem(const LocalItem& item)
+{
+    if (const UrlOpener opener = installedOpener())
+        return opener(item.url());
+    if (openWithDefaultApplication(item.bytes))
+        return true;
+    return QDesktopServices::openUrl(item.url());
+}
+
+QStringList fileUris(const QList<LocalItem>& items)
 {
     QStringList uris;
-    for (const QString& path : nativePaths)
-        uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    for (const LocalItem& item : items)
+        uris << item.url().toString(QUrl::FullyEncoded);
     return uris;
 }
 
 // Calls one FileManager1 method with a list of URIs; true when the file manager answered without error.
-bool callFileManager(const QString& method, const QStringList& nativePaths)
+bool callFileManager(const QString& method, const QList<LocalItem>& items)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath, kFileManagerInterface, method);
-    call << fileUris(nativePaths) << QString();  // no start-up notification id
+    call << fileUris(items) << QString();  // no start-up notification id
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
@@ -105,34 +123,37 @@ qint16 revealItem(const QString& nativePath)
 {
     if (nativePath.isEmpty())
         return kFinderParamErr;
-    const QFileInfo info(nativePath);
-    if (!info.exists() && !info.isSymLink())
+    const LocalItem item = absoluteItem(nativePath);
+    struct stat info {};
+    if (::lstat(item.bytes.constData(), &info) != 0)
         return kFinderFileNotFound;
-    const QString absolute = info.absoluteFilePath();
-    if (fileManagerAvailable() && callFileManager(QStringLiteral("ShowItems"), {absolute}))
+    if (fileManagerAvailable() && callFileManager(QStringLiteral("ShowItems"), {item}))
         return kFinderNoErr;
-    return openUrl(QUrl::fromLocalFile(info.absolutePath())) ? kFinderNoErr : kFinderProcNotFound;
+    const int slash = item.path.lastIndexOf(QLatin1Char('/'));
+    return openLocalItem(absoluteItem(slash > 0 ? item.path.left(slash) : QStringLiteral("/"))) ? kFinderNoErr
+                                                                                               : kFinderProcNotFound;
 }
 
 qint16 openItems(const QStringList& nativePaths)
 {
-    QStringList folders;
-    QStringList documents;
+    QList<LocalItem> folders;
+    QList<LocalItem> documents;
     for (const QString& path : nativePaths) {
         if (path.isEmpty())
             return kFinderParamErr;
-        const QFileInfo info(path);
-        if (!info.exists())
+        const LocalItem item = absoluteItem(path);
+        struct stat info {};
+        if (::stat(item.bytes.constData(), &info) != 0)
             return kFinderFileNotFound;
-        (info.isDir() ? folders : documents) << info.absoluteFilePath();
+        (S_ISDIR(info.st_mode) ? folders : documents) << item;
     }
     bool allAccepted = true;
-    for (const QString& document : documents)
-        allAccepted = openUrl(QUrl::fromLocalFile(document)) && allAccepted;
+    for (const LocalItem& document : documents)
+        allAccepted = openLocalItem(document) && allAccepted;
     if (!folders.isEmpty()) {
         if (!(fileManagerAvailable() && callFileManager(QStringLiteral("ShowFolders"), folders))) {
-            for (const QString& folder : folders)
-                allAccepted = openUrl(QUrl::fromLocalFile(folder)) && allAccepted;
+            for (const LocalItem& folder : folders)
+                allAccepted = openLocalItem(folder) && allAccepted;
         }
     }
     return allAccepted ? kFinderNoErr : kFinderProcNotFound;

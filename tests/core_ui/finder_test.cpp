@@ -1,4 +1,5 @@
 #include "core/ui/bridges/AESendEvent.h"
+#include "platform/paths.h"
 #include "platform/ui/finder.h"
 #include "tests/common/test_support.h"
 
@@ -13,6 +14,9 @@
 #include <QTest>
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,20 +152,52 @@ TEST(FinderEvents, ADocumentOpensInTheDesktopsDefaultApplicationForItsType)
                                            "[MIME Cache]\ntext/plain=sorvane-notes.desktop;\n"));
     ASSERT_TRUE(testing_support::writeFile(config + "/mimeapps.list",
                                            "[Default Applications]\ntext/plain=sorvane-notes.desktop\n"));
-    const QString note = folder + "/note.txt";
-    ASSERT_TRUE(testing_support::writeFile(note, "plain text\n"));
     pl::setUrlOpener({});
     // No xdg-open to fall back on: the desktop's own launcher starts the application.
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(folder + "/no-programs"));
     auto sender = AESendEvent::init();
-    EXPECT_EQ(sender->finderLaunchItems({note}), 0);
+    // The application is given the document's own bytes, a name that is not UTF-8 included.
+    for (const QByteArray& name : {QByteArray("note.txt"), QByteArray("n\xf6te.txt")}) {
+        SCOPED_TRACE(name.toHex().constData());
+        QFile::remove(opened);
+        const QByteArray note = pl::encodeNativePath(folder) + '/' + name;
+        const int fd = ::open(note.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "plain text\n", 11), 11);
+        ::close(fd);
+        EXPECT_EQ(sender->finderLaunchItems({pl::decodeNativePath(note)}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(opened) && QFileInfo(opened).size() > 0; }, 5000))
+            << "the default application was not started";
+        QFile written(opened);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll().trimmed(), note);
+    }
     qputenv("PATH", path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(opened) && QFileInfo(opened).size() > 0; }, 5000))
-        << "the default application was not started";
-    QFile written(opened);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(written.readAll()).trimmed(), note);
+}
+
+TEST(FinderEvents, ANameThatIsNotUtf8IsFoundShownAndOpenedByItsBytes)
+{
+    if (pl::fileManagerAvailable())
+        GTEST_SKIP() << "a file manager answers on this session bus";
+    const QByteArray folder = pl::encodeNativePath(testing_support::makeScratchFolder("bytes"));
+    const QByteArray name = QByteArray("caf\xe9 #2.txt");
+    const QByteArray item = folder + '/' + name;
+    const int fd = ::open(item.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString path = pl::decodeNativePath(item);
+    const QString expected = QString::fromLatin1("file://" + item.toPercentEncoding("/"));
+
+    ScopedOpener opener;
+    auto sender = AESendEvent::init();
+    EXPECT_EQ(sender->finderLaunchItems({path}), 0);
+    EXPECT_EQ(sender->aeSendRevealRequestForPath(path), 0);
+    const QList<QUrl> urls = opener.urls();
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0].toString(QUrl::FullyEncoded), expected);
+    EXPECT_TRUE(urls[0].toString(QUrl::FullyEncoded).contains(QLatin1String("caf%E9%20%232.txt")));
+    EXPECT_EQ(urls[1].toString(QUrl::FullyEncoded), QString::fromLatin1("file://" + folder.toPercentEncoding("/")));
 }
 
 TEST(FinderEvents, RevealAsksTheFileManagerWithFileUris)
@@ -189,7 +225,13 @@ TEST(FinderEvents, RevealAsksTheFileManagerWithFileUris)
     EXPECT_EQ(psn.lowLongOfPSN, quint32(QCoreApplication::applicationPid()));
     EXPECT_EQ(sender->aeSendRevealRequestForPath(item), 0);
     EXPECT_EQ(sender->finderLaunchItems({folder}), 0);
-    EXPECT_EQ(fake->shownItems(), QStringList{QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded)});
+    const QByteArray odd = pl::encodeNativePath(folder) + "/d\xe9j\xe0";
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(sender->aeSendRevealRequestForPath(pl::decodeNativePath(odd)), 0);
+    EXPECT_EQ(fake->shownItems(), (QStringList{QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded),
+                                               QString::fromLatin1("file://" + odd.toPercentEncoding("/"))}));
     EXPECT_EQ(fake->shownFolders(), QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
     EXPECT_TRUE(opener.urls().isEmpty());
 

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace pl {
@@ -105,6 +107,17 @@ QString decodeNativePath(const char* bytes, qsizetype length)
         i += sequence;
     }
     return out;
+}
+
+QUrl fileUrlOfNativePath(const QString& path)
+{
+    return QUrl(QString::fromLatin1("file://" + encodeNativePath(path).toPercentEncoding("/")));
+}
+
+bool nativeItemExists(const QString& path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::lstat(encodeNativePath(path).constData(), &info) == 0;
 }
 
 QString decodeNativePath(const QByteArray& bytes)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 // Linux names are bytes and need not be valid UTF-8. Every path that goes to or comes from the system
 // passes through this pair, which keeps such names intact: a byte that is not part of a valid UTF-8
@@ -28,6 +29,13 @@ bool holdsEscapedBytes(const QString& path);
 // True when `path` holds a NUL, which no system path may: the system would read a shorter path.
 bool holdsNul(const QString& path);
 bool holdsNul(const QByteArray& path);
+
+// The file: URL of an absolute native path. A name that is not UTF-8 keeps its bytes, percent-encoded,
+// where QUrl::fromLocalFile would write U+FFFD and so name another file.
+QUrl fileUrlOfNativePath(const QString& path);
+
+// True when something stands at `path` (the last component is not followed).
+bool nativeItemExists(const QString& path);
 
 // A path in its two forms, for one that goes to the system more than once: the text that is shown,
 // logged and stored, and the bytes the system takes, encoded once. Copies share both.

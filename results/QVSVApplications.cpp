@@ -2,7 +2,6 @@
 
 #include "platform/paths.h"
 
-#include <QFileInfo>
 #include <QMutex>
 #include <QUrl>
 
@@ -11,6 +10,7 @@
 #undef signals
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
 #pragma pop_macro("signals")
 
 namespace {
@@ -45,12 +45,14 @@ QVSVApplication applicationOf(GAppInfo* info)
 // The content type of an item the menu may be shown for; empty for a plain folder or an application.
 QString contentTypeOf(const QString& nativePath, bool isPackage)
 {
-    const QFileInfo info(nativePath);
-    if (!info.exists() && !info.isSymLink())
-        return {};
-    if (info.isDir())
-        return isPackage && !nativePath.endsWith(QLatin1String(".app")) ? QStringLiteral("inode/directory") : QString();
     const QByteArray bytes = pl::encodeNativePath(nativePath);
+    struct stat info {};
+    if (nativePath.isEmpty() || ::lstat(bytes.constData(), &info) != 0)
+        return {};
+    // A link to a folder counts as the folder.
+    struct stat target {};
+    if (S_ISDIR(info.st_mode) || (S_ISLNK(info.st_mode) && ::stat(bytes.constData(), &target) == 0 && S_ISDIR(target.st_mode)))
+        return isPackage && !nativePath.endsWith(QLatin1String(".app")) ? QStringLiteral("inode/directory") : QString();
     GFile* file = g_file_new_for_path(bytes.constData());
     GFileInfo* fileInfo = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS,
                                             nullptr, nullptr);
@@ -143,7 +145,7 @@ bool QVSVApplications::applicationOpensFile(const QString& desktopId, const QStr
 
 bool QVSVApplications::openFileWithApplication(const QString& desktopId, const QString& nativePath, QString* error)
 {
-    const QStringList uris{QUrl::fromLocalFile(nativePath).toString(QUrl::FullyEncoded)};
+    const QStringList uris{pl::fileUrlOfNativePath(nativePath).toString(QUrl::FullyEncoded)};
     Launcher launcher;
     {
         QMutexLocker lock(&launcherMutex);

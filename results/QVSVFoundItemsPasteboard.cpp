@@ -44,7 +44,7 @@ QMimeData* QVSVFoundItemsPasteboard::mimeDataForItems(pl::HandleId windowId, con
             continue;
         const QString native = item->nativePath();
         if (!native.isEmpty())
-            urls.append(QUrl::fromLocalFile(native));
+            urls.append(pl::fileUrlOfNativePath(native));
     }
     auto* data = new QMimeData;
     data->setData(kFoundItemsPboardType, encode(windowId, ids));

@@ -55,12 +55,11 @@ UrlOpener installedOpener()
     return openerSlot();
 }
 
-// A path and its system bytes; a name that is not UTF-8 keeps its bytes in the URI, percent-encoded,
-// where QUrl::fromLocalFile would write U+FFFD.
+// A path with its system bytes.
 struct LocalItem {
     QString path;
     QByteArray bytes;
-    QUrl url() const { return QUrl(QString::fromLatin1("file://" + bytes.toPercentEncoding("/"))); }
+    QUrl url() const { return fileUrlOfNativePath(path); }
 };
 
 LocalItem absoluteItem(const QString& nativePath)

@@ -4,6 +4,7 @@
 #include "core/files/QVVolumes.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/accessibletext.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/ClassicSound.h"
@@ -13,7 +14,6 @@
 #include <QAudioOutput>
 #include <QEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryFile>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -421,7 +421,7 @@ void QVSVPreviewController::showMedia(const QImage& cover)
                                                                                           Qt::SmoothTransformation)));
         view->mp3View()->show();
     }
-    view->player()->setSource(QUrl::fromLocalFile(pending_.request.nativePath));
+    view->player()->setSource(pl::fileUrlOfNativePath(pending_.request.nativePath));
     setMediaViewHidden(false);
     if (pending_.autoPlay)
         view->player()->play();
@@ -434,7 +434,7 @@ void QVSVPreviewController::showPreviewForItem(QVSVFoundItem& item, bool autoPla
     loader_->cancel();
     loading_ = false;
     const QString nativePath = item.nativePath();
-    if (nativePath.isEmpty() || !QFileInfo::exists(nativePath))
+    if (!pl::nativeItemExists(nativePath))
         return;
     if (item.isPlainFolder() || item.isAlias()) {
         showIcon(nativePath, false);

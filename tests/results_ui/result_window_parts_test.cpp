@@ -11,6 +11,7 @@
 #include "actions/ui/QVSVResultListActions.h"
 #include "ui_MoveOptions.h"
 #include "platform/system.h"
+#include "platform/paths.h"
 #include "platform/ui/finder.h"
 #include "platform/volumes.h"
 #include "results/QVSVApplications.h"
@@ -60,6 +61,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace results_testing;
 
@@ -527,6 +531,62 @@ TEST_F(ResultWindowPartsTest, AnItemNoApplicationOpensByDefaultIsOfferedEveryApp
     ASSERT_EQ(launched.size(), 1) << "the item opens with the chosen application";
     EXPECT_EQ(launched.front().first, QStringLiteral("sorvane-viewer.desktop"));
     EXPECT_EQ(launched.front().second, QStringList({QUrl::fromLocalFile(root + "/a/blob.sorvanedata").toString()}));
+    QVSVApplications::setLauncher({});
+}
+
+// A name that is not UTF-8 is its bytes on every road out of the list: the drag's file URL, the Open
+// With menu's applications and their launch, and a double click.
+TEST_F(ResultWindowPartsTest, AFileWhoseNameIsNotUtf8IsDraggedOfferedAndOpenedByItsOwnBytes)
+{
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + "/.local/share");
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config");
+    QDir().mkpath(data + "/applications");
+    QDir().mkpath(config);
+    testing_support::writeFile(data + "/applications/sorvane-reader.desktop",
+                               "[Desktop Entry]\nType=Application\nName=sorvane-reader\nExec=/bin/false %U\nIcon=text-x-generic\nMimeType=text/plain;\n");
+    testing_support::writeFile(data + "/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=sorvane-reader.desktop;\n");
+    testing_support::writeFile(config + "/mimeapps.list", "[Default Applications]\ntext/plain=sorvane-reader.desktop\n");
+    QStringList launchedUris;
+    QVSVApplications::setLauncher([&](const QString&, const QStringList& uris, QString*) {
+        launchedUris << uris;
+        return true;
+    });
+    const QString root = testing_support::makeScratchFolder("not-utf8");
+    const QByteArray name("caf\xe9 notes.txt");
+    for (const char* folder : {"a", "b"}) {
+        ASSERT_TRUE(QDir().mkpath(root + '/' + folder));
+        const QByteArray path = pl::encodeNativePath(root + '/' + folder) + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "the same plain text\n", 20), 20);
+        ::close(fd);
+    }
+    const QByteArray bytes = pl::encodeNativePath(root + "/a") + '/' + name;
+    const QString expected = QString::fromLatin1("file://" + bytes.toPercentEncoding("/"));
+    ASSERT_TRUE(expected.endsWith(QLatin1String("/a/caf%E9%20notes.txt")));
+
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QVSVFoundListView* view = panel->outlets().list;
+    const int row = rowOfPath(*panel, pl::decodeNativePath(bytes));
+    ASSERT_GE(row, 0);
+    selectRows(*panel, {row});
+
+    std::unique_ptr<QMimeData> dragged(view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+    ASSERT_TRUE(dragged && dragged->urls().size() == 1);
+    EXPECT_EQ(dragged->urls().front().toString(QUrl::FullyEncoded), expected);
+
+    QMenu* openWith = panel->resultList()->openWithMenu();
+    emit openWith->aboutToShow();
+    ASSERT_FALSE(openWith->actions().isEmpty());
+    EXPECT_EQ(openWith->actions().first()->text(), QStringLiteral("sorvane-reader (default)"))
+        << "the file's type is read from the file itself";
+    openWith->actions().first()->trigger();
+    EXPECT_EQ(launchedUris, QStringList{expected});
+
+    const QRect rect = view->visualRect(view->model()->index(row, view->model()->columnCount() - 1));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front().toString(QUrl::FullyEncoded), expected);
     QVSVApplications::setLauncher({});
 }
 

@@ -578,6 +578,9 @@ TEST_F(ResultWindowSettings, TheTrashNoteNamesTheMenuItemThatPutsItemsBack)
     const QString menu = menus.outlets().windowMenu->title().remove(QLatin1Char('&'));
     EXPECT_TRUE(note.contains(menu + QStringLiteral(" ▸ ") + item)) << note.toStdString();
     EXPECT_FALSE(note.contains(QStringLiteral("application menu"), Qt::CaseInsensitive)) << note.toStdString();
+    // The item's own ellipsis is not followed by a full stop.
+    EXPECT_FALSE(note.contains(QStringLiteral("….")) || note.contains(QStringLiteral("....")))
+        << note.toStdString();
 }
 
 TEST_F(ResultWindowSettings, AWideWindowGivesTheBasketColumnRoomForWholeNames)

@@ -11,6 +11,8 @@
 
 #include "ui_Restore.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -50,6 +52,7 @@ QVSVRestore::QVSVRestore(QWidget* parent) : QObject(parent), ui_(std::make_uniqu
     connect(ui_->list, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!reloading_ && item->column() == 0 && item->row() < items_.size() && !items_.at(item->row()).inProgress)
             items_[item->row()].isChecked = item->checkState() == Qt::Checked;
+        updateRestoreButton();
     });
     inProgressTimer_ = new QTimer(this);
     inProgressTimer_->setInterval(kInProgressPollMs);
@@ -153,10 +156,19 @@ void QVSVRestore::reloadTable()
         ui_->list->setItem(row, 1, name);
     }
     reloading_ = false;
+    updateRestoreButton();
     if (anyInProgress)
         inProgressTimer_->start();
     else
         inProgressTimer_->stop();
+}
+
+void QVSVRestore::updateRestoreButton()
+{
+    // Restore acts on the ticked rows only: with none it would do nothing.
+    const bool anyTicked = std::any_of(items_.cbegin(), items_.cend(),
+                                       [](const Row& row) { return row.isChecked && !row.inProgress; });
+    ui_->restoerBtn->setEnabled(anyTicked);
 }
 
 void QVSVRestore::setChecked(int row, bool checked)

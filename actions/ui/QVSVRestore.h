@@ -49,6 +49,7 @@ public:
 
 private:
     void reloadTable();
+    void updateRestoreButton();
     // Rows whose job was running are offered once it has ended.
     void refreshRowsInProgress();
     void showResult(int restored);

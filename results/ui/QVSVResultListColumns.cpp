@@ -177,8 +177,10 @@ void QVSVResultList::fitSizeColumnToItsTexts()
 void QVSVResultList::fitColumnsInView()
 {
     // The wide columns (but Size) give up width, each in proportion to what it has beyond a readable least, until
-    // every column is in sight.
+    // every column is in sight. The names are what the user reads: their column gives up width last, and never
+    // below a name's worth of letters; past that the list scrolls sideways.
     constexpr int kReadableLeast = 60;
+    constexpr int kNameLetters = 20;
     QHeaderView* header = listView->header();
     const int available = listView->viewport()->width();
     if (!listView->isVisible() || available < 2 * kReadableLeast || header->length() <= available)
@@ -188,28 +190,35 @@ void QVSVResultList::fitColumnsInView()
         int width;
         int least;
     };
-    std::vector<Shrinkable> columns;
-    qint64 spare = 0;
-    const QStringList identifiers = itemsModel->columnIdentifiers();
-    for (int section = 0; section < identifiers.size(); ++section) {
-        const auto column = QVSVListColumns::column(identifiers.at(section));
-        if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive || header->isSectionHidden(section))
-            continue;
-        // A size is never cut: its column keeps the width of its widest text.
-        if (identifiers.at(section) == QLatin1String("Size"))
-            continue;
-        const int least = std::max(kReadableLeast, int(column->minWidth));
-        const int width = header->sectionSize(section);
-        if (width > least) {
-            columns.push_back({section, width, least});
-            spare += width - least;
+    const int nameLeast = std::max(kReadableLeast, listView->fontMetrics().averageCharWidth() * kNameLetters);
+    const auto shrink = [&](bool names) {
+        std::vector<Shrinkable> columns;
+        qint64 spare = 0;
+        const QStringList identifiers = itemsModel->columnIdentifiers();
+        for (int section = 0; section < identifiers.size(); ++section) {
+            const auto column = QVSVListColumns::column(identifiers.at(section));
+            if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive || header->isSectionHidden(section))
+                continue;
+            // A size is never cut: its column keeps the width of its widest text.
+            if (identifiers.at(section) == QLatin1String("Size"))
+                continue;
+            if ((identifiers.at(section) == QLatin1String("Name")) != names)
+                continue;
+            const int least = std::max(names ? nameLeast : kReadableLeast, int(column->minWidth));
+            const int width = header->sectionSize(section);
+            if (width > least) {
+                columns.push_back({section, width, least});
+                spare += width - least;
+            }
         }
-    }
-    const qint64 over = header->length() - available;
-    if (spare <= 0)
-        return;
-    for (const Shrinkable& column : columns) {
-        const qint64 share = (over * (column.width - column.least) + spare - 1) / spare;
-        header->resizeSection(column.section, column.width - int(std::min<qint64>(share, column.width - column.least)));
-    }
+        const qint64 over = header->length() - available;
+        if (spare <= 0 || over <= 0)
+            return;
+        for (const Shrinkable& column : columns) {
+            const qint64 share = (over * (column.width - column.least) + spare - 1) / spare;
+            header->resizeSection(column.section, column.width - int(std::min<qint64>(share, column.width - column.least)));
+        }
+    };
+    shrink(false);
+    shrink(true);
 }

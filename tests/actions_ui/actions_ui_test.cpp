@@ -407,6 +407,23 @@ TEST(RestoreWindow, SpaceTicksTheBoxOfTheRowTheArrowsMoveTo)
     EXPECT_TRUE(rows.at(0).isChecked);
 }
 
+TEST(RestoreWindow, RestoreCanBePressedOnlyWhileARowIsTicked)
+{
+    RestoreWindowWithTwoJobs window;
+    ASSERT_TRUE(window.open());
+    auto* restoreButton = window.restore.panel()->findChild<QPushButton*>(QStringLiteral("restoerBtn"));
+    ASSERT_TRUE(restoreButton);
+    EXPECT_FALSE(restoreButton->isEnabled()) << "nothing is ticked when the window opens";
+    QTest::mouseClick(window.list->viewport(), Qt::LeftButton, {}, window.middleOf(1, 0));
+    EXPECT_TRUE(restoreButton->isEnabled());
+    QTest::mouseClick(window.list->viewport(), Qt::LeftButton, {}, window.middleOf(1, 0));
+    EXPECT_FALSE(restoreButton->isEnabled()) << "the only tick was taken back";
+    QTest::mouseClick(window.list->viewport(), Qt::LeftButton, {}, window.middleOf(0, 0));
+    QTest::mouseClick(restoreButton, Qt::LeftButton);
+    ASSERT_EQ(window.restore.items().size(), 1);
+    EXPECT_FALSE(restoreButton->isEnabled()) << "the row left is not ticked";
+}
+
 TEST_F(ListRoad, UndoOfACopyRemovesOnlyWhatTheCopyWroteAndSaysWhatItLeft)
 {
     struct stat shm {};

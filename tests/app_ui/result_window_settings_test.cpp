@@ -569,6 +569,33 @@ TEST_F(ResultWindowSettings, AColumnAddedFromTheChooserIsInSightAndAPathKeepsIts
     panel->windowWillClose();
 }
 
+TEST_F(ResultWindowSettings, InANarrowWindowANewColumnLeavesTheNamesReadable)
+{
+    auto panel = openWindow({{"a rather long file name.txt", QByteArray(10, 'x')}});
+    panel->panel()->resize(700, 600);
+    QVSVResultList* list = panel->resultList();
+    QVSVFoundListView* view = list->list();
+    QHeaderView* header = view->header();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->viewport()->width() > 120; }, 5000));
+    QVariantList columns = list->foundItemsCntrl()->currentColumns();
+    for (const char* identifier : {"Path", "Parent", "Date_Created"})
+        columns.append(QVariantMap{{QStringLiteral("identifier"), QString::fromLatin1(identifier)},
+                                   {QStringLiteral("width"), 200},
+                                   {QStringLiteral("position"), columns.size()}});
+    list->changeChosenColumns(columns);
+    QVSVFoundItemsModel* model = list->model();
+    const int name = model->columnOf(QStringLiteral("Name"));
+    ASSERT_GE(name, 0);
+    // Twenty letters of a name are in sight; the other columns gave up their width first, and the rest scrolls.
+    EXPECT_GE(header->sectionSize(name), view->fontMetrics().averageCharWidth() * 20);
+    for (const char* identifier : {"Path", "Parent", "Date_Created"}) {
+        const int section = model->columnOf(QString::fromLatin1(identifier));
+        ASSERT_GE(section, 0) << identifier;
+        EXPECT_LT(header->sectionSize(section), 200) << identifier;
+    }
+    panel->windowWillClose();
+}
+
 TEST_F(ResultWindowSettings, TheTrashNoteNamesTheMenuItemThatPutsItemsBack)
 {
     // The note of the Trash sheet sends the user to the Window menu's own item, by its title.
@@ -578,6 +605,9 @@ TEST_F(ResultWindowSettings, TheTrashNoteNamesTheMenuItemThatPutsItemsBack)
     const QString menu = menus.outlets().windowMenu->title().remove(QLatin1Char('&'));
     EXPECT_TRUE(note.contains(menu + QStringLiteral(" ▸ ") + item)) << note.toStdString();
     EXPECT_FALSE(note.contains(QStringLiteral("application menu"), Qt::CaseInsensitive)) << note.toStdString();
+    // The item's own ellipsis is not followed by a full stop.
+    EXPECT_FALSE(note.contains(QStringLiteral("….")) || note.contains(QStringLiteral("....")))
+        << note.toStdString();
 }
 
 TEST_F(ResultWindowSettings, AWideWindowGivesTheBasketColumnRoomForWholeNames)

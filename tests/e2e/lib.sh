@@ -467,6 +467,20 @@ e2e_search_folder() {
 e2e_list_rows() { e2e_rows "$1" "tree" "Found items" 2>/dev/null; }
 e2e_list_shows() { [[ "$(e2e_list_rows "$1")" == "$2" ]]; }
 
+# The advanced mode, quiet, set to find same content; Sorvane started with FOLDER added, its row ticked and
+# the search run. Sets $search and $result, the result window; rows and shows read its list.
+e2e_search_same_content_in() {
+  e2e_prefs <<PLIST
+$E2E_ADVANCED_QUIET
+<key>Open Getting Started Panel</key><false/>
+$E2E_SAME_CONTENT
+PLIST
+  e2e_start_with_folder "$1"
+  result=$(e2e_search_folder "$(basename "$1")")
+}
+rows() { e2e_list_rows '^Duplicates'; }
+shows() { e2e_list_shows '^Duplicates' "$1"; }
+
 e2e_bands() { python3 "$(dirname "${BASH_SOURCE[0]}")/bands.py" "$1"; }
 
 e2e_three_groups_of_two() {
@@ -509,6 +523,17 @@ e2e_strategy_search() {
   e2e_type "$search" "$1" >/dev/null
   e2e_press '^Search$' "push button" "Continue" >/dev/null            # search now
   e2e_wait_window '^Duplicates' 60
+}
+
+# From "Anything to keep inside them?" on: the assistant's remaining steps with Continue, then its search
+# under the strategy name NAME. Sets $result.
+e2e_strategy_continue_to_search() {
+  e2e_press '^Search$' "push button" "Continue"
+  e2e_wait_control '^Search$' "label" "Where must the original be?"
+  e2e_press '^Search$' "push button" "Continue"
+  e2e_wait_control '^Search$' "label" "Which items of each group?"
+  e2e_press '^Search$' "push button" "Continue"
+  result=$(e2e_strategy_search "$1")
 }
 
 e2e_keep_and_copies() {

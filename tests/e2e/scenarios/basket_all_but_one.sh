@@ -7,19 +7,8 @@ mkdir -p "$folder/a" "$folder/b"
 printf 'same text, three copies\n' | tee "$folder/one.txt" "$folder/a/one.txt" "$folder/b/one.txt" >/dev/null
 printf 'another text, two copies\n' | tee "$folder/two.txt" "$folder/b/two.txt" >/dev/null
 printf 'unique\n' >"$folder/alone.txt"
-e2e_prefs <<PLIST
-$E2E_ADVANCED_QUIET
-<key>Open Getting Started Panel</key><false/>
-$E2E_SAME_CONTENT
-PLIST
+e2e_search_same_content_in "$folder"
 
-e2e_start_with_folder "$folder"
-# The added folder's row, named by the folder, then Search.
-result=$(e2e_search_folder "Dupes")
-
-# The rows of the found list, as the accessibility bus reads them.
-rows() { e2e_list_rows '^Duplicates'; }
-shows() { e2e_list_shows '^Duplicates' "$1"; }
 e2e_wait_for 20 shows 5 || e2e_fail "all items: the list shows $(rows) rows, not the five copies"
 e2e_choose_basket "$result" 2   # "All but one item of each duplicate group"
 e2e_wait_for 20 shows 3 || e2e_fail "\"All but one item of each duplicate group\" shows $(rows) rows, not 3"

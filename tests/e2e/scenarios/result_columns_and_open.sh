@@ -11,18 +11,8 @@ printf '%s\n' "\$@" >>"$E2E_DIR/opened"
 SH
 chmod +x "$E2E_DIR/bin/xdg-open"
 export PATH="$E2E_DIR/bin:$PATH"
-e2e_prefs <<PLIST
-$E2E_ADVANCED_QUIET
-<key>Open Getting Started Panel</key><false/>
-$E2E_SAME_CONTENT
-PLIST
-
-e2e_start_with_folder "$folder"
-# The added folder's row, named by the folder, then Search.
-result=$(e2e_search_folder "Dupes")
+e2e_search_same_content_in "$folder"
 list='^Duplicates'
-rows() { e2e_list_rows "$list"; }
-shows() { e2e_list_shows "$list" "$1"; }
 e2e_wait_for 20 shows 2 || e2e_fail "the list shows $(rows) rows, not the two copies"
 
 # View > Choose Columns…

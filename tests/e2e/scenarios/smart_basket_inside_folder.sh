@@ -17,16 +17,7 @@ hashes() { (cd "$folder" && find . -type f -exec sha256sum {} + | sort -k2); }
 hashes >"$E2E_DIR/before.txt"
 trashed() { trash-list 2>/dev/null | awk -v f="$folder/" 'index($3, f) == 1 { print $3 }' | sort; }
 
-e2e_prefs <<PLIST
-$E2E_ADVANCED_QUIET
-<key>Open Getting Started Panel</key><false/>
-$E2E_SAME_CONTENT
-PLIST
-
-e2e_start_with_folder "$folder"
-result=$(e2e_search_folder "Dupes")
-rows() { e2e_list_rows '^Duplicates'; }
-shows() { e2e_list_shows '^Duplicates' "$1"; }
+e2e_search_same_content_in "$folder"
 e2e_wait_for 20 shows 6 || e2e_fail "all items: the list shows $(rows) rows, not the six copies"
 
 # File > New Smart Basket…

@@ -20,14 +20,7 @@ read -r to_x to_y < <(e2e_point '^Search$' "table cell in Folders to keep" "Copi
 e2e_drag "$from_x" "$from_y" "$to_x" "$to_y"
 _kept() { e2e_has '^Search$' "table cell in Folders to keep" "Kept"; }
 e2e_wait_for 10 _kept || e2e_fail "\"Kept\" dropped on \"Copies\" is not among the folders to keep"
-e2e_press '^Search$' "push button" "Continue"
-e2e_wait_control '^Search$' "label" "Where must the original be?"
-e2e_press '^Search$' "push button" "Continue"
-e2e_wait_control '^Search$' "label" "Which items of each group?"
-e2e_press '^Search$' "push button" "Continue"
-result=$(e2e_strategy_search "Copies to remove")
-rows() { e2e_list_rows '^Duplicates'; }
-shows() { e2e_list_shows '^Duplicates' "$1"; }
+e2e_strategy_continue_to_search "Copies to remove"
 e2e_wait_for 20 shows 4 || e2e_fail "all items: the list shows $(rows) rows, not the four duplicates"
 e2e_select '^Duplicates' "list item in Baskets" "Copies to remove"
 e2e_wait_for 20 shows 1 || e2e_fail "the strategy basket shows $(rows) rows, not the one copy outside \"Kept\""

@@ -28,8 +28,6 @@ e2e_press '^Search$' "push button" "Continue"
 e2e_wait_control '^Search$' "label" "Which items of each group?"
 e2e_press '^Search$' "push button" "Continue"
 result=$(e2e_strategy_search "Imported copies")
-rows() { e2e_list_rows '^Duplicates'; }
-shows() { e2e_list_shows '^Duplicates' "$1"; }
 e2e_wait_for 20 shows 2 || e2e_fail "all items: the list shows $(rows) rows, not the two duplicates"
 e2e_select '^Duplicates' "list item in Baskets" "Imported copies"
 e2e_wait_for 20 shows 1 || e2e_fail "the strategy basket shows $(rows) rows, not the one copy"

@@ -13,14 +13,7 @@ e2e_search_keep_and_copies
 e2e_strategy_to_copies
 e2e_strategy_mark_copies
 e2e_wait_control '^Search$' "label" "Anything to keep inside them?"
-e2e_press '^Search$' "push button" "Continue"
-e2e_wait_control '^Search$' "label" "Where must the original be?"
-e2e_press '^Search$' "push button" "Continue"
-e2e_wait_control '^Search$' "label" "Which items of each group?"
-e2e_press '^Search$' "push button" "Continue"
-result=$(e2e_strategy_search "Copies to remove")
-rows() { e2e_list_rows '^Duplicates'; }
-shows() { e2e_list_shows '^Duplicates' "$1"; }
+e2e_strategy_continue_to_search "Copies to remove"
 e2e_wait_for 20 shows 4 || e2e_fail "all items: the list shows $(rows) rows, not the four duplicates"
 e2e_select '^Duplicates' "list item in Baskets" "Copies to remove"
 e2e_wait_for 20 shows 2 || e2e_fail "the strategy basket shows $(rows) rows, not the two copies"

@@ -2,6 +2,7 @@
 // by an engine without a search. Prints, as one line of key=value pairs: the time from the result to
 // the list on screen, the sort time per column, the take-over progress reports, and the heap bytes
 // each found item keeps.
+#include "baskets/ui/QVSVBasketCntrl.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/handles.h"
@@ -115,6 +116,24 @@ void runEvents(const std::function<bool()>& done, StallMeter* stalls = nullptr)
     }
 }
 
+// The column's smart baskets (the default ones at least) hold their items and no fill runs.
+bool smartBasketsFilled(const QVSVBasketColumn& column)
+{
+    const auto* cntrl = dynamic_cast<const QVSVBasketCntrl*>(&column);
+    if (!cntrl || !column.jobDidTerminate() || !column.basketsCurrJobs())
+        return false;
+    int smart = 0;
+    for (int index = 0; index < column.basketsCount(); ++index) {
+        const std::shared_ptr<QVSVBasketController> basket = cntrl->basketAtIndex(index);
+        if (!basket || basket->kind() != QVSVBasketKind::Smart)
+            continue;
+        if (!basket->isComputed() || basket->isFilling())
+            return false;
+        ++smart;
+    }
+    return smart > 0;
+}
+
 long peakResidentKiB()
 {
     rusage usage{};
@@ -160,7 +179,7 @@ int main(int argc, char** argv)
     // below are timed once it is done, so that they measure the sort alone.
     QVSVBasketColumn* baskets = panel.basketCntrl();
     StallMeter basketStalls;
-    runEvents([&] { return baskets->jobDidTerminate() && baskets->basketsCurrJobs(); }, &basketStalls);
+    runEvents([&] { return smartBasketsFilled(*baskets); }, &basketStalls);
     const qint64 basketsMs = timer.elapsed();
 
     std::printf("items=%d groups=%d nodes_made_ms=%lld items_made_ms=%lld list_shown_ms=%lld baskets_filled_ms=%lld progress_reports=%d node_bytes_per_item=%.0f "

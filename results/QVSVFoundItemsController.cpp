@@ -349,6 +349,7 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
     listComplete = true;
     pl::NotificationCenter::defaultCenter().post(kLoadFoundItemsDidTerminateNotification, objectId(),
                                                  {{found_items_keys::object, objectId()}});
+    emit listReadyForBaskets();
     emit listCreated();
 }
 

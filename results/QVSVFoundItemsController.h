@@ -231,6 +231,9 @@ public:
 signals:
     // From the creation thread: nodes taken over so far and in all.
     void takeOverProgress(int done, int total);
+    // Just before listCreated, from the creation thread: queued to the basket column, whose fills then
+    // start before the list is laid out and run meanwhile.
+    void listReadyForBaskets();
     // After "loadFoundItemsDidTerminate", on the main thread.
     void listCreated();
     // The current list was replaced (basket change, sort, purge), from any thread.

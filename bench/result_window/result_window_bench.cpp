@@ -6,6 +6,7 @@
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/handles.h"
+#include "platform/heaparenas.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -145,6 +146,7 @@ long peakResidentKiB()
 
 int main(int argc, char** argv)
 {
+    pl::limitHeapArenas();  // as the application does
     QApplication app(argc, argv);
     const int items = argc > 1 ? std::atoi(argv[1]) : 200000;
     auto engine = std::make_shared<QVSVSearchController>();

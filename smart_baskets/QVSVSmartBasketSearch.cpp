@@ -488,6 +488,15 @@ QVSVSmartBasketSearch::GroupRuns QVSVSmartBasketSearch::groupRuns(const QVSVFoun
         const std::size_t count = runs.starts[r + 1] - runs.starts[r];
         if (count < 2)
             continue;
+        if (count == 2) {
+            // One comparison: the paths are read where they are.
+            const QVSVFoundItem& a = *items[places[0]];
+            const QVSVFoundItem& b = *items[places[1]];
+            const int order = pl::NativePath::compareAsText(a.storedRef().nativePath, b.storedRef().nativePath);
+            if (order > 0 || (order == 0 && b.id() < a.id()))
+                std::swap(places[0], places[1]);
+            continue;
+        }
         members.clear();
         for (std::size_t i = 0; i < count; ++i) {
             const QVSVFoundItem& item = *items[places[i]];

@@ -117,23 +117,38 @@ void runEvents(const std::function<bool()>& done, StallMeter* stalls = nullptr)
     }
 }
 
-// The column's smart baskets (the default ones at least) hold their items and no fill runs.
-bool smartBasketsFilled(const QVSVBasketColumn& column)
-{
-    const auto* cntrl = dynamic_cast<const QVSVBasketCntrl*>(&column);
-    if (!cntrl || !column.jobDidTerminate() || !column.basketsCurrJobs())
-        return false;
-    int smart = 0;
-    for (int index = 0; index < column.basketsCount(); ++index) {
-        const std::shared_ptr<QVSVBasketController> basket = cntrl->basketAtIndex(index);
-        if (!basket || basket->kind() != QVSVBasketKind::Smart)
-            continue;
-        if (!basket->isComputed() || basket->isFilling())
-            return false;
-        ++smart;
+// The column's smart baskets (the default ones at least) show their items: each row was drawn again
+// on the main thread after its basket got them.
+class FilledBaskets {
+public:
+    explicit FilledBaskets(QVSVBasketCntrl& column) : column(column)
+    {
+        QObject::connect(&column, &QVSVBasketCntrl::basketDidUpdate, [this](int basketId) {
+            const std::shared_ptr<QVSVBasketController> basket = this->column.basketWithId(basketId);
+            if (basket && basket->kind() == QVSVBasketKind::Smart && basket->isComputed() && !basket->isFilling())
+                shown.insert(basketId);
+        });
     }
-    return smart > 0;
-}
+    bool allShown() const
+    {
+        if (!column.jobDidTerminate() || !column.basketsCurrJobs())
+            return false;
+        int smart = 0;
+        for (int index = 0; index < column.basketsCount(); ++index) {
+            const std::shared_ptr<QVSVBasketController> basket = column.basketAtIndex(index);
+            if (!basket || basket->kind() != QVSVBasketKind::Smart)
+                continue;
+            if (!shown.count(basket->basketId()))
+                return false;
+            ++smart;
+        }
+        return smart > 0;
+    }
+
+private:
+    QVSVBasketCntrl& column;
+    std::set<int> shown;
+};
 
 long peakResidentKiB()
 {
@@ -164,6 +179,7 @@ int main(int argc, char** argv)
     int progressReports = 0;
     QObject::connect(panel.resultList()->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress,
                      [&](int, int) { ++progressReports; });
+    FilledBaskets filledBaskets(*dynamic_cast<QVSVBasketCntrl*>(panel.basketCntrl()));
     QElapsedTimer timer;
     timer.start();
     panel.showResult(info, engine);
@@ -179,9 +195,8 @@ int main(int argc, char** argv)
     const size_t withItems = heapInUse();
     // The basket column fills its smart baskets on its own threads after the list shows; the sorts
     // below are timed once it is done, so that they measure the sort alone.
-    QVSVBasketColumn* baskets = panel.basketCntrl();
     StallMeter basketStalls;
-    runEvents([&] { return smartBasketsFilled(*baskets); }, &basketStalls);
+    runEvents([&] { return filledBaskets.allShown(); }, &basketStalls);
     const qint64 basketsMs = timer.elapsed();
 
     std::printf("items=%d groups=%d nodes_made_ms=%lld items_made_ms=%lld list_shown_ms=%lld baskets_filled_ms=%lld progress_reports=%d node_bytes_per_item=%.0f "

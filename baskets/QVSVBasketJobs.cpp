@@ -7,6 +7,7 @@
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace basket_jobs {
 
@@ -47,10 +48,15 @@ QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBa
     bool isSongTags = false;
     // Items taken out of the list (trashed, moved, gone) stay in it, flagged, until it is purged: a basket
     // never holds them, and their files are not asked for.
-    QVSVFoundItemList candidates = controller.allItems();
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [](const QVSVFoundItemPtr& item) { return !item || item->isRemoved(); }),
-                     candidates.end());
+    const std::shared_ptr<const QVSVFoundItemList> all = controller.sharedAllItems();
+    const auto isOut = [](const QVSVFoundItemPtr& item) { return !item || item->isRemoved(); };
+    QVSVFoundItemList kept;
+    const bool anyOut = std::any_of(all->begin(), all->end(), isOut);
+    if (anyOut) {
+        kept.reserve(all->size());
+        std::remove_copy_if(all->begin(), all->end(), std::back_inserter(kept), isOut);
+    }
+    const QVSVFoundItemList& candidates = anyOut ? kept : *all;
     QVSVFoundItemList found = search.prepareToSearchIn(candidates, criteria, &isSongTags);
     {
         std::lock_guard guard(controller.notificationLock());

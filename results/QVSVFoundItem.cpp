@@ -1040,7 +1040,11 @@ bool QVSVFoundItem::isInvisible() const
 
 QVariant QVSVFoundItem::valueForUndefinedKey(const QString& key)
 {
-    const bool ascending = AscendingDict().value(key).toBool();
+    return valueForUndefinedKey(key, AscendingDict().value(key).toBool());
+}
+
+QVariant QVSVFoundItem::valueForUndefinedKey(const QString& key, bool ascending)
+{
     // Fillers of the widths of the values they stand beside, so that no real value passes them.
     const QVariant highU32 = QVariant::fromValue<qulonglong>(std::numeric_limits<qulonglong>::max());
     const QVariant lowU32 = QVariant::fromValue<qulonglong>(0);

@@ -188,6 +188,8 @@ public:
     // The value a column identifier sorts by; lacking values answer the filler that puts them last in
     // the direction of the process-wide ascending flag of that column.
     QVariant valueForUndefinedKey(const QString& key);
+    // The same with the key's direction given: a sort asks it once, not once per item.
+    QVariant valueForUndefinedKey(const QString& key, bool ascending);
 
     // Used by the model while it makes items from nodes.
     void setId(QVSVFoundItemId newId) { itemId = newId; }

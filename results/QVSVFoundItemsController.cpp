@@ -134,6 +134,22 @@ public:
         return compareValues(mixed[a], mixed[b], ignoresCase);
     }
 
+    // Whole numbers as keys in the same order (an unsigned value with its top bit turned over), so that a
+    // sort by this column alone moves the keys themselves instead of looking them up.
+    bool wholeNumberKeys(std::vector<int64_t>& keys) const
+    {
+        if (kind == Kind::Signed) {
+            keys.assign(signedValues.begin(), signedValues.end());
+            return true;
+        }
+        if (kind != Kind::Unsigned)
+            return false;
+        keys.resize(unsignedValues.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = int64_t(unsignedValues[i] ^ (quint64(1) << 63));
+        return true;
+    }
+
 private:
     enum class Kind { Text, Unsigned, Signed, Real, Mixed };
     template <typename T>
@@ -249,6 +265,7 @@ QVSVFoundItemPtr QVSVFoundItemsController::addFoundItem(const TreeToCheck& node,
     std::lock_guard guard(lock);
     QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, std::move(counter), ++lastId);
     allItems_.push_back(item);
+    allItemsShared_.reset();
     return item;
 }
 
@@ -283,9 +300,19 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
         pl::systemLog(kBasketCntrlIsNilLine);
     }
 
-    // The engine's group counters become shared counters of the items; the engine's own are freed once
-    // the walk is over (freeing one earlier could let a new one take its address).
-    std::unordered_map<GroupCounter*, std::shared_ptr<QVSVGroupCounter>> counters;
+    // The engine's group counters become shared counters of the items; the engine's own are freed when
+    // this ends, after the list is handed on (freeing one during the walk could let a new one take its
+    // address).
+    struct EngineCounters {
+        std::unordered_map<GroupCounter*, std::shared_ptr<QVSVGroupCounter>> shared;
+        ~EngineCounters()
+        {
+            for (auto& [raw, counter] : shared)
+                delete raw;
+        }
+    } engineCounters;
+    auto& counters = engineCounters.shared;
+    counters.reserve(std::min<size_t>(groupCount_, size_t(std::max(0, toTakeOver.load()))));
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     int done = 0;
@@ -322,9 +349,6 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
     }
     // A window closed while it loads still gives every node back.
     releaseRemainingNodes(engine.get(), cell);
-    for (auto& [raw, shared] : counters)
-        delete raw;
-    counters.clear();
     emit takeOverProgress(done, std::max(done, toTakeOver.load()));
 
     const QString engineWindow = engine ? engine->windowObjectId() : QString();
@@ -349,6 +373,7 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
     listComplete = true;
     pl::NotificationCenter::defaultCenter().post(kLoadFoundItemsDidTerminateNotification, objectId(),
                                                  {{found_items_keys::object, objectId()}});
+    emit listReadyForBaskets();
     emit listCreated();
 }
 
@@ -413,6 +438,7 @@ void QVSVFoundItemsController::checkChanged()
                 kept.push_back(item);
         }
         allItems_.swap(kept);
+        allItemsShared_.reset();
         isChanged = false;
         count = int(allItems_.size());
     }
@@ -493,6 +519,17 @@ QVSVFoundItemList QVSVFoundItemsController::allItems() const
 {
     std::lock_guard guard(lock);
     return allItems_;
+}
+
+std::shared_ptr<const QVSVFoundItemList> QVSVFoundItemsController::sharedAllItems() const
+{
+    std::lock_guard guard(lock);
+    std::shared_ptr<const QVSVFoundItemList> shared = allItemsShared_.lock();
+    if (!shared) {
+        shared = std::make_shared<const QVSVFoundItemList>(allItems_);
+        allItemsShared_ = shared;
+    }
+    return shared;
 }
 
 QVSVFoundItemList QVSVFoundItemsController::items() const
@@ -734,20 +771,34 @@ void QVSVFoundItemsController::sortDataUsingDescriptors(const QVSVSortDescriptor
     for (const QVSVSortDescriptor& descriptor : descriptors) {
         std::vector<QVariant> values;
         values.reserve(count);
+        const bool ascending = flags.value(descriptor.key).toBool();
         for (const QVSVFoundItemPtr& item : list)
-            values.push_back(item->valueForUndefinedKey(descriptor.key));
+            values.push_back(item->valueForUndefinedKey(descriptor.key, ascending));
         columns.emplace_back(std::move(values), isCaseInsensitiveKey(descriptor.key));
     }
     std::vector<uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        for (size_t d = 0; d < descriptors.size(); ++d) {
-            const int result = columns[d].compare(a, b);
-            if (result != 0)
-                return descriptors[d].ascending ? result < 0 : result > 0;
-        }
-        return false;
-    });
+    std::vector<int64_t> keys;
+    if (descriptors.size() == 1 && columns.front().wholeNumberKeys(keys)) {
+        // Equal keys keep their order, as in the stable sort below: the place breaks the tie.
+        std::vector<std::pair<int64_t, uint32_t>> keyed(count);
+        const bool ascending = descriptors.front().ascending;
+        for (size_t i = 0; i < count; ++i)
+            keyed[i] = {ascending ? keys[i] : ~keys[i], uint32_t(i)};
+        keys = {};
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t i = 0; i < count; ++i)
+            order[i] = keyed[i].second;
+    } else {
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            for (size_t d = 0; d < descriptors.size(); ++d) {
+                const int result = columns[d].compare(a, b);
+                if (result != 0)
+                    return descriptors[d].ascending ? result < 0 : result > 0;
+            }
+            return false;
+        });
+    }
     QVSVFoundItemList sorted;
     sorted.reserve(count);
     for (uint32_t index : order)

@@ -131,6 +131,9 @@ public:
     QVSVFoundItemPtr childAtIndex(int row) const;
     int foldersCount() const;
     QVSVFoundItemList allItems() const;
+    // The same list, shared by the readers that ask for it while it is unchanged (the baskets filling
+    // side by side), so that each does not copy it.
+    std::shared_ptr<const QVSVFoundItemList> sharedAllItems() const;
     int numberOfAllItems() const;
     QVSVFoundItemList items() const;
     // The current list and its shades as they are now; never null.
@@ -231,6 +234,9 @@ public:
 signals:
     // From the creation thread: nodes taken over so far and in all.
     void takeOverProgress(int done, int total);
+    // Just before listCreated, from the creation thread: queued to the basket column, whose fills then
+    // start before the list is laid out and run meanwhile.
+    void listReadyForBaskets();
     // After "loadFoundItemsDidTerminate", on the main thread.
     void listCreated();
     // The current list was replaced (basket change, sort, purge), from any thread.
@@ -252,6 +258,7 @@ private:
     std::condition_variable appSuppAnswered;
     std::optional<QVariantMap> appSuppAnswer;
     QVSVFoundItemList allItems_;
+    mutable std::weak_ptr<const QVSVFoundItemList> allItemsShared_;  // dropped with each change of allItems_
     QVSVCurrentListPtr current_ = std::make_shared<const QVSVCurrentList>();  // under lock
     QVSVFoundItemId lastId = kNoFoundItemId;
     std::thread creationThread;

@@ -106,12 +106,16 @@ NumberTest numberTest(bool is, bool less, bool greater)
 constexpr std::size_t kPresenceThreads = 8;
 constexpr std::size_t kRunsPerPresenceThread = 4096;
 
-using GroupKey = QVSVSmartBasketSearch::GroupKey;
+// A member of one group while the group is put in order: its path is copied, so that the order holds
+// even if the item gets a new path meanwhile.
+struct RunMember {
+    pl::NativePath path;
+    QVSVFoundItemId id;
+    uint32_t place;
+};
 
-bool groupKeyLess(const GroupKey& a, const GroupKey& b)
+bool runMemberLess(const RunMember& a, const RunMember& b)
 {
-    if (a.group != b.group)
-        return a.group < b.group;
     if (const int order = pl::NativePath::compareAsText(a.path, b.path); order != 0)
         return order < 0;
     return a.id < b.id;
@@ -175,14 +179,16 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareToSearchIn(const QVSVFoundItemLi
         return result;
     }
     foundItems = &items;
+    // The caller's list is read where it is; a copy is made only for a library rule or a left-out basket.
+    startSet = &allItems;
     if (c.isAppSupportIsIn())
         allItems = appSuppIsInItems();
     if (c.isAppSupportLib())
         allItems = appSuppLibItems(c.isAppSupportIsIn() ? allItems : items);
     else if (!c.isAppSupportIsIn())
-        allItems = items;
+        startSet = &items;
 
-    if (!allItems.empty()) {
+    if (!startSet->empty()) {
         if (isSongTags)
             *isSongTags = c.isSongTags();
         if (c.isDoNotRAlreadyInBasket() && delegate) {
@@ -200,8 +206,8 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareToSearchIn(const QVSVFoundItemLi
                         leftOutBaskets.push_back(basket.value<QVSVItemBasket*>());
             }
             if (!leftOutBaskets.empty()) {
-                basketsOfItems.reserve(allItems.size());
-                for (const QVSVFoundItemPtr& item : allItems) {
+                basketsOfItems.reserve(startSet->size());
+                for (const QVSVFoundItemPtr& item : *startSet) {
                     std::vector<QVSVItemBasket*> baskets = item->baskets();
                     if (!baskets.empty())
                         basketsOfItems.emplace(item.get(), std::move(baskets));
@@ -212,6 +218,7 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareToSearchIn(const QVSVFoundItemLi
     }
     criteria_.reset();
     allItems.clear();
+    startSet = nullptr;
     foundItems = nullptr;
     basketsOfItems.clear();
     membersByGroup.clear();
@@ -225,41 +232,50 @@ QVSVFoundItemList QVSVSmartBasketSearch::doSearch()
 {
     const QVSVSmartBasketCriteria& c = *criteria_;
     QVSVFoundItemList result;
+    // Every item of the start set passed the item tests: the start set is the result, not copied.
+    bool startSetPassed = false;
     bool applied = false;
     const QVSVFoundItemList none;
     const auto input = [&]() -> const QVSVFoundItemList& {
+        if (startSetPassed)
+            return *startSet;
         if (!result.empty())
             return result;
         if (!applied && !c.alreadyChecked())
-            return allItems;
+            return *startSet;
         return none;
     };
 
     if (c.isDoNotRAlreadyInBasket() && !c.isEachReport()) {
         applied = true;
+        if (startSet != &allItems) {
+            allItems = *startSet;
+            startSet = &allItems;
+        }
         excludeItemsInBakets(allItems);
     }
 
     if (!c.alreadyChecked() && !c.excludeFolder()) {
         // Every item passes a test that has nothing to test; later stages read the result, not the start set.
-        result = std::move(allItems);
-        allItems.clear();
+        startSetPassed = !startSet->empty();
     } else {
-        result.reserve(allItems.size());
-        for (const QVSVFoundItemPtr& item : allItems)
+        result.reserve(startSet->size());
+        for (const QVSVFoundItemPtr& item : *startSet)
             if (itemMatch(*item))
                 result.push_back(item);
     }
-    if (!result.empty())
+    if (startSetPassed || !result.empty())
         applied = true;
 
     // Each stage reads its whole input before its answer replaces the result.
     if (c.isLocationIs() || c.isLocationNot()) {
         result = itemsMatchInPaths(input());
+        startSetPassed = false;
         applied = true;
     }
     if (c.isSearchGroup()) {
         result = prepareTSearchForEachGroup(input(), false);
+        startSetPassed = false;
         applied = true;
     }
     if (c.isSongTags() && c.isEachBitRate()) {
@@ -268,11 +284,13 @@ QVSVFoundItemList QVSVSmartBasketSearch::doSearch()
             requestSongHeaders(in);
         if (!in.empty()) {
             result = prepareTSearchForEachGroup(in, true);
+            startSetPassed = false;
             applied = true;
         }
     }
     if (c.isSongTags() && c.isTags()) {
         const QVSVFoundItemList in = input();
+        startSetPassed = false;
         result.clear();
         if (c.isMediaHeader())
             requestSongHeaders(in);
@@ -280,6 +298,8 @@ QVSVFoundItemList QVSVSmartBasketSearch::doSearch()
             if (itemMatchTag(*item))
                 result.push_back(item);
     }
+    if (startSetPassed)
+        return *startSet;
     return result;
 }
 
@@ -396,33 +416,31 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
                                                                     bool isFromBitRate)
 {
     const QVSVSmartBasketCriteria& c = *criteria_;
-    std::vector<GroupKey> keys;
-    keys.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const QVSVFoundItem& item = *items[i];
-        // A removed item (-1) or one outside any group belongs to no duplicate group.
-        if (item.groupCount() > 0)
-            keys.push_back({item.groupCount(), item.storedRef().nativePath, item.id(), i});
-    }
-    std::sort(keys.begin(), keys.end(), groupKeyLess);
-
+    const GroupRuns runs = groupRuns(items);
     if (c.isEachReport())
-        learnPresenceOfKeptCopies(items, keys);
+        learnPresenceOfKeptCopies(items, runs);
     const bool hasGroupTests = c.isDupeInSorvaneLabelIs() || c.isDupeInSorvaneLabelNot() || c.isSorvaneLabelIs()
         || c.isSorvaneLabelNot();
+    // "One item" and "all but one" alone need no list of their own per group.
+    const bool keptCopyRuleOnly = !isFromBitRate && !hasGroupTests && (c.isEachAnItem() || c.isEachAllButOne())
+        && !(c.isEachReport() && c.isDoNotRAlreadyInBasket() && !leftOutBaskets.empty());
 
     QVSVFoundItemList selection;
-    selection.reserve(c.isEachAllButOne() ? items.size() : keys.size() / 2 + 1);
+    selection.reserve(c.isEachAllButOne() ? items.size() : runs.places.size() / 2 + 1);
     Group run;
-    for (std::size_t start = 0; start < keys.size();) {
-        std::size_t end = start;
-        run.clear();
-        while (end < keys.size() && keys[end].group == keys[start].group)
-            run.push_back(items[keys[end++].index]);
-        start = end;
+    for (std::size_t r = 0; r + 1 < runs.starts.size(); ++r) {
+        const uint32_t* places = runs.places.data() + runs.starts[r];
+        const std::size_t count = runs.starts[r + 1] - runs.starts[r];
         // A group whose other copies have left the window is no longer a duplicate group.
-        if (run.front()->itemsInGroup() == 1)
+        if (items[places[0]]->itemsInGroup() == 1)
             continue;
+        if (keptCopyRuleOnly) {
+            chooseFromRun(items, places, count, selection);
+            continue;
+        }
+        run.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            run.push_back(items[places[i]]);
 
         Group chosen;
         if (isFromBitRate) {
@@ -441,6 +459,88 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
         selection.insert(selection.end(), chosen.begin(), chosen.end());
     }
     return selection;
+}
+
+QVSVSmartBasketSearch::GroupRuns QVSVSmartBasketSearch::groupRuns(const QVSVFoundItemList& items)
+{
+    // The group number above the place: one sort of integers puts each group's members together.
+    std::vector<uint64_t> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        // A removed item (-1) or one outside any group belongs to no duplicate group.
+        if (const int32_t group = items[i]->groupCount(); group > 0)
+            keys.push_back(uint64_t(uint32_t(group)) << 32 | uint32_t(i));
+    }
+    std::sort(keys.begin(), keys.end());
+    GroupRuns runs;
+    runs.places.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i == 0 || keys[i] >> 32 != keys[i - 1] >> 32)
+            runs.starts.push_back(uint32_t(i));
+        runs.places.push_back(uint32_t(keys[i]));
+    }
+    runs.starts.push_back(uint32_t(keys.size()));
+    keys.clear();
+    keys.shrink_to_fit();
+    std::vector<RunMember> members;
+    for (std::size_t r = 0; r + 1 < runs.starts.size(); ++r) {
+        uint32_t* places = runs.places.data() + runs.starts[r];
+        const std::size_t count = runs.starts[r + 1] - runs.starts[r];
+        if (count < 2)
+            continue;
+        if (count == 2) {
+            // One comparison: the paths are read where they are.
+            const QVSVFoundItem& a = *items[places[0]];
+            const QVSVFoundItem& b = *items[places[1]];
+            const int order = pl::NativePath::compareAsText(a.storedRef().nativePath, b.storedRef().nativePath);
+            if (order > 0 || (order == 0 && b.id() < a.id()))
+                std::swap(places[0], places[1]);
+            continue;
+        }
+        members.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const QVSVFoundItem& item = *items[places[i]];
+            members.push_back({item.storedRef().nativePath, item.id(), places[i]});
+        }
+        std::sort(members.begin(), members.end(), runMemberLess);
+        for (std::size_t i = 0; i < count; ++i)
+            places[i] = members[i].place;
+    }
+    return runs;
+}
+
+template <typename MemberAt>
+std::size_t QVSVSmartBasketSearch::keptMember(std::size_t count, MemberAt memberAt) const
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (isPresent(memberAt(i)))
+            return i;
+    return 0;
+}
+
+void QVSVSmartBasketSearch::chooseFromRun(const QVSVFoundItemList& items, const uint32_t* places, std::size_t count,
+                                          QVSVFoundItemList& selection)
+{
+    const auto memberAt = [&](std::size_t i) -> const QVSVFoundItem& { return *items[places[i]]; };
+    if (criteria_->isEachAnItem()) {
+        selection.push_back(items[places[keptMember(count, memberAt)]]);
+        return;
+    }
+    const QVSVFoundItem& first = memberAt(0);
+    if (count < first.itemsInGroup()) {
+        Group run;
+        run.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            run.push_back(items[places[i]]);
+        if (groupHasPresentMemberOutside(first.groupCount(), run)) {
+            selection.insert(selection.end(), run.begin(), run.end());  // a copy still there stays outside
+            return;
+        }
+    }
+    const std::size_t kept = keptMember(count, memberAt);
+    for (std::size_t i = 0; i < count; ++i)
+        if (i != kept)
+            selection.push_back(items[places[i]]);
 }
 
 QVSVSmartBasketSearch::Group QVSVSmartBasketSearch::itemsFromGroup(const Group& run, bool isFromBitRate)
@@ -487,10 +587,7 @@ QVSVSmartBasketSearch::Group QVSVSmartBasketSearch::itemsFromGroup(const Group& 
 QVSVSmartBasketSearch::Group QVSVSmartBasketSearch::itemFromGroupAnItem(const Group& group) const
 {
     // The kept copy of the group, the one "all but one" leaves out.
-    for (const QVSVFoundItemPtr& item : group)
-        if (isPresent(*item))
-            return {item};
-    return {group.front()};
+    return {group[keptMember(group.size(), [&group](std::size_t i) -> const QVSVFoundItem& { return *group[i]; })]};
 }
 
 QVSVSmartBasketSearch::Group QVSVSmartBasketSearch::itemsFromGroupAllButOne(const Group& group)
@@ -498,13 +595,8 @@ QVSVSmartBasketSearch::Group QVSVSmartBasketSearch::itemsFromGroupAllButOne(cons
     const bool holdsAllMembers = group.size() >= group.front()->itemsInGroup();
     if (!holdsAllMembers && groupHasPresentMemberOutside(group.front()->groupCount(), group))
         return group;  // a copy that is still there stays outside this basket
-    // Keep the first member still there; with none left, the first.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < group.size(); ++i)
-        if (isPresent(*group[i])) {
-            kept = i;
-            break;
-        }
+    const std::size_t kept =
+        keptMember(group.size(), [&group](std::size_t i) -> const QVSVFoundItem& { return *group[i]; });
     Group chosen;
     chosen.reserve(group.size() - 1);
     for (std::size_t i = 0; i < group.size(); ++i)
@@ -515,52 +607,42 @@ QVSVSmartBasketSearch::Group QVSVSmartBasketSearch::itemsFromGroupAllButOne(cons
 
 bool QVSVSmartBasketSearch::isPresent(const QVSVFoundItem& item) const
 {
-    const auto known = presence.find(&item);
-    if (known != presence.end())
-        return known->second;
+    if (const std::optional<bool> known = presence.find(&item))
+        return *known;
     return item.ref() != nullptr;
 }
 
-void QVSVSmartBasketSearch::learnPresenceOfKeptCopies(const QVSVFoundItemList& items, const std::vector<GroupKey>& keys)
+void QVSVSmartBasketSearch::learnPresenceOfKeptCopies(const QVSVFoundItemList& items, const GroupRuns& runs)
 {
     // The copy a group keeps is its first member whose file is still there; asking the file system is
     // the slow part of the group rules, so the groups are asked on several threads at once.
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (std::size_t start = 0; start < keys.size();) {
-        std::size_t end = start;
-        while (end < keys.size() && keys[end].group == keys[start].group)
-            ++end;
-        runs.emplace_back(start, end);
-        start = end;
-    }
-    const std::size_t threadCount =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kPresenceThreads);
-    const std::size_t perThread = (runs.size() + threadCount - 1) / threadCount;
-    if (runs.size() < kRunsPerPresenceThread || threadCount == 1) {
-        for (const auto& [start, end] : runs)
-            for (std::size_t i = start; i < end; ++i) {
-                const QVSVFoundItem* item = items[keys[i].index].get();
+    const std::size_t runCount = runs.starts.size() - 1;
+    const auto askRuns = [&](std::size_t first, std::size_t last, auto&& learnt) {
+        for (std::size_t r = first; r < last; ++r)
+            for (uint32_t i = runs.starts[r]; i < runs.starts[r + 1]; ++i) {
+                const QVSVFoundItem* item = items[runs.places[i]].get();
                 const bool present = item->ref() != nullptr;
-                presence.emplace(item, present);
+                learnt(item, present);
                 if (present)
                     break;
             }
+    };
+    const std::size_t threadCount =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kPresenceThreads);
+    presence.reserve(runCount + runCount / 8);
+    if (runCount < kRunsPerPresenceThread || threadCount == 1) {
+        askRuns(0, runCount, [this](const QVSVFoundItem* item, bool present) { presence.learn(item, present); });
         return;
     }
+    const std::size_t perThread = (runCount + threadCount - 1) / threadCount;
     std::vector<std::vector<std::pair<const QVSVFoundItem*, bool>>> found(threadCount);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
             const std::size_t first = t * perThread;
-            const std::size_t last = std::min(runs.size(), first + perThread);
-            for (std::size_t r = first; r < last; ++r)
-                for (std::size_t i = runs[r].first; i < runs[r].second; ++i) {
-                    const QVSVFoundItem* item = items[keys[i].index].get();
-                    const bool present = item->ref() != nullptr;
-                    found[t].emplace_back(item, present);
-                    if (present)
-                        break;
-                }
+            const std::size_t last = std::min(runCount, first + perThread);
+            found[t].reserve(last > first ? last - first : 0);
+            askRuns(first, last, [&found, t](const QVSVFoundItem* item, bool present) { found[t].emplace_back(item, present); });
         });
     }
     for (std::thread& thread : threads)
@@ -570,7 +652,8 @@ void QVSVSmartBasketSearch::learnPresenceOfKeptCopies(const QVSVFoundItemList& i
         total += part.size();
     presence.reserve(total);
     for (const auto& part : found)
-        presence.insert(part.begin(), part.end());
+        for (const auto& [item, present] : part)
+            presence.learn(item, present);
 }
 
 bool QVSVSmartBasketSearch::groupHasPresentMemberOutside(int32_t group, const Group& run)

@@ -2,6 +2,7 @@
 #include "results/QVSVBasketColumn.h"
 #include "results/QVSVFoundItem.h"
 #include "smart_baskets/QVSVSmartBasketCriteria.h"
+#include "smart_baskets/SmartBasketPresence.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -85,21 +86,20 @@ public:
     static int itemPermission(const pl::FSRef& ref, uint32_t* ownerID, uint16_t* mode);
     bool checkPermissions(uint32_t ownerID, uint16_t mode) const;
 
-    // An item with its group number and the path its reference was made with (no disk access), so that
-    // the order inside a group does not depend on the order the items came in.
-    struct GroupKey {
-        int32_t group;
-        pl::NativePath path;  // shares the item's bytes: nothing is copied or decoded for the key
-        QVSVFoundItemId id;
-        std::size_t index;
-    };
-
     // Installs criteria for the per-item tests alone (no evaluation).
     void setCriteria(const QVariantMap& criteria);
     const QVSVSmartBasketCriteria* criteria() const { return criteria_.get(); }
 
 private:
     using Group = QVSVFoundItemList;
+    // The members of each duplicate group of a list, together, ordered by the paths their references
+    // were made with (no disk access) and then by id, so that the order inside a group does not depend
+    // on the order the items came in: places in the list, and where each group's run of them starts.
+    struct GroupRuns {
+        std::vector<uint32_t> places;
+        std::vector<uint32_t> starts;  // one past the last run ends the list
+    };
+    static GroupRuns groupRuns(const QVSVFoundItemList& items);
 
     QVSVFoundItemList doSearch();
     // Stages and their rules.
@@ -124,14 +124,22 @@ private:
     void requestSongHeaders(const QVSVFoundItemList& items);
     // Whether the item's file is still there: learnt for the copies groups keep, else asked.
     bool isPresent(const QVSVFoundItem& item) const;
-    void learnPresenceOfKeptCopies(const QVSVFoundItemList& items, const std::vector<GroupKey>& keys);
+    void learnPresenceOfKeptCopies(const QVSVFoundItemList& items, const GroupRuns& runs);
+    // The place of the member a group keeps: its first one still there; with none left, the first.
+    template <typename MemberAt>
+    std::size_t keptMember(std::size_t count, MemberAt memberAt) const;
+    // "One item" and "all but one" on a run of items that no other group test narrows: the chosen members
+    // go straight to the selection.
+    void chooseFromRun(const QVSVFoundItemList& items, const uint32_t* places, std::size_t count,
+                       QVSVFoundItemList& selection);
     // Whether a member of the item's group that is still there lies outside the given run.
     bool groupHasPresentMemberOutside(int32_t group, const Group& run);
 
     QVSVSmartBasketSearchDelegate* delegate = nullptr;
     std::unique_ptr<QVSVSmartBasketCriteria> criteria_;
     const QVSVFoundItemList* foundItems = nullptr;  // the caller's list, during prepareToSearchIn
-    QVSVFoundItemList allItems;
+    QVSVFoundItemList allItems;  // the start set when it is not the caller's list
+    const QVSVFoundItemList* startSet = nullptr;
     int maxSorvaneLabel = 0;
     bool songsTagAleadyTaken = false;
     bool isSameSearch = false;
@@ -142,5 +150,5 @@ private:
     // Every found item by group number, made when a partial group first asks for it.
     std::unordered_map<int32_t, std::vector<QVSVFoundItem*>> membersByGroup;
     bool membersByGroupMade = false;
-    std::unordered_map<const QVSVFoundItem*, bool> presence;
+    SmartBasketPresence presence;
 };

@@ -203,7 +203,7 @@ void QVSVBasketCntrl::setFoundItemsController(QVSVFoundItemsController* foundIte
 {
     controller = foundItems;
     if (controller)
-        connect(controller, &QVSVFoundItemsController::listCreated, this, &QVSVBasketCntrl::listCreated,
+        connect(controller, &QVSVFoundItemsController::listReadyForBaskets, this, &QVSVBasketCntrl::listCreated,
                 Qt::QueuedConnection);
 }
 

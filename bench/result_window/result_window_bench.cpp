@@ -2,9 +2,11 @@
 // by an engine without a search. Prints, as one line of key=value pairs: the time from the result to
 // the list on screen, the sort time per column, the take-over progress reports, and the heap bytes
 // each found item keeps.
+#include "baskets/ui/QVSVBasketCntrl.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/handles.h"
+#include "platform/heaparenas.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -115,6 +117,39 @@ void runEvents(const std::function<bool()>& done, StallMeter* stalls = nullptr)
     }
 }
 
+// The column's smart baskets (the default ones at least) show their items: each row was drawn again
+// on the main thread after its basket got them.
+class FilledBaskets {
+public:
+    explicit FilledBaskets(QVSVBasketCntrl& column) : column(column)
+    {
+        QObject::connect(&column, &QVSVBasketCntrl::basketDidUpdate, [this](int basketId) {
+            const std::shared_ptr<QVSVBasketController> basket = this->column.basketWithId(basketId);
+            if (basket && basket->kind() == QVSVBasketKind::Smart && basket->isComputed() && !basket->isFilling())
+                shown.insert(basketId);
+        });
+    }
+    bool allShown() const
+    {
+        if (!column.jobDidTerminate() || !column.basketsCurrJobs())
+            return false;
+        int smart = 0;
+        for (int index = 0; index < column.basketsCount(); ++index) {
+            const std::shared_ptr<QVSVBasketController> basket = column.basketAtIndex(index);
+            if (!basket || basket->kind() != QVSVBasketKind::Smart)
+                continue;
+            if (!shown.count(basket->basketId()))
+                return false;
+            ++smart;
+        }
+        return smart > 0;
+    }
+
+private:
+    QVSVBasketCntrl& column;
+    std::set<int> shown;
+};
+
 long peakResidentKiB()
 {
     rusage usage{};
@@ -126,6 +161,7 @@ long peakResidentKiB()
 
 int main(int argc, char** argv)
 {
+    pl::limitHeapArenas();  // as the application does
     QApplication app(argc, argv);
     const int items = argc > 1 ? std::atoi(argv[1]) : 200000;
     auto engine = std::make_shared<QVSVSearchController>();
@@ -143,6 +179,7 @@ int main(int argc, char** argv)
     int progressReports = 0;
     QObject::connect(panel.resultList()->foundItemsCntrl(), &QVSVFoundItemsController::takeOverProgress,
                      [&](int, int) { ++progressReports; });
+    FilledBaskets filledBaskets(*dynamic_cast<QVSVBasketCntrl*>(panel.basketCntrl()));
     QElapsedTimer timer;
     timer.start();
     panel.showResult(info, engine);
@@ -158,9 +195,8 @@ int main(int argc, char** argv)
     const size_t withItems = heapInUse();
     // The basket column fills its smart baskets on its own threads after the list shows; the sorts
     // below are timed once it is done, so that they measure the sort alone.
-    QVSVBasketColumn* baskets = panel.basketCntrl();
     StallMeter basketStalls;
-    runEvents([&] { return baskets->jobDidTerminate() && baskets->basketsCurrJobs(); }, &basketStalls);
+    runEvents([&] { return filledBaskets.allShown(); }, &basketStalls);
     const qint64 basketsMs = timer.elapsed();
 
     std::printf("items=%d groups=%d nodes_made_ms=%lld items_made_ms=%lld list_shown_ms=%lld baskets_filled_ms=%lld progress_reports=%d node_bytes_per_item=%.0f "

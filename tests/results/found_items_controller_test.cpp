@@ -179,6 +179,56 @@ TEST(FoundItemsController, GroupsAndShades)
     EXPECT_EQ(QVSVFoundItemsController::groupCountWithArray(model.allItems()), 3);
 }
 
+// A sort by one whole-number column, both ways: equal values keep the order they had, and a folder whose
+// size is not known goes last either way.
+TEST(FoundItemsController, SortByOneNumberColumnKeepsEqualValuesInOrder)
+{
+    struct Case {
+        const char* key;
+        bool ascending;
+        const char* names;
+    };
+    const Case cases[] = {{"DuplicateGroup", true, "bdcfae"},  {"DuplicateGroup", false, "aecfbd"},
+                          {"Size", true, "dcfaeb"},            {"Size", false, "aecfdb"}};
+    for (const Case& test : cases) {
+        QVSVFoundItemsController model(nullptr, nullptr);
+        const uint32_t groups[] = {3, 1, 2, 1, 3, 2};
+        const uint64_t sizes[] = {5, 0, 2, 1, 5, 2};
+        for (int i = 0; i < 6; ++i) {
+            TreeToCheck node;
+            node.info.originalName = QString(QChar('a' + i));
+            node.groupId = groups[i];
+            node.info.dataSize = sizes[i];
+            node.info.isDirectory = i == 1;  // "b": a folder of unknown size
+            model.addFoundItem(node);
+        }
+        model.displayCurrentList(0);
+        model.sortDataUsingDescriptors({{QString::fromLatin1(test.key), test.ascending}});
+        QString names;
+        for (const QVSVFoundItemPtr& item : model.items())
+            names += item->name();
+        EXPECT_EQ(names, QString::fromLatin1(test.names)) << test.key << (test.ascending ? " ascending" : " descending");
+    }
+}
+
+// The list the filling baskets share is the list as it is now: one copy while nothing changes, a new one
+// after an item is added or purged.
+TEST(FoundItemsController, SharedListOfAllItemsFollowsEveryChange)
+{
+    QVSVFoundItemsController model(nullptr, nullptr);
+    QVSVFoundItemPtr first = addNode(model, {.name = "first"});
+    const std::shared_ptr<const QVSVFoundItemList> shared = model.sharedAllItems();
+    EXPECT_EQ(model.sharedAllItems().get(), shared.get());
+    QVSVFoundItemPtr second = addNode(model, {.name = "second"});
+    const std::shared_ptr<const QVSVFoundItemList> afterAdding = model.sharedAllItems();
+    EXPECT_EQ(*shared, QVSVFoundItemList{first});
+    EXPECT_EQ(*afterAdding, (QVSVFoundItemList{first, second}));
+    model.displayCurrentList(0);
+    model.removeFromList({first}, false);
+    EXPECT_EQ(*model.sharedAllItems(), QVSVFoundItemList{second});
+    EXPECT_EQ(*afterAdding, (QVSVFoundItemList{first, second}));  // a reader's copy stays as it was
+}
+
 TEST_F(FoundItemsControllerTest, RemovalMarksPurgesAndTellsTheHooks)
 {
     RecordingDelegate delegate;

@@ -3,6 +3,7 @@
 #include "updater/QVUDelegate.h"
 
 #include "core/files/QVFileReferences.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/processes.h"
 #include "platform/system.h"
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -119,14 +119,7 @@ void QVUDelegate::checkForTheInstallation()
 
 QString QVUDelegate::locateApptoUpdate(const QString& prompt)
 {
-    QFileDialog panel(updatePanel_.get(), prompt);
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setOption(QFileDialog::ShowDirsOnly);
-    panel.setLabelText(QFileDialog::LookIn, prompt);
-    panel.setWindowModality(Qt::WindowModal);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-        return {};
-    return panel.selectedFiles().constFirst();
+    return QVInterfaceUtilities::chooseFolderModally(updatePanel_.get(), prompt);
 }
 
 void QVUDelegate::installNewApp()

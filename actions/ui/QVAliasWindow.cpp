@@ -487,9 +487,13 @@ void QVAliasWindow::performAction(int tag)
         endSheet(0);
         return;
     }
-    QAbstractButton* segment = ui_->segmentCntrl->checkedButton();
+    // The segment's label stands inside the question's sentence: "…chosen by hand?".
+    const QAbstractButton* segment = ui_->segmentCntrl->checkedButton();
+    QString how = segment ? segment->text() : QString();
+    if (!how.isEmpty())
+        how[0] = how[0].toLower();
     if (QVSVErrorDelegate::sharedControl().askToTheUserWithView(
-            QStringLiteral("Proceed_Alias"), QStringLiteral("Proceed_Alias_Mess"), {segment ? segment->text() : QString()},
+            QStringLiteral("Proceed_Alias"), QStringLiteral("Proceed_Alias_Mess"), {how},
             QStringLiteral("Continue_Button"), QStringLiteral("Cancel_Button"), QString(), kAskProceedAlias)
         != 1)
         return;

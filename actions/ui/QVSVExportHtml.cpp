@@ -1,5 +1,6 @@
 #include "actions/ui/QVSVExportHtml.h"
 
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/views/AccessibleNames.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
@@ -87,6 +88,7 @@ void QVSVExportHtml::openSavePanelWithDict(const ExportRequest& request)
     oldColumns = request.columns;
     // Our own dialog, so that the format pop-up and the Columns button sit in it as on every desktop.
     panel_ = new QFileDialog(request.window);
+    QVInterfaceUtilities::openAtHomeUnlessRemembered(panel_);
     panel_->setObjectName(QStringLiteral("exportPanel"));
     panel_->setOption(QFileDialog::DontUseNativeDialog);
     panel_->setAcceptMode(QFileDialog::AcceptSave);

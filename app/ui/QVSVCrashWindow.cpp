@@ -1,5 +1,6 @@
 #include "app/ui/QVSVCrashWindow.h"
 
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/paths.h"
@@ -93,6 +94,7 @@ void QVSVCrashWindow::openSavePanel()
         return;
     }
     auto* panel = new QFileDialog(this, pl::localizedString(kSavePromptKey));
+    QVInterfaceUtilities::openAtHomeUnlessRemembered(panel);
     savePanel_ = panel;
     panel->setObjectName(QStringLiteral("crashSavePanel"));
     panel->setAcceptMode(QFileDialog::AcceptSave);

@@ -6,6 +6,7 @@
 #include "actions/QVSVFoundItemMoves.h"
 #include "actions/ui/QVSVExportHtml.h"
 #include "actions/ui/QVSVResultListActions.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsPasteboard.h"
 #include "results/QVSVListColumns.h"
@@ -15,7 +16,6 @@
 #include "results/ui/QVSVResultPanel.h"
 
 #include <QApplication>
-#include <QFileDialog>
 
 namespace {
 
@@ -83,7 +83,7 @@ bool QVSVResultList::moveToChosenFolder(const QVSVFoundItemList& items, const QS
     }
     const QString folder = askMoveLocation_
                                ? askMoveLocation_(listView->window())
-                               : QFileDialog::getExistingDirectory(listView->window(), pl::localizedString(kAskMoveLocationKey));
+                               : QVInterfaceUtilities::chooseFolderModally(listView->window(), pl::localizedString(kAskMoveLocationKey));
     if (folder.isEmpty())
         return false;
     return moveActions()->moveItems(moveItemsFromFoundItems(items), infoKey, folder);

@@ -3,6 +3,7 @@
 
 #include "baskets/QVSVSavedBaskets.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
+#include "core/ui/state/ResourceBundle.h"
 #include "core/ui/views/QVWindowActivityDelegate.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsPasteboard.h"
@@ -31,6 +32,12 @@ inline const QString kBasketContentKey = QStringLiteral("Content of selected bas
 constexpr int kSearchFieldMinWidth = 50;
 constexpr int kSearchFieldMaxWidth = 400;
 
+// The theme's icon of that name or, on a desktop without one, our own image.
+QIcon themeIconOrOwn(const char* theme, const char* own)
+{
+    return QIcon::fromTheme(QString::fromLatin1(theme), ResourceBundle::mainBundle().image(QString::fromLatin1(own)));
+}
+
 QWidget* spacer(QWidget* parent, bool flexible)
 {
     auto* space = new QWidget(parent);
@@ -57,17 +64,16 @@ QVSVResultToolbar::QVSVResultToolbar(QWidget* window, QVSVResultList* list, QVSV
         identifiers.append(flexible ? kFlexibleSpace : kSpace);
     };
     // The saved baskets: the column fills each menu as it opens.
-    const struct { int tag; const char* icon; const char* label; const char* tip; } baskets[] = {
-        {kLoadBasketTag, "list-add", "Load_Basket", "Show_Basket_Descr"},
-        {kHideBasketTag, "list-remove", "Hide_Basket", "Hide_Basket_Descr"},
-        {kModifyBasketTag, "document-edit", "Modify_Basket", "Modify_Basket_Descr"},
-        {kDeleteBasketTag, "edit-delete", "Delete_Basket", "Cannot_Undo_Descr"},
+    const struct { int tag; const char* theme; const char* own; const char* label; const char* tip; } baskets[] = {
+        {kLoadBasketTag, "list-add", "Tool_LoadBasket", "Load_Basket", "Show_Basket_Descr"},
+        {kHideBasketTag, "list-remove", "Tool_HideBasket", "Hide_Basket", "Hide_Basket_Descr"},
+        {kModifyBasketTag, "document-edit", "Tool_ModifyBasket", "Modify_Basket", "Modify_Basket_Descr"},
+        {kDeleteBasketTag, "edit-delete", "Tool_DeleteBasket", "Delete_Basket", "Cannot_Undo_Descr"},
     };
     for (const auto& basket : baskets) {
         if (basket.tag == kDeleteBasketTag)
             space(false);
-        QToolButton* button = addButton(basket.tag, QString::fromLatin1(basket.icon), QString::fromLatin1(basket.label),
-                                        QString::fromLatin1(basket.tip));
+        QToolButton* button = addButton(basket.tag, themeIconOrOwn(basket.theme, basket.own), basket.label, basket.tip);
         auto* menu = new QMenu(button);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
@@ -79,15 +85,15 @@ QVSVResultToolbar::QVSVResultToolbar(QWidget* window, QVSVResultList* list, QVSV
         liveTags.append(tag);
     }
     space(true);
-    QToolButton* burn = addButton(kBurnTag, QStringLiteral("media-optical-burn"), QStringLiteral("Burn"), QStringLiteral("Burn"));
+    QToolButton* burn = addButton(kBurnTag, themeIconOrOwn("media-optical-burn", "Tool_Burn"), "Burn", "Burn");
     connect(burn, &QToolButton::clicked, this, [this] { list_->burnAction(); });
     liveTags.append(kBurnTag);
     space(false);
-    QToolButton* move = addButton(kMoveTag, QStringLiteral("folder-move"), QStringLiteral("Move_Copy"), QStringLiteral("Move_Descr"));
+    QToolButton* move = addButton(kMoveTag, themeIconOrOwn("folder-move", "Tool_Move"), "Move_Copy", "Move_Descr");
     // The two action pull-downs only show their menu: a click on the face never acts on the whole list.
     move->setMenu(actionMenu(kMoveTag));
     move->setPopupMode(QToolButton::InstantPopup);
-    QToolButton* trash = addButton(kTrashTag, QStringLiteral("user-trash"), QStringLiteral("Trash"), QStringLiteral("Trash_Descr"));
+    QToolButton* trash = addButton(kTrashTag, themeIconOrOwn("user-trash", "Tool_Trash"), "Trash", "Trash_Descr");
     trash->setMenu(actionMenu(kTrashTag));
     trash->setPopupMode(QToolButton::InstantPopup);
     // Found items dragged from the list onto the Trash go to the Trash without the options sheet.
@@ -95,15 +101,14 @@ QVSVResultToolbar::QVSVResultToolbar(QWidget* window, QVSVResultList* list, QVSV
     trash->installEventFilter(this);
     liveTags << kMoveTag << kTrashTag;
     space(false);
-    QToolButton* exportButton =
-        addButton(kExportTag, QStringLiteral("document-export"), QStringLiteral("Export"), QStringLiteral("Export_Descr"));
+    QToolButton* exportButton = addButton(kExportTag, themeIconOrOwn("document-export", "Tool_Export"), "Export", "Export_Descr");
     connect(exportButton, &QToolButton::clicked, this, [this] { list_->exportAction(); });
     liveTags.append(kExportTag);
     space(true);
     makeSearchField();
     liveTags.append(kSearchTag);
-    addButton(kQuickLookTag, QStringLiteral("document-preview"), QStringLiteral("Quick Look"), QStringLiteral("Quick_Look_Descr"));
-    addButton(kInfoTag, QStringLiteral("dialog-information"), QStringLiteral("Info"), QStringLiteral("Info_Descr"));
+    addButton(kQuickLookTag, themeIconOrOwn("document-preview", "Tool_QuickLook"), "Quick Look", "Quick_Look_Descr");
+    addButton(kInfoTag, themeIconOrOwn("dialog-information", "Tool_Info"), "Info", "Info_Descr");
     if (window_)
         window_->installEventFilter(this);
     validate();
@@ -111,12 +116,12 @@ QVSVResultToolbar::QVSVResultToolbar(QWidget* window, QVSVResultList* list, QVSV
 
 QVSVResultToolbar::~QVSVResultToolbar() = default;
 
-QToolButton* QVSVResultToolbar::addButton(int tag, const QString& icon, const QString& labelKey, const QString& toolTipKey)
+QToolButton* QVSVResultToolbar::addButton(int tag, const QIcon& icon, const char* labelKey, const char* toolTipKey)
 {
     auto* button = new QToolButton(toolbar_);
-    button->setIcon(QIcon::fromTheme(icon));
-    button->setText(pl::localizedString(labelKey));
-    button->setToolTip(pl::localizedString(toolTipKey));
+    button->setIcon(icon);
+    button->setText(pl::localizedString(QString::fromLatin1(labelKey)));
+    button->setToolTip(pl::localizedString(QString::fromLatin1(toolTipKey)));
     button->setAccessibleName(button->text());
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
@@ -157,7 +162,7 @@ void QVSVResultToolbar::makeSearchField()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto* menuButton = new QToolButton(holder);
-    menuButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    menuButton->setIcon(themeIconOrOwn("edit-find", "Tool_Find"));
     menuButton->setText(QStringLiteral("\u2315"));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setAccessibleName(pl::localizedString(QStringLiteral("Search")));

@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -43,7 +44,7 @@ public:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    QToolButton* addButton(int tag, const QString& icon, const QString& labelKey, const QString& toolTipKey);
+    QToolButton* addButton(int tag, const QIcon& icon, const char* labelKey, const char* toolTipKey);
     QMenu* actionMenu(int tag);
     void makeSearchField();
 

@@ -2,6 +2,7 @@
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "engine/search/QVSVSearchController.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "platform/strings.h"
@@ -339,6 +340,7 @@ void QVSVSavedSetsMenus::toolbarManageCriteriaAction(const QAction* sender)
         return;
     case ImportTag: {
         auto* panel = new QFileDialog(window_.panel(), pl::localizedString(QStringLiteral("ask_criteria_type")));
+        QVInterfaceUtilities::openAtHomeUnlessRemembered(panel);
         panel->setObjectName(QStringLiteral("importCriteriaPanel"));
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setFileMode(QFileDialog::ExistingFile);

@@ -1,6 +1,7 @@
 #include "smart_baskets/ui/QVSVSBMiscView.h"
 
 #include "core/files/QVFilesUtilities.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "engine/readers/QVApertureSupport.h"
 #include "engine/readers/QVMailSupport.h"
 #include "engine/readers/QVSNBFilesUtilities.h"
@@ -492,6 +493,7 @@ void QVSVSBMiscView::removePathAction()
 void QVSVSBMiscView::chooseAction()
 {
     auto* dialog = new QFileDialog(window(), text(QStringLiteral("ask_add_Location")));
+    QVInterfaceUtilities::openAtHomeUnlessRemembered(dialog);
     dialog->setObjectName(QStringLiteral("chooseFolderPanel"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);

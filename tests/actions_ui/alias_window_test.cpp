@@ -253,6 +253,7 @@ TEST_F(AliasRoad, MastersChosenByHandLeaveLinksAndRestoreGivesEveryByteBack)
     alerts->answer = 0;
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
     EXPECT_EQ(alerts->titles.size(), 2);
+    EXPECT_EQ(alerts->titles.last().toStdString(), "Replace the duplicates by links to the kept copies chosen by hand?");
     EXPECT_TRUE(window->window()->isVisible());
     EXPECT_TRUE(sheet()->aliasDict().isEmpty());
     alerts->answer = 1;
@@ -420,6 +421,7 @@ TEST_F(AliasRoad, ABasketGivesAMasterOnlyForAGroupItHoldsOneKeptCopyOf)
     window->ui()->relativeCell->setChecked(true);
     window->ui()->moveMissingPopup->setCurrentIndex(1);
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    EXPECT_EQ(alerts->titles.last().toStdString(), "Replace the duplicates by links to the kept copies chosen by basket?");
     const QVariantMap chosen = sheet()->aliasDict();
     EXPECT_EQ(chosen.value(kAliasItemsKey).toList().size(), 2);
     EXPECT_EQ(chosen.value(kAliasTypeKey).toInt(), 1);

@@ -92,6 +92,7 @@ struct SavedResultRoundTrip : ::testing::Test {
     QVSVSearchPanel* search = nullptr;
     QString root;
     QString documentPath;
+    QString savePanelOpenedIn;
 
     void SetUp() override
     {
@@ -169,6 +170,8 @@ struct SavedResultRoundTrip : ::testing::Test {
         menus->outlets().saveResultItem->trigger();
         auto* panel = window->panel()->findChild<QFileDialog*>("saveResultPanel");
         EXPECT_TRUE(panel && panel->isVisible() && panel->windowModality() == Qt::WindowModal);
+        if (panel)
+            savePanelOpenedIn = panel->directory().absolutePath();
         auto* saver = window->findChild<QVSVSavedResult*>();
         if (!panel || !saver)
             return nullptr;
@@ -299,6 +302,16 @@ TEST_F(SavedResultRoundTrip, StopWritesNothingAndKeepsTheOlderFile)
     saver->setBeforeWriteHook({});
     EXPECT_EQ(saveThroughMenu(window, documentPath), saver);
     EXPECT_TRUE(saver->outcome().written);
+}
+
+TEST_F(SavedResultRoundTrip, TheSavePanelOpensAtHomeFirstThenInTheFolderOfTheLastSave)
+{
+    ASSERT_NE(QDir::current(), QDir(QDir::homePath())) << "the test runs in a working folder that is not home";
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(saveThroughMenu(window, documentPath));
+    EXPECT_EQ(savePanelOpenedIn.toStdString(), QDir::homePath().toStdString());
+    ASSERT_TRUE(saveThroughMenu(window, documentPath));
+    EXPECT_EQ(savePanelOpenedIn.toStdString(), QFileInfo(documentPath).absolutePath().toStdString());
 }
 
 TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpenNothing)

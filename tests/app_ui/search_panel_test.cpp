@@ -6,6 +6,7 @@
 #include "search_window/SearchWindowState.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "tests/app_ui/app_ui_support.h"
+#include "tests/common/test_support.h"
 #include "ui_SearchPanel.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,35 @@ TEST(SearchPanel, TheSizeButtonSwitchesEveryWindowAndIsSaved)
     EXPECT_TRUE(first->locationsSegmentIsEnabled(QVSVSearchPanel::kToggleSize));
     first->locationsAction(QVSVSearchPanel::kToggleSize);
     EXPECT_FALSE(prefs.storedValues().contains("Location Size"));
+}
+
+TEST(SearchPanel, AddFolderOpensAtHomeFirstThenWhereTheLastPanelWasLeft)
+{
+    ASSERT_NE(QDir::current(), QDir(QDir::homePath())) << "the test runs in a working folder that is not home";
+    const QString chosenIn = testing_support::makeScratchFolder(QStringLiteral("add-folder"));
+    ASSERT_TRUE(QDir(chosenIn).mkpath(QStringLiteral("photos")));
+    auto panel = openSearchWindow();
+    panel->window()->show();
+    auto openAddPanel = [&]() -> QFileDialog* {
+        panel->outlets().locationsSegment1->click();
+        QFileDialog* dialog = nullptr;
+        for (QFileDialog* open : panel->window()->findChildren<QFileDialog*>())
+            if (open->isVisible())
+                dialog = open;
+        return dialog;
+    };
+    QFileDialog* first = openAddPanel();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->directory(), QDir(QDir::homePath()));
+    first->setDirectory(chosenIn);
+    first->selectFile(chosenIn + QStringLiteral("/photos"));
+    static_cast<QDialog*>(first)->accept();  // the panel's Choose
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QFileDialog* second = openAddPanel();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->directory(), QDir(chosenIn)) << "the folder the last panel was left in is kept";
+    static_cast<QDialog*>(second)->reject();
 }
 
 TEST(SearchPanel, ChosenFoldersAreOfferedToEveryLocationList)

@@ -15,14 +15,19 @@
 #include "tests/common/test_support.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPixmap>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -351,6 +356,55 @@ TEST_F(BasicModeWindow, HiddenCollectionsStayInStepAcrossWindowsAndTheLastOneSta
     one->showPopupWasTouched();
     ASSERT_EQ(showPopup->menu()->actions().size(), 1);
     EXPECT_EQ(showPopup->menu()->actions()[0]->text(), pl::localizedString("All Collections are Visible"));
+}
+
+// The columns where two renderings of a widget differ.
+QSet<int> columnsThatDiffer(const QImage& one, const QImage& other)
+{
+    QSet<int> columns;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            if (one.pixel(x, y) != other.pixel(x, y))
+                columns.insert(x);
+    return columns;
+}
+
+// The widget as a screen of that pixel ratio shows it.
+QImage rendering(QWidget* widget, qreal ratio)
+{
+    QPixmap picture(widget->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget->render(&picture);
+    return picture.toImage();
+}
+
+TEST_F(BasicModeWindow, ThePullDownArrowsStandClearOfTheirTextsAt100And200Percent)
+{
+    RecordingLocationList list;
+    auto mode = makeMode(list);
+    for (const char* name : {"hideJobPopup", "showJobPopup"}) {
+        QToolButton* popup = mode->mainBasicView()->findChild<QToolButton*>(QLatin1String(name));
+        ASSERT_TRUE(popup);
+        popup->setFixedSize(popup->size());
+        const QString text = popup->text();
+        QMenu* menu = popup->menu();
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(int(ratio * 100)) + " %");
+            const QImage whole = rendering(popup, ratio);
+            popup->setText(QString());
+            const QSet<int> textColumns = columnsThatDiffer(whole, rendering(popup, ratio));
+            popup->setText(text);
+            popup->setMenu(nullptr);
+            const QSet<int> arrowColumns = columnsThatDiffer(whole, rendering(popup, ratio));
+            popup->setMenu(menu);
+            ASSERT_FALSE(textColumns.isEmpty());
+            ASSERT_FALSE(arrowColumns.isEmpty());
+            const int textEnd = *std::max_element(textColumns.begin(), textColumns.end());
+            const int arrowStart = *std::min_element(arrowColumns.begin(), arrowColumns.end());
+            EXPECT_GE((arrowStart - textEnd - 1) / ratio, 3) << "a few points between the text and the arrow";
+        }
+    }
 }
 
 TEST_F(BasicModeWindow, ShowingARowBetweenOthersAndHidingAnOpenOne)

@@ -33,6 +33,7 @@
 #include "search_window/QVSVSearchRoad.h"
 #include "smart_baskets/ui/QVSVSBPanelCntrl.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/common/no_icon_theme.h"
 #include "tests/results/results_support.h"
 #include "ui_ResultPanel.h"
 
@@ -1055,6 +1056,32 @@ TEST_F(ResultWindowPartsTest, AClickOnTheTrashOrMovePullDownShowsItsTwoChoicesAn
     EXPECT_EQ(list->moveActions()->movePanel()->ui()->countFld->text(), QStringLiteral("1"));
     QTest::mouseClick(list->moveActions()->movePanel()->ui()->closeBtn, Qt::LeftButton);
     EXPECT_TRUE(QFileInfo::exists(root + "/a/one.txt") && QFileInfo::exists(root + "/b/one.txt"));
+}
+
+TEST_F(ResultWindowPartsTest, EveryToolbarItemShowsItsOwnIconOnADesktopWithoutAnIconTheme)
+{
+    NoIconTheme noTheme;
+    ASSERT_FALSE(QIcon::hasThemeIcon(QStringLiteral("user-trash")));
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QVSVResultToolbar* toolbar = panel->toolbar();
+    QList<QToolButton*> buttons;
+    for (const int tag : {QVSVResultToolbar::kLoadBasketTag, QVSVResultToolbar::kHideBasketTag,
+                          QVSVResultToolbar::kModifyBasketTag, QVSVResultToolbar::kDeleteBasketTag,
+                          QVSVResultToolbar::kBurnTag, QVSVResultToolbar::kMoveTag, QVSVResultToolbar::kTrashTag,
+                          QVSVResultToolbar::kExportTag, QVSVResultToolbar::kQuickLookTag, QVSVResultToolbar::kInfoTag})
+        buttons.append(qobject_cast<QToolButton*>(toolbar->itemView(tag)));
+    buttons.append(panel->panel()->findChild<QToolButton*>(QStringLiteral("searchMenuButton")));
+    QList<QImage> drawn;
+    for (QToolButton* button : buttons) {
+        ASSERT_TRUE(button);
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(NoIconTheme::draws(button->icon(), 24));
+        EXPECT_TRUE(NoIconTheme::draws(button->icon(), 48)) << "sharp at 200 %";
+        const QImage image = button->icon().pixmap(24).toImage();
+        EXPECT_FALSE(drawn.contains(image)) << "each item has a picture of its own";
+        drawn.append(image);
+    }
 }
 
 TEST_F(ResultWindowPartsTest, TheToolbarFollowsTheActiveWindowAndItsSearchFindsByName)

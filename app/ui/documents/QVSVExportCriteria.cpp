@@ -1,5 +1,6 @@
 #include "app/ui/documents/QVSVExportCriteria.h"
 
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "ui_ExportCriteria.h"
 
 #include "app/documents/CriteriaSetExport.h"
@@ -88,6 +89,7 @@ void QVSVExportCriteria::performAction(int tag)
 void QVSVExportCriteria::openSavePanelWithDict()
 {
     auto* panel = new QFileDialog(sheet_, pl::localizedString(kPromptKey));
+    QVInterfaceUtilities::openAtHomeUnlessRemembered(panel);
     savePanel_ = panel;
     panel->setObjectName(QStringLiteral("exportCriteriaPanel"));
     panel->setAcceptMode(QFileDialog::AcceptSave);

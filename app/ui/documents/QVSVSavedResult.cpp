@@ -2,6 +2,7 @@
 
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "baskets/ui/QVSVBasketColumnRecords.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "engine/records/TreeToCheck.h"
@@ -244,6 +245,7 @@ void QVSVSavedResult::openSavePanelWithDict(QVSVResultPanel& window)
         return;
     }
     auto* panel = new QFileDialog(window.panel(), pl::localizedString(kSavePromptKey));
+    QVInterfaceUtilities::openAtHomeUnlessRemembered(panel);
     panel->setObjectName(QStringLiteral("saveResultPanel"));
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);

@@ -29,6 +29,7 @@ public:
     OpenPanel(QWidget* parent, bool acceptsSmartFolders) : QFileDialog(parent), acceptsSmartFolders_(acceptsSmartFolders)
     {
         setOption(QFileDialog::DontUseNativeDialog);
+        QVInterfaceUtilities::openAtHomeUnlessRemembered(this);
     }
 
     void accept() override
@@ -147,6 +148,26 @@ void QVInterfaceUtilities::askForTypes(PanelDidEnd didEnd, QWidget* window, cons
     if (!message.isEmpty())
         panel->setWindowTitle(message);
     runPanel(panel, window, didEnd, userInfo);
+}
+
+QString QVInterfaceUtilities::chooseFolderModally(QWidget* window, const QString& title)
+{
+    QFileDialog panel(window, title);
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly);
+    panel.setLabelText(QFileDialog::LookIn, title);
+    panel.setWindowModality(Qt::WindowModal);
+    openAtHomeUnlessRemembered(&panel);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return {};
+    return panel.selectedFiles().constFirst();
+}
+
+void QVInterfaceUtilities::openAtHomeUnlessRemembered(QFileDialog* panel)
+{
+    // Qt starts a panel in the folder one of this session was last left in, else in the working folder.
+    if (panel && panel->directory() == QDir::current())
+        panel->setDirectory(QDir::homePath());
 }
 
 void QVInterfaceUtilities::setupLabelMenu(QMenu* menu)

@@ -52,6 +52,11 @@ public:
     // One file of the given types ("savedSearch", "app" ...: extensions; quoted type codes match nothing here).
     void askForTypes(PanelDidEnd didEnd, QWidget* window, const QStringList& types, const QString& prompt,
                      const QVariant& userInfo);
+    // One folder, in a modal panel; empty when cancelled.
+    static QString chooseFolderModally(QWidget* window, const QString& title);
+    // A panel opens in the folder the last one of this session was left in; with none before, in the
+    // home folder rather than the process's working folder, which means nothing to the user.
+    static void openAtHomeUnlessRemembered(QFileDialog* panel);
 
     // Titles and images of the seven label items of menu (indexes 2 to 8), user names first.
     void setupLabelMenu(QMenu* menu);

@@ -137,6 +137,7 @@ QString QVSVErrorDelegate::chooseExistingFile(const QString& title, const QStrin
     // A panel is a window: it can only run on the main thread, which the caller waits for.
     pl::performOnMainThreadAndWait([&] {
         QFileDialog panel;
+        QVInterfaceUtilities::openAtHomeUnlessRemembered(&panel);
         panel.setFileMode(QFileDialog::ExistingFile);
         panel.setWindowTitle(title);
         panel.setNameFilter(nameFilter);

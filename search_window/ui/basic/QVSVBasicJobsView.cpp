@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QToolButton>
 
 using namespace basic_jobs;
@@ -148,6 +149,10 @@ void QVSVBasicJobsView::awakeFromNib()
             continue;
         popup->setText(pl::localizedString(popup->text()));
         popup->setToolTip(pl::localizedString(popup->toolTip()));
+        // The style draws a pull-down's arrow in the button's corner, over a text given only its own
+        // width: the button is made wider by the arrow's room.
+        const int arrowRoom = popup->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, popup);
+        popup->setMinimumWidth(popup->sizeHint().width() + arrowRoom);
     }
     if (hideJobPopup_) {
         hideJobPopup_->setMenu(new QMenu(hideJobPopup_));

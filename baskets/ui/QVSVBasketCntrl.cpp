@@ -2,6 +2,7 @@
 #include "baskets/ui/QVSVBasketCntrlInternal.h"
 
 #include "baskets/QVSVBasketJobs.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "platform/accessibletext.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
@@ -140,6 +141,7 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     menuBtn->setPopupMode(QToolButton::InstantPopup);
     menuBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
     menuBtn->setMenu(menu_);
+    QVInterfaceUtilities::leaveRoomForMenuArrow(menuBtn);
     buttons->addWidget(newBtn);
     buttons->addWidget(removeBtn);
     buttons->addStretch(1);

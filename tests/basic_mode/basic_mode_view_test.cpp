@@ -12,22 +12,18 @@
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"
+#include "tests/common/pull_down_arrow.h"
 #include "tests/common/test_support.h"
 
 #include <QCheckBox>
-#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QPixmap>
-#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -358,27 +354,6 @@ TEST_F(BasicModeWindow, HiddenCollectionsStayInStepAcrossWindowsAndTheLastOneSta
     EXPECT_EQ(showPopup->menu()->actions()[0]->text(), pl::localizedString("All Collections are Visible"));
 }
 
-// The columns where two renderings of a widget differ.
-QSet<int> columnsThatDiffer(const QImage& one, const QImage& other)
-{
-    QSet<int> columns;
-    for (int y = 0; y < one.height(); ++y)
-        for (int x = 0; x < one.width(); ++x)
-            if (one.pixel(x, y) != other.pixel(x, y))
-                columns.insert(x);
-    return columns;
-}
-
-// The widget as a screen of that pixel ratio shows it.
-QImage rendering(QWidget* widget, qreal ratio)
-{
-    QPixmap picture(widget->size() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    widget->render(&picture);
-    return picture.toImage();
-}
-
 TEST_F(BasicModeWindow, ThePullDownArrowsStandClearOfTheirTextsAt100And200Percent)
 {
     RecordingLocationList list;
@@ -386,24 +361,7 @@ TEST_F(BasicModeWindow, ThePullDownArrowsStandClearOfTheirTextsAt100And200Percen
     for (const char* name : {"hideJobPopup", "showJobPopup"}) {
         QToolButton* popup = mode->mainBasicView()->findChild<QToolButton*>(QLatin1String(name));
         ASSERT_TRUE(popup);
-        popup->setFixedSize(popup->size());
-        const QString text = popup->text();
-        QMenu* menu = popup->menu();
-        for (const qreal ratio : {1.0, 2.0}) {
-            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(int(ratio * 100)) + " %");
-            const QImage whole = rendering(popup, ratio);
-            popup->setText(QString());
-            const QSet<int> textColumns = columnsThatDiffer(whole, rendering(popup, ratio));
-            popup->setText(text);
-            popup->setMenu(nullptr);
-            const QSet<int> arrowColumns = columnsThatDiffer(whole, rendering(popup, ratio));
-            popup->setMenu(menu);
-            ASSERT_FALSE(textColumns.isEmpty());
-            ASSERT_FALSE(arrowColumns.isEmpty());
-            const int textEnd = *std::max_element(textColumns.begin(), textColumns.end());
-            const int arrowStart = *std::min_element(arrowColumns.begin(), arrowColumns.end());
-            EXPECT_GE((arrowStart - textEnd - 1) / ratio, 3) << "a few points between the text and the arrow";
-        }
+        testing_support::expectArrowClearOfText(popup);
     }
 }
 

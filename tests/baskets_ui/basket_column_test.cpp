@@ -13,6 +13,7 @@
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "tests/common/pull_down_arrow.h"
 #include "tests/results/results_support.h"
 #include "tests/common/answering_alerts.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -191,6 +192,15 @@ TEST_F(BasketColumnTest, SelectingABasketMakesTheListShowItsItems)
     const QSet<QString> others = listNames(*panel);
     EXPECT_FALSE(kept.intersects(others));
     EXPECT_EQ((kept + others).size(), 5);
+}
+
+TEST_F(BasketColumnTest, TheBasketsPullDownsArrowStandsClearOfItsTextAt100And200Percent)
+{
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 5); }));
+    auto* button = panel->panel()->findChild<QToolButton*>(QStringLiteral("basketsMenuBtn"));
+    ASSERT_TRUE(button);
+    testing_support::expectArrowClearOfText(button);
 }
 
 TEST_F(BasketColumnTest, ClicksWhileTheBasketsFillNeverHangTheWindow)

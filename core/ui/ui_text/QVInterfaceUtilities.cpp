@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QStyle>
+#include <QToolButton>
 #include <algorithm>
 
 namespace {
@@ -161,6 +163,12 @@ QString QVInterfaceUtilities::chooseFolderModally(QWidget* window, const QString
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return {};
     return panel.selectedFiles().constFirst();
+}
+
+void QVInterfaceUtilities::leaveRoomForMenuArrow(QToolButton* button)
+{
+    const int arrowRoom = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button);
+    button->setMinimumWidth(button->sizeHint().width() + arrowRoom);
 }
 
 void QVInterfaceUtilities::openAtHomeUnlessRemembered(QFileDialog* panel)

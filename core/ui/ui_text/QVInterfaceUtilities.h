@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QFileDialog;
+class QToolButton;
 class QFont;
 class QMenu;
 class QWidget;
@@ -57,6 +58,9 @@ public:
     // A panel opens in the folder the last one of this session was left in; with none before, in the
     // home folder rather than the process's working folder, which means nothing to the user.
     static void openAtHomeUnlessRemembered(QFileDialog* panel);
+    // The style draws a pull-down's arrow in the button's corner, over a text given only its own width:
+    // the button is made wider by the arrow's room.
+    static void leaveRoomForMenuArrow(QToolButton* button);
 
     // Titles and images of the seven label items of menu (indexes 2 to 8), user names first.
     void setupLabelMenu(QMenu* menu);

@@ -4,6 +4,7 @@
 #include "search_window/ui/basic/QVSVBasicJobsViewInternal.h"
 
 #include "core/ui/state/ResourceBundle.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/accessibletext.h"
 #include "platform/notify.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QStyle>
 #include <QToolButton>
 
 using namespace basic_jobs;
@@ -149,10 +149,7 @@ void QVSVBasicJobsView::awakeFromNib()
             continue;
         popup->setText(pl::localizedString(popup->text()));
         popup->setToolTip(pl::localizedString(popup->toolTip()));
-        // The style draws a pull-down's arrow in the button's corner, over a text given only its own
-        // width: the button is made wider by the arrow's room.
-        const int arrowRoom = popup->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, popup);
-        popup->setMinimumWidth(popup->sizeHint().width() + arrowRoom);
+        QVInterfaceUtilities::leaveRoomForMenuArrow(popup);
     }
     if (hideJobPopup_) {
         hideJobPopup_->setMenu(new QMenu(hideJobPopup_));

@@ -26,6 +26,7 @@
 
 #include "ui_SearchPanel.h"
 
+#include "core/ui/state/ResourceBundle.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
@@ -299,10 +300,17 @@ void QVSVSearchPanel::setupLocationButtons()
 {
     locationButtons_ = new QButtonGroup(this);
     locationButtons_->setExclusive(false);
+    // A segmented row of images, named by their text and tool tips; on a desktop without an icon theme
+    // the images are our own.
+    static const char* const kOwnImages[] = {"Loc_Add", "Loc_Remove", "Loc_Tick", "Loc_UntickAll", "Loc_Size"};
     for (QToolButton* button : ui_->locationsSegBtn->findChildren<QToolButton*>()) {
         const int tag = button->property("tag").toInt();
-        if (tag >= kAddLocation && tag <= kToggleSize)
-            locationButtons_->addButton(button, tag);
+        if (tag < kAddLocation || tag > kToggleSize)
+            continue;
+        const QIcon own = ResourceBundle::mainBundle().image(QString::fromLatin1(kOwnImages[tag - kAddLocation]));
+        button->setIcon(QIcon::fromTheme(button->icon().name(), own));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        locationButtons_->addButton(button, tag);
     }
     connect(locationButtons_, &QButtonGroup::idClicked, this, &QVSVSearchPanel::locationsAction);
     // Remove and tick need a selection.

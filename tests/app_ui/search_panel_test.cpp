@@ -5,6 +5,7 @@
 #include "search_window/SearchWindowMessages.h"
 #include "search_window/SearchWindowState.h"
 #include "search_window/ui/QVSVSearchPanel.h"
+#include "tests/common/no_icon_theme.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/common/test_support.h"
 #include "ui_SearchPanel.h"
@@ -15,6 +16,9 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QTest>
+#include <QImage>
+#include <QToolButton>
+#include <QSet>
 
 namespace {
 
@@ -120,6 +124,31 @@ TEST(SearchPanel, OnlyInProcessMessagesForThisWindowAreHeard)
     EXPECT_FALSE(spinner->isVisibleTo(panel->window()));
 
     EXPECT_EQ(pl::HandleRegistry::shared().lookup<QVSVSearchPanelHost>(panel->panelId()), panel.get());
+}
+
+// The location buttons are a row of images, each named by its text and explained by its tool tip, on a
+// desktop without an icon theme too; no two look the same.
+TEST(SearchPanel, TheLocationButtonsAreImagesNamedByTheirTextsWithoutAnIconTheme)
+{
+    NoIconTheme noTheme;
+    auto panel = openSearchWindow();
+    QAbstractButton* const buttons[] = {panel->outlets().locationsSegment1, panel->outlets().locationsSegment2,
+                                        panel->outlets().locationsSegment3, panel->outlets().locationsSegment4,
+                                        panel->outlets().locationsSegment5};
+    QSet<QByteArray> looks;
+    for (QAbstractButton* button : buttons) {
+        auto* tool = qobject_cast<QToolButton*>(button);
+        ASSERT_TRUE(tool);
+        SCOPED_TRACE(tool->text().toStdString());
+        EXPECT_EQ(tool->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_TRUE(NoIconTheme::draws(tool->icon(), 16));
+        EXPECT_TRUE(NoIconTheme::draws(tool->icon(), 32));
+        EXPECT_FALSE(tool->text().isEmpty()) << "the name an assistive tool reads";
+        EXPECT_FALSE(tool->toolTip().isEmpty());
+        const QImage image = tool->icon().pixmap(24).toImage();
+        looks.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    }
+    EXPECT_EQ(looks.size(), 5);
 }
 
 TEST(SearchPanel, TheSizeButtonSwitchesEveryWindowAndIsSaved)

@@ -766,26 +766,36 @@ void QVSVFoundItemsController::sortDataUsingDescriptors(const QVSVSortDescriptor
     const QVSVFoundItemList& list = current->items;
     // Each item answers each key once; the sort then compares the answers.
     const size_t count = list.size();
+    std::vector<int64_t> keys;
     std::vector<SortColumn> columns;
-    columns.reserve(descriptors.size());
-    for (const QVSVSortDescriptor& descriptor : descriptors) {
-        std::vector<QVariant> values;
-        values.reserve(count);
-        const bool ascending = flags.value(descriptor.key).toBool();
+    // The group alone (the first order of every new result) is a whole number of each item, read as is.
+    const bool byGroupAlone = descriptors.size() == 1 && firstKey == QLatin1String("DuplicateGroup");
+    if (byGroupAlone) {
+        keys.reserve(count);
         for (const QVSVFoundItemPtr& item : list)
-            values.push_back(item->valueForUndefinedKey(descriptor.key, ascending));
-        columns.emplace_back(std::move(values), isCaseInsensitiveKey(descriptor.key));
+            keys.push_back(item->groupCount());
+    } else {
+        columns.reserve(descriptors.size());
+        for (const QVSVSortDescriptor& descriptor : descriptors) {
+            std::vector<QVariant> values;
+            values.reserve(count);
+            const bool ascending = flags.value(descriptor.key).toBool();
+            for (const QVSVFoundItemPtr& item : list)
+                values.push_back(item->valueForUndefinedKey(descriptor.key, ascending));
+            columns.emplace_back(std::move(values), isCaseInsensitiveKey(descriptor.key));
+        }
     }
     std::vector<uint32_t> order(count);
-    std::vector<int64_t> keys;
-    if (descriptors.size() == 1 && columns.front().wholeNumberKeys(keys)) {
+    if (byGroupAlone || (descriptors.size() == 1 && columns.front().wholeNumberKeys(keys))) {
         // Equal keys keep their order, as in the stable sort below: the place breaks the tie.
         std::vector<std::pair<int64_t, uint32_t>> keyed(count);
         const bool ascending = descriptors.front().ascending;
         for (size_t i = 0; i < count; ++i)
             keyed[i] = {ascending ? keys[i] : ~keys[i], uint32_t(i)};
         keys = {};
-        std::sort(keyed.begin(), keyed.end());
+        // A list that already comes in this order (the first sort by group of a new result) is kept.
+        if (!std::is_sorted(keyed.begin(), keyed.end()))
+            std::sort(keyed.begin(), keyed.end());
         for (size_t i = 0; i < count; ++i)
             order[i] = keyed[i].second;
     } else {

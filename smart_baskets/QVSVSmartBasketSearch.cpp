@@ -463,7 +463,7 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
 
 QVSVSmartBasketSearch::GroupRuns QVSVSmartBasketSearch::groupRuns(const QVSVFoundItemList& items)
 {
-    // The group number above the place: one sort of integers puts each group's members together.
+    // The group number above the place: sorting the integers (unless in group order already) gathers each group.
     std::vector<uint64_t> keys;
     keys.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -471,7 +471,8 @@ QVSVSmartBasketSearch::GroupRuns QVSVSmartBasketSearch::groupRuns(const QVSVFoun
         if (const int32_t group = items[i]->groupCount(); group > 0)
             keys.push_back(uint64_t(uint32_t(group)) << 32 | uint32_t(i));
     }
-    std::sort(keys.begin(), keys.end());
+    if (!std::is_sorted(keys.begin(), keys.end()))
+        std::sort(keys.begin(), keys.end());
     GroupRuns runs;
     runs.places.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -480,8 +481,7 @@ QVSVSmartBasketSearch::GroupRuns QVSVSmartBasketSearch::groupRuns(const QVSVFoun
         runs.places.push_back(uint32_t(keys[i]));
     }
     runs.starts.push_back(uint32_t(keys.size()));
-    keys.clear();
-    keys.shrink_to_fit();
+    keys = {};
     std::vector<RunMember> members;
     for (std::size_t r = 0; r + 1 < runs.starts.size(); ++r) {
         uint32_t* places = runs.places.data() + runs.starts[r];

@@ -159,7 +159,9 @@ void QVSVResultList::fitSizeColumnToItsTexts()
     if (section < 0 || !column)
         return;
     quint64 largest = 0;
-    for (const QVSVFoundItemPtr& item : controller->items()) {
+    // The shared list is read in place: a copy would touch every item's count a second time.
+    const QVSVCurrentListPtr current = controller->currentList();
+    for (const QVSVFoundItemPtr& item : current->items) {
         uint64_t bytes = 0;
         if (item->sizeIfKnown(&bytes))
             largest = std::max<quint64>(largest, bytes);

@@ -180,7 +180,7 @@ TEST(FoundItemsController, GroupsAndShades)
 }
 
 // A sort by one whole-number column, both ways: equal values keep the order they had, and a folder whose
-// size is not known goes last either way.
+// size is not known goes last either way; a list already in order keeps it.
 TEST(FoundItemsController, SortByOneNumberColumnKeepsEqualValuesInOrder)
 {
     struct Case {
@@ -203,11 +203,15 @@ TEST(FoundItemsController, SortByOneNumberColumnKeepsEqualValuesInOrder)
             model.addFoundItem(node);
         }
         model.displayCurrentList(0);
-        model.sortDataUsingDescriptors({{QString::fromLatin1(test.key), test.ascending}});
-        QString names;
-        for (const QVSVFoundItemPtr& item : model.items())
-            names += item->name();
-        EXPECT_EQ(names, QString::fromLatin1(test.names)) << test.key << (test.ascending ? " ascending" : " descending");
+        // The second pass sorts a list already in that order.
+        for (int pass = 0; pass < 2; ++pass) {
+            model.sortDataUsingDescriptors({{QString::fromLatin1(test.key), test.ascending}});
+            QString names;
+            for (const QVSVFoundItemPtr& item : model.items())
+                names += item->name();
+            EXPECT_EQ(names, QString::fromLatin1(test.names))
+                << test.key << (test.ascending ? " ascending" : " descending") << " pass " << pass;
+        }
     }
 }
 

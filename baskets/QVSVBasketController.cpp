@@ -111,6 +111,12 @@ QVSVFoundItemList QVSVBasketController::items() const
     return held;
 }
 
+bool QVSVBasketController::holdsNoItem() const
+{
+    std::lock_guard guard(lock);
+    return std::all_of(items_.begin(), items_.end(), [](const QVSVFoundItemPtr& item) { return item->isRemoved(); });
+}
+
 void QVSVBasketController::setItems(QVSVFoundItemList items)
 {
     {

@@ -57,6 +57,8 @@ public:
 
     // Own items (smart, manual, search), without the removed ones.
     QVSVFoundItemList items() const;
+    // Whether items() would be empty, without copying the list.
+    bool holdsNoItem() const;
     // Replaces the list (a smart basket's evaluation) and marks the basket computed.
     void setItems(QVSVFoundItemList items);
     // Appends the items not held yet; answers how many were added.

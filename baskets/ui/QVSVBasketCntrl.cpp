@@ -262,7 +262,7 @@ std::vector<QVSVItemBasket*> QVSVBasketCntrl::allNotEmptyUsersBaskets() const
     std::vector<QVSVItemBasket*> result;
     std::lock_guard guard(columnLock);
     for (const auto& basket : baskets) {
-        if (basket->holdsOwnItems() && !basket->items().empty())
+        if (basket->holdsOwnItems() && !basket->holdsNoItem())
             result.push_back(basket.get());
     }
     return result;

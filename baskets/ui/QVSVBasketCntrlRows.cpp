@@ -319,7 +319,7 @@ void QVSVBasketCntrl::changeBasketIcon(const QVSVBasketController& basket, QWidg
     // filled at start-up keeps that image until then).
     if (basket.isFilling())
         return;
-    const bool empty = basket.items().empty();
+    const bool empty = basket.holdsNoItem();
     const QVariant wasEmpty = row->property("wasEmpty");
     if (wasEmpty.isValid() && wasEmpty.toBool() == empty)
         return;

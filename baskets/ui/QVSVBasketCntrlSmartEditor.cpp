@@ -144,7 +144,7 @@ QList<QVSVEditorUserBasket> QVSVBasketCntrl::editorUserBaskets() const
         const QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
         users.append({basket->title(), basket->basketId(), basket->kind() == QVSVBasketKind::Smart,
                       numbers.numberToFormatString(double(values.count)), result_prefs::formattedSize(values.size),
-                      basketImagePath(basketImageName(basket->kind(), basket->items().empty()))});
+                      basketImagePath(basketImageName(basket->kind(), basket->holdsNoItem()))});
     }
     return users;
 }

@@ -31,6 +31,7 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <algorithm>
 #include <thread>
 
 #include <QItemSelectionModel>
@@ -946,6 +947,39 @@ TEST_F(BasketColumnTest, TheAllItemsIconShowsAnEmptyBasketOnceEveryItemLeft)
     removing.join();
     EXPECT_TRUE(emptied) << icon().toStdString();
     EXPECT_EQ(c.basketAtIndex(0)->totals().values().trashedCount, 5);
+    settle(*panel);
+}
+
+TEST_F(BasketColumnTest, ASmartBasketsIconShowsItEmptyOnceItsItemsLeft)
+{
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, 5); }));
+    settle(*panel);
+    QVSVBasketCntrl& c = column(*panel);
+    auto icon = [&](int index) {
+        QWidget* row = c.basketList()->itemWidget(c.basketList()->item(index));
+        return row->findChild<QLabel*>(QStringLiteral("image"))->property("imageName").toString();
+    };
+    std::vector<int> smart;
+    for (int index = 0; index < c.basketsCount(); ++index)
+        if (c.basketAtIndex(index)->kind() == QVSVBasketKind::Smart)
+            smart.push_back(index);
+    ASSERT_FALSE(smart.empty());
+    for (int index : smart)
+        EXPECT_EQ(icon(index), "Smart_Basket") << index;
+    QVSVFoundItemsController* model = panel->resultList()->foundItemsCntrl();
+    std::atomic<bool> removed{false};
+    std::thread removing([&] {
+        model->removeFromList(model->allItems(), true);
+        removed = true;
+    });
+    const bool emptied = waitUntil([&] {
+        return removed.load() && !c.isWorking()
+            && std::all_of(smart.begin(), smart.end(), [&](int index) { return icon(index) == "Empty_Smart_Basket"; });
+    });
+    waitUntil([&] { return removed.load(); }, 60000);
+    removing.join();
+    EXPECT_TRUE(emptied) << icon(smart.front()).toStdString();
     settle(*panel);
 }
 

@@ -111,7 +111,12 @@ QString decodeNativePath(const char* bytes, qsizetype length)
 
 QUrl fileUrlOfNativePath(const QString& path)
 {
-    return QUrl(QString::fromLatin1("file://" + encodeNativePath(path).toPercentEncoding("/")));
+    return fileUrlOfNativeBytes(encodeNativePath(path));
+}
+
+QUrl fileUrlOfNativeBytes(const QByteArray& path)
+{
+    return QUrl(QString::fromLatin1("file://" + path.toPercentEncoding("/")));
 }
 
 bool nativeItemExists(const QString& path)

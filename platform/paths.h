@@ -33,6 +33,8 @@ bool holdsNul(const QByteArray& path);
 // The file: URL of an absolute native path. A name that is not UTF-8 keeps its bytes, percent-encoded,
 // where QUrl::fromLocalFile would write U+FFFD and so name another file.
 QUrl fileUrlOfNativePath(const QString& path);
+// The same for a path already in the system's bytes.
+QUrl fileUrlOfNativeBytes(const QByteArray& path);
 
 // True when something stands at `path` (the last component is not followed).
 bool nativeItemExists(const QString& path);

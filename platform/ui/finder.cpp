@@ -59,7 +59,7 @@ UrlOpener installedOpener()
 struct LocalItem {
     QString path;
     QByteArray bytes;
-    QUrl url() const { return fileUrlOfNativePath(path); }
+    QUrl url() const { return fileUrlOfNativeBytes(bytes); }
 };
 
 LocalItem absoluteItem(const QString& nativePath)

@@ -32,10 +32,9 @@ inline const QString kBasketContentKey = QStringLiteral("Content of selected bas
 constexpr int kSearchFieldMinWidth = 50;
 constexpr int kSearchFieldMaxWidth = 400;
 
-// The theme's icon of that name or, on a desktop without one, our own image.
 QIcon themeIconOrOwn(const char* theme, const char* own)
 {
-    return QIcon::fromTheme(QString::fromLatin1(theme), ResourceBundle::mainBundle().image(QString::fromLatin1(own)));
+    return ResourceBundle::mainBundle().themeIconOrImage(QString::fromLatin1(theme), QString::fromLatin1(own));
 }
 
 QWidget* spacer(QWidget* parent, bool flexible)

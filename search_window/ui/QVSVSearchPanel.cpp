@@ -26,9 +26,9 @@
 
 #include "ui_SearchPanel.h"
 
-#include "core/ui/state/ResourceBundle.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "engine/criteria/CriteriaSetFile.h"
 #include "platform/strings.h"
@@ -300,16 +300,15 @@ void QVSVSearchPanel::setupLocationButtons()
 {
     locationButtons_ = new QButtonGroup(this);
     locationButtons_->setExclusive(false);
-    // A segmented row of images, named by their text and tool tips; on a desktop without an icon theme
-    // the images are our own.
+    // A segmented row of images (the window file's style), named by their texts and tool tips; on a
+    // desktop without an icon theme the images are our own.
     static const char* const kOwnImages[] = {"Loc_Add", "Loc_Remove", "Loc_Tick", "Loc_UntickAll", "Loc_Size"};
     for (QToolButton* button : ui_->locationsSegBtn->findChildren<QToolButton*>()) {
         const int tag = button->property("tag").toInt();
         if (tag < kAddLocation || tag > kToggleSize)
             continue;
-        const QIcon own = ResourceBundle::mainBundle().image(QString::fromLatin1(kOwnImages[tag - kAddLocation]));
-        button->setIcon(QIcon::fromTheme(button->icon().name(), own));
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setIcon(ResourceBundle::mainBundle().themeIconOrImage(button->icon().name(),
+                                                                      QString::fromLatin1(kOwnImages[tag - kAddLocation])));
         locationButtons_->addButton(button, tag);
     }
     connect(locationButtons_, &QButtonGroup::idClicked, this, &QVSVSearchPanel::locationsAction);

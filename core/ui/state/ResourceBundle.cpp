@@ -24,3 +24,8 @@ QIcon ResourceBundle::image(const QString& name) const
         return {};
     return QIcon(path);
 }
+
+QIcon ResourceBundle::themeIconOrImage(const QString& themeName, const QString& name) const
+{
+    return QIcon::fromTheme(themeName, image(name));
+}

@@ -14,6 +14,8 @@ public:
     QString imagePath(const QString& name) const;
     // A null icon when the image does not exist.
     QIcon image(const QString& name) const;
+    // The desktop theme's icon of that name or, on a desktop without one, our own image.
+    QIcon themeIconOrImage(const QString& themeName, const QString& name) const;
 
 private:
     QString imagesFolder_;

@@ -1,7 +1,14 @@
 #include "baskets/QVSVBasketController.h"
 
+#include "core/threads/InParts.h"
+
 #include <algorithm>
 #include <unordered_set>
+
+namespace {
+constexpr std::size_t kCountingThreads = 4;
+constexpr std::size_t kItemsPerCountingThread = 65536;
+}  // namespace
 
 QVSVBasketController::QVSVBasketController(QVSVBasketKind kind, int basketId, QString title)
     : kind_(kind), basketId_(basketId), title_(std::move(title))
@@ -166,13 +173,24 @@ int QVSVBasketController::removeItems(const QVSVFoundItemList& items)
 
 void QVSVBasketController::countAndSize(const QVSVFoundItemList& items)
 {
+    // Each item's size is read under its own lock: a long list is summed in slices side by side.
+    const std::size_t parts = in_parts::partsFor(items.size(), kItemsPerCountingThread, kCountingThreads);
+    std::vector<std::pair<int64_t, uint64_t>> sums(parts);
+    in_parts::run(items.size(), parts, [&](std::size_t first, std::size_t last, std::size_t part) {
+        auto& [count, size] = sums[part];
+        for (std::size_t i = first; i < last; ++i) {
+            QVSVFoundItem& item = *items[i];
+            if (item.isRemoved())
+                continue;
+            ++count;
+            size += item.size();
+        }
+    });
     int64_t count = 0;
     uint64_t size = 0;
-    for (const QVSVFoundItemPtr& item : items) {
-        if (item->isRemoved())
-            continue;
-        ++count;
-        size += item->size();
+    for (const auto& [partCount, partSize] : sums) {
+        count += partCount;
+        size += partSize;
     }
     totals_.set(count, size);
 }

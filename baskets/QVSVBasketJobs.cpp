@@ -1,5 +1,6 @@
 #include "baskets/QVSVBasketJobs.h"
 
+#include "core/threads/InParts.h"
 #include "platform/plist.h"
 #include "platform/system.h"
 #include "results/QVSVFoundItemsController.h"
@@ -12,6 +13,8 @@
 namespace basket_jobs {
 
 namespace {
+constexpr std::size_t kMarkingThreads = 4;
+constexpr std::size_t kItemsPerMarkingThread = 65536;
 const QString kAnItemOfEachGroupFile = QStringLiteral(":/baskets/An item of each duplicate group.xml");
 const QString kAllButOneOfEachGroupFile = QStringLiteral(":/baskets/All but one item of each duplicate group.xml");
 // A rule on membership of a library ("…Lib") can only be answered by a search of several locations that
@@ -59,9 +62,14 @@ QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBa
     const QVSVFoundItemList& candidates = anyOut ? kept : *all;
     QVSVFoundItemList found = search.prepareToSearchIn(candidates, criteria, &isSongTags);
     {
+        // Held while every item is marked, so that a reader of the baskets sees this one whole; each item's
+        // own list is guarded by the item's lock, so a long list is marked in slices side by side.
         std::lock_guard guard(controller.notificationLock());
-        for (const QVSVFoundItemPtr& item : found)
-            item->addBasket(&basket);
+        in_parts::run(found.size(), in_parts::partsFor(found.size(), kItemsPerMarkingThread, kMarkingThreads),
+                      [&](std::size_t first, std::size_t last, std::size_t) {
+                          for (std::size_t i = first; i < last; ++i)
+                              found[i]->addBasket(&basket);
+                      });
     }
     return found;
 }

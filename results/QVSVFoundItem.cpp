@@ -47,8 +47,12 @@ constexpr uint32_t kFolderCode = 0x002F566F;
 // a few shared locks chosen by the item's address.
 std::recursive_mutex& lockOf(const void* item)
 {
-    static std::array<std::recursive_mutex, 64> stripes;
-    return stripes[(reinterpret_cast<quintptr>(item) >> 4) % stripes.size()];
+    // A stripe to a cache line: threads that lock neighbouring items do not slow each other down.
+    struct alignas(64) Stripe {
+        std::recursive_mutex mutex;
+    };
+    static std::array<Stripe, 256> stripes;
+    return stripes[(reinterpret_cast<quintptr>(item) >> 4) % stripes.size()].mutex;
 }
 
 QVSVFoundItemServices defaultServices;
@@ -198,9 +202,15 @@ QVSVFoundItem::~QVSVFoundItem() = default;
 QVSVFoundItemPtr QVSVFoundItem::itemWithTreeNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter,
                                                  QVSVFoundItemId id)
 {
+    return itemWithTreeNode(node, std::move(counter), id, QVSVFoundItemServices::current().showSorvaneLabel());
+}
+
+QVSVFoundItemPtr QVSVFoundItem::itemWithTreeNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter,
+                                                 QVSVFoundItemId id, bool showsLabel)
+{
     auto item = std::make_shared<QVSVFoundItem>();
     item->itemId = id;
-    item->initializeWithNode(node, std::move(counter));
+    item->initializeWithNode(node, std::move(counter), showsLabel);
     return item;
 }
 
@@ -240,7 +250,8 @@ static void takeImageRecord(QVSVFoundItem::ImageFields& image, const ExifInfo& i
     image.camera = info.camera;
 }
 
-void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter)
+void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter,
+                                       bool showsLabel)
 {
     const SearchItemInfo& info = node.info;
     fsRef = info.ref;
@@ -253,7 +264,7 @@ void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<
     finderFlags_ = info.fInfo().finderFlags;
     isDirectory_ = info.isDirectory != 0;
     isPackage_ = info.isPackage != 0;
-    sorvaneLabel_ = QVSVFoundItemServices::current().showSorvaneLabel() ? info.label : int16_t(-1);
+    sorvaneLabel_ = showsLabel ? info.label : int16_t(-1);
     size_ = isDirectory_ ? 0 : info.dataSize + info.resSize();
     groupCount_ = int32_t(node.groupId);
     groupCounter = std::move(counter);

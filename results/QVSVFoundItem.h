@@ -74,9 +74,12 @@ public:
     QVSVFoundItem& operator=(const QVSVFoundItem&) = delete;
 
     // A new item from a node; counter is the group's shared counter (null without a group). The item
-    // takes nothing of the node.
+    // takes nothing of the node. Its label is kept when labels are shown (the preference, unless given:
+    // a list of many items reads it once).
     static QVSVFoundItemPtr itemWithTreeNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter,
                                              QVSVFoundItemId id = kNoFoundItemId);
+    static QVSVFoundItemPtr itemWithTreeNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter,
+                                             QVSVFoundItemId id, bool showsLabel);
 
     QVSVFoundItemId id() const { return itemId; }
 
@@ -200,7 +203,7 @@ public:
     struct LibraryFields;
 
 private:
-    void initializeWithNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter);
+    void initializeWithNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter, bool showsLabel);
     void imageExif();
     SongFields& songFields();  // made on first use, under the item's lock
     uint64_t measuredOnce();   // the kept size, walked the first time it is asked for

@@ -262,10 +262,17 @@ void QVSVFoundItemsController::createListWithResult(const QVariantMap& info,
 
 QVSVFoundItemPtr QVSVFoundItemsController::addFoundItem(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter)
 {
+    return addFoundItem(node, std::move(counter), QVSVFoundItemServices::current().showSorvaneLabel());
+}
+
+QVSVFoundItemPtr QVSVFoundItemsController::addFoundItem(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter,
+                                                        bool showsLabel)
+{
     std::lock_guard guard(lock);
-    QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, std::move(counter), ++lastId);
-    allItems_.push_back(item);
-    allItemsShared_.reset();
+    QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, std::move(counter), ++lastId, showsLabel);
+    if (allItems_.use_count() > 1)
+        allItems_ = std::make_shared<QVSVFoundItemList>(*allItems_);
+    allItems_->push_back(item);
     return item;
 }
 
@@ -313,27 +320,47 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
     } engineCounters;
     auto& counters = engineCounters.shared;
     counters.reserve(std::min<size_t>(groupCount_, size_t(std::max(0, toTakeOver.load()))));
+    // The search puts each item it finds at the head of its list: read from the other end, the items come in
+    // the order they were found, which is the order of their groups (the list's first order, and the one
+    // the group rules read in).
+    ArrayCStyle* reversed = nullptr;
+    while (cell) {
+        ArrayCStyle* next = cell->next;
+        cell->next = reversed;
+        reversed = cell;
+        cell = next;
+    }
+    cell = reversed;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     int done = 0;
     {
         std::lock_guard guard(lock);
-        allItems_.reserve(size_t(std::max(0, toTakeOver.load())));
+        if (allItems_.use_count() > 1)
+            allItems_ = std::make_shared<QVSVFoundItemList>(*allItems_);
+        allItems_->reserve(allItems_->size() + size_t(std::max(0, toTakeOver.load())));
     }
+    const bool showsLabels = QVSVFoundItemServices::current().showSorvaneLabel();  // read once for the list
+    const GroupCounter* lastEngineCounter = nullptr;
+    std::shared_ptr<QVSVGroupCounter> lastCounter;
     while (cell && !stopCreation.load()) {
         ArrayCStyle* next = cell->next;
         TreeToCheck* node = cell->node;
         if (node) {
             std::shared_ptr<QVSVGroupCounter> counter;
-            if (node->groupCount) {
+            if (node->groupCount && node->groupCount == lastEngineCounter) {
+                counter = lastCounter;  // members found one after the other share the one last looked up
+            } else if (node->groupCount) {
                 auto& shared = counters[node->groupCount];
                 if (!shared) {
                     shared = std::make_shared<QVSVGroupCounter>();
                     shared->members = int64_t(node->groupCount->members);
                 }
                 counter = shared;
+                lastEngineCounter = node->groupCount;
+                lastCounter = shared;
             }
-            addFoundItem(*node, std::move(counter));
+            addFoundItem(*node, std::move(counter), showsLabels);
             node->groupCount = nullptr;
             // A result whose engine is gone still lists its items; its nodes are not given back then.
             if (engine)
@@ -431,16 +458,15 @@ void QVSVFoundItemsController::checkChanged()
     int count = 0;
     {
         std::lock_guard guard(lock);
-        QVSVFoundItemList kept;
-        kept.reserve(allItems_.size());
-        for (const QVSVFoundItemPtr& item : allItems_) {
+        auto kept = std::make_shared<QVSVFoundItemList>();
+        kept->reserve(allItems_->size());
+        for (const QVSVFoundItemPtr& item : *allItems_) {
             if (!item->isRemoved())
-                kept.push_back(item);
+                kept->push_back(item);
         }
-        allItems_.swap(kept);
-        allItemsShared_.reset();
+        allItems_ = std::move(kept);
         isChanged = false;
-        count = int(allItems_.size());
+        count = int(allItems_->size());
     }
     if (basketColumn)
         basketColumn->changeAllBasketIcon(count);
@@ -504,7 +530,7 @@ QVSVFoundItemPtr QVSVFoundItemsController::childAtIndex(int row) const
 int QVSVFoundItemsController::foldersCount() const
 {
     std::lock_guard guard(lock);
-    return int(std::count_if(allItems_.begin(), allItems_.end(), [](const QVSVFoundItemPtr& item) {
+    return int(std::count_if(allItems_->begin(), allItems_->end(), [](const QVSVFoundItemPtr& item) {
         return item->isPlainFolder() && !item->isRemoved();
     }));
 }
@@ -512,24 +538,19 @@ int QVSVFoundItemsController::foldersCount() const
 int QVSVFoundItemsController::numberOfAllItems() const
 {
     std::lock_guard guard(lock);
-    return int(allItems_.size());
+    return int(allItems_->size());
 }
 
 QVSVFoundItemList QVSVFoundItemsController::allItems() const
 {
     std::lock_guard guard(lock);
-    return allItems_;
+    return *allItems_;
 }
 
 std::shared_ptr<const QVSVFoundItemList> QVSVFoundItemsController::sharedAllItems() const
 {
     std::lock_guard guard(lock);
-    std::shared_ptr<const QVSVFoundItemList> shared = allItemsShared_.lock();
-    if (!shared) {
-        shared = std::make_shared<const QVSVFoundItemList>(allItems_);
-        allItemsShared_ = shared;
-    }
-    return shared;
+    return allItems_;
 }
 
 QVSVFoundItemList QVSVFoundItemsController::items() const
@@ -548,9 +569,9 @@ QVSVFoundItemPtr QVSVFoundItemsController::itemWithId(QVSVFoundItemId id) const
 {
     std::lock_guard guard(lock);
     // Ids grow with the creation order and purges keep that order: a binary search finds the item.
-    auto found = std::lower_bound(allItems_.begin(), allItems_.end(), id,
+    auto found = std::lower_bound(allItems_->begin(), allItems_->end(), id,
                                   [](const QVSVFoundItemPtr& item, QVSVFoundItemId wanted) { return item->id() < wanted; });
-    if (found != allItems_.end() && (*found)->id() == id)
+    if (found != allItems_->end() && (*found)->id() == id)
         return *found;
     return nullptr;
 }
@@ -808,6 +829,14 @@ void QVSVFoundItemsController::sortDataUsingDescriptors(const QVSVSortDescriptor
             }
             return false;
         });
+    }
+    // A list already in this order stays as it is.
+    bool unchanged = true;
+    for (size_t i = 0; i < count && unchanged; ++i)
+        unchanged = order[i] == i;
+    if (unchanged) {
+        sortIsTerminated_ = true;
+        return;
     }
     QVSVFoundItemList sorted;
     sorted.reserve(count);

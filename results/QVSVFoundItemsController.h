@@ -245,6 +245,8 @@ signals:
 private:
     void doCreateList(std::shared_ptr<QVSVSearchController> engine, ArrayCStyle* first);
     void releaseRemainingNodes(QVSVSearchController* engine, ArrayCStyle* cell);
+    // The same, with the label preference read once for the whole list.
+    QVSVFoundItemPtr addFoundItem(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter, bool showsLabel);
     void setCurrentList(QVSVFoundItemList list);
     // A sort's result replaces the list only while it is still the list that was sorted.
     bool replaceCurrentListIfUnchanged(QVSVFoundItemList list, uint64_t generation);
@@ -257,8 +259,9 @@ private:
     std::mutex appSuppLock;
     std::condition_variable appSuppAnswered;
     std::optional<QVariantMap> appSuppAnswer;
-    QVSVFoundItemList allItems_;
-    mutable std::weak_ptr<const QVSVFoundItemList> allItemsShared_;  // dropped with each change of allItems_
+    // Under lock. Readers share it; a change while it is shared is made to a copy (the takeover adds to
+    // a list nobody holds yet).
+    std::shared_ptr<QVSVFoundItemList> allItems_ = std::make_shared<QVSVFoundItemList>();
     QVSVCurrentListPtr current_ = std::make_shared<const QVSVCurrentList>();  // under lock
     QVSVFoundItemId lastId = kNoFoundItemId;
     std::thread creationThread;

@@ -45,6 +45,9 @@ QVSVFoundItemsModel::QVSVFoundItemsModel(QVSVFoundItemsController* itemsControll
 
 void QVSVFoundItemsModel::setColumnIdentifiers(const QStringList& identifiers)
 {
+    // The same columns again leave the list as it is: a reset lays out every row of the view again.
+    if (identifiers == columns)
+        return;
     beginResetModel();
     columns = identifiers;
     checkColumn = int(columns.indexOf(QStringLiteral("Check")));

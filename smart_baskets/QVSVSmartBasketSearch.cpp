@@ -2,6 +2,7 @@
 
 #include "core/files/QVFileContent.h"
 #include "core/files/QVFilesUtilities.h"
+#include "core/threads/InParts.h"
 #include "engine/criteria/CriteriaValues.h"
 #include "platform/launchservices.h"
 #include "platform/paths.h"
@@ -105,6 +106,10 @@ NumberTest numberTest(bool is, bool less, bool greater)
 
 constexpr std::size_t kPresenceThreads = 8;
 constexpr std::size_t kRunsPerPresenceThread = 4096;
+// The group rules' passes over the items are shared out between a few threads: two baskets fill side by
+// side at start-up, and the window's own thread keeps a core.
+constexpr std::size_t kPassThreads = 4;
+constexpr std::size_t kItemsPerPassThread = 32768;
 
 // A member of one group while the group is put in order: its path is copied, so that the order holds
 // even if the item gets a new path meanwhile.
@@ -425,19 +430,44 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
     const bool keptCopyRuleOnly = !isFromBitRate && !hasGroupTests && (c.isEachAnItem() || c.isEachAllButOne())
         && !(c.isEachReport() && c.isDoNotRAlreadyInBasket() && !leftOutBaskets.empty());
 
+    const std::size_t runCount = runs.starts.size() - 1;
+    // A group whose other copies have left the window is no longer a duplicate group.
+    const auto isStillAGroup = [&](std::size_t r) { return items[runs.places[runs.starts[r]]]->itemsInGroup() != 1; };
+    if (keptCopyRuleOnly) {
+        // Each group's choice depends on that group alone: the runs are shared out between threads, and
+        // their choices joined in the runs' order.
+        const std::size_t parts = in_parts::partsFor(runCount, kItemsPerPassThread / 2, kPassThreads);
+        std::vector<QVSVFoundItemList> chosen(parts);
+        in_parts::run(runCount, parts, [&](std::size_t firstRun, std::size_t lastRun, std::size_t part) {
+            QVSVFoundItemList& selection = chosen[part];
+            selection.reserve(c.isEachAllButOne() ? runs.starts[lastRun] - runs.starts[firstRun] : lastRun - firstRun);
+            for (std::size_t r = firstRun; r < lastRun; ++r)
+                if (isStillAGroup(r))
+                    chooseFromRun(items, runs.places.data() + runs.starts[r], runs.starts[r + 1] - runs.starts[r],
+                                  selection);
+        });
+        if (parts == 1)
+            return std::move(chosen.front());
+        std::size_t total = 0;
+        for (const QVSVFoundItemList& part : chosen)
+            total += part.size();
+        QVSVFoundItemList selection;
+        selection.reserve(total);
+        for (QVSVFoundItemList& part : chosen) {
+            selection.insert(selection.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+            part = {};
+        }
+        return selection;
+    }
+
     QVSVFoundItemList selection;
     selection.reserve(c.isEachAllButOne() ? items.size() : runs.places.size() / 2 + 1);
     Group run;
-    for (std::size_t r = 0; r + 1 < runs.starts.size(); ++r) {
+    for (std::size_t r = 0; r < runCount; ++r) {
         const uint32_t* places = runs.places.data() + runs.starts[r];
         const std::size_t count = runs.starts[r + 1] - runs.starts[r];
-        // A group whose other copies have left the window is no longer a duplicate group.
-        if (items[places[0]]->itemsInGroup() == 1)
+        if (!isStillAGroup(r))
             continue;
-        if (keptCopyRuleOnly) {
-            chooseFromRun(items, places, count, selection);
-            continue;
-        }
         run.clear();
         for (std::size_t i = 0; i < count; ++i)
             run.push_back(items[places[i]]);
@@ -464,12 +494,29 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
 QVSVSmartBasketSearch::GroupRuns QVSVSmartBasketSearch::groupRuns(const QVSVFoundItemList& items)
 {
     // The group number above the place: sorting the integers (unless in group order already) gathers each group.
+    const std::size_t keyParts = in_parts::partsFor(items.size(), kItemsPerPassThread, kPassThreads);
+    std::vector<std::vector<uint64_t>> partKeys(keyParts);
+    in_parts::run(items.size(), keyParts, [&](std::size_t first, std::size_t last, std::size_t part) {
+        std::vector<uint64_t>& keys = partKeys[part];
+        keys.reserve(last - first);
+        for (std::size_t i = first; i < last; ++i) {
+            // A removed item (-1) or one outside any group belongs to no duplicate group.
+            if (const int32_t group = items[i]->groupCount(); group > 0)
+                keys.push_back(uint64_t(uint32_t(group)) << 32 | uint32_t(i));
+        }
+    });
     std::vector<uint64_t> keys;
-    keys.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        // A removed item (-1) or one outside any group belongs to no duplicate group.
-        if (const int32_t group = items[i]->groupCount(); group > 0)
-            keys.push_back(uint64_t(uint32_t(group)) << 32 | uint32_t(i));
+    if (keyParts == 1) {
+        keys.swap(partKeys.front());
+    } else {
+        std::size_t total = 0;
+        for (const auto& part : partKeys)
+            total += part.size();
+        keys.reserve(total);
+        for (auto& part : partKeys) {
+            keys.insert(keys.end(), part.begin(), part.end());
+            part = {};
+        }
     }
     if (!std::is_sorted(keys.begin(), keys.end()))
         std::sort(keys.begin(), keys.end());
@@ -482,30 +529,36 @@ QVSVSmartBasketSearch::GroupRuns QVSVSmartBasketSearch::groupRuns(const QVSVFoun
     }
     runs.starts.push_back(uint32_t(keys.size()));
     keys = {};
-    std::vector<RunMember> members;
-    for (std::size_t r = 0; r + 1 < runs.starts.size(); ++r) {
-        uint32_t* places = runs.places.data() + runs.starts[r];
-        const std::size_t count = runs.starts[r + 1] - runs.starts[r];
-        if (count < 2)
-            continue;
-        if (count == 2) {
-            // One comparison: the paths are read where they are.
-            const QVSVFoundItem& a = *items[places[0]];
-            const QVSVFoundItem& b = *items[places[1]];
-            const int order = pl::NativePath::compareAsText(a.storedRef().nativePath, b.storedRef().nativePath);
-            if (order > 0 || (order == 0 && b.id() < a.id()))
-                std::swap(places[0], places[1]);
-            continue;
-        }
-        members.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            const QVSVFoundItem& item = *items[places[i]];
-            members.push_back({item.storedRef().nativePath, item.id(), places[i]});
-        }
-        std::sort(members.begin(), members.end(), runMemberLess);
-        for (std::size_t i = 0; i < count; ++i)
-            places[i] = members[i].place;
-    }
+    // Each run is put in order on its own: the runs are shared out between threads.
+    const std::size_t runCount = runs.starts.size() - 1;
+    in_parts::run(runCount, in_parts::partsFor(runCount, kItemsPerPassThread / 2, kPassThreads),
+            [&](std::size_t firstRun, std::size_t lastRun, std::size_t) {
+                std::vector<RunMember> members;
+                for (std::size_t r = firstRun; r < lastRun; ++r) {
+                    uint32_t* places = runs.places.data() + runs.starts[r];
+                    const std::size_t count = runs.starts[r + 1] - runs.starts[r];
+                    if (count < 2)
+                        continue;
+                    if (count == 2) {
+                        // One comparison: the paths are read where they are.
+                        const QVSVFoundItem& a = *items[places[0]];
+                        const QVSVFoundItem& b = *items[places[1]];
+                        const int order =
+                            pl::NativePath::compareAsText(a.storedRef().nativePath, b.storedRef().nativePath);
+                        if (order > 0 || (order == 0 && b.id() < a.id()))
+                            std::swap(places[0], places[1]);
+                        continue;
+                    }
+                    members.clear();
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const QVSVFoundItem& item = *items[places[i]];
+                        members.push_back({item.storedRef().nativePath, item.id(), places[i]});
+                    }
+                    std::sort(members.begin(), members.end(), runMemberLess);
+                    for (std::size_t i = 0; i < count; ++i)
+                        places[i] = members[i].place;
+                }
+            });
     return runs;
 }
 
@@ -627,26 +680,18 @@ void QVSVSmartBasketSearch::learnPresenceOfKeptCopies(const QVSVFoundItemList& i
                     break;
             }
     };
-    const std::size_t threadCount =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kPresenceThreads);
     presence.reserve(runCount + runCount / 8);
-    if (runCount < kRunsPerPresenceThread || threadCount == 1) {
+    const std::size_t parts = in_parts::partsFor(runCount, kRunsPerPresenceThread, kPresenceThreads);
+    if (parts == 1) {
         askRuns(0, runCount, [this](const QVSVFoundItem* item, bool present) { presence.learn(item, present); });
         return;
     }
-    const std::size_t perThread = (runCount + threadCount - 1) / threadCount;
-    std::vector<std::vector<std::pair<const QVSVFoundItem*, bool>>> found(threadCount);
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            const std::size_t first = t * perThread;
-            const std::size_t last = std::min(runCount, first + perThread);
-            found[t].reserve(last > first ? last - first : 0);
-            askRuns(first, last, [&found, t](const QVSVFoundItem* item, bool present) { found[t].emplace_back(item, present); });
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    std::vector<std::vector<std::pair<const QVSVFoundItem*, bool>>> found(parts);
+    in_parts::run(runCount, parts, [&](std::size_t first, std::size_t last, std::size_t part) {
+        found[part].reserve(last - first);
+        askRuns(first, last, [&learnt = found[part]](const QVSVFoundItem* item, bool present) { learnt.emplace_back(item, present); });
+    });
+    
     std::size_t total = 0;
     for (const auto& part : found)
         total += part.size();
@@ -658,11 +703,15 @@ void QVSVSmartBasketSearch::learnPresenceOfKeptCopies(const QVSVFoundItemList& i
 
 bool QVSVSmartBasketSearch::groupHasPresentMemberOutside(int32_t group, const Group& run)
 {
-    if (!membersByGroupMade) {
-        for (const QVSVFoundItemPtr& item : *foundItems)
-            if (item->groupCount() > 0)
-                membersByGroup[item->groupCount()].push_back(item.get());
-        membersByGroupMade = true;
+    {
+        // Asked from several threads at once when the runs are shared out; made by the first.
+        std::lock_guard guard(membersByGroupLock);
+        if (!membersByGroupMade) {
+            for (const QVSVFoundItemPtr& item : *foundItems)
+                if (item->groupCount() > 0)
+                    membersByGroup[item->groupCount()].push_back(item.get());
+            membersByGroupMade = true;
+        }
     }
     const auto members = membersByGroup.find(group);
     if (members == membersByGroup.end())

@@ -150,5 +150,6 @@ private:
     // Every found item by group number, made when a partial group first asks for it.
     std::unordered_map<int32_t, std::vector<QVSVFoundItem*>> membersByGroup;
     bool membersByGroupMade = false;
+    std::mutex membersByGroupLock;
     SmartBasketPresence presence;
 };

@@ -121,9 +121,10 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
     const int generation = basket->generation();
     startJob([this, basket, foundItems, generation] {
         QVSVFoundItemList items;
+        std::shared_ptr<const QVSVFoundItemList> allItems;  // the list itself, read in place
         switch (basket->kind()) {
         case QVSVBasketKind::All:
-            items = foundItems->allItems();
+            allItems = foundItems->sharedAllItems();
             break;
         case QVSVBasketKind::Label:
             items = foundItems->itemsForLabel(basket->theSorvaneLabel());
@@ -156,7 +157,7 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
         }
         if (closing.load())
             return;
-        basket->countAndSize(items);
+        basket->countAndSize(allItems ? *allItems : items);
         basket->setFilling(false);
         const int basketId = basket->basketId();
         QMetaObject::invokeMethod(

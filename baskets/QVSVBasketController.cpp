@@ -7,7 +7,7 @@
 
 namespace {
 constexpr std::size_t kCountingThreads = 4;
-constexpr std::size_t kItemsPerCountingThread = 65536;
+constexpr std::size_t kItemsPerCountingThread = 16384;
 }  // namespace
 
 QVSVBasketController::QVSVBasketController(QVSVBasketKind kind, int basketId, QString title)

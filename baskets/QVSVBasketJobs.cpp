@@ -14,7 +14,7 @@ namespace basket_jobs {
 
 namespace {
 constexpr std::size_t kMarkingThreads = 4;
-constexpr std::size_t kItemsPerMarkingThread = 65536;
+constexpr std::size_t kItemsPerMarkingThread = 16384;
 const QString kAnItemOfEachGroupFile = QStringLiteral(":/baskets/An item of each duplicate group.xml");
 const QString kAllButOneOfEachGroupFile = QStringLiteral(":/baskets/All but one item of each duplicate group.xml");
 // A rule on membership of a library ("…Lib") can only be answered by a search of several locations that

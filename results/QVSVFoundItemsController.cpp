@@ -321,8 +321,8 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
     auto& counters = engineCounters.shared;
     counters.reserve(std::min<size_t>(groupCount_, size_t(std::max(0, toTakeOver.load()))));
     // The search puts each item it finds at the head of its list: read from the other end, the items come in
-    // the order they were found, which is the order of their groups (the list's first order, and the one
-    // the group rules read in).
+    // the order they were found, mostly that of their groups (the list's first order, and the one the group
+    // rules read in), so that neither has much to sort.
     ArrayCStyle* reversed = nullptr;
     while (cell) {
         ArrayCStyle* next = cell->next;

@@ -148,6 +148,40 @@ TEST_F(FoundItemsControllerTest, TakesOverARealResultAndGivesEveryNodeBack)
     }
 }
 
+// The search puts each item it finds at the head of its list; the window lists them in the order found,
+// which is the first order of a new result: the first sort by group keeps that very list.
+TEST_F(FoundItemsControllerTest, ItemsComeInTheOrderFoundAndTheFirstSortByGroupKeepsTheList)
+{
+    auto engine = std::make_shared<QVSVSearchController>();
+    const QVariantMap info = resultOfNodes(
+        {{"a", 1, 5}, {"b", 1, 5}, {"c", 2, 7}, {"d", 2, 7}, {"e", 3, 9}, {"f", 3, 9}}, *engine);
+    OneBasketColumn column;
+    QVSVFoundItemsController model(nullptr, &column);
+    QSignalSpy created(&model, &QVSVFoundItemsController::listCreated);
+    model.createListWithResult(info, std::move(engine));
+    ASSERT_TRUE(waitUntil([&] { return created.count() == 1; }));
+    const auto namesOf = [](const QVSVFoundItemList& items) {
+        QString names;
+        for (const QVSVFoundItemPtr& item : items)
+            names += item->name();
+        return names;
+    };
+    const QVSVFoundItemList all = model.allItems();
+    EXPECT_EQ(namesOf(all), QStringLiteral("abcdef"));
+    for (std::size_t i = 1; i < all.size(); ++i)
+        EXPECT_LT(all[i - 1]->id(), all[i]->id()) << "ids grow along the list, as the look-up by id needs";
+    EXPECT_EQ(namesOf(model.items()), QStringLiteral("abcdef"));
+
+    QSignalSpy changed(&model, &QVSVFoundItemsController::currentListChanged);
+    const QVSVCurrentListPtr before = model.currentList();
+    model.sortDataUsingDescriptors({{QStringLiteral("DuplicateGroup"), true}});
+    EXPECT_EQ(model.currentList(), before);
+    EXPECT_EQ(changed.count(), 0);
+    model.sortDataUsingDescriptors({{QStringLiteral("DuplicateGroup"), false}});
+    EXPECT_EQ(namesOf(model.items()), QStringLiteral("efcdab"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
 TEST_F(FoundItemsControllerTest, ClosingWhileTheListLoadsGivesEveryNodeBack)
 {
     std::map<QString, QByteArray> files;

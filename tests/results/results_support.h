@@ -1,6 +1,9 @@
 #pragma once
 // Runs real searches whose result goes into a found-items model, as a result window does.
+#include "engine/records/GroupCounter.h"
+#include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
+#include "platform/handles.h"
 #include "results/QVSVFoundItemsController.h"
 #include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
@@ -81,6 +84,45 @@ inline SearchIntoModel runSearch(const QVariantMap& criteria, const QVariantList
     waitUntil([&] { return received; }, 60000);
     run.engine->waitForSearchThread();
     return run;
+}
+
+// A result as the search hands it over, without a search: the nodes in the order they were found, each
+// pushed at the head of the list as the engine does; members of one group share one engine counter.
+struct FoundNode {
+    QString name;
+    uint32_t group = 0;  // 0: none
+    uint64_t size = 0;
+    QString nativePath;
+};
+
+inline QVariantMap resultOfNodes(const std::vector<FoundNode>& foundInOrder, QVSVSearchController& engine)
+{
+    std::map<uint32_t, GroupCounter*> counters;
+    for (const FoundNode& found : foundInOrder)
+        if (found.group && !counters.count(found.group))
+            counters[found.group] = new GroupCounter{0};
+    ArrayCStyle* head = nullptr;
+    for (const FoundNode& found : foundInOrder) {
+        auto* node = new TreeToCheck;
+        node->info.originalName = found.name;
+        node->info.dataSize = found.size;
+        if (!found.nativePath.isEmpty())
+            node->info.ref.setPath(found.nativePath);
+        node->groupId = found.group;
+        if (found.group) {
+            node->groupCount = counters[found.group];
+            ++node->groupCount->members;
+        }
+        head = new ArrayCStyle{node, head};
+    }
+    QVariantMap info;
+    info.insert(search_result_keys::result, QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head)));
+    info.insert(search_result_keys::resultCount, int(foundInOrder.size()));
+    info.insert(search_result_keys::isSameSearch, true);
+    info.insert(search_result_keys::groupCount, int(counters.size()));
+    info.insert(search_result_keys::searchDelegate,
+                QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<QVSVSearchController>(&engine)));
+    return info;
 }
 
 // Paths below root of the current list's items, with their groups: "group:relative path" sorted.

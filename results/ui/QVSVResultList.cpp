@@ -131,8 +131,6 @@ void QVSVResultList::listWithResult(const QVariantMap& info, std::shared_ptr<QVS
     jobDidTerminate_ = false;
     isASearchForEmptyFoldersAfterTrashed_ = info.value(search_result_keys::isASearchForEmptyFoldersAfterTrashed).toBool();
     controller->createListWithResult(info, std::move(engine));
-    // The columns are put in place while the list is still empty: new columns lay out every row again.
-    setListColumnsWithArray(controller->currentColumns());
 }
 
 void QVSVResultList::loadFoundItemsDidTerminate()

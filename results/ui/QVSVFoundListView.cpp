@@ -158,9 +158,16 @@ void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const 
     QStyledItemDelegate::initStyleOption(option, index);
     const QVariant seconds = index.data(QVSVFoundItemsModel::SecondsRole);
     if (seconds.isValid() && seconds.toULongLong() != 0) {
-        const int style = dateStyleForWidth(option->rect.width());
-        option->text = QVDateUtilities::sharedControl().stringWithSeconds(uint32_t(seconds.toULongLong()), style, true,
-                                                                          style == 4);
+        // The form the width asks for, or a shorter one when this font writes it wider than the cell.
+        const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+        const int room =
+            option->rect.width() - 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1);
+        for (int form = dateStyleForWidth(option->rect.width());; form = form == 4 ? 3 : 1) {
+            option->text = QVDateUtilities::sharedControl().stringWithSeconds(uint32_t(seconds.toULongLong()), form,
+                                                                              true, form == 4);
+            if (form == 1 || option->fontMetrics.horizontalAdvance(option->text) <= room)
+                break;
+        }
     }
     if (index.data(QVSVFoundItemsModel::InvisibleRole).toBool() && !option->icon.isNull()) {
         const QSize size = option->decorationSize;

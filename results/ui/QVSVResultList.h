@@ -78,6 +78,7 @@ public:
     void fitColumnsInView();
     // The Size column as wide as the largest size written in the chosen unit.
     void fitSizeColumnToItsTexts();
+    int shortDateWidth() const;  // the room of a date cell's shortest form
     void performChangeSelectionWork();
     // "sizeScaleDidChange": the rows, the information line and the drawer show sizes in the new unit.
     void sizeScaleIsChanged();

@@ -1,6 +1,7 @@
 // The result list's columns: which are shown, in what order and how wide, and the column chooser.
 
 #include "results/ui/QVSVResultList.h"
+#include "core/ui_text/QVDateUtilities.h"
 
 #include "results/QVSVColumnChoice.h"
 #include "results/QVSVColumnSessions.h"
@@ -9,6 +10,7 @@
 #include "results/ui/QVSVColumnsPanel.h"
 #include "results/ui/QVSVFoundListView.h"
 
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
@@ -176,6 +178,23 @@ void QVSVResultList::fitSizeColumnToItsTexts()
         header->resizeSection(section, needed);
 }
 
+int QVSVResultList::shortDateWidth() const
+{
+    // A date cell writes the form that fits its width; the shortest ("21 Dec 2023") is kept whole. The widest
+    // month of a two-digit day stands for every date.
+    const QFontMetrics metrics = listView->fontMetrics();
+    const int style = QVSVFoundListDelegate::dateStyleForWidth(0);
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime date(QDate(2028, month, 28), QTime(12, 0));
+        const QString text = QVDateUtilities::sharedControl().stringWithSeconds(QVDateUtilities::macTimeFromDateTime(date),
+                                                                                style, true, false);
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    const int margin = listView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, listView) + 1;
+    return widest + 2 * margin + metrics.horizontalAdvance(QLatin1Char('0'));
+}
+
 void QVSVResultList::fitColumnsInView()
 {
     // The wide columns (but Size) give up width, each in proportion to what it has beyond a readable least, until
@@ -193,6 +212,7 @@ void QVSVResultList::fitColumnsInView()
         int least;
     };
     const int nameLeast = std::max(kReadableLeast, listView->fontMetrics().averageCharWidth() * kNameLetters);
+    const int dateLeast = std::max(kReadableLeast, shortDateWidth());
     const auto shrink = [&](bool names) {
         std::vector<Shrinkable> columns;
         qint64 spare = 0;
@@ -206,7 +226,8 @@ void QVSVResultList::fitColumnsInView()
                 continue;
             if ((identifiers.at(section) == QLatin1String("Name")) != names)
                 continue;
-            const int least = std::max(names ? nameLeast : kReadableLeast, int(column->minWidth));
+            const bool isDate = identifiers.at(section).startsWith(QLatin1String("Date_"));
+            const int least = std::max(names ? nameLeast : isDate ? dateLeast : kReadableLeast, int(column->minWidth));
             const int width = header->sectionSize(section);
             if (width > least) {
                 columns.push_back({section, width, least});

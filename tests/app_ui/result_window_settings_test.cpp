@@ -593,6 +593,24 @@ TEST_F(ResultWindowSettings, InANarrowWindowANewColumnLeavesTheNamesReadable)
         ASSERT_GE(section, 0) << identifier;
         EXPECT_LT(header->sectionSize(section), 200) << identifier;
     }
+    // A date gave up width too, but never below its shortest form, which its cell writes whole.
+    auto* delegate = qobject_cast<QVSVFoundListDelegate*>(view->itemDelegate());
+    ASSERT_TRUE(delegate);
+    struct Probe : QVSVFoundListDelegate {
+        using QVSVFoundListDelegate::initStyleOption;
+    };
+    for (const char* identifier : {"Date_Modified", "Date_Created"}) {
+        const int section = model->columnOf(QString::fromLatin1(identifier));
+        ASSERT_GE(section, 0) << identifier;
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = QRect(0, 0, header->sectionSize(section), 20);
+        static_cast<Probe*>(delegate)->initStyleOption(&option, model->index(0, section));
+        ASSERT_FALSE(option.text.isEmpty()) << identifier;
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        EXPECT_LE(view->fontMetrics().horizontalAdvance(option.text) + margins, header->sectionSize(section))
+            << identifier << ": " << option.text.toStdString();
+    }
     panel->windowWillClose();
 }
 

@@ -1,4 +1,5 @@
 #include "core/ui_text/FillPlaceholders.h"
+#include "core/ui_text/QVDateUtilities.h"
 #include "actions/ui/QVSVResultListActions.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/notify.h"
@@ -15,6 +16,7 @@
 #include "tests/common/answering_alerts.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -203,6 +205,42 @@ TEST(FoundListCells, RowsHoldACheckBoxWhateverTheColumns)
     option.widget = &view;
     const int indicator = view.style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, &view);
     EXPECT_GE(cells.sizeHint(option, texts.index(0, 0)).height(), indicator + 4);
+}
+
+// A date cell writes the form its width asks for while this font writes it whole, else a shorter one; below
+// the short form's width only that form is cut.
+TEST(FoundListCells, ADateCellWritesTheLongestFormThatFitsItsWidth)
+{
+    QStandardItemModel dates(1, 1);
+    auto* cell = new QStandardItem;
+    cell->setData(QVariant::fromValue<qulonglong>(
+                      QVDateUtilities::macTimeFromDateTime(QDateTime(QDate(2024, 1, 18), QTime(13, 45)))),
+                  QVSVFoundItemsModel::SecondsRole);
+    dates.setItem(0, 0, cell);
+    QVSVFoundListView view;
+    struct Probe : QVSVFoundListDelegate {
+        using QVSVFoundListDelegate::initStyleOption;
+    } cells;
+    const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    const auto textAt = [&](int width) {
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.widget = &view;
+        option.rect = QRect(0, 0, width, 20);
+        cells.initStyleOption(&option, dates.index(0, 0));
+        return option.text;
+    };
+    const QString shortest = textAt(1);
+    ASSERT_FALSE(shortest.isEmpty());
+    QSet<QString> forms;
+    for (int width = 60; width <= 400; width += 10) {
+        const QString text = textAt(width);
+        forms.insert(text);
+        if (text != shortest)
+            EXPECT_LE(view.fontMetrics().horizontalAdvance(text) + margins, width) << width << ": " << text.toStdString();
+    }
+    EXPECT_GE(forms.size(), 2) << "a wide cell writes a longer form";
+    EXPECT_TRUE(forms.contains(textAt(400)));
 }
 
 TEST_F(ResultPanelTest, TheSelectionGoesToTheTrashAndLeavesTheListWhileTheWindowWaitsForTheJob)

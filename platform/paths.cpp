@@ -121,8 +121,13 @@ QUrl fileUrlOfNativeBytes(const QByteArray& path)
 
 bool nativeItemExists(const QString& path)
 {
+    return !path.isEmpty() && nativeItemExists(encodeNativePath(path));
+}
+
+bool nativeItemExists(const QByteArray& path)
+{
     struct stat info {};
-    return !path.isEmpty() && ::lstat(encodeNativePath(path).constData(), &info) == 0;
+    return !path.isEmpty() && ::lstat(path.constData(), &info) == 0;
 }
 
 QString decodeNativePath(const QByteArray& bytes)

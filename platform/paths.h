@@ -38,6 +38,7 @@ QUrl fileUrlOfNativeBytes(const QByteArray& path);
 
 // True when something stands at `path` (the last component is not followed).
 bool nativeItemExists(const QString& path);
+bool nativeItemExists(const QByteArray& path);
 
 // A path in its two forms, for one that goes to the system more than once: the text that is shown,
 // logged and stored, and the bytes the system takes, encoded once. Copies share both.

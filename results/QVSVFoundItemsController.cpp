@@ -270,10 +270,15 @@ QVSVFoundItemPtr QVSVFoundItemsController::addFoundItem(const TreeToCheck& node,
 {
     std::lock_guard guard(lock);
     QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, std::move(counter), ++lastId, showsLabel);
+    allItemsToChange().push_back(item);
+    return item;
+}
+
+QVSVFoundItemList& QVSVFoundItemsController::allItemsToChange()
+{
     if (allItems_.use_count() > 1)
         allItems_ = std::make_shared<QVSVFoundItemList>(*allItems_);
-    allItems_->push_back(item);
-    return item;
+    return *allItems_;
 }
 
 void QVSVFoundItemsController::releaseRemainingNodes(QVSVSearchController* engine, ArrayCStyle* cell)
@@ -336,9 +341,8 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
     int done = 0;
     {
         std::lock_guard guard(lock);
-        if (allItems_.use_count() > 1)
-            allItems_ = std::make_shared<QVSVFoundItemList>(*allItems_);
-        allItems_->reserve(allItems_->size() + size_t(std::max(0, toTakeOver.load())));
+        QVSVFoundItemList& all = allItemsToChange();
+        all.reserve(all.size() + size_t(std::max(0, toTakeOver.load())));
     }
     const bool showsLabels = QVSVFoundItemServices::current().showSorvaneLabel();  // read once for the list
     const GroupCounter* lastEngineCounter = nullptr;

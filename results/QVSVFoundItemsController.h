@@ -247,6 +247,8 @@ private:
     void releaseRemainingNodes(QVSVSearchController* engine, ArrayCStyle* cell);
     // The same, with the label preference read once for the whole list.
     QVSVFoundItemPtr addFoundItem(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter, bool showsLabel);
+    // The list of all items, to be changed in place; a copy first while readers share it. Under lock.
+    QVSVFoundItemList& allItemsToChange();
     void setCurrentList(QVSVFoundItemList list);
     // A sort's result replaces the list only while it is still the list that was sorted.
     bool replaceCurrentListIfUnchanged(QVSVFoundItemList list, uint64_t generation);

@@ -446,18 +446,7 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
                     chooseFromRun(items, runs.places.data() + runs.starts[r], runs.starts[r + 1] - runs.starts[r],
                                   selection);
         });
-        if (parts == 1)
-            return std::move(chosen.front());
-        std::size_t total = 0;
-        for (const QVSVFoundItemList& part : chosen)
-            total += part.size();
-        QVSVFoundItemList selection;
-        selection.reserve(total);
-        for (QVSVFoundItemList& part : chosen) {
-            selection.insert(selection.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-            part = {};
-        }
-        return selection;
+        return in_parts::joined(chosen);
     }
 
     QVSVFoundItemList selection;
@@ -505,19 +494,7 @@ QVSVSmartBasketSearch::GroupRuns QVSVSmartBasketSearch::groupRuns(const QVSVFoun
                 keys.push_back(uint64_t(uint32_t(group)) << 32 | uint32_t(i));
         }
     });
-    std::vector<uint64_t> keys;
-    if (keyParts == 1) {
-        keys.swap(partKeys.front());
-    } else {
-        std::size_t total = 0;
-        for (const auto& part : partKeys)
-            total += part.size();
-        keys.reserve(total);
-        for (auto& part : partKeys) {
-            keys.insert(keys.end(), part.begin(), part.end());
-            part = {};
-        }
-    }
+    std::vector<uint64_t> keys = in_parts::joined(partKeys);
     if (!std::is_sorted(keys.begin(), keys.end()))
         std::sort(keys.begin(), keys.end());
     GroupRuns runs;
@@ -566,34 +543,39 @@ template <typename MemberAt>
 std::size_t QVSVSmartBasketSearch::keptMember(std::size_t count, MemberAt memberAt) const
 {
     for (std::size_t i = 0; i < count; ++i)
-        if (isPresent(memberAt(i)))
+        if (isPresent(*memberAt(i)))
             return i;
     return 0;
 }
 
-void QVSVSmartBasketSearch::chooseFromRun(const QVSVFoundItemList& items, const uint32_t* places, std::size_t count,
-                                          QVSVFoundItemList& selection)
+template <typename MemberAt>
+void QVSVSmartBasketSearch::allButOneOf(std::size_t count, MemberAt memberAt, QVSVFoundItemList& chosen)
 {
-    const auto memberAt = [&](std::size_t i) -> const QVSVFoundItem& { return *items[places[i]]; };
-    if (criteria_->isEachAnItem()) {
-        selection.push_back(items[places[keptMember(count, memberAt)]]);
-        return;
-    }
-    const QVSVFoundItem& first = memberAt(0);
+    const QVSVFoundItem& first = *memberAt(0);
     if (count < first.itemsInGroup()) {
         Group run;
         run.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
-            run.push_back(items[places[i]]);
+            run.push_back(memberAt(i));
         if (groupHasPresentMemberOutside(first.groupCount(), run)) {
-            selection.insert(selection.end(), run.begin(), run.end());  // a copy still there stays outside
+            chosen.insert(chosen.end(), run.begin(), run.end());  // a copy still there stays outside
             return;
         }
     }
     const std::size_t kept = keptMember(count, memberAt);
     for (std::size_t i = 0; i < count; ++i)
         if (i != kept)
-            selection.push_back(items[places[i]]);
+            chosen.push_back(memberAt(i));
+}
+
+void QVSVSmartBasketSearch::chooseFromRun(const QVSVFoundItemList& items, const uint32_t* places, std::size_t count,
+                                          QVSVFoundItemList& selection)
+{
+    const auto memberAt = [&](std::size_t i) -> const QVSVFoundItemPtr& { return items[places[i]]; };
+    if (criteria_->isEachAnItem())
+        selection.push_back(memberAt(keptMember(count, memberAt)));
+    else
+        allButOneOf(count, memberAt, selection);
 }
 
 QVSVSmartBasketSearch::Group QVSVSmartBasketSearch::itemsFromGroup(const Group& run, bool isFromBitRate)
@@ -640,21 +622,14 @@ QVSVSmartBasketSearch::Group QVSVSmartBasketSearch::itemsFromGroup(const Group& 
 QVSVSmartBasketSearch::Group QVSVSmartBasketSearch::itemFromGroupAnItem(const Group& group) const
 {
     // The kept copy of the group, the one "all but one" leaves out.
-    return {group[keptMember(group.size(), [&group](std::size_t i) -> const QVSVFoundItem& { return *group[i]; })]};
+    return {group[keptMember(group.size(), [&group](std::size_t i) -> const QVSVFoundItemPtr& { return group[i]; })]};
 }
 
 QVSVSmartBasketSearch::Group QVSVSmartBasketSearch::itemsFromGroupAllButOne(const Group& group)
 {
-    const bool holdsAllMembers = group.size() >= group.front()->itemsInGroup();
-    if (!holdsAllMembers && groupHasPresentMemberOutside(group.front()->groupCount(), group))
-        return group;  // a copy that is still there stays outside this basket
-    const std::size_t kept =
-        keptMember(group.size(), [&group](std::size_t i) -> const QVSVFoundItem& { return *group[i]; });
     Group chosen;
-    chosen.reserve(group.size() - 1);
-    for (std::size_t i = 0; i < group.size(); ++i)
-        if (i != kept)
-            chosen.push_back(group[i]);
+    chosen.reserve(group.size());
+    allButOneOf(group.size(), [&group](std::size_t i) -> const QVSVFoundItemPtr& { return group[i]; }, chosen);
     return chosen;
 }
 

@@ -126,8 +126,13 @@ private:
     bool isPresent(const QVSVFoundItem& item) const;
     void learnPresenceOfKeptCopies(const QVSVFoundItemList& items, const GroupRuns& runs);
     // The place of the member a group keeps: its first one still there; with none left, the first.
+    // memberAt(i) answers the group's i-th member.
     template <typename MemberAt>
     std::size_t keptMember(std::size_t count, MemberAt memberAt) const;
+    // Appends "all but one" of a group's members: all but the kept one, or every one when a copy still
+    // there lies outside them.
+    template <typename MemberAt>
+    void allButOneOf(std::size_t count, MemberAt memberAt, QVSVFoundItemList& chosen);
     // "One item" and "all but one" on a run of items that no other group test narrows: the chosen members
     // go straight to the selection.
     void chooseFromRun(const QVSVFoundItemList& items, const uint32_t* places, std::size_t count,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,24 @@ void run(std::size_t count, std::size_t parts, Work&& work)
     work(std::min(count, (parts - 1) * perPart), count, parts - 1);
     for (std::thread& thread : threads)
         thread.join();
+}
+
+// The slices' answers one after the other, moved out of them.
+template <typename T>
+std::vector<T> joined(std::vector<std::vector<T>>& parts)
+{
+    if (parts.size() == 1)
+        return std::move(parts.front());
+    std::size_t total = 0;
+    for (const std::vector<T>& part : parts)
+        total += part.size();
+    std::vector<T> all;
+    all.reserve(total);
+    for (std::vector<T>& part : parts) {
+        all.insert(all.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        part = {};
+    }
+    return all;
 }
 
 }  // namespace in_parts

@@ -123,8 +123,7 @@ qint16 revealItem(const QString& nativePath)
     if (nativePath.isEmpty())
         return kFinderParamErr;
     const LocalItem item = absoluteItem(nativePath);
-    struct stat info {};
-    if (::lstat(item.bytes.constData(), &info) != 0)
+    if (!nativeItemExists(item.bytes))
         return kFinderFileNotFound;
     if (fileManagerAvailable() && callFileManager(QStringLiteral("ShowItems"), {item}))
         return kFinderNoErr;

@@ -134,6 +134,12 @@ void QVSVFoundListView::mouseDoubleClickEvent(QMouseEvent* event)
 
 // ---- cells ----
 
+int QVSVFoundListDelegate::textMargins(const QWidget* view)
+{
+    const QStyle* style = view ? view->style() : QApplication::style();
+    return 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+}
+
 int QVSVFoundListDelegate::dateStyleForWidth(int width)
 {
     if (width >= 160)
@@ -159,9 +165,7 @@ void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const 
     const QVariant seconds = index.data(QVSVFoundItemsModel::SecondsRole);
     if (seconds.isValid() && seconds.toULongLong() != 0) {
         // The form the width asks for, or a shorter one when this font writes it wider than the cell.
-        const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
-        const int room =
-            option->rect.width() - 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1);
+        const int room = option->rect.width() - textMargins(option->widget);
         for (int form = dateStyleForWidth(option->rect.width());; form = form == 4 ? 3 : 1) {
             option->text = QVDateUtilities::sharedControl().stringWithSeconds(uint32_t(seconds.toULongLong()), form,
                                                                               true, form == 4);

@@ -55,6 +55,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     // The date style for a cell width: 4 (full, with time) from 160, 3 (long) from 100, else 1 (short).
     static int dateStyleForWidth(int width);
+    // The room a cell leaves on either side of its text, together.
+    static int textMargins(const QWidget* view);
     void setShowBullet(bool show) { showBullet = show; }
     void setSelectedGroup(int group) { selectedGroup = group; }
 

@@ -191,8 +191,7 @@ int QVSVResultList::shortDateWidth() const
                                                                                 style, true, false);
         widest = std::max(widest, metrics.horizontalAdvance(text));
     }
-    const int margin = listView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, listView) + 1;
-    return widest + 2 * margin + metrics.horizontalAdvance(QLatin1Char('0'));
+    return widest + QVSVFoundListDelegate::textMargins(listView) + metrics.horizontalAdvance(QLatin1Char('0'));
 }
 
 void QVSVResultList::fitColumnsInView()

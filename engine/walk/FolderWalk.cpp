@@ -91,7 +91,9 @@ bool QVSVSearchController::mayWalkIntoDevice(uint64_t device) const
     // The devices as the items of each volume report them (a mount table's number may differ from
     // what stat answers, as on btrfs).
     bool isVolume = false;
-    for (const pl::Volume& volume : pl::currentMountTable().volumes()) {
+    // The table is held while its volumes are read: volumes() answers a list inside it.
+    const pl::MountTable table = pl::currentMountTable();
+    for (const pl::Volume& volume : table.volumes()) {
         if (pl::isPseudoFileSystemType(volume.fsType))
             continue;
         const pl::FSRef root = pl::makeFSRef(volume.mountPoint);

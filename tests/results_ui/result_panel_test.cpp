@@ -236,8 +236,9 @@ TEST(FoundListCells, ADateCellWritesTheLongestFormThatFitsItsWidth)
     for (int width = 60; width <= 400; width += 10) {
         const QString text = textAt(width);
         forms.insert(text);
-        if (text != shortest)
+        if (text != shortest) {
             EXPECT_LE(view.fontMetrics().horizontalAdvance(text) + margins, width) << width << ": " << text.toStdString();
+        }
     }
     EXPECT_GE(forms.size(), 2) << "a wide cell writes a longer form";
     EXPECT_TRUE(forms.contains(textAt(400)));

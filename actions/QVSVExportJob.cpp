@@ -1,12 +1,12 @@
 #include "actions/QVSVExportJob.h"
 
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/checkedfilewriter.h"
 #include "platform/paths.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -245,16 +245,12 @@ void QVSVExportJob::run(Options options)
 {
     Result result;
     result.location = options.location;
-    QSaveFile file(options.location);
+    pl::CheckedFileWriter file(options.location);
     auto lastReport = std::chrono::steady_clock::now() - kProgressInterval;
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open()) {
         result.error = file.errorString();
     } else {
-        qint64 total = 0;
-        auto sink = [&file, &total](const QByteArray& piece) {
-            total += piece.size();
-            return file.write(piece) == piece.size();
-        };
+        auto sink = [&file](const QByteArray& piece) { return file.write(piece); };
         auto stopped = [this] { return stopRequested_.load(); };
         auto rowDone = [&](int rows) {
             alreadyProcessed_ = rows;
@@ -267,15 +263,11 @@ void QVSVExportJob::run(Options options)
         auto gathering = [this](bool on) {
             QMetaObject::invokeMethod(this, [this, on] { emit gatheringSongHeaders(on); }, Qt::QueuedConnection);
         };
-        bool written = writeReport(options, sink, stopped, rowDone, gathering);
-        // A full disk may only show when the buffer goes out: what reached the file must be all of it.
-        written = written && file.flush() && file.error() == QFileDevice::NoError && file.size() == total;
+        const bool written = writeReport(options, sink, stopped, rowDone, gathering);
         if (!written) {
-            if (file.error() != QFileDevice::NoError)
-                result.error = file.errorString();
-            file.cancelWriting();
+            result.error = file.errorString();
+            file.discard();
         } else if (!file.commit()) {
-            written = false;
             result.error = file.errorString();
         }
         if (result.error.isEmpty() && !written)

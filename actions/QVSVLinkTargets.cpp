@@ -6,6 +6,7 @@
 #include "platform/plist.h"
 
 #include <QDir>
+#include <QHash>
 #include <QMutex>
 #include <QVariantList>
 #include <QVariantMap>
@@ -28,12 +29,12 @@ QVariantList readList()
     return value && value->typeId() == QMetaType::QVariantList ? value->toList() : QVariantList();
 }
 
-void writeList(const QVariantList& list)
+bool writeList(const QVariantList& list, QString* error)
 {
     const QString path = listPath();
     QDir().mkpath(actions::parentOf(path));
-    if (!pl::writePlistFile(path, list))
-        qWarning("The list of kept copies that links lead to could not be written");
+    // Our own state file: a link in its place is set aside, never written through.
+    return pl::writePlistFile(path, list, error, pl::PlistFormat::Xml, pl::LinkRule::SetAside);
 }
 
 QString masterOf(const QVariantMap& entry)
@@ -64,31 +65,72 @@ QString listPath()
     return pl::stateFolder() + QStringLiteral("/link-targets.plist");
 }
 
-void remember(const QString& masterPath, dev_t device, ino_t inode, const QString& linkPath)
+void JobChanges::addLink(const QString& masterPath, dev_t device, ino_t inode, const QString& linkPath)
 {
+    links_.append({masterPath, qint64(device), qint64(inode), pl::encodeNativePath(linkPath)});
+}
+
+void JobChanges::forget(const QString& path)
+{
+    forgotten_.insert(path);
+}
+
+bool JobChanges::save(QString* error)
+{
+    if (isEmpty())
+        return true;
     QMutexLocker locker(&listLock);
     QVariantList list = readList();
-    // Kept copies none of whose links lead to them any more (put back, removed) are dropped on the way.
-    list.removeIf([&](const QVariant& value) { return masterOf(value.toMap()) != masterPath && standingLinks(value.toMap()) == 0; });
-    for (QVariant& value : list) {
-        QVariantMap entry = value.toMap();
-        if (masterOf(entry) != masterPath || entry.value(kDeviceKey).toLongLong() != qint64(device)
-            || entry.value(kInodeKey).toLongLong() != qint64(inode))
+    const qsizetype before = list.size();
+    // Kept copies that went in this job, and those none of whose links lead to them any more (put
+    // back, removed), are dropped: each remembered link is looked at once per job.
+    list.removeIf([&](const QVariant& value) {
+        const QVariantMap entry = value.toMap();
+        return forgotten_.contains(masterOf(entry)) || standingLinks(entry) == 0;
+    });
+    bool changed = list.size() != before;
+    QHash<QString, qsizetype> entryOfMaster;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        entryOfMaster.insert(masterOf(list.at(i).toMap()), i);
+    // The links each entry has and gains, only for the entries this job adds to.
+    QHash<qsizetype, QSet<QByteArray>> linksOfEntry;
+    QHash<qsizetype, QVariantList> added;
+    for (const Link& link : std::as_const(links_)) {
+        auto found = entryOfMaster.constFind(link.masterPath);
+        if (found != entryOfMaster.constEnd()) {
+            const QVariantMap entry = list.at(*found).toMap();
+            // The same path now names another file: its old entry's links lead elsewhere.
+            if (entry.value(kDeviceKey).toLongLong() != link.device || entry.value(kInodeKey).toLongLong() != link.inode)
+                found = entryOfMaster.constEnd();
+        }
+        if (found == entryOfMaster.constEnd()) {
+            found = entryOfMaster.insert(link.masterPath, list.size());
+            list.append(QVariantMap{{kMasterKey, pl::encodeNativePath(link.masterPath)},
+                                    {kDeviceKey, link.device},
+                                    {kInodeKey, link.inode},
+                                    {kLinksKey, QVariantList()}});
+        }
+        const qsizetype index = *found;
+        auto known = linksOfEntry.find(index);
+        if (known == linksOfEntry.end()) {
+            known = linksOfEntry.insert(index, {});
+            for (const QVariant& standing : list.at(index).toMap().value(kLinksKey).toList())
+                known->insert(standing.toByteArray());
+        }
+        if (known->contains(link.linkPath))
             continue;
-        QVariantList links = entry.value(kLinksKey).toList();
-        const QByteArray link = pl::encodeNativePath(linkPath);
-        if (!links.contains(link))
-            links.append(link);
-        entry.insert(kLinksKey, links);
-        value = entry;
-        writeList(list);
-        return;
+        known->insert(link.linkPath);
+        added[index].append(link.linkPath);
     }
-    list.append(QVariantMap{{kMasterKey, pl::encodeNativePath(masterPath)},
-                            {kDeviceKey, qint64(device)},
-                            {kInodeKey, qint64(inode)},
-                            {kLinksKey, QVariantList{pl::encodeNativePath(linkPath)}}});
-    writeList(list);
+    for (auto it = added.constBegin(); it != added.constEnd(); ++it) {
+        QVariantMap entry = list.at(it.key()).toMap();
+        entry.insert(kLinksKey, entry.value(kLinksKey).toList() + it.value());
+        list[it.key()] = entry;
+        changed = true;
+    }
+    links_.clear();
+    forgotten_.clear();
+    return !changed || writeList(list, error);
 }
 
 QSet<QString> masterPaths()
@@ -117,16 +159,6 @@ int linksLeadingTo(const QString& path, const struct stat& st)
         count += standingLinks(entry);
     }
     return count;
-}
-
-void forget(const QString& path)
-{
-    QMutexLocker locker(&listLock);
-    QVariantList list = readList();
-    const qsizetype before = list.size();
-    list.removeIf([&](const QVariant& value) { return masterOf(value.toMap()) == path; });
-    if (list.size() != before)
-        writeList(list);
 }
 
 }  // namespace link_targets

@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -10,13 +12,34 @@
 namespace link_targets {
 
 QString listPath();
-// A link at linkPath now leads to the kept copy at masterPath (device and inode as it is).
-void remember(const QString& masterPath, dev_t device, ino_t inode, const QString& linkPath);
+
+// What one job changes in the list, gathered in memory and written once when the job ends: a job of
+// 50,000 links reads and writes the list once, not once per link.
+class JobChanges {
+public:
+    // A link at linkPath now leads to the kept copy at masterPath (device and inode as it is).
+    void addLink(const QString& masterPath, dev_t device, ino_t inode, const QString& linkPath);
+    // The kept copy at path is no longer one (it went): its entry goes.
+    void forget(const QString& path);
+    bool isEmpty() const { return links_.isEmpty() && forgotten_.isEmpty(); }
+    // Reads the list, drops the forgotten kept copies and those none of whose links still stand, adds
+    // this job's links and writes the list back through the checked writer; then starts empty again.
+    // False with *error when the list could not be written (the old list stays whole).
+    bool save(QString* error = nullptr);
+
+private:
+    struct Link {
+        QString masterPath;
+        qint64 device = 0;
+        qint64 inode = 0;
+        QByteArray linkPath;
+    };
+    QList<Link> links_;
+    QSet<QString> forgotten_;
+};
 // The paths of every remembered kept copy.
 QSet<QString> masterPaths();
 // How many remembered links still lead to the item at path (st: its own lstat).
 int linksLeadingTo(const QString& path, const struct stat& st);
-// The kept copy at path is no longer one (it went): its entry goes.
-void forget(const QString& path);
 
 }  // namespace link_targets

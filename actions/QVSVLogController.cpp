@@ -3,6 +3,7 @@
 #include "actions/QVSVFileOps.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/checkedfilewriter.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,9 +43,15 @@ QString filled(const QString& key, const QString& value)
     return FillPlaceholders(pl::localizedString(key), {value});
 }
 
-int openForAppending(const QString& path)
+// A log is only ever appended to, and only as a regular file of its own: never through a link, never a
+// special file in its place.
+int openForAppending(const QString& path, int flags = 0)
 {
-    return ::open(pl::encodeNativePath(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    QString why;
+    const int fd = pl::openRegularFile(pl::encodeNativePath(path), O_WRONLY | O_APPEND | flags, 0600, &why);
+    if (fd < 0)
+        qWarning("The log %s cannot be opened: %s", qUtf8Printable(path), qUtf8Printable(why));
+    return fd;
 }
 
 }  // namespace
@@ -67,7 +75,7 @@ QString QVSVLogController::pathWithFileName(const QString& fileName)
             return QString();
     }
     const QString path = folder + QLatin1Char('/') + fileName;
-    const int fd = ::open(pl::encodeNativePath(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openForAppending(path, O_CREAT);
     if (fd < 0)
         return QString();
     ::close(fd);
@@ -128,7 +136,11 @@ void QVSVLogController::writeLine(int fd, const QString& text)
     if (fd < 0)
         return;
     // One write per line: lines of two jobs interleave but never cut into each other.
-    actions::FileOps::appendBytes(fd, text.toUtf8(), QString());
+    const int error = actions::FileOps::appendBytes(fd, text.toUtf8(), QString());
+    // Said once per cause, not once per line of a job on a full disk.
+    if (error != 0 && error != lastWriteError_)
+        qWarning("A line of the log could not be written: %s", std::strerror(error));
+    lastWriteError_ = error;
 }
 
 void QVSVLogController::writeSuccessActionFromPath(const QString& path, const QString& destination, int itemCount,

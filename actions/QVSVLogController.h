@@ -42,6 +42,7 @@ private:
 
     int successLog_ = -1;
     int errorsLog_ = -1;
+    int lastWriteError_ = 0;  // the cause of the last failed line, said once
     QHash<QString, QStringList> errorsDict_;
     QStringList errorKinds_;  // in the order first retained
     bool successHAlreadyWrote_ = false;

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHash>
 #include <QSet>
 
 #include <cerrno>
@@ -40,6 +41,8 @@ const QString kCheckEmptyFolders = QStringLiteral("Start to check for empty fold
 const QString kCreatedFolders = QStringLiteral("created folders");
 const QString kMoveOneItem = QStringLiteral("move 1 item");
 const QString kMoveItems = QStringLiteral("move %@ items");
+const QString kSameAsMasterPair = QStringLiteral("Same_As_Master_Pair");
+const QString kErrorsTable = QStringLiteral("Errors");
 
 }  // namespace
 
@@ -90,6 +93,7 @@ QString errorEntryKind(QVSVFailureKind kind)
     case QVSVFailureKind::NotRestored: return QStringLiteral("notRestored");
     case QVSVFailureKind::NotCopied: return QStringLiteral("notCopied");
     case QVSVFailureKind::MasterChanged: return QStringLiteral("masterChanged");
+    case QVSVFailureKind::SameAsMaster: return QStringLiteral("sameFileAsMaster");
     case QVSVFailureKind::NotMarked: return QStringLiteral("notMarked");
     case QVSVFailureKind::CopyChanged: return QStringLiteral("copyChanged");
     case QVSVFailureKind::CopyAdded: return QStringLiteral("copyAdded");
@@ -372,6 +376,7 @@ void QVSVMoveToTrash::complete()
                 {QVSVFailureKind::NotRestored, QStringLiteral("Not_Restored")},
                 {QVSVFailureKind::NotCopied, QStringLiteral("Not_Copied")},
                 {QVSVFailureKind::MasterChanged, QStringLiteral("Master_Changed")},
+                {QVSVFailureKind::SameAsMaster, QStringLiteral("Same_As_Master")},
                 {QVSVFailureKind::NotMarked, QStringLiteral("Not_Marked")},
                 {QVSVFailureKind::CopyChanged, QStringLiteral("Copy_Changed")},
                 {QVSVFailureKind::CopyAdded, QStringLiteral("Copy_Added")},
@@ -519,15 +524,25 @@ void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
                 item.pathBytes = pl::encodeNativePath(item.path);
     if (!job.masters.isEmpty()) {
         QSet<quint64> masterIds;
-        for (const QVSVMoveItem& master : std::as_const(job.masters))
+        // Looked up by (device, inode): a job of 50,000 pairs compares each item once, not with every master.
+        QHash<QPair<quint64, quint64>, const QVSVMoveItem*> masterFiles;
+        for (const QVSVMoveItem& master : std::as_const(job.masters)) {
             masterIds.insert(master.id);
+            if (master.ref.isValid())
+                masterFiles.insert({quint64(master.ref.device), quint64(master.ref.inode)}, &master);
+        }
         job.items.removeIf([&](const QVSVMoveItem& item) {
             if (masterIds.contains(item.id))
                 return true;
-            for (const QVSVMoveItem& master : std::as_const(job.masters))
-                if (master.ref.isValid() && master.ref == item.ref)
-                    return true;
-            return false;
+            const QVSVMoveItem* master =
+                item.ref.isValid() ? masterFiles.value({quint64(item.ref.device), quint64(item.ref.inode)}) : nullptr;
+            if (!master)
+                return false;
+            // Another name of the kept file itself: trashing it would free nothing and a link in its place
+            // would lead to a file with one name less. It stays, and the report says so.
+            fail(QVSVFailureKind::SameAsMaster,
+                 FillPlaceholders(pl::localizedString(kSameAsMasterPair, kErrorsTable), {item.loggedPath(), master->path}));
+            return true;
         });
     }
     masterIndex_ = 0;
@@ -537,6 +552,10 @@ void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
         trashPass(job);
     else
         movePass(job);
+    // Once per job, also for a stopped one: the links it left stand.
+    QString listError;
+    if (!linkChanges_.save(&listError))
+        qWarning("The list of kept copies that links lead to could not be written: %s", qUtf8Printable(listError));
     dedupeFoldersToCheck();
 }
 

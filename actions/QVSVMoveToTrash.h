@@ -1,4 +1,5 @@
 #pragma once
+#include "actions/QVSVLinkTargets.h"
 #include "actions/QVSVLogController.h"
 #include "actions/QVSVMoveItem.h"
 #include "actions/QVSVMoveQuestions.h"
@@ -35,6 +36,7 @@ enum class QVSVFailureKind {
     NotRestored,      // an undo or restore that met a name clash, another volume or a partial merge
     NotCopied,        // the target cannot hold all the item carries (attributes, access lists, its kind)
     MasterChanged,    // the kept copy a link would lead to is not the one the search saw: nothing replaced
+    SameAsMaster,     // a hard link of its kept copy (the same file): a link in its place would leave no copy
     NotMarked,        // an application library item whose mark could not be sent: left as it is
     CopyChanged,      // an undo of a copy left an item of it that changed since the copy
     CopyAdded,        // an undo of a copy left an item put into it since the copy
@@ -264,6 +266,7 @@ private:
     bool securityChosen_ = false;
     QSet<QString> linkMasters_;       // the kept copies links lead to, read when a job starts
     QSet<QString> linkMastersGoing_;  // those the user let go in this job
+    link_targets::JobChanges linkChanges_;  // what this job changes in the list of kept copies, saved at its end
     int masterIndex_ = 0;  // the alias masters are searched forward only, one list at a time
     const QVSVMoveItem* currentMaster_ = nullptr;
     QVSVUndoRecorder undo_;

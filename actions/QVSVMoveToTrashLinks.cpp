@@ -33,7 +33,7 @@ int QVSVMoveToTrash::leaveAlias(const QVSVMoveItem& item, const QString& text)
     const bool leads = currentMaster_ && ::stat(link.constData(), &st) == 0
                        && st.st_dev == currentMaster_->ref.device && st.st_ino == currentMaster_->ref.inode;
     if (leads) {
-        link_targets::remember(currentMaster_->path, st.st_dev, st.st_ino, item.path);
+        linkChanges_.addLink(currentMaster_->path, st.st_dev, st.st_ino, item.path);
         return 0;
     }
     alias_links::removeOurLink(link, text);

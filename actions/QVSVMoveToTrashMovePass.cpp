@@ -203,7 +203,7 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const p
     ++alreadyManagedCount_;
     ++result_.handledCount;
     if (!copy && linkMastersGoing_.contains(item.path))
-        link_targets::forget(item.path);
+        linkChanges_.forget(item.path);
     if (logCntrl_)
         logCntrl_->writeSuccessActionFromPath(logged, target.text(), result_.handledCount, false);
     if (!copy && request.reportEmptyFolders == 1)

@@ -229,7 +229,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             ++alreadyManagedCount_;
             ++result_.handledCount;
             if (linkMastersGoing_.contains(item.path))
-                link_targets::forget(item.path);
+                linkChanges_.forget(item.path);
             if (logCntrl_)
                 logCntrl_->writeSuccessActionFromPath(logged, QString(), alreadyManagedCount_, thereAreShared_);
             if (request.reportEmptyFolders == 1)

@@ -1,6 +1,7 @@
 #include "actions/QVSVTrashRecord.h"
 
 #include "platform/fileref.h"
+#include "platform/checkedfilewriter.h"
 #include "platform/paths.h"
 #include "platform/plist.h"
 #include "platform/trash.h"
@@ -415,21 +416,13 @@ int rewriteRecord(const QString& path, const QList<TrashRecordEntry>& entries)
     for (const TrashRecordEntry& entry : entries)
         text += entryXml(entry.toPlist());
     text += kRecordTail;
-    const QString temporary = path + QStringLiteral(".new");
-    const QByteArray nativeTemporary = pl::encodeNativePath(temporary);
-    ::unlink(nativeTemporary.constData());
-    const int fd = ::open(nativeTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    int error = actions::FileOps::appendBytes(fd, text, path);
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    ::close(fd);
-    if (error == 0 && ::rename(nativeTemporary.constData(), nativePath.constData()) != 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(nativeTemporary.constData());
-    return error;
+    if (const int error = actions::FileOps::fault(actions::FileOp::WriteRecord, path))
+        return error;
+    // A record is our own file: never written through a link.
+    pl::CheckedFileWriter writer(path, pl::LinkRule::SetAside);
+    if (writer.open() && writer.write(text) && writer.commit())
+        return 0;
+    return writer.errorNumber() != 0 ? writer.errorNumber() : EINVAL;
 }
 
 }  // namespace trash_records

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTimeZone>
 #include <QtEndian>
@@ -994,7 +993,7 @@ QByteArray writePlist(const QVariant& value, PlistFormat format, QString* error)
     return result;
 }
 
-bool writePlistFile(const QString& path, const QVariant& value, QString* error, PlistFormat format)
+bool writePlistFile(const QString& path, const QVariant& value, QString* error, PlistFormat format, LinkRule rule)
 {
     QString problem;
     const QByteArray bytes = writePlist(value, format, &problem);
@@ -1007,9 +1006,9 @@ bool writePlistFile(const QString& path, const QVariant& value, QString* error, 
         setError(error, QStringLiteral("cannot write “%1”: cannot create the folder “%2”").arg(path, folder));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        setError(error, QStringLiteral("cannot write “%1”: %2").arg(path, file.errorString()));
+    QString cause;
+    if (!writeFileWhole(path, bytes, &cause, rule)) {
+        setError(error, QStringLiteral("cannot write “%1”: %2").arg(path, cause));
         return false;
     }
     return true;

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/checkedfilewriter.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -24,8 +26,8 @@ QVariantMap readableEntriesOfDamagedDictionary(const QByteArray& data);
 
 // Serialises value; an empty result and *error when it holds a type a property list cannot hold.
 QByteArray writePlist(const QVariant& value, PlistFormat format = PlistFormat::Xml, QString* error = nullptr);
-// Writes atomically (temporary file, then rename over the old one).
+// Writes through the checked writer: the old file stays whole on any failure, *error says why.
 bool writePlistFile(const QString& path, const QVariant& value, QString* error = nullptr,
-                    PlistFormat format = PlistFormat::Xml);
+                    PlistFormat format = PlistFormat::Xml, LinkRule rule = LinkRule::WriteThrough);
 
 }  // namespace pl

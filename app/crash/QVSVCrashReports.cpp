@@ -1,5 +1,6 @@
 #include "app/crash/QVSVCrashReports.h"
 
+#include "platform/checkedfilewriter.h"
 #include "platform/crashsignals.h"
 #include "platform/outsidefile.h"
 #include "platform/system.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QVSVCrashReports::QVSVCrashReports(QString folder) : folder_(std::move(folder)) {}
 
@@ -24,9 +24,11 @@ qint64 QVSVCrashReports::lastLookMs() const
 
 void QVSVCrashReports::setLastLookMs(qint64 milliseconds) const
 {
-    QSaveFile file(QDir(folder_).filePath(kLastLookFile));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(milliseconds) + '\n') < 0 || !file.commit())
-        pl::systemLog(QStringLiteral("The crash reports looked at cannot be noted in %1: %2").arg(folder_, file.errorString()));
+    // Sorvane's own note: never written through a link.
+    QString cause;
+    if (!pl::writeFileWhole(QDir(folder_).filePath(kLastLookFile), QByteArray::number(milliseconds) + '\n', &cause,
+                            pl::LinkRule::SetAside))
+        pl::systemLog(QStringLiteral("The crash reports looked at cannot be noted in %1: %2").arg(folder_, cause));
 }
 
 std::optional<QVSVCrashReports::Report> QVSVCrashReports::lookForNewReports()

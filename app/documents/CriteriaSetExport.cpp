@@ -2,7 +2,7 @@
 
 #include "platform/plist.h"
 
-#include <QSaveFile>
+#include "platform/checkedfilewriter.h"
 
 namespace criteria_export {
 
@@ -20,19 +20,12 @@ bool writeCriteriaSet(const QString& path, const QVariantMap& document, QString*
 {
     QString writeError;
     const QByteArray data = pl::writePlist(document, pl::PlistFormat::Xml, &writeError);
-    QSaveFile file(path);
     if (data.isEmpty()) {
         if (error)
             *error = writeError;
         return false;
     }
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return pl::writeFileWhole(path, data, error);
 }
 
 }  // namespace criteria_export

@@ -3,6 +3,7 @@
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
+#include "platform/checkedfilewriter.h"
 #include "platform/paths.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,11 +109,11 @@ void QVSVCrashWindow::openSavePanel()
 
 void QVSVCrashWindow::saveReportTo(const QString& path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(report_.text.toUtf8()) >= 0 && file.commit())
+    QString cause;
+    if (pl::writeFileWhole(path, report_.text.toUtf8(), &cause))
         return;
     QVSVErrorDelegate::sharedControl().showError(kNotSavedKey, kNotSavedMessageKey,
-                                                 {pl::displayPath(QFileInfo(path).fileName()), file.errorString()});
+                                                 {pl::displayPath(QFileInfo(path).fileName()), cause});
 }
 
 void QVSVCrashWindow::done(int result)

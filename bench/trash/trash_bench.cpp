@@ -1,6 +1,8 @@
 // Trashing many small files of one result: Sorvane's move engine (one job, a record entry written before
 // each move) side by side with `gio trash` given every file in one call, on the same fresh tree each run.
-// Usage: sorvane_trash_bench [--files N] [--runs R] [--root FOLDER]
+// With --links N: N pairs (a kept copy and its duplicate), the duplicates replaced by links to their kept
+// copies, side by side with a plain Trash of the same duplicates.
+// Usage: sorvane_trash_bench [--files N] [--links N] [--runs R] [--root FOLDER]
 #include "actions/QVSVMoveToTrash.h"
 
 #include "platform/fileref.h"
@@ -38,6 +40,34 @@ QStringList makeTree(const QString& root, int files)
     return paths;
 }
 
+QVSVMoveItem itemFor(const QString& path, quint64 id, int group)
+{
+    QVSVMoveItem item;
+    item.id = id;
+    item.path = path;
+    item.ref = pl::makeFSRef(path);
+    item.groupCount = group;
+    return item;
+}
+
+// One job of the engine; answers its wall time.
+double runJob(const QVSVMoveRequest& request, int expected)
+{
+    QVSVMoveToTrash engine;
+    QVSVMoveSettings settings;
+    settings.securityTrash = 0;
+    settings.writeLog = true;
+    engine.setSettings(settings);
+    QElapsedTimer timer;
+    timer.start();
+    engine.moveWithDict(request);
+    engine.waitForJob();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (engine.lastResult().handledCount != expected)
+        std::fprintf(stderr, "handled %d of %d\n", engine.lastResult().handledCount, expected);
+    return seconds;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -49,12 +79,15 @@ double median(QList<double> values)
 int main(int argc, char* argv[])
 {
     int files = 10000;
+    int pairs = 0;
     int runs = 5;
     QString base = QDir::tempPath();
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray option(argv[i]);
         if (option == "--files")
             files = std::atoi(argv[i + 1]);
+        else if (option == "--links")
+            pairs = std::atoi(argv[i + 1]);
         else if (option == "--runs")
             runs = std::atoi(argv[i + 1]);
         else if (option == "--root")
@@ -67,6 +100,39 @@ int main(int argc, char* argv[])
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/data")));
     qputenv("XDG_STATE_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/state")));
     QCoreApplication application(argc, argv);
+
+    if (pairs > 0) {
+        QList<double> linked;
+        QList<double> plain;
+        for (int run = 0; run < runs; ++run) {
+            for (const bool links : {true, false}) {
+                QDir(scratch.path() + QStringLiteral("/data")).removeRecursively();
+                QDir(scratch.path() + QStringLiteral("/state")).removeRecursively();
+                QDir().mkpath(scratch.path() + QStringLiteral("/data"));
+                const QString tree = scratch.path() + QStringLiteral("/pairs%1-%2").arg(run).arg(links);
+                // File 2k is the kept copy of pair k, file 2k+1 its duplicate (the same bytes).
+                const QStringList paths = makeTree(tree, 2 * pairs);
+                QVSVMoveRequest request;
+                request.isTrash = true;
+                for (int k = 0; k < pairs; ++k) {
+                    const QString master = paths.at(2 * k);
+                    const QString duplicate = paths.at(2 * k + 1);
+                    QFile::remove(duplicate);
+                    QFile::copy(master, duplicate);
+                    request.items.append(itemFor(duplicate, quint64(2 * k + 2), k + 1));
+                    if (links)
+                        request.masters.append(itemFor(master, quint64(2 * k + 1), k + 1));
+                }
+                request.createAlias = links;
+                (links ? linked : plain) << runJob(request, pairs);
+            }
+            std::fprintf(stderr, "run %d: links %.3f s, plain Trash %.3f s\n", run + 1, linked.last(), plain.last());
+        }
+        const double l = median(linked);
+        const double p = median(plain);
+        std::printf("| %d pairs | %.3f | %.3f | %.2f |\n", pairs, l, p, p > 0 ? l / p : 0.0);
+        return 0;
+    }
 
     QList<double> sorvane;
     QList<double> gio;

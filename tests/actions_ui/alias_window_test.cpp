@@ -9,6 +9,7 @@
 #include "actions/ui/QVSVResultListActions.h"
 #include "actions/QVSVFileOps.h"
 #include "actions/QVSVFoundItemMoves.h"
+#include "actions/QVSVLinkTargets.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/prefs/QVSVPreferencesDelegate.h"
 #include "core/state/ApplicationState.h"
@@ -31,6 +32,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QRadioButton>
@@ -156,7 +158,9 @@ protected:
     QVSVFoundItemPtr add(const QString& relative, const QByteArray& bytes, uint32_t group)
     {
         const QString path = root + QLatin1Char('/') + relative;
-        EXPECT_TRUE(writeFile(path, bytes));
+        // A name made beforehand (a hard link) is taken as it stands.
+        if (!QFileInfo::exists(path))
+            EXPECT_TRUE(writeFile(path, bytes));
         struct stat st {};
         ::stat(pl::encodeNativePath(path).constData(), &st);
         TreeToCheck node;
@@ -717,6 +721,76 @@ TEST_F(AliasRoad, ALinkIsNeverMadeForAMasterThatChangedSinceTheSearch)
     EXPECT_EQ(result.aliasesMade, 1);
     EXPECT_EQ(readAll(pathOf(copy1a)), QByteArray("first group"));
     EXPECT_EQ(readAll(pathOf(copy1b)), QByteArray("first group"));
+}
+
+// Masters chosen by hand for both groups, then Continue: the links job as the user runs it.
+static QVSVMoveResult replaceByLinksChosenByHand(QVAliasWindow* window, QVSVMovePanel* sheet,
+                                                 const std::function<void(int group)>& chooseMaster,
+                                                 QVSVResultListActions& actions)
+{
+    chooseMaster(0);
+    chooseMaster(1);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    QTest::mouseClick(sheet->ui()->continueBtn, Qt::LeftButton);
+    actions.moveDel()->waitForJob();
+    return actions.moveDel()->lastResult();
+}
+
+TEST_F(AliasRoad, AHardLinkOfItsKeptCopyStaysAndTheReportNamesThePairAndWhy)
+{
+    const QString hardPath = root + QStringLiteral("/c/one again.txt");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/c")));
+    ASSERT_EQ(::link(pl::encodeNativePath(pathOf(keep1)).constData(), pl::encodeNativePath(hardPath).constData()), 0);
+    const QVSVFoundItemPtr hard = add(QStringLiteral("c/one again.txt"), "first group", 1);
+    copies.push_back(hard);
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    const QVSVMoveResult result = replaceByLinksChosenByHand(window, sheet(), [&](int group) {
+        click(window, group, memberOf(window, group, group == 0 ? keep1 : keep2), Spot::Radio);
+    }, *actions);
+    EXPECT_EQ(result.aliasesMade, 3);
+    EXPECT_EQ(result.count(QVSVFailureKind::SameAsMaster), 1);
+    // It stays as it was: a second name of the kept file, not a link, not in the Trash.
+    struct stat st {};
+    ASSERT_EQ(::lstat(pl::encodeNativePath(hardPath).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, nlink_t(2));
+    EXPECT_FALSE(gone.contains(hard->id()));
+    QStringList said;
+    for (const QVSVErrorReportLine& line : std::as_const(questions.report))
+        if (line.titleKey == QStringLiteral("Same_As_Master_Sing"))
+            said = line.names;
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.first().contains(hardPath) && said.first().contains(pathOf(keep1))) << said.first().toStdString();
+    EXPECT_TRUE(pl::localizedString(QStringLiteral("Same_As_Master_Sing"), QStringLiteral("Errors")).contains(QStringLiteral("hard link")));
+}
+
+TEST_F(AliasRoad, ALinkTargetListThatIsALinkToAFileOutsideLeavesThatFileUntouched)
+{
+    const QString outside = makeScratchFolder(QStringLiteral("outside")) + QStringLiteral("/precious");
+    ASSERT_TRUE(writeFile(outside, "someone else's bytes"));
+    const QString list = link_targets::listPath();
+    QFile::remove(list);
+    QFile::remove(list + QStringLiteral(".link"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(list).absolutePath()));
+    ASSERT_EQ(::symlink(pl::encodeNativePath(outside).constData(), pl::encodeNativePath(list).constData()), 0);
+
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    const QVSVMoveResult result = replaceByLinksChosenByHand(window, sheet(), [&](int group) {
+        click(window, group, memberOf(window, group, group == 0 ? keep1 : keep2), Spot::Radio);
+    }, *actions);
+    EXPECT_EQ(result.aliasesMade, 3);
+    EXPECT_EQ(readAll(outside), QByteArray("someone else's bytes"));
+    // The list is written anew as a file of its own, the link set aside beside it.
+    EXPECT_FALSE(QFileInfo(list).isSymLink());
+    EXPECT_EQ(QFileInfo(list + QStringLiteral(".link")).symLinkTarget(), outside);
+    EXPECT_EQ(link_targets::masterPaths(), QSet<QString>({pathOf(keep1), pathOf(keep2)}));
+    // Each kept copy counts the links this one job left to it.
+    struct stat st {};
+    ASSERT_EQ(::lstat(pl::encodeNativePath(pathOf(keep1)).constData(), &st), 0);
+    EXPECT_EQ(link_targets::linksLeadingTo(pathOf(keep1), st), 2);
+    QFile::remove(list + QStringLiteral(".link"));
 }
 
 TEST(AliasLists, GroupsByHandAndTheWindowsRefusals)

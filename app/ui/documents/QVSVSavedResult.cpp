@@ -13,6 +13,7 @@
 #include "platform/outsidefile.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/checkedfilewriter.h"
 #include "platform/system.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultList.h"
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -353,16 +353,13 @@ void QVSVSavedResult::doSave(std::shared_ptr<SaveJob> job)
         QString error;
         const QByteArray data =
             saved_result::documentData(entries, job->basketsSettings, job->windowSettings, &stopRequested, &error);
-        QSaveFile file(job->path);
+        pl::CheckedFileWriter file(job->path);
         if (data.isEmpty()) {
             job->error = error;
-        } else if (!file.open(QIODevice::WriteOnly)) {
+        } else if (!file.open() || !file.write(data)) {
             job->error = file.errorString();
-        } else if (file.write(data) != data.size()) {
-            job->error = file.errorString();
-            file.cancelWriting();
         } else if (stopped()) {
-            file.cancelWriting();  // the write is the last step: a stop leaves the old file as it was
+            file.discard();  // the write is the last step: a stop leaves the old file as it was
         } else if (!file.commit()) {
             job->error = file.errorString();
         } else {

@@ -1,0 +1,304 @@
+#include "platform/checkedfilewriter.h"
+
+#include "platform/paths.h"
+
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pl {
+
+namespace checked_write_faults {
+namespace {
+struct Fault {
+    std::atomic<int> remaining{0};
+    std::atomic<int> error{0};
+};
+Fault faults[3];
+}  // namespace
+
+void failAt(Step step, int nth, int error)
+{
+    Fault& fault = faults[int(step)];
+    fault.error = error;
+    fault.remaining = nth;
+}
+
+void clear()
+{
+    for (Fault& fault : faults)
+        fault.remaining = 0;
+}
+
+// The error a step must fail with now, or 0.
+static int injected(Step step)
+{
+    Fault& fault = faults[int(step)];
+    int remaining = fault.remaining.load();
+    while (remaining > 0) {
+        if (fault.remaining.compare_exchange_weak(remaining, remaining - 1))
+            return remaining == 1 ? fault.error.load() : 0;
+    }
+    return 0;
+}
+}  // namespace checked_write_faults
+
+namespace {
+
+using checked_write_faults::Step;
+
+QString kindOfSpecial(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArray(".");
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray nameOf(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+QString errnoWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+CheckedFileWriter::CheckedFileWriter(QString path, LinkRule rule) : path_(std::move(path)), rule_(rule) {}
+
+CheckedFileWriter::~CheckedFileWriter()
+{
+    if (!committed_)
+        discard();
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
+}
+
+bool CheckedFileWriter::fail(int error, const QString& why)
+{
+    errorNumber_ = error;
+    error_ = why.isEmpty() ? errnoWords(error) : why;
+    discard();
+    return false;
+}
+
+bool CheckedFileWriter::refuse(const QString& why)
+{
+    return fail(0, why);
+}
+
+bool CheckedFileWriter::open()
+{
+    const QByteArray native = encodeNativePath(path_);
+    if (native.isEmpty() || native.endsWith('/'))
+        return fail(EISDIR);
+    QByteArray target = native;
+    struct stat st {};
+    bool exists = false;
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return fail(errno);
+    } else if (S_ISLNK(st.st_mode) && rule_ == LinkRule::SetAside) {
+        linkInTheWay_ = true;
+    } else if (S_ISLNK(st.st_mode)) {
+        if (::stat(native.constData(), &st) != 0)
+            return fail(errno, errno == ENOENT ? QStringLiteral("it is a symbolic link that leads to no file")
+                                               : errnoWords(errno));
+        if (!S_ISREG(st.st_mode))
+            return refuse(QStringLiteral("it is a symbolic link to %1").arg(kindOfSpecial(st.st_mode)));
+        char resolved[PATH_MAX];
+        if (!::realpath(native.constData(), resolved))
+            return fail(errno);
+        target = QByteArray(resolved);
+        exists = true;
+    } else if (!S_ISREG(st.st_mode)) {
+        return refuse(QStringLiteral("it is %1").arg(kindOfSpecial(st.st_mode)));
+    } else {
+        exists = true;
+    }
+    folder_ = folderOf(target);
+    name_ = nameOf(target);
+    folderFd_ = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0)
+        return fail(errno);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_ = "." + name_.left(NAME_MAX - 24) + ".sorvane-"
+                     + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        // 0666 less the umask, as a file a program creates; an old file's own bits are put back below.
+        fd_ = ::openat(folderFd_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0 || errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        temporary_.clear();
+        return fail(errno);
+    }
+    if (exists) {
+        if (::fchmod(fd_, st.st_mode & 07777) != 0)
+            return fail(errno);
+        // Only root can give a file back to its owner; anyone else writes files it owns or shares.
+        if (::geteuid() == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+            [[maybe_unused]] const int ignored = ::fchown(fd_, st.st_uid, st.st_gid);
+        }
+    }
+    return true;
+}
+
+bool CheckedFileWriter::write(const char* data, qsizetype size)
+{
+    if (fd_ < 0)
+        return error_.isEmpty() ? fail(EBADF) : false;
+    qsizetype done = 0;
+    while (done < size) {
+        if (const int error = checked_write_faults::injected(Step::Write))
+            return fail(error);
+        const ssize_t n = ::write(fd_, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errno);
+        if (n == 0)
+            return fail(EIO);
+        done += n;
+    }
+    return true;
+}
+
+bool CheckedFileWriter::commit()
+{
+    if (fd_ < 0)
+        return error_.isEmpty() ? fail(EBADF) : false;
+    // A full volume often shows only here, when the kernel places the bytes.
+    if (const int error = checked_write_faults::injected(Step::Sync))
+        return fail(error);
+    if (::fsync(fd_) != 0)
+        return fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (linkInTheWay_) {
+        struct stat st {};
+        if (::fstatat(folderFd_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            for (int n = 1; n < 1000; ++n) {
+                QByteArray aside = name_ + ".link";
+                if (n > 1)
+                    aside += "-" + QByteArray::number(n);
+                if (::renameat2(folderFd_, name_.constData(), folderFd_, aside.constData(), RENAME_NOREPLACE) == 0) {
+                    setAside_ = aside;
+                    break;
+                }
+                if (errno != EEXIST)
+                    return fail(errno);
+            }
+            if (setAside_.isEmpty())
+                return fail(EEXIST);
+        }
+    }
+    int renameError = checked_write_faults::injected(Step::Rename);
+    if (!renameError && ::renameat(folderFd_, temporary_.constData(), folderFd_, name_.constData()) != 0)
+        renameError = errno;
+    if (renameError) {
+        if (!setAside_.isEmpty())
+            ::renameat2(folderFd_, setAside_.constData(), folderFd_, name_.constData(), RENAME_NOREPLACE);
+        setAside_.clear();
+        return fail(renameError);
+    }
+    temporary_.clear();
+    committed_ = true;
+    // The new name must last too: without this a crash may bring the old file back, or none.
+    if (::fsync(folderFd_) != 0) {
+        errorNumber_ = errno;
+        error_ = errnoWords(errno);
+        return false;
+    }
+    return true;
+}
+
+void CheckedFileWriter::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.isEmpty() && folderFd_ >= 0)
+        ::unlinkat(folderFd_, temporary_.constData(), 0);
+    temporary_.clear();
+}
+
+QString CheckedFileWriter::writtenPath() const
+{
+    return folder_.isEmpty() ? path_ : decodeNativePath(folder_ + "/" + name_);
+}
+
+QString CheckedFileWriter::setAsidePath() const
+{
+    return setAside_.isEmpty() ? QString() : decodeNativePath(folder_ + "/" + setAside_);
+}
+
+bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error, LinkRule rule)
+{
+    CheckedFileWriter writer(path, rule);
+    if (writer.open() && writer.write(bytes) && writer.commit())
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
+}
+
+int openRegularFile(const QByteArray& nativePath, int flags, mode_t mode, QString* why)
+{
+    const int fd = ::open(nativePath.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    struct stat st {};
+    if (fd < 0) {
+        const int error = errno;
+        if (why) {
+            if (::lstat(nativePath.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+                *why = QStringLiteral("it is a symbolic link");
+            else if (st.st_mode != 0 && !S_ISREG(st.st_mode))
+                *why = QStringLiteral("it is %1").arg(kindOfSpecial(st.st_mode));
+            else
+                *why = errnoWords(error);
+        }
+        errno = error;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = st.st_mode == 0 ? errno : EINVAL;
+        if (why)
+            *why = st.st_mode == 0 ? errnoWords(error) : QStringLiteral("it is %1").arg(kindOfSpecial(st.st_mode));
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace pl

@@ -1,0 +1,83 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+// The one road by which Sorvane writes a whole file. The bytes go to a temporary beside the file; every
+// write, the sync and the close are checked; then the temporary is renamed into place and the folder
+// synced. On any failure before the rename the old file stays whole and the temporary goes, and the
+// caller gets the real cause.
+//
+// Only regular files are written. A file the user owns may be a symbolic link to a regular file (linked
+// dotfiles): it is written through and the link stays. A special file, a folder or a link to one of
+// those is refused with its reason. Sorvane's own state and record files are never written through a
+// link: a link in their place is set aside (renamed beside it) and the file written anew.
+namespace pl {
+
+enum class LinkRule {
+    WriteThrough,  // a user's file: a link to a regular file is followed and kept
+    SetAside       // Sorvane's own state or record file: a link in the way is renamed aside
+};
+
+class CheckedFileWriter {
+public:
+    explicit CheckedFileWriter(QString path, LinkRule rule = LinkRule::WriteThrough);
+    ~CheckedFileWriter();
+    CheckedFileWriter(const CheckedFileWriter&) = delete;
+    CheckedFileWriter& operator=(const CheckedFileWriter&) = delete;
+
+    // Looks at what is at the path and makes the temporary.
+    bool open();
+    bool write(const char* data, qsizetype size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Syncs, closes and renames into place. False with the cause when any step fails.
+    bool commit();
+    // Drops the temporary; the old file was never touched.
+    void discard();
+
+    // Why the last step failed, in words ("No space left on device", "it is a named pipe").
+    QString errorString() const { return error_; }
+    // The errno behind it (0 when the refusal has no errno).
+    int errorNumber() const { return errorNumber_; }
+    // The file really written: the path itself, or the regular file its link leads to.
+    QString writtenPath() const;
+    // Where a link that stood in the way of a state file was set aside (empty when none was).
+    QString setAsidePath() const;
+
+private:
+    bool fail(int error, const QString& why = {});
+    bool refuse(const QString& why);
+
+    QString path_;
+    LinkRule rule_;
+    QByteArray folder_;      // the folder of the file written
+    QByteArray name_;        // its name in that folder
+    QByteArray temporary_;   // the temporary's name in that folder
+    QByteArray setAside_;    // the set-aside link's name in that folder
+    int folderFd_ = -1;
+    int fd_ = -1;
+    bool linkInTheWay_ = false;
+    bool committed_ = false;
+    QString error_;
+    int errorNumber_ = 0;
+};
+
+// Writes bytes as the whole content of path. On failure *error holds the cause and the old file is whole.
+bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                    LinkRule rule = LinkRule::WriteThrough);
+
+// Opens an append-only or create-only file (a log, a new note) with flags (O_WRONLY, O_APPEND, O_CREAT,
+// O_EXCL...): never through a link, never on a special file (a named pipe would hold the open for good).
+// Answers the descriptor, or -1 with errno set and *why saying what was in the way.
+int openRegularFile(const QByteArray& nativePath, int flags, mode_t mode, QString* why = nullptr);
+
+// A test seam: the n-th write, sync or rename (counted from now, 1 for the next) fails with error, as on
+// a full volume, so that every caller's failure road can be driven without one.
+namespace checked_write_faults {
+enum class Step { Write, Sync, Rename };
+void failAt(Step step, int nth, int error);
+void clear();
+}  // namespace checked_write_faults
+
+}  // namespace pl

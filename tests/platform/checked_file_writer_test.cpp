@@ -1,0 +1,218 @@
+#include "platform/checkedfilewriter.h"
+#include "platform/paths.h"
+#include "tests/common/test_support.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using pl::CheckedFileWriter;
+using pl::LinkRule;
+namespace faults = pl::checked_write_faults;
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+mode_t modeOf(const QString& path, bool follow = true)
+{
+    struct stat st {};
+    const QByteArray native = pl::encodeNativePath(path);
+    if ((follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
+        return 0;
+    return st.st_mode;
+}
+
+// Every name in folder: a failed write leaves no temporary behind.
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct CheckedFileWriterTest : ::testing::Test {
+    QString folder = testing_support::makeScratchFolder(QStringLiteral("writer"));
+    QString file = folder + QStringLiteral("/settings.plist");
+    const QByteArray old = QByteArray(654, 'o');
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testing_support::writeFile(file, old));
+        ASSERT_EQ(::chmod(pl::encodeNativePath(file).constData(), 0640), 0);
+    }
+    void TearDown() override { faults::clear(); }
+};
+
+}  // namespace
+
+TEST_F(CheckedFileWriterTest, AWholeWriteReplacesTheFileAndKeepsItsPermissionBits)
+{
+    QString error;
+    ASSERT_TRUE(pl::writeFileWhole(file, "fresh", &error)) << error.toStdString();
+    EXPECT_EQ(contentOf(file), QByteArray("fresh"));
+    EXPECT_EQ(modeOf(file) & 07777, mode_t(0640));
+    EXPECT_EQ(namesIn(folder), QStringList{QStringLiteral("settings.plist")});
+}
+
+// Each step that can meet a full volume: the old file stays byte for byte, with its bits, the temporary
+// goes, and the caller hears the system's own words for the cause.
+TEST_F(CheckedFileWriterTest, AFailureAtAnyStepKeepsTheOldFileWholeAndSaysTheRealCause)
+{
+    const struct {
+        faults::Step step;
+        int nth;
+        int error;
+    } cases[] = {
+        {faults::Step::Write, 1, ENOSPC},
+        {faults::Step::Write, 3, ENOSPC},  // after two pieces went out
+        {faults::Step::Sync, 1, ENOSPC},   // the bytes placed only when synced, as on a full volume
+        {faults::Step::Sync, 1, EIO},
+        {faults::Step::Rename, 1, EACCES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "step " << int(c.step) << ", call " << c.nth << ", " << std::strerror(c.error));
+        faults::failAt(c.step, c.nth, c.error);
+        CheckedFileWriter writer(file);
+        bool ok = writer.open();
+        for (int piece = 0; ok && piece < 4; ++piece)
+            ok = writer.write(QByteArray(4096, 'n'));
+        ok = ok && writer.commit();
+        faults::clear();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(writer.errorNumber(), c.error);
+        EXPECT_EQ(writer.errorString(), QString::fromLocal8Bit(std::strerror(c.error)));
+        EXPECT_EQ(contentOf(file), old);
+        EXPECT_EQ(modeOf(file) & 07777, mode_t(0640));
+        EXPECT_EQ(namesIn(folder), QStringList{QStringLiteral("settings.plist")});
+    }
+}
+
+TEST_F(CheckedFileWriterTest, ADiscardedWriteLeavesNothing)
+{
+    {
+        CheckedFileWriter writer(file);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write("half"));
+    }  // dropped without commit, as a stopped job does
+    EXPECT_EQ(contentOf(file), old);
+    EXPECT_EQ(namesIn(folder), QStringList{QStringLiteral("settings.plist")});
+}
+
+// What may stand at the path, and what each rule does with it.
+TEST_F(CheckedFileWriterTest, OnlyRegularFilesAreWrittenAndALinkIsFollowedOnlyForAUsersFile)
+{
+    const QString outside = testing_support::makeScratchFolder(QStringLiteral("outside")) + QStringLiteral("/dotfile");
+    ASSERT_TRUE(testing_support::writeFile(outside, "kept elsewhere"));
+    ASSERT_EQ(::chmod(pl::encodeNativePath(outside).constData(), 0600), 0);
+    const QString pipe = folder + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(pl::encodeNativePath(pipe).constData(), 0600), 0);
+    auto linkAt = [&](const QString& name, const QString& target) {
+        const QString link = folder + QLatin1Char('/') + name;
+        EXPECT_EQ(::symlink(pl::encodeNativePath(target).constData(), pl::encodeNativePath(link).constData()), 0);
+        return link;
+    };
+
+    // A user's linked dotfile: written through, the link kept, the target's bits kept.
+    const QString linked = linkAt(QStringLiteral("linked"), outside);
+    QString error;
+    ASSERT_TRUE(pl::writeFileWhole(linked, "through the link", &error)) << error.toStdString();
+    EXPECT_TRUE(S_ISLNK(modeOf(linked, false)));
+    EXPECT_EQ(contentOf(outside), QByteArray("through the link"));
+    EXPECT_EQ(modeOf(outside) & 07777, mode_t(0600));
+
+    // What is refused, and why; nothing at the path changes.
+    const QString toPipe = linkAt(QStringLiteral("to-pipe"), pipe);
+    const QString dangling = linkAt(QStringLiteral("dangling"), folder + QStringLiteral("/nothing"));
+    const struct {
+        QString path;
+        QString why;
+    } refused[] = {
+        {pipe, QStringLiteral("it is a named pipe")},
+        {toPipe, QStringLiteral("it is a symbolic link to a named pipe")},
+        {folder, QStringLiteral("it is a folder")},
+        {dangling, QStringLiteral("it is a symbolic link that leads to no file")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path.toStdString());
+        error.clear();
+        EXPECT_FALSE(pl::writeFileWhole(c.path, "never", &error));
+        EXPECT_EQ(error, c.why);
+    }
+    EXPECT_TRUE(S_ISFIFO(modeOf(pipe, false)));
+    EXPECT_TRUE(S_ISLNK(modeOf(toPipe, false)));
+
+    // Sorvane's own state file: a link in its place is set aside and never written through.
+    const QString state = linkAt(QStringLiteral("state.plist"), outside);
+    CheckedFileWriter writer(state, LinkRule::SetAside);
+    ASSERT_TRUE(writer.open() && writer.write("our own") && writer.commit()) << writer.errorString().toStdString();
+    EXPECT_EQ(contentOf(outside), QByteArray("through the link"));
+    EXPECT_TRUE(S_ISREG(modeOf(state, false)));
+    EXPECT_EQ(contentOf(state), QByteArray("our own"));
+    EXPECT_EQ(writer.setAsidePath(), state + QStringLiteral(".link"));
+    EXPECT_EQ(QFileInfo(writer.setAsidePath()).symLinkTarget(), outside);
+    // A special file stays refused under that rule too.
+    EXPECT_FALSE(pl::writeFileWhole(pipe, "never", &error, LinkRule::SetAside));
+    EXPECT_EQ(error, QStringLiteral("it is a named pipe"));
+}
+
+TEST_F(CheckedFileWriterTest, AnAppendOnlyFileIsNeverOpenedThroughALinkOrOnASpecialFile)
+{
+    const QString pipe = folder + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(pl::encodeNativePath(pipe).constData(), 0600), 0);
+    const QString link = folder + QStringLiteral("/link");
+    ASSERT_EQ(::symlink(pl::encodeNativePath(file).constData(), pl::encodeNativePath(link).constData()), 0);
+    const struct {
+        QString path;
+        QString why;
+    } refused[] = {
+        {pipe, QStringLiteral("it is a named pipe")},  // and the open does not wait for a reader
+        {link, QStringLiteral("it is a symbolic link")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString why;
+        EXPECT_EQ(pl::openRegularFile(pl::encodeNativePath(c.path), O_WRONLY | O_APPEND | O_CREAT, 0600, &why), -1);
+        EXPECT_EQ(why, c.why);
+    }
+    const int fd = pl::openRegularFile(pl::encodeNativePath(file), O_WRONLY | O_APPEND, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "+", 1), 1);
+    ::close(fd);
+    EXPECT_EQ(contentOf(file), old + "+");
+}
+
+// A real full volume, where this machine lets the test mount one.
+TEST_F(CheckedFileWriterTest, OnAFullVolumeTheOldFileStaysByteEqual)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root; the fault seam covers the same road";
+    const QString volume = testing_support::makeScratchFolder(QStringLiteral("full"));
+    if (::mount("tmpfs", pl::encodeNativePath(volume).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+    const QString onVolume = volume + QStringLiteral("/kept.svli");
+    ASSERT_TRUE(testing_support::writeFile(onVolume, old));
+    // Fill what is left.
+    QFile filler(volume + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
+    }
+    filler.close();
+
+    QString error;
+    EXPECT_FALSE(pl::writeFileWhole(onVolume, QByteArray(20000, 'n'), &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_EQ(contentOf(onVolume), old);
+    EXPECT_EQ(namesIn(volume), QStringList({QStringLiteral("filler"), QStringLiteral("kept.svli")}));
+    ::umount2(pl::encodeNativePath(volume).constData(), MNT_DETACH);
+}

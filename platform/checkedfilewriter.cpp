@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 
+#include <QDebug>
 #include <QRandomGenerator>
 
 #include <atomic>
@@ -232,6 +233,9 @@ bool CheckedFileWriter::commit()
     }
     temporary_.clear();
     committed_ = true;
+    if (!setAside_.isEmpty())
+        qWarning("A symbolic link stood in place of %s: it was set aside as %s and the file written anew",
+                 qUtf8Printable(path_), qUtf8Printable(setAsidePath()));
     // The new name must last too: without this a crash may bring the old file back, or none.
     if (::fsync(folderFd_) != 0) {
         errorNumber_ = errno;
@@ -250,11 +254,6 @@ void CheckedFileWriter::discard()
     if (!temporary_.isEmpty() && folderFd_ >= 0)
         ::unlinkat(folderFd_, temporary_.constData(), 0);
     temporary_.clear();
-}
-
-QString CheckedFileWriter::writtenPath() const
-{
-    return folder_.isEmpty() ? path_ : decodeNativePath(folder_ + "/" + name_);
 }
 
 QString CheckedFileWriter::setAsidePath() const

@@ -40,8 +40,6 @@ public:
     QString errorString() const { return error_; }
     // The errno behind it (0 when the refusal has no errno).
     int errorNumber() const { return errorNumber_; }
-    // The file really written: the path itself, or the regular file its link leads to.
-    QString writtenPath() const;
     // Where a link that stood in the way of a state file was set aside (empty when none was).
     QString setAsidePath() const;
 

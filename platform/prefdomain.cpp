@@ -6,6 +6,7 @@
 #include "platform/plistfile.h"
 #include "platform/system.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -170,7 +171,8 @@ bool PreferenceDomain::synchronize()
     if (hasPending) {
         QDir().mkpath(preferencesFolder());
         if (!writePlistFile(path, *fresh, &error)) {
-            systemLog(QStringLiteral("Preferences: could not write %1 (%2)").arg(path, error));
+            // A background save: nobody waits on it, so the log says why the file stayed as it was.
+            qWarning().noquote() << QStringLiteral("Preferences: could not write %1 (%2); the file is unchanged").arg(path, error);
             values_ = *fresh;
             return false;
         }

@@ -3,6 +3,7 @@
 #include "safety_harness.h"
 
 #include "actions/QVSVAliasLinks.h"
+#include "actions/QVSVLinkTargets.h"
 #include "platform/paths.h"
 #include "tests/common/test_support.h"
 
@@ -325,4 +326,47 @@ TEST_F(Aliases, FoldersLeftBehindAreHandedOverOnceAndLibraryItemsAreSaidNotMarke
     EXPECT_EQ(done.count(QVSVFailureKind::NotMarked), 1);
     EXPECT_EQ(readAll(library), QByteArray("image"));
     EXPECT_FALSE(done.goneIds.contains(50));
+}
+
+// The list of kept copies across jobs: each job's links merged in, a kept copy that went or whose links
+// are all gone dropped, and a link met twice counted once.
+TEST(LinkTargetList, EachJobMergesItsLinksAndDropsKeptCopiesNoLinkLeadsToAnyMore)
+{
+    QFile::remove(link_targets::listPath());
+    const QString root = makeScratchFolder(QStringLiteral("link-list"));
+    struct Kept {
+        QString path;
+        struct stat st {};
+    };
+    auto keep = [&](const QString& name) {
+        Kept kept{root + QLatin1Char('/') + name};
+        EXPECT_TRUE(writeFile(kept.path, name.toUtf8()));
+        ::stat(pl::encodeNativePath(kept.path).constData(), &kept.st);
+        return kept;
+    };
+    auto linkTo = [&](const Kept& kept, const QString& name, link_targets::JobChanges& job) {
+        const QString link = root + QLatin1Char('/') + name;
+        EXPECT_EQ(::symlink(pl::encodeNativePath(kept.path).constData(), pl::encodeNativePath(link).constData()), 0);
+        job.addLink(kept.path, kept.st.st_dev, kept.st.st_ino, link);
+        return link;
+    };
+    const Kept one = keep(QStringLiteral("one")), two = keep(QStringLiteral("two")), three = keep(QStringLiteral("three"));
+
+    link_targets::JobChanges first;
+    const QString a = linkTo(one, QStringLiteral("a"), first);
+    const QString b = linkTo(two, QStringLiteral("b"), first);
+    linkTo(three, QStringLiteral("c"), first);
+    first.addLink(one.path, one.st.st_dev, one.st.st_ino, a);  // the same link again
+    ASSERT_TRUE(first.save());
+    EXPECT_EQ(link_targets::masterPaths(), QSet<QString>({one.path, two.path, three.path}));
+    EXPECT_EQ(link_targets::linksLeadingTo(one.path, one.st), 1);
+
+    // Before the next job: b is put back (no link leads to two any more), three goes in that job.
+    ASSERT_TRUE(QFile::remove(b));
+    link_targets::JobChanges second;
+    linkTo(one, QStringLiteral("d"), second);
+    second.forget(three.path);
+    ASSERT_TRUE(second.save());
+    EXPECT_EQ(link_targets::masterPaths(), QSet<QString>{one.path});
+    EXPECT_EQ(link_targets::linksLeadingTo(one.path, one.st), 2);
 }

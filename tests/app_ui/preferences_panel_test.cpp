@@ -1,6 +1,9 @@
 #include "app/updates/QVSVUpdaterLauncher.h"
 #include "app/ui/QVSVPreferencesPanel.h"
+#include "platform/checkedfilewriter.h"
 #include "platform/notify.h"
+#include "platform/paths.h"
+#include "platform/prefdomain.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "tests/app_ui/app_ui_support.h"
@@ -12,7 +15,14 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +83,65 @@ TEST_F(PanelFixture, DoneWritesTheSettingsAndTellsTheWindows)
     panel.doneAction();
     EXPECT_EQ(countOf("calculateFoldersSize"), 2);
     EXPECT_EQ(countOf("applicationSupportItemVisibilityChanged"), 1);
+}
+
+namespace {
+QStringList warnings;
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        warnings.append(text);
+}
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}  // namespace
+
+// A setting changed in the window while the volume of the preferences is full: the file stays as it was,
+// every other setting in it kept, and the log says why.
+TEST_F(PanelFixture, ASettingChangedOnAFullVolumeLeavesThePreferenceFileByteEqualAndIsLogged)
+{
+    panel.showPanelAndShowPane("updates");
+    panel.outlets().securityTrashPopup->setCurrentIndex(panel.outlets().securityTrashPopup->findData("2"));
+    panel.doneAction();
+    const QString file = pl::PreferenceDomain::filePath(prefs.domain());
+    const QByteArray before = bytesOf(file);
+    ASSERT_FALSE(before.isEmpty());
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    auto changeAndCheck = [&](const QString& path) {
+        SCOPED_TRACE(path.toStdString());
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+        panel.showPanelAndShowPane("updates");
+        panel.outlets().writeLogCheck->setChecked(!panel.outlets().writeLogCheck->isChecked());
+        panel.doneAction();
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(bytesOf(path), before);
+        EXPECT_EQ(warnings.filter(noSpace).size(), 1) << warnings.join('\n').toStdString();
+    };
+    pl::checked_write_faults::failAt(pl::checked_write_faults::Step::Sync, 1, ENOSPC);
+    changeAndCheck(file);
+    pl::checked_write_faults::clear();
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small full volume needs root; the fault above covers the same road";
+    const QString volume = testing_support::makeScratchFolder("full-config");
+    if (::mount("tmpfs", pl::encodeNativePath(volume).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", pl::encodeNativePath(volume));
+    const QString onVolume = pl::PreferenceDomain::filePath(prefs.domain());
+    ASSERT_TRUE(testing_support::writeFile(onVolume, before));
+    QFile filler(volume + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
+    }
+    filler.close();
+    changeAndCheck(onVolume);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    ::umount2(pl::encodeNativePath(volume).constData(), MNT_DETACH);
 }
 
 TEST_F(PanelFixture, ResetingTheWarningsAsksEveryQuestionAgain)

@@ -9,6 +9,8 @@
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/state/ApplicationState.h"
 #include "platform/catalog.h"
+#include "platform/checkedfilewriter.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -33,6 +35,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,6 +307,49 @@ TEST_F(SavedResultRoundTrip, StopWritesNothingAndKeepsTheOlderFile)
     saver->setBeforeWriteHook({});
     EXPECT_EQ(saveThroughMenu(window, documentPath), saver);
     EXPECT_TRUE(saver->outcome().written);
+}
+
+// Save Result over an older document where the volume is full: first where the writer is told to fail
+// as a full volume does (anywhere), then on a real full volume (where the test may mount one).
+TEST_F(SavedResultRoundTrip, ASaveOntoAFullVolumeKeepsTheOlderDocumentByteEqualAndTheWindowSaysWhy)
+{
+    QVSVResultPanel* window = searchAndWait();
+    const QByteArray older(654, 'd');
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    auto saveAndCheck = [&](const QString& path) {
+        SCOPED_TRACE(path.toStdString());
+        alerts.alerts().shown.clear();
+        QVSVSavedResult* saver = saveThroughMenu(window, path);
+        ASSERT_TRUE(saver);
+        EXPECT_FALSE(saver->outcome().written);
+        EXPECT_EQ(saver->outcome().error, noSpace);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), older);
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter("sorvane"), QStringList())
+            << "no temporary is left";
+        ASSERT_EQ(alerts.alerts().shown.size(), 1);
+        EXPECT_EQ(alerts.alerts().shown.front().title, errorsText("savedResultNotWritten", {QFileInfo(path).fileName(), noSpace}));
+    };
+    ASSERT_TRUE(testing_support::writeFile(documentPath, older));
+    pl::checked_write_faults::failAt(pl::checked_write_faults::Step::Sync, 1, ENOSPC);
+    saveAndCheck(documentPath);
+    pl::checked_write_faults::clear();
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small full volume needs root; the fault above covers the same road";
+    const QString volume = testing_support::makeScratchFolder("full-volume");
+    if (::mount("tmpfs", pl::encodeNativePath(volume).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+    const QString onVolume = volume + "/kept.svli";
+    ASSERT_TRUE(testing_support::writeFile(onVolume, older));
+    QFile filler(volume + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
+    }
+    filler.close();
+    saveAndCheck(onVolume);
+    ::umount2(pl::encodeNativePath(volume).constData(), MNT_DETACH);
 }
 
 TEST_F(SavedResultRoundTrip, TheSavePanelOpensAtHomeFirstThenInTheFolderOfTheLastSave)

@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace actions_test;
 using testing_support::makeScratchFolder;
 using testing_support::writeFile;
@@ -113,4 +117,37 @@ TEST_F(Logs, TwoJobsAppendWithoutOverwritingAndNoLogMeansNoFolder)
     request.items = {itemFor(path, 1)};
     run(engine, request);
     EXPECT_FALSE(exists(pl::logsFolder()));
+}
+
+// A log is appended to only as a regular file of its own: a named pipe or a link put in its place is
+// refused at once (a pipe would hold the job for good), the job asks as for any log it cannot open, and
+// the link's target is never written.
+TEST_F(Logs, ALogThatIsANamedPipeOrALinkIsRefusedAndTheJobAsksWithoutWaiting)
+{
+    const QString outside = makeScratchFolder(QStringLiteral("outside")) + QStringLiteral("/precious");
+    ASSERT_TRUE(writeFile(outside, "not a log"));
+    const struct {
+        const char* what;
+        std::function<bool(const QByteArray&)> make;
+    } cases[] = {
+        {"named pipe", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0600) == 0; }},
+        {"link", [&](const QByteArray& at) { return ::symlink(pl::encodeNativePath(outside).constData(), at.constData()) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(pl::logsFolder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(pl::logsFolder()));
+        ASSERT_TRUE(c.make(pl::encodeNativePath(successLog())));
+        const QString path = root + QStringLiteral("/item-%1.txt").arg(QString::fromLatin1(c.what).left(4));
+        ASSERT_TRUE(writeFile(path, "x"));
+        questions.asked.clear();
+        questions.noLogAnswer = true;  // go on without a log
+        QVSVMoveRequest request;
+        request.isTrash = true;
+        request.items = {itemFor(path, 1)};
+        const QVSVMoveResult result = run(engine, request);
+        EXPECT_EQ(result.handledCount, 1);
+        EXPECT_TRUE(questions.asked.contains(QStringLiteral("noLog"))) << questions.asked.join('|').toStdString();
+    }
+    EXPECT_EQ(readAll(outside), QByteArray("not a log"));
 }

@@ -5,6 +5,7 @@
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
 #include "app/ui/documents/QVSVExportCriteria.h"
+#include "platform/checkedfilewriter.h"
 #include "platform/plist.h"
 #include "platform/strings.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
@@ -23,6 +24,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +35,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace results_testing;
 
@@ -100,6 +106,16 @@ TEST(CriteriaSetExport, TheFileMenuExportsTheKeyWindowsCriteriaWithItsNote)
     exportOnce("Title kept", "");
     EXPECT_EQ(pl::readPlistFile(path)->toMap().keys(), (QStringList{"criteria", "version"})) << "no note text, no data";
     EXPECT_TRUE(alerts.alerts().shown.isEmpty());
+
+    // A volume that is full when the bytes are placed: no file, and the alert gives the system's cause.
+    pl::checked_write_faults::failAt(pl::checked_write_faults::Step::Sync, 1, ENOSPC);
+    exportOnce("On a full volume", "");
+    pl::checked_write_faults::clear();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    ASSERT_EQ(alerts.alerts().shown.size(), 1);
+    EXPECT_TRUE(alerts.alerts().shown.front().title.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << alerts.alerts().shown.front().title.toStdString();
     search->window()->close();
 }
 

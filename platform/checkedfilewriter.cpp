@@ -236,12 +236,10 @@ bool CheckedFileWriter::commit()
     if (!setAside_.isEmpty())
         qWarning("A symbolic link stood in place of %s: it was set aside as %s and the file written anew",
                  qUtf8Printable(path_), qUtf8Printable(setAsidePath()));
-    // The new name must last too: without this a crash may bring the old file back, or none.
-    if (::fsync(folderFd_) != 0) {
-        errorNumber_ = errno;
-        error_ = errnoWords(errno);
-        return false;
-    }
+    // The new name must last too: without this a crash may bring the old file back. The file is in place
+    // and its bytes are synced by now, so a folder that cannot be synced is said, not answered as a failure.
+    if (::fsync(folderFd_) != 0)
+        qWarning("The folder of %s could not be synced: %s", qUtf8Printable(path_), std::strerror(errno));
     return true;
 }
 

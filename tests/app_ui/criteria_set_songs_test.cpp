@@ -6,6 +6,7 @@
 #include "app/ui/QVSVController.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsController.h"
+#include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
@@ -23,6 +24,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -62,6 +65,7 @@ struct SearchWindow {
     QVSVDocumentController documents;
     QVSVApplicationMenus menus{QVSVApplicationMenus::Commands{}};
     QVSVSearchPanel* search = nullptr;
+    QMap<QString, QString> shownTags;  // file name -> "song name / artist" as the last result list shows them
 
     bool open()
     {
@@ -123,6 +127,17 @@ struct SearchWindow {
         if (!waitUntil([&] { return window() && window()->showWindowTerminated(); }, 60000))
             return {"no result window"};
         const QStringList groups = groupedPaths(*window()->resultList()->foundItemsCntrl(), root);
+        // What the list's song columns show of each song.
+        QVSVFoundItemsModel* model = window()->resultList()->model();
+        shownTags.clear();
+        const int title = model->columnOf("Song_Name"), artist = model->columnOf("Artist");
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QVSVFoundItemPtr item = model->itemAtRow(row);
+            if (!item || title < 0 || artist < 0)
+                continue;
+            shownTags.insert(QFileInfo(item->nativePath()).fileName(),
+                             model->index(row, title).data().toString() + " / " + model->index(row, artist).data().toString());
+        }
         window()->panel()->close();
         if (!waitUntil([&] { return road.resultWindows().size() == before; }, 5000))
             return {"the result window stays"};
@@ -167,6 +182,16 @@ TEST(CriteriaSetSongs, ASongCriteriaSetGroupsSongsOfEveryFormatItsOptionsTake)
         groups.sort();
         EXPECT_EQ(groups, c.groups) << c.name;
     }
+    // The song columns of the last list show the tags of the songs found.
+    EXPECT_EQ(window.shownTags, (QMap<QString, QString>{{"one.mp3", "Live Track / Band"}, {"two.mp3", "Live Track / Band"}}));
+    const QString file = folder + "/again.svcri";
+    ASSERT_TRUE(criteria_export::writeCriteriaSet(
+        file, criteria_export::criteriaSetDocument(sameSongCriteria(true, true), "songs", "1", "", ""), nullptr));
+    ASSERT_TRUE(window.import(file));
+    window.searchGroups(root);
+    EXPECT_EQ(window.shownTags.value("two.flac"), "Harbour / Band");
+    EXPECT_EQ(window.shownTags.value("one.ogg"), "Tide / Band");
+    EXPECT_EQ(window.shownTags.value("two.opus"), "Wind / Band");
     window.search->window()->close();
     QTest::qWait(50);
 }

@@ -338,8 +338,11 @@ PreviewContent readPreview(const PreviewRequest& request, const std::atomic<bool
     const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
     if (request.isMediaKind || mime.startsWith(QLatin1String("audio/")) || mime.startsWith(QLatin1String("video/"))) {
         content.kind = PreviewContent::Kind::media;
-        if (request.isSong)
+        if (request.isSong) {
             content.image = songCover(path);
+            if (request.songTags)
+                content.song = request.songTags();
+        }
         return content;
     }
     // A file of a kind that should have given a picture or a text says that it could not.

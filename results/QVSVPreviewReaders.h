@@ -7,6 +7,8 @@
 #include <QTextDocument>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 // The readers behind the drawer's previews. Each takes a file found on disk, which may be damaged or
@@ -52,6 +54,13 @@ QImage songCover(const QString& nativePath);
 QStringList fontFamilies(const QString& nativePath, const QByteArray& bytes);
 
 // What the preview of one file is to be, decided by the found item's kinds and by the file's content.
+// The tags and header of a song as the drawer shows them.
+struct SongTags {
+    QString songName, artist, album, genre;
+    int32_t duration = 0;
+    int32_t bitRate = 0;
+};
+
 struct PreviewRequest {
     QString nativePath;
     QSize fit;
@@ -59,7 +68,8 @@ struct PreviewRequest {
     bool isText = false;
     bool isClassicSound = false;  // type 'sfil'
     bool isMediaKind = false;     // a media or movie item by its type and extension
-    bool isSong = false;          // MP3 or AAC: its cover is read too
+    bool isSong = false;          // a song of a format the tag reader reads: its cover is read too
+    std::function<SongTags()> songTags;  // a song's tags and header, read on the worker (they open the file)
     bool isReadableKind = false;  // a picture, text or font by the item: failing, it "cannot be previewed"
 };
 
@@ -71,6 +81,7 @@ struct PreviewContent {
     QByteArray bytes;                         // the font file, or the WAV of a classic sound
     std::unique_ptr<QTextDocument> document;  // the text, living on the thread `readPreview` was given
     QImage image;                             // the picture, or a song's cover
+    SongTags song;                            // a song's tags and header
     bool unreadable = false;                  // it should have given a preview and could not
 };
 

@@ -135,7 +135,8 @@ void QVSVResultListActions::sendMoveAction(const QString& infoKey, bool isTrash)
     dict.insert(move_options_keys::isAperture, context_.isAperture);
     dict.insert(move_options_keys::isMasterImages, context_.isMasterImages);
     dict.insert(move_options_keys::isSameSearch, context_.isSameSearch);
-    dict.insert(move_options_keys::flagColumnIsInstalled, context_.flagColumnIsInstalled);
+    dict.insert(move_options_keys::flagColumnIsInstalled,
+                context_.flagColumnIsInstalled && context_.flagColumnIsInstalled());
     QVSVMovePanel* panel = movePanel();
     disconnect(answerConnection_);
     answerConnection_ = connect(panel, &QVSVMovePanel::continueToMove, this, &QVSVResultListActions::continueToMove);

@@ -27,7 +27,8 @@ public:
         std::function<bool()> listIsFree;     // no list job runs and no folder sizes are measured
         bool isSameSearch = false;
         bool excludeFolder = false;
-        bool flagColumnIsInstalled = false;
+        // Asked each time the sheet opens: the Flag column comes and goes with the chooser and the baskets.
+        std::function<bool()> flagColumnIsInstalled;
         bool isASearchForEmptyFoldersAfterTrashed = false;
         bool isAperture = false;      // the search covered Aperture's library
         bool isMasterImages = false;  // over its master images

@@ -1,5 +1,6 @@
 #include "engine/tests/QVSVMusicFilter.h"
 
+#include "core/files/QVFileContent.h"
 #include "engine/readers/QVSVSongTagController.h"
 #include "engine/tests/QVSVAttributeFilter.h"
 #include "engine/tests/QVSVComparisonName.h"
@@ -89,6 +90,11 @@ bool QVSVMusicFilter::isMP3File(SearchItemInfo* item) const
     return extension == QLatin1String("mp3") || extension == QLatin1String("MP3");
 }
 
+bool QVSVMusicFilter::isVorbisCommentFile(SearchItemInfo* item) const
+{
+    return file_content::isVorbisCommentSong(extensionOf(item));
+}
+
 bool QVSVMusicFilter::isSoundItem(SearchItemInfo* item) const
 {
     if (isOneOf(item->fInfo().fileType,
@@ -175,8 +181,9 @@ bool QVSVMusicFilter::isRightSong(SearchItemInfo* item, const QVSVSongTagControl
 {
     bool isMp3 = false;
     if (criteria.isMP3 && criteria.isAAC) {
+        // The choice of both formats takes every song the tag reader reads.
         isMp3 = isMP3File(item);
-        if (!isMp3 && !isAACFile(item))
+        if (!isMp3 && !isAACFile(item) && !isVorbisCommentFile(item))
             return false;
     } else if (criteria.isMP3) {
         isMp3 = isMP3File(item);

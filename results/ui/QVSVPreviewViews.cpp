@@ -1,5 +1,6 @@
 #include "results/ui/QVSVPreviewViews.h"
 
+#include "core/files/QVFileContent.h"
 #include "core/files/QVFileKinds.h"
 #include "core/files/QVVolumes.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -402,19 +403,21 @@ bool QVSVPreviewController::showClassicSound(const QByteArray& wav, bool autoPla
     return true;
 }
 
-void QVSVPreviewController::showMedia(const QImage& cover)
+void QVSVPreviewController::showMedia(const preview_readers::PreviewContent& content)
 {
     QVSVPreviewMedia* view = mediaView_;
+    const QImage& cover = content.image;
     if (pending_.isSong) {
+        const preview_readers::SongTags& song = content.song;
         const QString unknown = pl::localizedString(QStringLiteral("unknown"));
         auto orUnknown = [&](const QString& value) { return value.isEmpty() ? unknown : value; };
-        view->songNameFld->setText(orUnknown(pending_.songName));
-        view->artistFld->setText(orUnknown(pending_.artist));
-        view->albumFld->setText(orUnknown(pending_.album));
-        view->genreFld->setText(orUnknown(pending_.genre));
-        view->timeFld->setText(QVNumberUtilities::sharedControl().secondsToFormatString(pending_.duration));
+        view->songNameFld->setText(orUnknown(song.songName));
+        view->artistFld->setText(orUnknown(song.artist));
+        view->albumFld->setText(orUnknown(song.album));
+        view->genreFld->setText(orUnknown(song.genre));
+        view->timeFld->setText(QVNumberUtilities::sharedControl().secondsToFormatString(song.duration));
         view->bitRateFld->setText(pl::localizedString(QStringLiteral("Drawer_Bit_Rate_Format"))
-                                      .replace(QLatin1String("%@"), QString::number(pending_.bitRate)));
+                                      .replace(QLatin1String("%@"), QString::number(song.bitRate)));
         view->coverSongView()->setPixmap(cover.isNull() ? QPixmap()
                                                         : QPixmap::fromImage(cover.scaled(view->coverSongView()->size(),
                                                                                           Qt::KeepAspectRatio,
@@ -429,8 +432,9 @@ void QVSVPreviewController::showMedia(const QImage& cover)
     emit mediaShown(pending_.isSong);
 }
 
-void QVSVPreviewController::showPreviewForItem(QVSVFoundItem& item, bool autoPlay)
+void QVSVPreviewController::showPreviewForItem(const QVSVFoundItemPtr& shownItem, bool autoPlay)
 {
+    QVSVFoundItem& item = *shownItem;
     loader_->cancel();
     loading_ = false;
     const QString nativePath = item.nativePath();
@@ -450,10 +454,15 @@ void QVSVPreviewController::showPreviewForItem(QVSVFoundItem& item, bool autoPla
     request.isText = item.isText();
     request.isClassicSound = item.type() == kClassicSoundType;
     request.isMediaKind = kinds.isMediaItem(item.type(), item.extension()) || kinds.isMovieItem(item.type(), item.extension());
-    request.isSong = kinds.isMP3File(item.type(), item.extension()) || kinds.isAACFile(item.type(), item.extension());
+    request.isSong = kinds.isMP3File(item.type(), item.extension()) || kinds.isAACFile(item.type(), item.extension())
+                     || file_content::isVorbisCommentSong(item.extension());
+    if (request.isSong)
+        request.songTags = [shownItem] {
+            return preview_readers::SongTags{shownItem->songName(), shownItem->artist(), shownItem->album(),
+                                             shownItem->genre(),    shownItem->duration(), shownItem->bitRate()};
+        };
     request.isReadableKind = item.isImage() || item.isText() || item.isFont();
-    pending_ = Pending{request, autoPlay, request.isSong, item.songName(), item.artist(), item.album(), item.genre(),
-                       item.duration(), item.bitRate()};
+    pending_ = Pending{request, autoPlay, request.isSong};
     loading_ = true;
     loader_->start(request);
 }
@@ -496,7 +505,7 @@ void QVSVPreviewController::showLoaded(const std::shared_ptr<preview_readers::Pr
             showIcon(nativePath, false);
         break;
     case Kind::media:
-        showMedia(content->image);
+        showMedia(*content);
         break;
     case Kind::none:
         showIcon(nativePath, content->unreadable);

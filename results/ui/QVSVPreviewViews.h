@@ -116,7 +116,7 @@ public:
     // The item's preview in the order of kinds: folder or alias icon, font sample, text, picture (and
     // the first page of a PDF), movie or sound, else the large icon. Nothing for a missing file. The file
     // is read on a worker; one that takes longer than the budget "cannot be previewed".
-    void showPreviewForItem(QVSVFoundItem& item, bool autoPlay);
+    void showPreviewForItem(const QVSVFoundItemPtr& item, bool autoPlay);
     // The "too large" notice with the limit in its text.
     void showAnywayWithText(const QString& text);
     void setImage(const QImage& image);
@@ -131,9 +131,6 @@ private:
         preview_readers::PreviewRequest request;
         bool autoPlay = false;
         bool isSong = false;
-        QString songName, artist, album, genre;
-        int32_t duration = 0;
-        int32_t bitRate = 0;
     };
     void showLoaded(const std::shared_ptr<preview_readers::PreviewContent>& content);
     void showBudgetSpent();
@@ -142,7 +139,7 @@ private:
     static constexpr quint32 kClassicSoundType = 0x7366696C;  // 'sfil'
     std::unique_ptr<QTemporaryFile> classicSound_;
     void showIcon(const QString& nativePath, bool failed);
-    void showMedia(const QImage& cover);
+    void showMedia(const preview_readers::PreviewContent& content);
 
     QVSVPreviewLoader* loader_ = nullptr;
     Pending pending_;

@@ -119,7 +119,7 @@ void QVSVQuickLookWindow::showItemAt(int index)
     titleFld_->setText(items_.size() == 1 ? item.name()
                                           : QStringLiteral("%1 (%2/%3)").arg(item.name()).arg(index_ + 1).arg(items_.size()));
     // The window shows every item whatever its size: it is asked for on purpose.
-    previewCntrl_->showPreviewForItem(item, false);
+    previewCntrl_->showPreviewForItem(items_.at(size_t(index_)), false);
     if (previewCntrl_->shown() == QVSVPreviewController::Shown::nothing && !previewCntrl_->isLoading())
         titleFld_->setText(item.name());
 }

@@ -354,7 +354,7 @@ void QVSVResultDrawer::showExtraInfoForItem(const QVSVFoundItemList& items, cons
             uint64_t bytes = 0;
             const bool small = item.noFolderSizeIfKnown(&bytes) && bytes < limit;
             if (showAnyway || small || !dl::isNotRightItem(item)) {
-                showPreviewForItem(item);
+                showPreviewForItem(currItems_.front());
             } else {
                 const QString limitText = QVNumberUtilities::sharedControl().sizeToFormatString(limit, 4, false);
                 previewCntrl->showAnywayWithText(FillPlaceholders(originalAnywayStr, {limitText}));
@@ -583,7 +583,7 @@ void QVSVResultDrawer::initializeViews()
     autoPlayCheck->hide();
 }
 
-void QVSVResultDrawer::showPreviewForItem(QVSVFoundItem& item)
+void QVSVResultDrawer::showPreviewForItem(const QVSVFoundItemPtr& item)
 {
     previewCntrl->showPreviewForItem(item, isAutoPlay);
 }

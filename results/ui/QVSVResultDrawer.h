@@ -99,7 +99,7 @@ public:
     void windowWillClose();
 
     // ---- previews ----
-    void showPreviewForItem(QVSVFoundItem& item);
+    void showPreviewForItem(const QVSVFoundItemPtr& item);
     void anywayAction();
     void checksAction(QCheckBox* sender);
     void initializeViews();

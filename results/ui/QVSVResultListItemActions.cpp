@@ -39,7 +39,7 @@ QVSVResultListActions* QVSVResultList::moveActions()
     context.listIsFree = [this] { return listIsFree(); };
     context.isSameSearch = controller->isSameSearch();
     context.excludeFolder = controller->excludeFolder();
-    context.flagColumnIsInstalled = itemsModel->columnIdentifiers().contains(QStringLiteral("Flag"));
+    context.flagColumnIsInstalled = [this] { return flagColumnIsInstalled(); };
     // The window of the folders a removal left empty offers no new search for empty folders.
     context.isASearchForEmptyFoldersAfterTrashed = isASearchForEmptyFoldersAfterTrashed_;
     // What the move engine took away leaves the list without a stop button: the job already ran.

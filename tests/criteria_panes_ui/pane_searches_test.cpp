@@ -7,6 +7,7 @@
 #include "tests/engine_cleanup/cleanup_support.h"
 #include "tests/engine_photo/photo_fixtures.h"
 #include "tests/engine_readers/tag_bytes.h"
+#include "tests/engine_readers/xiph_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,17 @@ QByteArray mp3(const QByteArray& title, const QByteArray& artist, const QByteArr
     const QByteArray frames23 =
         frame23("TIT2", '\0' + title) + frame23("TPE1", '\0' + artist) + frame23("TALB", '\0' + album);
     return id3v2(3, frames23) + silentMp3(frames);
+}
+
+QByteArray m4a(const QByteArray& title, const QByteArray& artist, const QByteArray& audio)
+{
+    using namespace tag_bytes;
+    return mp4File(item("\xA9nam", title) + item("\xA9" "ART", artist)) + box("mdat", audio);
+}
+
+QList<QByteArray> xiphTags(const QByteArray& title, const QByteArray& artist)
+{
+    return {"TITLE=" + title, "ARTIST=" + artist, "ALBUM=Same Album"};
 }
 
 bool setFinderFlags(const QString& path, int label)
@@ -93,6 +105,66 @@ TEST(PaneSearches, MusicPaneSameSongNameAndArtist)
     typeInto(byValue.s().albumField, QStringLiteral("Fi"));
     const Outcome filtered = searchWithWindow(byValue, root);
     EXPECT_EQ(filtered.groups(), (std::vector<QStringList>{{root + "/a/one.mp3", root + "/a/other.mp3"}}));
+}
+
+TEST(PaneSearches, MusicPaneFindsSongsOfEveryFormatTheTagReaderReads)
+{
+    using namespace xiph_bytes;
+    const QString root = makeScratchFolder(QStringLiteral("music_pane_formats"));
+    // Each pair has the same tags and other audio; every format has one more song of other tags.
+    const std::vector<std::pair<QString, QByteArray>> files{
+        {"one.mp3", mp3("Live Track", "Band", "Same Album", 12)},
+        {"two.mp3", mp3("Live Track", "Band", "Same Album", 20)},
+        {"lone.mp3", mp3("Studio Track", "Band", "Same Album", 12)},
+        {"one.m4a", m4a("Night", "Band", "first audio")},
+        {"two.m4a", m4a("Night", "Band", "other audio")},
+        {"lone.m4a", m4a("Day", "Band", "first audio")},
+        {"one.flac", flacFile(xiphTags("Harbour", "Band"), 10)},
+        {"two.FLAC", flacFile(xiphTags("Harbour", "Band"), 12)},
+        {"lone.flac", flacFile(xiphTags("Harbour", "Other Band"), 10)},
+        {"one.ogg", oggVorbisFile(xiphTags("Tide", "Band"), 1)},
+        {"two.oga", oggVorbisFile(xiphTags("Tide", "Band"), 2)},
+        {"lone.ogg", oggVorbisFile(xiphTags("Ebb", "Band"), 1)},
+        {"one.opus", opusFile(xiphTags("Wind", "Band"), 1)},
+        {"two.opus", opusFile(xiphTags("Wind", "Band"), 2)},
+        {"lone.opus", opusFile(xiphTags("Wind", "Nobody"), 1)},
+        {"notes.txt", "TITLE=Harbour ARTIST=Band"},
+    };
+    for (const auto& [name, bytes] : files)
+        ASSERT_TRUE(writeFile(root + "/" + name, bytes)) << name.toStdString();
+    const auto pair = [&](const QString& one, const QString& two) { return QStringList{root + one, root + two}; };
+    const QStringList mp3s = pair("/one.mp3", "/two.mp3");
+    const QStringList aacs = pair("/one.m4a", "/two.m4a");
+    const QStringList flacs = pair("/one.flac", "/two.FLAC");
+    const QStringList vorbis = pair("/one.ogg", "/two.oga");
+    const QStringList opus = pair("/one.opus", "/two.opus");
+
+    const struct {
+        int cell;
+        std::vector<QStringList> groups;
+    } cases[] = {
+        {0, {flacs, aacs, vorbis, opus, mp3s}},
+        {1, {mp3s}},
+        {2, {aacs}},
+    };
+    for (const auto& c : cases) {
+        PaneWindow w;
+        w.s().sNameCheck->click();
+        w.s().artistCheck->click();
+        clickCell(w.s().optionsMtx, c.cell);
+        const Outcome same = searchWithWindow(w, root);
+        ASSERT_TRUE(same.received) << c.cell;
+        std::vector<QStringList> groups = same.groups();
+        std::sort(groups.begin(), groups.end());
+        std::vector<QStringList> expected = c.groups;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(groups, expected) << "song option " << c.cell;
+    }
+    // The choice that takes every format says which.
+    PaneWindow w;
+    const QString tip = w.s().optionsCell0->toolTip();
+    for (const char* format : {"MP3", "AAC", "FLAC", "Ogg Vorbis", "Opus"})
+        EXPECT_TRUE(tip.contains(QLatin1String(format))) << format;
 }
 
 TEST(PaneSearches, PhotoPaneSameDateTakenCameraAndPlace)

@@ -4,6 +4,7 @@
 
 #include "engine/readers/QVSVSongTagController.h"
 #include "tests/common/test_support.h"
+#include "tests/engine_readers/xiph_bytes.h"
 
 #include <QtEndian>
 
@@ -16,93 +17,10 @@ namespace {
 using namespace special_support;
 using testing_support::makeScratchFolder;
 using testing_support::writeFile;
-
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-// Vendor text and "KEY=value" fields, as Vorbis comments are written.
-QByteArray vorbisComments(const QList<QByteArray>& fields)
-{
-    QByteArray out = le32(4) + "test" + le32(quint32(fields.size()));
-    for (const QByteArray& field : fields)
-        out += le32(quint32(field.size())) + field;
-    return out;
-}
-
-QByteArray flacFile(const QList<QByteArray>& fields)
-{
-    QByteArray info;
-    info += QByteArray::fromHex("10001000");  // block sizes 4096
-    info += QByteArray(6, '\0');               // frame sizes unknown
-    const quint64 packed = (quint64(44100) << 44) | (quint64(1) << 41) | (quint64(15) << 36) | 441000;
-    QByteArray word(8, '\0');
-    qToBigEndian(packed, word.data());
-    info += word + QByteArray(16, '\0');  // no signature
-    const QByteArray comments = vorbisComments(fields);
-    QByteArray out = "fLaC";
-    out += char(0x00) + be32(quint32(info.size())).mid(1) + info;
-    out += char(0x84) + be32(quint32(comments.size())).mid(1) + comments;
-    return out;
-}
-
-quint32 oggCrc(const QByteArray& page)
-{
-    quint32 crc = 0;
-    for (const char byte : page) {
-        crc ^= quint32(quint8(byte)) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    return crc;
-}
-
-QByteArray oggPage(const QByteArray& packet, quint32 sequence, char type, quint64 granule)
-{
-    QByteArray page = "OggS";
-    page += char(0) + QByteArray(1, type);
-    QByteArray position(8, '\0');
-    qToLittleEndian(granule, position.data());
-    page += position + le32(0x5eed) + le32(sequence) + le32(0);
-    QByteArray segments;
-    qsizetype left = packet.size();
-    while (left >= 255) {
-        segments += char(255);
-        left -= 255;
-    }
-    segments += char(left);
-    page += char(segments.size()) + segments + packet;
-    const QByteArray crc = le32(oggCrc(page));
-    page.replace(22, 4, crc);
-    return page;
-}
-
-QByteArray oggVorbisFile(const QList<QByteArray>& fields)
-{
-    QByteArray identification = QByteArray("\x01vorbis", 7) + le32(0) + char(2) + le32(44100) + le32(0)
-        + le32(128000) + le32(0) + char(0xB8) + char(1);
-    const QByteArray comment = QByteArray("\x03vorbis", 7) + vorbisComments(fields) + char(1);
-    return oggPage(identification, 0, 0x02, 0) + oggPage(comment, 1, 0x00, 0)
-        + oggPage(QByteArray(8, '\0'), 2, 0x04, 44100);
-}
-
-QByteArray opusFile(const QList<QByteArray>& fields)
-{
-    QByteArray head = QByteArray("OpusHead") + char(1) + char(2) + QByteArray::fromHex("3801") + le32(48000)
-        + QByteArray(2, '\0') + char(0);
-    const QByteArray tags = QByteArray("OpusTags") + vorbisComments(fields);
-    return oggPage(head, 0, 0x02, 0) + oggPage(tags, 1, 0x00, 0) + oggPage(QByteArray(8, '\0'), 2, 0x04, 48000);
-}
+using xiph_bytes::be32;
+using xiph_bytes::flacFile;
+using xiph_bytes::oggVorbisFile;
+using xiph_bytes::opusFile;
 
 // A constant-rate 44.1 kHz stereo layer III stream as encoders write it: an ID3 tag, an "Info" frame
 // naming the frames and bytes, then frames padded so that their average is the exact rate.

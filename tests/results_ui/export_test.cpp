@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/QVSVListColumns.h"
+#include "results/ResultPreferences.h"
 #include "platform/strings.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -233,6 +236,111 @@ TEST_F(ExportTest, TheTextReportSeparatesByTabOrSpaceAndKeepsNamesBytes)
         for (const char control : {'\x1B', '\x07', '\x7F', '\r'})
             EXPECT_FALSE(report.contains(control)) << int(control);
     }
+}
+
+TEST_F(ExportTest, TheColumnsButtonChoosesTheColumnsOfThatReportOnly)
+{
+    const auto identifiers = [](const QVariantList& columns) {
+        QStringList ids;
+        for (const QVariant& column : columns)
+            ids.append(column.toMap().value("identifier").toString());
+        return ids;
+    };
+    // The titles of a text report's header line, tab-separated, as column identifiers.
+    const auto headerIds = [](const QByteArray& header) {
+        QStringList ids;
+        for (const QByteArray& title : header.split('\t'))
+            for (const QVSVListColumn& column : QVSVListColumns::table())
+                if (!title.isEmpty() && !column.headerKey.isEmpty() && pl::localizedString(column.headerKey) == title)
+                    ids.append(column.identifier);
+        return ids;
+    };
+    // The columns of a text report exported with the list's own choice.
+    const auto reportColumns = [&](const QString& name) {
+        QFileDialog* sheet = clickExport();
+        EXPECT_TRUE(sheet);
+        if (!sheet)
+            return QStringList();
+        list()->exportHtml()->popup()->setCurrentIndex(1);
+        EXPECT_TRUE(save(sheet, reports, name).succeeded());
+        const QList<QByteArray> lines = readAll(reports + "/" + name + ".txt").split('\n');
+        return lines.size() < 2 ? QStringList{"no header"} : headerIds(lines.at(1));
+    };
+    const QStringList listColumns = identifiers(list()->foundItemsCntrl()->currentColumns());
+    const QStringList shown = list()->model()->columnIdentifiers();
+    const QVariant sessions = result_prefs::value(result_prefs::listViewSessions, {});
+    ASSERT_TRUE(listColumns.contains("Size"));
+    ASSERT_FALSE(listColumns.contains("Path"));
+    QStringList titled;  // the list's columns that a report shows: those with a title
+    for (const QString& id : listColumns)
+        if (const auto known = QVSVListColumns::column(id); known && !known->headerKey.isEmpty())
+            titled.append(id);
+    ASSERT_EQ(reportColumns("before"), titled);
+
+    // Columns on the save sheet: the chooser comes up above it with the list's columns and no mark boxes.
+    QFileDialog* sheet = clickExport();
+    ASSERT_TRUE(sheet);
+    auto* columnsButton = sheet->findChild<QPushButton*>(QStringLiteral("columnsBtn"));
+    ASSERT_TRUE(columnsButton && columnsButton->isVisible());
+    QStringList tickedInChooser;
+    QStringList markBoxesEnabled;
+    bool chose = false;
+    QTimer chooser;
+    chooser.setInterval(20);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* done = modal ? modal->findChild<QPushButton*>(QStringLiteral("doneButton")) : nullptr;
+        if (!done)
+            return;
+        chooser.stop();
+        const auto box = [&](const QString& id) -> QAbstractButton* {
+            for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+                if (b->property("identifier").toString() == id)
+                    return b;
+            return nullptr;
+        };
+        for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+            if (!b->property("identifier").toString().isEmpty() && b->isChecked())
+                tickedInChooser.append(b->property("identifier").toString());
+        for (const char* mark : {"Flag", "Check", "SorvaneLabel", "SystemLabel"})
+            if (box(mark) && box(mark)->isEnabled())
+                markBoxesEnabled.append(mark);
+        for (const char* id : {"Size", "Path"})
+            if (QAbstractButton* b = box(id))
+                QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        chose = true;
+        QTest::mouseClick(done, Qt::LeftButton);
+    });
+    chooser.start();
+    QTest::mouseClick(columnsButton, Qt::LeftButton);
+    chooser.stop();
+    ASSERT_TRUE(chose) << "the chooser came up";
+    EXPECT_TRUE(tickedInChooser.contains("Size"));
+    EXPECT_FALSE(tickedInChooser.contains("Path"));
+    EXPECT_TRUE(markBoxesEnabled.isEmpty()) << markBoxesEnabled.join(",").toStdString();
+    ASSERT_TRUE(sheet->isVisible()) << "the save sheet waits for its name";
+    list()->exportHtml()->popup()->setCurrentIndex(1);
+    ASSERT_TRUE(save(sheet, reports, QStringLiteral("chosen")).succeeded());
+    // The mark columns were offered unticked: the report leaves them out with the Size column.
+    QStringList expected = titled;
+    for (const char* left : {"Size", "Flag", "Check", "SorvaneLabel", "SystemLabel"})
+        expected.removeAll(left);
+    expected.append("Path");
+    const QList<QByteArray> lines = readAll(reports + "/chosen.txt").split('\n');
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_EQ(headerIds(lines.at(1)), expected);
+    // Each row ends with the item's path.
+    for (int i = 2; i < lines.size() - 1; ++i) {
+        const QList<QByteArray> cells = lines.at(i).split('\t');
+        ASSERT_GE(cells.size(), 2);
+        EXPECT_TRUE(cells.at(cells.size() - 2).startsWith(root.toUtf8())) << lines.at(i).toStdString();
+    }
+
+    // The list keeps its own columns, the stored sessions too, and the next report is the list's again.
+    EXPECT_EQ(identifiers(list()->foundItemsCntrl()->currentColumns()), listColumns);
+    EXPECT_EQ(list()->model()->columnIdentifiers(), shown);
+    EXPECT_EQ(result_prefs::value(result_prefs::listViewSessions, {}), sessions);
+    EXPECT_EQ(reportColumns("after"), titled);
 }
 
 TEST_F(ExportTest, CancelWritesNothingAndTheNextExportStillWorks)

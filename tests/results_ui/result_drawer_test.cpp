@@ -27,6 +27,7 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/engine_readers/xiph_bytes.h"
 #include "tests/results/results_support.h"
 #include "ui_ResultPanel.h"
 
@@ -698,6 +699,38 @@ TEST_F(ResultDrawerTest, ASongShowsItsPanelWithTagsAndCover)
     EXPECT_FALSE(media->mp3View()->isHidden());
     EXPECT_FALSE(media->coverSongView()->pixmap().isNull()) << "the cover from the ID3v2 tag";
     EXPECT_EQ(media->artistFld->text().isEmpty(), false);
+}
+
+TEST_F(ResultDrawerTest, SongsOfVorbisCommentFormatsShowTheirTagsAndLength)
+{
+    using namespace xiph_bytes;
+    const QList<QByteArray> tags{"TITLE=Live Track", "ARTIST=Band", "ALBUM=Tides", "GENRE=Folk"};
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int seconds;
+    } songs[] = {
+        {"song.flac", flacFile(tags, 10), 10},
+        {"song.ogg", oggVorbisFile(tags, 2), 2},
+        {"song.opus", opusFile(tags, 3), 3},
+    };
+    std::map<QString, QByteArray> files;
+    for (const auto& song : songs)
+        files.emplace(song.name, song.bytes);
+    auto panel = showFiles(files);
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    QVSVPreviewMedia* media = preview->mediaView();
+    for (const auto& song : songs) {
+        select(*panel, {QStringLiteral("a/") + song.name});
+        ASSERT_EQ(preview->shown(), Shown::media) << song.name;
+        EXPECT_FALSE(media->mp3View()->isHidden()) << song.name;
+        EXPECT_EQ(media->songNameFld->text(), "Live Track") << song.name;
+        EXPECT_EQ(media->artistFld->text(), "Band") << song.name;
+        EXPECT_EQ(media->albumFld->text(), "Tides") << song.name;
+        EXPECT_EQ(media->genreFld->text(), "Folk") << song.name;
+        EXPECT_EQ(media->timeFld->text(), QVNumberUtilities::sharedControl().secondsToFormatString(song.seconds))
+            << song.name;
+    }
 }
 
 TEST_F(ResultDrawerTest, ACraftedHugePictureIsRefusedBeforeDecoding)

@@ -304,6 +304,60 @@ TEST_F(ResultWindowPartsTest, HeaderDragsAndTheChooserAreWhatTheNextWindowShows)
     EXPECT_GE(secondList->header()->sectionSize(int(shown.indexOf("Size"))), sizeNow);
 }
 
+TEST_F(ResultWindowPartsTest, TheTrashSheetNamesItsChoicesAfterTheMarkColumnShownWhenItOpens)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QVSVResultList* list = panel->resultList();
+    ASSERT_TRUE(waitUntil([&] { return panel->basketCntrl()->jobDidTerminate() && list->jobDidTerminate(); }, 10000));
+    // The Result menu's Trash item (tag 7), aimed by the window.
+    QMenu resultMenu;
+    QAction* trash = resultMenu.addAction(QStringLiteral("Trash"));
+    trash->setProperty("tag", 7);
+    // View > Choose Columns..., a click on its box, Done.
+    const auto chooseColumns = [&](const QString& identifier) {
+        pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+        QVSVColumnsPanel* chooser = list->columnsPanel();
+        ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+        QAbstractButton* cell = chooser->cell(identifier);
+        ASSERT_TRUE(cell && cell->isEnabled()) << identifier.toStdString();
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(6, cell->height() / 2));
+        QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+        ASSERT_FALSE(chooser->panel()->isVisible());
+    };
+    const QString flagged = QStringLiteral("Items with a flag");  // the sheet's own titles
+    const QString unflagged = QStringLiteral("Items without a flag");
+    const QString checked = pl::localizedString(QStringLiteral("Checked items"));
+    const QString unchecked = pl::localizedString(QStringLiteral("Unchecked items"));
+    const struct {
+        const char* step;
+        QString click;  // a box of the chooser, or none
+        bool flagColumn;
+    } steps[] = {
+        {"as the window opens", {}, list->model()->columnIdentifiers().contains("Flag")},
+        {"flag chosen", "Flag", true},
+        {"mark column dropped", "CellMark", false},
+        {"mark column back, as a flag", "CellMark", true},
+        {"check chosen", "Check", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (!step.click.isEmpty())
+            chooseColumns(step.click);
+        ASSERT_EQ(list->model()->columnIdentifiers().contains("Flag"), step.flagColumn);
+        list->setupResultMenu(&resultMenu);
+        ASSERT_TRUE(trash->isEnabled());
+        trash->trigger();
+        ASSERT_TRUE(list->moveActions() && list->moveActions()->movePanel()->panel()->isVisible());
+        Ui::MoveOptions* sheet = list->moveActions()->movePanel()->ui();
+        EXPECT_EQ(sheet->flaggedCell->text(), step.flagColumn ? flagged : checked);
+        EXPECT_EQ(sheet->unflaggedCell->text(), step.flagColumn ? unflagged : unchecked);
+        QTest::mouseClick(sheet->closeBtn, Qt::LeftButton);
+        ASSERT_FALSE(list->moveActions()->movePanel()->panel()->isVisible());
+    }
+    EXPECT_TRUE(QFileInfo::exists(root + "/a/one.txt") && QFileInfo::exists(root + "/b/one.txt"));
+}
+
 TEST_F(ResultWindowPartsTest, AColumnIsKeptWithinItsWidthLimits)
 {
     const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});

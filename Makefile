@@ -6,7 +6,7 @@ JOBS         ?= $(shell nproc)
 CCACHE       := $(shell command -v ccache 2>/dev/null)
 CMAKE_FLAGS  := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build run test fuzz screenshots bench clean
+.PHONY: all deps build run test package fuzz screenshots bench clean
 
 all: build
 
@@ -31,6 +31,11 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS) -LE e2e
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS) -L e2e --repeat until-pass:2
+
+# The Debian package and the release archive QVUpdate installs, in build/packages/; the archive is signed
+# when SORVANE_SIGNING_KEY names an Ed25519 private key (PEM).
+package: build
+	cd $(BUILD_DIR) && cpack
 
 screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tests/screenshots/sorvane_screenshots $(BUILD_DIR)/screenshots

@@ -6,6 +6,7 @@
 #include "tests/common/test_support.h"
 #include "tests/updater_app/updater_app_support.h"
 #include "tests/updater_transfer/support/LocalHttpsServer.h"
+#include "tests/updater_transfer/support/ReleasePackages.h"
 #include "tests/updater_transfer/support/TestArchives.h"
 #include "tests/updater_transfer/support/TestSigning.h"
 #include "updater/check/UpdateFeed.h"
@@ -59,6 +60,26 @@ QString readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The processes running the program at path (their executable is that file itself).
+QList<pid_t> processesRunning(const QString& path)
+{
+    QList<pid_t> pids;
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toLongLong(&number));
+        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == wanted)
+            pids.append(pid);
+    }
+    return pids;
+}
+
 struct Cycle {
     LocalHttpsServer server;
     Ed25519KeyPair keys = makeEd25519KeyPair();
@@ -70,6 +91,8 @@ struct Cycle {
     QString marker = root + QStringLiteral("/marker.txt");
     QString log = root + QStringLiteral("/client.log");
     QByteArray archive = newVersionArchive();
+    QString downloadName = QStringLiteral("Sorvane-2.0.tar.gz");
+    QString fileSize = QStringLiteral("1 KB");  // as the feed states it; the download may not exceed it
     std::unique_ptr<QProcess> client;
 
     // However the test ends, neither the stand-in nor the QVUpdate it started outlives it.
@@ -99,10 +122,10 @@ struct Cycle {
 
         Route download;
         download.body = archive;
-        server.setRoute("/downloads/Sorvane-2.0.tar.gz", download);
+        server.setRoute("/downloads/" + downloadName, download);
         Route feed;
-        feed.body = feedBytes({{kQVUName, "Sorvane"}, {kQVUVersion, "2.0"}, {kQVUFileSize, "1 KB"},
-                               {kQVUDirectLink, server.url("/downloads/Sorvane-2.0.tar.gz").toString()},
+        feed.body = feedBytes({{kQVUName, "Sorvane"}, {kQVUVersion, "2.0"}, {kQVUFileSize, fileSize},
+                               {kQVUDirectLink, server.url("/downloads/" + downloadName).toString()},
                                {kQVUnzippedFileName, "Sorvane.app"}, {kQVUSHA256, sha256Hex(archive)},
                                {kQVUSignature, signature}});
         server.setRoute("/Receipts/SorvaneUpdate.xml", feed);
@@ -213,6 +236,43 @@ TEST(UpdaterFullCycle, AnInstalledCopyInAPrefixsBinFolderIsUpdatedBesideAnotherP
     QStringList inBin = QDir(cycle.appFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     inBin.sort();
     EXPECT_EQ(inBin, (QStringList{"QVUpdate", "Resources", "Sorvane", "other-tool"}));
+}
+
+// The release archive as `make package` makes and signs it goes through the whole cycle: the installed
+// folder holds the built programs, and the new Sorvane is started from it.
+TEST(UpdaterFullCycle, TheReleaseArchiveOfThePackageBuildIsInstalledAndStarted)
+{
+    Cycle cycle;
+    const QString keyFile = cycle.root + QStringLiteral("/release-key.pem");
+    ASSERT_TRUE(testing_support::writeFile(keyFile, ed25519PrivateKeyPem(cycle.keys.privateKey)));
+    const QString packagesFolder = testing_support::makeScratchFolder(QStringLiteral("packages"));
+    const ReleasePackages packages = makeReleasePackages(packagesFolder, QStringLiteral("2.0"), keyFile);
+    ASSERT_TRUE(packages.made) << packages.log.toStdString();
+    ASSERT_FALSE(packages.signature.isEmpty()) << packages.log.toStdString();
+    cycle.archive = readBytes(packages.releaseArchive);
+    cycle.downloadName = QStringLiteral("Sorvane-2.0.tar.xz");
+    cycle.fileSize = QStringLiteral("%1 MB").arg(cycle.archive.size() / (1024 * 1024) + 1);
+    EXPECT_EQ(packages.sha256, sha256Hex(cycle.archive));
+    ASSERT_TRUE(cycle.prepare(packages.signature));
+    ASSERT_TRUE(cycle.startClient());
+
+    const QString installed = cycle.appFolder + QStringLiteral("/Sorvane");
+    const qint64 standIn = cycle.client->processId();
+    QList<pid_t> started;
+    const bool running = runUntil(
+        [&] {
+            started = processesRunning(installed);
+            started.removeAll(pid_t(standIn));
+            return !started.isEmpty();
+        },
+        90000);
+    for (pid_t pid : started)
+        ::kill(pid, SIGTERM);
+    ASSERT_TRUE(running) << "client log:\n" << readAll(cycle.log).toStdString();
+    EXPECT_EQ(readBytes(installed), readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/Sorvane")));
+    EXPECT_EQ(readBytes(cycle.appFolder + QStringLiteral("/QVUpdate")),
+              readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/QVUpdate")));
+    EXPECT_EQ(cycle.server.requestCount("/downloads/Sorvane-2.0.tar.xz"), 1);
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ TEST(SearchWindowKeys, SpaceTicksLocationsCriteriaAndModesAndPressesSearch)
     const bool wasTicked = location->isChecked();
     KeyboardWindow::space(location);
     EXPECT_NE(location->isChecked(), wasTicked) << "Space ticks a location";
+    KeyboardWindow::space(location);
+    EXPECT_EQ(location->isChecked(), wasTicked) << "and unticks it (no disk is searched below)";
 
     QCheckBox* criterion = w.child<QCheckBox>(QStringLiteral("nameCheck"));
     ASSERT_NE(criterion, nullptr);

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 const QString kDoublePrecision = QStringLiteral("Double Precision");
 constexpr int kSizeScale = 4;
@@ -113,12 +115,13 @@ void QVSVMovePanel::fixSizeForThisShowing()
 {
     // The rows of this action are set; what the user ticks while the sheet is up (the links' Masters…
     // button) must not widen it nor move its buttons under the pointer.
+    // Its width is fixed; its height follows the wrapped notes, which the ticks do not change.
     panel_->setMinimumSize(0, 0);
     panel_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    panel_->ensurePolished();  // the bold title's font counts in the width
     panel_->layout()->invalidate();
     panel_->layout()->activate();
-    panel_->adjustSize();
-    panel_->setFixedSize(panel_->size());
+    panel_->setFixedWidth(std::max(panel_->width(), panel_->sizeHint().width()));
 }
 
 void QVSVMovePanel::assignApertureText(bool isAperture, bool isMasterImages)

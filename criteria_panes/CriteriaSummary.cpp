@@ -22,6 +22,14 @@ QString run(qsizetype start, qsizetype length, int style)
     return QString::number(start) + u',' + QString::number(length) + u',' + QString::number(style)
            + QStringLiteral("#_#");
 }
+
+// Each sentence stands on its own lines, so it begins as a sentence does, whichever word starts it (a
+// mode cell's title, a check box's title, a phrase piece); only a-z, as the drawer's first letter.
+void capitalizeFirstLetter(QString& sentence)
+{
+    if (!sentence.isEmpty() && sentence[0] >= u'a' && sentence[0] <= u'z')
+        sentence[0] = sentence[0].toUpper();
+}
 }  // namespace
 
 SummaryPart assembleSummaryPart(const QString& paneTitle, const QList<SummaryRow>& rows, int senderViewTag)
@@ -32,6 +40,7 @@ SummaryPart assembleSummaryPart(const QString& paneTitle, const QList<SummaryRow
         if (!row.taken)
             continue;
         QString sentence = row.sentence;
+        capitalizeFirstLetter(sentence);
         if (!sentence.isEmpty() && part.criteriaString.isEmpty()) {
             part.attributes += run(0, paneTitle.size(), 1);
             part.criteriaString += paneTitle + QStringLiteral("\n\n");

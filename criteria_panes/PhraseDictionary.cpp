@@ -14,7 +14,7 @@ std::optional<int> expectedPlaceholderCount(int rowKind, const QString& key)
         return 0;
     switch (rowKind) {
     case 1:
-        if (key == empty || key == space)
+        if (key == empty || key == space || key == noDifferences)
             return 0;
         if (key == sepSingular || key == sepPlural || key == diffSingular || key == diffPlural)
             return 1;

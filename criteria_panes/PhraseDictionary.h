@@ -27,6 +27,9 @@ inline const QString sepPlural = QStringLiteral("sepPlural");
 inline const QString diffSingular = QStringLiteral("diffSingular");
 inline const QString diffPlural = QStringLiteral("diffPlural");
 inline const QString compString = QStringLiteral("compString");
+// Said instead of the compound when the differences field is empty (the row is invalid); without it the
+// compound carries "invalidString" in the place of the differences.
+inline const QString noDifferences = QStringLiteral("noDifferences");
 }  // namespace phrase_keys
 
 // The number of "%@" a phrase piece of a row kind must hold; nullopt for a key the kind does not use.

@@ -81,8 +81,11 @@ struct Builder {
         QString compound;
         if (differencesText.isEmpty()) {
             const QString inv = piece(invalidString);
-            compound = env.japanese ? fill(piece(compString), {separatorsPhrase, inv})
-                                    : fill(piece(compString), {inv, separatorsPhrase});
+            if (P.contains(noDifferences))
+                compound = piece(noDifferences);
+            else
+                compound = env.japanese ? fill(piece(compString), {separatorsPhrase, inv})
+                                        : fill(piece(compString), {inv, separatorsPhrase});
             invalid = true;
         } else {
             const QString differencesPhrase =

@@ -11,8 +11,11 @@
 #include "ui_MoveOptions.h"
 
 #include <QButtonGroup>
+#include <QLayout>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 const QString kDoublePrecision = QStringLiteral("Double Precision");
@@ -42,6 +45,11 @@ QVSVMovePanel::QVSVMovePanel() : ui_(std::make_unique<Ui::MoveOptions>()), panel
     trashNoteString_ = ui_->trashNoteFld->text();
     ui_->createAliasCheck->setVisible(false);
     ui_->settingsAliasBtn->setVisible(false);
+    // Return is Continue whatever has the focus and however the sheet was opened: no button becomes
+    // the default by taking the focus (Space still presses the focused one).
+    ui_->closeBtn->setAutoDefault(false);
+    ui_->continueBtn->setAutoDefault(false);
+    ui_->continueBtn->setDefault(true);
     connect(ui_->createAliasCheck, &QCheckBox::toggled, this, [this] { settingsAliasAction(0); });
     connect(ui_->settingsAliasBtn, &QToolButton::clicked, this, [this] { settingsAliasAction(1); });
     // The counts follow the chosen option however it is chosen (a click, the keyboard, assistive technology).
@@ -96,7 +104,24 @@ void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDele
         panel_->setParent(window, panel_->windowFlags());
         panel_->setWindowModality(Qt::WindowModal);
     }
+    fixSizeForThisShowing();
     panel_->show();
+    // The same start every time: the chosen subset has the focus, Return continues.
+    if (QAbstractButton* chosen = ui_->optionsMtx->checkedButton())
+        chosen->setFocus(Qt::OtherFocusReason);
+}
+
+void QVSVMovePanel::fixSizeForThisShowing()
+{
+    // The rows of this action are set; what the user ticks while the sheet is up (the links' Masters…
+    // button) must not widen it nor move its buttons under the pointer.
+    // Its width is fixed; its height follows the wrapped notes, which the ticks do not change.
+    panel_->setMinimumSize(0, 0);
+    panel_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    panel_->ensurePolished();  // the bold title's font counts in the width
+    panel_->layout()->invalidate();
+    panel_->layout()->activate();
+    panel_->setFixedWidth(std::max(panel_->width(), panel_->sizeHint().width()));
 }
 
 void QVSVMovePanel::assignApertureText(bool isAperture, bool isMasterImages)
@@ -149,6 +174,11 @@ void QVSVMovePanel::showAliasControls(bool show)
     if (show == aliasCntrlsAlreadyVisible_)
         return;
     aliasCntrlsAlreadyVisible_ = show;
+    // While the row is there, its Masters… button keeps its room when hidden: ticking the box shows it
+    // in place instead of widening the row.
+    QSizePolicy policy = ui_->settingsAliasBtn->sizePolicy();
+    policy.setRetainSizeWhenHidden(show);
+    ui_->settingsAliasBtn->setSizePolicy(policy);
     ui_->createAliasCheck->setVisible(show);
     ui_->settingsAliasBtn->setVisible(show && ui_->createAliasCheck->isChecked());
 }

@@ -88,6 +88,8 @@ private:
     void emptyFoldersAction();
     void checkForRenameButton(bool hide);
     void showAliasControls(bool show);
+    // The sheet's width for the rows of this showing, kept until the next one.
+    void fixSizeForThisShowing();
     // The Trash note, or for application library items what becomes of them.
     void assignApertureText(bool isAperture, bool isMasterImages);
     void settingsAliasAction(int tag);

@@ -1,4 +1,5 @@
 #include "app/ui/QVSVApplicationMenus.h"
+#include "search_window/ui/basic/QVSVQuickHelp.h"
 
 #include "ui_MainMenu.h"
 
@@ -27,6 +28,11 @@
 #include <QUrl>
 
 namespace {
+
+QString undoTitle(const QString& title)
+{
+    return title + u'\t' + QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText);
+}
 
 QPointer<QVSVApplicationMenus> theMenus;
 
@@ -59,7 +65,7 @@ QVSVApplicationMenus::QVSVApplicationMenus(Commands commands, QObject* parent)
       holder_(std::make_unique<QMainWindow>())
 {
     if (!commands_.openUrl)
-        commands_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        commands_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     ui_->setupUi(holder_.get());
     holder_->setAttribute(Qt::WA_DontShowOnScreen);
     theMenus = this;
@@ -87,6 +93,8 @@ QVSVApplicationMenus::QVSVApplicationMenus(Commands commands, QObject* parent)
                                {QStringLiteral("alreadyRemoved"), false}});
     }
 
+    // The key is the result window's own (it works there without the menu), shown beside the title.
+    ui_->undoItem->setText(undoTitle(pl::localizedString(kUndoTitleKey)));
     connectActions();
     connect(qApp, &QApplication::focusChanged, this, [this] { validateAllItems(); });
     qApp->installEventFilter(this);
@@ -351,7 +359,7 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
     } else if (menu == ui_->editMenu) {
         QObject::disconnect(ui_->undoItem, &QAction::triggered, nullptr, nullptr);
         ui_->undoItem->setEnabled(false);
-        ui_->undoItem->setText(pl::localizedString(kUndoTitleKey));
+        ui_->undoItem->setText(undoTitle(pl::localizedString(kUndoTitleKey)));
         if (resultKey && server)
             server(Role::Edit, menu);
     } else if (menu == ui_->basketMenu) {
@@ -533,7 +541,7 @@ void QVSVApplicationMenus::showUserManualAction(int tag)
         const QUrl document =
             help_documents::helpDocumentUrl(tag == 0 ? help_documents::kQuickStartGuide : help_documents::kUserManual);
         if (!document.isEmpty())
-            commands_.openUrl(document);
+            QVSVQuickHelp::openHelpDocument(document, keyWindow(), commands_.openUrl);
         break;
     }
     case 2: {

@@ -58,8 +58,8 @@ public:
         std::function<void()> restorePersistent;
         std::function<bool()> thereArePermanentFiles;  // must only read
         std::function<void()> quit;
-        // Opens an address or a file; the desktop's opener by default.
-        std::function<void(const QUrl&)> openUrl;
+        // Opens an address or a file; the desktop's opener by default. False when nothing opened it.
+        std::function<bool(const QUrl&)> openUrl;
     };
 
     explicit QVSVApplicationMenus(Commands commands, QObject* parent = nullptr);

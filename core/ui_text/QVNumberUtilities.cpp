@@ -140,10 +140,14 @@ QString QVNumberUtilities::mpsFromDegrees(double degrees, const QString& referen
     // Garbage from a photo's tags (infinite or huge) gives no text rather than an overflow.
     if (!(degrees > 0) || degrees >= double(std::numeric_limits<int>::max()))
         return QString();
-    const int wholeDegrees = int(degrees);
-    const double fraction = degrees - wholeDegrees;
-    const int minutes = int(fraction * 60);
-    const double seconds = (fraction - minutes / 60.0) * 3600;
+    // Rounded once, to the thousandths of a second shown, so that 59.9996" carries into the minutes
+    // (and 60' into the degrees) instead of reading 60.000".
+    constexpr qint64 kThousandthsPerMinute = 60 * 1000;
+    constexpr qint64 kThousandthsPerDegree = 60 * kThousandthsPerMinute;
+    const qint64 total = std::llround(degrees * double(kThousandthsPerDegree));
+    const qint64 wholeDegrees = total / kThousandthsPerDegree;
+    const qint64 minutes = total % kThousandthsPerDegree / kThousandthsPerMinute;
+    const double seconds = double(total % kThousandthsPerMinute) / 1000.0;
     return QString::number(wholeDegrees) + QStringLiteral("\u00B0 ") + QString::number(minutes) + QStringLiteral("' ")
         + cFormatted(seconds, 3) + QStringLiteral("\" ") + reference;
 }

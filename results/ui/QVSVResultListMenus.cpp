@@ -134,8 +134,12 @@ void QVSVResultList::setupEditMenu(QMenu* menu)
     disconnect(undoItem, &QAction::triggered, nullptr, nullptr);
     connect(undoItem, &QAction::triggered, undo, &QAction::trigger);
     undoItem->setEnabled(undo->isEnabled());
+    // The window answers the key itself (undo's own shortcut); the item shows it beside the title.
+    const QString key = u'\t' + undo->shortcut().toString(QKeySequence::NativeText);
     if (undo->isEnabled())
-        undoItem->setText(pl::localizedString(kUndoKey) + QLatin1Char(' ') + undo->text());
+        undoItem->setText(pl::localizedString(kUndoKey) + QLatin1Char(' ') + undo->text() + key);
+    else
+        undoItem->setText(pl::localizedString(kUndoKey) + key);
 }
 
 // ---- the window's other parts follow the selection ----

@@ -94,12 +94,12 @@ TEST(AccessibleActions, ACriterionTickedWithoutAClickIsInTheSummary)
     runAccessibleAction(files.outlets().contCompData, QAccessibleActionInterface::toggleAction());
     const QString after = hosting.summary()->summary().text;
     EXPECT_NE(after, before);
-    EXPECT_TRUE(after.contains(QStringLiteral("same content"))) << after.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("Same content"))) << after.toStdString();
     // Same content needs same size: the row's rule ticks it, as after a click.
     EXPECT_TRUE(files.outlets().sizeCheck->isChecked());
 
     runAccessibleAction(files.outlets().contCheck, QAccessibleActionInterface::toggleAction());
-    EXPECT_FALSE(hosting.summary()->summary().text.contains(QStringLiteral("same content")));
+    EXPECT_FALSE(hosting.summary()->summary().text.contains(QStringLiteral("Same content")));
 }
 
 TEST(AccessibleActions, ABasketSelectedThroughTheListShowsItsItems)

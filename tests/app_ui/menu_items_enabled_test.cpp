@@ -40,7 +40,10 @@ QVSVApplicationMenus::Commands recordingCommands(Recorded& recorded)
     commands.showPreferences = record("preferences");
     commands.showAbout = record("about");
     commands.checkForUpdatesNow = record("check");
-    commands.openUrl = [&recorded](const QUrl& url) { recorded.opened << url; };
+    commands.openUrl = [&recorded](const QUrl& url) {
+        recorded.opened << url;
+        return true;
+    };
     return commands;
 }
 

@@ -191,7 +191,10 @@ TEST_F(MenusFixture, ResultMenuFlagItemsAndQuickLook)
     EXPECT_EQ(flagItems.at(1).value("index").toInt(), flagIndex);
     EXPECT_EQ(flagItems.at(0).value("index").toInt(), flagIndex + 1);
     EXPECT_EQ(flagItems.at(0).value("mItem").value<QObject*>(), resultItems.at(flagIndex + 1));
-    EXPECT_EQ(resultItems.at(flagIndex)->shortcut(), QKeySequence(Qt::Key_Space));
+    // Space flags in the result list, which takes the key itself: the item shows it, but a shortcut of the
+    // window would take Space from every box and button of a search window.
+    EXPECT_TRUE(resultItems.at(flagIndex)->text().endsWith(QStringLiteral("\tSpace")));
+    EXPECT_TRUE(resultItems.at(flagIndex)->shortcut().isEmpty());
 
     const QList<QAction*> fileItems = FileMenu()->actions();
     const qsizetype open = fileItems.indexOf(QVSVApplicationMenus::itemWithTag(FileMenu(), -5));

@@ -172,7 +172,8 @@ TEST(SavedBaskets, ADescriptionNamesTheLabelsOfThisWindow)
     document.setHtml(descriptionForWindow(e, names));
     const QString text = document.toPlainText();
     const QString image(QChar::ObjectReplacementCharacter);
-    const QString missing = pl::localizedString(kLabelNotFoundKey);
+    // The strings table's words, never the key itself.
+    const QString missing = QStringLiteral("no such location in this result");
     EXPECT_EQ(text, "Items in " + image + " Pictures\" or " + image + " " + missing + "\", found also in " + image + " Copies\".");
     QStringList images;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())

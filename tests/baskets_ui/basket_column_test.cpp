@@ -905,7 +905,8 @@ TEST_F(SavedBasketsTest, ASavedDescriptionShowsItsStylesThisWindowsLabelsAndLoad
     const QString text = shown->toPlainText();
     EXPECT_TRUE(text.contains(" " + c.basketTitleAtIndex(2) + "\"")) << text.toStdString();
     EXPECT_FALSE(text.contains("Old a"));
-    const std::optional<TextRun> missing = runWithText(runs, pl::localizedString(saved_baskets::kLabelNotFoundKey));
+    EXPECT_FALSE(text.contains(saved_baskets::kLabelNotFoundKey)) << "the key is no text for the user";
+    const std::optional<TextRun> missing = runWithText(runs, QStringLiteral("no such location in this result"));
     ASSERT_TRUE(missing) << text.toStdString();
     EXPECT_EQ(missing->format.foreground().color(), QColor(Qt::red));
     EXPECT_EQ(missing->format.verticalAlignment(), QTextCharFormat::AlignSuperScript);

@@ -93,6 +93,28 @@ TEST_F(NumberFormatting, Coordinates)
         EXPECT_TRUE(numbers.mpsFromDegrees(bad, "N").isEmpty()) << bad;
 }
 
+// Seconds that round up to 60.000 at three decimals carry into the minutes, and 60 minutes into the
+// degrees; a value just below stays in its minute.
+TEST_F(NumberFormatting, CoordinatesCarryRoundedSeconds)
+{
+    struct Case {
+        double degrees;
+        const char* text;
+    };
+    const Case cases[] = {
+        {43.3, "43° 18' 0.000\" N"},                                  // 43° 17' 59.99999…"
+        {10 + 59 / 60.0 + 59.9996 / 3600, "11° 0' 0.000\" N"},        // seconds and minutes both carry
+        {10 + 59 / 60.0 + 59.9994 / 3600, "10° 59' 59.999\" N"},
+        {10 + 29 / 60.0 + 59.9996 / 3600, "10° 30' 0.000\" N"},       // only the seconds carry
+        {45.5, "45° 30' 0.000\" N"},
+        {0.1 / 3600000, "0° 0' 0.000\" N"},
+        {89.999999999, "90° 0' 0.000\" N"},
+    };
+    QVNumberUtilities numbers;
+    for (const Case& c : cases)
+        EXPECT_EQ(numbers.mpsFromDegrees(c.degrees, "N"), QString::fromUtf8(c.text)) << c.degrees;
+}
+
 TEST(NumberUtilities, SharedInstanceIsOne)
 {
     EXPECT_EQ(&QVNumberUtilities::sharedControl(), &QVNumberUtilities::sharedControl());

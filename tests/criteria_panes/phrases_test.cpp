@@ -39,3 +39,24 @@ TEST(PhraseDictionaries, WrongPiecesAreRefused)
         EXPECT_EQ(problems.isEmpty(), c.accepted);
     }
 }
+
+// The summary puts a line break after every ", " and ": " of a sentence (the name row's clauses), except
+// in the two date rows: a message piece of another row that held one would be cut in two lines.
+TEST(PhraseDictionaries, MessagePiecesHoldNoBreakOfTheSummary)
+{
+    for (const PaneEntry& pane : paneEntries()) {
+        const PhraseDictionary phrases = *loadPhraseDictionary(pane.windowFile);
+        for (auto row = phrases.cbegin(); row != phrases.cend(); ++row) {
+            const int kind = pane.rowKinds.value(row.key());
+            if (kind == 1 || kind == 2 || kind == 3)
+                continue;
+            for (const QString& key : {phrase_keys::name, phrase_keys::invalidString, phrase_keys::invalidNumber,
+                                       phrase_keys::MustBeGreater}) {
+                const QString piece = row.value().value(key);
+                EXPECT_FALSE(piece.contains(QStringLiteral(", ")) || piece.contains(QStringLiteral(": ")))
+                    << pane.windowFile.toStdString() << " row " << row.key() << " " << key.toStdString() << ": "
+                    << piece.toStdString();
+            }
+        }
+    }
+}

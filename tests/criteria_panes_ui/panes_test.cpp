@@ -246,8 +246,8 @@ TEST(CriteriaPanes, SummaryFollowsTheRows)
     w.f().contCheck->click();
     w.f().contCompData->click();
     EXPECT_TRUE(text.contains(QStringLiteral("Files and packages"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("same content"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("same data size"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Same content"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Same data size"))) << text.toStdString();
     // An invalid row is kept in the summary, in red.
     w.c().nameCheck->click();
     cell(w.c().nameRadioMtx, 2)->click();

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
@@ -97,6 +98,7 @@ void QVSVBasicJobsView::awakeFromNib()
         views.triangle->setAccessibleDescription(pl::accessibleText(QStringLiteral("collection_triangle_description")));
         connect(views.triangle, &QAbstractButton::toggled, this, [this, t = views.triangle] { updateDisclosureImage(t); });
         updateDisclosureImage(views.triangle);
+        views.triangle->installEventFilter(this);
         // The box's info button stands in its top right corner.
         auto* info = new QToolButton(views.box);
         info->setProperty(kTagProperty, collection.tag);
@@ -232,4 +234,19 @@ void QVSVBasicJobsView::showJobsUnavailableIfNeeded()
     if (choiceInfoFld_)
         choiceInfoFld_->setText(message);
     emit jobsUnavailable(message);
+}
+
+bool QVSVBasicJobsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QVSVBasicSuperview::eventFilter(watched, event);
+    auto* triangle = qobject_cast<QAbstractButton*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+    if (!triangle || !plain || (key->key() != Qt::Key_Right && key->key() != Qt::Key_Left))
+        return QVSVBasicSuperview::eventFilter(watched, event);
+    const bool open = key->key() == Qt::Key_Right;
+    if (triangle->isChecked() != open && triangle->isEnabled())
+        triangle->click();
+    return true;
 }

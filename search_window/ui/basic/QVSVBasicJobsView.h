@@ -140,6 +140,9 @@ signals:
 protected:
     void animationDidEnd(QAbstractAnimation* animation) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The arrow keys on a collection's triangle: Right opens it, Left closes it (Space toggles it, as
+    // any button).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showOneJob(int tag, const QList<int>& visible);

@@ -3,15 +3,20 @@
 #include "app/help/HelpDocuments.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "platform/strings.h"
 
 #include "ui_QuickHelp.h"
 
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +26,8 @@
 namespace {
 
 constexpr char kTagProperty[] = "tag";
+const QString kNoBrowserTitleKey = QStringLiteral("No_Browser_For_Help");
+const QString kNoBrowserMessageKey = QStringLiteral("No_Browser_For_Help_Mess");
 
 bool boolPreference(const QString& key, bool fallback)
 {
@@ -101,8 +108,10 @@ bool QVSVQuickHelp::loadWindowFile()
     });
     for (QAbstractButton* close : {closeGetStartingWBtn_.data(), closeResultWBtn_.data()})
         connect(close, &QAbstractButton::clicked, this, [this, close] { closeAction(close); });
-    // The window's own close button keeps the tick as the panel's button does.
+    // The window's own close button keeps the tick as the panel's button does; Escape and Return close
+    // a panel as its close button does (the keys the panel's controls leave unused come to it).
     resultTipPanel_->installEventFilter(this);
+    getStartedPanel_->installEventFilter(this);
     return true;
 }
 
@@ -182,6 +191,14 @@ bool QVSVQuickHelp::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == resultTipPanel_ && event->type() == QEvent::Close && resultTipPanel_->isVisible())
         storeResultTipChoice();
+    if (event->type() == QEvent::KeyPress && (watched == resultTipPanel_ || watched == getStartedPanel_)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool closing = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        if (closing && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            closeAction(watched == resultTipPanel_ ? closeResultWBtn_.data() : closeGetStartingWBtn_.data());
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -198,6 +215,22 @@ std::unique_ptr<QWidget> QVSVQuickHelp::panelCopy(bool resultTip)
 void QVSVQuickHelp::helpAction(int tag, const QString& anchor)
 {
     const QUrl document = help_documents::helpDocumentUrl(helpDocumentName(tag), anchor);
-    if (!document.isEmpty())
-        QDesktopServices::openUrl(document);
+    if (document.isEmpty())
+        return;
+    QWidget* panel = QApplication::activeWindow();
+    openHelpDocument(document, panel ? panel : getStartedPanel_.data());
+}
+
+bool QVSVQuickHelp::openHelpDocument(const QUrl& document, QWidget* window, const std::function<bool(const QUrl&)>& opener)
+{
+    const bool opened = opener ? opener(document) : QDesktopServices::openUrl(document);
+    if (opened)
+        return true;
+    // Only a line on the terminal would leave the user with a menu item that does nothing.
+    const QString path = document.toLocalFile();
+    const QString message = FillPlaceholders(pl::localizedString(kNoBrowserMessageKey, QStringLiteral("Errors")),
+                                             {path.isEmpty() ? document.toString() : path});
+    QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(window, kNoBrowserTitleKey, message,
+                                                                      {QFileInfo(path).fileName()});
+    return false;
 }

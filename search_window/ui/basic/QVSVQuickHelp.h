@@ -6,7 +6,9 @@
 #include <QWidget>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 
 
@@ -33,6 +35,10 @@ public:
     // tag 1 the quick-start guide, 2 the user manual; opened in the user's browser, at the section
     // `anchor` when one is given.
     void helpAction(int tag, const QString& anchor = {});
+    // Opens a help document with opener (the desktop's by default); when nothing could open it, the
+    // window (or a dialog of its own without one) says so and names the file to open by hand.
+    static bool openHelpDocument(const QUrl& document, QWidget* window,
+                                 const std::function<bool(const QUrl&)>& opener = {});
     void closeAction(QAbstractButton* sender);
 
     QWidget* getStartedPanel() const { return getStartedPanel_; }

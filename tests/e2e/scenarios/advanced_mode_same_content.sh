@@ -26,8 +26,8 @@ e2e_wait_for 10 summary_has "$first" "No criteria" || e2e_fail "the summary does
 e2e_check "$first" "check box in Criteria" "Content"
 e2e_check "$first" "check box in Criteria" "Options of Content"
 e2e_check "$first" "check box in Criteria" "same content"
-e2e_wait_for 10 summary_has "$first" "same content" || e2e_fail "ticking same content left the summary at: $(summary "$first")"
-e2e_wait_for 5 summary_has "$first" "same data size" || e2e_fail "same content did not bring same size: $(summary "$first")"
+e2e_wait_for 10 summary_has "$first" "Same content" || e2e_fail "ticking same content left the summary at: $(summary "$first")"
+e2e_wait_for 5 summary_has "$first" "Same data size" || e2e_fail "same content did not bring same size: $(summary "$first")"
 # Back to no criteria, row closed, for the second window below.
 e2e_uncheck "$first" "check box in Criteria" "same content"
 e2e_uncheck "$first" "check box in Criteria" "Content"
@@ -39,7 +39,7 @@ e2e_run_second "$E2E_DIR/same_content.svcri" || e2e_fail "the second start did n
 second_window=$(e2e_wait_window "$second")
 e2e_wait_checked "$second" "check box in Criteria" "Content"
 e2e_wait_checked "$second" "check box in Criteria" "Size"
-e2e_wait_for 10 summary_has "$second" "same content" || e2e_fail "the opened file's criteria are not in the summary: $(summary "$second")"
+e2e_wait_for 10 summary_has "$second" "Same content" || e2e_fail "the opened file's criteria are not in the summary: $(summary "$second")"
 ! e2e_is_checked "$first" "check box in Criteria" "Content" || e2e_fail "the file's criteria went into the first window"
 # The name row of the second window: same name, size and content.
 e2e_check "$second" "check box in Criteria" "Name"

@@ -1,0 +1,87 @@
+// The words of the drawer's summary as a user reads them, made by the real panes from their window
+// files and phrase pieces: every sentence begins with a capital, whichever pane and row it comes from,
+// and the messages of invalid rows read as sentences and stay on their line.
+#include "pane_window.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+
+#include <algorithm>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString summaryText(PaneWindow& w) { return w.hosting.summary()->summary().text; }
+
+// The sentence of the only taken row: what follows its pane's title and blank line.
+QString onlySentence(PaneWindow& w)
+{
+    const QString text = summaryText(w);
+    const qsizetype start = text.indexOf(QStringLiteral("\n\n"));
+    return start < 0 ? QString() : text.mid(start + 2);
+}
+
+}  // namespace
+
+TEST(SummaryWords, EverySentenceBeginsWithACapitalInEveryPane)
+{
+    struct Case {
+        const char* row;
+        std::function<void(PaneWindow&)> tick;  // the clicks that make the row say something
+    };
+    const Case cases[] = {
+        {"common name", [](PaneWindow& w) { w.c().nameCheck->click(); }},
+        {"common name unique", [](PaneWindow& w) { w.c().nameCheck->click(); clickCell(w.c().nameRadioMtx, 1); }},
+        {"files type", [](PaneWindow& w) { w.f().typeCheck->click(); }},
+        {"files content", [](PaneWindow& w) { w.f().contCheck->click(); w.f().contCompData->click(); }},
+        {"files size", [](PaneWindow& w) { w.f().sizeCheck->click(); }},
+        {"music song name", [](PaneWindow& w) { w.s().sNameCheck->click(); }},
+        {"music artist unique", [](PaneWindow& w) { w.s().artistCheck->click(); clickCell(w.s().artistMtx, 1); }},
+        {"music year", [](PaneWindow& w) { w.s().yearCheck->click(); }},
+        {"music duration", [](PaneWindow& w) { w.s().durationCheck->click(); }},
+        {"photo date taken", [](PaneWindow& w) { w.p().dateTakenCheck->click(); }},
+        {"photo place taken", [](PaneWindow& w) { w.p().locationCheck->click(); }},
+        {"photo pixel size", [](PaneWindow& w) { w.p().pixelSizeCheck->click(); }},
+        {"photo camera", [](PaneWindow& w) { w.p().cameraModelCheck->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        PaneWindow w;
+        c.tick(w);
+        const QString sentence = onlySentence(w);
+        ASSERT_FALSE(sentence.isEmpty()) << summaryText(w).toStdString();
+        EXPECT_TRUE(sentence.at(0).isUpper()) << sentence.toStdString();
+    }
+}
+
+TEST(SummaryWords, InvalidRowsSayWhatIsMissingOnOneLine)
+{
+    {
+        SCOPED_TRACE("name row without the differences to ignore");
+        PaneWindow w;
+        w.c().nameCheck->click();
+        w.c().excludeExpressionCheck->click();
+        typeInto(w.c().nameSeparatorFld, QStringLiteral("-"));
+        typeInto(w.c().nameDifferenceFld, QString());
+        const QString text = summaryText(w);
+        EXPECT_TRUE(text.contains(QStringLiteral("but the differences to ignore are missing"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("ignoring has no valid value"))) << text.toStdString();
+        const RenderedSummary& summary = w.hosting.summary()->summary();
+        EXPECT_TRUE(std::any_of(summary.runs.begin(), summary.runs.end(), [](const SummaryRun& r) { return r.style == 2; }))
+            << "the row is shown in red";
+        // Typed differences make the compound phrase again.
+        typeInto(w.c().nameDifferenceFld, QStringLiteral("12"));
+        EXPECT_FALSE(summaryText(w).contains(QStringLiteral("are missing"))) << summaryText(w).toStdString();
+    }
+    {
+        SCOPED_TRACE("pixel size by value without a width");
+        PaneWindow w;
+        w.p().pixelSizeCheck->click();
+        clickCell(w.p().pixelSizeMtx, 2);
+        const QString sentence = onlySentence(w);
+        EXPECT_TRUE(sentence.startsWith(QStringLiteral("Pixel size needs the width or the height (or both)"))) << sentence.toStdString();
+        EXPECT_EQ(sentence.count(u'\n'), 1) << "one line: " << sentence.toStdString();
+    }
+}

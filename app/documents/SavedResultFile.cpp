@@ -9,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+#include <unistd.h>
+
 namespace saved_result {
 
 using pl::integerValue;
@@ -535,7 +537,23 @@ std::optional<SavedResult> readSavedResultFile(const QString& path, qint64 maxBy
         return std::nullopt;
     }
     if (head.startsWith("bplist")) {
-        // A binary list is found through the table at its end: it is read whole, within the limit.
+        // A binary list is found through the table at its end: it is read whole, within the limit, once
+        // its trailer is sound (a file that only starts like one is refused without being read whole).
+        constexpr qint64 kTrailer = 32;
+        const qint64 size = file.size();
+        if (head.startsWith("bplist00") && size > head.size() && size > kTrailer) {
+            QByteArray trailer(kTrailer, '\0');
+            // Read where it lies, outside the count of the file's bytes (they are all read after); a
+            // trailer that cannot be read is left to the whole read, which says why.
+            const bool read = ::pread(file.handle(), trailer.data(), size_t(kTrailer), off_t(size - kTrailer)) == kTrailer;
+            const QString problem =
+                read ? pl::binaryTrailerProblem(reinterpret_cast<const uchar*>(trailer.constData()), quint64(size)) : QString();
+            if (!problem.isEmpty()) {
+                if (error)
+                    *error = problem;
+                return std::nullopt;
+            }
+        }
         QByteArray data = std::move(head);
         for (qsizetype got = data.size(); got > 0;) {
             const qsizetype before = data.size();

@@ -231,10 +231,19 @@ TEST(SavedResultFile, AFileReadsAsItsBytesReadWithinTheLimitItCounts)
     ASSERT_GT(streamed.size(), 2 * 1024 * 1024);
     const QVariantMap root = rootDictionary({entryToMap(first), entryToMap(second)}, {}, windowSettingsToMap(window));
     const QByteArray xml = documentData(root);
+    QVariantList manyMaps;
+    for (size_t i = 0; i < 2000; ++i)
+        manyMaps.append(entryToMap(many[i]));
+    const QByteArray largeBinary =
+        pl::writePlist(rootDictionary(manyMaps, {}, windowSettingsToMap(window)), pl::PlistFormat::Binary);
+    ASSERT_GT(largeBinary.size(), 64 * 1024) << "larger than the first piece: its trailer is looked at first";
     const QByteArray documents[] = {
         streamed,
         xml,
         pl::writePlist(root, pl::PlistFormat::Binary),
+        largeBinary,
+        QByteArray("bplist00") + QByteArray(70000, '\0'),
+        largeBinary.left(largeBinary.size() - 1),
         streamed.left(streamed.size() - 20),
         xml + "<!-- more -->",
         xml + "trailing",

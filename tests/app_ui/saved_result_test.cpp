@@ -489,21 +489,31 @@ TEST_F(SavedResultRoundTrip, ADocumentThatIsADeviceAPipeOrTooLongIsRefusedAtOnce
         EXPECT_TRUE(title.startsWith(errorsText("savedResultDamaged", {c.name}).section(':', 0, 0))) << title.toStdString();
         EXPECT_TRUE(title.contains(QLatin1String(c.reason))) << title.toStdString();
     }
-    // A sparse document of 1 GiB that is no property list is refused on its first piece, not read whole.
-    const QString sparse = folder + "/sparse.svli";
-    {
+    // A sparse document of 1 GiB that is no property list, or only begins as a binary one, is refused
+    // on its first piece (or its trailer), not read whole.
+    struct Sparse {
+        const char* name;
+        QByteArray start;
+        const char* reason;
+    };
+    for (const Sparse& c : {Sparse{"sparse.svli", "no property list", "near byte 0"},
+                            Sparse{"sparse binary.svli", "bplist00", "corrupt trailer"}}) {
+        SCOPED_TRACE(c.name);
+        const QString sparse = folder + "/" + c.name;
         QFile file(sparse);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write("no property list"), 16);
+        ASSERT_EQ(file.write(c.start), c.start.size());
         ASSERT_TRUE(file.resize(qint64(1) << 30));
+        file.close();
+        alerts.alerts().shown.clear();
+        const qint64 readBefore = bytesReadSoFar();
+        EXPECT_EQ(openAndWait(sparse), nullptr);
+        EXPECT_LT(bytesReadSoFar() - readBefore, 64 * 1024 * 1024);
+        ASSERT_EQ(alerts.alerts().shown.size(), 1);
+        EXPECT_TRUE(alerts.alerts().shown.front().title.contains(QLatin1String(c.reason)))
+            << alerts.alerts().shown.front().title.toStdString();
+        QFile::remove(sparse);
     }
-    alerts.alerts().shown.clear();
-    const qint64 readBefore = bytesReadSoFar();
-    EXPECT_EQ(openAndWait(sparse), nullptr);
-    EXPECT_LT(bytesReadSoFar() - readBefore, 64 * 1024 * 1024);
-    ASSERT_EQ(alerts.alerts().shown.size(), 1);
-    EXPECT_TRUE(alerts.alerts().shown.front().title.contains(QLatin1String("near byte 0")))
-        << alerts.alerts().shown.front().title.toStdString();
 
     // The window still takes a sound document afterwards.
     QVSVResultPanel* window = searchAndWait();

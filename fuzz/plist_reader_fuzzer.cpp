@@ -34,6 +34,8 @@ void walk(pl::XmlPlistReader& reader, QByteArray& trace, int depth)
         return;
     trace += dictionary ? "{" : "[";
     while (!reader.atEnd()) {
+        if (depth % 3 == 2 && !reader.skipStrayText())
+            break;
         if (dictionary) {
             const std::optional<QString> key = reader.readKey();
             if (!key)

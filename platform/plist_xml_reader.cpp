@@ -728,6 +728,9 @@ bool XmlPlistReader::skipStrayTextStep()
         skipSpaceAndComments();
         if (failed())
             return false;
+        // The text may go on in what is not read yet.
+        if (endOfData(pos_) && !sourceDone_)
+            return fail(QStringLiteral("the document ends too early"));
         if (pos_ == at || pos_ >= data_.size() || data_.at(pos_) == '<')
             return true;
     }

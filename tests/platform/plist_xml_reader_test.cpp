@@ -286,6 +286,17 @@ TEST(XmlPlistReader, FromASourceInSmallPiecesReadsExactlyWhatWholeDataReads)
     EXPECT_EQ(read, QVariantList{true});
     EXPECT_EQ(skipped, 2);
     EXPECT_TRUE(reader.readFinish()) << reader.errorString().toStdString();
+
+    // Stray text between elements, passed over across the cuts.
+    const QByteArray stray = document("<array><true/>stray &amp; text here<false/></array>");
+    pl::XmlPlistReader strayReader(pieces(stray, 2, &given));
+    ASSERT_TRUE(strayReader.readStart());
+    ASSERT_TRUE(strayReader.enterArray());
+    EXPECT_EQ(strayReader.readValue(), QVariant(true));
+    EXPECT_TRUE(strayReader.skipStrayText()) << strayReader.errorString().toStdString();
+    EXPECT_EQ(strayReader.readValue(), QVariant(false)) << strayReader.errorString().toStdString();
+    EXPECT_TRUE(strayReader.atEnd());
+    EXPECT_TRUE(strayReader.readFinish()) << strayReader.errorString().toStdString();
 }
 
 // From a source, a long document is read as far as its values are taken, and a document that is no

@@ -127,6 +127,13 @@ qint64 OutsideFile::readLineData(char* data, qint64 maxSize)
     return QIODevice::readLineData(data, maxSize);
 }
 
+QString OutsideFile::readFailureText() const
+{
+    if (limitReached_)
+        return QStringLiteral("“%1” is too large to be read (more than %2)").arg(shownPath(fileName()), sizeText(maxBytes_));
+    return QStringLiteral("cannot read “%1”: %2").arg(shownPath(fileName()), errorString());
+}
+
 std::optional<QByteArray> readOutsideFile(const QString& path, qint64 maxBytes, QString* error)
 {
     OutsideFile file(maxBytes);
@@ -137,10 +144,7 @@ std::optional<QByteArray> readOutsideFile(const QString& path, qint64 maxBytes, 
     for (;;) {
         const qint64 got = file.read(buffer, sizeof buffer);
         if (got < 0) {
-            if (file.limitReached())
-                setError(error, QStringLiteral("“%1” is too large to be read (more than %2)").arg(shownPath(path), sizeText(maxBytes)));
-            else
-                setError(error, QStringLiteral("cannot read “%1”: %2").arg(shownPath(path), file.errorString()));
+            setError(error, file.readFailureText());
             return std::nullopt;
         }
         if (got == 0)

@@ -29,6 +29,8 @@ public:
     qint64 byteLimit() const { return maxBytes_; }
     // True once a read met the limit.
     bool limitReached() const { return limitReached_; }
+    // Why a read failed, for the user: the limit met, or the cause the system gave.
+    QString readFailureText() const;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

@@ -56,18 +56,14 @@ quint64 readBigEndian(const uchar* bytes, int width)
     return value;
 }
 
-// Checks a binary list's trailer, offset table and object graph (bounds, cycles, depth, expansion).
-// Answers an empty string when libplist can be given the data safely.
-QString checkBinaryShape(const QByteArray& data)
+}  // namespace
+
+QString binaryTrailerProblem(const uchar* trailer, quint64 size)
 {
     constexpr quint64 kHeaderSize = 8;
     constexpr quint64 kTrailerSize = 32;
-    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
-    const quint64 size = quint64(data.size());
     if (size < kHeaderSize + kTrailerSize + 1)
         return QStringLiteral("binary property list is truncated (too short for its trailer)");
-
-    const uchar* trailer = bytes + size - kTrailerSize;
     const int offsetSize = trailer[6];
     const int refSize = trailer[7];
     const quint64 count = qFromBigEndian<quint64>(trailer + 8);
@@ -81,6 +77,30 @@ QString checkBinaryShape(const QByteArray& data)
     if (tableOffset < kHeaderSize || tableOffset >= objectsEnd
         || count > (objectsEnd - tableOffset) / quint64(offsetSize))
         return QStringLiteral("binary property list is truncated or corrupt (offset table outside the data)");
+    return {};
+}
+
+namespace {
+
+// Checks a binary list's trailer, offset table and object graph (bounds, cycles, depth, expansion).
+// Answers an empty string when libplist can be given the data safely.
+QString checkBinaryShape(const QByteArray& data)
+{
+    constexpr quint64 kHeaderSize = 8;
+    constexpr quint64 kTrailerSize = 32;
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const quint64 size = quint64(data.size());
+    if (size < kHeaderSize + kTrailerSize + 1)
+        return QStringLiteral("binary property list is truncated (too short for its trailer)");
+    if (QString problem = binaryTrailerProblem(bytes + size - kTrailerSize, size); !problem.isEmpty())
+        return problem;
+
+    const uchar* trailer = bytes + size - kTrailerSize;
+    const int offsetSize = trailer[6];
+    const int refSize = trailer[7];
+    const quint64 count = qFromBigEndian<quint64>(trailer + 8);
+    const quint64 top = qFromBigEndian<quint64>(trailer + 16);
+    const quint64 tableOffset = qFromBigEndian<quint64>(trailer + 24);
 
     auto offsetOf = [&](quint64 index) { return readBigEndian(bytes + tableOffset + index * offsetSize, offsetSize); };
 

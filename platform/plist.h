@@ -24,6 +24,10 @@ std::optional<QVariant> readPlistFile(const QString& path, QString* error = null
 // being sound). Empty when nothing can.
 QVariantMap readableEntriesOfDamagedDictionary(const QByteArray& data);
 
+// What is wrong with the 32-byte trailer of a binary list of `size` bytes, as readPlist says it; empty
+// when the trailer is sound (the objects are checked when the list is read).
+QString binaryTrailerProblem(const uchar* trailer, quint64 size);
+
 // Serialises value; an empty result and *error when it holds a type a property list cannot hold.
 QByteArray writePlist(const QVariant& value, PlistFormat format = PlistFormat::Xml, QString* error = nullptr);
 // Writes through the checked writer: the old file stays whole on any failure, *error says why.

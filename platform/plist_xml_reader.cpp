@@ -140,7 +140,65 @@ std::optional<QDateTime> dateFrom(QByteArrayView text)
 
 }  // namespace
 
+namespace {
+// The first piece read from a source; a step longer than what is held doubles it.
+constexpr qsizetype kPiece = 1024 * 1024;
+}  // namespace
+
 XmlPlistReader::XmlPlistReader(QByteArrayView data) : data_(data) {}
+
+XmlPlistReader::XmlPlistReader(Source source) : source_(std::move(source)), sourceDone_(!source_) {}
+
+bool XmlPlistReader::endOfData(qsizetype at)
+{
+    if (at < data_.size())
+        return false;
+    if (!sourceDone_)
+        cutShort_ = true;
+    return true;
+}
+
+bool XmlPlistReader::readMore(qsizetype keepFrom)
+{
+    // What the steps before have read is let go; the step to be made again keeps its bytes.
+    buffer_.remove(0, keepFrom);
+    base_ += keepFrom;
+    pos_ -= keepFrom;
+    const qsizetype before = buffer_.size();
+    QString error;
+    if (!source_(buffer_, std::max(kPiece, before), &error)) {
+        data_ = buffer_;
+        sourceDone_ = true;
+        error_ = error.isEmpty() ? QStringLiteral("the document cannot be read further") : error;
+        return false;
+    }
+    sourceDone_ = buffer_.size() == before;
+    data_ = buffer_;
+    return true;
+}
+
+template <class Step, class Result>
+Result XmlPlistReader::resumable(Step step, Result failure)
+{
+    if (!source_)
+        return step();
+    for (;;) {
+        if (failed())
+            return failure;
+        const Mark mark{pos_, depth_, open_, emptyOpen_};
+        cutShort_ = false;
+        Result result = step();
+        if (!failed() || !cutShort_)
+            return result;
+        pos_ = mark.pos;
+        depth_ = mark.depth;
+        open_ = mark.open;
+        emptyOpen_ = mark.emptyOpen;
+        error_.clear();
+        if (!readMore(mark.pos))
+            return failure;
+    }
+}
 
 XmlPlistReader::Element XmlPlistReader::elementOf(QByteArrayView name)
 {
@@ -180,7 +238,7 @@ XmlPlistReader::Element XmlPlistReader::elementOf(QByteArrayView name)
 bool XmlPlistReader::fail(const QString& message)
 {
     if (error_.isEmpty())
-        error_ = QStringLiteral("the property list is damaged near byte %1: %2").arg(pos_).arg(message);
+        error_ = QStringLiteral("the property list is damaged near byte %1: %2").arg(base_ + pos_).arg(message);
     return false;
 }
 
@@ -188,6 +246,7 @@ bool XmlPlistReader::skipPast(QByteArrayView end)
 {
     const qsizetype found = data_.indexOf(end, pos_);
     if (found < 0) {
+        endOfData(data_.size());
         pos_ = data_.size();
         return fail(QStringLiteral("“%1” is missing").arg(QString::fromLatin1(end)));
     }
@@ -203,6 +262,9 @@ void XmlPlistReader::skipSpaceAndComments()
             ++pos_;
             continue;
         }
+        // A markup cut by the end of what is read so far may be a comment or a declaration.
+        if (c == '<' && data_.size() - pos_ < 9)
+            endOfData(data_.size());
         if (c != '<' || pos_ + 1 >= data_.size() || (data_.at(pos_ + 1) != '!' && data_.at(pos_ + 1) != '?'))
             return;
         const QByteArrayView rest = data_.sliced(pos_);
@@ -231,7 +293,7 @@ void XmlPlistReader::skipSpaceAndComments()
                     break;
                 }
             }
-            if (pos_ >= data_.size()) {
+            if (endOfData(pos_)) {
                 fail(QStringLiteral("the document type declaration does not end"));
                 return;
             }
@@ -249,7 +311,7 @@ std::optional<XmlPlistReader::Tag> XmlPlistReader::readTag()
     skipSpaceAndComments();
     if (failed())
         return std::nullopt;
-    if (pos_ >= data_.size()) {
+    if (endOfData(pos_)) {
         fail(QStringLiteral("the document ends too early"));
         return std::nullopt;
     }
@@ -280,7 +342,7 @@ std::optional<XmlPlistReader::Tag> XmlPlistReader::readTag()
             break;
         }
     }
-    if (i >= data_.size() || tag.name.isEmpty()) {
+    if (endOfData(i) || tag.name.isEmpty()) {
         fail(QStringLiteral("an element's tag does not end"));
         return std::nullopt;
     }
@@ -320,13 +382,15 @@ std::optional<QByteArray> XmlPlistReader::readText(QByteArrayView element)
             ++next;
         text += data_.sliced(pos_, next - pos_);
         pos_ = next;
-        if (pos_ >= data_.size()) {
+        if (endOfData(pos_)) {
             fail(QStringLiteral("<%1> does not end").arg(QString::fromLatin1(element)));
             return std::nullopt;
         }
         const QByteArrayView rest = data_.sliced(pos_);
         if (rest.front() == '&') {
             const qsizetype end = rest.indexOf(';');
+            if (end < 0 && rest.size() <= 12)
+                endOfData(data_.size());
             if (end < 0 || end > 12 || !appendEntity(text, rest.sliced(1, end - 1))) {
                 fail(QStringLiteral("an unknown character reference"));
                 return std::nullopt;
@@ -335,6 +399,7 @@ std::optional<QByteArray> XmlPlistReader::readText(QByteArrayView element)
         } else if (rest.startsWith("<![CDATA[")) {
             const qsizetype end = rest.indexOf("]]>");
             if (end < 0) {
+                endOfData(data_.size());
                 fail(QStringLiteral("a character data section does not end"));
                 return std::nullopt;
             }
@@ -471,55 +536,67 @@ std::optional<QVariant> XmlPlistReader::readValueAt(const Tag& open, int depth)
 
 bool XmlPlistReader::readStart()
 {
-    if (data_.startsWith("\xEF\xBB\xBF"))
-        pos_ = 3;
-    const std::optional<Tag> tag = readTag();
-    if (!tag)
-        return false;
-    if (tag->closing || tag->empty || tag->element != Element::Plist)
-        return fail(QStringLiteral("not a property list"));
-    return true;
+    return resumable([this] {
+        if (pos_ == 0 && base_ == 0) {
+            // The mark of UTF-8 must be whole before it is looked for.
+            if (data_.size() < 3 && !sourceDone_) {
+                cutShort_ = true;
+                return fail(QStringLiteral("the document ends too early"));
+            }
+            if (data_.startsWith("\xEF\xBB\xBF"))
+                pos_ = 3;
+        }
+        const std::optional<Tag> tag = readTag();
+        if (!tag)
+            return false;
+        if (tag->closing || tag->empty || tag->element != Element::Plist)
+            return fail(QStringLiteral("not a property list"));
+        return true;
+    }, false);
 }
 
 bool XmlPlistReader::enterDictionary()
 {
-    const std::optional<Tag> tag = readTag();
-    if (!tag)
-        return false;
-    if (tag->closing || tag->element != Element::Dict)
-        return fail(QStringLiteral("a dictionary was expected"));
-    if (depth_ >= kMaxDepth)
-        return fail(QStringLiteral("nested too deeply (more than %1 levels)").arg(kMaxDepth));
-    ++depth_;
-    emptyOpen_ = tag->empty;
-    open_.push_back('d');
-    return true;
+    return resumable([this] { return enterContainer(Element::Dict); }, false);
 }
 
 bool XmlPlistReader::enterArray()
 {
+    return resumable([this] { return enterContainer(Element::Array); }, false);
+}
+
+bool XmlPlistReader::enterContainer(Element element)
+{
+    const bool dictionary = element == Element::Dict;
     const std::optional<Tag> tag = readTag();
     if (!tag)
         return false;
-    if (tag->closing || tag->element != Element::Array)
-        return fail(QStringLiteral("an array was expected"));
+    if (tag->closing || tag->element != element)
+        return fail(dictionary ? QStringLiteral("a dictionary was expected") : QStringLiteral("an array was expected"));
     if (depth_ >= kMaxDepth)
         return fail(QStringLiteral("nested too deeply (more than %1 levels)").arg(kMaxDepth));
     ++depth_;
     emptyOpen_ = tag->empty;
-    open_.push_back('a');
+    open_.push_back(dictionary ? 'd' : 'a');
     return true;
 }
 
 std::optional<QByteArrayView> XmlPlistReader::peekOpening()
 {
-    const std::optional<Tag> tag = peekTag();
-    if (!tag || tag->closing)
-        return std::nullopt;
-    return tag->name;
+    return resumable([this]() -> std::optional<QByteArrayView> {
+        const std::optional<Tag> tag = peekTag();
+        if (!tag || tag->closing)
+            return std::nullopt;
+        return tag->name;
+    }, std::optional<QByteArrayView>());
 }
 
 bool XmlPlistReader::atEnd()
+{
+    return resumable([this] { return atEndStep(); }, true);
+}
+
+bool XmlPlistReader::atEndStep()
 {
     if (open_.isEmpty() || failed())
         return true;
@@ -548,17 +625,19 @@ bool XmlPlistReader::atEnd()
 
 std::optional<QString> XmlPlistReader::readKey()
 {
-    const std::optional<Tag> tag = readTag();
-    if (!tag)
-        return std::nullopt;
-    if (tag->closing || tag->element != Element::Key) {
-        fail(QStringLiteral("a dictionary holds something other than a key"));
-        return std::nullopt;
-    }
-    const std::optional<QByteArray> key = tag->empty ? QByteArray() : readText("key");
-    if (!key)
-        return std::nullopt;
-    return keyText(*key);
+    return resumable([this]() -> std::optional<QString> {
+        const std::optional<Tag> tag = readTag();
+        if (!tag)
+            return std::nullopt;
+        if (tag->closing || tag->element != Element::Key) {
+            fail(QStringLiteral("a dictionary holds something other than a key"));
+            return std::nullopt;
+        }
+        const std::optional<QByteArray> key = tag->empty ? QByteArray() : readText("key");
+        if (!key)
+            return std::nullopt;
+        return keyText(*key);
+    }, std::optional<QString>());
 }
 
 QString XmlPlistReader::keyText(const QByteArray& key)
@@ -574,20 +653,30 @@ QString XmlPlistReader::keyText(const QByteArray& key)
 
 std::optional<QVariant> XmlPlistReader::readValue()
 {
-    const std::optional<Tag> tag = readTag();
-    if (!tag)
-        return std::nullopt;
-    return readValueAt(*tag, depth_ + 1);
+    return resumable([this]() -> std::optional<QVariant> {
+        const std::optional<Tag> tag = readTag();
+        if (!tag)
+            return std::nullopt;
+        return readValueAt(*tag, depth_ + 1);
+    }, std::optional<QVariant>());
 }
 
 std::optional<QVariant> XmlPlistReader::readValueOrSkip(bool* skipped)
+{
+    return resumable([this, skipped] { return readValueOrSkipStep(skipped); }, std::optional<QVariant>());
+}
+
+std::optional<QVariant> XmlPlistReader::readValueOrSkipStep(bool* skipped)
 {
     *skipped = false;
     if (failed())
         return std::nullopt;
     const qsizetype start = pos_;
-    if (std::optional<QVariant> value = readValue())
+    std::optional<Tag> first = readTag();
+    if (std::optional<QVariant> value = first ? readValueAt(*first, depth_ + 1) : std::nullopt)
         return value;
+    if (cutShort_)
+        return std::nullopt;  // read again with more of the document, not passed over
     pos_ = start;
     error_.clear();
     const std::optional<Tag> open = readTag();
@@ -610,6 +699,8 @@ bool XmlPlistReader::skipCharacters()
     while (pos_ < data_.size() && data_.at(pos_) != '<') {
         if (data_.at(pos_) == '&') {
             const qsizetype end = data_.sliced(pos_, std::min<qsizetype>(13, data_.size() - pos_)).indexOf(';');
+            if (end < 0 && data_.size() - pos_ < 13)
+                endOfData(data_.size());
             scratch.clear();
             if (end < 0 || !appendEntity(scratch, data_.sliced(pos_ + 1, end - 1)))
                 return fail(QStringLiteral("an unknown character reference"));
@@ -623,6 +714,11 @@ bool XmlPlistReader::skipCharacters()
 
 bool XmlPlistReader::skipStrayText()
 {
+    return resumable([this] { return skipStrayTextStep(); }, false);
+}
+
+bool XmlPlistReader::skipStrayTextStep()
+{
     if (failed())
         return false;
     for (;;) {
@@ -632,6 +728,9 @@ bool XmlPlistReader::skipStrayText()
         skipSpaceAndComments();
         if (failed())
             return false;
+        // The text may go on in what is not read yet.
+        if (endOfData(pos_) && !sourceDone_)
+            return fail(QStringLiteral("the document ends too early"));
         if (pos_ == at || pos_ >= data_.size() || data_.at(pos_) == '<')
             return true;
     }
@@ -645,7 +744,7 @@ bool XmlPlistReader::skipElement(const Tag& open)
     while (!openNames.isEmpty()) {
         if (!skipCharacters())
             return false;
-        if (pos_ >= data_.size())
+        if (endOfData(pos_))
             return fail(QStringLiteral("<%1> does not end").arg(QString::fromLatin1(openNames.back())));
         const QByteArrayView rest = data_.sliced(pos_);
         const char* const markupEnd = rest.startsWith("<![CDATA[") ? "]]>" : rest.startsWith("<!--") ? "-->"
@@ -674,17 +773,21 @@ bool XmlPlistReader::skipElement(const Tag& open)
 
 bool XmlPlistReader::readFinish()
 {
-    const std::optional<Tag> tag = readTag();
-    if (!tag)
-        return false;
-    if (!tag->closing || tag->element != Element::Plist)
-        return fail(QStringLiteral("more than one value at the top"));
-    skipSpaceAndComments();
-    if (failed())
-        return false;
-    if (pos_ != data_.size())
-        return fail(QStringLiteral("text after the end of the property list"));
-    return true;
+    return resumable([this] {
+        const std::optional<Tag> tag = readTag();
+        if (!tag)
+            return false;
+        if (!tag->closing || tag->element != Element::Plist)
+            return fail(QStringLiteral("more than one value at the top"));
+        skipSpaceAndComments();
+        if (failed())
+            return false;
+        if (pos_ != data_.size())
+            return fail(QStringLiteral("text after the end of the property list"));
+        if (endOfData(pos_) && !sourceDone_)
+            return fail(QStringLiteral("text after the end of the property list"));  // unless nothing follows
+        return true;
+    }, false);
 }
 
 }  // namespace pl

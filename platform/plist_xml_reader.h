@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace pl {
@@ -11,9 +12,17 @@ namespace pl {
 // Reads an XML property list a piece at a time, so that a large document is turned into its records
 // as it is read instead of into one tree of values first. Values come out as readPlist gives them.
 // Only the five named entities of XML and character references are known: nothing can expand.
+// Read from a source, the document is held a piece at a time: a step that runs past what has been read
+// so far is taken back, more is read and the step is made again, so the same documents read the same
+// as from whole data and memory holds little more than the largest value a step reads.
 class XmlPlistReader {
 public:
+    // Appends up to `wanted` more bytes of the document to `buffer`, nothing at its end; false (with a
+    // message in *error) when it cannot be read further.
+    using Source = std::function<bool(QByteArray& buffer, qsizetype wanted, QString* error)>;
+
     explicit XmlPlistReader(QByteArrayView data);
+    explicit XmlPlistReader(Source source);
 
     // Past the prologue and "<plist>", before the top value.
     bool readStart();
@@ -22,7 +31,7 @@ public:
     bool enterArray();
     // True and consumed when the open container closes here.
     bool atEnd();
-    // The name of the element the next value starts with, without reading it.
+    // The name of the element the next value starts with, without reading it; valid until the next call.
     std::optional<QByteArrayView> peekOpening();
     // The next key of the open dictionary.
     std::optional<QString> readKey();
@@ -49,7 +58,25 @@ private:
         bool empty = false;  // "<name/>"
     };
 
+    // What a step may change, kept so that a step cut short by the end of the data read so far can be
+    // made again.
+    struct Mark {
+        qsizetype pos;
+        int depth;
+        QByteArray open;
+        bool emptyOpen;
+    };
+    template <class Step, class Result>
+    Result resumable(Step step, Result failure);
+    bool readMore(qsizetype keepFrom);
+    // True at the end of the data read so far; notes when more could still come.
+    bool endOfData(qsizetype at);
+
     bool fail(const QString& message);
+    bool enterContainer(Element element);
+    bool atEndStep();
+    std::optional<QVariant> readValueOrSkipStep(bool* skipped);
+    bool skipStrayTextStep();
     void skipSpaceAndComments();
     bool skipPast(QByteArrayView end);
     std::optional<Tag> readTag();
@@ -62,6 +89,11 @@ private:
     QString keyText(const QByteArray& key);
 
     QByteArrayView data_;
+    Source source_;
+    QByteArray buffer_;       // what data_ views when read from a source
+    qint64 base_ = 0;         // the document's offset of data_'s first byte
+    bool sourceDone_ = true;  // nothing more to read
+    bool cutShort_ = false;   // the step met the end of the data read so far
     qsizetype pos_ = 0;
     int depth_ = 0;
     QByteArray open_;  // 'd' or 'a' per container entered and not yet closed

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <atomic>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcSorvane, "sorvane")
 
@@ -19,6 +22,13 @@ std::atomic<void (*)()> trashSound{nullptr};
 
 int systemVersion() { return currentSystemVersion.load(); }
 void setSystemVersion(int version) { currentSystemVersion.store(version); }
+
+void giveBackFreeMemory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
 
 void beep()
 {

@@ -21,6 +21,10 @@ void setTrashSound(void (*sound)());
 // One line in the system log (stderr, category "sorvane").
 void systemLog(const QString& line);
 
+// Hands the heap's free memory back to the system (glibc keeps freed small blocks otherwise), after a
+// large passing use such as a document read and refused; call it off the window's thread.
+void giveBackFreeMemory();
+
 // The program's bundle identifier ("org.sorvane.Sorvane" or "org.sorvane.QVUpdate").
 QString bundleIdentifier();
 void setBundleIdentifier(const QString& identifier);

@@ -1,11 +1,15 @@
 #include "app/documents/SavedResultFile.h"
 
+#include "platform/outsidefile.h"
 #include "platform/plist.h"
 #include "platform/plist_xml_reader.h"
 #include "platform/variants.h"
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+
+#include <unistd.h>
 
 namespace saved_result {
 
@@ -437,17 +441,16 @@ std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* erro
     return result;
 }
 
-std::optional<SavedResult> readSavedResult(const QByteArray& data, const EntryTaker& takeEntry, QString* error)
+namespace {
+
+// The found items are handed out as they are read: the document is never one tree of values.
+std::optional<SavedResult> readXml(pl::XmlPlistReader& reader, const EntryTaker& takeEntry, QString* error)
 {
-    if (data.startsWith("bplist"))
-        return readWhole(data, takeEntry, error);
     auto fail = [error](const QString& message) -> std::optional<SavedResult> {
         if (error)
             *error = message;
         return std::nullopt;
     };
-    // The found items are handed out as they are read: the document is never one tree of values.
-    pl::XmlPlistReader reader(data);
     if (!reader.readStart())
         return fail(reader.errorString());
     if (reader.peekOpening() != QByteArrayView("dict"))
@@ -498,6 +501,81 @@ std::optional<SavedResult> readSavedResult(const QByteArray& data, const EntryTa
     result.baskets = basketsSettingsFromMap(baskets);
     result.window = windowSettingsFromMap(window);
     return result;
+}
+
+}  // namespace
+
+std::optional<SavedResult> readSavedResult(const QByteArray& data, const EntryTaker& takeEntry, QString* error)
+{
+    if (data.startsWith("bplist"))
+        return readWhole(data, takeEntry, error);
+    pl::XmlPlistReader reader{QByteArrayView(data)};
+    return readXml(reader, takeEntry, error);
+}
+
+std::optional<SavedResult> readSavedResultFile(const QString& path, qint64 maxBytes, const EntryTaker& takeEntry,
+                                               QString* error)
+{
+    pl::OutsideFile file(maxBytes);
+    if (!file.openForReading(path, error))
+        return std::nullopt;
+    auto readInto = [&file](QByteArray& buffer, qsizetype wanted, QString* failure) {
+        const qsizetype at = buffer.size();
+        buffer.resize(at + wanted);
+        const qint64 got = file.read(buffer.data() + at, wanted);
+        buffer.resize(at + std::max<qint64>(got, 0));
+        if (got < 0 && failure)
+            *failure = file.readFailureText();
+        return got >= 0;
+    };
+    QByteArray head;
+    constexpr qsizetype kHead = 64 * 1024;
+    QString readError;
+    if (!readInto(head, kHead, &readError)) {
+        if (error)
+            *error = readError;
+        return std::nullopt;
+    }
+    if (head.startsWith("bplist")) {
+        // A binary list is found through the table at its end: it is read whole, within the limit, once
+        // its trailer is sound (a file that only starts like one is refused without being read whole).
+        constexpr qint64 kTrailer = 32;
+        const qint64 size = file.size();
+        if (head.startsWith("bplist00") && size > head.size() && size > kTrailer) {
+            QByteArray trailer(kTrailer, '\0');
+            // Read where it lies, outside the count of the file's bytes (they are all read after); a
+            // trailer that cannot be read is left to the whole read, which says why.
+            const bool read = ::pread(file.handle(), trailer.data(), size_t(kTrailer), off_t(size - kTrailer)) == kTrailer;
+            const QString problem =
+                read ? pl::binaryTrailerProblem(reinterpret_cast<const uchar*>(trailer.constData()), quint64(size)) : QString();
+            if (!problem.isEmpty()) {
+                if (error)
+                    *error = problem;
+                return std::nullopt;
+            }
+        }
+        QByteArray data = std::move(head);
+        for (qsizetype got = data.size(); got > 0;) {
+            const qsizetype before = data.size();
+            if (!readInto(data, std::max(kHead, before), &readError)) {
+                if (error)
+                    *error = readError;
+                return std::nullopt;
+            }
+            got = data.size() - before;
+        }
+        return readWhole(data, takeEntry, error);
+    }
+    bool headGiven = false;
+    pl::XmlPlistReader reader([&](QByteArray& buffer, qsizetype wanted, QString* failure) {
+        if (!std::exchange(headGiven, true)) {
+            buffer += head;
+            head = QByteArray();
+            return true;
+        }
+        return readInto(buffer, wanted, failure);
+    });
+    return readXml(reader, takeEntry, error);
 }
 
 }  // namespace saved_result

@@ -151,6 +151,12 @@ std::optional<SavedResult> readSavedResult(const QByteArray& data, QString* erro
 using EntryTaker = std::function<bool(FoundItemEntry&&)>;
 std::optional<SavedResult> readSavedResult(const QByteArray& data, const EntryTaker& takeEntry,
                                            QString* error = nullptr);
+// The same reading from the document at path, read a piece at a time as its entries are handed out:
+// no more than maxBytes of it are ever read (counted as they are read), a document that is no property
+// list is refused on its first piece, and memory holds the entry being read, not the document. Only a
+// regular file is read.
+std::optional<SavedResult> readSavedResultFile(const QString& path, qint64 maxBytes, const EntryTaker& takeEntry,
+                                               QString* error = nullptr);
 std::optional<FoundItemEntry> entryFromMap(const QVariantMap& map);
 WindowSettings windowSettingsFromMap(const QVariantMap& map);
 BasketsSettings basketsSettingsFromMap(const QVariantMap& map);

@@ -144,6 +144,14 @@ bool itemForEntry(const FoundItemEntry& entry, const Located& located, QVSVSearc
     return true;
 }
 
+// Whether the item's content may have changed since the save: its size or its modification time is
+// not the saved one. The folder's own size and time are what the save recorded for it too.
+bool changedSinceSave(const FileIdentity& saved, const pl::CatalogInfo& now)
+{
+    return saved.size != now.dataLogicalSize || saved.modSeconds != now.contentModDate.seconds
+           || saved.modNanoseconds != now.contentModDate.nanoseconds;
+}
+
 // Entries are looked up a block at a time, shared out over the pool's threads.
 constexpr std::size_t kBlock = 2048;
 
@@ -292,9 +300,10 @@ void SavedItemsConverter::keep(const FoundItemEntry& entry, const pl::FSRef& ref
     auto* node = new TreeToCheck;
     gLiveNodes.fetch_add(1);
     node->info = std::move(item);
-    // Without a saved identity nothing tells that the file at the path is the one that was saved: it
+    // Without a saved identity nothing tells that the file at the path is the one that was saved, and
+    // an item written since (another size or modification time) may hold other bytes than its group: it
     // comes back, but as no one's copy.
-    node->groupId = entry.identity ? uint32_t(entry.groupCount) : 0;
+    node->groupId = entry.identity && !changedSinceSave(*entry.identity, catalog) ? uint32_t(entry.groupCount) : 0;
     kept_.push_back(Kept{node, entry.userFlag});
 }
 

@@ -53,7 +53,8 @@ struct ConvertedItems {
 // memory grows with what is kept, not with the document. An item is looked up at its path, then (moved
 // or renamed) by its inode near its old place; only a regular file or a folder at an absolute, clean
 // path is taken, each item once. A group keeps the members of its size and falls apart below two; an
-// entry without a saved identity comes back outside any group. A folder is measured again (the walk
+// entry without a saved identity, or whose item's size or modification time is no longer the saved one,
+// comes back outside any group. A folder is measured again (the walk
 // ends at stop).
 class SavedItemsConverter {
 public:

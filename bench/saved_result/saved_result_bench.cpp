@@ -1,8 +1,13 @@
 // Saving and restoring a large result: 200,000 found items (real files, made once under the given
 // folder) in 100,000 groups. Saves the result window's result as a saved-result document, then opens
 // it again in a search window until its result window shows the list. Prints one line of key=value
-// pairs: the save time, the restore time, the document's size and its bytes per item.
+// pairs: the save time, the restore time, the document's size and its bytes per item, and the peak
+// resident memory while the document was opened (and what stays resident after).
+// With --missing it writes a document of that many items (default 1,000,000) that are all gone from
+// their folders and opens it: nothing is found again, and the peak and the memory kept after are what the reading costs.
+#include "app/documents/SavedResultFile.h"
 #include "app/ui/documents/QVSVSavedResult.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/state/ApplicationState.h"
 #include "engine/records/TreeToCheck.h"
@@ -24,6 +29,9 @@
 #include <QThread>
 
 #include <cstdio>
+#include <fstream>
+#include <malloc.h>
+#include <string>
 #include <cstdlib>
 #include <functional>
 
@@ -82,6 +90,36 @@ QVariantMap makeResult(const QString& root, int items, QVSVSearchController& eng
     return info;
 }
 
+// The resident and peak resident sizes of this process, in MiB (VmRSS, VmHWM).
+std::pair<double, double> residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    double rss = 0;
+    double peak = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            rss = std::stod(line.substr(6)) / 1024;
+        else if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::stod(line.substr(6)) / 1024;
+    }
+    return {rss, peak};
+}
+
+// Starts the peak resident size again from the resident size of now.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Alerts are counted, never shown: the bench has nobody to answer them.
+class CountingAlerts final : public AlertPresenter {
+public:
+    int runModal(AlertRequest&) override { return ++shown, 1; }
+    void beginSheet(AlertRequest, QWidget*) override { ++shown; }
+    int shown = 0;
+};
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -93,16 +131,89 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+// A document of `items` entries naming files that are not there (their folders are, empty), with the
+// identities a save records.
+bool writeMissingDocument(const QString& path, const QString& root, int items)
+{
+    for (int i = 0; i < items; i += kFilesPerFolder) {
+        if (!QDir().mkpath(QFileInfo(pathOf(root, i)).path()))
+            return false;
+    }
+    // The items were on the folder's own volume, so that their search near their old place is made.
+    const pl::FSRef folder = pl::makeFSRef(root);
+    std::vector<saved_result::FoundItemEntry> entries;
+    entries.reserve(size_t(items));
+    for (int i = 0; i < items; ++i) {
+        pl::FSRef ref;
+        ref.setPath(pathOf(root, i));
+        ref.valid = true;
+        saved_result::FoundItemEntry entry;
+        entry.alias = pl::makeAliasRecord(ref);
+        entry.identity = saved_result::FileIdentity{quint64(folder.device), quint64(4000000000u) + quint64(i), 1, 1700000000, 0, false};
+        entry.groupCount = i / 2 + 1;
+        entry.itemsInGroup = 2;
+        entries.push_back(std::move(entry));
+    }
+    saved_result::WindowSettings window;
+    window.windowName = QStringLiteral("Missing");
+    const QByteArray data = saved_result::documentData(entries, saved_result::basketsSettingsToMap({}),
+                                                       saved_result::windowSettingsToMap(window), nullptr);
+    entries = {};
+    QFile file(path);
+    const bool written = !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    return written;
+}
+
+int openMissing(const QString& folder, int items)
+{
+    const QString document = QDir(folder).absoluteFilePath(QStringLiteral("missing.svli"));
+    if (!writeMissingDocument(document, QDir(folder).absoluteFilePath(QStringLiteral("gone")), items)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(document));
+        return 1;
+    }
+    const qint64 bytes = QFileInfo(document).size();
+    ::malloc_trim(0);  // what writing the document took is not counted with the reading
+    auto* alerts = new CountingAlerts;
+    QVSVErrorDelegate::sharedControl().setPresenter(std::unique_ptr<AlertPresenter>(alerts));
+    IncrementWindowCount();
+    IncrementAllCreatedCount();
+    QVSVSearchPanel search;
+    search.window();
+    waitUntil([&] { return search.searchRoad() != nullptr; }, 60000);
+    QCoreApplication::processEvents();
+    const double before = residentMiB().first;
+    resetPeak();
+    QVSVSavedResult restore;
+    bool ended = false;
+    QObject::connect(&restore, &QVSVSavedResult::jobDidEnd, [&] { ended = true; });
+    QElapsedTimer timer;
+    timer.start();
+    restore.openWithULR(document, search);
+    waitUntil([&] { return ended; }, 1200000);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    waitUntil([] { return false; }, 500);
+    const auto [after, peak] = residentMiB();
+    std::printf("missing=%d file_mb=%.1f open_s=%.2f rss_before_mb=%.0f peak_rss_mb=%.0f peak_over_file=%.2f "
+                "rss_after_mb=%.0f alerts=%d opened=%d\n",
+                items, double(bytes) / 1048576, seconds, before, peak, (peak - before) / (double(bytes) / 1048576),
+                after, alerts->shown, int(restore.outcome().opened));
+    QFile::remove(document);
+    return restore.outcome().opened ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool missing = args.removeAll(QStringLiteral("--missing")) > 0;
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [items]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [items] [--missing]\n", argv[0]);
         return 2;
     }
+    if (missing)
+        return openMissing(args.at(1), args.size() > 2 ? args.at(2).toInt() : 1000000);
     const QString root = QDir(args.at(1)).absoluteFilePath(QStringLiteral("tree"));
     const int items = args.size() > 2 ? args.at(2).toInt() : 200000;
     if (items < 2 || !makeTree(root, items)) {
@@ -139,19 +250,25 @@ int main(int argc, char** argv)
     QVSVSearchPanel search;
     search.window();
     waitUntil([&] { return search.searchRoad() != nullptr; }, 60000);
+    QCoreApplication::processEvents();
+    const double rssBefore = residentMiB().first;
+    resetPeak();
     QVSVSavedResult restore;
     ended = false;
     QObject::connect(&restore, &QVSVSavedResult::jobDidEnd, [&] { ended = true; });
     timer.restart();
     restore.openWithULR(document, search);
-    waitUntil([&] { return ended; }, 600000);
+    waitUntil([&] { return ended; }, 1200000);
     const double restoreSeconds = double(timer.nsecsElapsed()) / 1e9;
     QVSVResultPanel* restored = restore.resultWindow();
     const int restoredItems = restored ? int(restored->resultList()->foundItemsCntrl()->allItems().size()) : 0;
+    const auto [rssAfter, peak] = residentMiB();
 
-    std::printf("items=%d groups=%d save_s=%.2f restore_s=%.2f file_bytes=%lld bytes_per_item=%.0f restored=%d not_found=%u\n",
+    std::printf("items=%d groups=%d save_s=%.2f restore_s=%.2f file_bytes=%lld bytes_per_item=%.0f restored=%d not_found=%u "
+                "rss_before_restore_mb=%.0f peak_rss_mb=%.0f peak_growth_over_file=%.2f rss_after_mb=%.0f\n",
                 items, items / 2, saveSeconds, restoreSeconds, static_cast<long long>(bytes), double(bytes) / items,
-                restoredItems, restore.outcome().notFound);
+                restoredItems, restore.outcome().notFound, rssBefore, peak,
+                (peak - rssBefore) / (double(bytes) / 1048576), rssAfter);
     if (restored)
         restored->windowWillClose();
     saved.windowWillClose();

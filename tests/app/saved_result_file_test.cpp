@@ -5,6 +5,7 @@
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/catalog.h"
+#include "platform/outsidefile.h"
 #include "platform/plist.h"
 #include "tests/common/test_support.h"
 
@@ -210,6 +211,80 @@ TEST(SavedResultFile, DamagedAndWrongTypedDocumentsAreRefusedOrSkippedNeverTrust
     EXPECT_TRUE(read->window.isSameSearch);
     EXPECT_EQ(read->window.searchedLocations.size(), 1);
     EXPECT_FALSE(read->window.strategyBasketCriteria);
+}
+
+// Read from its file a piece at a time, a document gives what its bytes give, to the message; the
+// limit is the bytes read, and a binary list is read too.
+TEST(SavedResultFile, AFileReadsAsItsBytesReadWithinTheLimitItCounts)
+{
+    FoundItemEntry first{QByteArray("first")};
+    first.identity = FileIdentity{7, 99, 1234, 1700000000, 5, false};
+    first.groupCount = 2;
+    FoundItemEntry second{QByteArray("second")};
+    second.trackID = QVariantMap{{"ImageId", 5}, {"Library", "A & B"}};
+    std::vector<FoundItemEntry> many;
+    for (int i = 0; i < 20000; ++i)  // a few MiB: more than one piece
+        many.push_back(i % 2 ? first : second);
+    WindowSettings window;
+    window.windowName = QStringLiteral("Duplicates & more");
+    const QByteArray streamed = documentData(many, basketsSettingsToMap({}), windowSettingsToMap(window), nullptr);
+    ASSERT_GT(streamed.size(), 2 * 1024 * 1024);
+    const QVariantMap root = rootDictionary({entryToMap(first), entryToMap(second)}, {}, windowSettingsToMap(window));
+    const QByteArray xml = documentData(root);
+    QVariantList manyMaps;
+    for (size_t i = 0; i < 2000; ++i)
+        manyMaps.append(entryToMap(many[i]));
+    const QByteArray largeBinary =
+        pl::writePlist(rootDictionary(manyMaps, {}, windowSettingsToMap(window)), pl::PlistFormat::Binary);
+    ASSERT_GT(largeBinary.size(), 64 * 1024) << "larger than the first piece: its trailer is looked at first";
+    const QByteArray documents[] = {
+        streamed,
+        xml,
+        pl::writePlist(root, pl::PlistFormat::Binary),
+        largeBinary,
+        QByteArray("bplist00") + QByteArray(70000, '\0'),
+        largeBinary.left(largeBinary.size() - 1),
+        streamed.left(streamed.size() - 20),
+        xml + "<!-- more -->",
+        xml + "trailing",
+        QByteArray("hello"),
+        QByteArray(),
+        pl::writePlist(QVariantMap{{"foundItems", "x"}}),
+    };
+    const QString folder = testing_support::makeScratchFolder("saved-files");
+    int n = 0;
+    for (const QByteArray& data : documents) {
+        SCOPED_TRACE(n);
+        const QString path = makeFile(folder, QStringLiteral("%1.svli").arg(n++), data);
+        QString wantedError;
+        const std::optional<SavedResult> wanted = readSavedResult(data, &wantedError);
+        std::vector<FoundItemEntry> entries;
+        QString error;
+        const std::optional<SavedResult> read = readSavedResultFile(path, pl::kOutsideDocumentLimit, [&](FoundItemEntry&& e) {
+            entries.push_back(std::move(e));
+            return true;
+        }, &error);
+        ASSERT_EQ(read.has_value(), wanted.has_value()) << error.toStdString();
+        EXPECT_EQ(error.toStdString(), wantedError.toStdString());
+        if (!wanted)
+            continue;
+        ASSERT_EQ(entries.size(), wanted->items.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            ASSERT_EQ(entryToMap(entries[i]), entryToMap(wanted->items[i])) << i;
+        EXPECT_EQ(read->window.windowName, wanted->window.windowName);
+        EXPECT_EQ(read->rejectedEntries, wanted->rejectedEntries);
+    }
+
+    // One byte over the limit is refused; so is a file that says it is empty and reads on (as a file of
+    // /proc does): the limit is counted in the bytes read.
+    const QString path = makeFile(folder, QStringLiteral("large.svli"), streamed);
+    QString error;
+    EXPECT_FALSE(readSavedResultFile(path, streamed.size() - 1, [](FoundItemEntry&&) { return true; }, &error));
+    EXPECT_TRUE(error.contains("too large")) << error.toStdString();
+    EXPECT_TRUE(readSavedResultFile(path, streamed.size(), [](FoundItemEntry&&) { return true; }, &error));
+    ASSERT_EQ(QFileInfo("/proc/self/maps").size(), 0);
+    EXPECT_FALSE(readSavedResultFile("/proc/self/maps", 100, [](FoundItemEntry&&) { return true; }, &error));
+    EXPECT_TRUE(error.contains("too large") && error.contains("more than")) << error.toStdString();
 }
 
 TEST(SavedResultItems, DuplicatesShareOneCounterAndMissingOrChangedFilesAreCounted)

@@ -1,5 +1,6 @@
 // Saving a result window from File > Save Result… and opening the document again: the same groups,
 // flags and manual baskets, the items that are gone counted in one alert, Stop and damaged documents.
+#include "actions/ui/QVSVResultListActions.h"
 #include "app/documents/SavedResultFile.h"
 #include "app/documents/SavedResultItems.h"
 #include "app/menus/QVSVWindowRegistry.h"
@@ -7,6 +8,7 @@
 #include "app/ui/QVSVController.h"
 #include "app/ui/documents/QVSVSavedResult.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
+#include "baskets/ui/QVSVBasketSuperview.h"
 #include "core/state/ApplicationState.h"
 #include "platform/catalog.h"
 #include "platform/checkedfilewriter.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
@@ -37,6 +40,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +68,18 @@ QString errorsText(const QString& key, const QStringList& names = {})
     for (const QString& name : names)
         text.replace(text.indexOf(QStringLiteral("%@")), 2, name);
     return text;
+}
+
+// The bytes this process has read from files so far (rchar of /proc/self/io).
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
 }
 
 // An entry naming path as a document may: with or without the identity a save records. A name that is
@@ -145,6 +161,30 @@ struct SavedResultRoundTrip : ::testing::Test {
             if (column.basketTitleAtIndex(i) == title)
                 return column.basketAtIndex(i);
         return nullptr;
+    }
+    // Other bytes of the same size written into the file itself (same inode), with a modification time
+    // that is surely another one than the saved.
+    static void rewriteInPlace(const QString& path, const QByteArray& bytes)
+    {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        const struct timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec + 7, before.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+    }
+    static void trashWithTheWindow(QVSVResultList& list)
+    {
+        QVSVResultListActions* actions = list.moveActions();
+        actions->setQuestions(nullptr);
+        ASSERT_TRUE(list.trashAction());
+        actions->continueToMove({{QStringLiteral("isTrash"), true}, {QStringLiteral("option"), 0}});
     }
     QVSVResultPanel* lastWindow() { return resultWindow(road().resultWindows().back()); }
     static QVSVBasketCntrl& column(QVSVResultPanel* window) { return *dynamic_cast<QVSVBasketCntrl*>(window->basketCntrl()); }
@@ -254,16 +294,19 @@ TEST_F(SavedResultRoundTrip, TheSameGroupsFlagsAndManualBasketsComeBackAndTheGon
     EXPECT_FALSE(saver->progress().panel()->isVisible()) << "a short save shows no panel";
 
     // A file gone and one rewritten since the save: the gone one is not found, told in one alert; the
-    // rewritten one is still the file that was saved.
+    // rewritten one is still the file that was saved, but no copy of anything any more.
     ASSERT_TRUE(QFile::remove(root + "/c.bin"));
-    ASSERT_TRUE(testing_support::writeFile(root + "/e.bin", QByteArray(200, 'z')));
+    rewriteInPlace(root + "/e.bin", QByteArray(200, 'z'));
     QVSVSavedResult::Outcome outcome;
     QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
     ASSERT_TRUE(restored);
     EXPECT_NE(restored, saved);
     EXPECT_EQ(outcome.notFound, 1u);
     QVSVFoundItemsController& back = *restored->resultList()->foundItemsCntrl();
+    // The pair and the two that are no copies any more (each in no group).
     EXPECT_EQ(groupedPaths(back, root), QStringList({"a/one.txt,b/one.txt", "d.bin,e.bin"}));
+    for (const QVSVFoundItemPtr& item : back.allItems())
+        EXPECT_EQ(item->groupCount() == 0, item->storedRef().path().endsWith(".bin")) << item->storedRef().path().toStdString();
     EXPECT_EQ(restored->panel()->windowTitle(), savedTitle);
     for (const QVSVFoundItemPtr& item : back.allItems())
         EXPECT_EQ(item->userFlag(), item->storedRef().path().endsWith("b/one.txt")) << item->storedRef().path().toStdString();
@@ -494,10 +537,90 @@ TEST_F(SavedResultRoundTrip, ADocumentThatIsADeviceAPipeOrTooLongIsRefusedAtOnce
         EXPECT_TRUE(title.startsWith(errorsText("savedResultDamaged", {c.name}).section(':', 0, 0))) << title.toStdString();
         EXPECT_TRUE(title.contains(QLatin1String(c.reason))) << title.toStdString();
     }
+    // A sparse document of 1 GiB that is no property list, or only begins as a binary one, is refused
+    // on its first piece (or its trailer), not read whole.
+    struct Sparse {
+        const char* name;
+        QByteArray start;
+        const char* reason;
+    };
+    for (const Sparse& c : {Sparse{"sparse.svli", "no property list", "near byte 0"},
+                            Sparse{"sparse binary.svli", "bplist00", "corrupt trailer"}}) {
+        SCOPED_TRACE(c.name);
+        const QString sparse = folder + "/" + c.name;
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(c.start), c.start.size());
+        ASSERT_TRUE(file.resize(qint64(1) << 30));
+        file.close();
+        alerts.alerts().shown.clear();
+        const qint64 readBefore = bytesReadSoFar();
+        EXPECT_EQ(openAndWait(sparse), nullptr);
+        EXPECT_LT(bytesReadSoFar() - readBefore, 64 * 1024 * 1024);
+        ASSERT_EQ(alerts.alerts().shown.size(), 1);
+        EXPECT_TRUE(alerts.alerts().shown.front().title.contains(QLatin1String(c.reason)))
+            << alerts.alerts().shown.front().title.toStdString();
+        QFile::remove(sparse);
+    }
+
     // The window still takes a sound document afterwards.
     QVSVResultPanel* window = searchAndWait();
     ASSERT_TRUE(saveThroughMenu(window, documentPath));
     EXPECT_TRUE(openAndWait(documentPath));
+}
+
+// A member of each group rewritten in place since the save (same size and inode, other bytes): the pair
+// falls apart and the group of three keeps the two others, so "All but one" offers one of those two
+// only, and trashing that basket keeps every changed file and one copy of each group.
+TEST_F(SavedResultRoundTrip, AMemberRewrittenSinceTheSaveIsNoCopyAndAllButOneNeverTrashesIt)
+{
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
+              QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin,e.bin"}));
+    ASSERT_TRUE(saveThroughMenu(window, documentPath));
+    rewriteInPlace(root + "/a/one.txt", QByteArray(100, 'w'));
+    rewriteInPlace(root + "/e.bin", QByteArray(200, 'z'));
+
+    QVSVSavedResult::Outcome outcome;
+    QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(outcome.notFound, 0u) << "a changed file is still the file that was saved";
+    QVSVResultList& list = *restored->resultList();
+    EXPECT_EQ(list.foundItemsCntrl()->allItems().size(), 5u);
+    std::map<QString, int32_t> groups;
+    for (const QVSVFoundItemPtr& item : list.foundItemsCntrl()->allItems())
+        groups[item->storedRef().path().mid(root.size() + 1)] = item->groupCount();
+    EXPECT_EQ(groups["a/one.txt"], 0);
+    EXPECT_EQ(groups["b/one.txt"], 0) << "a pair with one member changed is no pair";
+    EXPECT_EQ(groups["e.bin"], 0);
+    EXPECT_NE(groups["c.bin"], 0);
+    EXPECT_EQ(groups["c.bin"], groups["d.bin"]);
+
+    QVSVBasketCntrl& baskets = column(restored);
+    ASSERT_TRUE(waitUntil([&] { return !baskets.isWorking(); }, 10000));
+    const std::shared_ptr<QVSVBasketController> allButOne =
+        basketTitled(baskets, QStringLiteral("All but one item of each duplicate group"));
+    ASSERT_TRUE(allButOne);
+    int index = 0;
+    while (index < baskets.basketsCount() && baskets.basketAtIndex(index) != allButOne)
+        ++index;
+    const QVSVFoundItemList offered = baskets.smartItemsAtIndex(index);
+    ASSERT_EQ(offered.size(), 1u);
+    const QString offeredPath = offered.front()->storedRef().path();
+    EXPECT_TRUE(offeredPath == root + "/c.bin" || offeredPath == root + "/d.bin") << offeredPath.toStdString();
+
+    // The user selects the basket and trashes its content.
+    QListWidget* rows = baskets.basketList();
+    auto* row = qobject_cast<QVSVBasketSuperview*>(rows->itemWidget(rows->item(index)));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
+    ASSERT_TRUE(waitUntil([&] { return baskets.currSelected() == index && !baskets.isWorking() && list.jobDidTerminate(); }, 10000));
+    trashWithTheWindow(list);
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(offeredPath); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return list.jobDidTerminate() && !list.actionsAreBusy() && !baskets.isWorking(); }, 30000));
+    for (const char* kept : {"a/one.txt", "b/one.txt", "e.bin", "lonely.txt"})
+        EXPECT_TRUE(QFileInfo::exists(root + "/" + kept)) << kept;
+    EXPECT_NE(QFileInfo::exists(root + "/c.bin"), QFileInfo::exists(root + "/d.bin")) << "one copy of the pair stays";
 }
 
 TEST_F(SavedResultRoundTrip, AnItemMovedOrEditedSinceTheSaveIsFoundWithItsFreshSize)

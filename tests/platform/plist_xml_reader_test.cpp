@@ -7,13 +7,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-std::optional<QVariant> readWhole(const QByteArray& xml, QString* error = nullptr)
+std::optional<QVariant> readAll(pl::XmlPlistReader& reader, QString* error)
 {
-    pl::XmlPlistReader reader(xml);
     if (!reader.readStart()) {
         if (error)
             *error = reader.errorString();
@@ -26,6 +26,44 @@ std::optional<QVariant> readWhole(const QByteArray& xml, QString* error = nullpt
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<QVariant> readWhole(const QByteArray& xml, QString* error = nullptr)
+{
+    pl::XmlPlistReader reader(xml);
+    return readAll(reader, error);
+}
+
+// A source that hands out at most `piece` bytes a call, counting what it gave.
+pl::XmlPlistReader::Source pieces(const QByteArray& xml, qsizetype piece, qsizetype* given)
+{
+    *given = 0;
+    return [xml, piece, given](QByteArray& buffer, qsizetype wanted, QString*) {
+        const qsizetype n = std::min({piece, wanted, xml.size() - *given});
+        buffer += xml.mid(*given, n);
+        *given += n;
+        return true;
+    };
+}
+
+const QList<QByteArray>& soundBodies()
+{
+    static const QList<QByteArray> bodies{
+        "<dict><key>a</key><integer>-12</integer><key>b</key><true/><key>c</key><false></false></dict>",
+        "<array><string>caf\xC3\xA9 &amp; &lt;tea&gt; &#233;&#x1F600;</string><string/><string></string></array>",
+        "<dict>\n\t<key>blob</key>\n\t<data>\n\tAAEC\n\tAwQ=\n\t</data>\n\t<key>none</key><data/></dict>",
+        "<array><integer>9223372036854775807</integer><integer>-9223372036854775808</integer>"
+        "<integer>18446744073709551615</integer><integer> 42 </integer></array>",
+        "<array><real>1.5</real><real>-0.25</real><real>1e300</real></array>",
+        "<dict><key>when</key><date>2026-12-17T10:11:12Z</date></dict>",
+        "<dict><key>k</key><string>first</string><key>k</key><string>second</string></dict>",
+        "<dict/>",
+        "<array/>",
+        "<!-- before --><dict><!-- inside --><key>x</key><array><dict><key></key><string>empty key</string></dict>"
+        "</array></dict>",
+        "<string><![CDATA[<not a tag> & raw]]></string>",
+    };
+    return bodies;
 }
 
 QByteArray document(const QByteArray& body)
@@ -67,22 +105,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
 // The piecewise reader must give what the whole-tree reader gives, and refuse what it refuses.
 TEST(XmlPlistReader, ReadsWhatTheTreeReaderReads)
 {
-    const QByteArray bodies[] = {
-        "<dict><key>a</key><integer>-12</integer><key>b</key><true/><key>c</key><false></false></dict>",
-        "<array><string>caf\xC3\xA9 &amp; &lt;tea&gt; &#233;&#x1F600;</string><string/><string></string></array>",
-        "<dict>\n\t<key>blob</key>\n\t<data>\n\tAAEC\n\tAwQ=\n\t</data>\n\t<key>none</key><data/></dict>",
-        "<array><integer>9223372036854775807</integer><integer>-9223372036854775808</integer>"
-        "<integer>18446744073709551615</integer><integer> 42 </integer></array>",
-        "<array><real>1.5</real><real>-0.25</real><real>1e300</real></array>",
-        "<dict><key>when</key><date>2026-12-17T10:11:12Z</date></dict>",
-        "<dict><key>k</key><string>first</string><key>k</key><string>second</string></dict>",
-        "<dict/>",
-        "<array/>",
-        "<!-- before --><dict><!-- inside --><key>x</key><array><dict><key></key><string>empty key</string></dict>"
-        "</array></dict>",
-        "<string><![CDATA[<not a tag> & raw]]></string>",
-    };
-    for (const QByteArray& body : bodies) {
+    for (const QByteArray& body : soundBodies()) {
         const QByteArray xml = document(body);
         const std::optional<QVariant> tree = pl::readPlist(xml);
         ASSERT_TRUE(tree.has_value()) << body.constData();
@@ -93,9 +116,9 @@ TEST(XmlPlistReader, ReadsWhatTheTreeReaderReads)
     }
 }
 
-TEST(XmlPlistReader, RefusesDamagedDocumentsWithAMessage)
+const QList<QByteArray>& damagedDocuments()
 {
-    const QByteArray documents[] = {
+    static const QList<QByteArray> documents{
         "",
         "not xml at all",
         document("<dict><key>a</key><integer>1</integer>"),                 // the dictionary never closes
@@ -116,8 +139,17 @@ TEST(XmlPlistReader, RefusesDamagedDocumentsWithAMessage)
         document("<string>x</string>") + "trailing",
         QByteArray("<plist><array><string>x</string></array>"),             // cut short
         QByteArray(document("<string>x</string>")).left(60),
+        QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">]>"
+                   "<plist version=\"1.0\"><string>&a;</string></plist>"),
+        document("<string>x</string>") + "<!-- a comment that never ends",
+        document("<string>x</string>") + "<",
     };
-    for (const QByteArray& xml : documents) {
+    return documents;
+}
+
+TEST(XmlPlistReader, RefusesDamagedDocumentsWithAMessage)
+{
+    for (const QByteArray& xml : damagedDocuments()) {
         QString error;
         EXPECT_FALSE(readWhole(xml, &error).has_value()) << xml.constData();
         EXPECT_FALSE(error.isEmpty()) << xml.constData();
@@ -206,6 +238,99 @@ TEST(XmlPlistReader, PassesOverABadValueWholeAndGoesOnSoundBehindIt)
         EXPECT_FALSE(wasSkipped) << body.constData();
         EXPECT_TRUE(broken.failed()) << body.constData();
     }
+}
+
+// Read from a source a few bytes at a time (every cut of a tag, a reference, a comment or a declaration
+// between two pieces), a document gives the same value, or the same refusal at the same byte, as read
+// from whole data.
+TEST(XmlPlistReader, FromASourceInSmallPiecesReadsExactlyWhatWholeDataReads)
+{
+    QList<QByteArray> documents;
+    for (const QByteArray& body : soundBodies())
+        documents.append(document(body));
+    documents.append(QByteArray("\xEF\xBB\xBF") + document("<string>after the mark</string>"));
+    documents.append(document("<string>x</string>") + "<!-- a comment after the end -->\n");
+    documents.append(damagedDocuments());
+    for (const QByteArray& xml : documents) {
+        QString wholeError;
+        const std::optional<QVariant> whole = readWhole(xml, &wholeError);
+        for (const qsizetype piece : {1, 2, 3, 7, 64}) {
+            SCOPED_TRACE(piece);
+            qsizetype given = 0;
+            pl::XmlPlistReader reader(pieces(xml, piece, &given));
+            QString error;
+            const std::optional<QVariant> read = readAll(reader, &error);
+            ASSERT_EQ(read.has_value(), whole.has_value()) << xml.constData() << ": " << error.toStdString();
+            if (whole)
+                EXPECT_TRUE(sameValue(*whole, *read)) << xml.constData();
+            EXPECT_EQ(error.toStdString(), wholeError.toStdString()) << xml.constData();
+        }
+    }
+
+    // A bad value passed over whole, cut in pieces too.
+    const QByteArray skipping = document("<array><integer>zz</integer><blink>a<!-- </blink> -->b</blink><true/></array>");
+    qsizetype given = 0;
+    pl::XmlPlistReader reader(pieces(skipping, 3, &given));
+    ASSERT_TRUE(reader.readStart());
+    ASSERT_TRUE(reader.enterArray());
+    QVariantList read;
+    int skipped = 0;
+    while (!reader.atEnd()) {
+        bool wasSkipped = false;
+        const std::optional<QVariant> value = reader.readValueOrSkip(&wasSkipped);
+        ASSERT_TRUE(value || wasSkipped) << reader.errorString().toStdString();
+        if (value)
+            read.append(*value);
+        skipped += wasSkipped ? 1 : 0;
+    }
+    EXPECT_EQ(read, QVariantList{true});
+    EXPECT_EQ(skipped, 2);
+    EXPECT_TRUE(reader.readFinish()) << reader.errorString().toStdString();
+
+    // Stray text between elements, passed over across the cuts.
+    const QByteArray stray = document("<array><true/>stray &amp; text here<false/></array>");
+    pl::XmlPlistReader strayReader(pieces(stray, 2, &given));
+    ASSERT_TRUE(strayReader.readStart());
+    ASSERT_TRUE(strayReader.enterArray());
+    EXPECT_EQ(strayReader.readValue(), QVariant(true));
+    EXPECT_TRUE(strayReader.skipStrayText()) << strayReader.errorString().toStdString();
+    EXPECT_EQ(strayReader.readValue(), QVariant(false)) << strayReader.errorString().toStdString();
+    EXPECT_TRUE(strayReader.atEnd());
+    EXPECT_TRUE(strayReader.readFinish()) << strayReader.errorString().toStdString();
+}
+
+// From a source, a long document is read as far as its values are taken, and a document that is no
+// property list is refused on its first piece, however long it is.
+TEST(XmlPlistReader, FromASourceOnlyWhatIsNeededIsRead)
+{
+    constexpr int kEntries = 200000;
+    QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>";
+    for (int i = 0; i < kEntries; ++i)
+        xml += "<dict><key>n</key><integer>" + QByteArray::number(i) + "</integer></dict>";
+    xml += "</array></plist>";
+    ASSERT_GT(xml.size(), 8 * 1024 * 1024);
+    qsizetype given = 0;
+    pl::XmlPlistReader reader(pieces(xml, xml.size(), &given));
+    ASSERT_TRUE(reader.readStart());
+    ASSERT_TRUE(reader.enterArray());
+    int count = 0;
+    while (!reader.atEnd()) {
+        const std::optional<QVariant> value = reader.readValue();
+        ASSERT_TRUE(value) << reader.errorString().toStdString();
+        ASSERT_EQ(value->toMap().value("n").toInt(), count);
+        ++count;
+        if (count == 1000)
+            EXPECT_LT(given, 4 * 1024 * 1024) << "the first thousand values came from the first pieces";
+    }
+    EXPECT_EQ(count, kEntries);
+    EXPECT_TRUE(reader.readFinish()) << reader.errorString().toStdString();
+    EXPECT_EQ(given, xml.size());
+
+    const QByteArray zeros = QByteArray("not a list") + QByteArray(64 * 1024 * 1024, '\0');
+    pl::XmlPlistReader refused(pieces(zeros, zeros.size(), &given));
+    EXPECT_FALSE(refused.readStart());
+    EXPECT_TRUE(refused.errorString().contains("near byte 0")) << refused.errorString().toStdString();
+    EXPECT_LE(given, 2 * 1024 * 1024);
 }
 
 // What a damaged dictionary still gives: every entry whose value reads, up to where the text stops being

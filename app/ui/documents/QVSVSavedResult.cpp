@@ -414,22 +414,23 @@ void QVSVSavedResult::openWithULR(const QString& path, QVSVSearchPanel& searchWi
     read->engine = std::make_shared<QVSVSearchController>();
     worker = std::thread([this, read] {
         // Read the one way: a FIFO or a device is refused at once, and no more than a document's limit
-        // is ever read. The entries become records as they are read.
-        const std::optional<QByteArray> data = pl::readOutsideFile(read->path, kLargestDocument, &read->error);
-        if (data && !stopRequested.load()) {
+        // is ever read, a piece at a time. The entries become records as they are read.
+        {
             saved_result::SavedItemsConverter converter(*read->engine, stopRequested, &alreadyProcessed);
-            read->file = saved_result::readSavedResult(*data, [&converter](saved_result::FoundItemEntry&& entry) {
-                return converter.add(std::move(entry));
-            }, &read->error);
-            if (read->file) {
+            read->file = saved_result::readSavedResultFile(read->path, kLargestDocument,
+                                                           [&converter](saved_result::FoundItemEntry&& entry) {
+                                                               return converter.add(std::move(entry));
+                                                           }, &read->error);
+            if (read->file && !stopRequested.load()) {
                 read->items = converter.finish(read->file->window.isSameSearch, read->file->rejectedEntries);
                 read->stopped = !read->items.has_value();
-            } else if (read->error.isEmpty()) {
+            } else if (read->file || read->error.isEmpty()) {
                 read->stopped = true;  // the converter was stopped
             }
-        } else if (data) {
-            read->stopped = true;
         }
+        // What the reading took for a while goes back to the system, not only to the heap: after a large
+        // document refused or found empty the program would otherwise stay that large.
+        pl::giveBackFreeMemory();
         QMetaObject::invokeMethod(this, [this, read] { restoreReadDidEnd(read); }, Qt::QueuedConnection);
     });
 }

@@ -518,16 +518,17 @@ void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
             if (item.pathBytes.isEmpty())
                 item.pathBytes = pl::encodeNativePath(item.path);
     if (!job.masters.isEmpty()) {
+        // Looked up, not searched: a job of links holds as many masters as items.
         QSet<quint64> masterIds;
-        for (const QVSVMoveItem& master : std::as_const(job.masters))
+        QSet<std::pair<quint64, quint64>> masterFiles;
+        for (const QVSVMoveItem& master : std::as_const(job.masters)) {
             masterIds.insert(master.id);
+            if (master.ref.isValid())
+                masterFiles.insert({quint64(master.ref.device), quint64(master.ref.inode)});
+        }
         job.items.removeIf([&](const QVSVMoveItem& item) {
-            if (masterIds.contains(item.id))
-                return true;
-            for (const QVSVMoveItem& master : std::as_const(job.masters))
-                if (master.ref.isValid() && master.ref == item.ref)
-                    return true;
-            return false;
+            return masterIds.contains(item.id)
+                   || (item.ref.isValid() && masterFiles.contains({quint64(item.ref.device), quint64(item.ref.inode)}));
         });
     }
     masterIndex_ = 0;

@@ -461,7 +461,10 @@ EntryPlace placeOf(const TrashRecordEntry& entry)
     place.entry.volumeTop = top;
     const pl::EncodedPath movedFiles = actions::parentOf(place.entry.newPath);
     struct stat topStat {};
-    if (mountedAt.isEmpty() || !isFolderItself(actions::parentOf(movedFiles)) || !isFolderItself(movedFiles)
+    // Each folder down to files/ a folder itself, never a link (<top>/.Trash of a shared Trash too).
+    const bool sharedTrash = trashBelow.startsWith(QLatin1String(".Trash/"));
+    if (mountedAt.isEmpty() || (sharedTrash && !isFolderItself(actions::parentOf(actions::parentOf(movedFiles))))
+        || !isFolderItself(actions::parentOf(movedFiles)) || !isFolderItself(movedFiles)
         || ::stat(top.constData(), &topStat) != 0) {
         place.state = EntryState::VolumeAbsent;
         place.volumeName = nameOfVolume(entry, entry.volumeTop);

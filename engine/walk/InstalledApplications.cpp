@@ -220,12 +220,34 @@ void InstalledApplications::addPackages(const QString& databaseRoot)
         QFile file(info.filePath(list));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const qsizetype slash = line.lastIndexOf('/');
-            if (slash >= 0 && slash + 1 < line.size())
-                addName(QString::fromUtf8(line.mid(slash + 1)));
-        }
+        for (const QByteArray& line : file.readAll().split('\n'))
+            addInstalledPath(line);
     }
+    installedFolders = {};
+}
+
+void InstalledApplications::addInstalledPath(const QByteArray& path)
+{
+    // The folders a package made (each folder above a file it installed), its programs, and the domains
+    // of its message catalogues ("WebKitGTK-4.1" of WebKitGTK-4.1.mo): the names a program's settings
+    // take. Other files' names (README, index.html, tool.py …) would match too much.
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0 || slash + 1 >= path.size())
+        return;
+    const QByteArray name = path.mid(slash + 1);
+    const QByteArray folder = path.left(slash);
+    const QByteArray folderName = folder.mid(folder.lastIndexOf('/') + 1);
+    // Every folder above it, once: the lists name most folders on a line of their own, not all.
+    for (QByteArray above = folder; !above.isEmpty() && !installedFolders.contains(above);
+         above.truncate(std::max<qsizetype>(above.lastIndexOf('/'), 0))) {
+        installedFolders.insert(above);
+        addName(QString::fromUtf8(above.mid(above.lastIndexOf('/') + 1)));
+    }
+    static const QList<QByteArray> programFolders{"bin", "sbin", "libexec", "games"};
+    if (programFolders.contains(folderName))
+        addName(QString::fromUtf8(name));
+    else if (name.endsWith(".mo"))
+        addName(QString::fromUtf8(name.chopped(3)));
 }
 
 void InstalledApplications::addOpenFiles()

@@ -10,7 +10,7 @@
 // The applications installed on this system, as the names their preference files and folders are made
 // from: the desktop's application entries (their ids, names, programs and window classes), the programs
 // on PATH, and what the package manager installed (dpkg's records: every installed package's name and
-// the name of every file and folder it installed). A preference entry that none of them names belongs to
+// the names of the folders, programs and message catalogues it installed). A preference entry that none of them names belongs to
 // an application that is gone, unless it is still in use: changed within kRecentDays, or open in a
 // running process.
 class InstalledApplications {
@@ -47,6 +47,7 @@ public:
 
 private:
     void addPackages(const QString& databaseRoot);
+    void addInstalledPath(const QByteArray& path);
     void addOpenFiles();
     bool isOpen(const QByteArray& path) const;
     bool namesStartingWith(const QString& prefix) const;
@@ -55,4 +56,5 @@ private:
     std::vector<QString> sortedNames;  // the same, in order, once ofThisSystem has read them all
     bool namesSorted = false;
     std::vector<QByteArray> openPaths;  // sorted
+    QSet<QByteArray> installedFolders;  // while the package lists are read
 };

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUuid>
@@ -210,15 +211,25 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
 
 namespace {
 
+// Runs a tool to its end; a mount or unmount is tried again a few times, since another test may be
+// setting up a loop device at the same moment.
 bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    const bool ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    return ok;
+    const int attempts = program == QLatin1String("mount") || program == QLatin1String("umount") ? 5 : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(200);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        const bool ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+                        && process.exitCode() == 0;
+        if (output)
+            *output = QString::fromLocal8Bit(process.readAll());
+        if (ok)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace

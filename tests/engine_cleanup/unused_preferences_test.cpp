@@ -87,15 +87,19 @@ TEST_F(UnusedPreferencesOfADesktop, WhatAnInstalledPackageOwnsIsNeverOfferedAndA
          {"/usr/lib/x86_64-linux-gnu/goa-1.0", "/usr/lib/x86_64-linux-gnu/goa-1.0/web-extensions/libgoawebextension.so"}},
         {"libwebkit2gtk-4.1-0", "installed",
          {"/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1", "/usr/share/locale/de/LC_MESSAGES/WebKitGTK-4.1.mo"}},
-        {"libfolks26", "installed", {"/usr/lib/x86_64-linux-gnu/folks", "/usr/lib/x86_64-linux-gnu/libfolks.so.26"}},
+        {"libfolks26", "installed",
+         {"/usr/lib/x86_64-linux-gnu/folks", "/usr/lib/x86_64-linux-gnu/folks/26/backends/eds/eds.so"}},
         {"geoclue-2.0", "installed", {"/usr/libexec/geoclue", "/etc/geoclue/geoclue.conf"}},
         {"telepathy-mission-control-5", "installed", {"/usr/libexec/mission-control-5"}},
         {"containers-common", "installed", {"/usr/share/containers", "/etc/containers/registries.conf"}},
         {"python3-matplotlib", "installed", {"/usr/lib/python3/dist-packages/matplotlib", "/usr/lib/python3/dist-packages/matplotlib/__init__.py"}},
         {"mesa-vulkan-drivers", "installed", {"/usr/share/vulkan", "/usr/share/vulkan/icd.d/radeon_icd.x86_64.json"}},
         {"jupyter-core", "installed", {"/usr/share/jupyter", "/usr/bin/jupyter-migrate"}},
-        {"python3-virtualenv", "installed", {"/usr/lib/python3/dist-packages/virtualenv"}},
-        {"procps", "installed", {"/usr/bin/top", "/usr/share/doc/procps"}},
+        {"python3-virtualenv", "installed",
+         {"/usr/lib/python3/dist-packages/virtualenv", "/usr/lib/python3/dist-packages/virtualenv/__init__.py"}},
+        {"procps", "installed", {"/usr/bin/top", "/usr/share/doc/procps/README"}},
+        // A file of that name is not a program nor a folder of a package: it owns no settings.
+        {"docs-h9", "installed", {"/usr/share/doc/docs-h9/old-editor-h9"}},
         // Removed with its settings kept: it owns nothing any more.
         {"gone-player-h9", "config-files", {"/etc/gone-player-h9", "/etc/gone-player-h9/player.conf"}},
     }));
@@ -120,7 +124,7 @@ TEST_F(UnusedPreferencesOfADesktop, WhatAnInstalledPackageOwnsIsNeverOfferedAndA
             expected.append(c.path);
     }
     expected.sort();
-    EXPECT_EQ(offered(entries), expected);
+    EXPECT_EQ(offered(entries).join("\n").toStdString(), expected.join("\n").toStdString());
 }
 
 TEST_F(UnusedPreferencesOfADesktop, AnOrphanChangedLatelyOrOpenInAProcessIsInUse)

@@ -1,8 +1,10 @@
 #include "actions/QVSVFileOps.h"
 
+#include "platform/diskids.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/trash.h"
+#include "platform/volumes.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -352,6 +354,22 @@ QString copyNotesFolder()
     return pl::stateFolder() + QStringLiteral("/copies");
 }
 
+// A note holds the temporary's path and, when it lies on another volume than the startup one, that
+// volume's mount point and identity, each after a NUL (no path holds one): the clean-up finds the volume
+// again wherever it is mounted, and waits while it is not.
+QByteArray copyNoteText(const pl::EncodedPath& temporary)
+{
+    QByteArray text = temporary.bytes();
+    const pl::MountTable table = pl::currentMountTable();
+    const pl::Volume* volume = table.volumeForNativePath(temporary.text());
+    if (volume && !volume->isStartup) {
+        const pl::VolumeIdentity identity = pl::volumeIdentityAt(volume->mountPoint);
+        text += '\0' + pl::encodeNativePath(volume->mountPoint) + '\0' + identity.uuid.toUtf8() + '\0'
+            + identity.label.toUtf8();
+    }
+    return text;
+}
+
 // Writes the note of a copy about to be made; answers its path (empty when it cannot be kept: the copy
 // is still made whole or not at all, only what a kill would leave is not found at the next start).
 pl::EncodedPath writeCopyNote(const pl::EncodedPath& temporary, const QString& serial)
@@ -363,11 +381,33 @@ pl::EncodedPath writeCopyNote(const pl::EncodedPath& temporary, const QString& s
     Fd fd(::open(note.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0)
         return pl::EncodedPath();
-    if (writeAll(fd.get(), temporary.constData(), temporary.bytes().size()) != 0) {
+    const QByteArray text = copyNoteText(temporary);
+    if (writeAll(fd.get(), text.constData(), text.size()) != 0) {
         ::unlink(note.constData());
         return pl::EncodedPath();
     }
     return note;
+}
+
+// Where the temporary of a note is now: on its volume wherever that is mounted; false while the volume
+// is not mounted.
+bool temporaryOfNote(const QByteArray& text, pl::EncodedPath* temporary)
+{
+    const QList<QByteArray> fields = text.split('\0');
+    QByteArray path = fields.value(0);
+    if (fields.size() >= 4) {
+        const QByteArray top = fields.at(1);
+        const pl::VolumeIdentity identity{QString::fromUtf8(fields.at(2)), QString::fromUtf8(fields.at(3))};
+        if (!identity.isEmpty()) {
+            const QString mountedAt = pl::mountPointOfVolume(identity);
+            if (mountedAt.isEmpty())
+                return false;
+            if (!top.isEmpty() && path.startsWith(QByteArray(top + '/')))
+                path = pl::encodeNativePath(mountedAt) + path.mid(top.size());
+        }
+    }
+    *temporary = pl::EncodedPath(pl::decodeNativePath(path), path);
+    return true;
 }
 
 void syncFolder(const pl::EncodedPath& folder)
@@ -617,7 +657,9 @@ int FileOps::removeLeftoverCopies()
             bytes = file.read(1 << 16);
         else if (fd >= 0)
             ::close(fd);
-        const pl::EncodedPath temporary(pl::decodeNativePath(bytes), bytes);
+        pl::EncodedPath temporary;
+        if (!temporaryOfNote(bytes, &temporary))
+            continue;  // its volume is not mounted: the note waits for it
         // Only the item of the very name the note gives, which only a copy uses.
         if (temporary.text().startsWith(QLatin1Char('/'))
             && lastComponent(temporary.text()) == kTemporaryCopyPrefix + serial.text()) {
@@ -625,6 +667,12 @@ int FileOps::removeLeftoverCopies()
             if (::lstat(temporary.constData(), &st) == 0) {
                 removeWithoutFaults(temporary);
                 ++removed;
+            } else {
+                // Gone only when its folder is there to say so: an absent folder may be a volume
+                // that is not mounted, or one that cannot be read now.
+                struct stat folder {};
+                if (errno != ENOENT || ::stat(parentOf(temporary).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+                    continue;
             }
         }
         ::unlink(note.constData());

@@ -125,6 +125,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
         result_.deleting = thereAreShared_;
         setInfo(thereAreShared_ ? kDeleting : kTrashing);
         totToManage_ = int(toHandle.size());
+        trash_records::VolumeStamps volumeStamps;
         for (const QVSVMoveItem& item : std::as_const(toHandle)) {
             if (wasStopped_ || !result_.stopDescription.isEmpty())
                 break;
@@ -173,6 +174,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     entry.identity.modificationSeconds = target.modificationSeconds;
                     entry.identity.modificationNanoseconds = target.modificationNanoseconds;
                     entry.identity.isFolder = target.isFolder;
+                    volumeStamps.stamp(&entry);
                     recordError = record_.append(entry);
                     if (recordError != 0)
                         return pl::kIoErr;

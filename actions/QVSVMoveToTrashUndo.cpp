@@ -161,12 +161,19 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
     QList<TrashRecordEntry> remaining;
     totToCheck_ = int(read.entries.size());
     for (qsizetype i = read.entries.size() - 1; i >= 0; --i) {
-        const TrashRecordEntry& entry = read.entries.at(i);
+        const TrashRecordEntry& recorded = read.entries.at(i);
         FileOps::step(kStepItemStart);
         ++alreadyCheckedCount_;
+        const trash_records::EntryPlace place = trash_records::placeOf(recorded);
+        // A volume that is not mounted keeps its entries: its items come back when it does.
+        if (place.state == trash_records::EntryState::VolumeAbsent) {
+            remaining.prepend(recorded);
+            continue;
+        }
         // An entry whose item is not in the Trash as recorded (emptied, put back by hand, never moved,
         // or another file under that name) moves nothing.
-        if (!trash_records::entryIsInTrash(entry)) {
+        const TrashRecordEntry& entry = place.entry;
+        if (place.state == trash_records::EntryState::Gone) {
             trash_records::removeTrashInfoOfMissingItem(entry);
             continue;
         }
@@ -179,7 +186,7 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
                 logCntrl_->writeSuccessActionFromPath(entry.newPath.text(), entry.oldPath.text(), result_.restoredCount,
                                                       false);
         } else {
-            remaining.prepend(entry);
+            remaining.prepend(recorded);
             if (error == -1)
                 fail(QVSVFailureKind::NotRestored, entry.newPath.text());
             else

@@ -36,6 +36,9 @@ const QString kSizeKey = QStringLiteral("size");
 const QString kModificationKey = QStringLiteral("modificationSeconds");
 const QString kModificationNanoKey = QStringLiteral("modificationNanoseconds");
 const QString kIsFolderKey = QStringLiteral("isFolder");
+const QString kVolumeTopBytesKey = QStringLiteral("volumeTopBytes");
+const QString kVolumeUuidKey = QStringLiteral("volumeUUID");
+const QString kVolumeLabelKey = QStringLiteral("volumeLabel");
 
 const QByteArray kRecordHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -97,6 +100,13 @@ QVariantMap TrashRecordEntry::toPlist() const
     map.insert(kModificationKey, identity.modificationSeconds);
     map.insert(kModificationNanoKey, identity.modificationNanoseconds);
     map.insert(kIsFolderKey, identity.isFolder);
+    if (!volumeTop.bytes().isEmpty()) {
+        map.insert(kVolumeTopBytesKey, volumeTop.bytes());
+        if (!volume.uuid.isEmpty())
+            map.insert(kVolumeUuidKey, volume.uuid);
+        if (!volume.label.isEmpty())
+            map.insert(kVolumeLabelKey, volume.label);
+    }
     return map;
 }
 
@@ -122,6 +132,12 @@ std::optional<TrashRecordEntry> TrashRecordEntry::fromPlist(const QVariant& valu
     entry.identity.modificationSeconds = map.value(kModificationKey).toLongLong();
     entry.identity.modificationNanoseconds = map.value(kModificationNanoKey).toLongLong();
     entry.identity.isFolder = map.value(kIsFolderKey).toBool();
+    const QByteArray top = map.value(kVolumeTopBytesKey).toByteArray();
+    if (!top.isEmpty()) {
+        entry.volumeTop = pl::EncodedPath(pl::decodeNativePath(top), top);
+        entry.volume.uuid = map.value(kVolumeUuidKey).toString();
+        entry.volume.label = map.value(kVolumeLabelKey).toString();
+    }
     return entry;
 }
 
@@ -356,6 +372,115 @@ bool entryIsInTrash(const TrashRecordEntry& entry)
     return actions::ItemIdentity::fromStat(st).sameItem(entry.identity);
 }
 
+namespace {
+
+bool isFolderItself(const pl::EncodedPath& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The Trash folder's path below its volume's top folder, as trashFolderForItem makes it.
+bool isTrashOfThisUser(const QString& relative)
+{
+    const QString uid = QString::number(::getuid());
+    return relative == QLatin1String(".Trash-") + uid || relative == QLatin1String(".Trash/") + uid;
+}
+
+pl::EncodedPath movedTo(const pl::EncodedPath& path, const pl::EncodedPath& from, const pl::EncodedPath& to)
+{
+    if (path.bytes().size() <= from.bytes().size() || !path.bytes().startsWith(from.bytes())
+        || path.bytes().at(from.bytes().size()) != '/')
+        return path;
+    const QByteArray bytes = to.bytes() + path.bytes().mid(from.bytes().size());
+    return pl::EncodedPath(pl::decodeNativePath(bytes), bytes);
+}
+
+QString nameOfVolume(const TrashRecordEntry& entry, const pl::EncodedPath& top)
+{
+    if (!entry.volume.label.isEmpty())
+        return entry.volume.label;
+    const QString name = actions::lastComponent(top.text());
+    return name.isEmpty() ? top.text() : name;
+}
+
+}  // namespace
+
+void VolumeStamps::stamp(TrashRecordEntry* entry)
+{
+    const pl::EncodedPath trash = actions::parentOf(actions::parentOf(entry->newPath));
+    auto known = byTrashFolder_.constFind(trash.bytes());
+    if (known == byTrashFolder_.cend()) {
+        Stamp stamp;
+        pl::TrashFolder folder;
+        if (pl::trashFolderForItem(entry->newPath.text(), false, &folder) == pl::kNoErr && !folder.isHomeTrash
+            && !folder.topDirectory.isEmpty()) {
+            stamp.top = pl::EncodedPath(folder.topDirectory);
+            stamp.volume = pl::volumeIdentityAt(folder.topDirectory);
+        }
+        known = byTrashFolder_.insert(trash.bytes(), stamp);
+    }
+    entry->volumeTop = known->top;
+    entry->volume = known->volume;
+}
+
+EntryPlace placeOf(const TrashRecordEntry& entry)
+{
+    EntryPlace place;
+    place.entry = entry;
+    if (!isCleanAbsolutePath(entry.oldPath.text()) || !isCleanAbsolutePath(entry.newPath.text()))
+        return place;
+    const pl::EncodedPath files = actions::parentOf(entry.newPath);
+    const pl::EncodedPath trash = actions::parentOf(files);
+    if (entry.volumeTop.bytes().isEmpty()) {
+        // The home Trash, or a record that did not note its volume: known by its path.
+        pl::TrashFolder home;
+        const bool inHomeTrash = pl::homeTrashFolder(false, &home) == pl::kNoErr
+                                 && canonical(pl::encodeNativePath(home.path)) == canonical(trash.bytes());
+        if (!inHomeTrash && !isFolderItself(files)) {
+            place.state = EntryState::VolumeAbsent;
+            const pl::EncodedPath top = actions::parentOf(trash);
+            // <top>/.Trash-<uid> or <top>/.Trash/<uid>
+            const bool shared = actions::lastComponent(top).bytes() == ".Trash";
+            place.volumeName = nameOfVolume(entry, shared ? actions::parentOf(top) : top);
+            return place;
+        }
+        place.state = entryIsInTrash(entry) ? EntryState::InTrash : EntryState::Gone;
+        return place;
+    }
+    // Another volume: found by its identity wherever it is mounted now, else where it was.
+    const QByteArray below = entry.newPath.bytes().mid(entry.volumeTop.bytes().size() + 1);
+    const QString trashBelow = actions::parentOf(actions::parentOf(pl::decodeNativePath(below)));
+    if (!entry.newPath.bytes().startsWith(QByteArray(entry.volumeTop.bytes() + '/')) || !isTrashOfThisUser(trashBelow)) {
+        place.state = entryIsInTrash(entry) ? EntryState::InTrash : EntryState::Gone;
+        return place;
+    }
+    const QString mountedAt = entry.volume.isEmpty() ? entry.volumeTop.text() : pl::mountPointOfVolume(entry.volume);
+    const pl::EncodedPath top(mountedAt);
+    place.entry.newPath = movedTo(entry.newPath, entry.volumeTop, top);
+    place.entry.oldPath = movedTo(entry.oldPath, entry.volumeTop, top);
+    place.entry.volumeTop = top;
+    const pl::EncodedPath movedFiles = actions::parentOf(place.entry.newPath);
+    struct stat topStat {};
+    // Each folder down to files/ a folder itself, never a link (<top>/.Trash of a shared Trash too).
+    const bool sharedTrash = trashBelow.startsWith(QLatin1String(".Trash/"));
+    if (mountedAt.isEmpty() || (sharedTrash && !isFolderItself(actions::parentOf(actions::parentOf(movedFiles))))
+        || !isFolderItself(actions::parentOf(movedFiles)) || !isFolderItself(movedFiles)
+        || ::stat(top.constData(), &topStat) != 0) {
+        place.state = EntryState::VolumeAbsent;
+        place.volumeName = nameOfVolume(entry, entry.volumeTop);
+        return place;
+    }
+    // Mounted again, its items carry the device number of this mount.
+    place.entry.identity.device = topStat.st_dev;
+    struct stat st {};
+    place.state = ::lstat(place.entry.newPath.constData(), &st) == 0
+                          && actions::ItemIdentity::fromStat(st).sameItem(place.entry.identity)
+                      ? EntryState::InTrash
+                      : EntryState::Gone;
+    return place;
+}
+
 RecordSummary summarize(const QString& path)
 {
     RecordSummary summary;
@@ -363,9 +488,21 @@ RecordSummary summarize(const QString& path)
     summary.secondsSince2001 = recordTime(actions::lastComponent(path));
     const ReadResult read = readRecord(path);
     summary.readable = read.readable;
-    for (const TrashRecordEntry& entry : read.entries)
-        if (entryIsInTrash(entry))
+    QHash<QString, qsizetype> waitingRow;
+    for (const TrashRecordEntry& entry : read.entries) {
+        const EntryPlace place = placeOf(entry);
+        if (place.state == EntryState::InTrash) {
             ++summary.itemsInTrash;
+        } else if (place.state == EntryState::VolumeAbsent) {
+            const auto row = waitingRow.constFind(place.volumeName);
+            if (row == waitingRow.cend()) {
+                waitingRow.insert(place.volumeName, summary.waiting.size());
+                summary.waiting.append({place.volumeName, 1});
+            } else {
+                ++summary.waiting[*row].second;
+            }
+        }
+    }
     return summary;
 }
 
@@ -386,8 +523,12 @@ int removeTrashInfosWithoutItems()
     for (const QString& record : recordFiles()) {
         if (recordInUse(record))
             continue;  // its job runs: its entries are its own
-        for (const TrashRecordEntry& entry : readRecord(record).entries) {
-            if (removeTrashInfoOfMissingItem(entry))
+        for (const TrashRecordEntry& recorded : readRecord(record).entries) {
+            const EntryPlace place = placeOf(recorded);
+            if (place.state == EntryState::VolumeAbsent)
+                continue;  // nothing of it can be seen now
+            const TrashRecordEntry& entry = place.entry;
+            if (place.state == EntryState::Gone && removeTrashInfoOfMissingItem(entry))
                 ++removed;
             pl::TrashFolder trash;
             if (isCleanAbsolutePath(entry.newPath.text())

@@ -1,5 +1,6 @@
 #pragma once
 #include "actions/QVSVFileOps.h"
+#include "platform/diskids.h"
 
 #include <QList>
 #include <QString>
@@ -20,6 +21,10 @@ struct TrashRecordEntry {
     bool wasCreatedAlias = false;
     QString aliasText;  // the text of the link left at oldPath; only that link is removed on restore
     actions::ItemIdentity identity;
+    // The volume of a Trash other than the home Trash: its top folder when the item was trashed and
+    // its identity, so that its items are found again when it comes back, also at another mount point.
+    pl::EncodedPath volumeTop;
+    pl::VolumeIdentity volume;
 
     QVariantMap toPlist() const;
     static std::optional<TrashRecordEntry> fromPlist(const QVariant& value);
@@ -82,11 +87,40 @@ pl::EncodedPath trashInfoPathOf(const TrashRecordEntry& entry);
 // A clean absolute path: no empty, "." or ".." component, no NUL.
 bool isCleanAbsolutePath(const QString& path);
 
+// Notes the volume of an entry whose item went into the Trash of another volume than the home's;
+// remembers each Trash folder's volume, so that a job asks once per volume.
+class VolumeStamps {
+public:
+    void stamp(TrashRecordEntry* entry);
+
+private:
+    struct Stamp {
+        pl::EncodedPath top;
+        pl::VolumeIdentity volume;
+    };
+    QHash<QByteArray, Stamp> byTrashFolder_;
+};
+
+// Where an entry's item is now.
+enum class EntryState {
+    InTrash,       // in the Trash as recorded: it can be put back
+    Gone,          // its Trash is there and the item is not (emptied, put back by hand, another item)
+    VolumeAbsent,  // its Trash cannot be reached: the volume is not mounted; the entry waits for it
+};
+struct EntryPlace {
+    EntryState state = EntryState::Gone;
+    TrashRecordEntry entry;  // with the paths and device of the volume where it is mounted now
+    QString volumeName;      // for VolumeAbsent: the volume it waits for
+};
+EntryPlace placeOf(const TrashRecordEntry& entry);
+
 // What the Restore window shows of one record.
 struct RecordSummary {
     QString path;
     bool readable = false;
     int itemsInTrash = 0;  // entries whose item is in the Trash as recorded
+    // Entries that wait for a volume that is not mounted, by volume, in the order of the record.
+    QList<QPair<QString, int>> waiting;
     double secondsSince2001 = 0;
 };
 RecordSummary summarize(const QString& path);

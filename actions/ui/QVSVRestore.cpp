@@ -29,6 +29,7 @@ const QString kUnreadable = QStringLiteral("Restore_Unreadable");
 const QString kInProgress = QStringLiteral("Restore_In_Progress");
 const QString kPutBack = QStringLiteral("Restore_Put_Back");
 const QString kNotPutBack = QStringLiteral("Restore_Not_Put_Back");
+const QString kWaitingForVolume = QStringLiteral("Restore_Waiting_For_Volume");
 constexpr int kInProgressPollMs = 500;
 constexpr qint64 kReferenceDateOffset = 978307200;
 }  // namespace
@@ -93,8 +94,13 @@ QString QVSVRestore::rowName(const trash_records::RecordSummary& summary, bool i
                                                   {QVNumberUtilities().numberToFormatString(summary.itemsInTrash), time})});
     if (!summary.readable)
         return FillPlaceholders(pl::localizedString(kUnreadable), {time});
-    return FillPlaceholders(pl::localizedString(kItemsTrashedAt),
-                            {QVNumberUtilities().numberToFormatString(summary.itemsInTrash), time});
+    QString name = FillPlaceholders(pl::localizedString(kItemsTrashedAt),
+                                    {QVNumberUtilities().numberToFormatString(summary.itemsInTrash), time});
+    // Items of a volume that is not mounted are still recorded: the row says which volume they wait for.
+    for (const auto& [volume, count] : summary.waiting)
+        name = FillPlaceholders(pl::localizedString(kWaitingForVolume),
+                                {name, QVNumberUtilities().numberToFormatString(count), volume});
+    return name;
 }
 
 void QVSVRestore::permanentItems()
@@ -104,7 +110,7 @@ void QVSVRestore::permanentItems()
         // The job of a record in use still writes it: shown, never offered, until it ends.
         const bool inProgress = trash_records::recordInUse(path);
         const trash_records::RecordSummary summary = trash_records::summarize(path);
-        if (!inProgress && summary.readable && summary.itemsInTrash == 0)
+        if (!inProgress && summary.readable && summary.itemsInTrash == 0 && summary.waiting.isEmpty())
             continue;  // nothing of it is left in the Trash
         items_.append({rowName(summary, inProgress), false, path, inProgress});
     }
@@ -124,7 +130,7 @@ void QVSVRestore::refreshRowsInProgress()
         }
         changed = true;
         const trash_records::RecordSummary summary = trash_records::summarize(item.path);
-        if (summary.readable && summary.itemsInTrash == 0) {
+        if (summary.readable && summary.itemsInTrash == 0 && summary.waiting.isEmpty()) {
             items_.removeAt(row);
             continue;
         }

@@ -370,9 +370,9 @@ bool QVSVSearchController::isUnusedPreferences(SearchItemInfo* item)
     QVSVComparisonName(criteria, fileUtility()).nameForSearch(item->originalName, item);
     const bool inMacPreferences = item->ref.path().startsWith(userPreferencesFolder() + QLatin1Char('/'));
     if (installedApplications && !inMacPreferences) {
-        // A file or folder of the desktop's homes: unused when no installed application names it.
-        return !InstalledApplications::belongsToDesktop(item->originalName)
-            && !installedApplications->namesEntry(item->originalName);
+        // A file or folder of the desktop's homes: unused when nothing installed names it and it is not
+        // in use (changed lately, open in a process).
+        return installedApplications->isUnusedEntry(item->ref.nativePath.toByteArray(), item->originalName);
     }
     if (installedApplications && installedApplications->namesEntry(item->name()))
         return false;

@@ -2,8 +2,11 @@
 
 #include "platform/folders.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 // GLib's headers use the word Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -13,8 +16,62 @@
 #pragma pop_macro("signals")
 
 #include <algorithm>
+#include <climits>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// The records of dpkg: the status of every package and, per package, the list of what it installed.
+constexpr char kDpkgFolder[] = "/var/lib/dpkg";
+constexpr char kListSuffix[] = ".list";
+// An entry with more than this many items in it is taken as in use rather than walked whole.
+constexpr int kEntriesLookedAt = 20000;
+constexpr int kDepthLookedAt = 64;
+
+QMutex databaseRootLock;
+QString& databaseRootForTesting()
+{
+    static QString root;
+    return root;
+}
+
+QByteArray withoutDeletedMark(QByteArray path)
+{
+    static const QByteArray mark = " (deleted)";
+    if (path.endsWith(mark))
+        path.chop(mark.size());
+    return path;
+}
+
+// Whether anything in the tree at path was modified since `since`; what cannot be read, or a tree too big
+// to look at whole, counts as modified: an entry is offered only when it is known to be unused.
+bool modifiedSince(const QByteArray& path, time_t since, int depth, int* budget)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || st.st_mtim.tv_sec >= since)
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    if (--*budget < 0 || depth > kDepthLookedAt)
+        return true;
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return true;
+    bool modified = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (modifiedSince(path + '/' + name, since, depth + 1, budget)) {
+            modified = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return modified;
+}
 
 const QString kDesktopSuffix = QStringLiteral(".desktop");
 const QString kBundleSuffix = QStringLiteral(".app");
@@ -115,14 +172,162 @@ InstalledApplications InstalledApplications::ofThisSystem()
         for (const QString& program : dir.entryList(QDir::Files | QDir::Executable | QDir::NoDotAndDotDot))
             installed.addName(program);
     }
+    QString root;
+    {
+        QMutexLocker locker(&databaseRootLock);
+        root = databaseRootForTesting();
+    }
+    installed.addPackages(root);
+    installed.addOpenFiles();
+    installed.sortedNames.assign(installed.names.cbegin(), installed.names.cend());
+    std::sort(installed.sortedNames.begin(), installed.sortedNames.end());
+    installed.namesSorted = true;
     return installed;
+}
+
+void InstalledApplications::setPackageDatabaseRootForTesting(const QString& root)
+{
+    QMutexLocker locker(&databaseRootLock);
+    databaseRootForTesting() = root;
+}
+
+void InstalledApplications::addPackages(const QString& databaseRoot)
+{
+    const QString folder = databaseRoot + QLatin1String(kDpkgFolder);
+    // The packages installed now; one removed with its settings kept ("config-files") owns nothing.
+    QSet<QString> installed;
+    QFile status(folder + QStringLiteral("/status"));
+    const bool haveStatus = status.open(QIODevice::ReadOnly);
+    if (haveStatus) {
+        QString package;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Package:")) {
+                package = QString::fromUtf8(line.mid(8).trimmed());
+            } else if (line.startsWith("Status:") && !package.isEmpty()) {
+                const QByteArray state = line.mid(7).trimmed().split(' ').value(2);
+                if (state != "config-files" && state != "not-installed")
+                    installed.insert(package);
+            }
+        }
+    }
+    const QDir info(folder + QStringLiteral("/info"));
+    for (const QString& list : info.entryList({QStringLiteral("*") + QLatin1String(kListSuffix)}, QDir::Files)) {
+        // "name.list" or "name:arch.list"
+        const QString package = list.chopped(int(qstrlen(kListSuffix))).section(QLatin1Char(':'), 0, 0);
+        if (haveStatus && !installed.contains(package))
+            continue;
+        addName(package);
+        QFile file(info.filePath(list));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            addInstalledPath(line);
+    }
+    installedFolders = {};
+}
+
+void InstalledApplications::addInstalledPath(const QByteArray& path)
+{
+    // The folders a package made (each folder above a file it installed), its programs, and the domains
+    // of its message catalogues ("WebKitGTK-4.1" of WebKitGTK-4.1.mo): the names a program's settings
+    // take. Other files' names (README, index.html, tool.py …) would match too much.
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0 || slash + 1 >= path.size())
+        return;
+    const QByteArray name = path.mid(slash + 1);
+    const QByteArray folder = path.left(slash);
+    const QByteArray folderName = folder.mid(folder.lastIndexOf('/') + 1);
+    // Every folder above it, once: the lists name most folders on a line of their own, not all.
+    for (QByteArray above = folder; !above.isEmpty() && !installedFolders.contains(above);
+         above.truncate(std::max<qsizetype>(above.lastIndexOf('/'), 0))) {
+        installedFolders.insert(above);
+        addName(QString::fromUtf8(above.mid(above.lastIndexOf('/') + 1)));
+    }
+    static const QList<QByteArray> programFolders{"bin", "sbin", "libexec", "games"};
+    if (programFolders.contains(folderName))
+        addName(QString::fromUtf8(name));
+    else if (name.endsWith(".mo"))
+        addName(QString::fromUtf8(name.chopped(3)));
+}
+
+void InstalledApplications::addOpenFiles()
+{
+    // Every process this user may look at: its open files, its working folder and its mapped files.
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    char target[PATH_MAX];
+    while (const dirent* process = ::readdir(proc)) {
+        const QByteArray pid(process->d_name);
+        if (pid.isEmpty() || !std::all_of(pid.cbegin(), pid.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const QByteArray base = "/proc/" + pid;
+        const auto addLink = [&](const QByteArray& link) {
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+            if (n > 0 && target[0] == '/')
+                openPaths.push_back(withoutDeletedMark(QByteArray(target, n)));
+        };
+        addLink(base + "/cwd");
+        if (DIR* fds = ::opendir(QByteArray(base + "/fd").constData())) {
+            while (const dirent* fd = ::readdir(fds))
+                if (fd->d_name[0] != '.')
+                    addLink(base + "/fd/" + fd->d_name);
+            ::closedir(fds);
+        }
+        QFile maps(QString::fromLatin1(base + "/maps"));
+        if (maps.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : maps.readAll().split('\n')) {
+                const qsizetype slash = line.indexOf('/');
+                if (slash >= 0)
+                    openPaths.push_back(withoutDeletedMark(line.mid(slash)));
+            }
+        }
+    }
+    ::closedir(proc);
+    std::sort(openPaths.begin(), openPaths.end());
+    openPaths.erase(std::unique(openPaths.begin(), openPaths.end()), openPaths.end());
+}
+
+bool InstalledApplications::isOpen(const QByteArray& path) const
+{
+    if (std::binary_search(openPaths.cbegin(), openPaths.cend(), path))
+        return true;
+    const QByteArray inside = path + '/';
+    const auto next = std::lower_bound(openPaths.cbegin(), openPaths.cend(), inside);
+    return next != openPaths.cend() && next->startsWith(inside);
+}
+
+bool InstalledApplications::isUnusedEntry(const QByteArray& nativePath, const QString& entryName) const
+{
+    if (belongsToDesktop(entryName) || namesEntry(entryName) || isOpen(nativePath))
+        return false;
+    const time_t since = time_t(QDateTime::currentSecsSinceEpoch()) - time_t(kRecentDays) * 24 * 3600;
+    int budget = kEntriesLookedAt;
+    return !modifiedSince(nativePath, since, 0, &budget);
 }
 
 void InstalledApplications::addName(const QString& name)
 {
     const QString lower = name.trimmed().toLower();
-    if (!lower.isEmpty())
-        names.insert(lower);
+    if (lower.isEmpty() || names.contains(lower))
+        return;
+    names.insert(lower);
+    if (namesSorted)
+        sortedNames.insert(std::upper_bound(sortedNames.begin(), sortedNames.end(), lower), lower);
+}
+
+bool InstalledApplications::namesStartingWith(const QString& prefix) const
+{
+    const auto runsOn = [&prefix](const QString& name) {
+        return name.size() > prefix.size() && name.startsWith(prefix) && isSeparator(name.at(prefix.size()));
+    };
+    if (!namesSorted)
+        return std::any_of(names.cbegin(), names.cend(), runsOn);
+    for (auto it = std::lower_bound(sortedNames.cbegin(), sortedNames.cend(), prefix);
+         it != sortedNames.cend() && it->startsWith(prefix); ++it)
+        if (runsOn(*it))
+            return true;
+    return false;
 }
 
 void InstalledApplications::addApplicationPath(const QString& path)
@@ -137,17 +342,17 @@ void InstalledApplications::addApplicationPath(const QString& path)
 
 bool InstalledApplications::namesEntry(const QString& entryName) const
 {
+    // "gone-tool" for the program "gone-tool-gtk", "code-oss" for "code": one name runs on into the other
+    // past a separator. Short names would match too much.
+    constexpr qsizetype kShortest = 3;
     for (const QString& candidate : candidateNames(entryName)) {
         if (names.contains(candidate))
             return true;
-        // "gone-tool" for the program "gone-tool-gtk", "code-oss" for "code": one name runs on into
-        // the other past a separator. Short names would match too much.
-        for (const QString& name : names) {
-            const QString& shorter = name.size() < candidate.size() ? name : candidate;
-            const QString& longer = name.size() < candidate.size() ? candidate : name;
-            if (shorter.size() >= 3 && longer.startsWith(shorter) && isSeparator(longer.at(shorter.size())))
+        if (candidate.size() >= kShortest && namesStartingWith(candidate))
+            return true;
+        for (qsizetype end = kShortest; end < candidate.size(); ++end)
+            if (isSeparator(candidate.at(end)) && names.contains(candidate.left(end)))
                 return true;
-        }
     }
     return false;
 }

@@ -1,15 +1,28 @@
 #pragma once
+#include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The applications installed on this system, as the names their preference files and folders are made
-// from: the desktop's application entries (their ids, names, programs and window classes) and the
-// programs on PATH. A preference entry that none of them names belongs to an application that is gone.
+// from: the desktop's application entries (their ids, names, programs and window classes), the programs
+// on PATH, and what the package manager installed (dpkg's records: every installed package's name and
+// the names of the folders, programs and message catalogues it installed). A preference entry that none of them names belongs to
+// an application that is gone, unless it is still in use: changed within kRecentDays, or open in a
+// running process.
 class InstalledApplications {
 public:
-    // Reads the desktop's entries (GIO's application list) and every program on $PATH.
+    static constexpr int kRecentDays = 30;
+
+    // Reads the desktop's entries (GIO's application list), every program on $PATH, the package
+    // manager's records and the files the running processes have open.
     static InstalledApplications ofThisSystem();
+    // Tests put a folder standing for "/" of the package manager's records (var/lib/dpkg below it) in
+    // place; an empty path goes back to the system's.
+    static void setPackageDatabaseRootForTesting(const QString& root);
 
     // Adds one more name (an application found in the searched locations, say); case is ignored.
     void addName(const QString& name);
@@ -20,6 +33,10 @@ public:
     // ("gone-tool", "gone-toolrc", "gone-tool.conf", "org.example.Gone"); case is ignored.
     bool namesEntry(const QString& entryName) const;
 
+    // Whether an entry of the configuration or data home is unused: neither the desktop's, nor named by
+    // anything installed, nor changed (anything in it) within kRecentDays, nor open in a running process.
+    bool isUnusedEntry(const QByteArray& nativePath, const QString& entryName) const;
+
     // Whether a file or folder of the configuration or data home belongs to the desktop itself
     // (autostart, mimeapps.list, fontconfig, dconf, gtk-3.0, Trash, keyrings, gnome-* …) or to this
     // program; such an entry is never a leftover of an application.
@@ -29,5 +46,15 @@ public:
     static QStringList preferenceHomes();
 
 private:
+    void addPackages(const QString& databaseRoot);
+    void addInstalledPath(const QByteArray& path);
+    void addOpenFiles();
+    bool isOpen(const QByteArray& path) const;
+    bool namesStartingWith(const QString& prefix) const;
+
     QSet<QString> names;  // lower case
+    std::vector<QString> sortedNames;  // the same, in order, once ofThisSystem has read them all
+    bool namesSorted = false;
+    std::vector<QByteArray> openPaths;  // sorted
+    QSet<QByteArray> installedFolders;  // while the package lists are read
 };

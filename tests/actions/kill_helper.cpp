@@ -3,7 +3,8 @@
 //     step boundary, tells its parent so and waits there until the parent kills it;
 //   --run trash --folder <folder>: a Trash job that says "STARTED" and runs until it ends or is killed;
 //   --run move <destination> <files...>: the same for a move (a copy when the destination is on
-//     another volume).
+//     another volume);
+//   <step> <n> --move <destination> <files...>: a move that stops at the n-th pass of a step boundary.
 #include "actions/QVSVMoveToTrash.h"
 
 #include "platform/fileref.h"
@@ -94,8 +95,14 @@ int main(int argc, char* argv[])
         }
         return 0;
     });
-    request.isTrash = true;
-    if (QByteArray(argv[3]) == "--folder" && argc > 4) {
+    request.isTrash = QByteArray(argv[3]) != "--move";
+    if (!request.isTrash && argc > 5) {
+        request.destination = pl::decodeNativePath(QByteArray(argv[4]));
+        QList<QByteArray> paths;
+        for (int i = 5; i < argc; ++i)
+            paths.append(QByteArray(argv[i]));
+        addItems(&request, paths);
+    } else if (QByteArray(argv[3]) == "--folder" && argc > 4) {
         addItems(&request, entriesOf(QByteArray(argv[4])));
     } else {
         QList<QByteArray> paths;

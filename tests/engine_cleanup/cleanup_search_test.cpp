@@ -1,5 +1,7 @@
 #include "tests/engine_cleanup/cleanup_support.h"
 
+#include "engine/walk/InstalledApplications.h"
+
 #include "platform/catalog.h"
 #include "platform/folders.h"
 #include "platform/launchservices.h"
@@ -203,8 +205,14 @@ protected:
         ASSERT_TRUE(pl::writePlistFile(prefs + "/com.gone.Tool.plist", QVariantMap{{"a", 1}}));
         QDir(prefs).mkpath("ByHost");
         ASSERT_TRUE(pl::writePlistFile(prefs + "/ByHost/com.gone.Other.plist", QVariantMap{{"a", 1}}));
+        // The applications are those of the searched places and the desktop, not this system's packages.
+        InstalledApplications::setPackageDatabaseRootForTesting(root);
     }
-    void TearDown() override { pl::setMacHomeFolder(QString()); }
+    void TearDown() override
+    {
+        pl::setMacHomeFolder(QString());
+        InstalledApplications::setPackageDatabaseRootForTesting({});
+    }
 
     QString root, macHome, prefs;
 };

@@ -2,8 +2,10 @@
 // libraries, the desktop's own settings and archives, told apart by their content.
 #include "tests/engine_cleanup/cleanup_support.h"
 
+#include "engine/walk/InstalledApplications.h"
 #include "platform/launchservices.h"
 #include "tests/common/test_support.h"
+#include "tests/engine_cleanup/aged_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,8 +125,14 @@ protected:
         ASSERT_TRUE(writeFile(programs + "/kept-tool-h7", "#!/bin/sh\n"));
         ASSERT_TRUE(QFile::setPermissions(programs + "/kept-tool-h7", kExecutable));
         qputenv("PATH", programs.toUtf8() + ":" + savedPath);
+        // No package of this system's names these entries.
+        InstalledApplications::setPackageDatabaseRootForTesting(makeScratchFolder("linux-no-packages"));
     }
-    void TearDown() override { qputenv("PATH", savedPath); }
+    void TearDown() override
+    {
+        qputenv("PATH", savedPath);
+        InstalledApplications::setPackageDatabaseRootForTesting({});
+    }
 
     QString config, data, programs;
     QByteArray savedPath;
@@ -159,6 +167,11 @@ TEST_F(UnusedLinuxPreferences, SettingsOfProgramsThatAreGoneAreFoundAndTheDeskto
     ASSERT_TRUE(QDir().mkpath(config + "/gone-viewer-h7"));
     ASSERT_TRUE(QDir().mkpath(config + "/ListedViewer"));
     ASSERT_TRUE(QDir().mkpath(config + "/viewer-bin"));
+
+    // Left long ago: what changed lately is in use.
+    for (const QString& home : {config, data})
+        for (const QString& name : QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            ASSERT_TRUE(aged_files::setModifiedDaysAgo(home + "/" + name, 60));
 
     const QString searched = makeScratchFolder("linux-searched");
     ASSERT_TRUE(writeFile(searched + "/readme.txt", "no applications here"));

@@ -1,0 +1,302 @@
+// Restore across volumes: the items of a volume that is not mounted stay recorded, the Restore window
+// says which volume they wait for, and they come back once it is mounted again, wherever it is mounted.
+#include "safety_harness.h"
+
+#include "actions/QVSVTrashRecord.h"
+#include "actions/ui/QVSVRestore.h"
+#include "platform/diskids.h"
+#include "platform/paths.h"
+#include "platform/trash.h"
+#include "platform/volumes.h"
+#include "tests/common/test_support.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QUuid>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace actions_test;
+using testing_support::makeScratchFolder;
+using testing_support::writeFile;
+
+namespace {
+
+const QString kUid = QString::number(::getuid());
+
+QVSVMoveSettings quietSettings()
+{
+    QVSVMoveSettings settings;
+    settings.securityTrash = 0;
+    settings.writeLog = false;
+    return settings;
+}
+
+int rowMatching(const QVSVRestore& restore, const QRegularExpression& pattern)
+{
+    for (int row = 0; row < restore.items().size(); ++row)
+        if (pattern.match(restore.items().at(row).name).hasMatch())
+            return row;
+    return -1;
+}
+
+QString rowNames(const QVSVRestore& restore)
+{
+    QStringList names;
+    for (const QVSVRestore::Row& row : restore.items())
+        names.append(row.name);
+    return names.join(QLatin1Char('\n'));
+}
+
+// Ticks the one row and presses Restore.
+void restoreRow(QVSVRestore& restore, int row)
+{
+    restore.setChecked(row, true);
+    restore.restoreAction(1);
+}
+
+// A volume of the test's own mount table: a folder standing in for its mount point, known by identity.
+struct StandInVolume {
+    QString source;  // "/dev/..." as the table names it
+    pl::VolumeIdentity identity;
+    QString mountedAt;  // empty while it is not mounted
+};
+
+// The table names each stand-in by a device number of its own (the table lists a device once); its
+// items are those of the scratch folder's file system.
+QByteArray mountInfoOf(const QList<StandInVolume>& volumes, dev_t device)
+{
+    QByteArray text = "1 0 " + QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device))
+        + " / / rw - ext4 /dev/root rw\n";
+    for (int i = 0; i < volumes.size(); ++i)
+        if (!volumes.at(i).mountedAt.isEmpty())
+            text += QByteArray::number(10 + i) + " 1 250:" + QByteArray::number(i) + " / "
+                + pl::encodeNativePath(volumes.at(i).mountedAt) + " rw - ext4 " + volumes.at(i).source.toUtf8() + " rw\n";
+    return text;
+}
+
+class StandInVolumes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetTrashAndLogs();
+        root = makeScratchFolder(QStringLiteral("volumes-restore"));
+        struct stat st {};
+        ASSERT_EQ(::stat(pl::encodeNativePath(root).constData(), &st), 0);
+        device = st.st_dev;
+    }
+    void TearDown() override
+    {
+        pl::setMountInfoForTesting({});
+        pl::setVolumeIdentitiesForTesting({});
+    }
+    void publish()
+    {
+        QHash<QString, pl::VolumeIdentity> identities;
+        for (const StandInVolume& volume : std::as_const(volumes))
+            identities.insert(volume.source, volume.identity);
+        pl::setVolumeIdentitiesForTesting(identities);
+        pl::setMountInfoForTesting(mountInfoOf(volumes, device));
+    }
+    // An item of a volume, put into that volume's Trash as a Trash job does, and its record entry.
+    TrashRecordEntry trashedOn(const StandInVolume& volume, const QString& relative, const QByteArray& bytes)
+    {
+        const QString name = QFileInfo(relative).fileName();
+        const QString trash = volume.mountedAt + QStringLiteral("/.Trash-") + kUid;
+        const QString inTrash = trash + QStringLiteral("/files/") + name;
+        EXPECT_TRUE(writeFile(inTrash, bytes));
+        EXPECT_TRUE(writeFile(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"),
+                              "[Trash Info]\nPath=" + relative.toUtf8() + "\nDeletionDate=2026-12-01T10:00:00\n"));
+        EXPECT_TRUE(QDir().mkpath(volume.mountedAt + QLatin1Char('/') + QFileInfo(relative).path()));
+        struct stat st {};
+        EXPECT_EQ(::lstat(pl::encodeNativePath(inTrash).constData(), &st), 0);
+        TrashRecordEntry entry;
+        entry.newPath = pl::EncodedPath(inTrash);
+        entry.oldPath = pl::EncodedPath(volume.mountedAt + QLatin1Char('/') + relative);
+        entry.identity = actions::ItemIdentity::fromStat(st);
+        entry.volumeTop = pl::EncodedPath(volume.mountedAt);
+        entry.volume = volume.identity;
+        return entry;
+    }
+
+    QString root;
+    dev_t device = 0;
+    QList<StandInVolume> volumes;
+};
+
+}  // namespace
+
+// The logic over a stand-in volume table: a volume unplugged, one plugged in with its item gone from its
+// Trash, and one whose Trash folder is not there.
+TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMountedAgain)
+{
+    volumes = {{QStringLiteral("/dev/sdz1"), {QStringLiteral("5e1f-0a0b"), QStringLiteral("Pocket")}, root + "/media/Pocket"},
+               {QStringLiteral("/dev/sdy1"), {QStringLiteral("77aa-1234"), QStringLiteral("Spare")}, root + "/media/Spare"},
+               {QStringLiteral("/dev/sdx1"), {QStringLiteral("9c9c-0001"), QString()}, root + "/media/NoTrash"}};
+    publish();
+    // One job: an item of the home volume, two of Pocket, one of Spare, one of NoTrash.
+    const QString homeItem = root + QStringLiteral("/home-item.txt");
+    ASSERT_TRUE(writeFile(homeItem, "home"));
+    pl::TrashedItem trashed;
+    ASSERT_EQ(pl::moveToTrash(homeItem, &trashed), pl::kNoErr);
+    TrashRecordEntry home;
+    home.newPath = trashed.trashed();
+    home.oldPath = pl::EncodedPath(homeItem);
+    home.identity.device = trashed.device;
+    home.identity.inode = trashed.inode;
+    home.identity.size = trashed.size;
+    home.identity.modificationSeconds = trashed.modificationSeconds;
+    home.identity.modificationNanoseconds = trashed.modificationNanoseconds;
+    QList<TrashRecordEntry> entries{home, trashedOn(volumes[0], "photos/a.jpg", "pocket a"),
+                                    trashedOn(volumes[0], "photos/b.jpg", "pocket b"),
+                                    trashedOn(volumes[1], "gone.jpg", "spare"),
+                                    trashedOn(volumes[2], "kept.jpg", "no trash")};
+    QVSVTrashRecordWriter writer;
+    for (const TrashRecordEntry& entry : std::as_const(entries))
+        ASSERT_EQ(writer.append(entry), 0);
+    const QString record = writer.path();
+    ASSERT_EQ(writer.close(), 0);
+
+    // Pocket is unplugged; Spare's item was emptied from its Trash; NoTrash's Trash folder was removed.
+    ASSERT_TRUE(QDir().rename(root + "/media/Pocket", root + "/offline-Pocket"));
+    volumes[0].mountedAt.clear();
+    ASSERT_TRUE(QFile::remove(root + "/media/Spare/.Trash-" + kUid + "/files/gone.jpg"));
+    ASSERT_TRUE(QDir(root + "/media/NoTrash/.Trash-" + kUid).removeRecursively());
+    publish();
+
+    QVSVRestore restore;
+    ScriptedQuestions questions;
+    restore.setQuestions(&questions);
+    restore.showWindow();
+    const QRegularExpression waiting(QStringLiteral("^1 item moved to the Trash at .+; 2 items wait for the volume “Pocket” "
+                                                    "to be connected; 1 item waits for the volume “NoTrash” to be connected$"));
+    int row = rowMatching(restore, waiting);
+    ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
+    restoreRow(restore, row);
+    EXPECT_EQ(readAll(homeItem), QByteArray("home"));
+    // Spare's entry is dropped; the entries of Pocket and of NoTrash are kept.
+    const trash_records::ReadResult left = trash_records::readRecord(record);
+    ASSERT_EQ(left.entries.size(), 3);
+    EXPECT_EQ(left.entries.at(0).oldPath.text(), root + "/media/Pocket/photos/a.jpg");
+    EXPECT_EQ(left.entries.at(1).oldPath.text(), root + "/media/Pocket/photos/b.jpg");
+    EXPECT_EQ(left.entries.at(2).oldPath.text(), root + "/media/NoTrash/kept.jpg");
+    row = rowMatching(restore, QRegularExpression(QStringLiteral("^0 items moved to the Trash at .+; 2 items wait for the volume “Pocket”")));
+    EXPECT_GE(row, 0) << qPrintable(rowNames(restore));
+
+    // Pocket comes back at another mount point: found by its identity, its items go back there.
+    ASSERT_TRUE(QDir().mkpath(root + "/run/media"));
+    ASSERT_TRUE(QDir().rename(root + "/offline-Pocket", root + "/run/media/POCKET-2"));
+    volumes[0].mountedAt = root + "/run/media/POCKET-2";
+    publish();
+    restore.showWindow();
+    row = rowMatching(restore, QRegularExpression(QStringLiteral("^2 items moved to the Trash at .+; 1 item waits for the volume “NoTrash”")));
+    ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
+    restoreRow(restore, row);
+    EXPECT_EQ(readAll(root + "/run/media/POCKET-2/photos/a.jpg"), QByteArray("pocket a"));
+    EXPECT_EQ(readAll(root + "/run/media/POCKET-2/photos/b.jpg"), QByteArray("pocket b"));
+    EXPECT_FALSE(exists(root + "/run/media/POCKET-2/.Trash-" + kUid + "/info/a.jpg.trashinfo"));
+    ASSERT_EQ(trash_records::readRecord(record).entries.size(), 1);  // NoTrash's entry still waits
+
+    // Another volume under Pocket's old mount point is not Pocket: nothing of it is touched.
+    volumes[0].mountedAt.clear();
+    volumes.append({QStringLiteral("/dev/sdw1"), {QStringLiteral("0000-ffff"), QStringLiteral("Other")}, root + "/media/Pocket"});
+    publish();
+    EXPECT_EQ(trash_records::placeOf(entries.at(1)).state, trash_records::EntryState::VolumeAbsent);
+}
+
+namespace {
+
+// Runs a tool to its end; a mount or unmount is tried again a few times, since another test may be
+// setting up a loop device at the same moment.
+bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr)
+{
+    const int attempts = program == QLatin1String("mount") || program == QLatin1String("umount") ? 5 : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(200);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        const bool ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+                        && process.exitCode() == 0;
+        if (output)
+            *output = QString::fromLocal8Bit(process.readAll());
+        if (ok)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The real road: one Trash job over the home volume and a loop-mounted ext4 volume, the volume unmounted
+// before Restore, then mounted at another mount point.
+TEST(RestoreAcrossVolumes, AJobOverTwoVolumesComesBackWholeAfterOneWasUnpluggedAndPluggedInElsewhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a volume needs root";
+    resetTrashAndLogs();
+    const QString root = makeScratchFolder(QStringLiteral("volumes-loop"));
+    const QString image = root + QStringLiteral("/volume.img");
+    const QString label = QStringLiteral("SVR%1").arg(::getpid() % 100000);
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString output;
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(8 << 20));
+    }
+    if (!runTool(QStringLiteral("mkfs.ext4"), {"-q", "-F", "-U", uuid, "-L", label, image}, &output))
+        GTEST_SKIP() << "no ext4 image can be made here: " << output.toStdString();
+    const QString first = root + QStringLiteral("/mnt/first");
+    const QString second = root + QStringLiteral("/elsewhere/second");
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
+    if (!runTool(QStringLiteral("mount"), {"-o", "loop", image, first}, &output))
+        GTEST_SKIP() << "a loop image cannot be mounted here: " << output.toStdString();
+    QString mounted = first;
+    auto unmount = qScopeGuard([&mounted] {
+        if (!mounted.isEmpty())
+            runTool(QStringLiteral("umount"), {mounted});
+    });
+
+    const QString homeItem = root + QStringLiteral("/home/report.txt");
+    const QString volumeItem = first + QStringLiteral("/photos/trip.jpg");
+    ASSERT_TRUE(writeFile(homeItem, "home bytes"));
+    ASSERT_TRUE(writeFile(volumeItem, "volume bytes"));
+    QVSVMoveToTrash engine;
+    engine.setSettings(quietSettings());
+    QVSVMoveRequest request;
+    request.isTrash = true;
+    request.items = {itemFor(homeItem, 1), itemFor(volumeItem, 2)};
+    const QVSVMoveResult result = run(engine, request);
+    ASSERT_EQ(result.handledCount, 2);
+    ASSERT_TRUE(exists(first + "/.Trash-" + kUid + "/files/trip.jpg"));
+
+    ASSERT_TRUE(runTool(QStringLiteral("umount"), {first}, &output)) << output.toStdString();
+    mounted.clear();
+    QVSVRestore restore;
+    ScriptedQuestions questions;
+    restore.setQuestions(&questions);
+    restore.showWindow();
+    int row = rowMatching(restore, QRegularExpression(QStringLiteral("^1 item moved to the Trash at .+; 1 item waits for the volume “%1”")
+                                                          .arg(label)));
+    ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
+    restoreRow(restore, row);
+    EXPECT_EQ(readAll(homeItem), QByteArray("home bytes"));
+    ASSERT_EQ(trash_records::readRecord(result.recordPath).entries.size(), 1);
+
+    ASSERT_TRUE(runTool(QStringLiteral("mount"), {"-o", "loop", image, second}, &output)) << output.toStdString();
+    mounted = second;
+    restore.showWindow();
+    row = rowMatching(restore, QRegularExpression(QStringLiteral("^1 item moved to the Trash at [^;]+$")));
+    ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
+    restoreRow(restore, row);
+    EXPECT_EQ(readAll(second + "/photos/trip.jpg"), QByteArray("volume bytes"));
+    EXPECT_FALSE(exists(second + "/.Trash-" + kUid + "/files/trip.jpg"));
+    EXPECT_FALSE(exists(second + "/.Trash-" + kUid + "/info/trip.jpg.trashinfo"));
+    EXPECT_FALSE(exists(result.recordPath));
+}

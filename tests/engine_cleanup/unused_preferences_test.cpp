@@ -1,0 +1,154 @@
+// "Unused preference files" over a home shaped like a desktop's: the settings and data of services and
+// libraries that a package installed are theirs, whatever program is on PATH; only an entry that nothing
+// installed names, that has not changed for a month and that no process holds open is offered.
+#include "tests/engine_cleanup/cleanup_support.h"
+
+#include "engine/walk/InstalledApplications.h"
+#include "tests/common/test_support.h"
+#include "tests/engine_cleanup/aged_files.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace special_support;
+using testing_support::makeScratchFolder;
+using testing_support::writeFile;
+
+QVariantMap unusedPreferencesCriteria()
+{
+    return {{"isSpecial", true}, {"specialStruct", QVariantMap{{"whichItem", 3}}}};
+}
+
+struct Package {
+    const char* name;
+    const char* state;  // the third word of dpkg's Status
+    QStringList files;
+};
+
+// dpkg's records below root: var/lib/dpkg/status and one info/<package>.list per package.
+bool writePackageDatabase(const QString& root, const std::vector<Package>& packages)
+{
+    QByteArray status;
+    for (const Package& package : packages) {
+        status += QByteArray("Package: ") + package.name + "\nStatus: "
+            + (QByteArray(package.state) == "installed" ? "install ok " : "deinstall ok ") + package.state
+            + "\nArchitecture: amd64\nVersion: 1.0-1\n\n";
+        const QString list = root + "/var/lib/dpkg/info/" + QString::fromLatin1(package.name)
+            + (QByteArray(package.name).startsWith("lib") ? ":amd64.list" : ".list");
+        if (!writeFile(list, package.files.join('\n').toUtf8() + '\n'))
+            return false;
+    }
+    return writeFile(root + "/var/lib/dpkg/status", status);
+}
+
+class UnusedPreferencesOfADesktop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        data = qEnvironmentVariable("XDG_DATA_HOME");
+        ASSERT_FALSE(config.isEmpty());
+        ASSERT_FALSE(data.isEmpty());
+        packages = makeScratchFolder("dpkg-root");
+        InstalledApplications::setPackageDatabaseRootForTesting(packages);
+    }
+    void TearDown() override { InstalledApplications::setPackageDatabaseRootForTesting({}); }
+
+    // What the search offers of these entries.
+    QStringList offered(const QStringList& entries)
+    {
+        const QString searched = makeScratchFolder("desktop-searched");
+        EXPECT_TRUE(writeFile(searched + "/notes.txt", "no applications here"));
+        const Outcome outcome = runSearch(unusedPreferencesCriteria(), {location(searched)});
+        EXPECT_TRUE(outcome.received);
+        QStringList found;
+        for (const QString& path : outcome.paths())
+            if (entries.contains(path))
+                found.append(path);
+        found.sort();
+        return found;
+    }
+
+    QString config, data, packages;
+};
+
+}  // namespace
+
+TEST_F(UnusedPreferencesOfADesktop, WhatAnInstalledPackageOwnsIsNeverOfferedAndAnOldOrphanIs)
+{
+    ASSERT_TRUE(writePackageDatabase(packages, {
+        {"evolution-data-server-common", "installed",
+         {"/usr/share/evolution-data-server", "/usr/share/evolution-data-server/ui/calendar.ui"}},
+        {"libgoa-1.0-0b", "installed",
+         {"/usr/lib/x86_64-linux-gnu/goa-1.0", "/usr/lib/x86_64-linux-gnu/goa-1.0/web-extensions/libgoawebextension.so"}},
+        {"libwebkit2gtk-4.1-0", "installed",
+         {"/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1", "/usr/share/locale/de/LC_MESSAGES/WebKitGTK-4.1.mo"}},
+        {"libfolks26", "installed",
+         {"/usr/lib/x86_64-linux-gnu/folks", "/usr/lib/x86_64-linux-gnu/folks/26/backends/eds/eds.so"}},
+        {"geoclue-2.0", "installed", {"/usr/libexec/geoclue", "/etc/geoclue/geoclue.conf"}},
+        {"telepathy-mission-control-5", "installed", {"/usr/libexec/mission-control-5"}},
+        {"containers-common", "installed", {"/usr/share/containers", "/etc/containers/registries.conf"}},
+        {"python3-matplotlib", "installed", {"/usr/lib/python3/dist-packages/matplotlib", "/usr/lib/python3/dist-packages/matplotlib/__init__.py"}},
+        {"mesa-vulkan-drivers", "installed", {"/usr/share/vulkan", "/usr/share/vulkan/icd.d/radeon_icd.x86_64.json"}},
+        {"jupyter-core", "installed", {"/usr/share/jupyter", "/usr/bin/jupyter-migrate"}},
+        {"python3-virtualenv", "installed",
+         {"/usr/lib/python3/dist-packages/virtualenv", "/usr/lib/python3/dist-packages/virtualenv/__init__.py"}},
+        {"procps", "installed", {"/usr/bin/top", "/usr/share/doc/procps/README"}},
+        // A file of that name is not a program nor a folder of a package: it owns no settings.
+        {"docs-h9", "installed", {"/usr/share/doc/docs-h9/old-editor-h9"}},
+        // Removed with its settings kept: it owns nothing any more.
+        {"gone-player-h9", "config-files", {"/etc/gone-player-h9", "/etc/gone-player-h9/player.conf"}},
+    }));
+    const struct {
+        QString path;
+        bool offered;
+    } cases[] = {
+        {data + "/evolution", false},          {config + "/evolution", false},   {config + "/goa-1.0", false},
+        {data + "/webkitgtk", false},          {data + "/folks", false},         {data + "/geoclue", false},
+        {data + "/telepathy", false},          {config + "/containers", false},  {data + "/containers", false},
+        {config + "/matplotlib", false},       {config + "/vulkan", false},      {data + "/jupyter", false},
+        {data + "/virtualenv", false},         {config + "/procps", false},
+        {config + "/gone-player-h9", true},    {config + "/old-editor-h9", true}, {data + "/old-editor-h9.json", true},
+    };
+    QStringList entries;
+    QStringList expected;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(c.path.endsWith(".json") ? c.path : c.path + "/state.db", "kept"));
+        ASSERT_TRUE(aged_files::setModifiedDaysAgo(c.path, 60));
+        entries.append(c.path);
+        if (c.offered)
+            expected.append(c.path);
+    }
+    expected.sort();
+    EXPECT_EQ(offered(entries).join("\n").toStdString(), expected.join("\n").toStdString());
+}
+
+TEST_F(UnusedPreferencesOfADesktop, AnOrphanChangedLatelyOrOpenInAProcessIsInUse)
+{
+    ASSERT_TRUE(writePackageDatabase(packages, {}));
+    const QString old = config + "/left-tool-h9";
+    const QString changedInside = config + "/busy-tool-h9";
+    const QString open = data + "/held-tool-h9";
+    const QString openFile = data + "/held-file-h9.conf";
+    for (const QString& folder : {old, changedInside, open}) {
+        ASSERT_TRUE(writeFile(folder + "/deep/settings.ini", "x=1\n"));
+        ASSERT_TRUE(aged_files::setModifiedDaysAgo(folder, 60));
+    }
+    ASSERT_TRUE(writeFile(openFile, "y=2\n"));
+    ASSERT_TRUE(aged_files::setModifiedDaysAgo(openFile, 60));
+    // Only a file deep inside changed lately: the folder's own time says nothing of it.
+    ASSERT_TRUE(aged_files::setModifiedDaysAgo(changedInside + "/deep/settings.ini", 2));
+    QFile heldInside(open + "/deep/settings.ini");
+    QFile held(openFile);
+    ASSERT_TRUE(heldInside.open(QIODevice::ReadOnly) && held.open(QIODevice::ReadOnly));
+    EXPECT_EQ(offered({old, changedInside, open, openFile}), QStringList{old});
+    heldInside.close();
+    held.close();
+    QStringList released{old, open, openFile};
+    released.sort();
+    EXPECT_EQ(offered({old, changedInside, open, openFile}), released);
+}

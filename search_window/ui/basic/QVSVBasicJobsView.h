@@ -140,8 +140,10 @@ signals:
 protected:
     void animationDidEnd(QAbstractAnimation* animation) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeInfoButton(QVSVBasicJobChoiceView* box);
     void showOneJob(int tag, const QList<int>& visible);
     void hideOneJob(int tag, const QList<int>& visible);
     QList<QWidget*> rowControls(const CollectionViews& views) const;

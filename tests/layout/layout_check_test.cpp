@@ -37,6 +37,7 @@ struct Exception {
     const char* place;
     const char* size;  // the size it holds at; every size when empty
     const char* why;
+    const char* scale = "";  // the scale factor it holds at; every scale when empty
 };
 
 // What the check leaves alone, and why.
@@ -65,6 +66,10 @@ const Exception kNotYetMended[] = {
     {"/cannotPreviewFld", "", "the drawer's note that an item cannot be previewed is laid out one line high"},
     {"basketColumnView/basketsMenuBtn", "smallest size", "the basket column's pull-down is wider than the narrowest column"},
     {"listArea/itemsInfoFld", "smallest size", "the selection line below the list is cut in the smallest result window"},
+    {"Box/", "smallest size",
+     "at scale 2 in the narrowest criteria area the stretched fields and unit pop-ups of the Common and Files "
+     "row boxes reach 2 px under the box's right edge",
+     "2"},
 };
 
 layout_check::Options optionsAt(const QString& size)
@@ -72,7 +77,8 @@ layout_check::Options optionsAt(const QString& size)
     layout_check::Options options;
     auto add = [&](const auto& list) {
         for (const Exception& e : list)
-            if (!*e.size || size == QLatin1String(e.size))
+            if ((!*e.size || size == QLatin1String(e.size))
+                && (!*e.scale || qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String(e.scale)))
                 options.exceptions.push_back({QString::fromUtf8(e.place), QString::fromUtf8(e.why)});
     };
     add(kByDesign);

@@ -230,10 +230,11 @@ void QVSVScanLocation::layOutInfoLine(const QString& capacity, const QString& fr
     constexpr int kEdge = 6;
     QLabel* lock = ui_->lockedImg;
     int right = width() - kEdge;
-    if (!lock->isHidden()) {
-        lock->move(right - lock->width(), lock->y());
+    // Placed here alone: the lock keeps its distance to the top, not to a right edge the masks would move.
+    SetAutoresizingMask(lock, kViewMinYMargin);
+    lock->move(right - lock->width(), lock->y());
+    if (!lock->isHidden())
         right = lock->x() - kLabelGap;
-    }
     const struct {
         QLabel* field;
         QString text;

@@ -33,8 +33,9 @@ QVariantMap QVSVColumnSessions::defaultListViewSessions()
     using Columns = QList<std::pair<QString, double>>;
     const Columns marks = {{QStringLiteral("Check"), 20}, {QStringLiteral("SystemLabel"), 20},
                            {QStringLiteral("SorvaneLabel"), 20}, {QStringLiteral("Name"), 200}};
+    // No Type column by default: it is empty for every Linux file (see the application's defaults).
     const Columns general = marks + Columns{{QStringLiteral("Date_Modified"), 150}, {QStringLiteral("Size"), 80},
-                                            {QStringLiteral("Type"), 60}, {QStringLiteral("Kind"), 150}};
+                                            {QStringLiteral("Kind"), 150}};
     const Columns music = marks + Columns{{QStringLiteral("Size"), 80},     {QStringLiteral("Song_Name"), 150},
                                           {QStringLiteral("Artist"), 150},  {QStringLiteral("Duration"), 80},
                                           {QStringLiteral("Bit_Rate"), 60}, {QStringLiteral("Album"), 150},

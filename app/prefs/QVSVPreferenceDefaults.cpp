@@ -310,9 +310,11 @@ QVariantList QVSVPreferenceDefaults::defaultColumnsForSession(int session, bool 
         const char* identifier;
         double width;
     };
+    // No Type column: Linux files carry no four-character type, so it would be empty for every item. It stays
+    // in the column chooser for items that bring one from a Mac.
     static const QList<Column> plain = {{"Check", 20},          {"SystemLabel", 20}, {"SorvaneLabel", 20},
                                         {"Name", 200},          {"Date_Modified", 150}, {"Size", 80},
-                                        {"Type", 60},           {"Kind", 150}};
+                                        {"Kind", 150}};
     static const QList<Column> music = {{"Check", 20},     {"SystemLabel", 20}, {"SorvaneLabel", 20}, {"Name", 200},
                                         {"Size", 80},      {"Song_Name", 150},  {"Artist", 150},      {"Duration", 80},
                                         {"Bit_Rate", 60},  {"Album", 150},      {"Genre", 150},       {"Year", 150}};

@@ -208,9 +208,7 @@ void QVSVCriteriaSuperview::drawDragAndDropAnimationWithRect(QPainter& painter, 
     QRectF r = rect;
     painter.fillRect(r, QColor::fromRgbF(0.0f, 0.384f, 0.808f, 0.1f));
     painter.save();
-    r.setWidth(r.width() - 7.0);
-    if (scroll->verticalScrollBar() && scroll->verticalScrollBar()->isVisible())
-        r.setWidth(r.width() - (scroll->verticalScrollBar()->width() - 1.0));
+    r.setWidth(r.width() - 7.0);  // the pane's width leaves out a shown scroller already
     QPainterPath outline;
     outline.addRoundedRect(r.adjusted(5.0, 5.0, -5.0, -5.0), 6.0, 6.0);
     QPen pen(Qt::white, 3.0);

@@ -643,5 +643,18 @@ void QVSVLocationController::locationViewChanged()
         SetViewFrame(box, frame);
         box->setText(ui.truncateString(title, 2, QVInterfaceUtilities::kThemeSmallSystemFont, width - 20));
     }
+    // The second box stands just after the first, within the row's width: a narrow list shortens its title.
+    QCheckBox* first = view->showInvisiblesCheck();
+    QCheckBox* second = view->excludeSystemCheck();
+    if (!excludeCheckName_.isEmpty() && second->parentWidget()) {
+        QRect frame = second->geometry();
+        frame.moveLeft(std::min(frame.left(), first->geometry().right() + 1 + 8));
+        const int room = second->parentWidget()->width() - frame.left() - 4;
+        if (frame.width() > room) {
+            frame.setWidth(std::max(0, room));
+            second->setText(ui.truncateString(excludeCheckName_, 2, QVInterfaceUtilities::kThemeSmallSystemFont, room - 20));
+        }
+        second->setGeometry(frame);
+    }
     view->excludedPopup()->setVisible(!state_.excludedItems().isEmpty());
 }

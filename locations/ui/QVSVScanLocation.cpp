@@ -19,6 +19,9 @@
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace {
 constexpr char kSizeProperty[] = "representedSize";
@@ -203,12 +206,49 @@ bool QVSVScanLocation::isOpen() const
 void QVSVScanLocation::setInfoFldFormattedValue()
 {
     QVInterfaceUtilities& ui = QVInterfaceUtilities::sharedControl();
-    for (QLabel* field : {ui_->locCapacityFld, ui_->locFreeSizeFld}) {
-        const QVariant size = field->property(kSizeProperty);
-        if (!size.isValid())
-            continue;
-        const QString text = QVNumberUtilities::sharedControl().sizeToFormatString(size.toULongLong(), 4, true);
-        field->setText(ui.truncateString(text, 2, QVInterfaceUtilities::kThemeSmallSystemFont, field->width() - 6));
+    QLabel* const values[] = {ui_->locCapacityFld, ui_->locFreeSizeFld};
+    QString texts[2];
+    for (int i = 0; i < 2; ++i) {
+        const QVariant size = values[i]->property(kSizeProperty);
+        if (size.isValid())
+            texts[i] = QVNumberUtilities::sharedControl().sizeToFormatString(size.toULongLong(), 4, true);
+    }
+    if (isDisk_)
+        layOutInfoLine(texts[0], texts[1]);
+    for (int i = 0; i < 2; ++i)
+        if (!texts[i].isEmpty())
+            values[i]->setText(ui.truncateString(texts[i], 2, QVInterfaceUtilities::kThemeSmallSystemFont,
+                                                 values[i]->width() - 6));
+}
+
+void QVSVScanLocation::layOutInfoLine(const QString& capacity, const QString& free)
+{
+    // The size line follows the row's width: each field as wide as its text, the lock at the right edge, and
+    // the free space shortened only when the row leaves it less than its text.
+    constexpr int kLabelGap = 3;
+    constexpr int kPairGap = 8;
+    constexpr int kEdge = 6;
+    QLabel* lock = ui_->lockedImg;
+    int right = width() - kEdge;
+    // Placed here alone: the lock keeps its distance to the top, not to a right edge the masks would move.
+    SetAutoresizingMask(lock, kViewMinYMargin);
+    lock->move(right - lock->width(), lock->y());
+    if (!lock->isHidden())
+        right = lock->x() - kLabelGap;
+    const struct {
+        QLabel* field;
+        QString text;
+        int gapAfter;
+    } line[] = {{ui_->locInfoFld, ui_->locInfoFld->text(), kLabelGap},
+                {ui_->locCapacityFld, capacity, kPairGap},
+                {ui_->locInfoFld2, ui_->locInfoFld2->text(), kLabelGap},
+                {ui_->locFreeSizeFld, free, 0}};
+    int x = ui_->locInfoFld->x();
+    for (const auto& part : line) {
+        const int wanted = part.field->fontMetrics().horizontalAdvance(part.text) + kEdge;
+        const int room = std::max(0, right - x);
+        part.field->setGeometry(x, part.field->y(), std::min(wanted, room), part.field->height());
+        x += part.field->width() + part.gapAfter;
     }
 }
 
@@ -258,6 +298,8 @@ void QVSVScanLocation::animationDidEnd(QAbstractAnimation* animation)
 void QVSVScanLocation::resizeEvent(QResizeEvent* event)
 {
     QVSVScanListSuperview::resizeEvent(event);
+    if (isDisk_ && event->oldSize().width() != event->size().width())
+        setInfoFldFormattedValue();
     emit frameDidChange();
 }
 

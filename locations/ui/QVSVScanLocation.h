@@ -114,6 +114,8 @@ protected:
     void animationDidEnd(QAbstractAnimation* animation) override;
 
 private:
+    void layOutInfoLine(const QString& capacity, const QString& free);
+
     std::unique_ptr<Ui::ScanLocation> ui_;
     OptionBoxTable dictViews_;
     QString path_;

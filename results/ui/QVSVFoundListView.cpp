@@ -5,6 +5,7 @@
 #include "core/ui_text/QVDateUtilities.h"
 #include "platform/accessibletext.h"
 #include "results/QVSVFoundItemsModel.h"
+#include "results/QVSVPathElision.h"
 
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -159,6 +160,24 @@ QSize QVSVFoundListDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     return size;
 }
 
+QStringList QVSVFoundListDelegate::groupNeighbours(const QModelIndex& index)
+{
+    // The rows of the same group next to this one (a list sorted by group shows a group's rows together).
+    constexpr int kLookedAt = 32;
+    QStringList texts;
+    const QVariant group = index.data(QVSVFoundItemsModel::GroupRole);
+    if (!group.isValid() || group.toLongLong() == 0)
+        return texts;
+    for (int step : {-1, 1})
+        for (int row = index.row() + step, seen = 0; seen < kLookedAt; row += step, ++seen) {
+            const QModelIndex other = index.sibling(row, index.column());
+            if (!other.isValid() || other.data(QVSVFoundItemsModel::GroupRole) != group)
+                break;
+            texts << other.data(Qt::DisplayRole).toString();
+        }
+    return texts;
+}
+
 void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -183,10 +202,19 @@ void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const 
         painter.end();
         option->icon = QIcon(faded);
     }
-    // A path or parent folder loses its beginning, so that the folder that holds the item stays readable.
+    // A path or parent folder loses folders from its middle, never those where it parts from the copies shown
+    // next to it in its group: they are what tells the copies apart.
     const QString identifier = index.data(QVSVFoundItemsModel::IdentifierRole).toString();
-    if (identifier == QLatin1String("Path") || identifier == QLatin1String("Parent"))
-        option->textElideMode = Qt::ElideLeft;
+    if (identifier == QLatin1String("Path") || identifier == QLatin1String("Parent")) {
+        option->textElideMode = Qt::ElideMiddle;
+        const QFontMetrics metrics = option->fontMetrics;
+        int room = option->rect.width() - textMargins(option->widget);
+        if (!option->icon.isNull())
+            room -= option->decorationSize.width() + 4;
+        if (metrics.horizontalAdvance(option->text) > room)
+            option->text = path_elision::elidedPath(option->text, groupNeighbours(index), room,
+                                                    [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    }
     option->backgroundBrush = Qt::NoBrush;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "results/QVSVFoundItem.h"
 
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -24,6 +25,8 @@ public:
     // The found items of the selected rows, in row order.
     QVSVFoundItemList selectedRows() const;
     void setShadingEnabled(bool enabled) { shading = enabled; viewport()->update(); }
+    // The width the widest cell text of that column asks for, among the rows shown.
+    int contentWidthOfColumn(int column) const { return sizeHintForColumn(column); }
     bool shadingEnabled() const { return shading; }
 
     // The colour of a row by its shade and whether a rule is drawn above it (row == count: the row after
@@ -57,6 +60,8 @@ public:
     static int dateStyleForWidth(int width);
     // The room a cell leaves on either side of its text, together.
     static int textMargins(const QWidget* view);
+    // The texts of the Path (or Parent) cells of the rows of index's group next to it.
+    static QStringList groupNeighbours(const QModelIndex& index);
     void setShowBullet(bool show) { showBullet = show; }
     void setSelectedGroup(int group) { selectedGroup = group; }
 

@@ -265,7 +265,6 @@ void QVSVResultDrawer::finishSlide(bool opened, int width)
     if (opened) {
         state_ = DrawerState::Open;
         setDrawerWidth(width);
-        resultDrawer->resize(width, resultDrawer->height());
     } else {
         state_ = DrawerState::Closed;
         resultDrawer->hide();
@@ -282,7 +281,8 @@ void QVSVResultDrawer::setDrawerWidth(int width)
         return;
     const int total = std::accumulate(sizes.cbegin(), sizes.cend(), 0);
     const int others = std::max(1, total - sizes.at(index));
-    const int drawer = std::clamp(width, 0, std::max(0, total - 1));
+    // The drawer gives way to the list in a small window: at most a fifth of the window beside its least width.
+    const int drawer = std::clamp(width, 0, std::max(0, std::min(total - 1, std::max(kMinimumDrawerWidth, total / 5))));
     const int rest = total - drawer;
     for (int i = 0; i < sizes.size(); ++i)
         if (i != index)

@@ -1,5 +1,7 @@
 #include "results/ui/QVSVResultList.h"
 
+#include <QResizeEvent>
+
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/ui/QVColorLabelPanel.h"
 #include "actions/ui/QVSVExportHtml.h"
@@ -91,6 +93,8 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
     connect(header, &QHeaderView::sectionResized, this,
             [this](int section, int, int newSize) { outlineViewColumnDidResize(section, newSize); });
     connect(header, &QHeaderView::sectionMoved, this, [this] { outlineViewColumnDidMove(); });
+    // The columns share the list's width again whenever the window is resized.
+    listView->viewport()->installEventFilter(this);
     connect(listView, &QVSVFoundListView::rowDoubleClicked, this, [this](int) { launchWithFinder(); });
     pl::NotificationCenter::defaultCenter().addObserver(this, kColumnsMenuItemChosenNote, pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) {
@@ -396,4 +400,14 @@ void QVSVResultList::groupInfoForGroupId()
                              : listText;
     if (itemsInfoFld)
         itemsInfoFld->setText(line);
+}
+
+bool QVSVResultList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == listView->viewport() && event->type() == QEvent::Resize && jobDidTerminate_.load()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->oldSize().width() != resize->size().width())
+            QMetaObject::invokeMethod(this, &QVSVResultList::fitColumnsInView, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -76,6 +76,9 @@ public:
     void setListColumnsWithArray(const QVariantList& columns);
     // Narrows the wide columns so that every column is in sight in the list as wide as it is now.
     void fitColumnsInView();
+    // Widens the text columns that cut what they hold into the room the columns leave free.
+    void growColumnsToTheirTexts(int spare);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The Size column as wide as the largest size written in the chosen unit.
     void fitSizeColumnToItsTexts();
     int shortDateWidth() const;  // the room of a date cell's shortest form

@@ -203,7 +203,13 @@ void QVSVResultList::fitColumnsInView()
     constexpr int kNameLetters = 20;
     QHeaderView* header = listView->header();
     const int available = listView->viewport()->width();
-    if (!listView->isVisible() || available < 2 * kReadableLeast || header->length() <= available)
+    if (!listView->isVisible() || available < 2 * kReadableLeast)
+        return;
+    if (header->length() < available) {
+        growColumnsToTheirTexts(available - header->length());
+        return;
+    }
+    if (header->length() == available)
         return;
     struct Shrinkable {
         int section;
@@ -243,4 +249,38 @@ void QVSVResultList::fitColumnsInView()
     };
     shrink(false);
     shrink(true);
+}
+
+void QVSVResultList::growColumnsToTheirTexts(int spare)
+{
+    // Room the columns leave in the list goes to the text columns that cut what they hold (a kind, a path),
+    // each to the width of its widest shown text, in proportion when there is not room for all.
+    constexpr int kWidest = 640;
+    QHeaderView* header = listView->header();
+    const QStringList identifiers = itemsModel->columnIdentifiers();
+    std::vector<std::pair<int, int>> wants;  // section, width it lacks
+    qint64 wanted = 0;
+    for (int section = 0; section < identifiers.size(); ++section) {
+        const auto column = QVSVListColumns::column(identifiers.at(section));
+        if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive || header->isSectionHidden(section))
+            continue;
+        int needed = std::min(listView->contentWidthOfColumn(section), kWidest);
+        if (column->maxWidth > 0)
+            needed = std::min(needed, int(column->maxWidth));
+        const int lacks = needed - header->sectionSize(section);
+        if (lacks > 0) {
+            wants.emplace_back(section, lacks);
+            wanted += lacks;
+        }
+    }
+    if (wanted <= 0 || spare <= 0)
+        return;
+    // Widths given here are not the user's: they are not stored.
+    const bool wasChanging = columnsChanging;
+    columnsChanging = true;
+    for (const auto& [section, lacks] : wants) {
+        const qint64 share = wanted <= spare ? lacks : qint64(spare) * lacks / wanted;
+        header->resizeSection(section, header->sectionSize(section) + int(share));
+    }
+    columnsChanging = wasChanging;
 }

@@ -158,7 +158,13 @@ void QVSVCriteriaHosting::relayout()
     if (!container_ || isAnimating())
         return;
     int y = 0;
-    const int width = container_->width();
+    // A pane is never narrower than its rows need: below that the criteria scroll sideways.
+    int least = 0;
+    for (int tag : views_.shownTagsInOrder())
+        if (QVSVCriteriaPane* pane = panes_[size_t(tag)])
+            least = std::max(least, pane->minimumSizeHint().width());
+    container_->setMinimumWidth(least);
+    const int width = std::max(container_->width(), least);
     for (int tag : views_.shownTagsInOrder()) {
         QVSVCriteriaPane* pane = panes_[size_t(tag)];
         if (!pane)

@@ -180,8 +180,8 @@ TEST(PreferenceDefaults, ColumnSetsPerSession)
         bool groupColumn;
         const char* last;
     };
-    const Case cases[] = {{1000, true, 9, true, "Kind"},      {1000, false, 9, true, "Kind"},
-                          {1001, true, 8, false, "Kind"},     {1002, true, 13, true, "Year"},
+    const Case cases[] = {{1000, true, 8, true, "Kind"},      {1000, false, 8, true, "Kind"},
+                          {1001, true, 7, false, "Kind"},     {1002, true, 13, true, "Year"},
                           {1002, false, 12, false, "Year"},   {1003, true, 13, true, "Longitude"},
                           {1003, false, 12, false, "Longitude"}, {999, true, 0, false, ""}};
     for (const Case& c : cases) {

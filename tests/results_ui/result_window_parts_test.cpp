@@ -21,6 +21,7 @@
 #include "results/QVSVFoundItemsPasteboard.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVColumnsPanel.h"
+#include "results/ui/QVSVResultDrawer.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVOpenWithMenu.h"
 #include "baskets/QVSVSavedBaskets.h"
@@ -1212,6 +1213,53 @@ TEST_F(ResultWindowPartsTest, FoldersLeftEmptyGoToTheSearchWindowHandler)
         "startFindEmptyFolders", QVariant::fromValue<qulonglong>(panel->resultList()->foundItemsCntrl()->handle()), report);
     EXPECT_EQ(from, panel->panel());
     EXPECT_EQ(info, report);
+}
+
+// ---- the columns and the drawer share the window's width ----
+
+TEST_F(ResultWindowPartsTest, TheColumnsTakeTheRoomAWideWindowLeavesAndTheDrawerGivesWayInASmallOne)
+{
+    const QString folders = QStringLiteral("/first folder of many/second folder of many/third folder/one.txt");
+    const QString root = makeTree({{"a" + folders, QByteArray(100, 'x')}, {"b" + folders, QByteArray(100, 'x')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QVSVResultList* list = panel->resultList();
+    QVSVFoundListView* view = panel->outlets().list;
+    QHeaderView* header = view->header();
+    // No Type column, which no Linux file fills; the chooser still offers it. Path is ticked there.
+    EXPECT_FALSE(list->model()->columnIdentifiers().contains("Type"));
+    pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+    QVSVColumnsPanel* chooser = list->columnsPanel();
+    ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+    ASSERT_TRUE(chooser->cell("Type"));
+    EXPECT_TRUE(chooser->cell("Type")->isEnabled());
+    EXPECT_FALSE(chooser->cell("Type")->isChecked());
+    QTest::mouseClick(chooser->cell("Path"), Qt::LeftButton, {}, QPoint(6, chooser->cell("Path")->height() / 2));
+    QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    const int path = list->model()->columnOf("Path");
+    ASSERT_GE(path, 0);
+    const int pathWidth = header->sectionSize(path);
+    const int pathWants = view->contentWidthOfColumn(path);
+    ASSERT_GT(pathWants, pathWidth) << "the fixture's paths are longer than the column";
+    const QVariantList storedBefore = result_prefs::value(result_prefs::listViewSessions, {}).toMap().value("1000").toList();
+
+    // Maximised: the room the columns leave goes to the path, which is then shown whole.
+    panel->panel()->resize(2600, 700);
+    ASSERT_TRUE(waitUntil([&] { return header->sectionSize(path) > pathWidth; }));
+    EXPECT_GE(header->sectionSize(path), pathWants);
+    EXPECT_LE(header->length(), view->viewport()->width());
+    // Those widths are the window's, not the user's: the session keeps what the user set.
+    EXPECT_EQ(result_prefs::value(result_prefs::listViewSessions, {}).toMap().value("1000").toList(), storedBefore);
+
+    // In a window of 1024 the drawer opens at most a fifth of it wide, beside its least width.
+    panel->panel()->resize(1024, 700);
+    QVSVResultDrawer* drawer = panel->drawer();
+    drawer->toolBarInfoAction();
+    ASSERT_TRUE(waitUntil([&] { return !drawer->isOpen(); }));
+    drawer->toolBarInfoAction();
+    ASSERT_TRUE(waitUntil([&] { return drawer->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
+    QWidget* side = panel->outlets().mainSplitter->widget(panel->outlets().mainSplitter->count() - 1);
+    EXPECT_LE(side->width(), std::max(200, panel->outlets().mainSplitter->width() / 5) + 2);
+    EXPECT_LT(side->width(), panel->outlets().listArea->width());
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ public:
         window->hide();
         window->setParent(this, Qt::Widget);
         layout->addWidget(window);
+        setProperty(shots::kResizableProperty, true);
         window->show();
         resize(1240, 680);
         QCoreApplication::processEvents();

@@ -121,6 +121,9 @@ std::unique_ptr<QWidget> makeList(bool openOne, bool small = false)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(window->list->scrollView());
     window->resize(380, openOne ? 560 : small ? 160 : 330);
+    // The list is as narrow as 300 in the advanced mode of the smallest search window.
+    window->setMinimumWidth(300);
+    window->setProperty(shots::kResizableProperty, true);
     window->list->awakeFromNib();
     window->list->installSummaryNotification();
     window->list->waitUntilListIsBuilt();

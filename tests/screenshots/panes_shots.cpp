@@ -56,6 +56,9 @@ public:
         scroll->setWidget(container);
         layout->addWidget(scroll, 1);
         resize(620, 560);
+        // The room the criteria have in the smallest search window, beside its list of locations.
+        setMinimumSize(600, 360);
+        setProperty(shots::kResizableProperty, true);
         hosting = std::make_unique<QVSVCriteriaHosting>(host, scroll, container);
         for (int tag = 0; tag < 6; ++tag) {
             auto* icon = new QToolButton;
@@ -265,3 +268,26 @@ SORVANE_SCREENSHOT("criteria_files_kind_list")
     w->alone(1);
     return w;
 }
+
+namespace {
+
+// One pane alone with every row open: the rows' controls as they are before anything is ticked.
+std::unique_ptr<QWidget> paneWithEveryRowOpen(int tag)
+{
+    auto w = std::make_unique<ShotWindow>();
+    w->alone(tag);
+    for (QToolButton* triangle : w->hosting->viewForTag(tag)->findChildren<QToolButton*>())
+        if (triangle->objectName().endsWith(QLatin1String("Triangle")) && triangle->isCheckable() && !triangle->isChecked())
+            w->open(triangle);
+    w->hosting->relayout();
+    return w;
+}
+
+}  // namespace
+
+SORVANE_SCREENSHOT("criteria_common_rows_open") { return paneWithEveryRowOpen(0); }
+SORVANE_SCREENSHOT("criteria_files_rows_open") { return paneWithEveryRowOpen(1); }
+SORVANE_SCREENSHOT("criteria_miscellaneous_rows_open") { return paneWithEveryRowOpen(2); }
+SORVANE_SCREENSHOT("criteria_music_rows_open") { return paneWithEveryRowOpen(3); }
+SORVANE_SCREENSHOT("criteria_photo_rows_open") { return paneWithEveryRowOpen(4); }
+SORVANE_SCREENSHOT("criteria_special_rows_open") { return paneWithEveryRowOpen(5); }

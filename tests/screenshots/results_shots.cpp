@@ -132,6 +132,7 @@ public:
         window->setParent(this, Qt::Widget);
         layout->addWidget(window);
         window->show();
+        setProperty(shots::kResizableProperty, true);
         resize(1000, selectedRow >= 0 ? 560 : 420);
     }
 

@@ -16,6 +16,9 @@ const std::map<QString, Factory>& registeredShots();
 // A shot that is a picture of a live window (kept hidden) names that window, so that a check can walk
 // the window itself rather than its picture.
 inline constexpr char kSourceProperty[] = "shotSource";
+// A shot that stands for a window a person resizes (not a part shown alone) says so, with its least size
+// as that window's minimum, so that a check also lays it out at its smallest.
+inline constexpr char kResizableProperty[] = "shotResizable";
 void rememberSource(QWidget* picture, QWidget* source);
 QWidget* sourceOf(QWidget* shot);
 

@@ -22,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QParallelAnimationGroup>
+#include <QPalette>
 #include <QScrollBar>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -231,6 +232,13 @@ void SetViewFrame(QWidget* view, const QRect& frame)
 NSView_extension::NSView_extension(QWidget* parent) : QWidget(parent)
 {
     kindsModel_.setColumnCount(1);
+    // The foot of a row box's shading is about as dark as the platform's greyed text: greyed texts in these
+    // views are darker, still lighter than enabled ones.
+    QPalette colours = palette();
+    const QColor greyed = QColor::fromRgbF(0.47f, 0.47f, 0.47f);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colours.setColor(QPalette::Disabled, role, greyed);
+    setPalette(colours);
 }
 
 NSView_extension::~NSView_extension()
@@ -595,6 +603,12 @@ void NSView_extension::drawBackgroundBox(QPainter& painter, const QRectF& rect, 
     painter.restore();
 }
 
+QRectF NSView_extension::titleFrameRect(const QRectF& titleRect) const
+{
+    // The view sits in its scroll view's viewport: a shown scroller already takes its width from the view.
+    return QRectF(0, 0, width() - 5.5, height() - titleRect.height());
+}
+
 void NSView_extension::drawTitleBackRect(QPainter& painter, const QRectF& rect, float red, float green,
                                          float blue) const
 {
@@ -602,12 +616,7 @@ void NSView_extension::drawTitleBackRect(QPainter& painter, const QRectF& rect, 
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.fillRect(bounds, QColor::fromRgbF(0.9f, 0.9f, 0.9f, 1.0f));
-    QRectF frameRect(bounds.x(), bounds.y(), bounds.width() - 5.5, bounds.height() - rect.height());
-    if (const QAbstractScrollArea* scroll = enclosingScrollView(this)) {
-        const QScrollBar* scroller = scroll->verticalScrollBar();
-        if (scroller && scroller->isVisible())
-            frameRect.setWidth(frameRect.width() - (scroller->width() + 1));
-    }
+    const QRectF frameRect = titleFrameRect(rect);
     if (WindowIsActive(this))
         frameRectWithWidth(painter, frameRect, 2, QColor::fromRgbF(red, green, blue, 0.35f));
     painter.restore();

@@ -123,6 +123,8 @@ public:
     // Drawing, in y-up coordinates of this view (the painter flipped with CocoaGeometry::flipPainter).
     void drawBackgroundBox(QPainter& painter, const QRectF& rect, float red, float green, float blue) const;
     void drawTitleBackRect(QPainter& painter, const QRectF& rect, float red, float green, float blue) const;
+    // The frame drawTitleBackRect draws below a title of that rectangle, in the view's y-up points.
+    QRectF titleFrameRect(const QRectF& titleRect) const;
 
 protected:
     // Callbacks of the option-box animation; subclasses that run animations of their own pass the call

@@ -75,7 +75,8 @@ void QVSVBasicJobChoiceView::arrangeSections(int width)
     delete layout();
     const bool narrow = width < kNarrowWidth;
     QLayout* arrangement = nullptr;
-    const QMargins margins(28, 14, narrow ? 14 : 30, 18);
+    // The right margin keeps the box's tip button, in its top right corner, clear of the note and the task boxes.
+    const QMargins margins(28, 14, 30, 18);
     // The note of a library that cannot be searched takes room only while it shows.
     QLabel* note = noLibraryFld && !noLibraryFld->isHidden() ? noLibraryFld : nullptr;
     const QList<QList<QWidget*>> sections = {{dupTitleFld, dupDescrFld, dupeMatrix},

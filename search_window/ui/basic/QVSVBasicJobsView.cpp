@@ -1,6 +1,8 @@
 // The basic-mode jobs view: its set-up from the window file, the job boxes' layout and the note of jobs that cannot be read.
 
 #include "search_window/ui/basic/QVSVBasicJobsView.h"
+
+#include <QEvent>
 #include "search_window/ui/basic/QVSVBasicJobsViewInternal.h"
 
 #include "core/ui/state/ResourceBundle.h"
@@ -174,13 +176,20 @@ void QVSVBasicJobsView::awakeFromNib()
 void QVSVBasicJobsView::layOutBox(QVSVBasicJobChoiceView* box)
 {
     box->arrangeSections(width());
-    const int tag = tagOf(box);
-    if (QAbstractButton* info = infoButtonWithTag(tag)) {
+    placeInfoButton(box);
+    SetAutoresizingMask(box, kViewWidthSizable | kViewMinYMargin);
+    box->installEventFilter(this);
+}
+
+void QVSVBasicJobsView::placeInfoButton(QVSVBasicJobChoiceView* box)
+{
+    // The box's info button stands in its top right corner, in the margin its sections leave free, whatever
+    // width the box is given later (an open box is narrowed when the scroll bar shows).
+    if (QAbstractButton* info = infoButtonWithTag(tagOf(box))) {
         info->resize(20, 20);
         SetViewFrame(info, QRect(box->width() - 30, box->height() - 26, 20, 20));
         SetAutoresizingMask(info, kViewMinXMargin | kViewMinYMargin);
     }
-    SetAutoresizingMask(box, kViewWidthSizable | kViewMinYMargin);
 }
 
 void QVSVBasicJobsView::relayOutClosedBoxes()
@@ -238,6 +247,9 @@ void QVSVBasicJobsView::showJobsUnavailableIfNeeded()
 
 bool QVSVBasicJobsView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize)
+        if (auto* box = qobject_cast<QVSVBasicJobChoiceView*>(watched))
+            placeInfoButton(box);
     if (event->type() != QEvent::KeyPress)
         return QVSVBasicSuperview::eventFilter(watched, event);
     auto* triangle = qobject_cast<QAbstractButton*>(watched);

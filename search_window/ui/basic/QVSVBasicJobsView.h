@@ -141,10 +141,11 @@ protected:
     void animationDidEnd(QAbstractAnimation* animation) override;
     void resizeEvent(QResizeEvent* event) override;
     // The arrow keys on a collection's triangle: Right opens it, Left closes it (Space toggles it, as
-    // any button).
+    // any button); a box's resize moves its tip button along.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeInfoButton(QVSVBasicJobChoiceView* box);
     void showOneJob(int tag, const QList<int>& visible);
     void hideOneJob(int tag, const QList<int>& visible);
     QList<QWidget*> rowControls(const CollectionViews& views) const;

@@ -1,0 +1,268 @@
+// Every window, sheet and pane of the screenshot program, laid out at its default size, at the smallest
+// size it allows and at 1024x700 where it can take it: every text shown whole, in a colour that stands out
+// from what is behind it, and no control over another or outside its parent. A second run does the same at
+// scale 2.
+#include "tests/layout/layout_checker.h"
+#include "tests/screenshots/shots.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 50)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+struct Exception {
+    const char* place;
+    const char* size;  // the size it holds at; every size when empty
+    const char* why;
+    const char* scale = "";  // the scale factor it holds at; every scale when empty
+};
+
+// What the check leaves alone, and why.
+const Exception kByDesign[] = {
+    {"visibilityBar/panePopup", "",
+     "the toolbar's pane pop-ups are each a little wider than their icon and reach under the next one's left "
+     "edge, so that a click between two icons opens one; the icons themselves stand side by side"},
+    {"QVSVPathControl/", "",
+     "the path control shortens the buttons of its folders to fit the pane, as a path bar does; the path pane "
+     "above it and each button's tool tip give the whole names"},
+    {"exportPanel/lookInCombo", "smallest size", "Qt's own file dialog lays out its folder pop-up"},
+};
+
+// Faults the check finds that are not mended yet, each named so that it is not forgotten.
+const Exception kNotYetMended[] = {
+    {"QMessageBox/qt_msgbox_informativelabel", "",
+     "the alerts' informative text is given one line less than its wrapped height"},
+    {"window/instructionInfoTxt", "smallest size", "the alias window's smallest height leaves its wrapped notes a line each"},
+    {"window/manuallySubTxt", "smallest size", "as above"},
+    {"window/aliasTypeInfoTxt", "smallest size", "as above"},
+    {"panel/undoNoteFld", "smallest size", "the Trash and Move sheets' smallest height cuts their wrapped notes"},
+    {"panel/trashNoteFld", "smallest size", "as above"},
+    {"setupPanel/", "smallest size", "the burn set-up panel's smallest height crushes its rows"},
+    {"progressPanel/", "smallest size", "the burn progress panel's smallest height cuts its wrapped texts"},
+    {"resultDrawer/previewView", "smallest size", "at the result window's smallest height the drawer crushes its fields"},
+    {"/cannotPreviewFld", "", "the drawer's note that an item cannot be previewed is laid out one line high"},
+    {"basketColumnView/basketsMenuBtn", "smallest size", "the basket column's pull-down is wider than the narrowest column"},
+    {"listArea/itemsInfoFld", "smallest size", "the selection line below the list is cut in the smallest result window"},
+    {"Box/", "smallest size",
+     "at scale 2 in the narrowest criteria area the stretched fields and unit pop-ups of the Common and Files "
+     "row boxes reach 2 px under the box's right edge",
+     "2"},
+};
+
+layout_check::Options optionsAt(const QString& size)
+{
+    layout_check::Options options;
+    auto add = [&](const auto& list) {
+        for (const Exception& e : list)
+            if ((!*e.size || size == QLatin1String(e.size))
+                && (!*e.scale || qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String(e.scale)))
+                options.exceptions.push_back({QString::fromUtf8(e.place), QString::fromUtf8(e.why)});
+    };
+    add(kByDesign);
+    add(kNotYetMended);
+    return options;
+}
+
+// The sizes a window is checked at: its own, the smallest it allows, and 1024x700 when it can take it.
+std::vector<std::pair<QString, QSize>> sizesOf(QWidget* window)
+{
+    std::vector<std::pair<QString, QSize>> sizes{{QStringLiteral("default size"), window->size()}};
+    // A part shown alone has no size of its own to take: only windows are resized.
+    const bool resizable = qobject_cast<QMainWindow*>(window) || qobject_cast<QDialog*>(window)
+        || window->property(shots::kResizableProperty).toBool();
+    if (!resizable || window->minimumSize() == window->maximumSize())
+        return sizes;
+    const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(window->maximumSize());
+    if (smallest.isValid() && smallest != window->size())
+        sizes.emplace_back(QStringLiteral("smallest size"), smallest);
+    const QSize laptop(1024, 700);
+    const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+    if (least.width() <= laptop.width() && least.height() <= laptop.height()
+        && window->maximumWidth() >= laptop.width() && window->maximumHeight() >= laptop.height()
+        && window->size() != laptop)
+        sizes.emplace_back(QStringLiteral("1024x700"), laptop);
+    return sizes;
+}
+
+class Layout : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Layout, EveryTextWholeReadableAndNoControlOverAnotherOrOutsideItsParent)
+{
+    const auto& factory = shots::registeredShots().at(QString::fromStdString(GetParam()));
+    std::unique_ptr<QWidget> shot = factory();
+    ASSERT_TRUE(shot);
+    shot->show();
+    settle();
+    QWidget* window = shots::sourceOf(shot.get());
+    const bool wasHidden = !window->isVisible();
+    if (wasHidden) {
+        if (auto* menu = qobject_cast<QMenu*>(window))
+            menu->popup(QPoint(0, 0));
+        else
+            window->show();
+        settle();
+    }
+    const QSize original = window->size();
+    QStringList faults;
+    for (const auto& [name, size] : sizesOf(window)) {
+        window->resize(size);
+        settle();
+        for (const QString& fault : layout_check::faultsIn(window, optionsAt(name)))
+            faults << QStringLiteral("at %1 (%2x%3): %4").arg(name).arg(window->width()).arg(window->height()).arg(fault);
+    }
+    window->resize(original);
+    if (wasHidden)
+        window->hide();
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
+}
+
+std::vector<std::string> shotNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, factory] : shots::registeredShots())
+        names.push_back(name.toStdString());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shots, Layout, ::testing::ValuesIn(shotNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;  // a test name takes letters, digits and "_"
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// A panel that paints its own background, as the row boxes do.
+class Shaded : public QWidget {
+public:
+    Shaded(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+struct Fixture {
+    const char* fault;
+    std::function<QWidget*(QWidget* window)> build;
+    const char* expected;  // a piece of the fault line the check must write
+};
+
+// Each kind of fault on its own small window: the check names it, and a clean window gets no fault.
+TEST(LayoutChecker, NamesEachKindOfFaultAndNothingInACleanWindow)
+{
+    const QString longText = QStringLiteral("make and model are the same");
+    const std::vector<Fixture> fixtures = {
+        {"a label narrower than its text",
+         [&](QWidget* w) { auto* l = new QLabel(longText, w); l->setGeometry(10, 10, 60, 20); return l; }, "needs"},
+        {"a pop-up that elides its item",
+         [&](QWidget* w) { auto* c = new QComboBox(w); c->addItem(longText); c->setGeometry(10, 10, 70, 26); return c; },
+         "needs"},
+        {"a check box cut at its end",
+         [&](QWidget* w) { auto* c = new QCheckBox(longText, w); c->setGeometry(10, 10, 80, 22); return c; }, "needs"},
+        {"a placeholder cut",
+         [&](QWidget* w) {
+             auto* f = new QLineEdit(w);
+             f->setPlaceholderText(longText);
+             f->setGeometry(10, 10, 80, 24);
+             return f;
+         },
+         "needs"},
+        {"a control reaching past its parent",
+         [&](QWidget* w) {
+             auto* row = new QWidget(w);
+             row->setGeometry(0, 0, 150, 40);
+             auto* l = new QLabel(QStringLiteral("874.18 MB"), row);
+             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+             l->setGeometry(90, 10, 100, 20);
+             return l;
+         },
+         "its parents show only"},
+        {"a button over a label",
+         [&](QWidget* w) {
+             auto* l = new QLabel(QStringLiteral("not found"), w);
+             l->setGeometry(10, 10, 100, 20);
+             auto* b = new QPushButton(QStringLiteral("?"), w);
+             b->setGeometry(60, 5, 40, 30);
+             return b;
+         },
+         "overlap"},
+        {"a text in its background's colour",
+         [&](QWidget* w) {
+             auto* l = new QLabel(QStringLiteral("longitude"), w);
+             QPalette p = l->palette();
+             p.setColor(QPalette::WindowText, w->palette().color(QPalette::Window));
+             l->setPalette(p);
+             l->setGeometry(10, 10, 120, 20);
+             return l;
+         },
+         "contrast"},
+        {"a greyed text on a shading of its grey",
+         [&](QWidget* w) {
+             auto* box = new Shaded(w->palette().color(QPalette::Disabled, QPalette::WindowText).darker(105), w);
+             box->setGeometry(0, 0, 200, 60);
+             auto* l = new QLabel(QStringLiteral("height"), box);
+             l->setEnabled(false);
+             l->setGeometry(10, 10, 120, 20);
+             return static_cast<QWidget*>(l);
+         },
+         "greyed"},
+    };
+    for (const Fixture& fixture : fixtures) {
+        QWidget window;
+        window.resize(220, 80);
+        fixture.build(&window);
+        window.show();
+        settle();
+        const QStringList faults = layout_check::faultsIn(&window);
+        EXPECT_TRUE(faults.join(u'\n').contains(QLatin1String(fixture.expected)))
+            << fixture.fault << ": " << qPrintable(faults.join(u'\n'));
+    }
+
+    QWidget clean;
+    auto* layout = new QVBoxLayout(&clean);
+    layout->addWidget(new QLabel(longText));
+    layout->addWidget(new QCheckBox(longText));
+    auto* disabled = new QCheckBox(longText);
+    disabled->setEnabled(false);
+    layout->addWidget(disabled);
+    auto* popup = new QComboBox;
+    popup->addItem(longText);
+    layout->addWidget(popup);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(new QPushButton(QStringLiteral("Cancel")));
+    buttons->addWidget(new QPushButton(QStringLiteral("Continue")));
+    layout->addLayout(buttons);
+    clean.show();
+    settle();
+    EXPECT_EQ(layout_check::faultsIn(&clean), QStringList());
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+#include "tests/layout/layout_checker.h"
+
+#include "criteria_panes/ui/QVSVCriteriaSuperview.h"
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <optional>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace layout_check {
+namespace {
+
+// Below this a disabled text is lost in its background (the platform's own greyed text on a plain window
+// is about 1.6); an enabled text needs what a person reads without effort.
+constexpr double kDisabledContrast = 1.35;
+constexpr double kEnabledContrast = 2.0;
+
+QString placeOf(const QWidget* widget)
+{
+    QStringList names;
+    for (const QObject* up = widget; up; up = up->parent()) {
+        names.prepend(up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                 : up->objectName());
+        if (up->isWidgetType() && static_cast<const QWidget*>(up)->isWindow())
+            break;
+    }
+    return names.join(QLatin1Char('/'));
+}
+
+// Widgets that are parts of another control, or cells of a list: the control they belong to is checked.
+bool isInsideOtherControl(const QWidget* widget, const QWidget* window)
+{
+    for (const QWidget* up = widget->parentWidget(); up && up != window->parentWidget(); up = up->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(up) || qobject_cast<const QComboBox*>(up)
+            || qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QTabBar*>(up)
+            || qobject_cast<const QScrollBar*>(up) || qobject_cast<const QLineEdit*>(up))
+            return true;
+        if (up == window)
+            break;
+    }
+    return qobject_cast<const QHeaderView*>(widget) || qobject_cast<const QScrollBar*>(widget);
+}
+
+bool isControl(const QWidget* widget)
+{
+    return qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget)
+        || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QLineEdit*>(widget)
+        || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QSlider*>(widget)
+        || qobject_cast<const QGroupBox*>(widget);
+}
+
+QStringList linesOf(const QString& text)
+{
+    QString plain = text;
+    plain.replace(QLatin1String("&&"), QChar(0xE000));
+    plain.remove(QLatin1Char('&'));
+    plain.replace(QChar(0xE000), QLatin1Char('&'));
+    return plain.split(QLatin1Char('\n'));
+}
+
+QSize plainTextSize(const QFontMetrics& metrics, const QString& text)
+{
+    int width = 0;
+    const QStringList lines = linesOf(text);
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    return {width, metrics.height() * int(lines.size())};
+}
+
+// What a control needs to show its text whole, and the room it has for it, in its own coordinates.
+struct TextRoom {
+    QString text;
+    QSize needed;
+    QRect room;
+    QRect drawn;  // where the text (and the box or icon that goes with it) is painted
+    QRect textAt;  // where the text alone is painted
+};
+
+QRect placed(const QWidget* widget, Qt::Alignment alignment, const QSize& needed, const QRect& room)
+{
+    return QStyle::alignedRect(widget->layoutDirection(), alignment, needed.boundedTo(room.size()), room);
+}
+
+std::optional<TextRoom> labelRoom(const QLabel* label)
+{
+    if (label->text().trimmed().isEmpty())
+        return std::nullopt;
+    QRect room = label->contentsRect();
+    const int margin = label->margin();
+    room.adjust(margin, margin, -margin, -margin);
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    if (indent > 0) {
+        const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+        if (align & Qt::AlignLeft)
+            room.setLeft(room.left() + indent);
+        if (align & Qt::AlignRight)
+            room.setRight(room.right() - indent);
+    }
+    TextRoom result{label->text(), {}, room, room, room};
+    const bool rich = label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (label->wordWrap()) {
+        const int height = label->heightForWidth(label->width()) - 2 * margin - label->frameWidth() * 2;
+        result.needed = QSize(0, height);
+    } else if (rich) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(label->text());
+        result.needed = QSize(int(std::ceil(document.idealWidth())), int(std::ceil(document.size().height())));
+        result.text = document.toPlainText();
+    } else {
+        result.needed = plainTextSize(label->fontMetrics(), label->text());
+    }
+    if (!label->wordWrap())
+        result.drawn = result.textAt = placed(label, label->alignment(), result.needed, room);
+    return result;
+}
+
+std::optional<TextRoom> buttonRoom(const QAbstractButton* button)
+{
+    if (button->text().trimmed().isEmpty())
+        return std::nullopt;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QSize needed = plainTextSize(button->fontMetrics(), button->text());
+    if (!button->icon().isNull())
+        needed.rwidth() += button->iconSize().width() + 4;
+    QRect room;
+    QRect drawn;
+    if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) {
+        const bool check = qobject_cast<const QCheckBox*>(button);
+        room = button->style()->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents,
+                                               &option, button);
+        const QRect box = button->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, button);
+        drawn = box.united(placed(button, Qt::AlignLeft | Qt::AlignVCenter, needed, room));
+    } else if (const auto* push = qobject_cast<const QPushButton*>(button)) {
+        if (push->menu())
+            option.features |= QStyleOptionButton::HasMenu;
+        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        if (push->menu())
+            room.setRight(room.right() - button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button));
+        drawn = button->rect();
+    } else if (const auto* tool = qobject_cast<const QToolButton*>(button)) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+            return std::nullopt;
+        // The style's own size from the text, icon and arrow is what the button needs whole.
+        needed = QSize(tool->sizeHint().width(), plainTextSize(button->fontMetrics(), button->text()).height());
+        room = button->rect();
+        drawn = room;
+    } else {
+        return std::nullopt;
+    }
+    return TextRoom{button->text(), needed, room, drawn,
+                    placed(button, qobject_cast<const QPushButton*>(button) || qobject_cast<const QToolButton*>(button)
+                                       ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter,
+                           needed, room)};
+}
+
+std::optional<TextRoom> popupRoom(const QComboBox* popup)
+{
+    if (popup->isEditable() || popup->currentText().trimmed().isEmpty())
+        return std::nullopt;
+    QStyleOptionComboBox option;
+    option.initFrom(popup);
+    option.editable = false;
+    option.frame = popup->hasFrame();
+    option.currentText = popup->currentText();
+    option.currentIcon = popup->itemIcon(popup->currentIndex());
+    option.iconSize = popup->iconSize();
+    option.subControls = QStyle::SC_All;
+    QRect room = popup->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, popup);
+    QSize needed = plainTextSize(popup->fontMetrics(), popup->currentText());
+    if (!option.currentIcon.isNull())
+        needed.rwidth() += popup->iconSize().width() + 4;
+    return TextRoom{popup->currentText(), needed, room, popup->rect(),
+                    placed(popup, Qt::AlignLeft | Qt::AlignVCenter, needed, room)};
+}
+
+std::optional<TextRoom> placeholderRoom(const QLineEdit* field)
+{
+    if (!field->text().isEmpty() || field->placeholderText().trimmed().isEmpty())
+        return std::nullopt;
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    QRect room = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    const QMargins margins = field->textMargins();
+    room = room.marginsRemoved(margins).adjusted(2, 0, -2, 0);  // the line edit's own horizontal margin
+    return TextRoom{field->placeholderText(), plainTextSize(field->fontMetrics(), field->placeholderText()), room,
+                    field->rect(), {}};
+}
+
+std::optional<TextRoom> titleRoom(const QGroupBox* box)
+{
+    if (box->title().trimmed().isEmpty())
+        return std::nullopt;
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    if (box->isCheckable())
+        option.subControls |= QStyle::SC_GroupBoxCheckBox;
+    option.textAlignment = box->alignment();
+    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    return TextRoom{box->title(), plainTextSize(box->fontMetrics(), box->title()),
+                    label.intersected(box->rect()), label, label};
+}
+
+std::optional<TextRoom> textRoomOf(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return labelRoom(label);
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return buttonRoom(button);
+    if (const auto* popup = qobject_cast<const QComboBox*>(widget))
+        return popupRoom(popup);
+    if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+        return placeholderRoom(field);
+    if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+        return titleRoom(box);
+    return std::nullopt;
+}
+
+// The part of a widget's own rectangle its parents show, in the widget's coordinates. The content of a
+// scroll area counts as shown: scrolling reaches it.
+QRect shownPartOf(const QWidget* widget, const QWidget* window)
+{
+    QRect shown = widget->rect();
+    QPoint offset(0, 0);
+    for (const QWidget* child = widget; child != window && child->parentWidget(); child = child->parentWidget()) {
+        const QWidget* parent = child->parentWidget();
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent ? parent->parentWidget() : nullptr);
+            area && area->viewport() == parent)
+            break;
+        offset += child->pos();
+        shown = shown.intersected(parent->rect().translated(-offset));
+    }
+    return shown;
+}
+
+std::vector<const QWidget*> shownControls(QWidget* window)
+{
+    std::vector<const QWidget*> controls;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window) || widget->width() <= 0 || widget->height() <= 0 || !isControl(widget))
+            continue;
+        if (isInsideOtherControl(widget, window) || widget->window() != window)
+            continue;
+        controls.push_back(widget);
+    }
+    return controls;
+}
+
+double luminance(QRgb rgb)
+{
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+// The colour most of a row of pixels has.
+QRgb mostOfRow(const QImage& image, int y, int left, int right)
+{
+    std::map<QRgb, int> counts;
+    for (int x = left; x <= right; ++x)
+        ++counts[image.pixel(x, y) & 0xF0F0F0u];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most->first | 0xFF080808u;
+}
+
+// What is drawn behind a control: its window and every parent down to its own, each painting itself alone.
+QImage behind(const QWidget* control, qreal ratio)
+{
+    QImage image(control->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    std::vector<QWidget*> parents;
+    for (QWidget* up = control->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget())
+        parents.insert(parents.begin(), up);
+    for (QWidget* parent : parents) {
+        const QPoint offset = control->mapTo(parent, QPoint(0, 0));
+        QWidget::RenderFlags flags;
+        if (parent->isWindow() || parent->autoFillBackground())
+            flags |= QWidget::DrawWindowBackground;
+        parent->render(&image, QPoint(0, 0), QRegion(QRect(offset, control->size())), flags);
+    }
+    return image;
+}
+
+// Controls that paint their text on their own face.
+bool textOnOwnFace(const QWidget* control)
+{
+    if (const auto* push = qobject_cast<const QPushButton*>(control))
+        return !push->isFlat();
+    if (const auto* tool = qobject_cast<const QToolButton*>(control))
+        return !tool->autoRaise();
+    return qobject_cast<const QComboBox*>(control);
+}
+
+// The lowest contrast between the text's colour and what lies behind it, row by row of its text.
+double lowestContrast(const QWidget* widget, const QRect& textRect, qreal ratio)
+{
+    const QPalette::ColorGroup group = !widget->isEnabled() ? QPalette::Disabled
+        : widget->isActiveWindow()                          ? QPalette::Active
+                                                            : QPalette::Inactive;
+    const QRgb text = widget->palette().color(group, widget->foregroundRole()).rgb();
+    if (textOnOwnFace(widget))
+        return contrast(text, widget->palette().color(group, widget->backgroundRole()).rgb());
+    QImage picture = behind(widget, ratio);
+    QRect area = textRect;
+    // A label of our own that paints its own strip behind its text: the strip is read across the whole
+    // label, where the text takes a small part of each row.
+    if (qobject_cast<const QLabel*>(widget) && widget->metaObject() != &QLabel::staticMetaObject) {
+        const_cast<QWidget*>(widget)->render(&picture, QPoint(0, 0), QRegion(widget->rect()), QWidget::RenderFlags());
+        area = QRect(0, textRect.top(), widget->width(), textRect.height());
+    }
+    const QRect device = QRect(QPoint(int(area.left() * ratio), int(area.top() * ratio)),
+                               QSize(int(area.width() * ratio), int(area.height() * ratio)))
+                             .intersected(picture.rect());
+    if (device.width() < 2 || device.height() < 2)
+        return 21.0;
+    double lowest = 21.0;
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        const QRgb back = mostOfRow(picture, y, device.left(), device.right());
+        if (qAlpha(picture.pixel(device.center().x(), y)) == 0)
+            continue;  // nothing painted there: the check cannot tell what shows through
+        lowest = std::min(lowest, contrast(text, back));
+    }
+    return lowest;
+}
+
+}  // namespace
+
+double contrast(unsigned rgbA, unsigned rgbB)
+{
+    const double a = luminance(rgbA);
+    const double b = luminance(rgbB);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QStringList faultsIn(QWidget* window, const Options& options)
+{
+    QStringList faults;
+    auto excepted = [&](const QString& place) {
+        return std::any_of(options.exceptions.begin(), options.exceptions.end(),
+                           [&](const Exception& e) { return place.contains(e.placeContains); });
+    };
+    const std::vector<const QWidget*> controls = shownControls(window);
+    const qreal ratio = window->devicePixelRatioF();
+    std::map<const QWidget*, QRect> drawnInParent;
+    for (const QWidget* control : controls) {
+        const QString place = placeOf(control);
+        if (excepted(place))
+            continue;
+        const std::optional<TextRoom> room = textRoomOf(control);
+        QRect drawn = room ? room->drawn : control->rect();
+        if (!room && (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control))) {
+            // A box without a title shows only its box.
+            QStyleOptionButton option;
+            option.initFrom(control);
+            drawn = control->style()->subElementRect(qobject_cast<const QCheckBox*>(control) ? QStyle::SE_CheckBoxIndicator
+                                                                                            : QStyle::SE_RadioButtonIndicator,
+                                                     &option, control);
+        }
+        drawnInParent[control] = drawn.translated(control->pos());
+        const QRect shown = shownPartOf(control, window);
+        // Inside a closed box (a parent with no room at all) nothing shows: nothing to read there.
+        bool closedAround = false;
+        for (const QWidget* up = control->parentWidget(); up && up != window; up = up->parentWidget())
+            closedAround = closedAround || up->width() <= 0 || up->height() <= 0;
+        if (closedAround)
+            continue;
+        if (!shown.contains(drawn))
+            faults << QStringLiteral("%1: drawn at %2,%3 %4x%5, its parents show only %6,%7 %8x%9")
+                          .arg(place)
+                          .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
+                          .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+        if (!room)
+            continue;
+        if (room->needed.width() > room->room.width() || room->needed.height() > room->room.height() + 1)
+            faults << QStringLiteral("%1: \"%2\" needs %3x%4, has %5x%6")
+                          .arg(place, room->text)
+                          .arg(room->needed.width()).arg(room->needed.height())
+                          .arg(room->room.width()).arg(room->room.height());
+        if (room->textAt.isEmpty())
+            continue;
+        const double seen = lowestContrast(control, room->textAt, ratio);
+        const double wanted = control->isEnabled() ? kEnabledContrast : kDisabledContrast;
+        if (seen < wanted)
+            faults << QStringLiteral("%1: \"%2\" %3 has a contrast of %4 with what is behind it")
+                          .arg(place, room->text, control->isEnabled() ? QStringLiteral("enabled")
+                                                                       : QStringLiteral("greyed"))
+                          .arg(seen, 0, 'f', 2);
+    }
+    // A criteria pane draws its own frame below its title: its title and rows stay inside it.
+    for (const QVSVCriteriaSuperview* pane : window->findChildren<const QVSVCriteriaSuperview*>()) {
+        if (!pane->isVisibleTo(window) || !pane->paneColor() || excepted(placeOf(pane)))
+            continue;
+        const int frameRight = int(std::floor(pane->titleFrameRect(QRectF()).right()));
+        for (const QWidget* child : pane->findChildren<const QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(window) && child->geometry().right() + 1 > frameRight)
+                faults << QStringLiteral("%1: reaches x %2, past its pane's frame at x %3")
+                              .arg(placeOf(child))
+                              .arg(child->geometry().right() + 1)
+                              .arg(frameRight);
+    }
+    for (auto a = drawnInParent.begin(); a != drawnInParent.end(); ++a)
+        for (auto b = std::next(a); b != drawnInParent.end(); ++b) {
+            if (a->first->parentWidget() != b->first->parentWidget() || !a->second.intersects(b->second))
+                continue;
+            // A group box holds what its frame shows: a sibling inside it is not over it by mistake.
+            if (qobject_cast<const QGroupBox*>(a->first) || qobject_cast<const QGroupBox*>(b->first))
+                continue;
+            const QRect both = a->second.intersected(b->second);
+            faults << QStringLiteral("%1 and %2 overlap by %3x%4")
+                          .arg(placeOf(a->first), placeOf(b->first))
+                          .arg(both.width())
+                          .arg(both.height());
+        }
+    return faults;
+}
+
+}  // namespace layout_check

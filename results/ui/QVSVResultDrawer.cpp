@@ -80,7 +80,8 @@ int sizeDivider()
 QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
     : ui_(std::make_unique<Ui::ResultDrawer>()), window_(window), host_(host)
 {
-    drawerDict = result_prefs::value(dl::kResultDrawerSettingsKey, QVariantMap{{dl::kDrawerSizeKey, QStringLiteral("260, 0")},
+    // No width until the user gives the drawer one: the first opening takes a width that fits the window.
+    drawerDict = result_prefs::value(dl::kResultDrawerSettingsKey, QVariantMap{{dl::kDrawerSizeKey, QStringLiteral("0, 0")},
                                                                           {dl::kIsOpenKey, true}})
                      .toMap();
     buildViews();
@@ -89,8 +90,10 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
         host_->setCollapsible(host_->indexOf(resultDrawer), false);
         connect(host_, &QSplitter::splitterMoved, this, [this] {
             // Only the user's own widths are kept, not those the slide passes through.
-            if (state_ == DrawerState::Open)
+            if (state_ == DrawerState::Open) {
+                widthIsUsers_ = true;
                 drawerWillResizeContents(resultDrawer->size());
+            }
         });
     }
     resultDrawer->hide();
@@ -217,7 +220,8 @@ void QVSVResultDrawer::buildViews()
 void QVSVResultDrawer::openDrawer()
 {
     QSize size = dl::sizeFromString(drawerDict.value(dl::kDrawerSizeKey).toString());
-    if (size.width() <= 0)
+    widthIsUsers_ = size.width() > 0;
+    if (!widthIsUsers_)
         size.setWidth(dl::kDefaultDrawerWidth);
     if (state_ == DrawerState::Open || state_ == DrawerState::Opening)
         return;
@@ -281,8 +285,10 @@ void QVSVResultDrawer::setDrawerWidth(int width)
         return;
     const int total = std::accumulate(sizes.cbegin(), sizes.cend(), 0);
     const int others = std::max(1, total - sizes.at(index));
-    // The drawer gives way to the list in a small window: at most a fifth of the window beside its least width.
-    const int drawer = std::clamp(width, 0, std::max(0, std::min(total - 1, std::max(kMinimumDrawerWidth, total / 5))));
+    // The drawer gives way to the list in a small window: at its first width at most a fifth of the window
+    // (beside its least width); a width the user gave it is kept while the list keeps half the window.
+    const int most = widthIsUsers_ ? total / 2 : total / 5;
+    const int drawer = std::clamp(width, 0, std::max(0, std::min(total - 1, std::max(kMinimumDrawerWidth, most))));
     const int rest = total - drawer;
     for (int i = 0; i < sizes.size(); ++i)
         if (i != index)

@@ -144,6 +144,7 @@ private:
     QPointer<QWidget> window_;
     QPointer<QSplitter> host_;
     DrawerState state_ = DrawerState::Closed;
+    bool widthIsUsers_ = false;  // the width is one the user dragged the drawer to, not the first one
     QVariantAnimation* slide_ = nullptr;
     QWidget* contentHolder = nullptr;
     bool isShowPreview = true;

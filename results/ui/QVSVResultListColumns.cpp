@@ -247,8 +247,12 @@ void QVSVResultList::fitColumnsInView()
             header->resizeSection(column.section, column.width - int(std::min<qint64>(share, column.width - column.least)));
         }
     };
+    // Widths the window gives itself are not the user's: they are not stored.
+    const bool wasChanging = columnsChanging;
+    columnsChanging = true;
     shrink(false);
     shrink(true);
+    columnsChanging = wasChanging;
 }
 
 void QVSVResultList::growColumnsToTheirTexts(int spare)
@@ -275,7 +279,6 @@ void QVSVResultList::growColumnsToTheirTexts(int spare)
     }
     if (wanted <= 0 || spare <= 0)
         return;
-    // Widths given here are not the user's: they are not stored.
     const bool wasChanging = columnsChanging;
     columnsChanging = true;
     for (const auto& [section, lacks] : wants) {

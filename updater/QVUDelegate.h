@@ -186,6 +186,7 @@ private:
     QString appToUpgradeRef_;
     QStringList appOwnFiles_;
     QString appToUpgradeProblem_;
+    bool isLocked_ = false;  // the last folder checked, or its parent, is locked
     bool wasOpened_ = false;
     int clientQuestions_ = 0;
     int clientPollMs_ = 1000;

@@ -55,6 +55,7 @@ QString QVUDelegate::checkedApplicationFolder(const QString& folder)
 {
     appOwnFiles_.clear();
     appToUpgradeProblem_.clear();
+    isLocked_ = false;
     const QString program = QFileInfo(clientExecutable_).fileName();
     const QString parent = QFileInfo(folder).absolutePath();
     const QVFileReferences refs;
@@ -64,6 +65,7 @@ QString QVUDelegate::checkedApplicationFolder(const QString& folder)
     }
     if (refs.itemIsLocked(folder) || refs.itemIsLocked(parent)) {
         appToUpgradeProblem_ = FillPlaceholders(updaterString(kLockedLocationKey + kMessSuffix), {folder});
+        isLocked_ = true;
         return {};
     }
     if (!application_folder::isApplicationFolderOfItsOwn(folder, program)) {
@@ -99,13 +101,16 @@ void QVUDelegate::checkForTheInstallation()
 {
     clientQuestions_ = 0;
     wasOpened_ = false;
-    // The folder could not be taken from the client: the user is told why and may point at it, twice.
-    for (int attempt = 0; appToUpgradeRef_.isEmpty() && attempt < kLocateAttempts; ++attempt) {
+    // The folder could not be taken from the client: the user is told why and may point at it, twice;
+    // a cancel counts as one of the two.
+    for (int attempt = 1; appToUpgradeRef_.isEmpty() && attempt <= kLocateAttempts; ++attempt) {
         const QString prompt = updaterString(kAskForApplicationKey) + QStringLiteral("\n") + appToUpgradeProblem_;
         const QString chosen = locateHandler ? locateHandler(prompt) : locateApptoUpdate(prompt);
         if (chosen.isEmpty())
-            break;
+            continue;
         appToUpgradeRef_ = checkedApplicationFolder(QDir::cleanPath(chosen));
+        if (appToUpgradeRef_.isEmpty() && isLocked_ && attempt < kLocateAttempts)
+            showInformationPanel(kLockedLocationKey, {}, {}, kOKKeyU, {});
     }
     if (appToUpgradeRef_.isEmpty()) {
         pl::systemLog(QStringLiteral("No application folder to update (%1); the download is kept at %2.")

@@ -232,6 +232,18 @@ QVariantMap QVSVBasketCntrl::criteriaWithLibrariesOfThisWindow(const QVSVBasketC
     if (!answer)
         return criteria;
     const sb_saving::RefreshedCriteria refreshed = sb_saving::mergeRefreshedCriteria(criteria, *answer);
+    if (!refreshed.description.isEmpty()) {
+        // The description tells this window's counts of the containers gathered again.
+        QMetaObject::invokeMethod(this, [self, basketId = basket.basketId(), description = refreshed.description,
+                                         rules = refreshed.criteria] {
+            if (!self || self->closing.load())
+                return;
+            if (std::shared_ptr<QVSVBasketController> shown = self->basketWithId(basketId)) {
+                shown->setDescription(saved_baskets::descriptionForCriteria(description, rules, self->labelNames()));
+                self->refreshBasket(basketId);
+            }
+        }, Qt::QueuedConnection);
+    }
     if (!refreshed.missingContainers.isEmpty()) {
         const QString text = FillPlaceholders(pl::localizedString(kMissingContainersKey),
                                               {basket.title(), refreshed.missingContainers.join(QStringLiteral(", "))});

@@ -528,6 +528,7 @@ void QVSVSBMiscView::setStopGather()
 {
     for (LibraryRows& library : libraries)
         if (library.stop) {
+            library.reloadAfterStop = false;
             library.stop->store(true);
             library.wasStopped = true;
             showStopped(library);
@@ -541,9 +542,12 @@ void QVSVSBMiscView::prepareToLoadLibraries(LibraryRows& library)
     if (library.isInCheck->isChecked() && (!library.list || library.wasStopped)) {
         if (!library.stop)
             startLoad(library);
+        else
+            library.reloadAfterStop = true;  // one loader writes a list at a time: the next follows it
         return;
     }
     if (!library.isInCheck->isChecked() && library.stop) {
+        library.reloadAfterStop = false;
         library.stop->store(true);
         library.wasStopped = true;
         showStopped(library);
@@ -621,9 +625,20 @@ void QVSVSBMiscView::loadEnded(LibraryKey key, std::optional<QVariantList> list,
     LibraryRows& library = this->library(key);
     library.spinning->setVisible(false);
     library.stop.reset();
-    if (stopped)
+    const bool reload = std::exchange(library.reloadAfterStop, false);
+    if (stopped && reload && library.isInCheck->isChecked()) {
+        startLoad(library);
+        emit criteriaChanged();
+        return;
+    }
+    if (stopped) {
         list.reset();
-    else if (!list)
+    } else if (library.wasStopped) {
+        // The loader had finished before the stop reached it: the list is whole.
+        library.wasStopped = false;
+        library.isInList->setHeaderLabels({QString(), library.columnTitle});
+    }
+    if (!stopped && !list)
         pl::beep();  // nothing of that library was found, or it has no data
     library.list = std::move(list);
     if (library.list && library.hasSavedItems) {

@@ -76,6 +76,7 @@ public:
         std::optional<QVariantList> list;    // the loaded list
         std::shared_ptr<std::atomic<bool>> stop;  // the running load's stop flag; null while none runs
         bool wasStopped = false;
+        bool reloadAfterStop = false;        // ticked again while its stopped load was still ending
         QVariantList savedItems;             // saved choices waiting for the list
         bool hasSavedItems = false;
         QString columnTitle;

@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 using namespace sbcriteria;
 using namespace sb_parts;
@@ -118,6 +119,14 @@ QVSVSBPanelCntrl::QVSVSBPanelCntrl(QVSVSmartBasketEditorDelegate& delegate_, con
         enableSaving();
     });
     connect(miscView, &QVSVSBMiscView::updateAppSuppCriteria, this, &QVSVSBPanelCntrl::updateAppSuppCriteria);
+    connect(panel_, &QDialog::finished, this, [this] {
+        // After the sheet's own saving has run.
+        QMetaObject::invokeMethod(this, [this] {
+            if (std::optional<QVariantMap> criteria = std::exchange(refreshAfterSheet, std::nullopt);
+                criteria && foundItemsController)
+                refreshLibraryCriteria(*criteria);
+        }, Qt::QueuedConnection);
+    });
     updateSummary();
 }
 
@@ -127,10 +136,16 @@ void QVSVSBPanelCntrl::criteriaAppSuppIsIn(const QVariantMap& criteria, QVSVFoun
     if (!sender)
         return;
     if (panel_ && panel_->isVisible()) {
-        // The user is editing in the sheet: what it shows is not taken from under them.
-        sender->updateAppSuppDictCriteria(criteria);
+        // The user is editing in the sheet: what it shows is not taken from under them. The asker
+        // waits until the sheet is done.
+        refreshAfterSheet = criteria;
         return;
     }
+    refreshLibraryCriteria(criteria);
+}
+
+void QVSVSBPanelCntrl::refreshLibraryCriteria(const QVariantMap& criteria)
+{
     // The lists are always loaded again: what the panes hold may be another basket's.
     isForCreating = true;
     miscView->forSavedBasket();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -122,6 +123,9 @@ private:
     // The library refresh: who asked, and whether an answer is pending.
     QVSVFoundItemsController* foundItemsController = nullptr;
     bool isForCreating = false;
+    // A refresh asked while the user edits in the sheet: run once the sheet is done.
+    std::optional<QVariantMap> refreshAfterSheet;
+    void refreshLibraryCriteria(const QVariantMap& criteria);
     bool windowIsActive_ = false;
 };
 

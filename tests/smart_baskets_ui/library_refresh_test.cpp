@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -74,16 +75,20 @@ protected:
         SetGlobalPrefs(nullptr);
         pl::setMacHomeFolder(QString());
     }
-    // The library with its "Road Trip" playlist (songs 1 and 3), or without it.
-    void writeLibrary(bool withRoadTrip)
+    // The library with its "Road Trip" playlist (songs 1 and 3 unless told), or without it; extra
+    // playlists make a library that takes a while to list.
+    void writeLibrary(bool withRoadTrip, std::initializer_list<int> roadTrip = {1, 3}, int extraPlaylists = 0)
     {
         QVariantList playlists{QVariantMap{{"Name", "Library"}, {"Master", true}, {"Playlist ID", qint64(1)},
                                            {"Playlist Items", itemsOf({1, 2, 3, 4})}},
                                QVariantMap{{"Name", "Music"}, {"Distinguished Kind", qint64(4)}, {"Playlist ID", qint64(2)},
                                            {"Playlist Items", itemsOf({1, 2, 3, 4})}}};
         if (withRoadTrip)
-            playlists.append(QVariantMap{{"Name", "Road Trip"}, {"Playlist ID", qint64(77)}, {"Playlist Items", itemsOf({1, 3})}});
+            playlists.append(QVariantMap{{"Name", "Road Trip"}, {"Playlist ID", qint64(77)}, {"Playlist Items", itemsOf(roadTrip)}});
         playlists.append(QVariantMap{{"Name", "Evening"}, {"Playlist ID", qint64(78)}, {"Playlist Items", itemsOf({2})}});
+        for (int i = 0; i < extraPlaylists; ++i)
+            playlists.append(QVariantMap{{"Name", QStringLiteral("Mix %1").arg(i)}, {"Playlist ID", qint64(1000 + i)},
+                                         {"Playlist Items", itemsOf({4})}});
         ASSERT_TRUE(testing_support::writeFile(library, library_fixtures::plistXml({{"Tracks", tracks}, {"Playlists", playlists}})));
     }
     static QVariantList itemsOf(std::initializer_list<int> ids)
@@ -153,6 +158,46 @@ protected:
         if (index < 0 || !waitUntil([&] { return c.basketAtIndex(index)->isComputed() && !c.isWorking(); }, 30000))
             return {QStringLiteral("not filled")};
         return itemsOf(c, index);
+    }
+
+    static void clickCheck(QCheckBox* box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    static QString columnTitle(const QVSVSBMiscView::LibraryRows& rows) { return rows.isInList->headerItem()->text(1); }
+    static QTreeWidgetItem* entryNamed(const QVSVSBMiscView::LibraryRows& rows, const QString& name)
+    {
+        for (int i = 0; i < rows.isInList->topLevelItemCount(); ++i)
+            if (rows.isInList->topLevelItem(i)->text(1).startsWith(name + QStringLiteral(" (")))
+                return rows.isInList->topLevelItem(i);
+        return nullptr;
+    }
+    // File > New Smart Basket…, the songs of the playlist "Road Trip", Create: the new basket's id.
+    int createRoadTripBasket(QVSVResultPanel& panel)
+    {
+        QVSVSBPanel* sheet = openNewBasketSheet(panel);
+        if (!sheet)
+            return 0;
+        auto* misc = sheet->findChild<QVSVSBMiscView*>();
+        QVSVSBMiscView::LibraryRows& rows = misc->library(LibraryKey::iTunes);
+        clickCheck(rows.isInCheck);
+        if (!waitUntil([&] { return !misc->isGathering() && entryNamed(rows, QStringLiteral("Road Trip")); }, 20000))
+            return 0;
+        entryNamed(rows, QStringLiteral("Road Trip"))->setCheckState(kCheckColumn, Qt::Checked);
+        QCoreApplication::processEvents();
+        const int before = prefs->objectForKey("Baskets").toMap().value("Last Basket id").toInt();
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("createBtn")), Qt::LeftButton);
+        settle(panel);
+        const int basketId = prefs->objectForKey("Baskets").toMap().value("Last Basket id").toInt();
+        QVSVBasketCntrl& c = column(panel);
+        if (basketId == before
+            || !waitUntil([&] { return c.indexOfBasketId(basketId) >= 0 && c.basketAtIndex(c.indexOfBasketId(basketId))->isComputed(); }))
+            return 0;
+        return basketId;
+    }
+    static QString descriptionOf(QVSVBasketCntrl& c, int basketId)
+    {
+        return QTextDocumentFragment::fromHtml(c.basketAtIndex(c.indexOfBasketId(basketId))->description()).toPlainText();
     }
 
     QString macHome, library;
@@ -230,4 +275,107 @@ TEST_F(LibraryRefreshTest, ASavedPlaylistBasketIsFilledInAnotherWindowAndSaysWhe
     settle(*first);
     settle(*second);
     settle(*third);
+}
+
+TEST_F(LibraryRefreshTest, AListStoppedWhileItLoadsLoadsAgainWhenItsRowIsTickedAgain)
+{
+    writeLibrary(true, {1, 3}, 4000);
+    std::unique_ptr<QVSVResultPanel> window = showSearch(duplicateCriteria());
+    settle(*window);
+    QVSVSBPanel* sheet = openNewBasketSheet(*window);
+    ASSERT_TRUE(sheet);
+    auto* misc = sheet->findChild<QVSVSBMiscView*>();
+    QVSVSBMiscView::LibraryRows& rows = misc->library(LibraryKey::iTunes);
+    const QString title = columnTitle(rows);
+    const QString stoppedTitle = title + QStringLiteral(" - stopped");
+
+    // Unticked while it loads and left so: the list ends empty and its column says it was stopped.
+    clickCheck(rows.isInCheck);
+    ASSERT_TRUE(misc->isGathering());
+    clickCheck(rows.isInCheck);
+    EXPECT_EQ(columnTitle(rows), stoppedTitle);
+    ASSERT_TRUE(waitUntil([&] { return !misc->isGathering(); }, 20000));
+    EXPECT_EQ(rows.isInList->topLevelItemCount(), 0);
+    EXPECT_EQ(columnTitle(rows), stoppedTitle);
+
+    // Ticked, unticked and ticked again before the stopped load has ended: the row ends over a whole
+    // list with its own title, and the basket takes the chosen playlist.
+    clickCheck(rows.isInCheck);
+    ASSERT_TRUE(misc->isGathering());
+    clickCheck(rows.isInCheck);
+    clickCheck(rows.isInCheck);
+    ASSERT_TRUE(rows.isInCheck->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return !misc->isGathering(); }, 20000));
+    EXPECT_EQ(columnTitle(rows), title);
+    QTreeWidgetItem* roadTrip = entryNamed(rows, QStringLiteral("Road Trip"));
+    ASSERT_TRUE(roadTrip) << rows.isInList->topLevelItemCount() << " entries";
+    ASSERT_TRUE(roadTrip->flags() & Qt::ItemIsEnabled);
+    roadTrip->setCheckState(kCheckColumn, Qt::Checked);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("createBtn")), Qt::LeftButton);
+    settle(*window);
+    QVSVBasketCntrl& c = column(*window);
+    const int basketId = prefs->objectForKey("Baskets").toMap().value("Last Basket id").toInt();
+    ASSERT_TRUE(waitUntil([&] { return c.indexOfBasketId(basketId) >= 0 && c.basketAtIndex(c.indexOfBasketId(basketId))->isComputed(); }));
+    EXPECT_EQ(itemsOf(c, c.indexOfBasketId(basketId)), (QSet<QString>{songs[1], songs[3]}));
+    settle(*window);
+}
+
+TEST_F(LibraryRefreshTest, ASavedPlaylistBasketTellsTheCountsOfTheWindowThatFillsIt)
+{
+    std::unique_ptr<QVSVResultPanel> first = showSearch(duplicateCriteria());
+    settle(*first);
+    const int basketId = createRoadTripBasket(*first);
+    ASSERT_GT(basketId, 0);
+    EXPECT_TRUE(descriptionOf(column(*first), basketId).contains(QStringLiteral("Road Trip (2 found of 2)")))
+        << descriptionOf(column(*first), basketId).toStdString();
+
+    // The playlist has grown by the time another window loads the basket: that window gathers it again
+    // and its description tells what it found there.
+    writeLibrary(true, {1, 2, 3});
+    std::unique_ptr<QVSVResultPanel> second = showSearch(duplicateCriteria());
+    settle(*second);
+    EXPECT_EQ(loadSaved(*second, QStringLiteral("Smart Basket 1"), basketId), (QSet<QString>{songs[1], songs[2], songs[3]}));
+    settle(*second);
+    const QString described = descriptionOf(column(*second), basketId);
+    EXPECT_TRUE(described.contains(QStringLiteral("Road Trip (3 found of 3)"))) << described.toStdString();
+    EXPECT_FALSE(described.contains(QStringLiteral("2 found of 2"))) << described.toStdString();
+    EXPECT_TRUE(descriptionOf(column(*first), basketId).contains(QStringLiteral("Road Trip (2 found of 2)")));
+    settle(*first);
+}
+
+TEST_F(LibraryRefreshTest, ARefreshAskedWhileTheSheetIsOpenIsMadeOnceTheSheetIsDone)
+{
+    std::unique_ptr<QVSVResultPanel> first = showSearch(duplicateCriteria());
+    settle(*first);
+    const int basketId = createRoadTripBasket(*first);
+    ASSERT_GT(basketId, 0);
+
+    // In a second window the user is writing a basket of their own when the saved one is filled.
+    std::unique_ptr<QVSVResultPanel> second = showSearch(duplicateCriteria());
+    settle(*second);
+    QVSVSBPanel* sheet = openNewBasketSheet(*second);
+    ASSERT_TRUE(sheet);
+    auto* misc = sheet->findChild<QVSVSBMiscView*>();
+    QCheckBox* folders = misc->itemLocCheck;
+    clickCheck(folders);
+    ASSERT_TRUE(folders->isChecked());
+    QVSVBasketCntrl& c = column(*second);
+    QAction* load = menuItem(c, QStringLiteral("Load_Basket_Menu"), QStringLiteral("Smart Basket 1"));
+    ASSERT_TRUE(load);
+    load->trigger();
+    const int index = c.indexOfBasketId(basketId);
+    ASSERT_GE(index, 0);
+    waitUntil([&] { return c.basketAtIndex(index)->isComputed(); }, 1000);
+    EXPECT_FALSE(c.basketAtIndex(index)->isComputed()) << "filled before the lists were gathered again";
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(folders->isChecked()) << "the sheet's choices are left alone";
+
+    // The sheet is closed: the basket is filled with the playlist's songs of this window.
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("closeBtn")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return c.basketAtIndex(index)->isComputed() && !c.isWorking(); }, 30000));
+    EXPECT_EQ(itemsOf(c, index), (QSet<QString>{songs[1], songs[3]}));
+    EXPECT_TRUE(descriptionOf(c, basketId).contains(QStringLiteral("Road Trip (2 found of 2)")));
+    settle(*first);
+    settle(*second);
 }

@@ -12,6 +12,8 @@ int AnsweringPresenter::runModal(AlertRequest& request)
 {
     titles.append(request.title);
     messages.append(request.message);
+    if (onAlert)
+        onAlert(request);
     return answer;
 }
 

@@ -17,6 +17,8 @@ public:
     int answer = 1;
     QStringList titles;
     QStringList messages;
+    // Called with each alert before it is answered, as the user reads it.
+    std::function<void(const AlertRequest&)> onAlert;
 };
 
 // Installs an AnsweringPresenter for one test; the usual one comes back afterwards.

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,6 +25,8 @@ struct Fault {
     std::atomic<int> error{0};
 };
 Fault faults[3];
+std::mutex hookLock;
+std::function<void(const QString&)> openHook;
 }  // namespace
 
 void failAt(Step step, int nth, int error)
@@ -33,10 +36,28 @@ void failAt(Step step, int nth, int error)
     fault.remaining = nth;
 }
 
+void setOpenHook(std::function<void(const QString& path)> hook)
+{
+    const std::lock_guard lock(hookLock);
+    openHook = std::move(hook);
+}
+
 void clear()
 {
     for (Fault& fault : faults)
         fault.remaining = 0;
+    setOpenHook({});
+}
+
+static void opening(const QString& path)
+{
+    std::function<void(const QString&)> hook;
+    {
+        const std::lock_guard lock(hookLock);
+        hook = openHook;
+    }
+    if (hook)
+        hook(path);
 }
 
 // The error a step must fail with now, or 0.
@@ -116,6 +137,7 @@ bool CheckedFileWriter::refuse(const QString& why)
 
 bool CheckedFileWriter::open()
 {
+    checked_write_faults::opening(path_);
     const QByteArray native = encodeNativePath(path_);
     if (native.isEmpty() || native.endsWith('/'))
         return fail(EISDIR);

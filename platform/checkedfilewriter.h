@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <sys/types.h>
 
 // The one road by which Sorvane writes a whole file. The bytes go to a temporary beside the file; every
@@ -75,6 +76,10 @@ int openRegularFile(const QByteArray& nativePath, int flags, mode_t mode, QStrin
 namespace checked_write_faults {
 enum class Step { Write, Sync, Rename };
 void failAt(Step step, int nth, int error);
+// Called with the path as each whole-file write opens, on the thread that writes: a test records the
+// thread, or holds the write there as a volume that does not answer would.
+void setOpenHook(std::function<void(const QString& path)> hook);
+// Ends the faults and the hook.
 void clear();
 }  // namespace checked_write_faults
 

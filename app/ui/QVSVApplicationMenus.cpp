@@ -6,6 +6,7 @@
 #include "app/help/HelpDocuments.h"
 #include "app/menus/QVSVWindowMenu.h"
 #include "app/menus/QVSVWindowRegistry.h"
+#include "app/ui/documents/QVSVExportCriteria.h"
 #include "baskets/QVSVSmartBasketEditor.h"
 #include "search_window/StrategyAssistantInstall.h"
 #include "core/prefs/QVSVPreferences.h"
@@ -329,7 +330,7 @@ void QVSVApplicationMenus::menuNeedsUpdate(QMenu* menu)
         if (!smart_basket_editor::isInstalled())
             disableAndClear(menu, {-2});
         if (searchKey && commands_.exportCriteria) {
-            ui_->exportCriteriaItem->setEnabled(true);
+            ui_->exportCriteriaItem->setEnabled(!QVSVExportCriteria::sharedControl().isWriting());
             connect(ui_->exportCriteriaItem, &QAction::triggered, this, [this] { commands_.exportCriteria(); });
         }
     } else if (menu == ui_->windowMenu) {

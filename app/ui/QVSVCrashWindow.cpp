@@ -3,6 +3,7 @@
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
+#include "platform/backgroundwrite.h"
 #include "platform/checkedfilewriter.h"
 #include "platform/paths.h"
 #include "platform/notify.h"
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -109,15 +112,32 @@ void QVSVCrashWindow::openSavePanel()
 
 void QVSVCrashWindow::saveReportTo(const QString& path)
 {
-    QString cause;
-    if (pl::writeFileWhole(path, report_.text.toUtf8(), &cause))
+    if (saving_)
         return;
-    QVSVErrorDelegate::sharedControl().showError(kNotSavedKey, kNotSavedMessageKey,
-                                                 {pl::displayPath(QFileInfo(path).fileName()), cause});
+    saving_ = true;
+    saveAsButton_->setEnabled(false);
+    pl::writeOffMainThread(
+        this, [path, bytes = report_.text.toUtf8()](QString* cause) { return pl::writeFileWhole(path, bytes, cause); },
+        [this, path](const pl::WriteOutcome& outcome) { saveDidEnd(path, outcome.written, outcome.error); });
+}
+
+void QVSVCrashWindow::saveDidEnd(const QString& path, bool written, const QString& cause)
+{
+    saving_ = false;
+    saveAsButton_->setEnabled(true);
+    if (!written)
+        QVSVErrorDelegate::sharedControl().showError(kNotSavedKey, kNotSavedMessageKey,
+                                                     {pl::displayPath(QFileInfo(path).fileName()), cause});
+    if (const std::optional<int> result = std::exchange(closeAfterSave_, std::nullopt))
+        done(*result);
 }
 
 void QVSVCrashWindow::done(int result)
 {
+    if (saving_) {
+        closeAfterSave_ = result;
+        return;
+    }
     // Told before the window goes: the search window it brings is up by then, so closing the only window
     // does not end the application.
     windowWillClose();

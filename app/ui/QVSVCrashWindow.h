@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QPointer>
 
+#include <optional>
+
 class QPlainTextEdit;
 class QPushButton;
 
@@ -37,13 +39,16 @@ public:
     QPlainTextEdit* reportView() const { return reportView_; }
     QFileDialog* savePanel() const { return savePanel_; }
 
-    // Close, Escape and the window's own close button all end here.
+    // Close, Escape and the window's own close button all end here. While a save runs, the window
+    // closes once it has ended.
     void done(int result) override;
+    bool isSaving() const { return saving_; }
 
 private:
     void copyReport();
     void openSavePanel();
     void saveReportTo(const QString& path);
+    void saveDidEnd(const QString& path, bool written, const QString& cause);
     void windowWillClose();
 
     QVSVCrashReports::Report report_;
@@ -53,4 +58,6 @@ private:
     QPushButton* closeButton_ = nullptr;
     QPointer<QFileDialog> savePanel_;
     bool closeTold_ = false;
+    bool saving_ = false;
+    std::optional<int> closeAfterSave_;
 };

@@ -1,11 +1,17 @@
 #include "tests/app_ui/app_ui_support.h"
 
 #include "core/state/ApplicationState.h"
+#include "platform/checkedfilewriter.h"
+#include "platform/mainthread.h"
 #include "platform/plist.h"
 #include "platform/prefdomain.h"
 
 #include <QFile>
 #include <QUuid>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace app_ui_testing {
 
@@ -54,6 +60,53 @@ ScopedAlerts::ScopedAlerts()
 ScopedAlerts::~ScopedAlerts()
 {
     QVSVErrorDelegate::sharedControl().setPresenter(std::make_unique<MessageBoxPresenter>());
+}
+
+struct HeldWrite::Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool released = false;
+    std::atomic<bool> reached{false};
+    std::atomic<bool> onMainThread{false};
+};
+
+HeldWrite::HeldWrite(QString path) : gate_(std::make_shared<Gate>())
+{
+    pl::checked_write_faults::setOpenHook([gate = gate_, path = std::move(path)](const QString& opened) {
+        if (opened != path)
+            return;
+        gate->onMainThread = pl::isMainThread();
+        gate->reached = true;
+        if (gate->onMainThread)
+            return;  // held there, the test itself would hang: the test sees the thread instead
+        std::unique_lock lock(gate->lock);
+        gate->opened.wait(lock, [&] { return gate->released; });
+    });
+}
+
+HeldWrite::~HeldWrite()
+{
+    release();
+    pl::checked_write_faults::setOpenHook({});
+}
+
+bool HeldWrite::reached() const
+{
+    return gate_->reached;
+}
+
+bool HeldWrite::openedOnMainThread() const
+{
+    return gate_->onMainThread;
+}
+
+void HeldWrite::release()
+{
+    {
+        const std::lock_guard lock(gate_->lock);
+        gate_->released = true;
+    }
+    gate_->opened.notify_all();
 }
 
 QString writeFakeUpdater(const QString& folder, double lifeSeconds)

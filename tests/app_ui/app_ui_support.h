@@ -49,6 +49,24 @@ private:
     RecordingAlerts* alerts_;
 };
 
+// Holds every whole-file write of one path where it opens, as a volume that does not answer would, until
+// release() or the end of the scope; records whether it was opened on the window's thread (a write opened
+// there is not held).
+class HeldWrite {
+public:
+    explicit HeldWrite(QString path);
+    ~HeldWrite();
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    bool reached() const;
+    bool openedOnMainThread() const;
+    void release();
+
+private:
+    struct Gate;
+    std::shared_ptr<Gate> gate_;
+};
+
 // A stand-in updater: a script that writes its arguments, one per line, to `argumentsFile` and appends a
 // line to `startsFile` at each start, then lives for `lifeSeconds`.
 QString writeFakeUpdater(const QString& folder, double lifeSeconds = 0.3);

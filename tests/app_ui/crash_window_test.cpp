@@ -4,6 +4,7 @@
 #include "app/ui/QVSVCrashWindow.h"
 #include "app/ui/QVSorvaneApp.h"
 #include "core/state/ApplicationState.h"
+#include "platform/checkedfilewriter.h"
 #include "platform/crashsignals.h"
 #include "platform/folders.h"
 #include "platform/notify.h"
@@ -11,6 +12,7 @@
 #include "platform/system.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "tests/app_ui/app_ui_support.h"
+#include "tests/results/results_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +25,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -98,6 +103,7 @@ TEST_F(CrashLaunch, TheReportOfACrashIsShownOnceAndClosingItOpensTheFirstSearchW
     ASSERT_TRUE(crash->savePanel() && crash->savePanel()->isVisible());
     crash->savePanel()->selectFile(saved);
     static_cast<QDialog*>(crash->savePanel())->accept();
+    ASSERT_TRUE(results_testing::waitUntil([&] { return !crash->isSaving(); }));
     QFile savedFile(saved);
     ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(savedFile.readAll()), report);
@@ -107,6 +113,7 @@ TEST_F(CrashLaunch, TheReportOfACrashIsShownOnceAndClosingItOpensTheFirstSearchW
     ASSERT_TRUE(crash->savePanel());
     crash->savePanel()->selectFile(QDir::temp().filePath("no-such-folder-here/report.txt"));
     static_cast<QDialog*>(crash->savePanel())->accept();
+    ASSERT_TRUE(results_testing::waitUntil([&] { return !crash->isSaving(); }));
     ASSERT_EQ(alerts.alerts().shown.size(), 1);
     EXPECT_TRUE(alerts.alerts().shown.first().title.contains("report.txt"));
     EXPECT_TRUE(crash->isVisible());
@@ -137,6 +144,59 @@ TEST_F(CrashLaunch, ClosingTheWindowByItsFrameAlsoOpensTheFirstSearchWindow)
     EXPECT_EQ(openSearchWindows(), 0);
     app->crashWindow()->close();
     EXPECT_EQ(openSearchWindows(), 1);
+}
+
+TEST_F(CrashLaunch, SaveWritesOffTheWindowsThreadAndCloseWaitsForTheWrite)
+{
+    QDir().mkpath(pl::crashReportsFolder());
+    QFile report(QDir(pl::crashReportsFolder()).filePath("Sorvane-1-2.crash"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write("Sorvane 1.0 crashed\nSignal: 6 (SIGABRT)\n");
+    report.close();
+    launch();
+    QVSVCrashWindow* crash = app->crashWindow();
+    ASSERT_NE(crash, nullptr);
+    const QString text = crash->reportView()->toPlainText();
+    const QString saved = QDir::temp().filePath("sorvane-crash-held-test.txt");
+    QFile::remove(saved);
+    const auto saveTo = [&](const QString& path) {
+        QTest::mouseClick(crash->saveAsButton(), Qt::LeftButton);
+        ASSERT_TRUE(crash->savePanel());
+        crash->savePanel()->selectFile(path);
+        static_cast<QDialog*>(crash->savePanel())->accept();
+    };
+
+    // A full volume: the alert gives the system's cause, and nothing is left behind.
+    pl::checked_write_faults::failAt(pl::checked_write_faults::Step::Write, 1, ENOSPC);
+    saveTo(saved);
+    ASSERT_TRUE(results_testing::waitUntil([&] { return !alerts.alerts().shown.isEmpty(); }));
+    pl::checked_write_faults::clear();
+    EXPECT_TRUE(alerts.alerts().shown.first().title.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << alerts.alerts().shown.first().title.toStdString();
+    EXPECT_FALSE(QFile::exists(saved));
+    EXPECT_TRUE(crash->saveAsButton()->isEnabled());
+
+    // A volume that holds the write: the window answers, Save is greyed, and Close waits for the write.
+    app_ui_testing::HeldWrite held(saved);
+    saveTo(saved);
+    ASSERT_TRUE(results_testing::waitUntil([&] { return held.reached(); }, 5000)) << "the write never began";
+    EXPECT_FALSE(held.openedOnMainThread());
+    bool answered = false;
+    QTimer::singleShot(0, crash, [&] { answered = true; });
+    EXPECT_TRUE(results_testing::waitUntil([&] { return answered; }, 2000)) << "the window's thread is held";
+    EXPECT_FALSE(crash->saveAsButton()->isEnabled());
+    QTest::mouseClick(crash->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(crash->isVisible()) << "closed while its write runs";
+    EXPECT_EQ(openSearchWindows(), 0);
+
+    held.release();
+    ASSERT_TRUE(results_testing::waitUntil([&] { return !crash->isVisible(); }, 5000));
+    EXPECT_EQ(openSearchWindows(), 1);
+    QFile savedFile(saved);
+    ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(savedFile.readAll()), text);
+    savedFile.remove();
+    EXPECT_EQ(alerts.alerts().shown.size(), 1);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ TEST(CriteriaSetExport, TheFileMenuExportsTheKeyWindowsCriteriaWithItsNote)
     const QString path = testing_support::makeScratchFolder("export") + "/mine.svcri";
     QVSVExportCriteria& exporter = QVSVExportCriteria::sharedControl();
     auto exportOnce = [&](const QString& title, const QString& note) {
+        QApplication::setActiveWindow(window);  // the sheet ended: the search window is the key window again
         emit menus.outlets().fileMenu->aboutToShow();
         EXPECT_TRUE(menus.outlets().exportCriteriaItem->isEnabled());
         menus.outlets().exportCriteriaItem->trigger();
@@ -116,6 +117,58 @@ TEST(CriteriaSetExport, TheFileMenuExportsTheKeyWindowsCriteriaWithItsNote)
     ASSERT_EQ(alerts.alerts().shown.size(), 1);
     EXPECT_TRUE(alerts.alerts().shown.front().title.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
         << alerts.alerts().shown.front().title.toStdString();
+    search->window()->close();
+}
+
+TEST(CriteriaSetExport, TheChosenFileIsWrittenOffTheWindowsThreadWhileTheWindowStaysLive)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}, {"Last Criteria Used", duplicateCriteria()}});
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVDocumentController documents;
+    QVSVApplicationMenus::Commands commands;
+    commands.exportCriteria = [&] { documents.exportCriteriaOfKeyWindow(); };
+    QVSVApplicationMenus menus(std::move(commands));
+    QVSVSearchPanel* search = documents.newDocument()->searchPanel();
+    ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    QWidget* window = search->panel();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QVSVWindowRegistry::shared().installMenuBar(window);
+    QVSVExportCriteria& exporter = QVSVExportCriteria::sharedControl();
+    const QString path = testing_support::makeScratchFolder("held-export") + "/held.svcri";
+
+    // The volume holds the write where it opens: the window goes on answering, its sheet and the
+    // menu item greyed, and nothing is in place until the write is let go.
+    app_ui_testing::HeldWrite held(path);
+    emit menus.outlets().fileMenu->aboutToShow();
+    menus.outlets().exportCriteriaItem->trigger();
+    ASSERT_TRUE(exporter.sheet() && exporter.sheet()->isVisible());
+    QTest::mouseClick(exporter.sheet()->findChild<QPushButton*>("continueBtn"), Qt::LeftButton);
+    ASSERT_TRUE(exporter.savePanel());
+    exporter.savePanel()->selectFile(path);
+    static_cast<QDialog*>(exporter.savePanel())->accept();
+    ASSERT_TRUE(waitUntil([&] { return held.reached(); }, 5000)) << "the write never began";
+    EXPECT_FALSE(held.openedOnMainThread());
+    bool answered = false;
+    QTimer::singleShot(0, window, [&] { answered = true; });
+    EXPECT_TRUE(waitUntil([&] { return answered; }, 2000)) << "the window's thread is held by the write";
+    EXPECT_TRUE(exporter.isWriting());
+    QTest::keyClick(exporter.sheet(), Qt::Key_Escape);
+    exporter.sheet()->close();
+    EXPECT_TRUE(exporter.sheet()->isVisible()) << "the sheet ended while its file is written";
+    EXPECT_FALSE(exporter.sheet()->findChild<QPushButton*>("cancelBtn")->isEnabled());
+    emit menus.outlets().fileMenu->aboutToShow();
+    EXPECT_FALSE(menus.outlets().exportCriteriaItem->isEnabled()) << "one export at a time";
+    EXPECT_FALSE(QFile::exists(path));
+
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return !exporter.panelAreadyOpen(); }, 5000));
+    EXPECT_FALSE(exporter.isWriting());
+    EXPECT_TRUE(pl::readPlistFile(path)->toMap().value("criteria").toMap().value("isSize").toBool());
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty());
+    QApplication::setActiveWindow(window);
+    emit menus.outlets().fileMenu->aboutToShow();
+    EXPECT_TRUE(menus.outlets().exportCriteriaItem->isEnabled());
     search->window()->close();
 }
 

@@ -375,8 +375,14 @@ TEST_F(SavedResultRoundTrip, ASaveOntoAFullVolumeKeepsTheOlderDocumentByteEqualA
         EXPECT_EQ(alerts.alerts().shown.front().title, errorsText("savedResultNotWritten", {QFileInfo(path).fileName(), noSpace}));
     };
     ASSERT_TRUE(testing_support::writeFile(documentPath, older));
-    pl::checked_write_faults::failAt(pl::checked_write_faults::Step::Sync, 1, ENOSPC);
-    saveAndCheck(documentPath);
+    {
+        app_ui_testing::HeldWrite watched(documentPath);
+        watched.release();  // only watched: the document is written on the save job's worker
+        pl::checked_write_faults::failAt(pl::checked_write_faults::Step::Sync, 1, ENOSPC);
+        saveAndCheck(documentPath);
+        EXPECT_TRUE(watched.reached());
+        EXPECT_FALSE(watched.openedOnMainThread());
+    }
     pl::checked_write_faults::clear();
 
     if (::geteuid() != 0)

@@ -4,6 +4,8 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/checkedfilewriter.h"
+#include "platform/mainthread.h"
 #include "platform/paths.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/QVSVListColumns.h"
@@ -30,6 +32,8 @@
 #include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -352,7 +356,15 @@ TEST_F(ExportTest, CancelWritesNothingAndTheNextExportStillWorks)
     EXPECT_TRUE(QDir(reports).entryList(QDir::Files).isEmpty());
     sheet = clickExport();
     ASSERT_TRUE(sheet);
+    // The report is written on the job's worker, never on the window's thread.
+    std::atomic<int> openedOnMain{-1};
+    pl::checked_write_faults::setOpenHook([&](const QString& path) {
+        if (path.endsWith(QStringLiteral("/after.html")))
+            openedOnMain = pl::isMainThread() ? 1 : 0;
+    });
     EXPECT_TRUE(save(sheet, reports, QStringLiteral("after")).succeeded());
+    pl::checked_write_faults::clear();
+    EXPECT_EQ(openedOnMain.load(), 0) << "-1: never opened through the checked writer, 1: on the window's thread";
     EXPECT_EQ(QDir(reports).entryList(QDir::Files), QStringList{"after.html"});
 }
 

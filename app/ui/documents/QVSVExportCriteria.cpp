@@ -6,6 +6,7 @@
 #include "app/documents/CriteriaSetExport.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "engine/criteria/CriteriaSetFile.h"
+#include "platform/backgroundwrite.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system.h"
@@ -14,8 +15,11 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QtDebug>
+
+#include <initializer_list>
 
 namespace {
 
@@ -51,6 +55,7 @@ void QVSVExportCriteria::exportCriteriaWithDict(QWidget* window, const QVariantM
         delete sheet_.data();
         sheet_ = new QDialog(window, window ? Qt::Sheet : Qt::Dialog);
         ui_->setupUi(sheet_);
+        sheet_->installEventFilter(this);
         ui_->noteTitleFld->setText(title);
         ui_->noteTextView->setPlainText(note);
         ui_->splitView->setSizes({200, 140});
@@ -77,7 +82,7 @@ void QVSVExportCriteria::exportCriteriaWithDict(QWidget* window, const QVariantM
 
 void QVSVExportCriteria::performAction(int tag)
 {
-    if (!panelAreadyOpen_)
+    if (!panelAreadyOpen_ || writing_)
         return;
     if (tag == kContinueTag) {
         openSavePanelWithDict();
@@ -98,22 +103,58 @@ void QVSVExportCriteria::openSavePanelWithDict()
     panel->setNameFilter(QStringLiteral("*.") + kCriteriaSetExtension);
     panel->setWindowModality(Qt::ApplicationModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        const QVariantMap document = criteria_export::criteriaSetDocument(
-            cDict, descriptionData_, QCoreApplication::applicationVersion(), ui_->noteTitleFld->text(),
-            ui_->noteTextView->toPlainText());
-        QString error;
-        const bool written = criteria_export::writeCriteriaSet(path, document, &error);
-        exportCriteriaSheetDidEnd(written);
-        if (!written) {
-            qWarning("Due a received error, the criteria file was not saved.");
-            pl::beep();
-            QVSVErrorDelegate::sharedControl().showError(kNotWrittenKey, kNotWrittenMessageKey,
-                                                         {pl::displayPath(QFileInfo(path).fileName()), error});
-        }
-    });
+    connect(panel, &QFileDialog::fileSelected, this, &QVSVExportCriteria::writeDocumentTo);
     connect(panel, &QFileDialog::rejected, this, [this] { exportCriteriaSheetDidEnd(false); });
     panel->open();
+}
+
+void QVSVExportCriteria::writeDocumentTo(const QString& path)
+{
+    if (writing_ || !panelAreadyOpen_)
+        return;
+    const QVariantMap document = criteria_export::criteriaSetDocument(
+        cDict, descriptionData_, QCoreApplication::applicationVersion(), ui_->noteTitleFld->text(),
+        ui_->noteTextView->toPlainText());
+    writing_ = true;
+    setSheetControlsEnabled(false);
+    pl::writeOffMainThread(
+        this, [path, document](QString* error) { return criteria_export::writeCriteriaSet(path, document, error); },
+        [this, path](const pl::WriteOutcome& outcome) { writeDidEnd(path, outcome.written, outcome.error); });
+}
+
+void QVSVExportCriteria::setSheetControlsEnabled(bool enabled)
+{
+    if (!sheet_)
+        return;
+    for (QWidget* control : std::initializer_list<QWidget*>{ui_->continueBtn, ui_->cancelBtn, ui_->noteTitleFld,
+                                                             ui_->noteTextView})
+        control->setEnabled(enabled);
+}
+
+bool QVSVExportCriteria::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the file is written the sheet stays: neither Escape nor its frame ends it.
+    if (writing_ && watched == sheet_) {
+        const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+        if ((key && key->key() == Qt::Key_Escape) || event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QVSVExportCriteria::writeDidEnd(const QString& path, bool written, const QString& error)
+{
+    writing_ = false;
+    setSheetControlsEnabled(true);
+    exportCriteriaSheetDidEnd(written);
+    if (!written) {
+        qWarning("Due a received error, the criteria file was not saved.");
+        pl::beep();
+        QVSVErrorDelegate::sharedControl().showError(kNotWrittenKey, kNotWrittenMessageKey,
+                                                     {pl::displayPath(QFileInfo(path).fileName()), error});
+    }
 }
 
 void QVSVExportCriteria::exportCriteriaSheetDidEnd(bool written)

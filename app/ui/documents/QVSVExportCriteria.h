@@ -39,6 +39,8 @@ public:
     QFileDialog* savePanel() const { return savePanel_; }
     Ui::ExportCriteria& outlets() { return *ui_; }
     bool panelAreadyOpen() const { return panelAreadyOpen_; }
+    // A chosen file is being written: the sheet stays up, greyed, until the write has ended.
+    bool isWriting() const { return writing_; }
 
 signals:
     // The sheet ended; written: a document was written.
@@ -48,6 +50,10 @@ private:
     QVSVExportCriteria();
     void openSavePanelWithDict();
     void exportCriteriaSheetDidEnd(bool written);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void setSheetControlsEnabled(bool enabled);
+    void writeDocumentTo(const QString& path);
+    void writeDidEnd(const QString& path, bool written, const QString& error);
 
     std::unique_ptr<Ui::ExportCriteria> ui_;
     QPointer<QDialog> sheet_;
@@ -55,4 +61,5 @@ private:
     QVariantMap cDict;
     QByteArray descriptionData_;
     bool panelAreadyOpen_ = false;
+    bool writing_ = false;
 };

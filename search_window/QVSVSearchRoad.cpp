@@ -82,10 +82,24 @@ public:
     {
         if (!kept) {
             kept = new KeptResultWindows;
-            // The windows go while the application can still take them down.
-            qAddPostRoutine([] { delete std::exchange(kept, nullptr); });
+            // The windows go while the application and its preferences are still there: at the end of
+            // its event loop, else when it is taken down.
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { delete std::exchange(kept, nullptr); });
+            static const bool routineAdded = [] {
+                qAddPostRoutine([] { delete std::exchange(kept, nullptr); });
+                return true;
+            }();
+            Q_UNUSED(routineAdded);
         }
         return *kept;
+    }
+
+    ~KeptResultWindows()
+    {
+        // The windows' last messages reach no one here while they go.
+        qDeleteAll(owner.children());
+        std::map<QObject*, std::shared_ptr<QVSVResultWindowLink>> going;
+        going.swap(windows);
     }
 
     // A window whose found items are still being made gets the search's description when they are.
@@ -136,7 +150,6 @@ QVSVSearchRoad::QVSVSearchRoad(QVSVSearchRoadHost& roadHost, QObject* parent) : 
 
 QVSVSearchRoad::~QVSVSearchRoad()
 {
-    keepResultWindowsOpen(false);
     forgetEngine();
     // A running search is stopped before its engine goes.
     if (searchCntrl_ && isSearching_ && host.progressDelegate())
@@ -434,11 +447,6 @@ void QVSVSearchRoad::resultWindowCommunications(const pl::Notification& notifica
 
 void QVSVSearchRoad::searchWindowWillClose()
 {
-    keepResultWindowsOpen(true);
-}
-
-void QVSVSearchRoad::keepResultWindowsOpen(bool hostIsWhole)
-{
     std::vector<ResultWindowEntry> windows;
     {
         std::lock_guard guard(accessLock_);
@@ -446,9 +454,9 @@ void QVSVSearchRoad::keepResultWindowsOpen(bool hostIsWhole)
     }
     if (windows.empty())
         return;
-    // Once the window is being taken down its description cannot be read any more.
-    const QString description = hostIsWhole ? host.styledCriteriaDescription() : QString();
-    const QVariant infos = hostIsWhole ? host.criteriaDescriptionInfos() : QVariant();
+    // Read now: the search window is still whole.
+    const QString description = host.styledCriteriaDescription();
+    const QVariant infos = host.criteriaDescriptionInfos();
     for (ResultWindowEntry& entry : windows) {
         KeptResultWindows::shared().keep(std::move(entry.window), !entry.loaded, description, infos);
     }

@@ -149,9 +149,6 @@ private:
     void observeEngine();
     void forgetEngine();
     void setSearching(bool searching);
-    // Hands the result windows over to the keeper of the closed search windows' results; the host's
-    // description is read only while the host is whole.
-    void keepResultWindowsOpen(bool hostIsWhole);
 
     QVSVSearchRoadHost& host;
     bool isSearching_ = false;

@@ -164,6 +164,8 @@ TEST_F(ClosingWindows, CtrlWOnTheSearchWindowLeavesItsResultWindowsOpenAndEachSt
     const int rows = first->resultList()->model()->rowCount();
     ASSERT_GT(rows, 0);
 
+    // Qt ends the program when its last window closes.
+    QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
     makeKey(searchWindow);
     QTest::keyClick(searchWindow, Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return searchWindow.isNull() || !searchWindow->isVisible(); }, 5000))
@@ -176,6 +178,7 @@ TEST_F(ClosingWindows, CtrlWOnTheSearchWindowLeavesItsResultWindowsOpenAndEachSt
     EXPECT_TRUE(firstWindow->isVisible());
     EXPECT_TRUE(secondWindow->isVisible());
     EXPECT_EQ(first->resultList()->model()->rowCount(), rows);
+    EXPECT_EQ(lastWindowClosed.count(), 0) << "the program goes on while result windows are open";
     EXPECT_TRUE(QVSVWindowRegistry::shared().isResultWindow(firstWindow));
     // Its commands still reach it: File > Save Result… opens the window's save panel.
     makeKey(firstWindow);

@@ -196,3 +196,38 @@ TEST_F(OwnJobs, ItemsTheWindowsOwnJobsTookAreNeverReportedAsGoneButAFileDeletedE
         EXPECT_EQ(goneWarnings(), 1) << presenter->titles.join(QStringLiteral("; ")).toStdString();
     }
 }
+
+TEST_F(OwnJobs, AFoundItemInsideAFolderTheJobTrashedIsNotReportedAsGoneEither)
+{
+    // A search by name finds the two "pack" folders and the two "inner.txt" files in them.
+    root = makeTree({}) + QStringLiteral("/one/two/three/four");
+    for (const char* folder : {"a", "b"})
+        ASSERT_TRUE(testing_support::writeFile(root + QStringLiteral("/%1/pack/inner.txt").arg(folder), "same"));
+    QObject window;
+    testing_support::QuietSearchDelegate progress;
+    const QVariantMap byName{{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}};
+    SearchIntoModel run = runSearch(byName, {testing_support::folderLocation(root)}, progress, window);
+    panel = std::make_unique<QVSVResultPanel>();
+    panel->showResult(run.info, std::move(run.engine));
+    ASSERT_TRUE(waitUntil([&] { return list()->jobDidTerminate() && list()->model()->rowCount() == 4; }));
+    panel->setShowWindowTerminated(true);
+    ASSERT_TRUE(waitUntil([&] { return !column().isWorking(); }));
+
+    // The list's contextual Move to Trash… on the folder b/pack.
+    int folderRow = -1;
+    for (int row = 0; row < list()->model()->rowCount(); ++row)
+        if (list()->model()->itemAtRow(row)->storedRef().path() == root + QStringLiteral("/b/pack"))
+            folderRow = row;
+    ASSERT_GE(folderRow, 0);
+    list()->list()->selectionModel()->select(list()->model()->index(folderRow, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list()->contextualMenuAction(6);
+    answerSheet({{QStringLiteral("isTrash"), true}, {QStringLiteral("option"), 0}});
+    ASSERT_FALSE(QFileInfo::exists(root + QStringLiteral("/b/pack")));
+
+    lookAtEveryItem();
+    EXPECT_EQ(goneWarnings(), 0) << presenter->titles.join(QStringLiteral("; ")).toStdString();
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/a/pack/inner.txt")));
+    lookAtEveryItem();
+    EXPECT_EQ(goneWarnings(), 1) << presenter->titles.join(QStringLiteral("; ")).toStdString();
+}

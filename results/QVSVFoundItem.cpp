@@ -552,6 +552,12 @@ QString QVSVFoundItem::path()
             pathIsKept = true;
             return path;
         }
+        if (takenByOwnJob_.load()) {
+            path_.clear();
+            pathIsNative = false;
+            pathIsKept = true;
+            return QString();
+        }
         oldPath = pathIsKept ? keptPath() : pl::volumesPathFromNativePath(fsRef.path());
         lostRef = fsRef;
     }
@@ -578,7 +584,8 @@ QString QVSVFoundItem::path()
     }
     if (foundMeanwhile)
         return path();
-    QVSVFoundItemServices::current().showPathError(oldPath);
+    if (!takenByOwnJob_.load())
+        QVSVFoundItemServices::current().showPathError(oldPath);
     return QString();
 }
 

@@ -137,6 +137,9 @@ public:
     // only when the item was, before, as the search saw it and the change touched nothing but metadata;
     // any other change keeps the item counted as changed. Answers whether it was taken.
     bool followOwnChange(const QVSVItemStamp& before, const QVSVItemStamp& after);
+    // A job of this window moves, trashes or replaces the item (or the folder it is in): found gone, it
+    // is neither said gone (the job reports what it could not do) nor looked for elsewhere (the Trash).
+    void setTakenByOwnJob(bool taken) { takenByOwnJob_ = taken; }
 
     // ---- values read on first request ----
     QString path();  // "/Volumes/..." form; "" once the item is found gone
@@ -245,6 +248,7 @@ private:
     int16_t sorvaneLabel_ = 0;
     std::atomic<uint16_t> finderFlags_{0};
     std::atomic<bool> userFlag_{false};
+    std::atomic<bool> takenByOwnJob_{false};
     bool nameIsPathName = false;
     bool pathIsKept = false;
     // The kept path is the native path itself (the startup volume): decoded from fsRef when asked for

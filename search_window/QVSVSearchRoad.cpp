@@ -10,7 +10,11 @@
 #include "platform/strings.h"
 #include "platform/system.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+
+#include <map>
+#include <utility>
 
 
 namespace {
@@ -69,6 +73,76 @@ QString objectText(pl::HandleId id)
 {
     return QString::number(id);
 }
+
+// The result windows of the search windows that closed. Each stays open (and the program with it) until
+// it is closed itself: a closed search window never takes a found list with it.
+class KeptResultWindows {
+public:
+    static KeptResultWindows& shared()
+    {
+        if (!kept) {
+            kept = new KeptResultWindows;
+            // The windows go while the application and its preferences are still there: at the end of
+            // its event loop, else when it is taken down.
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { delete std::exchange(kept, nullptr); });
+            static const bool routineAdded = [] {
+                qAddPostRoutine([] { delete std::exchange(kept, nullptr); });
+                return true;
+            }();
+            Q_UNUSED(routineAdded);
+        }
+        return *kept;
+    }
+
+    ~KeptResultWindows()
+    {
+        // The windows' last messages reach no one here while they go.
+        qDeleteAll(owner.children());
+        std::map<QObject*, std::shared_ptr<QVSVResultWindowLink>> going;
+        going.swap(windows);
+    }
+
+    // A window whose found items are still being made gets the search's description when they are.
+    void keep(std::shared_ptr<QVSVResultWindowLink> window, bool loading, const QString& description,
+              const QVariant& infos)
+    {
+        if (!window)
+            return;
+        auto* context = new QObject(&owner);
+        const QString object = objectText(window->windowId());
+        pl::NotificationCenter& center = pl::NotificationCenter::defaultCenter();
+        if (loading) {
+            center.addObserver(context, kLoadFoundItemsDidTerminate, object,
+                               [window, description, infos](const pl::Notification&) {
+                                   window->setSearchCriteria(description, infos);
+                                   window->setShowWindowTerminated(true);
+                               });
+        }
+        center.addObserver(context, kResultWindowCommunicationsNotification, object,
+                           [this, context](const pl::Notification& n) {
+                               if (n.userInfo.value(result_window_keys::didClose).toBool())
+                                   release(context);
+                           });
+        windows.emplace(context, std::move(window));
+    }
+
+private:
+    void release(QObject* context)
+    {
+        const auto it = windows.find(context);
+        if (it == windows.end())
+            return;
+        std::shared_ptr<QVSVResultWindowLink> window = std::move(it->second);
+        windows.erase(it);
+        // The window goes after its message has been handled (it is still on the stack).
+        context->deleteLater();
+        QMetaObject::invokeMethod(&owner, [window] {}, Qt::QueuedConnection);
+    }
+
+    static inline KeptResultWindows* kept = nullptr;
+    QObject owner;
+    std::map<QObject*, std::shared_ptr<QVSVResultWindowLink>> windows;
+};
 
 }  // namespace
 
@@ -333,6 +407,7 @@ void QVSVSearchRoad::loadFoundItemsDidTerminate(const pl::Notification& notifica
                 if (searchCntrl_ && entry.engine.lock() == searchCntrl_ && !isSearching_)
                     searchCntrl_.reset();
                 entry.engine.reset();
+                entry.loaded = true;
                 break;
             }
         }
@@ -368,6 +443,23 @@ void QVSVSearchRoad::resultWindowCommunications(const pl::Notification& notifica
     // The windows go after the message has been handled (the sender is still on the stack).
     for (auto& window : closed)
         QMetaObject::invokeMethod(this, [window] {}, Qt::QueuedConnection);
+}
+
+void QVSVSearchRoad::searchWindowWillClose()
+{
+    std::vector<ResultWindowEntry> windows;
+    {
+        std::lock_guard guard(accessLock_);
+        windows.swap(resultWindows_);
+    }
+    if (windows.empty())
+        return;
+    // Read now: the search window is still whole.
+    const QString description = host.styledCriteriaDescription();
+    const QVariant infos = host.criteriaDescriptionInfos();
+    for (ResultWindowEntry& entry : windows) {
+        KeptResultWindows::shared().keep(std::move(entry.window), !entry.loaded, description, infos);
+    }
 }
 
 std::vector<QVSVSearchRoad::ResultWindowEntry> QVSVSearchRoad::resultWindows() const

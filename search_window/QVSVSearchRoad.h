@@ -90,6 +90,8 @@ public:
         std::shared_ptr<QVSVResultWindowLink> window;
         // The engine whose result the window takes over (the road may let it go when that one is done).
         std::weak_ptr<QVSVSearchController> engine;
+        // Its found items are all made ("loadFoundItemsDidTerminate").
+        bool loaded = false;
     };
 
     explicit QVSVSearchRoad(QVSVSearchRoadHost& host, QObject* parent = nullptr);
@@ -135,6 +137,8 @@ public:
     std::shared_ptr<QVSVSearchController> searchCntrl() const { return searchCntrl_; }
     // A copy of the list of result windows, oldest first; readers may also hold accessLock().
     std::vector<ResultWindowEntry> resultWindows() const;
+    // The search window closes: its result windows stay open, each until it is closed itself.
+    void searchWindowWillClose();
     std::recursive_mutex& accessLock() const { return accessLock_; }
     bool errorAlreadyHappened() const { return errorAlreadyHappened_; }
 

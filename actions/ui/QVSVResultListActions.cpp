@@ -119,7 +119,46 @@ bool QVSVResultListActions::trashDraggedItems(const QVSVMoveItems& items)
     // The same last-copy check as the sheet's road: a drag must not take every copy of a file at once.
     request.excludeFolder = context_.excludeFolder;
     request.delegate = context_.listId;
-    return engine_->moveWithDict(request);
+    takeForJob(request.items);
+    if (engine_->moveWithDict(request))
+        return true;
+    giveBackAfterJob({});
+    return false;
+}
+
+void QVSVResultListActions::takeForJob(const QVSVMoveItems& items)
+{
+    giveBackAfterJob({});
+    if (!context_.foundItemsCntrl)
+        return;
+    QHash<QByteArray, quint64> folders;
+    QSet<quint64> ids;
+    for (const QVSVMoveItem& item : items) {
+        ids.insert(item.id);
+        if (item.isDirectory && !item.pathBytes.isEmpty())
+            folders.insert(item.pathBytes, item.id);
+    }
+    for (const QVSVFoundItemPtr& found : context_.foundItemsCntrl->allItems()) {
+        quint64 cover = ids.contains(found->id()) ? found->id() : 0;
+        // An item inside a folder that the job takes goes with it.
+        QByteArray path = found->storedRef().nativePath.toByteArray();
+        for (qsizetype slash = path.lastIndexOf('/'); !cover && !folders.isEmpty() && slash > 0;
+             slash = path.lastIndexOf('/', slash - 1))
+            cover = folders.value(path.left(slash));
+        if (!cover)
+            continue;
+        found->setTakenByOwnJob(true);
+        takenByJob_.append({found, cover});
+    }
+}
+
+void QVSVResultListActions::giveBackAfterJob(const QList<quint64>& goneIds)
+{
+    const QSet<quint64> gone(goneIds.cbegin(), goneIds.cend());
+    for (const auto& [item, cover] : std::as_const(takenByJob_))
+        if (!gone.contains(cover))
+            item->setTakenByOwnJob(false);
+    takenByJob_.clear();
 }
 
 void QVSVResultListActions::sendMoveAction(const QString& infoKey, bool isTrash)
@@ -311,7 +350,9 @@ void QVSVResultListActions::continueToMove(const QVariantMap& answer)
             return model->markApertureItems(foundItemsForIds(ids), trash, &masterImages) ? 1 : 0;
         };
     }
-    engine_->moveWithDict(request);
+    takeForJob(request.items);
+    if (!engine_->moveWithDict(request))
+        giveBackAfterJob({});
 }
 
 void QVSVResultListActions::jobFinished(const QVSVMoveResult& result)
@@ -328,6 +369,7 @@ void QVSVResultListActions::jobFinished(const QVSVMoveResult& result)
                 {{QString::fromLatin1(withoutLink == 1 ? "Links_Not_Made_Sing" : "Links_Not_Made_Plur"), withoutLink}});
     }
     linksAsked_.clear();
+    giveBackAfterJob(result.goneIds);
     if (result.goneIds.isEmpty() || !context_.removeGone)
         return;
     pendingRemovals_.append({result.goneIds, result.kind == QVSVMoveResult::Kind::Trash});

@@ -86,6 +86,10 @@ private:
     // Packages of the parked items not measured yet are measured on a worker; the sheet's total follows.
     void measureParkedSizes(const QVSVMoveItems& items);
     void parkedSizesMeasured(quint64 generation, const QHash<quint64, quint64>& sizes);
+    // The job is about to take these items (and what lies in its folders among them): the window does not
+    // report them gone while it runs. At its end those still in place are the window's again.
+    void takeForJob(const QVSVMoveItems& items);
+    void giveBackAfterJob(const QList<quint64>& goneIds);
 
     Context context_;
     QVSVMoveToTrash* engine_ = nullptr;
@@ -95,6 +99,9 @@ private:
     QVSVMoveQuestions* questions_ = nullptr;  // the engine's, also for what the road itself reports
     // The items of the running job that are to leave a link to their group's master.
     QSet<quint64> linksAsked_;
+    // The found items the running job takes, each with the id of the request's item it goes with (its
+    // own, or its folder's).
+    QList<QPair<QVSVFoundItemPtr, quint64>> takenByJob_;
     QAction* undoAction_ = nullptr;
     QMetaObject::Connection answerConnection_;
     int refusals_ = 0;

@@ -37,6 +37,9 @@ QString undoTitle(const QString& title)
 
 QPointer<QVSVApplicationMenus> theMenus;
 
+inline const QString kTrashBasketTitleKey = QStringLiteral("Menu_Trash_Basket");
+inline const QString kMoveBasketTitleKey = QStringLiteral("Menu_Move_Basket");
+
 int tagOf(const QAction* action)
 {
     const QVariant tag = action ? action->property("tag") : QVariant();
@@ -75,6 +78,11 @@ QVSVApplicationMenus::QVSVApplicationMenus(Commands commands, QObject* parent)
     const QString separator = QLocale().decimalPoint();
     for (QAction* item : {ui_->precisionTwoItem, ui_->precisionOneItem})
         item->setText(QString(item->text()).replace(QLatin1Char(','), separator));
+
+    // The Result menu's Trash and Move take the shown list (the selected basket's content), not the
+    // selection (the list's contextual menu and the Delete key have those): the titles say so.
+    ui_->trashItem->setText(pl::localizedString(kTrashBasketTitleKey));
+    ui_->moveItem->setText(pl::localizedString(kMoveBasketTitleKey));
 
     SetFileMenu(ui_->fileMenu);
     SetBasketWithFolderMenu(ui_->basketWithFolderMenu);

@@ -6,6 +6,7 @@
 #include "core/ui/state/NestedWaits.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/views/QVWindowActivityDelegate.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -232,28 +233,18 @@ void QVSVDocumentController::openSavedResult()
 
 void QVSVDocumentController::saveResultOfKeyWindow()
 {
+    // Also a result window whose search window was closed.
     QWidget* key = QApplication::activeWindow();
-    for (QObject* controller : WindowsArray()) {
-        auto* search = qobject_cast<QVSVSearchPanel*>(controller);
-        if (!search || !search->searchRoad())
-            continue;
-        for (const QVSVSearchRoad::ResultWindowEntry& entry : search->searchRoad()->road().resultWindows()) {
-            auto* result = dynamic_cast<QVSVResultPanel*>(entry.window.get());
-            if (!result || !key || result->panel() != key)
-                continue;
-            if (!result->showWindowTerminated() || !result->resultList()->canSaveResult()) {
-                pl::beep();  // its list is still being made, a job runs, or it is the empty-folders window
-                return;
-            }
-            // The window keeps one saving object for all its saves.
-            auto* saver = result->findChild<QVSVSavedResult*>(QString(), Qt::FindDirectChildrenOnly);
-            if (!saver)
-                saver = new QVSVSavedResult(result);
-            saver->openSavePanelWithDict(*result);
-            return;
-        }
+    auto* result = key ? dynamic_cast<QVSVResultPanel*>(QVWindowActivityDelegate::delegateForWindow(key)) : nullptr;
+    if (!result || result->panel() != key || !result->showWindowTerminated() || !result->resultList()->canSaveResult()) {
+        pl::beep();  // no result window, its list is still being made, a job runs, or it is the empty-folders window
+        return;
     }
-    pl::beep();
+    // The window keeps one saving object for all its saves.
+    auto* saver = result->findChild<QVSVSavedResult*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!saver)
+        saver = new QVSVSavedResult(result);
+    saver->openSavePanelWithDict(*result);
 }
 
 void QVSVDocumentController::exportCriteriaOfKeyWindow()

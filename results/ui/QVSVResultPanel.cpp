@@ -14,6 +14,7 @@
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPathList.h"
+#include "results/ui/QVSVResultDigest.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultToolbar.h"
 #include "results/ui/QVSVResultDrawer.h"
@@ -378,6 +379,14 @@ QString QVSVResultPanel::statusText() const
 
 // ---- closing ----
 
+QByteArray QVSVResultPanel::contentDigest() const
+{
+    QVSVFoundItemsController* items = resultList_ ? resultList_->foundItemsCntrl() : nullptr;
+    if (!items || !panel_)
+        return {};
+    return resultContentDigest(panel_->windowTitle(), *items, dynamic_cast<const QVSVBasketCntrl*>(basketColumn.get()));
+}
+
 bool QVSVResultPanel::windowShouldClose()
 {
     const bool mayClose = showWindowTerminated_ && resultList_->jobDidTerminate() && basketColumn->jobDidTerminate()
@@ -389,6 +398,8 @@ bool QVSVResultPanel::windowShouldClose()
         installInfoTimer(kJobInProgressKey);
         return false;
     }
+    if (!savedDigest_.isEmpty() && savedDigest_ == contentDigest())
+        return true;
     return QVSVErrorDelegate::sharedControl().askToTheUserWithView(kCloseAdviseKey, kCloseAdviseMessKey, {}, kYesKey,
                                                                    kNoKey, QString(), result_prefs::askCloseWindow)
            == 1;

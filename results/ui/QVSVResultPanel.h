@@ -74,6 +74,11 @@ public:
     void updateProgressStatus();
     QString statusText() const;
     // ---- closing ----
+    // What a save of the window would write (see resultContentDigest).
+    QByteArray contentDigest() const;
+    // A save wrote the result as it was when its digest was taken: while nothing changed since, the window
+    // closes without asking, since the document keeps the list.
+    void resultWasSaved(const QByteArray& digest) { savedDigest_ = digest; }
     bool windowShouldClose();
     void windowWillClose();
 
@@ -101,4 +106,5 @@ private:
     bool infoStringAlreadyShown = false;
     bool fieldContentChanged = false;
     bool closed = false;
+    QByteArray savedDigest_;
 };

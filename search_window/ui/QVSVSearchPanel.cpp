@@ -168,6 +168,9 @@ void QVSVSearchPanel::windowDidClose()
         return;
     closed_ = true;
     DecrementSearchWindowCount(this);
+    // Its result windows stay open: each asks its own question when it is closed.
+    if (searchRoad_)
+        searchRoad_->road().searchWindowWillClose();
     emit windowWillClose();
 }
 

@@ -1,6 +1,8 @@
 // The application's Result and Edit menus aimed at a real result window.
 #include "actions/QVSVTrashRecord.h"
+#include "actions/ui/QVSVMovePanel.h"
 #include "actions/ui/QVSVResultListActions.h"
+#include "platform/strings.h"
 #include "app/menus/QVSVMenuValidation.h"
 #include "app/menus/QVSVWindowRegistry.h"
 #include "app/ui/QVSVApplicationMenus.h"
@@ -11,6 +13,7 @@
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
+#include "ui_MoveOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -216,4 +219,55 @@ TEST_F(ResultWindowMenus, TheBasketMenuShowsTheKeyResultWindowsSavedBasketsAsSub
     menus.menuNeedsUpdate(basketMenu);
     EXPECT_FALSE(modify->isEnabled());
     EXPECT_TRUE(modify->menu()->actions().isEmpty());
+}
+
+TEST_F(ResultWindowMenus, TheResultMenusTrashAndMoveSayAndTakeTheShownListTheSelectionsCommandsTakeTheSelection)
+{
+    makeKey(panel->panel());
+    QVSVResultListActions* actions = list()->moveActions();
+    list()->setAskMoveLocation([this](QWidget*) { return root; });
+    QAction* contextualTrash = nullptr;
+    QAction* contextualMove = nullptr;
+    for (QAction* item : list()->cMenu()->actions()) {
+        if (item->property("tag").toInt() == 6)
+            contextualTrash = item;
+        if (item->property("tag").toInt() == 7)
+            contextualMove = item;
+    }
+    ASSERT_TRUE(contextualTrash && contextualMove);
+    // One row of the three of the shown list is selected.
+    select(1);
+    list()->list()->setFocus();
+    struct Case {
+        const char* entry;
+        QString title;           // "" for a key
+        QString expectedTitle;
+        std::function<void()> choose;
+        bool isTrash;
+        int items;  // the sheet's count
+    };
+    const Case cases[] = {
+        {"Result > Trash", resultItem(tags::kTrashTag)->text(), pl::localizedString("Menu_Trash_Basket"),
+         [&] { resultItem(tags::kTrashTag)->trigger(); }, true, 3},
+        {"Result > Move", resultItem(tags::kMoveTag)->text(), pl::localizedString("Menu_Move_Basket"),
+         [&] { resultItem(tags::kMoveTag)->trigger(); }, false, 3},
+        {"contextual Trash", contextualTrash->text(), pl::localizedString("Command_Trash_Selection"),
+         [&] { contextualTrash->trigger(); }, true, 1},
+        {"contextual Move", contextualMove->text(), pl::localizedString("Command_Move_Selection"),
+         [&] { contextualMove->trigger(); }, false, 1},
+        {"Delete key", QString(), QString(), [&] { QTest::keyClick(list()->list(), Qt::Key_Delete); }, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(c.title, c.expectedTitle);
+        c.choose();
+        QVSVMovePanel* sheet = actions->movePanel();
+        ASSERT_TRUE(sheet->panel()->isVisible());
+        EXPECT_EQ(sheet->ui()->countFld->text(), QString::number(c.items));
+        answerSheet({{QStringLiteral("cancel"), true}, {QStringLiteral("isTrash"), c.isTrash}});
+        EXPECT_EQ(list()->model()->rowCount(), 3) << "nothing went";
+    }
+    // The Result menu's titles name the basket's content, unlike the selection's.
+    EXPECT_NE(resultItem(tags::kTrashTag)->text(), contextualTrash->text());
+    EXPECT_NE(resultItem(tags::kMoveTag)->text(), contextualMove->text());
 }

@@ -99,6 +99,9 @@ struct QVSVSavedResult::SaveJob {
     QVariantMap basketsSettings;
     QVariantMap windowSettings;
     std::atomic<bool>* stop = nullptr;
+    // The window as the save took it: once written, it closes without the question until it changes.
+    QPointer<QVSVResultPanel> window;
+    QByteArray digest;
     // What it did.
     bool written = false;
     bool stopped = false;
@@ -304,6 +307,8 @@ void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& pa
         settings.isiPod = controller->isiPod();
     }
     job->windowSettings = saved_result::windowSettingsToMap(settings);
+    job->window = &window;
+    job->digest = window.contentDigest();
 
     joinWorker();
     intializeProgressView(false);
@@ -378,6 +383,8 @@ void QVSVSavedResult::saveDidEnd(std::shared_ptr<SaveJob> job)
     outcome_.leftOut = job->leftOut;
     outcome_.stopped = job->stopped;
     outcome_.error = job->error;
+    if (job->written && job->leftOut == 0 && job->window)
+        job->window->resultWasSaved(job->digest);
     finish();
     if (job->stopped)
         return;

@@ -1,0 +1,257 @@
+// Closing windows never drops a found list without a word: a search window closed while its result
+// windows are open leaves them open (and the program running), each result window asks before it goes,
+// Quit asks every one of them, and a result saved and unchanged since closes without the question.
+#include "app/menus/QVSVWindowRegistry.h"
+#include "app/ui/QVSVApplicationMenus.h"
+#include "app/ui/QVSVController.h"
+#include "app/ui/QVSorvaneApp.h"
+#include "app/ui/documents/QVSVSavedResult.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
+#include "core/state/ApplicationState.h"
+#include "platform/strings.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "search_window/ui/QVSVCriteriaHosting.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "tests/app_ui/app_ui_support.h"
+#include "tests/results/results_support.h"
+#include "ui_MainMenu.h"
+#include "ui_SearchPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <deque>
+
+using namespace results_testing;
+
+namespace {
+
+// Answers the questions in the order given (then yes), and keeps the titles asked.
+class ScriptedAlerts : public AlertPresenter {
+public:
+    int runModal(AlertRequest& request) override
+    {
+        titles.append(request.title);
+        if (answers.empty())
+            return 1;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void beginSheet(AlertRequest request, QWidget*) override { titles.append(request.title); }
+    std::deque<int> answers;
+    QStringList titles;
+};
+
+constexpr int kYes = 1;
+constexpr int kNo = 0;
+
+struct ClosingWindows : ::testing::Test {
+    app_ui_testing::ScopedAppPrefs prefs{{{"Is basic search", false},
+                                          {"Open Result Tip Panel", false},
+                                          {"Ask Close Window", true},
+                                          {"Last Criteria Used", duplicateCriteria()}}};
+    ScriptedAlerts* alerts = nullptr;
+    std::unique_ptr<QVSVApplicationMenus> menus;
+    std::unique_ptr<QVSVDocumentController> documents;
+    QVSVSearchPanel* search = nullptr;
+    QPointer<QWidget> searchWindow;
+    QString root;
+    const QString closeQuestion = pl::localizedString(QStringLiteral("close_window_advise"), QStringLiteral("Errors"));
+
+    void SetUp() override
+    {
+        auto made = std::make_unique<ScriptedAlerts>();
+        alerts = made.get();
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
+        documents = std::make_unique<QVSVDocumentController>();
+        QVSVApplicationMenus::Commands commands;
+        commands.saveResult = [this] { documents->saveResultOfKeyWindow(); };
+        commands.quit = [] { QVSorvaneApp::quitIfEveryWindowCloses(); };
+        menus = std::make_unique<QVSVApplicationMenus>(std::move(commands));
+        QVSVWindowRegistry::shared().setMenuBarInstaller([this](QWidget* window) { menus->installInto(window); });
+        root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                         {"c.bin", QByteArray(200, 'y')},     {"d.bin", QByteArray(200, 'y')}});
+        search = documents->newDocument()->searchPanel();
+        searchWindow = search->window();
+        ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+        search->searchRoad()->setListToScan([this](QVariantMap& request, bool) {
+            request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(root)});
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        alerts->answers.clear();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (QVSVWindowRegistry::shared().isResultWindow(window) || QVSVWindowRegistry::shared().isSearchWindow(window))
+                window->close();
+        // The closed windows go on the next turns of the event loop.
+        waitUntil([] { return false; }, 300);
+        documents.reset();
+        QVSVWindowRegistry::shared().setMenuBarInstaller({});
+        menus.reset();
+        SetApplicationTerminatedNow(false);
+        QVSVErrorDelegate::sharedControl().setPresenter(std::make_unique<MessageBoxPresenter>());
+    }
+    static QVSVResultPanel* resultWindow(const QVSVSearchRoad::ResultWindowEntry& entry)
+    {
+        return dynamic_cast<QVSVResultPanel*>(entry.window.get());
+    }
+    QVSVResultPanel* searchAndWait()
+    {
+        QVSVSearchRoad& road = search->searchRoad()->road();
+        const size_t before = road.resultWindows().size();
+        QPushButton* button = search->outlets().searchBtn;
+        EXPECT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVSVResultPanel* made = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            const auto windows = road.resultWindows();
+            made = windows.size() == before + 1 ? resultWindow(windows.back()) : nullptr;
+            return made && made->showWindowTerminated() && made->resultList()->jobDidTerminate()
+                   && !dynamic_cast<QVSVBasketCntrl*>(made->basketCntrl())->isWorking();
+        }, 60000));
+        return made;
+    }
+    static void makeKey(QWidget* window)
+    {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 2000));
+    }
+    int questionsAsked() const { return int(alerts->titles.count(closeQuestion)); }
+    // File > Save Result… on the window, then the panel's OK; answers whether the document was written.
+    bool saveThroughMenu(QVSVResultPanel* window, const QString& path)
+    {
+        makeKey(window->panel());
+        EXPECT_TRUE(waitUntil([&] { return window->resultList()->canSaveResult(); }, 30000));
+        menus->menuNeedsUpdate(menus->outlets().fileMenu);
+        menus->outlets().saveResultItem->trigger();
+        auto* panel = window->panel()->findChild<QFileDialog*>(QStringLiteral("saveResultPanel"));
+        auto* saver = window->findChild<QVSVSavedResult*>();
+        if (!panel || !saver)
+            return false;
+        QSignalSpy ended(saver, &QVSVSavedResult::jobDidEnd);
+        panel->selectFile(path);
+        static_cast<QDialog*>(panel)->accept();
+        EXPECT_TRUE(waitUntil([&] { return ended.count() == 1; }, 30000));
+        return saver->outcome().written;
+    }
+};
+
+}  // namespace
+
+TEST_F(ClosingWindows, CtrlWOnTheSearchWindowLeavesItsResultWindowsOpenAndEachStillAsksWhenClosed)
+{
+    QVSVResultPanel* first = searchAndWait();
+    QVSVResultPanel* second = searchAndWait();
+    ASSERT_TRUE(first && second);
+    const QPointer<QWidget> firstWindow = first->panel();
+    const QPointer<QWidget> secondWindow = second->panel();
+    const int rows = first->resultList()->model()->rowCount();
+    ASSERT_GT(rows, 0);
+
+    // Qt ends the program when its last window closes.
+    QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
+    makeKey(searchWindow);
+    QTest::keyClick(searchWindow, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return searchWindow.isNull() || !searchWindow->isVisible(); }, 5000))
+        << "Ctrl+W closes the search window";
+    EXPECT_EQ(questionsAsked(), 0) << "the search window itself holds no found list";
+    // The search window's document is gone; its result windows are not.
+    EXPECT_TRUE(waitUntil([&] { return documents->documents().isEmpty(); }, 5000));
+    waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(firstWindow && secondWindow);
+    EXPECT_TRUE(firstWindow->isVisible());
+    EXPECT_TRUE(secondWindow->isVisible());
+    EXPECT_EQ(first->resultList()->model()->rowCount(), rows);
+    EXPECT_EQ(lastWindowClosed.count(), 0) << "the program goes on while result windows are open";
+    EXPECT_TRUE(QVSVWindowRegistry::shared().isResultWindow(firstWindow));
+    // Its commands still reach it: File > Save Result… opens the window's save panel.
+    makeKey(firstWindow);
+    menus->menuNeedsUpdate(menus->outlets().fileMenu);
+    ASSERT_TRUE(menus->outlets().saveResultItem->isEnabled());
+    menus->outlets().saveResultItem->trigger();
+    auto* savePanel = firstWindow->findChild<QFileDialog*>(QStringLiteral("saveResultPanel"));
+    ASSERT_TRUE(savePanel && savePanel->isVisible());
+    savePanel->reject();
+
+    // Its own close (the title bar's button, Ctrl+W) asks; No keeps it, Yes closes it.
+    alerts->answers = {kNo};
+    firstWindow->close();
+    EXPECT_EQ(questionsAsked(), 1);
+    EXPECT_TRUE(firstWindow && firstWindow->isVisible());
+    alerts->answers = {kYes};
+    makeKey(firstWindow);
+    QTest::keyClick(firstWindow, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(questionsAsked(), 2);
+    EXPECT_TRUE(waitUntil([&] { return firstWindow.isNull(); }, 5000)) << "a closed result window goes";
+    EXPECT_TRUE(secondWindow && secondWindow->isVisible()) << "the other one stays";
+}
+
+TEST_F(ClosingWindows, QuitAsksEveryResultWindowAndOneThatIsKeptKeepsTheProgramRunning)
+{
+    QVSVResultPanel* first = searchAndWait();
+    QVSVResultPanel* second = searchAndWait();
+    ASSERT_TRUE(first && second);
+    const QPointer<QWidget> windows[] = {first->panel(), second->panel()};
+    // The first question is answered Yes, the second No.
+    alerts->answers = {kYes, kNo};
+    makeKey(windows[0]);
+    menus->outlets().quitItem->trigger();
+    EXPECT_EQ(questionsAsked(), 2) << "every result window asks";
+    waitUntil([] { return false; }, 300);
+    int open = 0;
+    for (const QPointer<QWidget>& window : windows)
+        open += window && window->isVisible() ? 1 : 0;
+    EXPECT_EQ(open, 1) << "the window whose question was answered No stays";
+    EXPECT_FALSE(ApplicationTerminatedNow()) << "and the program goes on";
+}
+
+TEST_F(ClosingWindows, AResultSavedAndUnchangedSinceClosesWithoutTheQuestionAndAChangeBringsItBack)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("saved"));
+    QVSVResultPanel* saved = searchAndWait();
+    QVSVResultPanel* changed = searchAndWait();
+    ASSERT_TRUE(saved && changed);
+    const QPointer<QWidget> savedWindow = saved->panel();
+    const QPointer<QWidget> changedWindow = changed->panel();
+
+    ASSERT_TRUE(saveThroughMenu(saved, folder + QStringLiteral("/one.svli")));
+    alerts->answers = {kNo};
+    savedWindow->close();
+    EXPECT_EQ(questionsAsked(), 0) << "its document holds the list";
+    EXPECT_TRUE(waitUntil([&] { return savedWindow.isNull(); }, 5000));
+
+    // A flag set with the space bar after the save: the list differs from its document.
+    ASSERT_TRUE(saveThroughMenu(changed, folder + QStringLiteral("/two.svli")));
+    QVSVResultList* list = changed->resultList();
+    list->list()->selectionModel()->select(list->model()->index(0, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->list()->setFocus();
+    const bool flagBefore = list->model()->itemAtRow(0)->userFlag();
+    QTest::keyClick(list->list(), Qt::Key_Space);
+    ASSERT_NE(list->model()->itemAtRow(0)->userFlag(), flagBefore);
+    alerts->answers = {kNo};
+    changedWindow->close();
+    EXPECT_EQ(questionsAsked(), 1) << "the change would be lost";
+    ASSERT_TRUE(changedWindow && changedWindow->isVisible());
+    // Saved again: it closes without the question.
+    ASSERT_TRUE(saveThroughMenu(changed, folder + QStringLiteral("/three.svli")));
+    changedWindow->close();
+    EXPECT_EQ(questionsAsked(), 1);
+    EXPECT_TRUE(waitUntil([&] { return changedWindow.isNull(); }, 5000));
+}

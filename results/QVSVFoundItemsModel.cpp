@@ -41,6 +41,11 @@ QVSVFoundItemsModel::QVSVFoundItemsModel(QVSVFoundItemsController* itemsControll
     if (controller)
         connect(controller, &QVSVFoundItemsController::currentListChanged, this, &QVSVFoundItemsModel::reload,
                 Qt::QueuedConnection);
+    // Only the rows on screen are drawn again.
+    connect(&kinds, &QVSVContentReader::valuesRead, this, [this] {
+        if (!rows->items.empty() && !columns.isEmpty())
+            emit dataChanged(index(0, 0), index(int(rows->items.size()) - 1, int(columns.size()) - 1));
+    });
 }
 
 void QVSVFoundItemsModel::setColumnIdentifiers(const QStringList& identifiers)
@@ -146,7 +151,7 @@ QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QStrin
     if (id == QLatin1String("Extension"))
         return pl::displayPath(item.extension());
     if (id == QLatin1String("Kind"))
-        return item.kind();
+        return item.kindToShow();
     if (id == QLatin1String("Parent"))
         return pl::displayPath(item.parent());
     if (id == QLatin1String("Path"))
@@ -220,6 +225,8 @@ QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
     const QString& id = columns.at(index.column());
     switch (role) {
     case Qt::DisplayRole: {
+        if (QVSVListColumns::showsContent(id))
+            kinds.want(rows->items[size_t(index.row())]);
         if (id == QLatin1String("Check") || id == QLatin1String("Flag") || id == QLatin1String("SystemLabel")
             || id == QLatin1String("SorvaneLabel"))
             return QVariant();

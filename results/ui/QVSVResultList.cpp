@@ -110,6 +110,7 @@ QVSVResultList::~QVSVResultList()
     // below may be waiting on the main thread, which is here: their waits are called off first.
     windowWillClose_ = true;
     controller->stopMainThreadWaits();
+    controller->joinDisplayJob();
     actions_.reset();
     exportHtml_.reset();
     if (labelJob_) {
@@ -165,6 +166,13 @@ void QVSVResultList::windowWillClose()
 }
 
 // ---- display cycle ----
+
+void QVSVResultList::setCanSelect(bool canSelect)
+{
+    canSelect_ = canSelect;
+    // Greyed while a basket's list is made on the worker: its rows are not the basket's yet.
+    controller->runOnMainAndWait([this, canSelect] { listView->setEnabled(canSelect); });
+}
 
 void QVSVResultList::startToDisplayData()
 {

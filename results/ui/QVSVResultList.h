@@ -54,7 +54,7 @@ public:
     double startTime() const { return startTime_.load(); }
 
     // ---- QVSVFoundItemsDelegate ----
-    void setCanSelect(bool canSelect) override { canSelect_ = canSelect; }
+    void setCanSelect(bool canSelect) override;
     void setJobDidTerminated(bool terminated) override { jobDidTerminate_ = terminated; }
     void startToDisplayData() override;
     void updateList() override;

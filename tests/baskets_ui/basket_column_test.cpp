@@ -689,7 +689,8 @@ TEST_F(ModifyBasketsTest, AModifiedBasketIsUpdatedInPlaceAndRecomputedWhenItsRul
                         QString(), {}, 4, false);
     ASSERT_EQ(c.basketsCount(), 7);
     EXPECT_EQ(c.basketAtIndex(6)->basketId(), 4);
-    EXPECT_EQ(c.currSelected(), 6);
+    // Chosen while the list of the basket before may still be made on the list's worker: taken after.
+    EXPECT_TRUE(waitUntil([&] { return c.currSelected() == 6; }));
     settle(*panel);
 }
 

@@ -647,10 +647,23 @@ QString QVSVFoundItem::kindFromName() const
         return pl::localizedString(QStringLiteral("Application_Kind"));
     if (isPackage_)
         return pl::folderKind();
-    if (auto known = pl::kindStringForTypeInfo(type_, creator_, ext))
-        return *known;
-    static const QString unknown = QMimeDatabase().mimeTypeForName(QStringLiteral("application/octet-stream")).comment();
-    return unknown;
+    // A million items have a few dozen types and extensions between them: each is looked up once.
+    struct Known {
+        std::mutex lock;
+        QHash<QPair<uint32_t, QString>, QString> kinds;
+    };
+    static Known known;
+    const QPair<uint32_t, QString> key(type_, ext);
+    {
+        std::lock_guard guard(known.lock);
+        if (const auto found = known.kinds.constFind(key); found != known.kinds.cend())
+            return *found;
+    }
+    QString text = pl::kindStringForTypeInfo(type_, creator_, ext)
+                       .value_or(QMimeDatabase().mimeTypeForName(QStringLiteral("application/octet-stream")).comment());
+    std::lock_guard guard(known.lock);
+    known.kinds.insert(key, text);
+    return text;
 }
 
 bool QVSVFoundItem::kindIfKnown(QString* text) const

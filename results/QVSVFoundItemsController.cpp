@@ -498,17 +498,17 @@ void QVSVFoundItemsController::displayCurrentList(int basketIndex)
 void QVSVFoundItemsController::basketDidChange(std::function<void(const QVSVFoundItemList&)> shown)
 {
     {
-        // A change asked for while one is shown is taken by that job before it ends.
+        // A change asked for while one is shown is taken by that job before it ends. What is to run
+        // after a change is kept until a job takes it.
         std::lock_guard guard(displayLock);
+        if (shown)
+            afterShown = std::move(shown);
         if (displayRunning) {
             displayAgain = true;
-            if (shown)
-                afterShown = std::move(shown);
             return;
         }
         displayRunning = true;
         displayAgain = false;
-        afterShown = std::move(shown);
     }
     if (displayThread.joinable())
         displayThread.join();  // it has ended: it let go of displayRunning last
@@ -549,10 +549,15 @@ void QVSVFoundItemsController::showNewBasketContent()
         delegate_->setCanSelect(true);
         delegate_->endToDisplayData();
     }
+    bool again = false;
     {
         std::lock_guard guard(displayLock);
         displayRunning = false;
+        again = displayAgain && !mainWaits_.isClosed();
     }
+    // A change asked for while the list was given back is shown by a job of its own.
+    if (again)
+        QMetaObject::invokeMethod(this, [this] { basketDidChange(); }, Qt::QueuedConnection);
     // Last: the column shows a basket chosen meanwhile once this ends.
     if (basketColumn)
         basketColumn->jobForDisplayingDidEnd();
@@ -782,7 +787,10 @@ bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bo
     if (delegate_)
         runOnMainAndWait([this] { delegate_->deselectAll(); });
     displayCurrentList(basketColumn ? basketColumn->currSelected() : 0);
-    if (delegate_ && !runOnMainAndWait([this] { delegate_->updateList(); }))
+    // The list sorts on this thread and shows the result on the main thread, waiting for it.
+    if (delegate_)
+        delegate_->updateList();
+    if (mainWaits_.isClosed())
         return false;  // the list goes
 
     if (hasiTunes || hasiPod || hasiPhoto) {

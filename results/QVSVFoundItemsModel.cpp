@@ -15,10 +15,14 @@
 #include <QIcon>
 #include <QMimeData>
 #include <QSet>
+#include <QThreadPool>
 
 #include <unordered_map>
 
 namespace {
+
+// A longer list is freed on a worker.
+constexpr size_t kListFreedHere = 10000;
 
 // The four characters of a code, when all of them can be shown.
 QString codeText(uint32_t code)
@@ -65,6 +69,10 @@ void QVSVFoundItemsModel::reload()
     QVSVCurrentListPtr taken = controller ? controller->currentList() : std::make_shared<const QVSVCurrentList>();
     rows.swap(taken);
     endResetModel();
+    // The list let go of may hold the last references to items that left (a removal of a hundred
+    // thousand): they are freed off the window's thread.
+    if (taken.use_count() == 1 && taken->items.size() > kListFreedHere)
+        QThreadPool::globalInstance()->start([old = std::move(taken)]() mutable { old.reset(); });
 }
 
 void QVSVFoundItemsModel::sizesChanged()

@@ -1,6 +1,7 @@
 // The result window on a large result: 200,000 (or the count given) found items in groups of two, fed as real engine nodes
 // by an engine without a search. Prints, as one line of key=value pairs: the time from the result to
-// the list on screen, the sort time per column, the take-over progress reports, and the heap bytes
+// the list on screen, the sort time per column, the take-over progress reports, the main thread's
+// longest stall during a basket click, header sorts and a removal of 100,000 items, and the heap bytes
 // each found item keeps.
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "engine/records/TreeToCheck.h"

@@ -170,8 +170,15 @@ void QVSVResultList::windowWillClose()
 void QVSVResultList::setCanSelect(bool canSelect)
 {
     canSelect_ = canSelect;
-    // Greyed while a basket's list is made on the worker: its rows are not the basket's yet.
-    controller->runOnMainAndWait([this, canSelect] { listView->setEnabled(canSelect); });
+    // Greyed while a basket's list is made on the worker: its rows are not the basket's yet. The focus
+    // comes back to it after (the menus aim at the focused pane).
+    controller->runOnMainAndWait([this, canSelect] {
+        if (!canSelect && listView->isEnabled())
+            focusBeforeGreyed_ = listView->hasFocus();
+        listView->setEnabled(canSelect);
+        if (canSelect && std::exchange(focusBeforeGreyed_, false))
+            listView->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void QVSVResultList::startToDisplayData()

@@ -235,6 +235,7 @@ private:
     std::optional<QVSVSortDescriptors> oldSortDescriptors;
     std::atomic<bool> jobDidTerminate_{false};
     std::atomic<bool> canSelect_{true};
+    bool focusBeforeGreyed_ = false;  // main thread
     std::atomic<double> startTime_{0};
     std::thread sortThread;
     std::thread removeThread;

@@ -30,7 +30,10 @@ QThreadPool& windowFileReaders()
 
 QVSVContentReader::QVSVContentReader(QObject* parent) : QObject(parent) {}
 
-QVSVContentReader::~QVSVContentReader() = default;
+QVSVContentReader::~QVSVContentReader()
+{
+    *alive_ = false;  // its batches stop reading
+}
 
 QString QVSVContentReader::kindToShow(const QVSVFoundItemPtr& item)
 {
@@ -58,12 +61,12 @@ void QVSVContentReader::startBatch()
     if (wanted_.empty())
         return;
     QPointer<QVSVContentReader> self(this);
-    windowFileReaders().start([self, batch = std::exchange(wanted_, {})] {
+    windowFileReaders().start([self, alive = alive_, batch = std::exchange(wanted_, {})] {
         QElapsedTimer spent;
         spent.start();
         QList<QVSVFoundItemId> read, notReached;
         for (const QVSVFoundItemPtr& item : batch) {
-            if (spent.elapsed() > kBudgetMs || !self)
+            if (spent.elapsed() > kBudgetMs || !alive->load())
                 notReached.append(item->id());
             else if (item->readContentValues())
                 read.append(item->id());

@@ -6,6 +6,7 @@
 
 class QThreadPool;
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -48,4 +49,5 @@ private:
     QVSVFoundItemList wanted_;
     std::unordered_set<QVSVFoundItemId> asked_;
     bool batchQueued_ = false;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };

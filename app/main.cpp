@@ -17,6 +17,10 @@
 #include <QDir>
 #include <QIcon>
 
+namespace {
+constexpr std::chrono::seconds kEndingBound{5};
+}
+
 int main(int argc, char* argv[])
 {
     pl::limitHeapArenas();
@@ -53,5 +57,9 @@ int main(int argc, char* argv[])
         pl::systemLog(QStringLiteral("Files opened by a second start will open a second Sorvane."));
     QObject::connect(&instance, &QVSVSingleInstance::filesReceived, &sorvane, &QVSorvaneApp::openFiles);
     sorvane.openFiles(files);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The preferences and records are written as they change: nothing is left to save here. Letting go
+    // of the windows joins their workers; one stuck on a volume that stopped answering is not waited for.
+    pl::endWithin(kEndingBound, status);
+    return status;
 }

@@ -197,15 +197,40 @@ void QVSVBasketController::countAndSize(const QVSVFoundItemList& items)
 
 void QVSVBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
 {
-    if (holdsOwnItems()) {
-        std::lock_guard guard(lock);
-        const auto found = std::find_if(items_.begin(), items_.end(),
-                                        [&](const QVSVFoundItemPtr& held) { return held.get() == &item; });
-        if (found == items_.end())
-            return;  // never held here: the totals stay
-        items_.erase(found);
-    }
+    if (holdsOwnItems() && !forgetHeldItem(item))
+        return;  // never held here: the totals stay
+    countRemovedHeldItem(item, isTrashed);
+}
+
+void QVSVBasketController::countRemovedHeldItem(QVSVFoundItem& item, bool isTrashed)
+{
     totals_.remove(item.size(), isTrashed);
+}
+
+void QVSVBasketController::removeFoundItems(const std::vector<QVSVFoundItem*>& items, bool isTrashed)
+{
+    if (!holdsOwnItems()) {
+        for (QVSVFoundItem* item : items)
+            removeFoundItem(*item, isTrashed);
+        return;
+    }
+    // One pass over the held list for all of them: one at a time, each would look through it and close
+    // the gap it leaves.
+    std::unordered_set<const QVSVFoundItem*> leaving(items.begin(), items.end());
+    std::vector<QVSVFoundItem*> held;
+    {
+        std::lock_guard guard(lock);
+        const auto kept = std::remove_if(items_.begin(), items_.end(), [&](const QVSVFoundItemPtr& item) {
+            if (!leaving.count(item.get()))
+                return false;
+            held.push_back(item.get());
+            return true;
+        });
+        // The items stay alive until the list lets go of them here: the removal holds them too.
+        items_.erase(kept, items_.end());
+    }
+    for (QVSVFoundItem* item : held)
+        countRemovedHeldItem(*item, isTrashed);
 }
 
 bool QVSVBasketController::forgetHeldItem(const QVSVFoundItem& item)
@@ -235,14 +260,12 @@ void QVSVLabelBasketController::removeFoundItem(QVSVFoundItem& item, bool isTras
     totals().addLeaving(item.size(), isTrashed);
 }
 
-void QVSVSmartBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
+void QVSVSmartBasketController::countRemovedHeldItem(QVSVFoundItem& item, bool isTrashed)
 {
-    if (forgetHeldItem(item))
-        totals().lowerFound(item.size(), isTrashed);
+    totals().lowerFound(item.size(), isTrashed);
 }
 
-void QVSVManualBasketController::removeFoundItem(QVSVFoundItem& item, bool)
+void QVSVManualBasketController::countRemovedHeldItem(QVSVFoundItem& item, bool)
 {
-    if (forgetHeldItem(item))
-        totals().lowerFound(item.size(), false);
+    totals().lowerFound(item.size(), false);
 }

@@ -85,6 +85,7 @@ public:
 
     // QVSVItemBasket: a held item is gone from the window.
     void removeFoundItem(QVSVFoundItem& item, bool isTrashed) override;
+    void removeFoundItems(const std::vector<QVSVFoundItem*>& items, bool isTrashed) override;
 
     // The image of a location label: only labels 0 to 7 have one.
     static bool labelHasImage(int label) { return label >= 0 && label <= 7; }
@@ -92,6 +93,8 @@ public:
 protected:
     // Takes a held item out of the list; false when it was not held.
     bool forgetHeldItem(const QVSVFoundItem& item);
+    // A held item left the list: the totals follow.
+    virtual void countRemovedHeldItem(QVSVFoundItem& item, bool isTrashed);
 
 private:
     const QVSVBasketKind kind_;
@@ -134,7 +137,9 @@ public:
 class QVSVSmartBasketController : public QVSVBasketController {
 public:
     QVSVSmartBasketController(int basketId, QString title) : QVSVBasketController(QVSVBasketKind::Smart, basketId, std::move(title)) {}
-    void removeFoundItem(QVSVFoundItem& item, bool isTrashed) override;
+
+protected:
+    void countRemovedHeldItem(QVSVFoundItem& item, bool isTrashed) override;
 };
 
 // Items put in by hand, or a search basket (the items the window's search found); it keeps no
@@ -148,5 +153,7 @@ public:
                                std::move(title))
     {
     }
-    void removeFoundItem(QVSVFoundItem& item, bool isTrashed) override;
+
+protected:
+    void countRemovedHeldItem(QVSVFoundItem& item, bool isTrashed) override;
 };

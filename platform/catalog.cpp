@@ -1,6 +1,7 @@
 #include "platform/catalog.h"
 #include "platform/aliasrecordpath.h"
 #include "platform/catalogpool.h"
+#include "platform/fileaccess.h"
 #include "platform/paths.h"
 
 #include "platform/volumes.h"
@@ -81,6 +82,7 @@ namespace {
 // is not there.
 ssize_t getAttributeAt(int dirFd, const char* name, const char* attribute, void* buffer, size_t size)
 {
+    noteFileAccessAt(FileAccess::Attributes, dirFd, name);
     char anchored[64 + NAME_MAX];
     if (dirFd == AT_FDCWD) {
         return ::lgetxattr(name, attribute, buffer, size);
@@ -109,6 +111,7 @@ std::atomic<bool> listAtMissing{false};
 
 ssize_t listAttributesAt(int dirFd, const char* name, char* list, size_t size)
 {
+    noteFileAccessAt(FileAccess::Attributes, dirFd, name);
     if (!listAtMissing.load(std::memory_order_relaxed)) {
         const long result = ::syscall(SYS_listxattrat, dirFd, name, AT_SYMLINK_NOFOLLOW, list, size);
         if (result >= 0 || errno != ENOSYS)
@@ -146,6 +149,7 @@ bool listHolds(const char* list, size_t length, const char* attribute)
 
 bool isLockedByIoctl(int dirFd, const char* name)
 {
+    noteFileAccessAt(FileAccess::Attributes, dirFd, name);
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
@@ -187,6 +191,7 @@ int getCatalogInfoAt(int dirFd, const QByteArray& name, quint32 which, CatalogIn
     struct statx sx {};
     const char* cname = name.isEmpty() ? "" : name.constData();
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name.isEmpty() ? AT_EMPTY_PATH : 0);
+    noteFileAccessAt(FileAccess::Status, dirFd, cname);
     if (::statx(dirFd, cname, flags, statxMaskFor(which), &sx) != 0)
         return osStatusFromErrno(errno);
     if (!info)
@@ -397,6 +402,7 @@ int DirectoryReader::open(const QByteArray& nativePath)
         close();
         return kBadNameErr;
     }
+    noteFileAccess(FileAccess::FolderListing, nativePath);
     return adopt(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
@@ -411,6 +417,7 @@ int DirectoryReader::openAt(const DirectoryReader& parent, const QByteArray& nam
         close();
         return kParamErr;
     }
+    noteFileAccessAt(FileAccess::FolderListing, parent.fd(), name.constData());
     return adopt(::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/fileref.h"
+#include "platform/fileaccess.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -127,6 +128,7 @@ bool stillSameItem(const FSRef& ref)
     if (holdsNul(path))
         return false;
     struct stat st {};
+    noteFileAccess(FileAccess::Status, path);
     if (::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     return st.st_dev == ref.device && st.st_ino == ref.inode;

@@ -1,5 +1,7 @@
 #include "platform/outsidefile.h"
 
+#include "platform/fileaccess.h"
+
 #include "platform/paths.h"
 
 #include <QLocale>
@@ -59,6 +61,7 @@ bool OutsideFile::openForReading(const QString& path, QString* error)
     }
     // The open must not wait for a writer on a FIFO; the type is checked on the descriptor itself, so a
     // name swapped after a look at it cannot change what is read.
+    noteFileAccess(FileAccess::Content, native);
     int fd;
     do {
         fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

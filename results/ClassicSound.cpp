@@ -3,6 +3,7 @@
 #include "results/ClassicSoundDecoder.h"
 
 #include "platform/catalog.h"
+#include "platform/fileaccess.h"
 #include "platform/paths.h"
 
 #include <QtEndian>
@@ -298,6 +299,7 @@ QByteArray wavFromResourceFork(const QByteArray& fork)
 QByteArray wavFromFile(const QString& nativePath)
 {
     const QByteArray path = pl::encodeNativePath(nativePath);
+    pl::noteFileAccess(pl::FileAccess::Attributes, path);
     const ssize_t size = ::lgetxattr(path.constData(), pl::kResourceForkAttribute, nullptr, 0);
     if (size <= 0 || size > kMaxForkBytes)
         return {};

@@ -15,6 +15,12 @@ public:
     virtual ~QVSVItemBasket() = default;
     // The item is gone from the window: count and size go down, the trashed totals up when trashed.
     virtual void removeFoundItem(QVSVFoundItem& item, bool isTrashed) = 0;
+    // The same for many items at once (a removal of a hundred thousand goes through the list once).
+    virtual void removeFoundItems(const std::vector<QVSVFoundItem*>& items, bool isTrashed)
+    {
+        for (QVSVFoundItem* item : items)
+            removeFoundItem(*item, isTrashed);
+    }
 };
 
 // What the found-items model asks of its window's basket column. Every method may be called from a
@@ -61,6 +67,14 @@ public:
     virtual void changeAllBasketIcon(int /*itemsCount*/) {}
     virtual void itemWillRemoveFromAllBasket(QVSVFoundItem&, bool /*isTrashed*/) {}
     virtual void itemWillRemoveFromLabelBasket(QVSVFoundItem&, int16_t /*label*/, bool /*isTrashed*/) {}
+    // Both of the above for many items, each basket's row drawn again once.
+    virtual void itemsWillRemove(const QVSVFoundItemList& items, bool isTrashed)
+    {
+        for (const QVSVFoundItemPtr& item : items) {
+            itemWillRemoveFromAllBasket(*item, isTrashed);
+            itemWillRemoveFromLabelBasket(*item, item->sorvaneLabel(), isTrashed);
+        }
+    }
     // On the main thread.
     virtual void updateAllNeededBaskets() {}
     // Items left the window: every computed smart basket is evaluated again over what is left, so that

@@ -636,6 +636,59 @@ QString QVSVFoundItem::parent()
     return QVFileReferences().cleanItemName(folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
+// The window's thread never reads a user's file: a volume that stops answering would hold it for good.
+static bool onWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QString QVSVFoundItem::kindFromName() const
+{
+    if (isDirectory_ && !isPackage_)
+        return pl::folderKind();
+    if (isAlias())
+        return pl::kindStringForTypeInfo(pl::fourCharCode("alis"), 0, QString()).value_or(QString());
+    const QString ext = extension();
+    if (isPackage_ && ext.compare(QLatin1String("app"), Qt::CaseInsensitive) == 0)
+        return pl::localizedString(QStringLiteral("Application_Kind"));
+    if (isPackage_)
+        return pl::folderKind();
+    // A million items have a few dozen types and extensions between them: each is looked up once.
+    struct Known {
+        std::mutex lock;
+        QHash<QPair<uint32_t, QString>, QString> kinds;
+    };
+    static Known known;
+    const QPair<uint32_t, QString> key(type_, ext);
+    {
+        std::lock_guard guard(known.lock);
+        if (const auto found = known.kinds.constFind(key); found != known.kinds.cend())
+            return *found;
+    }
+    QString text = pl::kindStringForTypeInfo(type_, creator_, ext)
+                       .value_or(QMimeDatabase().mimeTypeForName(QStringLiteral("application/octet-stream")).comment());
+    std::lock_guard guard(known.lock);
+    known.kinds.insert(key, text);
+    return text;
+}
+
+bool QVSVFoundItem::kindIfKnown(QString* text) const
+{
+    std::lock_guard guard(lockOf(this));
+    if (!kind_)
+        return false;
+    if (text)
+        *text = *kind_;
+    return true;
+}
+
+QString QVSVFoundItem::kindToShow() const
+{
+    QString text;
+    return kindIfKnown(&text) ? text : kindFromName();
+}
+
 QString QVSVFoundItem::kind()
 {
     {
@@ -643,6 +696,9 @@ QString QVSVFoundItem::kind()
         if (kind_)
             return *kind_;
     }
+    // Asked for on the window's thread, the name tells the kind; a worker reads the content meanwhile.
+    if (onWindowThread())
+        return kindFromName();
     const QString native = nativePath();
     if (native.isEmpty())
         return QString();
@@ -651,6 +707,37 @@ QString QVSVFoundItem::kind()
     if (!kind_)
         kind_ = std::make_unique<QString>(text);
     return *kind_;
+}
+
+bool QVSVFoundItem::refineKind()
+{
+    QString native;
+    {
+        std::lock_guard guard(lockOf(this));
+        if (kind_)
+            return true;
+        if (!fsRef.valid)
+            return false;
+        native = fsRef.path();
+    }
+    // The reference's own path: a kind is not worth looking for a moved item or telling that one is gone.
+    const QString text = QVSVFoundItemServices::current().kindOfItem(native);
+    if (text.isEmpty())
+        return false;
+    std::lock_guard guard(lockOf(this));
+    if (!kind_)
+        kind_ = std::make_unique<QString>(text);
+    return true;
+}
+
+bool QVSVFoundItem::readContentValues()
+{
+    const bool kindRead = refineKind();
+    if (QVSVFoundItemServices::current().showSongTag())
+        songTag();
+    duration();  // the audio header, of sounds only
+    imageExif();
+    return kindRead;
 }
 
 uint32_t QVSVFoundItem::type()
@@ -778,6 +865,8 @@ QIcon QVSVFoundItem::fileIcon()
 
 void QVSVFoundItem::songTag()
 {
+    if (onWindowThread())
+        return;  // read by a worker (QVSVContentReader)
     pl::FSRef refCopy;
     {
         std::lock_guard guard(lockOf(this));
@@ -814,6 +903,8 @@ void QVSVFoundItem::songTag()
 
 void QVSVFoundItem::headerSongInfo()
 {
+    if (onWindowThread())
+        return;  // read by a worker (QVSVContentReader)
     pl::FSRef refCopy;
     {
         std::lock_guard guard(lockOf(this));
@@ -905,6 +996,8 @@ int32_t QVSVFoundItem::bitRate()
 
 void QVSVFoundItem::imageExif()
 {
+    if (onWindowThread())
+        return;  // read by a worker (QVSVContentReader)
     pl::FSRef refCopy;
     {
         std::lock_guard guard(lockOf(this));
@@ -1090,7 +1183,7 @@ QVariant QVSVFoundItem::valueForUndefinedKey(const QString& key, bool ascending)
         return unsignedValue(code, code == 0 || stored == kFolderCode || stored == kBlankCode);
     }
     if (key == QLatin1String("Kind"))
-        return kind();
+        return kindToShow();  // a sort by kind has the kinds read first, on workers
     if (key == QLatin1String("Extension"))
         return textValue(extension());
     if (key == QLatin1String("Size")) {

@@ -145,7 +145,20 @@ public:
     QString path();  // "/Volumes/..." form; "" once the item is found gone
     QString nativePath();  // the path on this system
     QString parent();
+    // The kind text: read from the file once and kept. Asked for on the window's thread, it never reads:
+    // it answers the kept kind or, until a worker read one (refineKind), the kind the name tells.
     QString kind();
+    // The kind as the name, the extension and the search's own record tell it; no file-system work.
+    QString kindFromName() const;
+    bool kindIfKnown(QString* text) const;
+    // The kept kind, else the name's kind; never reads.
+    QString kindToShow() const;
+    // On a worker: reads the kind from the file the reference names and keeps it; false (nothing kept)
+    // when the file could not be read.
+    bool refineKind();
+    // On a worker: reads once what the content tells (the kind, music tags and audio header when tags are
+    // shown, image properties); false when not even the kind could be read.
+    bool readContentValues();
     uint32_t type();
     uint32_t creator();
     uint64_t size();

@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "platform/paths.h"
 #include "results/QVSVColumnSessions.h"
+#include "results/QVSVContentReader.h"
 #include "results/ResultPreferences.h"
 
 #include <QCollator>
@@ -45,6 +46,7 @@ inline const QString kSortKeyKey = QStringLiteral("key");
 inline const QString kSortAscendingKey = QStringLiteral("ascending");
 constexpr int kProgressEveryItems = 2048;
 constexpr int kFirstBasketWaitMs = 10000;
+constexpr size_t kRemovalSlice = 4096;
 
 QVSVFoundItemsController::DeadRecordsHandler& deadRecordsHandler()
 {
@@ -202,6 +204,8 @@ QVSVFoundItemsController::QVSVFoundItemsController(QVSVFoundItemsDelegate* deleg
 QVSVFoundItemsController::~QVSVFoundItemsController()
 {
     stopCreation = true;
+    mainWaits_.close();
+    joinDisplayJob();
     if (creationThread.joinable())
         creationThread.join();
     pl::HandleRegistry::shared().remove(selfHandle);
@@ -491,28 +495,84 @@ void QVSVFoundItemsController::displayCurrentList(int basketIndex)
     isChanged = false;
 }
 
-void QVSVFoundItemsController::basketDidChange()
+void QVSVFoundItemsController::basketDidChange(std::function<void(const QVSVFoundItemList&)> shown)
 {
+    {
+        // A change asked for while one is shown is taken by that job before it ends. What is to run
+        // after a change is kept until a job takes it.
+        std::lock_guard guard(displayLock);
+        if (shown)
+            afterShown = std::move(shown);
+        if (displayRunning) {
+            displayAgain = true;
+            return;
+        }
+        displayRunning = true;
+        displayAgain = false;
+    }
+    if (displayThread.joinable())
+        displayThread.join();  // it has ended: it let go of displayRunning last
     if (delegate_) {
         delegate_->setCanSelect(false);
         delegate_->setJobDidTerminated(false);
     }
     setCurrentList({});
-    if (delegate_)
-        delegate_->startToDisplayData();
     if (basketColumn)
         basketColumn->jobForDisplayingDidStart();
-    displayCurrentList(basketColumn ? basketColumn->currSelected() : 0);
-    if (delegate_)
-        delegate_->updateList();
-    if (basketColumn)
-        basketColumn->jobForDisplayingDidEnd();
+    // The list of a basket is made and sorted on the list's worker: a million items take most of a second.
+    displayThread = std::thread([this] { showNewBasketContent(); });
+}
+
+void QVSVFoundItemsController::showNewBasketContent()
+{
+    for (;;) {
+        std::function<void(const QVSVFoundItemList&)> shown;
+        {
+            std::lock_guard guard(displayLock);
+            shown = std::exchange(afterShown, {});
+            displayAgain = false;
+        }
+        if (delegate_)
+            delegate_->startToDisplayData();
+        displayCurrentList(basketColumn ? basketColumn->currSelected() : 0);
+        if (delegate_)
+            delegate_->updateList();
+        if (shown)
+            shown(items());
+        std::lock_guard guard(displayLock);
+        if (!displayAgain || mainWaits_.isClosed())
+            break;
+    }
     if (delegate_) {
         delegate_->restoreHeaderListIfNeeded();
         delegate_->setJobDidTerminated(true);
         delegate_->setCanSelect(true);
         delegate_->endToDisplayData();
     }
+    bool again = false;
+    {
+        std::lock_guard guard(displayLock);
+        displayRunning = false;
+        again = displayAgain && !mainWaits_.isClosed();
+    }
+    // A change asked for while the list was given back is shown by a job of its own.
+    if (again)
+        QMetaObject::invokeMethod(this, [this] { basketDidChange(); }, Qt::QueuedConnection);
+    // Last: the column shows a basket chosen meanwhile once this ends.
+    if (basketColumn)
+        basketColumn->jobForDisplayingDidEnd();
+}
+
+void QVSVFoundItemsController::joinDisplayJob()
+{
+    if (displayThread.joinable())
+        displayThread.join();
+}
+
+bool QVSVFoundItemsController::isDisplaying() const
+{
+    std::lock_guard guard(displayLock);
+    return displayRunning;
 }
 
 int QVSVFoundItemsController::numberOfItems() const
@@ -666,15 +726,23 @@ bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bo
     bool hasiPhoto = false, hasiTunes = false, hasiPod = false;
     QVSVFoundItemList removed;
     removed.reserve(items.size());
+    // The baskets are told in slices: each basket takes a slice's items out of its list in one pass.
+    std::unordered_map<QVSVItemBasket*, std::vector<QVSVFoundItem*>> leavingBaskets;
+    size_t toldUpTo = 0;
+    auto tellBaskets = [&] {
+        for (auto& [basket, leaving] : leavingBaskets)
+            basket->removeFoundItems(leaving, isTrashed);
+        leavingBaskets.clear();
+        if (basketColumn && toldUpTo < removed.size())
+            basketColumn->itemsWillRemove(QVSVFoundItemList(removed.begin() + ptrdiff_t(toldUpTo), removed.end()),
+                                          isTrashed);
+        toldUpTo = removed.size();
+    };
     for (const QVSVFoundItemPtr& item : items) {
         if (!item)
             continue;
         for (QVSVItemBasket* basket : item->baskets())
-            basket->removeFoundItem(*item, isTrashed);
-        if (basketColumn) {
-            basketColumn->itemWillRemoveFromAllBasket(*item, isTrashed);
-            basketColumn->itemWillRemoveFromLabelBasket(*item, item->sorvaneLabel(), isTrashed);
-        }
+            leavingBaskets[basket].push_back(item.get());
         item->itemWillRemoveWithFlag();
         isChanged = true;
         ++alreadyRemoved_;
@@ -697,9 +765,12 @@ bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bo
                 }
             }
         }
+        if (removed.size() - toldUpTo >= kRemovalSlice)
+            tellBaskets();
         if (jobIsAborted_.load())
             break;
     }
+    tellBaskets();
     std::vector<RemovalHook> hooks;
     {
         std::lock_guard guard(lock);
@@ -716,7 +787,10 @@ bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bo
     if (delegate_)
         runOnMainAndWait([this] { delegate_->deselectAll(); });
     displayCurrentList(basketColumn ? basketColumn->currSelected() : 0);
-    if (delegate_ && !runOnMainAndWait([this] { delegate_->updateList(); }))
+    // The list sorts on this thread and shows the result on the main thread, waiting for it.
+    if (delegate_)
+        delegate_->updateList();
+    if (mainWaits_.isClosed())
         return false;  // the list goes
 
     if (hasiTunes || hasiPod || hasiPhoto) {
@@ -789,6 +863,12 @@ void QVSVFoundItemsController::sortDataUsingDescriptors(const QVSVSortDescriptor
         generation = listGeneration;
     }
     const QVSVFoundItemList& list = current->items;
+    // Kinds come from the files' content, read on workers within a budget; the window's thread never
+    // waits for them (it sorts by what is read, else by the names' kinds).
+    const bool byKind = std::any_of(descriptors.begin(), descriptors.end(),
+                                    [](const QVSVSortDescriptor& d) { return d.key == QLatin1String("Kind"); });
+    if (byKind && !pl::isMainThread())
+        QVSVContentReader::readKinds(list, [this] { return mainWaits_.isClosed(); });
     // Each item answers each key once; the sort then compares the answers.
     const size_t count = list.size();
     std::vector<int64_t> keys;

@@ -125,7 +125,12 @@ public:
     // ---- lists ----
     void displayCurrentList(int basketIndex);
     void checkChanged();
-    void basketDidChange();
+    // The selected basket's list is made and sorted on the list's worker, the list greyed meanwhile;
+    // shown, when given, runs on that worker with the new list once the list shows it.
+    void basketDidChange(std::function<void(const QVSVFoundItemList&)> shown = {});
+    // Main thread, after stopMainThreadWaits: waits for the basket's display job to end.
+    void joinDisplayJob();
+    bool isDisplaying() const;
     int numberOfItems() const;
     // The row's item, or an empty item for a row that does not exist.
     QVSVFoundItemPtr childAtIndex(int row) const;
@@ -244,6 +249,7 @@ signals:
 
 private:
     void doCreateList(std::shared_ptr<QVSVSearchController> engine, ArrayCStyle* first);
+    void showNewBasketContent();
     void releaseRemainingNodes(QVSVSearchController* engine, ArrayCStyle* cell);
     // The same, with the label preference read once for the whole list.
     QVSVFoundItemPtr addFoundItem(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter, bool showsLabel);
@@ -267,6 +273,11 @@ private:
     QVSVCurrentListPtr current_ = std::make_shared<const QVSVCurrentList>();  // under lock
     QVSVFoundItemId lastId = kNoFoundItemId;
     std::thread creationThread;
+    std::thread displayThread;
+    mutable std::mutex displayLock;
+    bool displayRunning = false;  // under displayLock
+    bool displayAgain = false;    // under displayLock
+    std::function<void(const QVSVFoundItemList&)> afterShown;  // under displayLock
     std::shared_ptr<QVSVSearchController> heldEngine;  // under lock
     std::atomic<bool> listComplete{false};
     std::atomic<bool> stopCreation{false};

@@ -15,10 +15,14 @@
 #include <QIcon>
 #include <QMimeData>
 #include <QSet>
+#include <QThreadPool>
 
 #include <unordered_map>
 
 namespace {
+
+// A longer list is freed on a worker.
+constexpr size_t kListFreedHere = 10000;
 
 // The four characters of a code, when all of them can be shown.
 QString codeText(uint32_t code)
@@ -41,6 +45,11 @@ QVSVFoundItemsModel::QVSVFoundItemsModel(QVSVFoundItemsController* itemsControll
     if (controller)
         connect(controller, &QVSVFoundItemsController::currentListChanged, this, &QVSVFoundItemsModel::reload,
                 Qt::QueuedConnection);
+    // Only the rows on screen are drawn again.
+    connect(&kinds, &QVSVContentReader::valuesRead, this, [this] {
+        if (!rows->items.empty() && !columns.isEmpty())
+            emit dataChanged(index(0, 0), index(int(rows->items.size()) - 1, int(columns.size()) - 1));
+    });
 }
 
 void QVSVFoundItemsModel::setColumnIdentifiers(const QStringList& identifiers)
@@ -60,6 +69,10 @@ void QVSVFoundItemsModel::reload()
     QVSVCurrentListPtr taken = controller ? controller->currentList() : std::make_shared<const QVSVCurrentList>();
     rows.swap(taken);
     endResetModel();
+    // The list let go of may hold the last references to items that left (a removal of a hundred
+    // thousand): they are freed off the window's thread.
+    if (taken.use_count() == 1 && taken->items.size() > kListFreedHere)
+        QThreadPool::globalInstance()->start([old = std::move(taken)]() mutable { old.reset(); });
 }
 
 void QVSVFoundItemsModel::sizesChanged()
@@ -146,7 +159,7 @@ QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QStrin
     if (id == QLatin1String("Extension"))
         return pl::displayPath(item.extension());
     if (id == QLatin1String("Kind"))
-        return item.kind();
+        return item.kindToShow();
     if (id == QLatin1String("Parent"))
         return pl::displayPath(item.parent());
     if (id == QLatin1String("Path"))
@@ -220,6 +233,8 @@ QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
     const QString& id = columns.at(index.column());
     switch (role) {
     case Qt::DisplayRole: {
+        if (QVSVListColumns::showsContent(id))
+            kinds.want(rows->items[size_t(index.row())]);
         if (id == QLatin1String("Check") || id == QLatin1String("Flag") || id == QLatin1String("SystemLabel")
             || id == QLatin1String("SorvaneLabel"))
             return QVariant();

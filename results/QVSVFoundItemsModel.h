@@ -1,5 +1,6 @@
 #pragma once
 #include "results/QVSVFoundItemsController.h"
+#include "results/QVSVContentReader.h"
 
 #include <QAbstractItemModel>
 #include <QPointer>
@@ -48,6 +49,8 @@ public:
     void setPackageSizeWanted(std::function<void(QVSVFoundItemId)> wanted) { packageSizeWanted = std::move(wanted); }
     // The Size cells show again (package sizes came in).
     void sizesChanged();
+    // Reads the kinds of the rows shown; the Kind cells show again as they come in.
+    QVSVContentReader& kindReader() { return kinds; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -75,4 +78,5 @@ private:
     int checkColumn = -1;
     pl::HandleId windowId_ = pl::kNoHandle;
     std::function<void(QVSVFoundItemId)> packageSizeWanted;
+    mutable QVSVContentReader kinds;
 };

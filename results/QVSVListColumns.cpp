@@ -1,5 +1,7 @@
 #include "results/QVSVListColumns.h"
 
+#include <QSet>
+
 namespace {
 
 using Cell = QVSVListColumn::Cell;
@@ -129,4 +131,15 @@ QStringList QVSVListColumns::identifiers()
     for (const QVSVListColumn& column : table())
         ids.append(column.identifier);
     return ids;
+}
+
+bool QVSVListColumns::showsContent(const QString& identifier)
+{
+    static const QSet<QString> content = {
+        QStringLiteral("Kind"),     QStringLiteral("Song_Name"),    QStringLiteral("Artist"),
+        QStringLiteral("Album"),    QStringLiteral("Genre"),        QStringLiteral("Year"),
+        QStringLiteral("Duration"), QStringLiteral("Bit_Rate"),     QStringLiteral("Date_Taken"),
+        QStringLiteral("Latitude"), QStringLiteral("Longitude"),    QStringLiteral("Pixels_Width"),
+        QStringLiteral("Pixels_Height"), QStringLiteral("Camera"),  QStringLiteral("Orientation")};
+    return content.contains(identifier);
 }

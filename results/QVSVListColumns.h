@@ -27,4 +27,6 @@ public:
     static const std::vector<QVSVListColumn>& table();
     static std::optional<QVSVListColumn> column(const QString& identifier);
     static QStringList identifiers();
+    // The column shows what only the file's content tells (kind, tags, audio header, image properties).
+    static bool showsContent(const QString& identifier);
 };

@@ -11,6 +11,8 @@
 #include "results/ResultPreferences.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -402,6 +404,33 @@ void QVSVBasketCntrl::itemWillRemoveFromLabelBasket(QVSVFoundItem& item, int16_t
     target->removeFoundItem(item, isTrashed);
     const int basketId = target->basketId();
     QMetaObject::invokeMethod(this, [this, basketId] { refreshBasket(basketId); }, Qt::QueuedConnection);
+}
+
+void QVSVBasketCntrl::itemsWillRemove(const QVSVFoundItemList& items, bool isTrashed)
+{
+    std::shared_ptr<QVSVBasketController> all = basketAtIndex(0);
+    std::unordered_map<int16_t, std::shared_ptr<QVSVBasketController>> labelBaskets;
+    {
+        std::lock_guard guard(columnLock);
+        for (const auto& basket : baskets)
+            if (basket->kind() == QVSVBasketKind::Label)
+                labelBaskets.emplace(basket->theSorvaneLabel(), basket);
+    }
+    std::set<int> touched;
+    for (const QVSVFoundItemPtr& item : items) {
+        if (all) {
+            all->removeFoundItem(*item, isTrashed);
+            touched.insert(all->basketId());
+        }
+        if (const auto found = labelBaskets.find(item->sorvaneLabel()); found != labelBaskets.end()) {
+            found->second->removeFoundItem(*item, isTrashed);
+            touched.insert(found->second->basketId());
+        }
+    }
+    QMetaObject::invokeMethod(this, [this, touched] {
+        for (const int basketId : touched)
+            refreshBasket(basketId);
+    }, Qt::QueuedConnection);
 }
 
 void QVSVBasketCntrl::updateAllNeededBaskets()

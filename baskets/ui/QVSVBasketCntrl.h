@@ -181,6 +181,7 @@ public:
     void changeAllBasketIcon(int itemsCount) override;
     void itemWillRemoveFromAllBasket(QVSVFoundItem& item, bool isTrashed) override;
     void itemWillRemoveFromLabelBasket(QVSVFoundItem& item, int16_t label, bool isTrashed) override;
+    void itemsWillRemove(const QVSVFoundItemList& items, bool isTrashed) override;
     void updateAllNeededBaskets() override;
     void newSearchBasketWithDict(const QString& name, const QVSVFoundItemList& items) override;
     bool basketsCurrJobs() const override { return !isWorking(); }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <QPointer>
 #include <QThread>
 #include <QToolButton>
 
@@ -73,13 +74,20 @@ void QVSVBasketCntrl::showSelectedBasket()
         pendingShow = true;
         return;
     }
-    controller->basketDidChange();
-    // A location's basket is counted again each time the list shows it.
-    if (std::shared_ptr<QVSVBasketController> shown = basketAtIndex(currSelected());
-        shown && shown->kind() == QVSVBasketKind::Label) {
-        shown->countAndSize(controller->items());
-        refreshBasket(shown->basketId());
+    // A location's basket is counted again each time the list shows it (on the list's worker).
+    std::shared_ptr<QVSVBasketController> shown = basketAtIndex(currSelected());
+    if (!shown || shown->kind() != QVSVBasketKind::Label) {
+        controller->basketDidChange();
+        return;
     }
+    QPointer<QVSVBasketCntrl> self(this);
+    controller->basketDidChange([self, shown](const QVSVFoundItemList& items) {
+        shown->countAndSize(items);
+        QMetaObject::invokeMethod(qApp, [self, id = shown->basketId()] {
+            if (self)
+                self->refreshBasket(id);
+        }, Qt::QueuedConnection);
+    });
 }
 
 void QVSVBasketCntrl::jobForDisplayingDidStart()

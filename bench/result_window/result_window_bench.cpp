@@ -1,6 +1,7 @@
 // The result window on a large result: 200,000 (or the count given) found items in groups of two, fed as real engine nodes
 // by an engine without a search. Prints, as one line of key=value pairs: the time from the result to
-// the list on screen, the sort time per column, the take-over progress reports, and the heap bytes
+// the list on screen, the sort time per column, the take-over progress reports, the main thread's
+// longest stall during a basket click, header sorts and a removal of 100,000 items, and the heap bytes
 // each found item keeps.
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "engine/records/TreeToCheck.h"
@@ -224,6 +225,54 @@ int main(int argc, char** argv)
         runEvents([&] { return sorted; }, &sortStalls);
         std::printf(" header_sort_Size_ms=%lld sort_stall_ms=%lld baskets_stall_ms=%lld", static_cast<long long>(timer.elapsed()),
                     static_cast<long long>(sortStalls.worst), static_cast<long long>(basketStalls.worst));
+    }
+    // The main thread's longest stall while one action of the window runs to its end, the action's own
+    // call included (a click's handler runs on the main thread).
+    auto stallOf = [&](const std::function<void()>& act, const std::function<bool()>& done, qint64* tookMs) {
+        StallMeter stalls;
+        stalls.tick();
+        timer.restart();
+        act();
+        runEvents(done, &stalls);
+        stalls.tick();
+        if (tookMs)
+            *tookMs = timer.elapsed();
+        return stalls.worst;
+    };
+    QVSVFoundItemsController* model = list->foundItemsCntrl();
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(panel.basketCntrl());
+    auto listIsFree = [&] { return list->jobDidTerminate() && !model->isDisplaying() && column->jobDidTerminate(); };
+    // A click on another basket and back: its list is made and sorted on the list's worker.
+    for (const int basket : {1, 0}) {
+        qint64 took = 0;
+        const qint64 stall = stallOf([&] { column->selectBasketAtIndex(basket); }, listIsFree, &took);
+        std::printf(" basket_click_%d_ms=%lld basket_click_%d_stall_ms=%lld", basket, static_cast<long long>(took), basket,
+                    static_cast<long long>(stall));
+    }
+    // Header clicks on Name, Size and Kind.
+    for (const char* key : {"Name", "Size", "Kind"}) {
+        bool sorted = false;
+        const QMetaObject::Connection connection = QObject::connect(list, &QVSVResultList::sortDidEnd, [&] { sorted = true; });
+        qint64 took = 0;
+        const qint64 stall = stallOf([&] { list->startToSort(list->descriptorsForHeaderClick(QString::fromLatin1(key))); },
+                                     [&] { return sorted; }, &took);
+        QObject::disconnect(connection);
+        std::printf(" header_%s_ms=%lld header_%s_stall_ms=%lld", key, static_cast<long long>(took), key,
+                    static_cast<long long>(stall));
+    }
+    // A removal of a tenth of the items (at most 100,000), as after a move.
+    {
+        QList<quint64> ids;
+        const QVSVFoundItemList all = model->allItems();
+        for (size_t i = 0; i < all.size() && ids.size() < std::min<qsizetype>(100000, qsizetype(all.size() / 10)); i += 2)
+            ids.append(all[i]->id());
+        bool removed = false;
+        QObject::connect(list, &QVSVResultList::removalDidEnd, [&] { removed = true; });
+        qint64 took = 0;
+        const qint64 stall = stallOf([&] { list->removeGoneItems(ids, false, false); },
+                                     [&] { return removed && listIsFree(); }, &took);
+        std::printf(" removal_items=%lld removal_ms=%lld removal_stall_ms=%lld", static_cast<long long>(ids.size()),
+                    static_cast<long long>(took), static_cast<long long>(stall));
     }
     // A page down in the middle of the list: only the rows on screen are drawn.
     QVSVFoundListView* view = panel.resultList()->list();

@@ -1,6 +1,7 @@
 #include "core/files/QVFileContent.h"
 
 #include "platform/catalog.h"
+#include "platform/fileaccess.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -66,6 +67,7 @@ quint64 readNumber(const QByteArray& bytes, qsizetype at, int size, bool bigEndi
 // Bytes of a regular file from an offset; fewer (or none) when the file is shorter.
 QByteArray rangeOfRegularFile(const QByteArray& nativePath, quint64 offset, qsizetype count)
 {
+    pl::noteFileAccess(pl::FileAccess::Content, nativePath);
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return {};

@@ -53,6 +53,9 @@ public:
     // The icon at a size (in device-independent pixels); an alias gets the link badge. Null when the
     // item cannot be read.
     QImage iconOfItem(const QString& path, const pl::FSRef& fsRef, const QSizeF& forSize) const;
+    // The icon of an item as its name and what a search recorded tell it (a folder, an alias, the
+    // extension's type): nothing on disk is looked at. For the window's thread.
+    QImage iconOfNamedItem(const QString& name, bool isFolder, bool isAlias, const QSizeF& forSize) const;
     // A new image of the size with the icon drawn at half opacity.
     QImage ghostIconWithIcon(const QImage& icon, const QSizeF& forSize) const;
     // An image file at a size; an empty image when it cannot be read.

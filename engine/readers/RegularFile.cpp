@@ -1,6 +1,7 @@
 #include "engine/readers/RegularFile.h"
 
 #include "platform/paths.h"
+#include "platform/fileaccess.h"
 
 #include <QFile>
 
@@ -20,6 +21,7 @@ RegularFile::RegularFile(const QByteArray& native)
 {
     if (native.isEmpty() || pl::holdsNul(native))
         return;
+    pl::noteFileAccess(pl::FileAccess::Content, native);
     int fd;
     do {
         fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);

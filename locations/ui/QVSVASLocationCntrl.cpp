@@ -296,7 +296,11 @@ QString libraryState(const QString& path)
 void QVSVASLocationCntrl::readLibraryAhead(int code, const QString& path)
 {
     // The whole library XML is read to know whether it reads: done on a thread when the row is made, so
-    // that Search finds the answer ready (a file changed since is read again then).
+    // that Search finds the answer ready, and again on a thread for a file changed since. The window's
+    // thread never reads it: a large library takes seconds.
+    if (readsUnderWay_.contains(path))
+        return;
+    readsUnderWay_.insert(path);
     QPointer<QVSVASLocationCntrl> row(this);
     std::thread([code, path, row, gone = gone_] {
         const QString state = libraryState(path);
@@ -304,28 +308,47 @@ void QVSVASLocationCntrl::readLibraryAhead(int code, const QString& path)
         if (gone->load())
             return;
         QMetaObject::invokeMethod(
-            qApp, [row, state, error] {
-                if (row)
-                    row->readErrors_.insert(state, error);
+            qApp, [row, code, path, state, error] {
+                if (!row)
+                    return;
+                row->readsUnderWay_.remove(path);
+                row->readErrors_.insert(state, error);
+                if (!error.isEmpty() && row->feedbackWanted_.remove(state))
+                    row->reportUnreadLibrary(code, path, state, error);
             },
             Qt::QueuedConnection);
     }).detach();
 }
 
+void QVSVASLocationCntrl::reportUnreadLibrary(int code, const QString& path, const QString& state, const QString& error)
+{
+    pl::systemLog(QStringLiteral("A library is left out of the search: %1").arg(error));
+    if (damageReported_.contains(state))
+        return;
+    damageReported_.insert(state);
+    QVSVErrorDelegate::sharedControl().showError(kLibraryCannotBeRead, kLibraryCannotBeReadMess,
+                                                 {libraryTitle(code), pl::displayPath(path)});
+}
+
 bool QVSVASLocationCntrl::libraryReads(int code, const QString& path, bool showFeedback)
 {
     const QString state = libraryState(path);
-    auto known = readErrors_.constFind(state);
-    if (known == readErrors_.cend())
-        known = readErrors_.insert(state, libraryReadError(code, path));
+    const auto known = readErrors_.constFind(state);
+    if (known == readErrors_.cend()) {
+        // Not read yet, or changed since: the search takes it, its reader (on the search's thread, which
+        // Stop ends) finds nothing in a file that does not read, and this row says so when its own read
+        // on a thread comes back.
+        if (showFeedback)
+            feedbackWanted_.insert(state);
+        readLibraryAhead(code, path);
+        return true;
+    }
     if (known->isEmpty())
         return true;
-    pl::systemLog(QStringLiteral("A library is left out of the search: %1").arg(*known));
-    if (showFeedback && !damageReported_.contains(state)) {
-        damageReported_.insert(state);
-        QVSVErrorDelegate::sharedControl().showError(kLibraryCannotBeRead, kLibraryCannotBeReadMess,
-                                                     {libraryTitle(code), pl::displayPath(path)});
-    }
+    if (showFeedback)
+        reportUnreadLibrary(code, path, state, *known);
+    else
+        pl::systemLog(QStringLiteral("A library is left out of the search: %1").arg(*known));
     return false;
 }
 

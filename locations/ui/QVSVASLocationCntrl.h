@@ -107,6 +107,7 @@ private:
     // Whether a chosen library's file reads. One that does not is left out of the search, untouched,
     // and said so once for that state of the file.
     bool libraryReads(int code, const QString& path, bool showFeedback);
+    void reportUnreadLibrary(int code, const QString& path, const QString& state, const QString& error);
 
     QPointer<QVSVASLocation> asLocationView_;
     QVariant windowId_;
@@ -132,4 +133,6 @@ private:
     // By file (path, size, modification time): why it does not read, "" when it does.
     QHash<QString, QString> readErrors_;
     QSet<QString> damageReported_;
+    QSet<QString> readsUnderWay_;   // library paths read on a thread now
+    QSet<QString> feedbackWanted_;  // states a Search took unread: their damage is told when read
 };

@@ -12,11 +12,14 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
+#include "results/QVSVContentReader.h"
 #include "results/ui/QVSVOpenWithMenu.h"
 #include "results/ui/QVSVPathControl.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileIconProvider>
+#include <QThreadPool>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QListWidget>
@@ -58,6 +61,8 @@ std::optional<PathComponentRow> rowForPath(const QString& path, const QString& n
     row.path = path;
     row.isInvisible = (info.finderInfo.finderFlags & kInvisibleFlag) != 0;
     row.label = info.finderInfo.finderFlags & 0x0E;
+    row.isFolder = info.isDirectory();
+    row.isAlias = info.isSymbolicLink() || (info.finderInfo.finderFlags & pl::kIsAlias);
     return row;
 }
 
@@ -250,22 +255,31 @@ void QVSVPathList::animationDidEnd()
 
 void QVSVPathList::graphicPathWithStringPath(const QString& path)
 {
-    {
-        std::lock_guard guard(pathLock);
-        currPath_.clear();
-    }
-    pathArray_.clear();
-    if (path.isEmpty()) {
-        reloadTable();
-        if (pathControlIsShown())
-            pathBtn_->setComponents({});
-        return;
-    }
+    const uint64_t generation = ++pathGeneration_;
     {
         std::lock_guard guard(pathLock);
         currPath_ = path;
     }
-    const QList<PathComponentRow> rows = rowsForPath(path);
+    if (path.isEmpty()) {
+        showPathRows({});
+        return;
+    }
+    // The names at once; the components' labels and visibility come from a worker, since the window's
+    // thread never looks into a user's files (a volume that stops answering would hold it).
+    showPathRows(namedRowsForPath(path));
+    QPointer<QVSVPathList> self(this);
+    windowFileReaders().start([self, path, generation] {
+        const QList<PathComponentRow> rows = rowsForPath(path);
+        QMetaObject::invokeMethod(qApp, [self, rows, generation] {
+            if (self && self->pathGeneration_ == generation)
+                self->showPathRows(rows);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void QVSVPathList::showPathRows(const QList<PathComponentRow>& rows)
+{
+    pathArray_.clear();
     if (pathControlIsShown()) {
         QList<QVSVPathControl::Component> components;
         for (const PathComponentRow& row : rows)
@@ -278,7 +292,26 @@ void QVSVPathList::graphicPathWithStringPath(const QString& path)
     reloadTable();
 }
 
-QList<PathComponentRow> QVSVPathList::rowsForPath(const QString& path) const
+QList<PathComponentRow> QVSVPathList::namedRowsForPath(const QString& path)
+{
+    QList<PathComponentRow> rows;
+    const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const bool onStartupVolume = components.isEmpty() || components.front() != QLatin1String("Volumes");
+    QString working = onStartupVolume ? QString() : QStringLiteral("/Volumes");
+    if (onStartupVolume) {
+        const pl::MountTable table = pl::currentMountTable();
+        rows.append({table.startupVolume() ? table.startupVolume()->name : QStringLiteral("/"), QStringLiteral("/")});
+    }
+    for (qsizetype i = onStartupVolume ? 0 : 1; i < components.size(); ++i) {
+        working += QLatin1Char('/') + components.at(i);
+        rows.append({components.at(i), working});
+    }
+    if (!rows.isEmpty() && rows.size() > 1)
+        rows.last().isFolder = false;  // told when the item is read
+    return rows;
+}
+
+QList<PathComponentRow> QVSVPathList::rowsForPath(const QString& path)
 {
     QList<PathComponentRow> found;
     const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -313,9 +346,10 @@ void QVSVPathList::reloadTable()
         const PathComponentRow& component = pathArray_.at(row);
         auto* item = new QListWidgetItem(pl::displayPath(component.name), list_);
         const QString native = pl::nativePathFromVolumesPath(component.path);
-        item->setIcon(row == 0 ? QVVolumes().iconForItemPath(native)
-                               : QIcon(QPixmap::fromImage(QVVolumes().iconOfItem(
-                                     native, pl::makeFSRef(native), QSizeF(kIconSize, kIconSize)))));
+        // Told from the names and what the worker read: the window's thread opens nothing.
+        item->setIcon(row == 0 ? QFileIconProvider().icon(QAbstractFileIconProvider::Drive)
+                               : QIcon(QPixmap::fromImage(QVVolumes().iconOfNamedItem(
+                                     component.name, component.isFolder, component.isAlias, QSizeF(kIconSize, kIconSize)))));
         item->setToolTip(pl::displayPath(native));
         item->setData(QVSVPathImageAndTextCell::IndentRole, int(row));
         item->setData(QVSVPathImageAndTextCell::LabelRole, component.label);

@@ -36,6 +36,8 @@ struct PathComponentRow {
     QString path;          // the component's full path ("/Volumes/..." form, or native on the startup volume)
     bool isInvisible = false;
     int label = 0;         // Finder flags & 0x0E: twice the label index, 0 for none
+    bool isFolder = true;
+    bool isAlias = false;
 };
 
 // The path pane under the found list: where the one selected item lives, one row per component with
@@ -97,7 +99,11 @@ public:
 private:
     void animationDidEnd();
     void reloadTable();
-    QList<PathComponentRow> rowsForPath(const QString& path) const;
+    // The rows of the components that can be read, with their labels: reads each one (a worker's job).
+    static QList<PathComponentRow> rowsForPath(const QString& path);
+    // Every component as a row, from the path alone.
+    static QList<PathComponentRow> namedRowsForPath(const QString& path);
+    void showPathRows(const QList<PathComponentRow>& rows);
     int firstSelectedRow() const;
 
     QListWidget* list_;
@@ -110,6 +116,7 @@ private:
     std::unique_ptr<QVSVPathOpenWithOwner> openWMenu;
     QList<PathComponentRow> pathArray_;
     QString currPath_;
+    uint64_t pathGeneration_ = 0;  // main thread; grows with every path shown
     mutable std::recursive_mutex pathLock;
 };
 

@@ -100,6 +100,14 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
     if (window_)
         window_->installEventFilter(this);
     QVSVQuickLookWindow::addSource(this);
+    connect(&contentReader_, &QVSVContentReader::valuesRead, this, [this](const QList<QVSVFoundItemId>& ids) {
+        if (closed || currItems_.size() != 1 || !ids.contains(currItems_.front()->id()))
+            return;
+        QVSVFoundItem& item = *currItems_.front();
+        kindFld->setText(item.kindToShow());
+        if (item.isImage())
+            showExifItemInfo(&item);
+    });
 
     isShowPreview = result_prefs::boolValue(dl::kShowPreviewKey, true);
     previewCheck->setChecked(isShowPreview);
@@ -345,6 +353,7 @@ void QVSVResultDrawer::showExtraInfoForItem(const QVSVFoundItemList& items, cons
     initializeViews();
     showPreviewWithQuickLook(currItems_);
     if (currItems_.size() == 1) {
+        contentReader_.want(currItems_.front());
         QVSVFoundItem& item = *currItems_.front();
         const bool picture = item.isImage();
         showExifItemInfo(picture ? &item : nullptr);
@@ -425,11 +434,13 @@ void QVSVResultDrawer::setGenericInfoForItem(QVSVFoundItem& item)
     const QString nativePath = item.nativePath();
     if (nativePath.isEmpty())
         return;
-    const QImage icon = QVVolumes().iconOfItem(nativePath, item.storedRef(), QSizeF(kIconPoints, kIconPoints));
+    // From the name and the search's record: the window's thread never opens the item.
+    const QImage icon = QVVolumes().iconOfNamedItem(item.name(), item.isPlainFolder(), item.isAlias(),
+                                                    QSizeF(kIconPoints, kIconPoints));
     imageView->setPixmap(QPixmap::fromImage(icon.scaled(imageView->size() * imageView->devicePixelRatioF(),
                                                         Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     nameFld->setText(item.name());
-    kindFld->setText(item.kind());
+    kindFld->setText(item.kindToShow());
     createdFld->setText(item.formattedDateCreated());
     modifiedFld->setText(item.formattedDateModified());
     const bool folder = item.isPlainFolder();

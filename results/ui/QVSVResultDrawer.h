@@ -1,4 +1,5 @@
 #pragma once
+#include "results/QVSVContentReader.h"
 #include "results/QVSVDrawerFolderSize.h"
 #include "results/QVSVFoundItem.h"
 #include "results/ui/QVSVOpenWithMenu.h"
@@ -162,6 +163,8 @@ private:
     QVSVFoundItemList currItems_;
     int indexOfCurrentURL_ = 0;
     QVSVDrawerFolderSize folderSize_;
+    // The kind and photo properties of the item shown, read on a worker; the fields follow when they come.
+    QVSVContentReader contentReader_;
     QVSVFoundItemId measuredId = kNoFoundItemId;
     QTimer* progressTimer = nullptr;
     qint64 startTimeMs = 0;

@@ -114,6 +114,7 @@ QVSVResultList::~QVSVResultList()
     // below may be waiting on the main thread, which is here: their waits are called off first.
     windowWillClose_ = true;
     controller->stopMainThreadWaits();
+    controller->joinDisplayJob();
     actions_.reset();
     exportHtml_.reset();
     if (labelJob_) {
@@ -169,6 +170,20 @@ void QVSVResultList::windowWillClose()
 }
 
 // ---- display cycle ----
+
+void QVSVResultList::setCanSelect(bool canSelect)
+{
+    canSelect_ = canSelect;
+    // Greyed while a basket's list is made on the worker: its rows are not the basket's yet. The focus
+    // comes back to it after (the menus aim at the focused pane).
+    controller->runOnMainAndWait([this, canSelect] {
+        if (!canSelect && listView->isEnabled())
+            focusBeforeGreyed_ = listView->hasFocus();
+        listView->setEnabled(canSelect);
+        if (canSelect && std::exchange(focusBeforeGreyed_, false))
+            listView->setFocus(Qt::OtherFocusReason);
+    });
+}
 
 void QVSVResultList::startToDisplayData()
 {

@@ -54,7 +54,7 @@ public:
     double startTime() const { return startTime_.load(); }
 
     // ---- QVSVFoundItemsDelegate ----
-    void setCanSelect(bool canSelect) override { canSelect_ = canSelect; }
+    void setCanSelect(bool canSelect) override;
     void setJobDidTerminated(bool terminated) override { jobDidTerminate_ = terminated; }
     void startToDisplayData() override;
     void updateList() override;
@@ -238,6 +238,7 @@ private:
     std::optional<QVSVSortDescriptors> oldSortDescriptors;
     std::atomic<bool> jobDidTerminate_{false};
     std::atomic<bool> canSelect_{true};
+    bool focusBeforeGreyed_ = false;  // main thread
     std::atomic<double> startTime_{0};
     std::thread sortThread;
     std::thread removeThread;

@@ -1,5 +1,5 @@
 // Quitting never hangs on a job: a termination signal ends the program while a Trash job waits for its
-// last-member question and a window refuses to close.
+// last-member question and a window refuses to close, or while a worker never returns.
 #include "actions/QVSVMoveToTrash.h"
 #include "app/ui/QVSorvaneApp.h"
 #include "core/state/ApplicationState.h"
@@ -14,12 +14,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -89,4 +94,57 @@ TEST(QuitFromOutside, ATerminationSignalEndsTheProgramWhileAJobWaitsForAnAnswer)
     EXPECT_TRUE(QFileInfo::exists(path)) << "the unanswered last member stays";
     app.reset();
     SetApplicationTerminatedNow(false);
+}
+
+// The program's own ending when a worker sits in the kernel and never returns (as on a volume that
+// stopped answering): the event loop keeps answering, a termination signal ends it, and the join that
+// would wait for the worker is cut short. Run in a child process by the test below.
+TEST(QuitFromOutside, ChildWithAWorkerStuckInTheKernel)
+{
+    if (qEnvironmentVariableIsEmpty("SORVANE_STUCK_WORKER_CHILD"))
+        GTEST_SKIP() << "the child of ATerminationSignalEndsTheProgramWhoseWorkerNeverReturns";
+    pl::quitOnTerminationSignals();
+    int never[2];
+    ASSERT_EQ(::pipe(never), 0);
+    std::thread stuck([&] {
+        char byte = 0;
+        [[maybe_unused]] auto got = ::read(never[0], &byte, 1);  // nobody ever writes
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [] {
+        static const char line[] = "answering\n";
+        [[maybe_unused]] auto written = ::write(STDOUT_FILENO, line, sizeof line - 1);
+    });
+    tick.start(50);
+    const int status = QApplication::exec();
+    pl::endWithin(std::chrono::milliseconds(500), status);
+    stuck.join();  // as a window joins its worker when it goes
+    ADD_FAILURE() << "the stuck worker returned";
+}
+
+TEST(QuitFromOutside, ATerminationSignalEndsTheProgramWhoseWorkerNeverReturns)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SORVANE_STUCK_WORKER_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                {QStringLiteral("--gtest_filter=QuitFromOutside.ChildWithAWorkerStuckInTheKernel")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    QElapsedTimer waited;
+    waited.start();
+    while (out.count("answering") < 3 && waited.elapsed() < 20000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(200);
+        out += child.readAllStandardOutput();
+    }
+    ASSERT_GE(out.count("answering"), 3) << "the event loop answers while the worker is stuck";
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(child.processId()), SIGTERM);
+    ASSERT_TRUE(child.waitForFinished(8000)) << "the program waited for its stuck worker";
+    EXPECT_LT(ending.elapsed(), 5000);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(child.readAllStandardError().contains("a worker did not end"));
 }

@@ -129,7 +129,16 @@ protected:
             ids.insert(item->id());
         return ids;
     }
-    void settle(QVSVResultPanel& panel) { QCoreApplication::processEvents(); waitUntil([&] { return !column(panel).isWorking() && panel.resultList()->jobDidTerminate(); }); QCoreApplication::processEvents(); }
+    // Until the column, the list and a basket's list made on the list's worker are all done.
+    void settle(QVSVResultPanel& panel)
+    {
+        QCoreApplication::processEvents();
+        waitUntil([&] {
+            return !column(panel).isWorking() && panel.resultList()->jobDidTerminate()
+                && !panel.resultList()->foundItemsCntrl()->isDisplaying() && column(panel).jobDidTerminate();
+        });
+        QCoreApplication::processEvents();
+    }
 
     QString a, b;
 };
@@ -279,8 +288,10 @@ TEST_F(BasketColumnTest, AManualBasketTakesDropsOfThisWindowOnlyWithoutDuplicate
 
     c.selectBasketAtIndex(manual);
     ASSERT_TRUE(waitUntil([&] { return panel->resultList()->model()->rowCount() == 3; }));
+    settle(*panel);
     EXPECT_EQ(c.removeItemsFromSelectedBasket({all[0]}), 1);
     ASSERT_TRUE(waitUntil([&] { return panel->resultList()->model()->rowCount() == 2; }));
+    settle(*panel);
     EXPECT_EQ(c.basketAtIndex(manual)->totals().values().count, 2);
 
     c.renameBasketAtIndex(manual, QStringLiteral("Renamed"));
@@ -486,6 +497,7 @@ TEST_F(SavedBasketsTest, TheRemoveButtonTakesSelectedItemsAndTheDeleteKeyTheBask
     c.selectBasketAtIndex(manual);
     QVSVFoundListView* list = panel->resultList()->list();
     ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 5; }));
+    settle(*panel);
     EXPECT_FALSE(removeBtn->isEnabled()) << "no row of the list is selected";
     list->selectionModel()->select(panel->resultList()->model()->index(0, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -493,6 +505,7 @@ TEST_F(SavedBasketsTest, TheRemoveButtonTakesSelectedItemsAndTheDeleteKeyTheBask
     EXPECT_TRUE(removeBtn->isEnabled()) << "a row of the selected manual basket is selected";
     QTest::mouseClick(removeBtn, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 4; }));
+    settle(*panel);
     EXPECT_EQ(c.basketAtIndex(manual)->totals().values().count, 4);
 
     c.basketList()->setFocus();
@@ -689,7 +702,8 @@ TEST_F(ModifyBasketsTest, AModifiedBasketIsUpdatedInPlaceAndRecomputedWhenItsRul
                         QString(), {}, 4, false);
     ASSERT_EQ(c.basketsCount(), 7);
     EXPECT_EQ(c.basketAtIndex(6)->basketId(), 4);
-    EXPECT_EQ(c.currSelected(), 6);
+    // Chosen while the list of the basket before may still be made on the list's worker: taken after.
+    EXPECT_TRUE(waitUntil([&] { return c.currSelected() == 6; }));
     settle(*panel);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/records/TreeToCheck.h"
+#include "platform/launchservices.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
@@ -9,6 +10,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -313,4 +317,35 @@ TEST(FoundItem, BasketsKeepTheirOrderAsTheyLeave)
     EXPECT_EQ(item.baskets(), List{});
     item.addBasket(&three);
     EXPECT_EQ(item.baskets(), List{&three});
+}
+
+// On the window's thread the kind is told from the name and the search's record alone; a worker reads
+// the content once and every thread sees that from then on.
+TEST(FoundItem, TheKindIsToldFromTheNameUntilAWorkerReadsTheContent)
+{
+    const QString octet = QMimeDatabase().mimeTypeForName(QStringLiteral("application/octet-stream")).comment();
+    const struct {
+        NodeSpec spec;
+        QString kind;
+    } cases[] = {
+        {{.name = "Photos", .folder = true}, pl::folderKind()},
+        {{.name = "Tool.app", .package = true}, pl::localizedString(QStringLiteral("Application_Kind"))},
+        {{.name = "report.pdf"}, QMimeDatabase().mimeTypeForName(QStringLiteral("application/pdf")).comment()},
+        {{.name = "shortcut", .finderFlags = 0x8000}, *pl::kindStringForTypeInfo(pl::fourCharCode("alis"), 0, {})},
+        {{.name = "notes"}, octet},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(makeItem(c.spec)->kindFromName(), c.kind) << c.spec.name.toStdString();
+
+    const QString root = testing_support::makeScratchFolder(QStringLiteral("kind"));
+    testing_support::writeFile(root + "/notes", "words without an extension\n");
+    TreeToCheck node = makeNode({.name = "notes"});
+    node.info.ref = pl::makeFSRef(root + "/notes");
+    const QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, {});
+    EXPECT_EQ(item->kind(), octet) << "the window's thread does not read";
+    EXPECT_FALSE(item->kindIfKnown(nullptr));
+    std::thread([&] { EXPECT_TRUE(item->refineKind()); }).join();
+    const QString text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment();
+    EXPECT_EQ(item->kind(), text);
+    EXPECT_EQ(item->kindToShow(), text);
 }

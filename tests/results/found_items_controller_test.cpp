@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -436,9 +438,12 @@ TEST_F(FoundItemsControllerTest, TheKindColumnReadsTheNamesOwnBytes)
     ASSERT_TRUE(waitUntil([&] { return created.count() == 1 && model.numberOfItems() == 4; }));
 
     const QString text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment();
+    // Kinds by content are read off the window's thread.
     QStringList kinds;
-    for (const QVSVFoundItemPtr& item : model.items())
-        kinds.append(item->storedRef().path().mid(root.size() + 1) + QLatin1Char(' ') + item->kind());
+    std::thread([&] {
+        for (const QVSVFoundItemPtr& item : model.items())
+            kinds.append(item->storedRef().path().mid(root.size() + 1) + QLatin1Char(' ') + item->kind());
+    }).join();
     kinds.sort();
     EXPECT_EQ(kinds, (QStringList{QString::fromUtf8("caf\xc3\xa9.txt ") + text,
                                   pl::decodeNativePath(QByteArray("caf\xe9.txt")) + QLatin1Char(' ') + text,

@@ -10,6 +10,7 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "results/ClassicSound.h"
@@ -33,6 +34,7 @@
 
 #include <QApplication>
 #include <QMediaPlayer>
+#include <QMimeDatabase>
 #include <QtEndian>
 #include <QBuffer>
 #include <QCheckBox>
@@ -65,6 +67,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include <sys/xattr.h>
@@ -1449,4 +1452,77 @@ TEST_F(ResultDrawerTest, ACompressedClassicSoundIsExpandedForThePlayer)
     // Packets claimed past the fork: nothing is converted, and the player gets the file as it is.
     select(*panel, {"a/Overrun"});
     EXPECT_EQ(preview->mediaView()->player()->source(), QUrl::fromLocalFile(root + QStringLiteral("/a/Overrun")));
+}
+
+namespace {
+
+// Who looked into which of a folder's files on the window's thread (their status aside: a path is
+// checked there before it is shown).
+class WindowThreadLooks {
+public:
+    explicit WindowThreadLooks(const QString& folder) : folder_(pl::encodeNativePath(folder))
+    {
+        pl::setFileAccessWatcher([this](pl::FileAccess access, const QByteArray& path) {
+            if (access == pl::FileAccess::Status || !path.startsWith(folder_) || !QCoreApplication::instance()
+                || QThread::currentThread() != QCoreApplication::instance()->thread())
+                return;
+            std::lock_guard guard(lock_);
+            looks_.append(QStringLiteral("%1 %2").arg(int(access)).arg(QString::fromUtf8(path.mid(folder_.size()))));
+        });
+    }
+    ~WindowThreadLooks() { pl::setFileAccessWatcher({}); }
+    QStringList looks() const
+    {
+        std::lock_guard guard(lock_);
+        return looks_;
+    }
+
+private:
+    QByteArray folder_;
+    mutable std::mutex lock_;
+    QStringList looks_;
+};
+
+}  // namespace
+
+// A volume that stops answering must not hold the window: rows, the drawer and quitting never open or
+// read a found item's file on the window's thread. The kind shown comes first from the name, then from
+// the content, read on a worker.
+TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
+{
+    QFile program(QStringLiteral("/usr/bin/true"));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    std::unique_ptr<WindowThreadLooks> looks;
+    auto panel = showFiles({{"notes", QByteArray("plain words, no extension\n")},
+                            {"pic.png", pngBytes(40, 30)},
+                            {"tool", program.readAll()}},
+                           [&](const QString& folder) {
+                               ::chmod(pl::encodeNativePath(folder + "/a/tool").constData(), 0755);
+                               ::chmod(pl::encodeNativePath(folder + "/b/tool").constData(), 0755);
+                               looks = std::make_unique<WindowThreadLooks>(folder);
+                           });
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    const int kindColumn = model->columnOf(QStringLiteral("Kind"));
+    ASSERT_GE(kindColumn, 0);
+    QVSVFoundListView* list = panel->outlets().list;
+    const QString text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment();
+    const QString application = pl::localizedString(QStringLiteral("Application_Kind"));
+    const struct {
+        const char* file;
+        QString kind;
+    } cases[] = {{"a/notes", text}, {"b/tool", application}, {"a/pic.png", QMimeDatabase().mimeTypeForName("image/png").comment()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int row = rowOf(*panel, QString::fromLatin1(c.file));
+        ASSERT_GE(row, 0);
+        const QRect cell = list->visualRect(model->index(row, model->columnOf(QStringLiteral("Name"))));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_TRUE(waitUntil([&] { return panel->drawer()->kindFld->text() == c.kind; }, 10000))
+            << panel->drawer()->kindFld->text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return model->index(row, kindColumn).data().toString() == c.kind; }, 10000));
+    }
+    EXPECT_TRUE(waitForPreviews(*panel));
+    EXPECT_TRUE(panel->windowShouldClose());
+    panel.reset();
+    EXPECT_EQ(looks->looks(), QStringList());
 }

@@ -7,7 +7,9 @@
 #include "locations/ui/QVSVASLocationCntrl.h"
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanListCntrl.h"
+#include "platform/fileaccess.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "platform/strings.h"
@@ -29,6 +31,10 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <mutex>
 
 using namespace results_testing;
 
@@ -196,6 +202,62 @@ TEST_F(LibrariesSearch, ADamagedLibraryLeavesTheOtherLocationsSearched)
     QFile kept(library);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), damaged);
+}
+
+// A library changed after the row read it is read again on a thread, never on the window's thread,
+// whatever its size; one that no longer reads is said so once its read comes back, and the search of the
+// other places goes on.
+TEST_F(LibrariesSearch, ALibraryChangedSinceTheRowReadItIsNotReadOnTheWindowsThread)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false},
+                                          {"Open Result Tip Panel", false},
+                                          {"Ask Close Window", false},
+                                          {"Show Applications Support", true},
+                                          {"Last Criteria Used", duplicateCriteria()}});
+    app_ui_testing::ScopedAlerts alerts;
+    const QString library = writeLibrary(home, {{1, home + "/Music/song.mp3"}});
+    const QByteArray native = pl::encodeNativePath(library);
+    std::mutex lock;
+    int mainReads = 0, workerReads = 0;
+    pl::setFileAccessWatcher([&](pl::FileAccess access, const QByteArray& path) {
+        if (access != pl::FileAccess::Content || path != native)
+            return;
+        std::lock_guard guard(lock);
+        ++(QThread::currentThread() == qApp->thread() ? mainReads : workerReads);
+    });
+    auto reads = [&] {
+        std::lock_guard guard(lock);
+        return std::pair(mainReads, workerReads);
+    };
+    const QString folder = makeTree({{"x/same.txt", QByteArray(300, 'z')}, {"y/same.txt", QByteArray(300, 'z')}});
+    auto search = openSearchWindow();
+    ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    tickITunesOnly(*search);
+    ASSERT_TRUE(waitUntil([&] { return reads().second >= 1; }, 10000)) << "the row reads its library ahead";
+    QVSVScanListCntrl* list = search->scanListCntrl();
+    ASSERT_TRUE(list->addChosenLocation(folder));
+    list->waitUntilAnimationIsTerminated();
+    list->locationViewsArray().last()->setLocationCheckValue(1, false);
+    testing_support::writeFile(library, "<plist><dict><key>Tracks</key><dict>");  // changed, and damaged
+    QPushButton* button = search->outlets().searchBtn;
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVSVSearchRoad& road = search->searchRoad()->road();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto windows = road.resultWindows();
+        auto* window = windows.size() == 1 ? dynamic_cast<QVSVResultPanel*>(windows.back().window.get()) : nullptr;
+        return window && window->showWindowTerminated();
+    }, 60000));
+    auto* window = dynamic_cast<QVSVResultPanel*>(road.resultWindows().back().window.get());
+    EXPECT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), folder), QStringList({"x/same.txt,y/same.txt"}));
+    auto told = [&] {
+        return std::count_if(alerts.alerts().shown.begin(), alerts.alerts().shown.end(),
+                             [](const auto& shown) { return shown.title.contains("iTunes Music Library.xml"); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return told() == 1; }, 10000)) << "the damaged library is named once";
+    pl::setFileAccessWatcher({});
+    EXPECT_EQ(reads().first, 0) << "the window's thread read the library";
+    EXPECT_GE(reads().second, 2) << "read again on a thread after the change";
 }
 
 TEST_F(LibrariesSearch, BasicModeOffersTheCollectionsOfTheLibrariesTheRowHas)

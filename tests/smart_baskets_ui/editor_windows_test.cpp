@@ -103,7 +103,10 @@ protected:
     static void settle(QVSVResultPanel& panel)
     {
         QCoreApplication::processEvents();
-        waitUntil([&] { return !column(panel).isWorking() && panel.resultList()->jobDidTerminate(); });
+        waitUntil([&] {
+            return !column(panel).isWorking() && panel.resultList()->jobDidTerminate()
+                && !panel.resultList()->foundItemsCntrl()->isDisplaying() && column(panel).jobDidTerminate();
+        });
         QCoreApplication::processEvents();
     }
     static QAction* menuItem(QVSVBasketCntrl& c, const QString& menuKey, const QString& title)
@@ -321,8 +324,9 @@ TEST_F(EditorWindowsTest, LocationBasketsFromTheListTheBasketMenusAndThePathPane
     for (const Case& test : cases) {
         SCOPED_TRACE(test.how);
         // The list shows every item again before the command.
+        settle(*window);  // a basket chosen while the list is made is shown after it
         c.selectBasketAtIndex(0);
-        ASSERT_TRUE(waitUntil([&] { return listShows(*window, full(test.selected)); }));
+        ASSERT_TRUE(waitUntil([&] { return c.currSelected() == 0 && listShows(*window, full(test.selected)); }));
         settle(*window);
         selectPath(*window, full(test.selected));
         const int before = c.basketsCount();

@@ -112,7 +112,10 @@ protected:
     static void settle(QVSVResultPanel& panel)
     {
         QCoreApplication::processEvents();
-        waitUntil([&] { return !column(panel).isWorking() && panel.resultList()->jobDidTerminate(); });
+        waitUntil([&] {
+            return !column(panel).isWorking() && panel.resultList()->jobDidTerminate()
+                && !panel.resultList()->foundItemsCntrl()->isDisplaying() && column(panel).jobDidTerminate();
+        });
         QCoreApplication::processEvents();
     }
     static QVSVSBPanel* openNewBasketSheet(QVSVResultPanel& panel)

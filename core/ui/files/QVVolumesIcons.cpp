@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -147,6 +148,27 @@ QImage QVVolumes::iconOfItem(const QString& path, const pl::FSRef& fsRef, const 
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         drawAliasBadge(painter, forSize);
         painter.end();
+        return image;
+    });
+}
+
+QImage QVVolumes::iconOfNamedItem(const QString& name, bool isFolder, bool isAlias, const QSizeF& forSize) const
+{
+    return onMainThread([&] {
+        QIcon icon;
+        if (isFolder) {
+            icon = QIcon::fromTheme(QStringLiteral("folder"));
+        } else {
+            const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+            icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+        }
+        if (icon.isNull())
+            icon = QFileIconProvider().icon(isFolder ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+        QImage image = renderIcon(icon, forSize);
+        if (isAlias) {
+            QPainter painter(&image);
+            drawAliasBadge(painter, forSize);
+        }
         return image;
     });
 }

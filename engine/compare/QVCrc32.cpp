@@ -1,4 +1,5 @@
 #include "engine/compare/QVCrc32.h"
+#include "platform/longpath.h"
 
 #include "platform/paths.h"
 
@@ -185,17 +186,24 @@ int openForReading(const QByteArray& native, QByteArray* linkText = nullptr)
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     int fd;
     do {
-        fd = ::open(native.constData(), flags | O_NOATIME);
+        fd = pl::openLongPath(native, flags | O_NOATIME);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EPERM) {
         do {
-            fd = ::open(native.constData(), flags);
+            fd = pl::openLongPath(native, flags);
         } while (fd < 0 && errno == EINTR);
     }
     if (fd < 0 && errno == ELOOP && linkText) {
         QByteArray text(256, Qt::Uninitialized);
         for (;;) {
-            const ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+            ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+            if (n < 0 && errno == ENAMETOOLONG) {
+                QByteArray name;
+                const int folder = pl::openHoldingFolder(native, O_PATH, &name);
+                n = folder < 0 ? -1 : ::readlinkat(folder, name.constData(), text.data(), size_t(text.size()));
+                if (folder >= 0)
+                    ::close(folder);
+            }
             if (n < 0)
                 return -1;
             if (n < text.size()) {

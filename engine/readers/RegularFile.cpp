@@ -1,4 +1,5 @@
 #include "engine/readers/RegularFile.h"
+#include "platform/longpath.h"
 
 #include "platform/paths.h"
 
@@ -22,7 +23,7 @@ RegularFile::RegularFile(const QByteArray& native)
         return;
     int fd;
     do {
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        fd = pl::openLongPath(native, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return;

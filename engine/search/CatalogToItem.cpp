@@ -1,5 +1,6 @@
 // Catalog information to item: fills a record from the catalog, decides packages and measures them.
 #include "engine/search/QVSVSearchController.h"
+#include "platform/longpath.h"
 #include "platform/paths.h"
 
 #include "core/files/QVFileContent.h"
@@ -61,7 +62,7 @@ bool folderHoldsItems(const pl::FSRef& ref)
 bool packageTypeAndCreator(const pl::FSRef& ref, uint32_t* type, uint32_t* creator)
 {
     const QByteArray path = ref.nativePath.toByteArray() + '/' + kPkgInfoPath;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = pl::openLongPath(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};

@@ -244,6 +244,9 @@ int getCatalogInfoAt(int dirFd, const QByteArray& name, quint32 which, CatalogIn
         const ssize_t n = getAttributeAt(dirFd, target, kResourceForkAttribute, nullptr, 0);
         if (n > 0)
             info->rsrcLogicalSize = info->rsrcPhysicalSize = quint64(n);
+        info->rsrcSizeKnown = n >= 0 || errno == ENODATA || errno == ENOTSUP;
+    } else {
+        info->rsrcSizeKnown = wantsRsrcSize;
     }
     return kNoErr;
 }

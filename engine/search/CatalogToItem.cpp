@@ -149,10 +149,12 @@ bool QVSVSearchController::setCurrVariables(SearchItemInfo* item, const pl::Cata
                 file_content::isApplication(item->ref.nativePath.toByteArray(), info.mode, false, finder.fileType) ? 1 : 0;
         item->dataSize = info.dataLogicalSize;
         item->setResSize(info.rsrcLogicalSize);
+        item->isResourceKnownEmpty = info.rsrcSizeKnown && info.rsrcLogicalSize == 0 ? 1 : 0;
         return true;
     }
     item->dataSize = 0;
     item->setResSize(0);
+    item->isResourceKnownEmpty = 0;
     item->isPackage = (finder.finderFlags & pl::kHasBundle) ? 1 : 0;
     if (!item->isPackage) {
         bool isApplication = false;

@@ -58,8 +58,8 @@ QVSVFailureKind failureKindForErrno(int error)
     case ETXTBSY: return QVSVFailureKind::Busy;
     case ENOENT: return QVSVFailureKind::NotFound;
     case ENOTSUP: return QVSVFailureKind::NotCopied;
+    case ENAMETOOLONG: return QVSVFailureKind::TooLong;
     case EINVAL:
-    case ENAMETOOLONG:
     case EILSEQ: return QVSVFailureKind::BadName;
     default: return QVSVFailureKind::ExecutionStopped;
     }
@@ -90,6 +90,7 @@ QString errorEntryKind(QVSVFailureKind kind)
     case QVSVFailureKind::DiskLocked: return QStringLiteral("diskLocked");
     case QVSVFailureKind::SameName: return QStringLiteral("alreadyExist");
     case QVSVFailureKind::BadName: return QStringLiteral("badFileName");
+    case QVSVFailureKind::TooLong: return QStringLiteral("tooLongPath");
     case QVSVFailureKind::NotRestored: return QStringLiteral("notRestored");
     case QVSVFailureKind::NotCopied: return QStringLiteral("notCopied");
     case QVSVFailureKind::MasterChanged: return QStringLiteral("masterChanged");
@@ -373,6 +374,7 @@ void QVSVMoveToTrash::complete()
                 {QVSVFailureKind::DiskLocked, QStringLiteral("Disk_Locked")},
                 {QVSVFailureKind::SameName, QStringLiteral("Same_Name")},
                 {QVSVFailureKind::BadName, QStringLiteral("Bad_File_Name")},
+                {QVSVFailureKind::TooLong, QStringLiteral("Too_Long_Path")},
                 {QVSVFailureKind::NotRestored, QStringLiteral("Not_Restored")},
                 {QVSVFailureKind::NotCopied, QStringLiteral("Not_Copied")},
                 {QVSVFailureKind::MasterChanged, QStringLiteral("Master_Changed")},

@@ -33,6 +33,7 @@ enum class QVSVFailureKind {
     DiskLocked,
     SameName,
     BadName,
+    TooLong,          // a name, or the path down to it, longer than the system lets a program name
     NotRestored,      // an undo or restore that met a name clash, another volume or a partial merge
     NotCopied,        // the target cannot hold all the item carries (attributes, access lists, its kind)
     MasterChanged,    // the kept copy a link would lead to is not the one the search saw: nothing replaced

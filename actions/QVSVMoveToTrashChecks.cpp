@@ -184,8 +184,11 @@ QList<quint64> QVSVMoveToTrash::goneItems(const QVSVMoveItems& items) const
     QList<quint64> gone;
     for (const QVSVMoveItem& item : items) {
         struct stat st {};
-        if (::lstat(item.encodedPath().constData(), &st) != 0 || !item.ref.isValid()
-            || !isTheFoundItem(item, st))
+        // One the system cannot name by its path is not gone: the job says why it is left.
+        const bool there = ::lstat(item.encodedPath().constData(), &st) == 0;
+        if (!there && errno == ENAMETOOLONG && item.ref.isValid())
+            continue;
+        if (!there || !item.ref.isValid() || !isTheFoundItem(item, st))
             gone.append(item.id);
     }
     return gone;

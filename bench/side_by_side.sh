@@ -7,13 +7,14 @@ set -euo pipefail
 usage() {
     cat >&2 <<'TXT'
 usage: bench/side_by_side.sh [--runs N] [--driver PATH] [--tools "sorvane jdupes rmlint fdupes rdfind"]
-                             [--markdown] [--label NAME] TREE
+                             [--markdown] [--label NAME] [--cold] TREE
   --runs N      timed runs per tool, the median is shown (default 5)
   --driver PATH Sorvane's headless driver (default build/bench/driver/sorvane_find_duplicates); it prints
                 groups as one path per line, groups separated by a blank line
   --tools LIST  which tools to run, in this order (default all five)
   --markdown    print the figures as rows for bench/RESULTS.md
   --label NAME  the tree's name in the markdown rows (default: the tree folder's name)
+  --cold        drop the page cache before every timed run (root only: /proc/sys/vm/drop_caches)
 TXT
     exit 2
 }
@@ -23,6 +24,7 @@ runs=5
 driver="$(cd "$here/.." && pwd)/build/bench/driver/sorvane_find_duplicates"
 tools="sorvane jdupes rmlint fdupes rdfind"
 markdown=0
+cold=0
 label=""
 tree=""
 while [ $# -gt 0 ]; do
@@ -32,6 +34,7 @@ while [ $# -gt 0 ]; do
         --tools) tools="$2"; shift 2 ;;
         --markdown) markdown=1; shift ;;
         --label) label="$2"; shift 2 ;;
+        --cold) cold=1; shift ;;
         -h|--help) usage ;;
         -*) usage ;;
         *) [ -z "$tree" ] || usage; tree="$1"; shift ;;
@@ -41,6 +44,12 @@ done
 case "$runs" in ''|*[!0-9]*|0) usage ;; esac
 tree="$(cd "$tree" && pwd)"
 [ -n "$label" ] || label="$(basename "$tree")"
+if [ "$cold" = 1 ] && ! { [ "$(id -u)" = 0 ] && [ -w /proc/sys/vm/drop_caches ]; }; then
+    echo "side_by_side: --cold drops the page cache, which only root may do" >&2
+    exit 1
+fi
+cache="warm cache"
+[ "$cold" = 0 ] || cache="cold cache"
 [ -x /usr/bin/time ] || { echo "side_by_side: /usr/bin/time is missing (Debian package 'time')" >&2; exit 1; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/sorvane-side-by-side.XXXXXX")"
@@ -116,8 +125,9 @@ for tool in $tools; do
 done
 [ ${#present[@]} -gt 0 ] || { echo "side_by_side: no tool to run" >&2; exit 1; }
 
-# Warm the page cache: read every file once, then one untimed run of each tool.
-find "$tree" -type f -print0 | xargs -0 -r cat >/dev/null
+# Warm the page cache: read every file once, then one untimed run of each tool. A cold run drops the
+# cache (file bytes, folders and inodes) before each timed run instead.
+[ "$cold" = 1 ] || find "$tree" -type f -print0 | xargs -0 -r cat >/dev/null
 treefiles=$(find "$tree" -type f | wc -l)
 mkdir "$work/empty"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -126,6 +136,10 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # tool's alone: a shell started in between would report its own peak whenever the tool's is smaller.
 timed_run() {
     local folder="$1" tool="$2" raw="$3" out="$4"
+    if [ "$cold" = 1 ]; then
+        sync
+        echo 3 >/proc/sys/vm/drop_caches
+    fi
     run_tool "$tool" "$raw" "$folder" /usr/bin/time -f '%e %U %S %M' -o "$out"
 }
 
@@ -185,9 +199,9 @@ if [ "$markdown" = 1 ]; then
         printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$label" "$tool" "${wall[$tool]}" "${cpu[$tool]}" \
             "${peak[$tool]}" "${perfile[$tool]}" "$(ratio "$tool")"
     done
-    echo "<!-- $label: $treefiles files, $groups groups; load average $load_before before, $load_after after -->"
+    echo "<!-- $label ($cache): $treefiles files, $groups groups; load average $load_before before, $load_after after -->"
 else
-    echo "tree: $tree ($groups groups, $files files in groups; median of $runs runs, warm cache)"
+    echo "tree: $tree ($groups groups, $files files in groups; median of $runs runs, $cache)"
     echo "load average: $load_before before, $load_after after"
     printf '%-8s %10s %10s %12s %12s %16s\n' tool "wall s" "cpu s" "peak MiB" "bytes/file" "x fastest peer"
     for tool in "${present[@]}"; do

@@ -1,4 +1,5 @@
 #include "platform/catalog.h"
+#include "platform/longpath.h"
 #include "platform/aliasrecordpath.h"
 #include "platform/catalogpool.h"
 #include "platform/fileaccess.h"
@@ -248,6 +249,9 @@ int getCatalogInfoAt(int dirFd, const QByteArray& name, quint32 which, CatalogIn
         const ssize_t n = getAttributeAt(dirFd, target, kResourceForkAttribute, nullptr, 0);
         if (n > 0)
             info->rsrcLogicalSize = info->rsrcPhysicalSize = quint64(n);
+        info->rsrcSizeKnown = n >= 0 || errno == ENODATA || errno == ENOTSUP;
+    } else {
+        info->rsrcSizeKnown = wantsRsrcSize;
     }
     return kNoErr;
 }
@@ -267,14 +271,14 @@ int getCatalogInfo(const QByteArray& encoded, quint32 which, CatalogInfo* info)
     const QByteArray name = encoded.mid(encoded.lastIndexOf('/') + 1);
     if (name.isEmpty() || name == "." || name == "..") {
         // A folder named by a trailing "/" or a dot: read it itself.
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = openLongPath(encoded, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return osStatusFromErrno(errno);
         const int status = getCatalogInfoAt(fd, QByteArray(), which, info);
         ::close(fd);
         return status;
     }
-    const int dirFd = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = openLongPath(parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return osStatusFromErrno(errno);
     const int status = getCatalogInfoAt(dirFd, name, which, info);
@@ -403,7 +407,7 @@ int DirectoryReader::open(const QByteArray& nativePath)
         return kBadNameErr;
     }
     noteFileAccess(FileAccess::FolderListing, nativePath);
-    return adopt(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return adopt(openLongPath(nativePath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 int DirectoryReader::open(const NativePath& nativePath)

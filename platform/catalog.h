@@ -89,6 +89,7 @@ struct CatalogInfo {
     quint64 dataPhysicalSize = 0;
     quint64 rsrcLogicalSize = 0;
     quint64 rsrcPhysicalSize = 0;
+    bool rsrcSizeKnown = false;  // the resource size was read (a regular file asked for it)
 
     bool isDirectory() const { return nodeFlags & kFSNodeIsDirectoryMask; }
     bool isLocked() const { return nodeFlags & kFSNodeLockedMask; }

@@ -1,5 +1,6 @@
 #include "platform/fileref.h"
 #include "platform/fileaccess.h"
+#include "platform/longpath.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pl {
 
@@ -95,7 +97,18 @@ FSRef makeFSRef(const QByteArray& nativePath, int* status)
         return {};
     }
     struct stat st {};
-    const int result = ::fstatat(AT_FDCWD, nativePath.constData(), &st, AT_SYMLINK_NOFOLLOW);
+    int result = ::fstatat(AT_FDCWD, nativePath.constData(), &st, AT_SYMLINK_NOFOLLOW);
+    if (result != 0 && errno == ENAMETOOLONG) {
+        // Deeper than one path may name: from the folder that holds it, opened a piece at a time.
+        QByteArray name;
+        const int folder = openHoldingFolder(nativePath, O_PATH, &name);
+        if (folder >= 0) {
+            result = ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW);
+            const int saved = errno;
+            ::close(folder);
+            errno = saved;
+        }
+    }
     return refFromStat(nativePath, result, st, status);
 }
 

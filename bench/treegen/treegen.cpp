@@ -28,7 +28,7 @@ struct Options {
     int perFolder = 0;        // files per folder; 0: the preset's
 };
 
-enum class Sizes { Small, Large, SameSize, Sorted, Library };
+enum class Sizes { Small, Large, SameSize, Sorted, Library, Photos };
 
 struct Preset {
     Sizes sizes;
@@ -51,13 +51,17 @@ const std::map<std::string, Preset> kPresets = {
     // in year/month/event folders; a quarter are copies, and 5 % are near-twins of an earlier file
     // (same size, same bytes but the last).
     {"library", {Sizes::Library, 5000, 0.25, 3, 40}},
+    // A photo library: 3,000 originals of the library's sizes in year/month/event folders, 5 % of them
+    // near-twins of an earlier one; a quarter of the originals are copied once or twice into later
+    // events, as imports and exports copy them (the files count and the share are of the originals).
+    {"photos", {Sizes::Photos, 3000, 0.25, 3, 40}},
 };
 constexpr double kNearTwinShare = 0.05;
 
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: sorvane_treegen --out DIR [--preset small|large|samesize|sorted|library] [--seed N]\n"
+                 "usage: sorvane_treegen --out DIR [--preset small|large|samesize|sorted|library|photos] [--seed N]\n"
                  "                       [--files N] [--dup-share F] [--depth N] [--per-folder N]\n");
 }
 
@@ -163,18 +167,19 @@ int main(int argc, char** argv)
 
     std::mt19937_64 random(options.seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const bool library = preset.sizes == Sizes::Library || preset.sizes == Sizes::Photos;
     std::vector<FileSpec> specs(files);
     std::vector<uint64_t> originals;  // indices of files that are not copies
     uint64_t copies = 0;
     for (uint64_t i = 0; i < files; ++i) {
         FileSpec& spec = specs[i];
-        const bool copy = !originals.empty() && unit(random) < dupShare;
+        const bool copy = preset.sizes != Sizes::Photos && !originals.empty() && unit(random) < dupShare;
         if (copy && preset.sizes != Sizes::Sorted) {
             spec = specs[originals[random() % originals.size()]];
             ++copies;
             continue;
         }
-        if (preset.sizes == Sizes::Library && !originals.empty() && unit(random) < kNearTwinShare) {
+        if (library && !originals.empty() && unit(random) < kNearTwinShare) {
             spec = specs[originals[random() % originals.size()]];
             spec.lastByteFlipped = !spec.lastByteFlipped;
             originals.push_back(i);
@@ -196,7 +201,8 @@ int main(int argc, char** argv)
             spec.tailSeed = random() | 1;      // ... and a last block of its own
             break;
         }
-        case Sizes::Library: {
+        case Sizes::Library:
+        case Sizes::Photos: {
             std::lognormal_distribution<double> sizes(std::log(150000.0), 1.0);
             spec.size = std::clamp<uint64_t>(uint64_t(sizes(random)), 1024, 40ull << 20);
             break;
@@ -212,6 +218,20 @@ int main(int argc, char** argv)
         }
         originals.push_back(i);
     }
+    if (preset.sizes == Sizes::Photos) {
+        const uint64_t originalCount = specs.size();
+        for (uint64_t i = 0; i < originalCount; ++i) {
+            if (unit(random) >= dupShare)
+                continue;
+            for (uint64_t n = 1 + random() % 2; n > 0; --n) {
+                specs.push_back(specs[i]);
+                ++copies;
+            }
+        }
+        // The copies among the later events, in an order of their own.
+        std::shuffle(specs.begin() + std::ptrdiff_t(originalCount), specs.end(), random);
+    }
+    const uint64_t allFiles = specs.size();
 
     namespace fs = std::filesystem;
     std::error_code error;
@@ -222,7 +242,7 @@ int main(int argc, char** argv)
     }
     // File i lives in the folder named by the digits of i / perFolder in base `fanout`, depth levels
     // deep, so that a walk in sorted order meets the files in index order.
-    const uint64_t folders = (files + uint64_t(perFolder) - 1) / uint64_t(perFolder);
+    const uint64_t folders = (allFiles + uint64_t(perFolder) - 1) / uint64_t(perFolder);
     uint64_t fanout = 1;
     if (depth > 0)
         while (uint64_t(std::pow(double(fanout), depth)) < folders)
@@ -230,7 +250,7 @@ int main(int argc, char** argv)
     std::vector<unsigned char> buffer;
     uint64_t totalBytes = 0;
     char name[64];
-    for (uint64_t i = 0; i < files; ++i) {
+    for (uint64_t i = 0; i < allFiles; ++i) {
         uint64_t folder = i / uint64_t(perFolder);
         std::string path = options.out;
         std::vector<uint64_t> digits(size_t(std::max(depth, 0)));
@@ -240,7 +260,7 @@ int main(int argc, char** argv)
         }
         for (size_t level = 0; level < digits.size(); ++level) {
             const auto digit = static_cast<unsigned long long>(digits[level]);
-            if (preset.sizes == Sizes::Library && digits.size() == 3)
+            if (library && digits.size() == 3)
                 std::snprintf(name, sizeof name, level == 0 ? "/%04llu" : level == 1 ? "/%02llu" : "/event-%03llu",
                               level == 0 ? 2000 + digit : level == 1 ? 1 + digit : digit);
             else
@@ -259,7 +279,7 @@ int main(int argc, char** argv)
     }
     std::printf("preset %s seed %llu: %llu files, %llu bytes, %llu copies, depth %d, %d per folder\n",
                 options.preset.c_str(), static_cast<unsigned long long>(options.seed),
-                static_cast<unsigned long long>(files), static_cast<unsigned long long>(totalBytes),
+                static_cast<unsigned long long>(allFiles), static_cast<unsigned long long>(totalBytes),
                 static_cast<unsigned long long>(copies), depth, perFolder);
     return 0;
 }

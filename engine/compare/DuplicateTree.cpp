@@ -248,7 +248,8 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
     r = crc32_->compareContentOfFile(t.ref, n.ref, c.isDataContent, c.isResourceContent, messageSizeOne,
                                      messageSizeTwo, charsOne, charsTwo, &first->crcs, &nodeTwo->crcs,
                                      messages ? QVCrc32::kLengthUnknown : t.dataSize,
-                                     messages ? QVCrc32::kLengthUnknown : n.dataSize);
+                                     messages ? QVCrc32::kLengthUnknown : n.dataSize, t.isResourceKnownEmpty,
+                                     n.isResourceKnownEmpty);
     if (r == 0)
         releaseCRCsMemory(&nodeTwo->crcs);  // an equal newcomer does not stay in the tree
     QVCrc32::holdInline(&first->crcs);

@@ -1,4 +1,5 @@
 #include "engine/compare/QVCrc32.h"
+#include "platform/longpath.h"
 
 #include "platform/paths.h"
 
@@ -185,17 +186,24 @@ int openForReading(const QByteArray& native, QByteArray* linkText = nullptr)
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     int fd;
     do {
-        fd = ::open(native.constData(), flags | O_NOATIME);
+        fd = pl::openLongPath(native, flags | O_NOATIME);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EPERM) {
         do {
-            fd = ::open(native.constData(), flags);
+            fd = pl::openLongPath(native, flags);
         } while (fd < 0 && errno == EINTR);
     }
     if (fd < 0 && errno == ELOOP && linkText) {
         QByteArray text(256, Qt::Uninitialized);
         for (;;) {
-            const ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+            ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+            if (n < 0 && errno == ENAMETOOLONG) {
+                QByteArray name;
+                const int folder = pl::openHoldingFolder(native, O_PATH, &name);
+                n = folder < 0 ? -1 : ::readlinkat(folder, name.constData(), text.data(), size_t(text.size()));
+                if (folder >= 0)
+                    ::close(folder);
+            }
             if (n < 0)
                 return -1;
             if (n < text.size()) {
@@ -271,6 +279,7 @@ struct QVCrc32::DataSource {
     uint64_t offset = 0;  // where the compared bytes begin in the file
     uint64_t length = 0;  // how many bytes are compared
     uint64_t walked = QVCrc32::kLengthUnknown;  // the length the walk found
+    bool resourceKnownEmpty = false;            // the walk found no resource fork
     uint32_t blocks = 0;
     uint32_t* cache = nullptr;
     uint32_t** slot = nullptr;
@@ -460,7 +469,8 @@ bool QVCrc32::fillCache(DataSource& source, uint32_t block)
 }
 
 bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
-                              unsigned char* buffer, const std::atomic<bool>* stop, bool firstBlockAlone)
+                              unsigned char* buffer, const std::atomic<bool>* stop, bool firstBlockAlone,
+                              bool resourceKnownEmpty)
 {
     const uint64_t allBlocks = blockCountFor(walkedLength);
     if (!crcs || allBlocks >= UINT32_MAX - kHeaderWords - 1)
@@ -474,7 +484,9 @@ bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uin
     uint32_t* cache = prepareCache(crcs, walkedLength, 0, blocks);
     if (!cache)
         return false;
-    if (fresh) {
+    if (fresh && resourceKnownEmpty) {
+        stateWord(cache) |= kResourceEmpty;
+    } else if (fresh) {
         const ssize_t fork = ::fgetxattr(file.get(), kResourceForkAttribute, nullptr, 0);
         if (fork == 0 || (fork < 0 && (errno == ENODATA || errno == ENOTSUP)))
             stateWord(cache) |= kResourceEmpty;
@@ -518,7 +530,8 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
                                       bool compareResource, uint32_t messageSizeOne, uint32_t messageSizeTwo,
                                       int16_t messageCharsCountOne, int16_t messageCharsCountTwo,
                                       uint32_t** crc32One, uint32_t** crc32Two, uint64_t walkedLengthOne,
-                                      uint64_t walkedLengthTwo)
+                                      uint64_t walkedLengthTwo, bool resourceKnownEmptyOne,
+                                      bool resourceKnownEmptyTwo)
 {
     lastFailure_ = Failure::None;
     if (!compareData && !compareResource)
@@ -536,6 +549,8 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
     two.slot = crc32Two;
     one.walked = walkedLengthOne;
     two.walked = walkedLengthTwo;
+    one.resourceKnownEmpty = resourceKnownEmptyOne;
+    two.resourceKnownEmpty = resourceKnownEmptyTwo;
     // A message proper starts after its byte-count line (the digits and a line feed) and is compared
     // over its own size, so that the last bytes of a message are compared too.
     one.offset = messageCharsCountOne > 0 ? uint64_t(messageCharsCountOne) + 1 : 0;
@@ -616,6 +631,11 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
         const auto forkOf = [&](DataSource& source, std::vector<unsigned char>& fork) {
             if (compareData && source.cache && (stateWord(source.cache) & kResourceEmpty))
                 return fork.clear(), true;
+            if (source.resourceKnownEmpty && !source.isLink && !source.message) {
+                if (compareData && source.cache)
+                    stateWord(source.cache) |= kResourceEmpty;
+                return fork.clear(), true;
+            }
             if (!openSource(source, compareData, messages))
                 return false;
             if (source.isLink)

@@ -55,7 +55,8 @@ public:
                                  bool compareResource, uint32_t messageSizeOne, uint32_t messageSizeTwo,
                                  int16_t messageCharsCountOne, int16_t messageCharsCountTwo,
                                  uint32_t** crc32One, uint32_t** crc32Two,
-                                 uint64_t walkedLengthOne = kLengthUnknown, uint64_t walkedLengthTwo = kLengthUnknown);
+                                 uint64_t walkedLengthOne = kLengthUnknown, uint64_t walkedLengthTwo = kLengthUnknown,
+                                 bool resourceKnownEmptyOne = false, bool resourceKnownEmptyTwo = false);
 
     // Reads, on any thread, the data blocks after those *crcs holds, up to block upTo, of the regular file
     // at path, into the checksum cache compareContentOfFile keeps for an item of walkedLength bytes
@@ -63,10 +64,11 @@ public:
     // an empty resource fork. buffer holds kMaxChunkBlocks blocks. False when the file is not a regular
     // file of walkedLength bytes or a read fails: the sums already in the cache stay true.
     // Stops between reads (answering false) once *stop is set. Unless firstBlockAlone, the first read
-    // takes as many blocks as the later ones: for an item read whole.
+    // takes as many blocks as the later ones: for an item read whole. resourceKnownEmpty: the walk found
+    // no resource fork, so the fork is not asked for again.
     static bool readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
                                 unsigned char* buffer, const std::atomic<bool>* stop = nullptr,
-                                bool firstBlockAlone = true);
+                                bool firstBlockAlone = true, bool resourceKnownEmpty = false);
 
     // For a cache that stays with a node of the duplicate tree: the sums of a one-block item move into
     // the pointer itself, which then only this class reads (compareContentOfFile takes it as before) and

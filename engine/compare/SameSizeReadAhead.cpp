@@ -33,7 +33,7 @@ SameSizeReadAhead::~SameSizeReadAhead()
         releaseCRCsMemory(&slot->crcs);
 }
 
-void SameSizeReadAhead::plan(const pl::NativePath& path, uint64_t length, uint64_t key)
+void SameSizeReadAhead::plan(const pl::NativePath& path, uint64_t length, uint64_t key, bool resourceKnownEmpty)
 {
     if (path.isEmpty() || workers_.empty())
         return;
@@ -46,6 +46,7 @@ void SameSizeReadAhead::plan(const pl::NativePath& path, uint64_t length, uint64
         at->second->path = path;
         at->second->length = length;
         at->second->key = key;
+        at->second->resourceKnownEmpty = resourceKnownEmpty;
         queue_.push_back(at->second.get());
     } catch (const std::bad_alloc&) {
         slots_.erase(at);
@@ -135,7 +136,8 @@ void SameSizeReadAhead::work(int niceValue)
         const bool first = !slot->firstKnown;
         const uint32_t upTo = first ? 1u : UINT32_MAX;
         guard.unlock();
-        const bool read = QVCrc32::readBlocksAhead(slot->path.toByteArray(), slot->length, upTo, &slot->crcs, buffer.data, &stop_);
+        const bool read = QVCrc32::readBlocksAhead(slot->path.toByteArray(), slot->length, upTo, &slot->crcs, buffer.data, &stop_, true,
+                                                   slot->resourceKnownEmpty);
         if (!read && slot->crcs && slot->crcs[0] == 0)
             releaseCRCsMemory(&slot->crcs);
         const uint32_t firstSum = read && first ? slot->crcs[1] : 0;

@@ -34,7 +34,8 @@ public:
 
     // Asks for an item's first block; key: its size as the comparison orders it, length: its walked
     // length. An item asked for already is left as it is.
-    void plan(const pl::NativePath& path, uint64_t length, uint64_t key);
+    // resourceKnownEmpty: the walk found no resource fork.
+    void plan(const pl::NativePath& path, uint64_t length, uint64_t key, bool resourceKnownEmpty = false);
     // Wakes the workers for the items planned since the last call.
     void startPlanned();
     bool isPlanned(const pl::NativePath& path) const;
@@ -54,6 +55,7 @@ private:
         uint64_t key = 0;
         uint32_t* crcs = nullptr;
         State state = State::Queued;
+        bool resourceKnownEmpty = false;
         bool wantsRest = false;  // another item of its size begins as it does
         bool failed = false;
         bool firstKnown = false;

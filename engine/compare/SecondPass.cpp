@@ -167,12 +167,13 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
             if (!peer)
                 continue;
             const SearchItemInfo& info = batch.cells[i]->info;
-            requests.push_back({info.ref.nativePath, info.dataSize, nullptr});
+            requests.push_back({info.ref.nativePath, info.dataSize, nullptr, bool(info.isResourceKnownEmpty)});
             batch.requestOf[i] = uint32_t(requests.size());
             if (held[i] && firstOfKey && !inBefore) {
                 TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
                 if (first && !first->crcs && first->info.dataSize == info.dataSize) {
-                    requests.push_back({first->info.ref.nativePath, first->info.dataSize, nullptr});
+                    requests.push_back({first->info.ref.nativePath, first->info.dataSize, nullptr,
+                                        bool(first->info.isResourceKnownEmpty)});
                     batch.firstNodes.emplace_back(first, uint32_t(requests.size()));
                 }
             }
@@ -316,6 +317,7 @@ void QVSVSearchController::planReadAhead()
         uint64_t length;
         uint64_t key;
         bool held;
+        bool resourceKnownEmpty;
     };
     std::vector<Candidate> candidates;
     std::unordered_map<uint64_t, int> keyCount;
@@ -334,7 +336,7 @@ void QVSVSearchController::planReadAhead()
                 continue;
             ++keyCount[key];
             if (!readAhead || !readAhead->isPlanned(info.ref.nativePath))
-                candidates.push_back({info.ref.nativePath, info.dataSize, key, held});
+                candidates.push_back({info.ref.nativePath, info.dataSize, key, held, bool(info.isResourceKnownEmpty)});
         }
     }
     bool any = false;
@@ -348,9 +350,10 @@ void QVSVSearchController::planReadAhead()
             // the tree's then, and only the search thread touches them.
             const TreeToCheck* first = duplicateTree->firstNodeOfSize(candidate.key);
             if (first && !first->crcs && first->info.dataSize == candidate.length)
-                readAhead->plan(first->info.ref.nativePath, first->info.dataSize, candidate.key);
+                readAhead->plan(first->info.ref.nativePath, first->info.dataSize, candidate.key,
+                                bool(first->info.isResourceKnownEmpty));
         }
-        readAhead->plan(candidate.path, candidate.length, candidate.key);
+        readAhead->plan(candidate.path, candidate.length, candidate.key, candidate.resourceKnownEmpty);
         any = true;
     }
     if (any)

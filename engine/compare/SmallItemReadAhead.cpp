@@ -94,7 +94,7 @@ void SmallItemReadAhead::work(int niceValue)
         for (size_t i = first; i < end; ++i) {
             Request& request = batch->requests[i];
             if (!QVCrc32::readBlocksAhead(request.path.toByteArray(), request.length, UINT32_MAX, &request.crcs, buffer.data,
-                                          nullptr, false))
+                                          nullptr, false, request.resourceKnownEmpty))
                 releaseCRCsMemory(&request.crcs);
         }
         guard.lock();

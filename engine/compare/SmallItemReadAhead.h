@@ -23,6 +23,7 @@ public:
         pl::NativePath path;
         uint64_t length = 0;       // the walked length; a file of any other length gives nothing
         uint32_t* crcs = nullptr;  // the block sums read, null when the item could not be read
+        bool resourceKnownEmpty = false;  // the walk found no resource fork
     };
 
     // workers threads at the given nice value (the search's lowered priority).

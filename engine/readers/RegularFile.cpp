@@ -1,4 +1,5 @@
 #include "engine/readers/RegularFile.h"
+#include "platform/longpath.h"
 
 #include "platform/paths.h"
 #include "platform/fileaccess.h"
@@ -24,7 +25,7 @@ RegularFile::RegularFile(const QByteArray& native)
     pl::noteFileAccess(pl::FileAccess::Content, native);
     int fd;
     do {
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        fd = pl::openLongPath(native, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return;

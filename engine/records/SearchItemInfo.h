@@ -120,6 +120,7 @@ struct SearchItemInfo {
         uint8_t isPackage : 1 = 0;
         uint8_t isApplication : 1 = 0;
         uint8_t isImageContent : 1 = 0;  // always 0 in this system
+        uint8_t isResourceKnownEmpty : 1 = 0;  // the walk found no resource fork: none need be read
     };
     CompactString originalName;  // a walked item's is dropped while it waits and decoded again from its path (ItemNameInPath.h)
 

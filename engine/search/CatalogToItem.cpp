@@ -1,5 +1,6 @@
 // Catalog information to item: fills a record from the catalog, decides packages and measures them.
 #include "engine/search/QVSVSearchController.h"
+#include "platform/longpath.h"
 #include "platform/paths.h"
 
 #include "core/files/QVFileContent.h"
@@ -61,7 +62,7 @@ bool folderHoldsItems(const pl::FSRef& ref)
 bool packageTypeAndCreator(const pl::FSRef& ref, uint32_t* type, uint32_t* creator)
 {
     const QByteArray path = ref.nativePath.toByteArray() + '/' + kPkgInfoPath;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = pl::openLongPath(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -148,10 +149,12 @@ bool QVSVSearchController::setCurrVariables(SearchItemInfo* item, const pl::Cata
                 file_content::isApplication(item->ref.nativePath.toByteArray(), info.mode, false, finder.fileType) ? 1 : 0;
         item->dataSize = info.dataLogicalSize;
         item->setResSize(info.rsrcLogicalSize);
+        item->isResourceKnownEmpty = info.rsrcSizeKnown && info.rsrcLogicalSize == 0 ? 1 : 0;
         return true;
     }
     item->dataSize = 0;
     item->setResSize(0);
+    item->isResourceKnownEmpty = 0;
     item->isPackage = (finder.finderFlags & pl::kHasBundle) ? 1 : 0;
     if (!item->isPackage) {
         bool isApplication = false;

@@ -3,7 +3,9 @@
 // invariant checked after each job, undo and restore.
 #include "safety_harness.h"
 
+#include "tests/common/deep_tree.h"
 #include "tests/common/test_support.h"
+#include "platform/catalog.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -110,7 +112,8 @@ TEST_F(Faults, InjectedFailuresAreCountedOnceUnderTheirKindAndLoseNothing)
         {"no permission on the Trash", true, FileOp::Trash, EACCES, QVSVFailureKind::NoPermission, 3, false},
         {"read-only volume", true, FileOp::Trash, EROFS, QVSVFailureKind::DiskLocked, 3, false},
         {"busy item", true, FileOp::Trash, EBUSY, QVSVFailureKind::Busy, 3, false},
-        {"bad name", true, FileOp::Trash, ENAMETOOLONG, QVSVFailureKind::BadName, 3, false},
+        {"bad name", true, FileOp::Trash, EILSEQ, QVSVFailureKind::BadName, 3, false},
+        {"name too long", true, FileOp::Trash, ENAMETOOLONG, QVSVFailureKind::TooLong, 3, false},
         {"full disk while writing the record", true, FileOp::WriteRecord, ENOSPC, QVSVFailureKind::ExecutionStopped, 1, true},
         {"no permission on the source", false, FileOp::Rename, EPERM, QVSVFailureKind::NoPermission, 3, false},
         {"read-only destination", false, FileOp::Rename, EROFS, QVSVFailureKind::DiskLocked, 3, false},
@@ -272,4 +275,30 @@ TEST_F(Faults, DeletionModeNeverCountsAFailureAsDone)
     EXPECT_TRUE(exists(paths.at(0)));
     EXPECT_TRUE(exists(paths.at(1)));
     EXPECT_EQ(result.goneIds, QList<quint64>{3});
+}
+
+// An item below a folder chain longer than one path may name is not reported as gone: the job leaves
+// it where it is and says why.
+TEST_F(Faults, AnItemDeeperThanThePathLimitIsLeftWithItsReason)
+{
+    const testing_support::DeepFolder deep(pl::encodeNativePath(root), QByteArray(250, 'd'));
+    ASSERT_TRUE(deep.isMade());
+    ASSERT_TRUE(deep.write("deep.txt", "deep content"));
+    const QString deepPath = pl::decodeNativePath(deep.path() + "/deep.txt");
+    const QStringList near = files(1, QStringLiteral("near"));
+    QVSVMoveRequest both = request({deepPath, near.first()}, true);
+    ASSERT_TRUE(both.items.first().ref.isValid());
+    const QVSVMoveResult result = run(engine, both);
+    EXPECT_EQ(result.count(QVSVFailureKind::TooLong), 1);
+    EXPECT_EQ(result.count(QVSVFailureKind::NotFound), 0);
+    EXPECT_EQ(result.handledCount, 1);
+    EXPECT_FALSE(exists(near.first()));
+    ASSERT_EQ(questions.report.size(), 1);
+    EXPECT_EQ(questions.report.first().titleKey, QStringLiteral("Too_Long_Path_Sing"));
+    EXPECT_EQ(questions.report.first().names, QStringList{deepPath});
+    // Still in its place, bytes and all.
+    pl::CatalogInfo info;
+    ASSERT_EQ(pl::getCatalogInfo(deep.path() + "/deep.txt", pl::kFSCatInfoDataSizes, &info), pl::kNoErr);
+    EXPECT_EQ(info.dataLogicalSize, 12u);
+    QProcess::execute("rm", {"-rf", root});
 }

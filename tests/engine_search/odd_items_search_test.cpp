@@ -3,6 +3,7 @@
 #include "platform/catalog.h"
 #include "platform/nativepath.h"
 #include "platform/paths.h"
+#include "tests/common/deep_tree.h"
 #include "tests/common/found_groups.h"
 #include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <cstdio>
 #include <sys/stat.h>
@@ -237,5 +239,55 @@ TEST(OddItemsSearch, AFolderMountedTwiceShowsNoFileAsItsOwnCopy)
     }
     names.sort();
     EXPECT_EQ(names.join(u' '), QStringLiteral("linked-too.txt linked.txt"));
+    removeTree(root);
+}
+
+// Below a folder chain longer than one path may name, the walk still reaches every file and the
+// content comparison reads them, small and large (the large ones go through the read-ahead workers):
+// through the engine and through the driver.
+TEST(OddItemsSearch, FilesDeeperThanThePathLimitAreFoundAndCompared)
+{
+    const QString root = makeScratchFolder("deep-search");
+    const QByteArray native = pl::encodeNativePath(root);
+    const testing_support::DeepFolder deep(native, QByteArray(250, 'd'));
+    ASSERT_TRUE(deep.isMade());
+    ASSERT_GT(deep.path().size(), PATH_MAX);
+    QByteArray large(100000, 'L');
+    QByteArray nearTwin = large;
+    nearTwin[nearTwin.size() - 1] = 'M';
+    ASSERT_TRUE(deep.write("large-1.bin", large));
+    ASSERT_TRUE(deep.write("large-2.bin", large));
+    ASSERT_TRUE(deep.write("near-twin.bin", nearTwin));
+    ASSERT_TRUE(deep.write("small-1.txt", "a small twin"));
+    ASSERT_TRUE(deep.write("small-2.txt", "a small twin"));
+    writeBytes(native + "/large-top.bin", large);
+
+    // A group as the names of its members, the deep ones marked by where they lie.
+    const auto named = [&](const QString& path) {
+        const QByteArray bytes = pl::encodeNativePath(path);
+        const QByteArray name = bytes.mid(bytes.lastIndexOf('/') + 1);
+        return QString::fromUtf8(bytes.startsWith(QByteArray(deep.path() + "/")) ? "deep/" + name : name);
+    };
+    std::map<unsigned, QStringList> byGroup;
+    for (const Found& item : search(root, false))
+        byGroup[item.groupId].append(named(item.path));
+    QStringList lines;
+    for (auto& [id, names] : byGroup) {
+        names.sort();
+        lines << names.join(u' ');
+    }
+    lines.sort();
+    EXPECT_EQ(lines, QStringList({"deep/large-1.bin deep/large-2.bin large-top.bin", "deep/small-1.txt deep/small-2.txt"}));
+
+    QStringList fromDriver;
+    for (const QString& line : driverGroups(root, false)) {
+        QStringList names;
+        for (const QString& relative : line.split(u' '))
+            names << named(root + u'/' + relative);
+        names.sort();
+        fromDriver << names.join(u' ');
+    }
+    fromDriver.sort();
+    EXPECT_EQ(fromDriver, lines);
     removeTree(root);
 }

@@ -174,19 +174,26 @@ TEST(SearchController, ContentPairsAcrossBlockBoundaries)
 
 TEST(SearchController, ResourceForksTakePartInTheComparison)
 {
-    const QString root = makeScratchFolder("forks");
-    const QByteArray data = bytes(5000, 3);
-    for (const char* name : {"a", "b", "c"})
-        ASSERT_TRUE(writeFile(root + "/" + name, data));
-    auto setFork = [&](const char* name, const QByteArray& fork) {
-        const QByteArray path = QFile::encodeName(root + "/" + name);
-        return ::setxattr(path.constData(), "user.com.apple.ResourceFork", fork.constData(), size_t(fork.size()), 0) == 0;
-    };
-    if (!setFork("a", "fork-one") || !setFork("b", "fork-one") || !setFork("c", "fork-two"))
-        GTEST_SKIP() << "no user extended attributes here";
-    const auto groups = runSearch(contentCriteria(), {location(root)}).groups();
-    ASSERT_EQ(groups.size(), 1u);  // c, with the other fork, has no twin
-    EXPECT_EQ(groups[0], (QStringList{root + "/a", root + "/b"}));
+    // Read by the comparison itself and by the read-ahead workers: items with no fork (as the walk saw)
+    // and items with one are never taken for each other.
+    for (const int size : {5000, 100000}) {
+        const QString root = makeScratchFolder("forks");
+        const QByteArray data = bytes(size, 3);
+        for (const char* name : {"a", "b", "c", "d", "e"})
+            ASSERT_TRUE(writeFile(root + "/" + name, data));
+        auto setFork = [&](const char* name, const QByteArray& fork) {
+            const QByteArray path = QFile::encodeName(root + "/" + name);
+            return ::setxattr(path.constData(), "user.com.apple.ResourceFork", fork.constData(), size_t(fork.size()), 0) == 0;
+        };
+        if (!setFork("a", "fork-one") || !setFork("b", "fork-one") || !setFork("c", "fork-two"))
+            GTEST_SKIP() << "no user extended attributes here";
+        auto groups = runSearch(contentCriteria(), {location(root)}).groups();
+        std::sort(groups.begin(), groups.end());
+        // c, with the other fork, has no twin; d and e have no fork at all.
+        ASSERT_EQ(groups.size(), 2u) << size;
+        EXPECT_EQ(groups[0], (QStringList{root + "/a", root + "/b"})) << size;
+        EXPECT_EQ(groups[1], (QStringList{root + "/d", root + "/e"})) << size;
+    }
 }
 
 TEST(SearchController, NestedAndExcludedLocations)

@@ -423,7 +423,8 @@ void QVSVSearchController::waitUntilThreadTerminated()
         teardownQueue();
         collectAppIsTerminated = true;
         if (!searchIsStopped()) {
-            installedApplications = std::make_unique<InstalledApplications>(InstalledApplications::ofThisSystem());
+            installedApplications = std::make_unique<InstalledApplications>(
+                InstalledApplications::ofThisSystem([this] { return searchIsStopped(); }));
             for (const SearchItemInfo* application : applsForUnusedPrefs)
                 installedApplications->addApplicationPath(application->ref.path());
             {

@@ -1,12 +1,16 @@
 #include "engine/walk/InstalledApplications.h"
 
 #include "platform/folders.h"
+#include "platform/system.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
 
 // GLib's headers use the word Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -26,6 +30,13 @@ namespace {
 // The records of dpkg: the status of every package and, per package, the list of what it installed.
 constexpr char kDpkgFolder[] = "/var/lib/dpkg";
 constexpr char kListSuffix[] = ".list";
+// rpm's database: newer systems keep it below /usr/lib/sysimage, older ones below /var/lib.
+constexpr const char* kRpmFolders[] = {"/usr/lib/sysimage/rpm", "/var/lib/rpm"};
+// Every installed package's name on a line, then each file it installed on a line of its own. A name
+// never starts with '/', a file always does.
+constexpr char kRpmQueryFormat[] = "%{NAME}\\n[%{FILENAMES}\\n]";
+// How often a wait for rpm looks whether the search was stopped.
+constexpr int kRpmStopCheckMs = 100;
 // An entry with more than this many items in it is taken as in use rather than walked whole.
 constexpr int kEntriesLookedAt = 20000;
 constexpr int kDepthLookedAt = 64;
@@ -35,6 +46,24 @@ QString& databaseRootForTesting()
 {
     static QString root;
     return root;
+}
+int rpmTimeLimitForTesting = 0;  // under databaseRootLock
+
+// The rpm database below root, or an empty path where there is none (a folder without anything in it
+// is none: a dpkg system may hold an empty one).
+QString rpmDatabaseFolder(const QString& root)
+{
+    for (const char* folder : kRpmFolders) {
+        const QDir database(root + QLatin1String(folder));
+        if (database.exists() && !database.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            return database.path();
+    }
+    return {};
+}
+
+QString firstLine(const QByteArray& text)
+{
+    return QString::fromUtf8(text.left(text.indexOf('\n')).trimmed().left(200));
 }
 
 QByteArray withoutDeletedMark(QByteArray path)
@@ -146,7 +175,7 @@ QStringList candidateNames(const QString& entryName)
 
 }  // namespace
 
-InstalledApplications InstalledApplications::ofThisSystem()
+InstalledApplications InstalledApplications::ofThisSystem(const std::function<bool()>& isStopped)
 {
     InstalledApplications installed;
     GList* all = g_app_info_get_all();
@@ -173,11 +202,15 @@ InstalledApplications InstalledApplications::ofThisSystem()
             installed.addName(program);
     }
     QString root;
+    int rpmTimeLimit = kRpmTimeLimitMs;
     {
         QMutexLocker locker(&databaseRootLock);
         root = databaseRootForTesting();
+        if (rpmTimeLimitForTesting > 0)
+            rpmTimeLimit = rpmTimeLimitForTesting;
     }
-    installed.addPackages(root);
+    installed.addDpkgPackages(root);
+    installed.addRpmPackages(root, rpmTimeLimit, isStopped);
     installed.addOpenFiles();
     installed.sortedNames.assign(installed.names.cbegin(), installed.names.cend());
     std::sort(installed.sortedNames.begin(), installed.sortedNames.end());
@@ -191,7 +224,13 @@ void InstalledApplications::setPackageDatabaseRootForTesting(const QString& root
     databaseRootForTesting() = root;
 }
 
-void InstalledApplications::addPackages(const QString& databaseRoot)
+void InstalledApplications::setRpmTimeLimitForTesting(int milliseconds)
+{
+    QMutexLocker locker(&databaseRootLock);
+    rpmTimeLimitForTesting = milliseconds;
+}
+
+void InstalledApplications::addDpkgPackages(const QString& databaseRoot)
 {
     const QString folder = databaseRoot + QLatin1String(kDpkgFolder);
     // The packages installed now; one removed with its settings kept ("config-files") owns nothing.
@@ -222,6 +261,79 @@ void InstalledApplications::addPackages(const QString& databaseRoot)
             continue;
         for (const QByteArray& line : file.readAll().split('\n'))
             addInstalledPath(line);
+    }
+    installedFolders = {};
+}
+
+void InstalledApplications::addRpmPackages(const QString& databaseRoot, int timeLimitMs,
+                                           const std::function<bool()>& isStopped)
+{
+    // librpm is not linked: the rpm program reads its database for us. Whatever keeps it from answering
+    // is one line in the log; the other records still tell what is installed.
+    const QString database = rpmDatabaseFolder(databaseRoot);
+    if (database.isEmpty())
+        return;
+    const auto unread = [&database](const QString& why) {
+        pl::systemLog(
+            QStringLiteral("Unused preference files: rpm's records at %1 were not read: %2").arg(database, why));
+    };
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("rpm"));
+    if (program.isEmpty()) {
+        unread(QStringLiteral("there is no rpm program on PATH"));
+        return;
+    }
+    QStringList arguments;
+    // On the system itself rpm knows where its database is; a test's stands elsewhere.
+    if (!databaseRoot.isEmpty())
+        arguments << QStringLiteral("--dbpath") << database;
+    arguments << QStringLiteral("-qa") << QStringLiteral("--qf") << QLatin1String(kRpmQueryFormat);
+    QProcess rpm;
+    rpm.setStandardInputFile(QProcess::nullDevice());
+    rpm.start(program, arguments, QIODevice::ReadOnly);
+    if (!rpm.waitForStarted(timeLimitMs)) {
+        unread(rpm.errorString());
+        return;
+    }
+    const QDeadlineTimer deadline(timeLimitMs);
+    bool stopped = false;
+    while (rpm.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired() || (isStopped && isStopped())) {
+            stopped = !deadline.hasExpired();
+            break;
+        }
+        rpm.waitForFinished(int(std::min<qint64>(kRpmStopCheckMs, std::max<qint64>(deadline.remainingTime(), 1))));
+    }
+    const bool finished = rpm.state() == QProcess::NotRunning;
+    if (!finished) {
+        rpm.kill();
+        rpm.waitForFinished(-1);
+    }
+    // What it said before it failed still names installed packages: more names only keep more entries.
+    addRpmAnswer(rpm.readAllStandardOutput());
+    if (stopped)
+        return;  // the search was stopped; nothing went wrong
+    if (!finished)
+        unread(QStringLiteral("rpm did not answer within %1 seconds").arg(timeLimitMs / 1000.0));
+    else if (rpm.exitStatus() != QProcess::NormalExit)
+        unread(QStringLiteral("rpm ended abnormally"));
+    else if (rpm.exitCode() != 0)
+        unread(QStringLiteral("rpm ended with status %1: %2")
+                   .arg(rpm.exitCode())
+                   .arg(firstLine(rpm.readAllStandardError())));
+}
+
+void InstalledApplications::addRpmAnswer(const QByteArray& answer)
+{
+    for (qsizetype start = 0; start < answer.size();) {
+        qsizetype end = answer.indexOf('\n', start);
+        if (end < 0)
+            end = answer.size();
+        const QByteArray line = answer.mid(start, end - start);
+        start = end + 1;
+        if (line.startsWith('/'))
+            addInstalledPath(line);
+        else if (!line.startsWith('(') && !line.trimmed().isEmpty())  // "(none)": a package without files
+            addName(QString::fromUtf8(line));
     }
     installedFolders = {};
 }

@@ -5,24 +5,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The applications installed on this system, as the names their preference files and folders are made
 // from: the desktop's application entries (their ids, names, programs and window classes), the programs
-// on PATH, and what the package manager installed (dpkg's records: every installed package's name and
-// the names of the folders, programs and message catalogues it installed). A preference entry that none of them names belongs to
-// an application that is gone, unless it is still in use: changed within kRecentDays, or open in a
-// running process.
+// on PATH, and what the package manager installed (dpkg's records, and rpm's where the system keeps an
+// rpm database: every installed package's name and the names of the folders, programs and message
+// catalogues it installed). A preference entry that none of them names belongs to an application that
+// is gone, unless it is still in use: changed within kRecentDays, or open in a running process.
 class InstalledApplications {
 public:
     static constexpr int kRecentDays = 30;
 
     // Reads the desktop's entries (GIO's application list), every program on $PATH, the package
-    // manager's records and the files the running processes have open.
-    static InstalledApplications ofThisSystem();
-    // Tests put a folder standing for "/" of the package manager's records (var/lib/dpkg below it) in
-    // place; an empty path goes back to the system's.
+    // manager's records and the files the running processes have open. Asking rpm ends early, with
+    // what it answered so far, once isStopped says so.
+    static InstalledApplications ofThisSystem(const std::function<bool()>& isStopped = {});
+    // Tests put a folder standing for "/" of the package manager's records (var/lib/dpkg,
+    // var/lib/rpm or usr/lib/sysimage/rpm below it) in place; an empty path goes back to the system's.
     static void setPackageDatabaseRootForTesting(const QString& root);
+    // How long rpm may take to answer; zero or less goes back to kRpmTimeLimitMs.
+    static void setRpmTimeLimitForTesting(int milliseconds);
+    static constexpr int kRpmTimeLimitMs = 60000;
 
     // Adds one more name (an application found in the searched locations, say); case is ignored.
     void addName(const QString& name);
@@ -46,7 +51,9 @@ public:
     static QStringList preferenceHomes();
 
 private:
-    void addPackages(const QString& databaseRoot);
+    void addDpkgPackages(const QString& databaseRoot);
+    void addRpmPackages(const QString& databaseRoot, int timeLimitMs, const std::function<bool()>& isStopped);
+    void addRpmAnswer(const QByteArray& answer);
     void addInstalledPath(const QByteArray& path);
     void addOpenFiles();
     bool isOpen(const QByteArray& path) const;

@@ -9,8 +9,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 namespace {
 
@@ -76,7 +82,185 @@ protected:
     QString config, data, packages;
 };
 
+// rpm's answer to the search's query: each package's name on a line, then its files.
+const QByteArray kRpmAnswer =
+    "evolution-data-server\n/usr/share/evolution-data-server\n/usr/share/evolution-data-server/ui/calendar.ui\n"
+    "/usr/lib64/evolution-data-server/libedataserver.so\n"
+    "gnome-online-accounts\n/usr/lib64/goa-1.0/web-extensions/libgoa-web-extension.so\n"
+    "/usr/share/locale/de/LC_MESSAGES/gnome-online-accounts.mo\n"
+    "procps-ng\n/usr/bin/top\n/usr/share/doc/procps-ng/README\n"
+    "gpg-pubkey\n(none)\n"
+    "docs-h9\n/usr/share/doc/docs-h9/old-editor-h9\n";
+
+// The system log's lines, while it lives.
+class LogLines {
+public:
+    LogLines()
+    {
+        QMutexLocker locker(&lock);
+        lines.clear();
+        previous = qInstallMessageHandler(&LogLines::record);
+    }
+    ~LogLines() { qInstallMessageHandler(previous); }
+    QStringList containing(const QString& text) const
+    {
+        QMutexLocker locker(&lock);
+        return lines.filter(text);
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& line)
+    {
+        QMutexLocker locker(&lock);
+        lines.append(line);
+    }
+    static inline QMutex lock;
+    static inline QStringList lines;
+    QtMessageHandler previous = nullptr;
+};
+
+// A system whose packages rpm keeps: a database folder below the test's root and a program named rpm on
+// PATH, made of `script` (sh). The script is given the database's folder as $DB.
+class UnusedPreferencesOfAnRpmDesktop : public UnusedPreferencesOfADesktop {
+protected:
+    void SetUp() override
+    {
+        UnusedPreferencesOfADesktop::SetUp();
+        savedPath = qgetenv("PATH");
+        programs = makeScratchFolder("rpm-programs");
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", savedPath);
+        InstalledApplications::setRpmTimeLimitForTesting(0);
+        UnusedPreferencesOfADesktop::TearDown();
+    }
+
+    bool installRpm(const QString& databaseFolder, const QByteArray& script)
+    {
+        database = packages + databaseFolder;
+        if (!writeFile(database + "/rpmdb.sqlite", "not read by the search itself"))
+            return false;
+        const QString rpm = programs + "/rpm";
+        if (!writeFile(rpm, "#!/bin/sh\nDB='" + database.toUtf8() + "'\n" + script))
+            return false;
+        QFile::setPermissions(rpm, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(programs) + ':' + savedPath);
+        return true;
+    }
+
+    // Old entries of the homes, made and aged; returns their paths.
+    QStringList makeOldEntries(const QStringList& paths)
+    {
+        for (const QString& path : paths) {
+            EXPECT_TRUE(writeFile(path + "/state.db", "kept"));
+            EXPECT_TRUE(aged_files::setModifiedDaysAgo(path, 60));
+        }
+        return paths;
+    }
+
+    QString programs, database;
+    QByteArray savedPath;
+};
+
+// A fake rpm that answers only when asked about the test's database.
+QByteArray answeringRpm()
+{
+    return "case \" $* \" in *\" --dbpath $DB \"*) ;;\n"
+           "*) echo \"error: asked about another database: $*\" >&2; exit 2;; esac\n"
+           "printf '%s' '" + kRpmAnswer + "'\n";
+}
+
 }  // namespace
+
+TEST_F(UnusedPreferencesOfAnRpmDesktop, WhatAnRpmPackageInstalledIsNeverOfferedAndAnOrphanIs)
+{
+    for (const char* folder : {"/var/lib/rpm", "/usr/lib/sysimage/rpm"}) {
+        SCOPED_TRACE(folder);
+        packages = makeScratchFolder("rpm-root");
+        InstalledApplications::setPackageDatabaseRootForTesting(packages);
+        ASSERT_TRUE(installRpm(folder, answeringRpm()));
+        const QString orphan = config + "/old-editor-h9";
+        const QStringList entries = makeOldEntries({data + "/evolution", config + "/evolution", config + "/goa-1.0",
+                                                    config + "/procps", orphan});
+        LogLines log;
+        EXPECT_EQ(offered(entries).join('\n').toStdString(), orphan.toStdString());
+        EXPECT_EQ(log.containing("rpm's records").join('\n').toStdString(), "");
+        for (const QString& entry : entries)
+            QDir(entry).removeRecursively();
+    }
+}
+
+TEST_F(UnusedPreferencesOfAnRpmDesktop, AnRpmThatCannotBeAskedIsLoggedOnceAndTheOtherRecordsStillCount)
+{
+    InstalledApplications::setRpmTimeLimitForTesting(2000);
+    // Each says part of its answer first: what it named is installed all the same.
+    const QByteArray partly = "printf '%s' 'gnome-online-accounts\n/usr/lib64/goa-1.0/goa-daemon.so\n'\n";
+    const struct {
+        const char* name;
+        QByteArray script;  // empty: no rpm on PATH
+        bool goaOffered;
+    } cases[] = {
+        {"fails", partly + "echo 'error: cannot open Packages database' >&2\nexit 1\n", false},
+        {"hangs", partly + "echo $$ > \"$DB/pid\"\nmv \"$DB/pid\" \"$DB/../rpm.pid\"\nexec sleep 600\n", false},
+        {"crashes", partly + "kill -SEGV $$\n", false},
+        {"is missing", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        packages = makeScratchFolder("rpm-root");
+        InstalledApplications::setPackageDatabaseRootForTesting(packages);
+        ASSERT_TRUE(writePackageDatabase(packages, {{"procps", "installed", {"/usr/bin/top"}}}));
+        ASSERT_TRUE(installRpm("/var/lib/rpm", c.script));
+        if (c.script.isEmpty()) {
+            QFile::remove(programs + "/rpm");
+            qputenv("PATH", QFile::encodeName(programs));
+        }
+        const QString orphan = config + "/old-editor-h9";
+        const QString goa = config + "/goa-1.0";
+        const QStringList entries = makeOldEntries({config + "/procps", goa, orphan});
+        QStringList expected{orphan};
+        if (c.goaOffered)
+            expected.prepend(goa);
+        LogLines log;
+        EXPECT_EQ(offered(entries).join('\n').toStdString(), expected.join('\n').toStdString());
+        EXPECT_EQ(log.containing("rpm's records").size(), 1) << log.containing("rpm").join('\n').toStdString();
+        QFile pid(packages + "/var/lib/rpm.pid");
+        if (pid.open(QIODevice::ReadOnly)) {
+            const pid_t hung = pid_t(pid.readAll().trimmed().toInt());
+            ASSERT_GT(hung, 0);
+            EXPECT_NE(::kill(hung, 0), 0) << "the rpm that did not answer is still running";
+        }
+        for (const QString& entry : entries)
+            QDir(entry).removeRecursively();
+    }
+}
+
+TEST_F(UnusedPreferencesOfAnRpmDesktop, StoppingTheSearchWhileRpmIsAskedEndsItAtOnce)
+{
+    const QString started = packages + "/rpm-started";
+    ASSERT_TRUE(installRpm("/var/lib/rpm",
+                           "echo $$ > \"$DB/pid\"\nmv \"$DB/pid\" '" + started.toUtf8() + "'\nexec sleep 600\n"));
+    const QString searched = makeScratchFolder("desktop-searched");
+    ASSERT_TRUE(writeFile(searched + "/notes.txt", "no applications here"));
+    TestDelegate delegate;
+    std::thread stopper([&] {
+        for (int i = 0; i < 600 && !QFileInfo::exists(started); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        delegate.stop = true;
+    });
+    LogLines log;
+    // Well within rpm's own time limit of a minute.
+    const Outcome outcome = runSearch(unusedPreferencesCriteria(), {location(searched)}, 20000, &delegate);
+    stopper.join();
+    EXPECT_TRUE(outcome.received);
+    EXPECT_TRUE(log.containing("rpm's records").isEmpty());
+    QFile pid(started);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const pid_t asked = pid_t(pid.readAll().trimmed().toInt());
+    ASSERT_GT(asked, 0);
+    EXPECT_NE(::kill(asked, 0), 0) << "rpm is still running after the search ended";
+}
 
 TEST_F(UnusedPreferencesOfADesktop, WhatAnInstalledPackageOwnsIsNeverOfferedAndAnOldOrphanIs)
 {

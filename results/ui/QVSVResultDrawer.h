@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QScrollArea;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -56,6 +57,7 @@ public:
     QWidget* emptyView = nullptr;
     QLabel* infoDescrFld = nullptr;
     QWidget* previewView = nullptr;  // the sections and the preview area
+    QScrollArea* previewScroll = nullptr;  // holds previewView: a low window scrolls it rather than crushing it
     QLabel* imageView = nullptr;
     QLineEdit* nameFld = nullptr;
     QLabel *kindFld = nullptr, *createdFld = nullptr, *modifiedFld = nullptr, *sizeFld = nullptr;

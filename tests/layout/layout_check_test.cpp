@@ -58,8 +58,6 @@ const Exception kNotYetMended[] = {
      "than its wrapped height"},
     {"setupPanel/destinationPopUp", "smallest size", "the burn set-up panel's smallest width elides its pop-ups"},
     {"setupPanel/mediumPopUp", "smallest size", "as above"},
-    {"resultDrawer/previewView", "smallest size", "at the result window's smallest height the drawer crushes its fields"},
-    {"/cannotPreviewFld", "", "the drawer's note that an item cannot be previewed is laid out one line high"},
     {"basketColumnView/basketsMenuBtn", "smallest size", "the basket column's pull-down is wider than the narrowest column"},
     {"listArea/itemsInfoFld", "smallest size", "the selection line below the list is cut in the smallest result window"},
     {"Box/", "smallest size",

@@ -2,6 +2,7 @@
 
 #include "actions/ui/QVAliasMasterCell.h"
 #include "core/prefs/QVSVPreferences.h"
+#include "core/ui/views/KeepWrappedTextsWhole.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -83,6 +84,7 @@ QVAliasWindow::QVAliasWindow(QVAliasWindowDelegate* delegate)
     : moveWindowDelegate_(delegate), ui_(std::make_unique<Ui::AliasWindow>()), window_(new QDialog)
 {
     ui_->setupUi(window_);
+    new KeepWrappedTextsWhole(window_);
     for (QButtonGroup* group : {ui_->segmentCntrl, ui_->aliasTypeMtx})
         for (QAbstractButton* cell : group->buttons())
             group->setId(cell, cell->property("tag").toInt());

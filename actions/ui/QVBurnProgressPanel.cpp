@@ -1,5 +1,6 @@
 #include "actions/ui/QVBurnProgressPanel.h"
 
+#include "core/ui/views/KeepWrappedTextsWhole.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/accessibletext.h"
@@ -31,6 +32,7 @@ QVBurnProgressPanel::QVBurnProgressPanel(std::function<void()> stop)
     : ui_(std::make_unique<Ui::BurnProgress>()), panel_(new QDialog), stop_(std::move(stop))
 {
     ui_->setupUi(panel_);
+    new KeepWrappedTextsWhole(panel_);
     ui_->progressBar->setAccessibleName(pl::accessibleText(QStringLiteral("burn_progress")));
     ui_->leftOutFld->setAccessibleName(pl::accessibleText(QStringLiteral("burn_left_out")));
     connect(ui_->stopBtn, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,6 @@
 #include "actions/ui/QVBurnSetupPanel.h"
 
+#include "core/ui/views/KeepWrappedTextsWhole.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -65,6 +66,7 @@ void QVBurnSetupPanel::setDrives(Drives set)
 QVBurnSetupPanel::QVBurnSetupPanel() : ui_(std::make_unique<Ui::BurnSetup>()), panel_(new QDialog)
 {
     ui_->setupUi(panel_);
+    new KeepWrappedTextsWhole(panel_);
     for (const Medium& medium : kMedia)
         ui_->mediumPopUp->addItem(text(medium.key), QVariant::fromValue<qulonglong>(medium.bytes));
     connect(ui_->chooseBtn, &QPushButton::clicked, this, &QVBurnSetupPanel::chooseImageFile);

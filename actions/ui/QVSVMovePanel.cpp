@@ -1,5 +1,6 @@
 #include "actions/ui/QVSVMovePanel.h"
 
+#include "core/ui/views/KeepWrappedTextsWhole.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
@@ -36,6 +37,7 @@ QWidget* windowOf(const QVariantMap& dict)
 QVSVMovePanel::QVSVMovePanel() : ui_(std::make_unique<Ui::MoveOptions>()), panel_(new QDialog)
 {
     ui_->setupUi(panel_);
+    new KeepWrappedTextsWhole(panel_);
     for (QAbstractButton* cell : ui_->optionsMtx->buttons())
         ui_->optionsMtx->setId(cell, cell->property("tag").toInt());
     ui_->allCell->setChecked(true);

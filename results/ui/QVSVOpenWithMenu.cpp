@@ -1,6 +1,7 @@
 #include "results/ui/QVSVOpenWithMenu.h"
 
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/views/KeepWrappedTextsWhole.h"
 #include "platform/strings.h"
 #include "results/ResultPreferences.h"
 
@@ -9,6 +10,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QIcon>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -45,28 +47,42 @@ int tagOf(const QAction* item)
 // The list of applications the Add item offers.
 QString chooseFromList(QWidget* window, const QList<QVSVApplication>& offered)
 {
-    QDialog dialog(window);
-    dialog.setWindowTitle(pl::localizedString(kAskForApplicationKey));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* list = new QListWidget(&dialog);
+    std::unique_ptr<QDialog> dialog = QVSVOpenWithMenu::newApplicationChooser(window, offered);
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("applicationList"));
+    if (dialog->exec() != QDialog::Accepted || !list->currentItem())
+        return {};
+    return list->currentItem()->data(Qt::UserRole).toString();
+}
+
+}  // namespace
+
+std::unique_ptr<QDialog> QVSVOpenWithMenu::newApplicationChooser(QWidget* window, const QList<QVSVApplication>& offered)
+{
+    auto dialog = std::make_unique<QDialog>(window);
+    // The question is a sentence: a title bar would cut it, so it heads the dialog's content.
+    dialog->setWindowTitle(QApplication::applicationDisplayName());
+    auto* layout = new QVBoxLayout(dialog.get());
+    auto* question = new QLabel(pl::localizedString(kAskForApplicationKey), dialog.get());
+    question->setObjectName(QStringLiteral("questionFld"));
+    question->setWordWrap(true);
+    auto* list = new QListWidget(dialog.get());
+    list->setObjectName(QStringLiteral("applicationList"));
     list->setAccessibleName(pl::localizedString(kAskForApplicationKey));
     for (const QVSVApplication& app : offered) {
         auto* row = new QListWidgetItem(QIcon::fromTheme(app.iconName), app.name, list);
         row->setData(Qt::UserRole, app.id);
         row->setToolTip(app.path);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, dialog.get(), &QDialog::accept);
+    layout->addWidget(question);
     layout->addWidget(list);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem())
-        return {};
-    return list->currentItem()->data(Qt::UserRole).toString();
+    new KeepWrappedTextsWhole(dialog.get());
+    return dialog;
 }
-
-}  // namespace
 
 QVSVOpenWithMenu& QVSVOpenWithMenu::sharedControl()
 {

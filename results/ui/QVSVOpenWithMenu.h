@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -25,6 +26,8 @@ public:
 // Makes and fills the Open With submenus: the application the desktop opens the item with (the
 // default), the applications the user added for items of that default application ("Custom
 // Applications", desktop-file ids keyed by the default's id), "Add..." and, with Alt held, remove items.
+class QDialog;
+
 class QVSVOpenWithMenu : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +37,8 @@ public:
     static constexpr int kDefaultTag = 0;
 
     static QVSVOpenWithMenu& sharedControl();
+    // The dialog Add... asks with: the question, the offered applications (each row's data the id) and OK/Cancel.
+    static std::unique_ptr<QDialog> newApplicationChooser(QWidget* window, const QList<QVSVApplication>& offered);
 
     // A new menu of the owner: a separator and "Add..."; it fills itself each time it is about to show.
     QMenu* newMenuWithDelegate(QVSVOpenWithOwner* owner, QWidget* parent);

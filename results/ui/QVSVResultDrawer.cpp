@@ -33,6 +33,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -74,6 +76,33 @@ int sizeDivider()
 {
     return pl::systemVersion() >= 0x1060 ? 1000 : 1024;
 }
+
+// The scroll area scrolls only up and down: it is as narrow as what it holds allows, no narrower.
+class ScrollOnlyUpAndDown final : public QObject {
+public:
+    explicit ScrollOnlyUpAndDown(QScrollArea* area) : QObject(area), area_(area)
+    {
+        area->widget()->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == area_->widget() && event->type() == QEvent::LayoutRequest)
+            follow();
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        const int bar = area_->verticalScrollBar()->sizeHint().width();
+        area_->setMinimumWidth(area_->widget()->minimumSizeHint().width() + bar);
+    }
+
+    QScrollArea* area_;
+};
 
 }  // namespace
 
@@ -165,6 +194,19 @@ void QVSVResultDrawer::buildViews()
     emptyView = ui_->emptyView;
     infoDescrFld = ui_->infoDescrFld;
     previewView = ui_->previewView;
+    // In a low window the sections keep their rows' height and the drawer scrolls.
+    previewScroll = new QScrollArea(resultDrawer);
+    previewScroll->setObjectName(QStringLiteral("previewScroll"));
+    previewScroll->setFrameShape(QFrame::NoFrame);
+    previewScroll->setWidgetResizable(true);
+    previewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    previewScroll->setBackgroundRole(QPalette::Window);
+    previewScroll->viewport()->setAutoFillBackground(false);
+    ui_->drawerLayout->replaceWidget(previewView, previewScroll);
+    previewScroll->setWidget(previewView);
+    new ScrollOnlyUpAndDown(previewScroll);
+    previewScroll->setVisible(!previewView->isHidden());
+    previewView->show();
     imageView = ui_->imageView;
     nameFld = ui_->nameFld;
     kindFld = ui_->kindFld;
@@ -406,7 +448,7 @@ void QVSVResultDrawer::sizeScaleIsChanged()
 void QVSVResultDrawer::showContent(bool empty)
 {
     emptyView->setVisible(empty);
-    previewView->setVisible(!empty);
+    previewScroll->setVisible(!empty);
     isEmptyView_ = empty;
 }
 

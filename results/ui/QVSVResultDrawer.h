@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QScrollArea;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -57,6 +58,7 @@ public:
     QWidget* emptyView = nullptr;
     QLabel* infoDescrFld = nullptr;
     QWidget* previewView = nullptr;  // the sections and the preview area
+    QScrollArea* previewScroll = nullptr;  // holds previewView: a low window scrolls it rather than crushing it
     QLabel* imageView = nullptr;
     QLineEdit* nameFld = nullptr;
     QLabel *kindFld = nullptr, *createdFld = nullptr, *modifiedFld = nullptr, *sizeFld = nullptr;

@@ -53,19 +53,13 @@ const Exception kByDesign[] = {
 
 // Faults the check finds that are not mended yet, each named so that it is not forgotten.
 const Exception kNotYetMended[] = {
+    {"basketColumnView/basketsMenuBtn", "smallest size",
+     "the basket column may be dragged down to 100 wide, and its new, remove and Baskets buttons need about 150"},
     {"QMessageBox/qt_msgbox_informativelabel", "",
-     "the alerts' informative text is given one line less than its wrapped height"},
-    {"window/instructionInfoTxt", "smallest size", "the alias window's smallest height leaves its wrapped notes a line each"},
-    {"window/manuallySubTxt", "smallest size", "as above"},
-    {"window/aliasTypeInfoTxt", "smallest size", "as above"},
-    {"panel/undoNoteFld", "smallest size", "the Trash and Move sheets' smallest height cuts their wrapped notes"},
-    {"panel/trashNoteFld", "smallest size", "as above"},
-    {"setupPanel/", "smallest size", "the burn set-up panel's smallest height crushes its rows"},
-    {"progressPanel/", "smallest size", "the burn progress panel's smallest height cuts its wrapped texts"},
-    {"resultDrawer/previewView", "smallest size", "at the result window's smallest height the drawer crushes its fields"},
-    {"/cannotPreviewFld", "", "the drawer's note that an item cannot be previewed is laid out one line high"},
-    {"basketColumnView/basketsMenuBtn", "smallest size", "the basket column's pull-down is wider than the narrowest column"},
-    {"listArea/itemsInfoFld", "smallest size", "the selection line below the list is cut in the smallest result window"},
+     "with a \"Do not show me again\" box below it, the alert's informative text is still given one line less "
+     "than its wrapped height"},
+    {"setupPanel/destinationPopUp", "smallest size", "the burn set-up panel's smallest width elides its pop-ups"},
+    {"setupPanel/mediumPopUp", "smallest size", "as above"},
     {"Box/", "smallest size",
      "at scale 2 in the narrowest criteria area the stretched fields and unit pop-ups of the Common and Files "
      "row boxes reach 2 px under the box's right edge",

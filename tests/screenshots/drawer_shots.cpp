@@ -5,6 +5,7 @@
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPreviewViews.h"
 #include "results/ui/QVSVQuickLookWindow.h"
+#include <QFileInfo>
 #include <QLabel>
 #include "results/ui/QVSVResultDrawer.h"
 #include "results/ui/QVSVResultList.h"
@@ -148,8 +149,17 @@ public:
         QCoreApplication::processEvents();
         QVSVFoundListView* list = panel_.outlets().list;
         list->clearSelection();
-        for (const int row : selectedRows)
-            list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // The list sorts its rows its own way: the chosen files are found by name.
+        QStringList names;
+        for (const int index : selectedRows)
+            names << QFileInfo(files.at(size_t(index)).first).fileName();
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (names.contains(model->index(row, column).data().toString())) {
+                    list->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                    break;
+                }
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

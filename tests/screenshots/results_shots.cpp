@@ -12,6 +12,7 @@
 #include "results/ui/QVSVColumnsPanel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPathList.h"
+#include "results/ui/QVSVOpenWithMenu.h"
 #include "ui_ResultPanel.h"
 
 #include <QAbstractAnimation>
@@ -331,4 +332,20 @@ SORVANE_SCREENSHOT("result_window_units_kb")
 SORVANE_SCREENSHOT("result_window_units_gb")
 {
     return std::make_unique<UnitsShot>(4);
+}
+
+SORVANE_SCREENSHOT("open_with_application_chooser")
+{
+    QList<QVSVApplication> offered;
+    for (const auto& [name, icon] : {std::pair{"Image Viewer", "image-x-generic"}, std::pair{"Text Editor", "text-x-generic"},
+                                     std::pair{"Document Viewer", "x-office-document"}}) {
+        QVSVApplication app;
+        app.name = QString::fromUtf8(name);
+        app.iconName = QString::fromUtf8(icon);
+        app.id = app.name.toLower().replace(u' ', u'-') + QStringLiteral(".desktop");
+        offered << app;
+    }
+    std::unique_ptr<QDialog> chooser = QVSVOpenWithMenu::newApplicationChooser(nullptr, offered);
+    chooser->adjustSize();
+    return chooser;
 }

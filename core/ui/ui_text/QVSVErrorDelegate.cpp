@@ -7,6 +7,7 @@
 #include "platform/strings.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHash>
@@ -30,6 +31,31 @@ QString errorsText(const QString& key)
     return QVInterfaceUtilities::sharedControl().replaceSorvaneName(pl::localizedString(key, kErrorsStringsTable));
 }
 
+// The box sets its own fixed size from its labels, but gives a wrapped informative text one line less than
+// it needs once its title is bold: it is given the height its text takes at the width it gets.
+class InformativeHeightKeeper final : public QObject {
+public:
+    InformativeHeightKeeper(QMessageBox* box, QLabel* informative) : QObject(box), box_(box), informative_(informative)
+    {
+        informative->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == informative_ && event->type() == QEvent::Resize && informative_->wordWrap()) {
+            const int missing = informative_->heightForWidth(informative_->width()) - informative_->height();
+            if (missing > 0)
+                box_->setFixedHeight(box_->height() + missing);
+        }
+        return false;
+    }
+
+private:
+    QMessageBox* box_;
+    QLabel* informative_;
+};
+
 }  // namespace
 
 QMessageBox* MessageBoxPresenter::buildMessageBox(AlertRequest& request, QWidget* parent, QHash<QAbstractButton*, int>* results)
@@ -41,7 +67,6 @@ QMessageBox* MessageBoxPresenter::buildMessageBox(AlertRequest& request, QWidget
     box->setText(request.title);
     if (!request.message.isEmpty())
         box->setInformativeText(request.message);
-    showWholeText(box);
     QAbstractButton* escapeButton = nullptr;
     for (const AlertRequest::Button& button : request.buttons) {
         const QMessageBox::ButtonRole role = button.result == 1   ? QMessageBox::AcceptRole
@@ -58,6 +83,7 @@ QMessageBox* MessageBoxPresenter::buildMessageBox(AlertRequest& request, QWidget
     box->setEscapeButton(escapeButton);
     if (request.checkBox)
         box->setCheckBox(request.checkBox.release());
+    showWholeText(box);
     return box;
 }
 
@@ -71,8 +97,11 @@ void MessageBoxPresenter::showWholeText(QMessageBox* box)
         titleLabel->setFont(bold);
         titleLabel->setMinimumWidth(0);
     }
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);  // names from outside are never markup
+        if (!box->findChild<InformativeHeightKeeper*>())
+            new InformativeHeightKeeper(box, informative);
+    }
 }
 
 QString MessageBoxPresenter::fittedName(const QString& name)

@@ -132,12 +132,22 @@ protected:
     // Until the column, the list and a basket's list made on the list's worker are all done.
     void settle(QVSVResultPanel& panel)
     {
-        QCoreApplication::processEvents();
-        waitUntil([&] {
+        const auto idle = [&] {
             return !column(panel).isWorking() && panel.resultList()->jobDidTerminate()
                 && !panel.resultList()->foundItemsCntrl()->isDisplaying() && column(panel).jobDidTerminate();
-        });
-        QCoreApplication::processEvents();
+        };
+        // A job's end may start the next one (a show asked for while it ran, a basket filled meanwhile),
+        // and the display job hands the column back as its very last step: idle counts only when it still
+        // holds once that step is over and what it queued has run.
+        for (int round = 0; round < 100; ++round) {
+            QCoreApplication::processEvents();
+            if (!waitUntil(idle))
+                return;
+            panel.resultList()->foundItemsCntrl()->joinDisplayJob();
+            QCoreApplication::processEvents();
+            if (idle())
+                return;
+        }
     }
 
     QString a, b;
@@ -415,6 +425,8 @@ TEST_F(SavedBasketsTest, ABasketMarkedToLoadAlwaysIsShownAndFilledOthersWhenLoad
         return c.basketAtIndex(6)->isComputed() && !c.isWorking() && panel->resultList()->jobDidTerminate()
             && panel->resultList()->model()->rowCount() == 1;
     }));
+    // The rows are in before the job that showed them gives the column back; hiding waits for that.
+    settle(*panel);
     EXPECT_EQ(c.basketAtIndex(6)->totals().values().count, 1);
     EXPECT_EQ(listNames(*panel), QSet<QString>{QDir(a).filePath("one.txt")});
     const QList<saved_baskets::MenuEntry> nothing = c.menuEntries(saved_baskets::Menu::Load);

@@ -111,12 +111,22 @@ protected:
     static QVSVBasketCntrl& column(QVSVResultPanel& panel) { return *static_cast<QVSVBasketCntrl*>(panel.basketCntrl()); }
     static void settle(QVSVResultPanel& panel)
     {
-        QCoreApplication::processEvents();
-        waitUntil([&] {
+        const auto idle = [&] {
             return !column(panel).isWorking() && panel.resultList()->jobDidTerminate()
                 && !panel.resultList()->foundItemsCntrl()->isDisplaying() && column(panel).jobDidTerminate();
-        });
-        QCoreApplication::processEvents();
+        };
+        // A job's end may start the next one (a show asked for while it ran, a basket filled meanwhile),
+        // and the display job hands the column back as its very last step: idle counts only when it still
+        // holds once that step is over and what it queued has run.
+        for (int round = 0; round < 100; ++round) {
+            QCoreApplication::processEvents();
+            if (!waitUntil(idle))
+                return;
+            panel.resultList()->foundItemsCntrl()->joinDisplayJob();
+            QCoreApplication::processEvents();
+            if (idle())
+                return;
+        }
     }
     static QVSVSBPanel* openNewBasketSheet(QVSVResultPanel& panel)
     {

@@ -21,16 +21,39 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QRect>
 #include <QVBoxLayout>
 
 namespace {
 
+// Where every widget of the open windows is, to tell when the layouts have come to rest.
+QList<QRect> placesOfEveryWidget()
+{
+    QList<QRect> places;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            for (QWidget* widget : window->findChildren<QWidget*>())
+                places.append(widget->isVisible() ? QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()) : QRect());
+    return places;
+}
+
+// Turns the event loop until the layouts rest: a resize may take several queued passes, and a loaded machine
+// spreads them out, so a fixed time would look at a layout half done.
 void settle()
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 50)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QList<QRect> before;
+    int restingRounds = 0;
+    while (clock.elapsed() < 3000 && restingRounds < 3) {
+        QElapsedTimer round;
+        round.start();
+        while (round.elapsed() < 25)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QList<QRect> now = placesOfEveryWidget();
+        restingRounds = now == before ? restingRounds + 1 : 0;
+        before = now;
+    }
 }
 
 struct Exception {

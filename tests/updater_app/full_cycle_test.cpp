@@ -19,6 +19,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <csignal>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace updater_app_test;
@@ -66,15 +67,20 @@ QByteArray readBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The processes running the program at path (their executable is that file itself).
+// The processes running the program now at path: their executable is that very file (the same inode), so
+// neither a process of the file that was there before nor a child between its fork and its exec counts.
 QList<pid_t> processesRunning(const QString& path)
 {
     QList<pid_t> pids;
-    const QString wanted = QFileInfo(path).canonicalFilePath();
+    struct stat program {};
+    if (::stat(QFile::encodeName(path).constData(), &program) != 0)
+        return pids;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const pid_t pid = pid_t(entry.toLongLong(&number));
-        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == wanted)
+        struct stat running {};
+        if (number && ::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLatin1().constData(), &running) == 0
+            && running.st_dev == program.st_dev && running.st_ino == program.st_ino)
             pids.append(pid);
     }
     return pids;
@@ -261,6 +267,9 @@ TEST(UpdaterFullCycle, TheReleaseArchiveOfThePackageBuildIsInstalledAndStarted)
     QList<pid_t> started;
     const bool running = runUntil(
         [&] {
+            // Once the built program is in place, the one started from it.
+            if (readBytes(installed) != readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/Sorvane")))
+                return false;
             started = processesRunning(installed);
             started.removeAll(pid_t(standIn));
             return !started.isEmpty();

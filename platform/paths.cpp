@@ -1,7 +1,5 @@
 #include "platform/paths.h"
 
-#include "platform/fileaccess.h"
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -129,7 +127,6 @@ bool nativeItemExists(const QString& path)
 bool nativeItemExists(const QByteArray& path)
 {
     struct stat info {};
-    noteFileAccess(FileAccess::Status, path);
     return !path.isEmpty() && ::lstat(path.constData(), &info) == 0;
 }
 

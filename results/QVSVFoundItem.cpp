@@ -17,7 +17,6 @@
 #include "platform/moveditems.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
-#include "results/QVSVPathChecks.h"
 #include "results/ResultPreferences.h"
 
 #include <QDateTime>
@@ -80,13 +79,6 @@ QVFileKinds& kinds()
 {
     static QVFileKinds shared;
     return shared;
-}
-
-// The window's thread never reads a user's file: a volume that stops answering would hold it for good.
-bool onWindowThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
 }
 
 }  // namespace
@@ -536,40 +528,7 @@ void QVSVFoundItem::changeOtherInfoWithPath(const QString& newPath)
 
 // ---- values read on first request ----
 
-QString QVSVFoundItem::recordedPath()
-{
-    std::lock_guard guard(lockOf(this));
-    if (pathIsKept)
-        return keptPath();
-    if (!fsRef.valid)
-        return QString();
-    // Kept as the check keeps it, so that storedPath() has it too.
-    const QString native = fsRef.path();
-    QString path = pl::volumesPathFromNativePath(native);
-    pathIsNative = !path.isEmpty() && path == native;
-    path_ = pathIsNative ? QString() : path;
-    pathIsKept = true;
-    return path;
-}
-
-dev_t QVSVFoundItem::recordedDevice() const
-{
-    std::lock_guard guard(lockOf(this));
-    return fsRef.device;
-}
-
 QString QVSVFoundItem::path()
-{
-    if (onWindowThread()) {
-        // A hard-mounted volume that stops answering would hold the window in the status call for good.
-        if (const std::shared_ptr<QVSVFoundItem> self = weak_from_this().lock())
-            QVSVPathChecks::shared().want(self);
-        return recordedPath();
-    }
-    return checkedPath();
-}
-
-QString QVSVFoundItem::checkedPath()
 {
     QString oldPath;
     pl::FSRef lostRef;
@@ -609,7 +568,7 @@ QString QVSVFoundItem::checkedPath()
         found = movedOnVolume(lostRef);
     if (found.valid) {
         setNewValues(found);
-        return checkedPath();
+        return path();
     }
     bool foundMeanwhile = false;
     {
@@ -624,7 +583,7 @@ QString QVSVFoundItem::checkedPath()
         }
     }
     if (foundMeanwhile)
-        return checkedPath();
+        return path();
     if (!takenByOwnJob_.load())
         QVSVFoundItemServices::current().showPathError(oldPath);
     return QString();
@@ -665,10 +624,7 @@ pl::FSRef QVSVFoundItem::movedOnVolume(const pl::FSRef& lost) const
 
 QString QVSVFoundItem::nativePath()
 {
-    if (path().isEmpty())
-        return QString();
-    std::lock_guard guard(lockOf(this));  // a worker may follow the item meanwhile
-    return fsRef.path();
+    return path().isEmpty() ? QString() : fsRef.path();
 }
 
 QString QVSVFoundItem::parent()
@@ -680,6 +636,12 @@ QString QVSVFoundItem::parent()
     return QVFileReferences().cleanItemName(folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
+// The window's thread never reads a user's file: a volume that stops answering would hold it for good.
+static bool onWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 QString QVSVFoundItem::kindFromName() const
 {

@@ -1,7 +1,5 @@
 #include "results/QVSVFoundItemsModel.h"
 
-#include "results/QVSVPathChecks.h"
-
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/state/FinderLabels.h"
@@ -48,12 +46,10 @@ QVSVFoundItemsModel::QVSVFoundItemsModel(QVSVFoundItemsController* itemsControll
         connect(controller, &QVSVFoundItemsController::currentListChanged, this, &QVSVFoundItemsModel::reload,
                 Qt::QueuedConnection);
     // Only the rows on screen are drawn again.
-    auto drawAgain = [this] {
+    connect(&kinds, &QVSVContentReader::valuesRead, this, [this] {
         if (!rows->items.empty() && !columns.isEmpty())
             emit dataChanged(index(0, 0), index(int(rows->items.size()) - 1, int(columns.size()) - 1));
-    };
-    connect(&kinds, &QVSVContentReader::valuesRead, this, drawAgain);
-    connect(&QVSVPathChecks::shared(), &QVSVPathChecks::pathsChanged, this, drawAgain);
+    });
 }
 
 void QVSVFoundItemsModel::setColumnIdentifiers(const QStringList& identifiers)

@@ -377,10 +377,9 @@ void QVSVPreviewController::showAnywayWithText(const QString& text)
     shown_ = Shown::anyway;
 }
 
-void QVSVPreviewController::showIcon(bool failed)
+void QVSVPreviewController::showIcon(const QString& nativePath, bool failed)
 {
-    setImage(QVVolumes().iconOfNamedItem(pending_.name, pending_.isFolder, pending_.isAlias,
-                                         QSizeF(kPreviewIconSize, kPreviewIconSize)));
+    setImage(QVVolumes().iconOfItem(nativePath, pl::makeFSRef(nativePath), QSizeF(kPreviewIconSize, kPreviewIconSize)));
     imagePreview_->show();
     cannotPreviewFld_->setVisible(failed);
     shown_ = Shown::icon;
@@ -438,16 +437,11 @@ void QVSVPreviewController::showPreviewForItem(const QVSVFoundItemPtr& shownItem
     QVSVFoundItem& item = *shownItem;
     loader_->cancel();
     loading_ = false;
-    // The recorded path: a file gone since is found so by the worker's read.
     const QString nativePath = item.nativePath();
-    if (nativePath.isEmpty())
+    if (!pl::nativeItemExists(nativePath))
         return;
-    pending_ = Pending{};
-    pending_.name = item.name();
-    pending_.isFolder = item.isPlainFolder();
-    pending_.isAlias = item.isAlias();
     if (item.isPlainFolder() || item.isAlias()) {
-        showIcon(false);
+        showIcon(nativePath, false);
         previewView_->update();
         return;
     }
@@ -468,9 +462,7 @@ void QVSVPreviewController::showPreviewForItem(const QVSVFoundItemPtr& shownItem
                                              shownItem->genre(),    shownItem->duration(), shownItem->bitRate()};
         };
     request.isReadableKind = item.isImage() || item.isText() || item.isFont();
-    pending_.request = request;
-    pending_.autoPlay = autoPlay;
-    pending_.isSong = request.isSong;
+    pending_ = Pending{request, autoPlay, request.isSong};
     loading_ = true;
     loader_->start(request);
 }
@@ -510,13 +502,13 @@ void QVSVPreviewController::showLoaded(const std::shared_ptr<preview_readers::Pr
         break;
     case Kind::classicSound:
         if (!showClassicSound(content->bytes, pending_.autoPlay))
-            showIcon(false);
+            showIcon(nativePath, false);
         break;
     case Kind::media:
         showMedia(*content);
         break;
     case Kind::none:
-        showIcon(content->unreadable);
+        showIcon(nativePath, content->unreadable);
         break;
     }
     previewView_->update();
@@ -545,6 +537,6 @@ void QVSVPreviewController::showFontSample(const QStringList& families)
 void QVSVPreviewController::showBudgetSpent()
 {
     loading_ = false;
-    showIcon(true);
+    showIcon(pending_.request.nativePath, true);
     previewView_->update();
 }

@@ -15,6 +15,7 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/common/pull_down_arrow.h"
 #include "tests/results/results_support.h"
+#include "tests/results/settle_result_panel.h"
 #include "tests/common/answering_alerts.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "core/ui/state/ApplicationWindows.h"
@@ -129,26 +130,7 @@ protected:
             ids.insert(item->id());
         return ids;
     }
-    // Until the column, the list and a basket's list made on the list's worker are all done.
-    void settle(QVSVResultPanel& panel)
-    {
-        const auto idle = [&] {
-            return !column(panel).isWorking() && panel.resultList()->jobDidTerminate()
-                && !panel.resultList()->foundItemsCntrl()->isDisplaying() && column(panel).jobDidTerminate();
-        };
-        // A job's end may start the next one (a show asked for while it ran, a basket filled meanwhile),
-        // and the display job hands the column back as its very last step: idle counts only when it still
-        // holds once that step is over and what it queued has run.
-        for (int round = 0; round < 100; ++round) {
-            QCoreApplication::processEvents();
-            if (!waitUntil(idle))
-                return;
-            panel.resultList()->foundItemsCntrl()->joinDisplayJob();
-            QCoreApplication::processEvents();
-            if (idle())
-                return;
-        }
-    }
+    void settle(QVSVResultPanel& panel) { results_testing::settleResultPanel(panel); }
 
     QString a, b;
 };

@@ -16,6 +16,7 @@
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/results/results_support.h"
+#include "tests/results/settle_result_panel.h"
 #include "ui_ResultPanel.h"
 
 #include <QCheckBox>
@@ -100,25 +101,7 @@ protected:
         return false;
     }
     static QVSVBasketCntrl& column(QVSVResultPanel& panel) { return *static_cast<QVSVBasketCntrl*>(panel.basketCntrl()); }
-    static void settle(QVSVResultPanel& panel)
-    {
-        const auto idle = [&] {
-            return !column(panel).isWorking() && panel.resultList()->jobDidTerminate()
-                && !panel.resultList()->foundItemsCntrl()->isDisplaying() && column(panel).jobDidTerminate();
-        };
-        // A job's end may start the next one (a show asked for while it ran, a basket filled meanwhile),
-        // and the display job hands the column back as its very last step: idle counts only when it still
-        // holds once that step is over and what it queued has run.
-        for (int round = 0; round < 100; ++round) {
-            QCoreApplication::processEvents();
-            if (!waitUntil(idle))
-                return;
-            panel.resultList()->foundItemsCntrl()->joinDisplayJob();
-            QCoreApplication::processEvents();
-            if (idle())
-                return;
-        }
-    }
+    static void settle(QVSVResultPanel& panel) { results_testing::settleResultPanel(panel); }
     static QAction* menuItem(QVSVBasketCntrl& c, const QString& menuKey, const QString& title)
     {
         for (QAction* sub : c.basketsMenu()->actions()) {

@@ -18,6 +18,7 @@
 #include "tests/common/answering_alerts.h"
 #include "tests/engine_music_libraries/library_fixtures.h"
 #include "tests/results/results_support.h"
+#include "tests/results/settle_result_panel.h"
 #include "ui_ResultPanel.h"
 
 #include <QCheckBox>
@@ -109,25 +110,7 @@ protected:
         return panel;
     }
     static QVSVBasketCntrl& column(QVSVResultPanel& panel) { return *static_cast<QVSVBasketCntrl*>(panel.basketCntrl()); }
-    static void settle(QVSVResultPanel& panel)
-    {
-        const auto idle = [&] {
-            return !column(panel).isWorking() && panel.resultList()->jobDidTerminate()
-                && !panel.resultList()->foundItemsCntrl()->isDisplaying() && column(panel).jobDidTerminate();
-        };
-        // A job's end may start the next one (a show asked for while it ran, a basket filled meanwhile),
-        // and the display job hands the column back as its very last step: idle counts only when it still
-        // holds once that step is over and what it queued has run.
-        for (int round = 0; round < 100; ++round) {
-            QCoreApplication::processEvents();
-            if (!waitUntil(idle))
-                return;
-            panel.resultList()->foundItemsCntrl()->joinDisplayJob();
-            QCoreApplication::processEvents();
-            if (idle())
-                return;
-        }
-    }
+    static void settle(QVSVResultPanel& panel) { results_testing::settleResultPanel(panel); }
     static QVSVSBPanel* openNewBasketSheet(QVSVResultPanel& panel)
     {
         QMenu fileMenu;

@@ -1,5 +1,6 @@
 // The start-up clean-up of a copy to another volume cut short: its temporary is removed once its folder
 // can be seen, and its note waits while the folder or the volume is absent.
+#include "tests/common/run_tool.h"
 #include "safety_harness.h"
 
 #include "platform/folders.h"
@@ -50,26 +51,7 @@ QString killedCopy(const QString& source, const QString& destination)
     return said.contains("STOPPED\n") && left.size() == 1 ? left.first() : QString();
 }
 
-// Runs a tool to its end; a mount or unmount is tried again a few times, since another test may be
-// setting up a loop device at the same moment.
-bool runTool(const QString& program, const QStringList& arguments, QString* output)
-{
-    const int attempts = program == QLatin1String("mount") || program == QLatin1String("umount") ? 5 : 1;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(200);
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        const bool ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-                        && process.exitCode() == 0;
-        if (output)
-            *output = QString::fromLocal8Bit(process.readAll());
-        if (ok)
-            return true;
-    }
-    return false;
-}
+using testing_support::runTool;
 
 }  // namespace
 

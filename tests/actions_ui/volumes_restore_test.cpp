@@ -1,5 +1,6 @@
 // Restore across volumes: the items of a volume that is not mounted stay recorded, the Restore window
 // says which volume they wait for, and they come back once it is mounted again, wherever it is mounted.
+#include "tests/common/run_tool.h"
 #include "safety_harness.h"
 
 #include "actions/QVSVTrashRecord.h"
@@ -211,26 +212,7 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
 
 namespace {
 
-// Runs a tool to its end; a mount or unmount is tried again a few times, since another test may be
-// setting up a loop device at the same moment.
-bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr)
-{
-    const int attempts = program == QLatin1String("mount") || program == QLatin1String("umount") ? 5 : 1;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(200);
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        const bool ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-                        && process.exitCode() == 0;
-        if (output)
-            *output = QString::fromLocal8Bit(process.readAll());
-        if (ok)
-            return true;
-    }
-    return false;
-}
+using testing_support::runTool;
 
 }  // namespace
 

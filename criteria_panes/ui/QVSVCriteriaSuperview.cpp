@@ -1,6 +1,7 @@
 #include "criteria_panes/ui/QVSVCriteriaSuperview.h"
 
 #include "core/ui/views/CocoaGeometry.h"
+#include "core/ui/views/ShortenedText.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "criteria_panes/EnablingRules.h"
 #include "criteria_panes/ui/QVSVSearchScroll.h"
@@ -8,13 +9,19 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 int gUpdateCount = 0;
@@ -149,6 +156,22 @@ SummaryPart QVSVCriteriaSuperview::summaryPart()
     return assembleSummaryPart(name(), summaryRows, senderViewTag());
 }
 
+namespace {
+// Between a row's title and the right edge of its pane's frame.
+constexpr int kTitleEndGap = 4;
+
+// Where the text of a row's check box or heading starts within it.
+int titleIndent(const QWidget* titled)
+{
+    const auto* check = qobject_cast<const QCheckBox*>(titled);
+    if (!check)
+        return 0;
+    QStyleOptionButton option;
+    option.initFrom(check);
+    return check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).left();
+}
+}  // namespace
+
 void QVSVCriteriaSuperview::updateCheckBtnName(int rowTag)
 {
     const QList<PaneRow> rows = paneRows();
@@ -175,19 +198,22 @@ void QVSVCriteriaSuperview::updateCheckBtnName(int rowTag)
     title = capitalizeFirstChar(title);
     // A box that was never shown has no width of its own yet: it spans the pane.
     const int inset = row.check ? 44 : 24;
-    const int width = (row.box && row.box->isVisible() ? row.box->width() : this->width()) - inset;
-    QWidget* shown = row.check ? static_cast<QWidget*>(row.check.data()) : row.heading.data();
-    const QFontMetrics metrics(shown->font());
-    if (metrics.horizontalAdvance(title) > width)
-        shown->setToolTip(title);
+    int width = (row.box && row.box->isVisible() ? row.box->width() : this->width()) - inset;
+    // The title ends within the pane's frame, wherever the row's layout put its start.
+    QWidget* titled = row.check ? static_cast<QWidget*>(row.check.data()) : row.heading.data();
+    if (titled->parentWidget()) {
+        const int titleStart = titled->mapTo(this, QPoint(0, 0)).x() + titleIndent(titled);
+        const int frameRight = int(std::floor(titleFrameRect(QRectF()).right())) - kTitleEndGap;
+        width = std::min(width, frameRight - titleStart);
+    }
     if (!row.check) {
-        row.heading->setText(metrics.elidedText(title, Qt::ElideRight, qMax(width, 40)));
+        SetShortenedText(row.heading, title, qMax(width, 40));
         return;
     }
     // Sentences for the summary read the row's own title, never the sentence shown in its place.
     if (!row.check->property("rowTitle").isValid())
         row.check->setProperty("rowTitle", row.check->text());
-    row.check->setText(metrics.elidedText(title, Qt::ElideRight, qMax(width, 40)));
+    SetShortenedText(row.check, title, qMax(width, 40));
 }
 
 void QVSVCriteriaSuperview::updateAllCheckButtons()

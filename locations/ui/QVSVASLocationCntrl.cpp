@@ -1,5 +1,6 @@
 #include "locations/ui/QVSVASLocationCntrl.h"
 
+#include "core/ui/views/ShortenedText.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ResourceBundle.h"
@@ -685,8 +686,8 @@ void QVSVASLocationCntrl::locationViewChanged()
     view->mainName()->setGeometry(18, 0, width, nameBox->height());
     view->mainCheck()->setGeometry(0, 0, width + 16 + 4, nameBox->height());
     if (!current.isEmpty())
-        view->mainCheck()->setText(metrics.elidedText(name, Qt::ElideRight, width));
+        SetShortenedText(view->mainCheck(), name, width);
     else if (!originalName_.isEmpty())
-        view->mainName()->setText(metrics.elidedText(name, Qt::ElideRight, width));
+        SetShortenedText(view->mainName(), name, width);
     view->excludedPopup()->setVisible(!excludedItems_.isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/views/QVDisclosureButton.h"
+#include "core/ui/views/ShortenedText.h"
 #include "locations/LocationPaths.h"
 #include "locations/ui/QVSVLocationOutlineView.h"
 #include "locations/ui/QVSVScanListCntrl.h"
@@ -22,9 +23,20 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 
 namespace {
+
+// The width a check box of that width leaves its title, beside its box.
+int titleRoom(const QCheckBox* box, int width)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.rect.setWidth(width);
+    return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+}
 
 QAction* addTaggedAction(QMenu* menu, const QString& key, int tag)
 {
@@ -641,7 +653,7 @@ void QVSVLocationController::locationViewChanged()
         QRect frame = ViewFrame(box);
         frame.setWidth(width);
         SetViewFrame(box, frame);
-        box->setText(ui.truncateString(title, 2, QVInterfaceUtilities::kThemeSmallSystemFont, width - 20));
+        SetShortenedText(box, title, titleRoom(box, width));
     }
     // The second box stands just after the first, within the row's width: a narrow list shortens its title.
     QCheckBox* first = view->showInvisiblesCheck();
@@ -652,7 +664,7 @@ void QVSVLocationController::locationViewChanged()
         const int room = second->parentWidget()->width() - frame.left() - 4;
         if (frame.width() > room) {
             frame.setWidth(std::max(0, room));
-            second->setText(ui.truncateString(excludeCheckName_, 2, QVInterfaceUtilities::kThemeSmallSystemFont, room - 20));
+            SetShortenedText(second, excludeCheckName_, titleRoom(second, frame.width()));
         }
         second->setGeometry(frame);
     }

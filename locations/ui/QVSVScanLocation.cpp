@@ -8,6 +8,7 @@
 #include "core/ui/views/CocoaGeometry.h"
 #include "core/ui/views/ConnectToggled.h"
 #include "core/ui/views/QVDisclosureButton.h"
+#include "core/ui/views/ShortenedText.h"
 #include "locations/LocationPaths.h"
 #include "locations/ui/QVSVLocationOutlineView.h"
 #include "platform/notify.h"
@@ -21,7 +22,11 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 
+#include <QStyle>
+#include <QStyleOption>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr char kSizeProperty[] = "representedSize";
@@ -205,7 +210,6 @@ bool QVSVScanLocation::isOpen() const
 
 void QVSVScanLocation::setInfoFldFormattedValue()
 {
-    QVInterfaceUtilities& ui = QVInterfaceUtilities::sharedControl();
     QLabel* const values[] = {ui_->locCapacityFld, ui_->locFreeSizeFld};
     QString texts[2];
     for (int i = 0; i < 2; ++i) {
@@ -215,16 +219,17 @@ void QVSVScanLocation::setInfoFldFormattedValue()
     }
     if (isDisk_)
         layOutInfoLine(texts[0], texts[1]);
+    // Shortened, if at all, in the font the field draws in: a wider font would cut a text that fits.
     for (int i = 0; i < 2; ++i)
         if (!texts[i].isEmpty())
-            values[i]->setText(ui.truncateString(texts[i], 2, QVInterfaceUtilities::kThemeSmallSystemFont,
-                                                 values[i]->width() - 6));
+            SetShortenedText(values[i], texts[i], values[i]->width());
 }
 
 void QVSVScanLocation::layOutInfoLine(const QString& capacity, const QString& free)
 {
-    // The size line follows the row's width: each field as wide as its text, the lock at the right edge, and
-    // the free space shortened only when the row leaves it less than its text.
+    // The size line follows the row's width: each field as wide as its text in its own font, the lock at the
+    // right edge. When the row is too narrow for it, the line starts below the name's check box rather than
+    // under its title, and only then is the free space shortened.
     constexpr int kLabelGap = 3;
     constexpr int kPairGap = 8;
     constexpr int kEdge = 6;
@@ -243,11 +248,20 @@ void QVSVScanLocation::layOutInfoLine(const QString& capacity, const QString& fr
                 {ui_->locCapacityFld, capacity, kPairGap},
                 {ui_->locInfoFld2, ui_->locInfoFld2->text(), kLabelGap},
                 {ui_->locFreeSizeFld, free, 0}};
-    int x = ui_->locInfoFld->x();
+    const auto textWidth = [](const QLabel* field, const QString& text) {
+        return int(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(text)));
+    };
+    int needed = 0;
+    for (const auto& part : line)
+        needed += textWidth(part.field, part.text) + part.gapAfter;
+    QStyleOptionButton option;
+    option.initFrom(ui_->locCheck);
+    const int underTitle = ui_->locCheck->x()
+        + ui_->locCheck->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, ui_->locCheck).left();
+    int x = std::max(ui_->locCheck->x(), std::min(underTitle, right - needed));
     for (const auto& part : line) {
-        const int wanted = part.field->fontMetrics().horizontalAdvance(part.text) + kEdge;
         const int room = std::max(0, right - x);
-        part.field->setGeometry(x, part.field->y(), std::min(wanted, room), part.field->height());
+        part.field->setGeometry(x, part.field->y(), std::min(textWidth(part.field, part.text), room), part.field->height());
         x += part.field->width() + part.gapAfter;
     }
 }

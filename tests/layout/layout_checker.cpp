@@ -1,5 +1,6 @@
 #include "tests/layout/layout_checker.h"
 
+#include "core/ui/views/ShortenedText.h"
 #include "criteria_panes/ui/QVSVCriteriaSuperview.h"
 
 #include <QAbstractItemView>
@@ -253,19 +254,45 @@ std::optional<TextRoom> textRoomOf(const QWidget* widget)
 }
 
 // The part of a widget's own rectangle its parents show, in the widget's coordinates. The content of a
-// scroll area counts as shown: scrolling reaches it.
+// scroll area counts as shown in each direction its scroll bar is shown in: scrolling reaches it there, and
+// only there.
 QRect shownPartOf(const QWidget* widget, const QWidget* window)
 {
     QRect shown = widget->rect();
     QPoint offset(0, 0);
     for (const QWidget* child = widget; child != window && child->parentWidget(); child = child->parentWidget()) {
         const QWidget* parent = child->parentWidget();
-        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent ? parent->parentWidget() : nullptr);
-            area && area->viewport() == parent)
-            break;
         offset += child->pos();
-        shown = shown.intersected(parent->rect().translated(-offset));
+        QRect view = parent->rect().translated(-offset);
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+            area && area->viewport() == parent) {
+            constexpr int kFar = 1 << 20;
+            if (area->horizontalScrollBar()->isVisibleTo(window))
+                view.setLeft(-kFar), view.setRight(kFar);
+            if (area->verticalScrollBar()->isVisibleTo(window))
+                view.setTop(-kFar), view.setBottom(kFar);
+            return shown.intersected(view);
+        }
+        shown = shown.intersected(view);
     }
+    return shown;
+}
+
+// The text a control shows in place of the whole text it was given, when the code shortened it.
+std::optional<QString> shortenedByCode(const QWidget* control)
+{
+    const QVariant whole = control->property(kWholeTextProperty);
+    if (!whole.isValid())
+        return std::nullopt;
+    QString shown;
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        shown = label->text();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        shown = button->text();
+    else
+        return std::nullopt;
+    if (shown == whole.toString())
+        return std::nullopt;
     return shown;
 }
 
@@ -409,6 +436,10 @@ QStringList faultsIn(QWidget* window, const Options& options)
                           .arg(place)
                           .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
                           .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+        if (const std::optional<QString> shortened = shortenedByCode(control);
+            shortened && !(options.shortenedByDesign && options.shortenedByDesign(control)))
+            faults << QStringLiteral("%1: shows \"%2\" of its whole text \"%3\"")
+                          .arg(place, *shortened, control->property(kWholeTextProperty).toString());
         if (!room)
             continue;
         if (room->needed.width() > room->room.width() || room->needed.height() > room->room.height() + 1)

@@ -20,6 +20,9 @@ struct Exception {
 
 struct Options {
     QList<Exception> exceptions;
+    // Controls whose text the code shortens by design, the caller naming why; every other check still holds
+    // for them.
+    std::function<bool(const QWidget*)> shortenedByDesign;
 };
 
 // The faults found in the window as it is now laid out and painted, one line each.

@@ -7,17 +7,22 @@
 #include "app/ui/QVSVPreferencesPanel.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "criteria_panes/ui/QVSVCriteriaPane.h"
+#include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "tests/screenshots/shots.h"
 #include "ui_MainMenu.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QElapsedTimer>
 #include <QTimeZone>
 #include <functional>
@@ -76,6 +81,51 @@ std::unique_ptr<QWidget> searchWindowShot(bool basic = true, const QVariantMap& 
     return pictureOf(window);
 }
 
+// The advanced mode showing one criteria pane alone, as a person sees it in the window itself: with every
+// row of it open, or with every box of it ticked and its rows closed again, so that each row's title is the
+// sentence of its criterion.
+std::unique_ptr<QWidget> paneInSearchWindowShot(int tag, bool everythingTicked = false)
+{
+    ensurePreferences();
+    GetGlobalPrefs()->setObject(false, QStringLiteral("Is basic search"));
+    GetGlobalPrefs()->setObject(QVariantMap(), QStringLiteral("Last Criteria Used"));
+    IncrementWindowCount();
+    IncrementAllCreatedCount();
+    auto* panel = new QVSVSearchPanel;
+    QMainWindow* window = panel->window();
+    menus().installInto(window);
+    window->show();
+    waitFor([&] { return panel->startUpTerminated(); }, 1000);
+    QVSVCriteriaHosting* hosting = panel->criteriaHosting();
+    hosting->setAnimated(false);
+    hosting->criteriaMenuViewAction(2, tag);
+    hosting->finishAnimations();
+    for (QToolButton* triangle : hosting->viewForTag(tag)->findChildren<QToolButton*>())
+        if (triangle->objectName().endsWith(QLatin1String("Triangle")) && triangle->isCheckable() && !triangle->isChecked())
+            triangle->click();
+    hosting->finishAnimations();
+    if (everythingTicked) {
+        QWidget* pane = hosting->viewForTag(tag);
+        // A ticked box may enable others: a second round ticks those.
+        for (int round = 0; round < 2; ++round)
+            for (QCheckBox* box : pane->findChildren<QCheckBox*>())
+                if (box->isEnabled() && box->isVisibleTo(pane) && !box->isChecked())
+                    box->click();
+        if (auto* labels = pane->findChild<QComboBox*>(QStringLiteral("labelPopup2"))) {
+            const int orange = labels->findData(14);
+            labels->setCurrentIndex(orange);
+            emit labels->activated(orange);
+        }
+        for (QToolButton* triangle : pane->findChildren<QToolButton*>())
+            if (triangle->objectName().endsWith(QLatin1String("Triangle")) && triangle->isCheckable() && triangle->isChecked())
+                triangle->click();
+        hosting->finishAnimations();
+    }
+    hosting->relayout();
+    waitFor({}, 100);
+    return pictureOf(window);
+}
+
 std::unique_ptr<QWidget> preferencesShot(const QString& tab)
 {
     ensurePreferences();
@@ -106,6 +156,18 @@ SORVANE_SCREENSHOT("search_window_summary")
     return searchWindowShot(false, {{QStringLiteral("isName"), true}, {QStringLiteral("isModified"), true},
                                     {QStringLiteral("isSize"), true}, {QStringLiteral("isExtension"), true}});
 }
+SORVANE_SCREENSHOT("search_window_common_rows_open") { return paneInSearchWindowShot(0); }
+SORVANE_SCREENSHOT("search_window_files_rows_open") { return paneInSearchWindowShot(1); }
+SORVANE_SCREENSHOT("search_window_miscellaneous_rows_open") { return paneInSearchWindowShot(2); }
+SORVANE_SCREENSHOT("search_window_music_rows_open") { return paneInSearchWindowShot(3); }
+SORVANE_SCREENSHOT("search_window_photo_rows_open") { return paneInSearchWindowShot(4); }
+SORVANE_SCREENSHOT("search_window_special_rows_open") { return paneInSearchWindowShot(5); }
+SORVANE_SCREENSHOT("search_window_common_rows_ticked") { return paneInSearchWindowShot(0, true); }
+SORVANE_SCREENSHOT("search_window_files_rows_ticked") { return paneInSearchWindowShot(1, true); }
+SORVANE_SCREENSHOT("search_window_miscellaneous_rows_ticked") { return paneInSearchWindowShot(2, true); }
+SORVANE_SCREENSHOT("search_window_music_rows_ticked") { return paneInSearchWindowShot(3, true); }
+SORVANE_SCREENSHOT("search_window_photo_rows_ticked") { return paneInSearchWindowShot(4, true); }
+SORVANE_SCREENSHOT("search_window_special_rows_ticked") { return paneInSearchWindowShot(5, true); }
 // The About window as it opens: the application's image over the credits.
 SORVANE_SCREENSHOT("about_window")
 {

@@ -3,6 +3,7 @@
 #include "actions/ui/QVAliasMasterCell.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/ui/views/KeepWrappedTextsWhole.h"
+#include "core/ui/views/PopupListWidth.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -160,6 +161,7 @@ void QVAliasWindow::showWindowWithDictionary(const QVAliasRequest& request)
     const QString verb = pl::localizedString(isTrash ? QStringLiteral("Trash") : QStringLiteral("Move"));
     ui_->moveMissingPopup->setItemText(0, FillPlaceholders(item1Title_, {verb.toLower()}));
     ui_->moveMissingPopup->setItemText(1, FillPlaceholders(item2Title_, {verb}));
+    WidenListToItsItems(ui_->moveMissingPopup);
     ui_->titleTxt->setText(FillPlaceholders(windowTitle_, {pl::localizedString(isTrash ? QStringLiteral("trashed")
                                                                                       : QStringLiteral("moved"))}));
     updateAliasLists_ = request.updateAliasLists;

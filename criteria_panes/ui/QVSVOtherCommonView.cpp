@@ -1,6 +1,7 @@
 #include "criteria_panes/ui/QVSVOtherCommonView.h"
 
 #include "core/ui/state/FinderLabels.h"
+#include "core/ui/views/PopupListWidth.h"
 #include "criteria_panes/ui/NotForImagesSongsEcho.h"
 #include "criteria_panes/ui/QVSVPaneLibraries.h"
 #include "engine/criteria/CriteriaKeys.h"
@@ -42,6 +43,7 @@ QVSVOtherCommonView::QVSVOtherCommonView(QWidget* parent)
     // The pop-up is as wide as its longest label name with its image, whichever is chosen.
     ui_->labelPopup2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ui_->labelPopup2->setMinimumWidth(ui_->labelPopup2->sizeHint().width());
+    WidenListToItsItems(ui_->labelPopup2);
     updatePermissionsDescr();
     enableControls();
     setUpdateTerminated(true);

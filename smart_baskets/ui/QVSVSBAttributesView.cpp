@@ -3,6 +3,7 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/views/AccessibleNames.h"
+#include "core/ui/views/PopupListWidth.h"
 #include "core/ui/views/QVTitleTextField.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "criteria_panes/ui/QVSVKindCodeChooser.h"
@@ -84,6 +85,7 @@ QVSVSBAttributesView::QVSVSBAttributesView(QWidget* parent)
     for (QComboBox* pulldown : {ui_->typeBtn, ui_->extBtn})
         connect(pulldown, &QComboBox::activated, this, [this, pulldown](int index) { chooseAction(pulldown, index); });
     fillLabelPopup(ui_->labelPopup2);
+    WidenListToItsItems(ui_->labelPopup2);
 
     ui_->viewNameFld->setPaneColor(kPaneColor.redF(), kPaneColor.greenF(), kPaneColor.blueF());
     originalRect = ui_->namePopup->geometry();

@@ -3,6 +3,7 @@
 // from what is behind it, and no control over another or outside its parent. A second run does the same at
 // scale 2.
 #include "tests/layout/layout_checker.h"
+#include "core/ui/views/PopupListWidth.h"
 #include "core/ui/views/ShortenedText.h"
 #include "criteria_panes/ui/QVSVCriteriaSuperview.h"
 #include "tests/screenshots/shots.h"
@@ -22,7 +23,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRect>
 #include <QVBoxLayout>
 
@@ -298,6 +301,84 @@ TEST(LayoutChecker, NamesEachKindOfFaultAndNothingInACleanWindow)
     clean.show();
     settle();
     EXPECT_EQ(layout_check::faultsIn(&clean), QStringList());
+}
+
+// What the code does to a text, a pop-up's list and a scroll area that the window alone does not show: a
+// text the code shortened, an item its list shortens, a control where no scrolling reaches. Each on its own
+// small window, beside the same control where nothing is wrong.
+TEST(LayoutChecker, SeesTextsTheCodeShortenedItemsTheirListsShortenAndControlsNoScrollingReaches)
+{
+    const QString longText = QStringLiteral("make and model are the same");
+    const auto scrollArea = [](QWidget* w, Qt::ScrollBarPolicy across, QSize content) {
+        auto* area = new QScrollArea(w);
+        area->setGeometry(0, 0, 200, 60);
+        area->setHorizontalScrollBarPolicy(across);
+        auto* inside = new QWidget;
+        inside->resize(content);
+        area->setWidget(inside);
+        return inside;
+    };
+    // As a label pop-up: a first item without an image, the others with theirs.
+    const auto popupWithLongItem = [&](QWidget* w) {
+        auto* popup = new QComboBox(w);
+        QPixmap swatch(16, 16);
+        swatch.fill(Qt::darkYellow);
+        popup->addItem(QStringLiteral("No label"));
+        for (const char* name : {"Grey", "Orange"})
+            popup->addItem(QIcon(swatch), QString::fromLatin1(name));
+        popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        popup->setGeometry(QRect(QPoint(10, 10), popup->sizeHint()));
+        return popup;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QWidget* window)> build;
+        const char* expected;  // a piece of the fault line the check must write; none for a control that is right
+    };
+    const std::vector<Case> cases = {
+        {"a label the code shortened",
+         [&](QWidget* w) {
+             auto* l = new QLabel(w);
+             l->setGeometry(10, 10, 300, 20);
+             SetShortenedText(l, longText, 60);
+         },
+         "of its whole text"},
+        {"a label the code gave the room it needs",
+         [&](QWidget* w) {
+             auto* l = new QLabel(w);
+             l->setGeometry(10, 10, 300, 20);
+             SetShortenedText(l, longText, 300);
+         },
+         nullptr},
+        {"a control past a scroll area's view where it does not scroll",
+         [&](QWidget* w) {
+             auto* l = new QLabel(QStringLiteral("N"), scrollArea(w, Qt::ScrollBarAlwaysOff, QSize(400, 40)));
+             l->setGeometry(250, 10, 30, 20);
+         },
+         "its parents show only"},
+        {"a control past a scroll area's view where it scrolls",
+         [&](QWidget* w) {
+             auto* l = new QLabel(QStringLiteral("N"), scrollArea(w, Qt::ScrollBarAlwaysOn, QSize(400, 30)));
+             l->setGeometry(250, 5, 30, 20);
+         },
+         nullptr},
+        {"a pop-up whose list shortens its chosen item", [&](QWidget* w) { popupWithLongItem(w); },
+         "is shortened in its list"},
+        {"a pop-up whose list is as wide as its items need",
+         [&](QWidget* w) { WidenListToItsItems(popupWithLongItem(w)); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(420, 120);
+        c.build(&window);
+        window.show();
+        settle();
+        const QString faults = layout_check::faultsIn(&window).join(u'\n');
+        if (c.expected)
+            EXPECT_TRUE(faults.contains(QLatin1String(c.expected))) << c.what << ": " << qPrintable(faults);
+        else
+            EXPECT_EQ(faults, QString()) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include "criteria_panes/ui/QVSVCriteriaSuperview.h"
 
 #include <QAbstractItemView>
+#include <QAbstractItemModel>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,10 +15,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOption>
@@ -390,6 +395,82 @@ double lowestContrast(const QWidget* widget, const QRect& textRect, qreal ratio)
     return lowest;
 }
 
+// The options a list paints its items with (what its own paint starts from).
+struct ItemOptions : QAbstractItemView {
+    using QAbstractItemView::initViewItemOption;
+};
+QStyleOptionViewItem itemOptionOf(const QAbstractItemView* list)
+{
+    QStyleOptionViewItem option;
+    const auto initialise = &ItemOptions::initViewItemOption;
+    (list->*initialise)(&option);
+    return option;
+}
+
+// The items a pop-up's list shortens when it opens. Each item is painted by the list's own delegate, with the
+// list's own options, at the width the list shows of it and at a far larger one, as the chosen item and as
+// another, under the pointer and not: a text shown whole paints the same pixels in both, one the list shortens
+// ends in an ellipsis where the other goes on.
+QStringList itemsCutInList(QComboBox* popup)
+{
+    QStringList cut;
+    if (popup->count() == 0)
+        return cut;
+    popup->showPopup();
+    QAbstractItemView* list = popup->view();
+    const qreal ratio = list->devicePixelRatioF();
+    const auto paint = [&](const QModelIndex& index, const QSize& size, bool underPointer) {
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QStyleOptionViewItem option = itemOptionOf(list);
+        if (underPointer)
+            option.state |= QStyle::State_Selected;
+        option.rect = QRect(QPoint(0, 0), size);
+        QPainter painter(&image);
+        popup->itemDelegate()->paint(&painter, option, index);
+        return image;
+    };
+    constexpr int kRightEdge = 4;  // the end of a row may be drawn differently from the same place in a wider one
+    const int chosen = popup->currentIndex();
+    for (int row = 0; row < popup->count(); ++row) {
+        const QModelIndex index = popup->model()->index(row, popup->modelColumn(), popup->rootModelIndex());
+        const auto* rows = qobject_cast<const QListView*>(list);
+        if ((rows && rows->isRowHidden(row)) || popup->itemText(row).trimmed().isEmpty())
+            continue;
+        const QRect item = list->visualRect(index);
+        const int shown = std::min(item.right(), list->viewport()->rect().right()) - std::max(item.left(), 0) + 1;
+        if (shown <= kRightEdge || item.height() <= 0)
+            continue;
+        bool whole = true;
+        for (const bool asChosen : {true, false}) {
+            if (!asChosen && popup->count() < 2)
+                continue;
+            {
+                // Only which item the list marks as chosen changes here: nothing of the window hears of it.
+                const QSignalBlocker quiet(popup);
+                popup->setCurrentIndex(asChosen ? row : (row == 0 ? 1 : 0));
+            }
+            for (const bool underPointer : {true, false}) {
+                const QImage narrow = paint(index, QSize(shown, item.height()), underPointer);
+                const QImage wide = paint(index, QSize(shown + 1000, item.height()), underPointer);
+                const int compared = int((shown - kRightEdge) * ratio);
+                for (int y = 0; y < narrow.height() && whole; ++y)
+                    for (int x = 0; x < compared && whole; ++x)
+                        whole = narrow.pixel(x, y) == wide.pixel(x, y);
+            }
+        }
+        if (!whole)
+            cut << QStringLiteral("\"%1\" is shortened in its list, %2 wide").arg(popup->itemText(row)).arg(shown);
+    }
+    {
+        const QSignalBlocker quiet(popup);
+        popup->setCurrentIndex(chosen);
+    }
+    popup->hidePopup();
+    return cut;
+}
+
 }  // namespace
 
 double contrast(unsigned rgbA, unsigned rgbB)
@@ -440,6 +521,9 @@ QStringList faultsIn(QWidget* window, const Options& options)
             shortened && !(options.shortenedByDesign && options.shortenedByDesign(control)))
             faults << QStringLiteral("%1: shows \"%2\" of its whole text \"%3\"")
                           .arg(place, *shortened, control->property(kWholeTextProperty).toString());
+        if (auto* popup = qobject_cast<QComboBox*>(const_cast<QWidget*>(control)); popup && !popup->isEditable())
+            for (const QString& item : itemsCutInList(popup))
+                faults << QStringLiteral("%1: the item %2").arg(place, item);
         if (!room)
             continue;
         if (room->needed.width() > room->room.width() || room->needed.height() > room->room.height() + 1)

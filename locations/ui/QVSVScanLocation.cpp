@@ -229,10 +229,13 @@ void QVSVScanLocation::layOutInfoLine(const QString& capacity, const QString& fr
 {
     // The size line follows the row's width: each field as wide as its text in its own font, the lock at the
     // right edge. When the row is too narrow for it, the line starts below the name's check box rather than
-    // under its title, and only then is the free space shortened.
+    // under its title; when it is narrower still, the free space takes a second line below the capacity.
     constexpr int kLabelGap = 3;
     constexpr int kPairGap = 8;
     constexpr int kEdge = 6;
+    constexpr int kLineBelowCheck = 23;  // one line: its top below the check box's top
+    constexpr int kFirstOfTwoBelowCheck = 17;
+    constexpr int kSecondOfTwoBelowFirst = 13;
     QLabel* lock = ui_->lockedImg;
     int right = width() - kEdge;
     // Placed here alone: the lock keeps its distance to the top, not to a right edge the masks would move.
@@ -240,30 +243,44 @@ void QVSVScanLocation::layOutInfoLine(const QString& capacity, const QString& fr
     lock->move(right - lock->width(), lock->y());
     if (!lock->isHidden())
         right = lock->x() - kLabelGap;
-    const struct {
-        QLabel* field;
-        QString text;
-        int gapAfter;
-    } line[] = {{ui_->locInfoFld, ui_->locInfoFld->text(), kLabelGap},
-                {ui_->locCapacityFld, capacity, kPairGap},
-                {ui_->locInfoFld2, ui_->locInfoFld2->text(), kLabelGap},
-                {ui_->locFreeSizeFld, free, 0}};
     const auto textWidth = [](const QLabel* field, const QString& text) {
         return int(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(text)));
     };
+    const struct Part {
+        QLabel* field;
+        QString text;
+        int gapAfter;
+    } parts[] = {{ui_->locInfoFld, ui_->locInfoFld->text(), kLabelGap},
+                 {ui_->locCapacityFld, capacity, kPairGap},
+                 {ui_->locInfoFld2, ui_->locInfoFld2->text(), kLabelGap},
+                 {ui_->locFreeSizeFld, free, 0}};
     int needed = 0;
-    for (const auto& part : line)
+    for (const Part& part : parts)
         needed += textWidth(part.field, part.text) + part.gapAfter;
     QStyleOptionButton option;
     option.initFrom(ui_->locCheck);
     const int underTitle = ui_->locCheck->x()
         + ui_->locCheck->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, ui_->locCheck).left();
-    int x = std::max(ui_->locCheck->x(), std::min(underTitle, right - needed));
-    for (const auto& part : line) {
+    const int checkTop = ui_->locCheck->y();
+    const auto place = [&](const Part& part, int x, int y) {
         const int room = std::max(0, right - x);
-        part.field->setGeometry(x, part.field->y(), std::min(textWidth(part.field, part.text), room), part.field->height());
-        x += part.field->width() + part.gapAfter;
+        part.field->setGeometry(x, y, std::min(textWidth(part.field, part.text), room), part.field->height());
+        return x + part.field->width() + part.gapAfter;
+    };
+    if (right - ui_->locCheck->x() >= needed) {
+        int x = std::max(ui_->locCheck->x(), std::min(underTitle, right - needed));
+        for (const Part& part : parts)
+            x = place(part, x, checkTop + kLineBelowCheck);
+        return;
     }
+    // Two lines, the values one above the other.
+    const int valuesAt = underTitle + std::max(textWidth(parts[0].field, parts[0].text), textWidth(parts[2].field, parts[2].text))
+        + kLabelGap;
+    const int first = checkTop + kFirstOfTwoBelowCheck;
+    place(parts[0], underTitle, first);
+    place(parts[1], valuesAt, first);
+    place(parts[2], underTitle, first + kSecondOfTwoBelowFirst);
+    place(parts[3], valuesAt, first + kSecondOfTwoBelowFirst);
 }
 
 QString QVSVScanLocation::pathTextToDraw() const

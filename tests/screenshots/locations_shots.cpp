@@ -38,7 +38,9 @@ public:
             bool locked;
         } volumes[] = {{"Macintosh HD", 500107862016ull, 123456789012ull, false},
                        {"Backup", 2000398934016ull, 1500000000000ull, false},
-                       {"Install Disk", 4700000000ull, 0, true}};
+                       {"Install Disk", 4700000000ull, 0, true},
+                       // The longest sizes the row shows, on a locked disk: its whole line still fits the narrowest list.
+                       {"Archive", 999999000000ull, 999990000000ull, true}};
         for (const auto& v : volumes) {
             disks.append(QVariantMap{{"name", QString::fromUtf8(v.name)},
                                      {"path", QString(QStringLiteral("/Volumes/") + QString::fromUtf8(v.name))},

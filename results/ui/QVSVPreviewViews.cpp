@@ -148,17 +148,7 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
     connect(playButton_, &QPushButton::clicked, this, &QVSVPreviewMedia::togglePlaying);
     connect(player_, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) { showPlaying(state == QMediaPlayer::PlayingState); });
-    connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
-        position_->setRange(0, int(std::min<qint64>(ms, INT_MAX)));
-        position_->setPageStep(std::max(1000, int(std::min<qint64>(ms / 10, INT_MAX))));
-        position_->setSingleStep(1000);
-        // Room for the longest time of this sound, so that the row keeps still while it plays.
-        QString widest = timeText(ms);
-        for (QChar& c : widest)
-            if (c.isDigit())
-                c = QLatin1Char('8');
-        elapsedFld_->setMinimumWidth(elapsedFld_->fontMetrics().horizontalAdvance(widest));
-    });
+    connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) { showLength(ms); });
     connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
         if (!position_->isSliderDown())
             position_->setValue(int(std::min<qint64>(ms, INT_MAX)));
@@ -223,6 +213,28 @@ void QVSVPreviewMedia::showPlaying(bool playing)
     playButton_->setToolTip(name);
 }
 
+void QVSVPreviewMedia::setSongLength(qint64 ms)
+{
+    songLengthMs_ = ms;
+    showLength(player_->duration());
+}
+
+void QVSVPreviewMedia::showLength(qint64 playerMs)
+{
+    // The player may not know a song's length (an MP3 without an index) until it has read it all: the
+    // tags' length stands in meanwhile.
+    const qint64 ms = playerMs > 0 ? playerMs : songLengthMs_;
+    position_->setRange(0, int(std::clamp<qint64>(ms, 0, INT_MAX)));
+    position_->setPageStep(std::max(1000, int(std::clamp<qint64>(ms / 10, 0, INT_MAX))));
+    position_->setSingleStep(1000);
+    // Room for the longest time of this sound, so that the row keeps still while it plays.
+    QString widest = timeText(ms);
+    for (QChar& c : widest)
+        if (c.isDigit())
+            c = QLatin1Char('8');
+    elapsedFld_->setMinimumWidth(elapsedFld_->fontMetrics().horizontalAdvance(widest));
+}
+
 void QVSVPreviewMedia::showElapsed(qint64 ms)
 {
     elapsedFld_->setText(timeText(ms));
@@ -245,6 +257,7 @@ void QVSVPreviewMedia::setMovieHidden(bool hidden)
 {
     moviePreview_->setHidden(hidden);
     if (hidden) {
+        songLengthMs_ = 0;
         showPlaying(false);
         showElapsed(0);
         position_->setValue(0);
@@ -543,6 +556,7 @@ void QVSVPreviewController::showMedia(const preview_readers::PreviewContent& con
                                       .replace(QLatin1String("%@"), QString::number(song.bitRate)));
         view->mp3View()->show();
         view->setCover(cover);
+        view->setSongLength(qint64(song.duration) * 1000);
     }
     view->player()->setSource(pl::fileUrlOfNativePath(pending_.request.nativePath));
     setMediaViewHidden(false);

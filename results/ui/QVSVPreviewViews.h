@@ -54,6 +54,8 @@ public:
     void stop();
     // Shows the song's cover, or no room for one when it has none.
     void setCover(const QImage& cover);
+    // The length the song's tags give, for the player's position until it knows the length itself.
+    void setSongLength(qint64 ms);
     // Places the song panel and the movie view: a movie after its natural size, a sound's bar right
     // below the song's lines.
     void adjustSizeMovieViewWithRect();
@@ -68,6 +70,7 @@ private:
     void togglePlaying();
     void showPlaying(bool playing);
     void showElapsed(qint64 ms);
+    void showLength(qint64 playerMs);
     // Where the song panel and a sound's player end: the compact player's outline.
     QRect soundPlayerRect() const;
     int songHeight(int width) const;
@@ -83,6 +86,7 @@ private:
     QLabel* coverSongView_ = nullptr;
     QMediaPlayer* player_ = nullptr;
     QAudioOutput* audio_ = nullptr;
+    qint64 songLengthMs_ = 0;
 };
 
 // Text and font samples, scrolled.

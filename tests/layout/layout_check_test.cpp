@@ -307,7 +307,7 @@ TEST(LayoutOfTheDrawer, ASongsPlayerReadsWholeAtTheDrawersLeastWidth)
     splitter->setSizes(sizes);
     settle();
     EXPECT_EQ(drawer->width(), drawer->minimumWidth()) << "the splitter holds the drawer at its least width";
-    EXPECT_LE(drawer->minimumWidth(), 260) << "the drawer's least width stays that of a side panel";
+    EXPECT_EQ(drawer->minimumWidth(), 200) << "a song's player and its options fit the drawer's own least width";
     // The text checks cannot see a slider squeezed to its handle, which reads as a box beside the button.
     auto* position = shot->findChild<QSlider*>(QStringLiteral("positionSlider"));
     ASSERT_TRUE(position);

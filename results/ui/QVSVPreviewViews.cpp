@@ -13,6 +13,7 @@
 #include "results/QVSVPreviewReaders.h"
 
 #include <QAudioOutput>
+#include <QBuffer>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -193,7 +194,8 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
 
 QVSVPreviewMedia::~QVSVPreviewMedia()
 {
-    player_->stop();
+    // The player goes after the sound it reads: it lets go of it first.
+    stop();
 }
 
 void QVSVPreviewMedia::togglePlaying()
@@ -272,6 +274,16 @@ void QVSVPreviewMedia::stop()
 {
     player_->stop();
     player_->setSource(QUrl());
+    soundInMemory_.reset();
+}
+
+void QVSVPreviewMedia::setSoundInMemory(const QByteArray& bytes, const QUrl& url)
+{
+    player_->setSource(QUrl());
+    soundInMemory_ = std::make_unique<QBuffer>();
+    soundInMemory_->setData(bytes);
+    soundInMemory_->open(QIODevice::ReadOnly);
+    player_->setSourceDevice(soundInMemory_.get(), url);
 }
 
 QSize QVSVPreviewMedia::minimumSizeHint() const
@@ -558,7 +570,11 @@ void QVSVPreviewController::showMedia(const preview_readers::PreviewContent& con
         view->setCover(cover);
         view->setSongLength(qint64(song.duration) * 1000);
     }
-    view->player()->setSource(pl::fileUrlOfNativePath(pending_.request.nativePath));
+    if (!content.bytes.isEmpty()) {
+        view->setSoundInMemory(content.bytes, pl::fileUrlOfNativePath(pending_.request.nativePath));
+    } else {
+        view->player()->setSource(pl::fileUrlOfNativePath(pending_.request.nativePath));
+    }
     setMediaViewHidden(false);
     if (pending_.autoPlay)
         view->player()->play();

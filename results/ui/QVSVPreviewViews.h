@@ -1,4 +1,5 @@
 #pragma once
+#include <QBuffer>
 #include <QTemporaryFile>
 
 #include <memory>
@@ -52,6 +53,9 @@ public:
 
     void setMovieHidden(bool hidden);
     void stop();
+    // Plays a sound read whole on a worker, so that the player never opens the file on the window's thread;
+    // `url` only tells the player what kind of sound it is.
+    void setSoundInMemory(const QByteArray& bytes, const QUrl& url);
     // Shows the song's cover, or no room for one when it has none.
     void setCover(const QImage& cover);
     // The length the song's tags give, for the player's position until it knows the length itself.
@@ -87,6 +91,7 @@ private:
     QMediaPlayer* player_ = nullptr;
     QAudioOutput* audio_ = nullptr;
     qint64 songLengthMs_ = 0;
+    std::unique_ptr<QBuffer> soundInMemory_;
 };
 
 // Text and font samples, scrolled.

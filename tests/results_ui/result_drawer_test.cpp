@@ -716,6 +716,9 @@ TEST_F(ResultDrawerTest, TheSoundPlayerIsPlayedAndPausedByItsButtonWithTheMouseA
     QPushButton* button = media->playButton();
     QMediaPlayer* player = media->player();
     ASSERT_TRUE(button->isVisibleTo(panel->panel()));
+    // The worker read the song: the player takes it from memory, and never opens the file on the window's
+    // thread.
+    EXPECT_NE(player->sourceDevice(), nullptr);
     const QString play = QStringLiteral("Play");
     const QString pause = QStringLiteral("Pause");
     EXPECT_EQ(button->accessibleName(), play);

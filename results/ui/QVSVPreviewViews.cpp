@@ -163,6 +163,7 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
     connect(position_, &QSlider::sliderReleased, this, [this] { player_->setPosition(position_->value()); });
     connect(player_, &QMediaPlayer::hasVideoChanged, this, [this] {
         adjustSizeMovieViewWithRect();
+        updateGeometry();
         update();
     });
 

@@ -13,6 +13,10 @@
 #include "results/QVSVPreviewReaders.h"
 
 #include <QAudioOutput>
+#include <QBuffer>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <QEvent>
 #include <QDir>
 #include <QTemporaryFile>
@@ -42,21 +46,38 @@ constexpr int kFontSamplePoints = 24;
 const QColor kPanelColor(136, 136, 136);
 const QColor kOutlineColor = QColor::fromRgbF(0.68f, 0.68f, 0.68f);
 
+constexpr int kPlayerMargin = 8;
+constexpr int kPlayerSpacing = 4;
+constexpr int kCoverPoints = 96;
+
 QFormLayout* songForm(QWidget* holder)
 {
     auto* form = new QFormLayout(holder);
-    form->setContentsMargins(6, 6, 6, 6);
+    form->setContentsMargins(0, 0, 0, 0);
     form->setVerticalSpacing(2);
+    form->setHorizontalSpacing(6);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
     return form;
 }
 
+// One line of the song panel: its caption and the tag, which wraps rather than being cut in a narrow drawer.
 QLabel* songField(QFormLayout* form, const char* key, const char* objectName)
 {
     auto* field = new QLabel(form->parentWidget());
     field->setObjectName(QString::fromLatin1(objectName));
     field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    field->setWordWrap(true);
+    field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     form->addRow(pl::localizedString(QString::fromLatin1(key)), field);
     return field;
+}
+
+// A time as the drawer writes a song's length.
+QString timeText(qint64 ms)
+{
+    return QVNumberUtilities::sharedControl().secondsToFormatString(qint32(std::min<qint64>(ms / 1000, INT32_MAX)));
 }
 
 }  // namespace
@@ -94,55 +115,72 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
     movieLayout->setSpacing(0);
     video_ = new QVideoWidget(moviePreview_);
     movieLayout->addWidget(video_, 1);
+
+    // The controller: play/pause, the position, the time played, in one row.
     bar_ = new QWidget(moviePreview_);
-    bar_->setFixedHeight(kBarHeight + 8);
+    bar_->setObjectName(QStringLiteral("playerBar"));
     auto* barLayout = new QHBoxLayout(bar_);
     barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(kPlayerSpacing);
     playButton_ = new QPushButton(bar_);
     playButton_->setObjectName(QStringLiteral("playButton"));
-    playButton_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    playButton_->setAccessibleName(pl::localizedString(QStringLiteral("Play_Pause")));
-    playButton_->setFlat(true);
+    playButton_->setFocusPolicy(Qt::StrongFocus);
+    playButton_->setIconSize(QSize(kBarHeight, kBarHeight));
     position_ = new QSlider(Qt::Horizontal, bar_);
-    position_->setAccessibleName(pl::localizedString(QStringLiteral("Drawer_Duration")));
+    position_->setObjectName(QStringLiteral("positionSlider"));
+    position_->setAccessibleName(pl::accessibleText(QStringLiteral("preview_position")));
+    position_->setMinimumWidth(40);
+    position_->setRange(0, 0);
+    elapsedFld_ = new QLabel(bar_);
+    elapsedFld_->setObjectName(QStringLiteral("elapsedFld"));
+    elapsedFld_->setAccessibleName(pl::accessibleText(QStringLiteral("preview_elapsed")));
+    elapsedFld_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     barLayout->addWidget(playButton_);
     barLayout->addWidget(position_, 1);
+    barLayout->addWidget(elapsedFld_);
     movieLayout->addWidget(bar_);
+    showPlaying(false);
+    showElapsed(0);
 
     player_ = new QMediaPlayer(this);
     audio_ = new QAudioOutput(this);
     player_->setAudioOutput(audio_);
     player_->setVideoOutput(video_);
-    connect(playButton_, &QPushButton::clicked, this, [this] {
-        if (player_->playbackState() == QMediaPlayer::PlayingState)
-            player_->pause();
-        else
-            player_->play();
-    });
-    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        playButton_->setIcon(style()->standardIcon(state == QMediaPlayer::PlayingState ? QStyle::SP_MediaPause
-                                                                                       : QStyle::SP_MediaPlay));
-    });
-    connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) { position_->setRange(0, int(ms)); });
+    connect(playButton_, &QPushButton::clicked, this, &QVSVPreviewMedia::togglePlaying);
+    connect(player_, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState state) { showPlaying(state == QMediaPlayer::PlayingState); });
+    connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) { showLength(ms); });
     connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
         if (!position_->isSliderDown())
-            position_->setValue(int(ms));
+            position_->setValue(int(std::min<qint64>(ms, INT_MAX)));
+        showElapsed(ms);
     });
-    connect(position_, &QSlider::sliderMoved, player_, [this](int ms) { player_->setPosition(ms); });
-    connect(player_, &QMediaPlayer::hasVideoChanged, this, [this] { adjustSizeMovieViewWithRect(); });
+    // Dragged, clicked or moved by the arrow keys: the sound goes on from there.
+    connect(position_, &QSlider::actionTriggered, this, [this] {
+        if (!position_->isSliderDown())
+            player_->setPosition(position_->sliderPosition());
+    });
+    connect(position_, &QSlider::sliderReleased, this, [this] { player_->setPosition(position_->value()); });
+    connect(player_, &QMediaPlayer::hasVideoChanged, this, [this] {
+        adjustSizeMovieViewWithRect();
+        updateGeometry();
+        update();
+    });
 
-    // The song panel: a full-height strip at the left edge, shown for songs.
+    // The song panel: the cover, then a line for each tag.
     mp3View_ = new QWidget(this);
     mp3View_->setObjectName(QStringLiteral("mp3View"));
-    mp3View_->setFixedWidth(190);
     auto* songLayout = new QVBoxLayout(mp3View_);
-    songLayout->setContentsMargins(6, 6, 6, 6);
+    songLayout->setContentsMargins(0, 0, 0, 0);
+    songLayout->setSpacing(kPlayerSpacing);
     coverSongView_ = new QLabel(mp3View_);
     coverSongView_->setObjectName(QStringLiteral("coverSongView"));
-    coverSongView_->setFixedSize(96, 96);
+    coverSongView_->setFixedSize(kCoverPoints, kCoverPoints);
     coverSongView_->setAlignment(Qt::AlignCenter);
+    coverSongView_->hide();
     songLayout->addWidget(coverSongView_, 0, Qt::AlignHCenter);
     mp3InfoView_ = new QWidget(mp3View_);
+    mp3InfoView_->setObjectName(QStringLiteral("mp3InfoView"));
     QFormLayout* form = songForm(mp3InfoView_);
     songNameFld = songField(form, "Drawer_Song", "songNameFld");
     artistFld = songField(form, "Drawer_Artist", "artistFld");
@@ -151,21 +189,85 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
     bitRateFld = songField(form, "Drawer_Bit_Rate", "bitRateFld");
     timeFld = songField(form, "Drawer_Duration", "timeFld");
     songLayout->addWidget(mp3InfoView_);
-    songLayout->addStretch(1);
     mp3View_->hide();
     moviePreview_->hide();
 }
 
 QVSVPreviewMedia::~QVSVPreviewMedia()
 {
-    player_->stop();
+    // The player goes after the sound it reads: it lets go of it first.
+    stop();
+}
+
+void QVSVPreviewMedia::togglePlaying()
+{
+    if (player_->playbackState() == QMediaPlayer::PlayingState)
+        player_->pause();
+    else
+        player_->play();
+}
+
+void QVSVPreviewMedia::showPlaying(bool playing)
+{
+    // The button says what it does next, to the eye and to a screen reader.
+    playButton_->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    const QString name = pl::accessibleText(playing ? QStringLiteral("preview_pause") : QStringLiteral("preview_play"));
+    playButton_->setAccessibleName(name);
+    playButton_->setToolTip(name);
+}
+
+void QVSVPreviewMedia::setSongLength(qint64 ms)
+{
+    songLengthMs_ = ms;
+    showLength(player_->duration());
+}
+
+void QVSVPreviewMedia::showLength(qint64 playerMs)
+{
+    // The player may not know a song's length (an MP3 without an index) until it has read it all: the
+    // tags' length stands in meanwhile.
+    const qint64 ms = playerMs > 0 ? playerMs : songLengthMs_;
+    position_->setRange(0, int(std::clamp<qint64>(ms, 0, INT_MAX)));
+    position_->setPageStep(std::max(1000, int(std::clamp<qint64>(ms / 10, 0, INT_MAX))));
+    position_->setSingleStep(1000);
+    // Room for the longest time of this sound, so that the row keeps still while it plays.
+    QString widest = timeText(ms);
+    for (QChar& c : widest)
+        if (c.isDigit())
+            c = QLatin1Char('8');
+    elapsedFld_->setMinimumWidth(elapsedFld_->fontMetrics().horizontalAdvance(widest));
+}
+
+void QVSVPreviewMedia::showElapsed(qint64 ms)
+{
+    elapsedFld_->setText(timeText(ms));
+}
+
+void QVSVPreviewMedia::setCover(const QImage& cover)
+{
+    QPixmap picture;
+    if (!cover.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        picture = QPixmap::fromImage(cover.scaled(coverSongView_->size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture.setDevicePixelRatio(ratio);
+    }
+    coverSongView_->setPixmap(picture);
+    coverSongView_->setVisible(!cover.isNull());
+    adjustSizeMovieViewWithRect();
 }
 
 void QVSVPreviewMedia::setMovieHidden(bool hidden)
 {
     moviePreview_->setHidden(hidden);
-    if (!hidden)
+    if (hidden) {
+        songLengthMs_ = 0;
+        showPlaying(false);
+        showElapsed(0);
+        position_->setValue(0);
+    } else {
         adjustSizeMovieViewWithRect();
+    }
+    updateGeometry();
     update();
 }
 
@@ -173,6 +275,42 @@ void QVSVPreviewMedia::stop()
 {
     player_->stop();
     player_->setSource(QUrl());
+    soundInMemory_.reset();
+}
+
+void QVSVPreviewMedia::setSoundInMemory(const QByteArray& bytes, const QUrl& url)
+{
+    player_->setSource(QUrl());
+    soundInMemory_ = std::make_unique<QBuffer>();
+    soundInMemory_->setData(bytes);
+    soundInMemory_->open(QIODevice::ReadOnly);
+    player_->setSourceDevice(soundInMemory_.get(), url);
+}
+
+QSize QVSVPreviewMedia::minimumSizeHint() const
+{
+    const int width = std::max(bar_->minimumSizeHint().width(),
+                               std::max(mp3InfoView_->minimumSizeHint().width(), coverSongView_->width()));
+    int height = 0;
+    if (!moviePreview_->isHidden() && !player_->hasVideo())
+        height = soundPlayerRect().height();
+    return QSize(width + 2 * kPlayerMargin, height);
+}
+
+int QVSVPreviewMedia::songHeight(int width) const
+{
+    // The tags wrap: their height follows the width they get.
+    const int height = mp3View_->heightForWidth(width);
+    return height >= 0 ? height : mp3View_->sizeHint().height();
+}
+
+QRect QVSVPreviewMedia::soundPlayerRect() const
+{
+    const int room = std::max(1, width() - 2 * kPlayerMargin);
+    int bottom = kPlayerMargin + bar_->sizeHint().height();
+    if (!mp3View_->isHidden())
+        bottom += songHeight(room) + kPlayerSpacing;
+    return QRect(0, 0, width(), bottom + kPlayerMargin);
 }
 
 void QVSVPreviewMedia::paintEvent(QPaintEvent* event)
@@ -180,37 +318,48 @@ void QVSVPreviewMedia::paintEvent(QPaintEvent* event)
     // Nothing while no movie is shown.
     if (moviePreview_->isHidden())
         return;
-    QVSVPreviewSuperview::paintEvent(event);
+    if (player_->hasVideo()) {
+        QVSVPreviewSuperview::paintEvent(event);
+        return;
+    }
+    // A sound: an outline around its player only, the texts on the background they are coloured for.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawFrame(painter, QRectF(soundPlayerRect()));
 }
 
 void QVSVPreviewMedia::resizeEvent(QResizeEvent* event)
 {
     QVSVPreviewSuperview::resizeEvent(event);
-    mp3View_->setGeometry(0, 0, mp3View_->width(), height());
     adjustSizeMovieViewWithRect();
 }
 
 void QVSVPreviewMedia::adjustSizeMovieViewWithRect()
 {
-    const bool song = !mp3View_->isHidden();
-    const double left = song ? mp3View_->width() : 0;
-    const QSizeF area(width() - left, height());
     const bool hasVideo = player_->hasVideo();
-    QSizeF natural;
-    if (hasVideo) {
-        const QSize videoSize = video_->sizeHint();
-        natural = videoSize.isValid() && !videoSize.isEmpty() ? QSizeF(videoSize) : QSizeF(area.width(), area.height() * 0.75);
+    const int room = std::max(1, width() - 2 * kPlayerMargin);
+    int top = kPlayerMargin;
+    if (!mp3View_->isHidden()) {
+        const int height = songHeight(room);
+        mp3View_->setGeometry(kPlayerMargin, top, room, height);
+        top += height + kPlayerSpacing;
     }
-    const double bar = bar_->height();
-    // The rule works upwards from the bottom edge; widgets count downwards.
-    QRectF frame = drawer_logic::movieFrame(area, natural, hasVideo ? bar : 0, area.height() / 2);
-    if (!hasVideo)
-        frame.setHeight(bar);
-    else if (frame.height() < bar + 8)
-        frame.setHeight(bar + 8);
-    const double top = area.height() - frame.y() - frame.height();
-    moviePreview_->setGeometry(QRectF(left + frame.x(), top, frame.width(), frame.height()).toRect());
     video_->setVisible(hasVideo);
+    if (!hasVideo) {
+        // A sound: the bar right below the song's lines.
+        moviePreview_->setGeometry(kPlayerMargin, top, room, bar_->sizeHint().height());
+        return;
+    }
+    const QSizeF area(width(), std::max(0, height() - top + kPlayerMargin));
+    const QSize videoSize = video_->sizeHint();
+    const QSizeF natural = videoSize.isValid() && !videoSize.isEmpty() ? QSizeF(videoSize) : QSizeF(area.width(), area.height() * 0.75);
+    const double bar = bar_->sizeHint().height();
+    // The rule works upwards from the bottom edge; widgets count downwards.
+    QRectF frame = drawer_logic::movieFrame(area, natural, bar, area.height() / 2);
+    if (frame.height() < bar + 8)
+        frame.setHeight(bar + 8);
+    const double y = height() - frame.y() - frame.height();
+    moviePreview_->setGeometry(QRectF(frame.x(), y, frame.width(), frame.height()).toRect());
 }
 
 // ---- text ----
@@ -418,13 +567,15 @@ void QVSVPreviewController::showMedia(const preview_readers::PreviewContent& con
         view->timeFld->setText(QVNumberUtilities::sharedControl().secondsToFormatString(song.duration));
         view->bitRateFld->setText(pl::localizedString(QStringLiteral("Drawer_Bit_Rate_Format"))
                                       .replace(QLatin1String("%@"), QString::number(song.bitRate)));
-        view->coverSongView()->setPixmap(cover.isNull() ? QPixmap()
-                                                        : QPixmap::fromImage(cover.scaled(view->coverSongView()->size(),
-                                                                                          Qt::KeepAspectRatio,
-                                                                                          Qt::SmoothTransformation)));
         view->mp3View()->show();
+        view->setCover(cover);
+        view->setSongLength(qint64(song.duration) * 1000);
     }
-    view->player()->setSource(pl::fileUrlOfNativePath(pending_.request.nativePath));
+    if (!content.bytes.isEmpty()) {
+        view->setSoundInMemory(content.bytes, pl::fileUrlOfNativePath(pending_.request.nativePath));
+    } else {
+        view->player()->setSource(pl::fileUrlOfNativePath(pending_.request.nativePath));
+    }
     setMediaViewHidden(false);
     if (pending_.autoPlay)
         view->player()->play();

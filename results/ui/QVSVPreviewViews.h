@@ -1,4 +1,5 @@
 #pragma once
+#include <QBuffer>
 #include <QTemporaryFile>
 
 #include <memory>
@@ -31,7 +32,9 @@ protected:
     void drawFrame(QPainter& painter, const QRectF& rect) const;
 };
 
-// Movie or sound: the movie view with its controller bar, and the song panel at the left for songs.
+// Movie or sound. A movie fills the panel with its controller bar below it; a sound is a compact player:
+// the song panel's lines (for songs), and below them one row of the play/pause button, the position
+// and the time played, as narrow as the drawer may be.
 class QVSVPreviewMedia : public QVSVPreviewSuperview {
     Q_OBJECT
 public:
@@ -43,28 +46,52 @@ public:
     QWidget* mp3View() const { return mp3View_; }
     QMediaPlayer* player() const { return player_; }
     QLabel* coverSongView() const { return coverSongView_; }
+    QPushButton* playButton() const { return playButton_; }
+    QSlider* positionSlider() const { return position_; }
+    QLabel* elapsedFld() const { return elapsedFld_; }
     QLabel *songNameFld, *artistFld, *albumFld, *genreFld, *bitRateFld, *timeFld;
 
     void setMovieHidden(bool hidden);
     void stop();
-    // Places the movie view after the natural size of the movie (none for a sound).
+    // Plays a sound read whole on a worker, so that the player never opens the file on the window's thread;
+    // `url` only tells the player what kind of sound it is.
+    void setSoundInMemory(const QByteArray& bytes, const QUrl& url);
+    // Shows the song's cover, or no room for one when it has none.
+    void setCover(const QImage& cover);
+    // The length the song's tags give, for the player's position until it knows the length itself.
+    void setSongLength(qint64 ms);
+    // Places the song panel and the movie view: a movie after its natural size, a sound's bar right
+    // below the song's lines.
     void adjustSizeMovieViewWithRect();
+    // As narrow as the player's row and the song's lines can be.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void togglePlaying();
+    void showPlaying(bool playing);
+    void showElapsed(qint64 ms);
+    void showLength(qint64 playerMs);
+    // Where the song panel and a sound's player end: the compact player's outline.
+    QRect soundPlayerRect() const;
+    int songHeight(int width) const;
+
     QWidget* moviePreview_ = nullptr;  // the video and the controller bar below it
     QVideoWidget* video_ = nullptr;
     QWidget* bar_ = nullptr;
     QPushButton* playButton_ = nullptr;
     QSlider* position_ = nullptr;
+    QLabel* elapsedFld_ = nullptr;
     QWidget* mp3View_ = nullptr;
     QWidget* mp3InfoView_ = nullptr;
     QLabel* coverSongView_ = nullptr;
     QMediaPlayer* player_ = nullptr;
     QAudioOutput* audio_ = nullptr;
+    qint64 songLengthMs_ = 0;
+    std::unique_ptr<QBuffer> soundInMemory_;
 };
 
 // Text and font samples, scrolled.

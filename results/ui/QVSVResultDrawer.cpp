@@ -126,6 +126,7 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
         });
     }
     resultDrawer->hide();
+    resultDrawer->installEventFilter(this);
     if (window_)
         window_->installEventFilter(this);
     QVSVQuickLookWindow::addSource(this);
@@ -315,7 +316,7 @@ void QVSVResultDrawer::slideTo(DrawerState moving, int fromWidth, int toWidth)
 
 void QVSVResultDrawer::finishSlide(bool opened, int width)
 {
-    resultDrawer->setMinimumWidth(kMinimumDrawerWidth);
+    resultDrawer->setMinimumWidth(leastWidth());
     if (opened) {
         state_ = DrawerState::Open;
         setDrawerWidth(width);
@@ -338,13 +339,20 @@ void QVSVResultDrawer::setDrawerWidth(int width)
     // The drawer gives way to the list in a small window: at its first width at most a fifth of the window
     // (beside its least width); a width the user gave it is kept while the list keeps half the window.
     const int most = widthIsUsers_ ? total / 2 : total / 5;
-    const int drawer = std::clamp(width, 0, std::max(0, std::min(total - 1, std::max(kMinimumDrawerWidth, most))));
+    const int drawer = std::clamp(width, 0, std::max(0, std::min(total - 1, std::max(leastWidth(), most))));
     const int rest = total - drawer;
     for (int i = 0; i < sizes.size(); ++i)
         if (i != index)
             sizes[i] = sizes.at(i) * rest / others;
     sizes[index] = drawer;
     host_->setSizes(sizes);
+}
+
+int QVSVResultDrawer::leastWidth() const
+{
+    // What the sections and the previews need (the sound player's row among them), and never less than the
+    // drawer's own least width.
+    return std::max(kMinimumDrawerWidth, resultDrawer->minimumSizeHint().width());
 }
 
 QVSVResultDrawer::DrawerState QVSVResultDrawer::drawerState() const
@@ -546,8 +554,9 @@ void QVSVResultDrawer::showInfoView(bool show, QToolButton* button)
 
 void QVSVResultDrawer::changeColor()
 {
-    setTextColorToFields({attributeView, exifView, optionView, previewCntrl->mediaView()->mp3View(), emptyView,
-                          attributeFld, exifFld, optionFld, previewCntrl->cannotPreviewFld()});
+    setTextColorToFields({attributeView, exifView, optionView, previewCntrl->mediaView()->mp3View(),
+                          previewCntrl->mediaView()->elapsedFld(), emptyView, attributeFld, exifFld, optionFld,
+                          previewCntrl->cannotPreviewFld()});
 }
 
 void QVSVResultDrawer::setTextColorToFields(const QList<QWidget*>& views)
@@ -725,7 +734,10 @@ void QVSVResultDrawer::windowDidBecomeKey()
 
 bool QVSVResultDrawer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == window_ && event->type() == QEvent::WindowActivate)
+    if (watched == resultDrawer && event->type() == QEvent::LayoutRequest && state_ == DrawerState::Open
+        && resultDrawer->minimumWidth() != leastWidth())
+        resultDrawer->setMinimumWidth(leastWidth());
+    else if (watched == window_ && event->type() == QEvent::WindowActivate)
         windowDidBecomeKey();
     else if (watched == window_ && event->type() == QEvent::WindowDeactivate && QuickLookIsActive()) {
         QWidget* now = QApplication::activeWindow();

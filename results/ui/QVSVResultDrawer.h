@@ -137,6 +137,8 @@ private:
     void finishSlide(bool opened, int width);
     // Gives the drawer that width in its splitter; the other panes share the rest as they did.
     void setDrawerWidth(int width);
+    // The narrowest the open drawer may be dragged to.
+    int leastWidth() const;
     void setTextColorToFields(const QList<QWidget*>& views);
     void checkPreviewDidTouched(const pl::Notification& note);
     void showContent(bool empty);

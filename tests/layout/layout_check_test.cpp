@@ -27,6 +27,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QRect>
+#include <QSlider>
+#include <QSplitter>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace {
@@ -378,6 +381,42 @@ TEST(LayoutChecker, SeesTextsTheCodeShortenedItemsTheirListsShortenAndControlsNo
             EXPECT_TRUE(faults.contains(QLatin1String(c.expected))) << c.what << ": " << qPrintable(faults);
         else
             EXPECT_EQ(faults, QString()) << c.what;
+
+// The drawer dragged to its narrowest beside a selected song, at each scale the check runs at: the song's
+// lines and the player's row (play/pause, position, time played) read whole and stay inside the drawer,
+// playing or not.
+TEST(LayoutOfTheDrawer, ASongsPlayerReadsWholeAtTheDrawersLeastWidth)
+{
+    std::unique_ptr<QWidget> shot = shots::registeredShots().at(QStringLiteral("result-drawer-song"))();
+    ASSERT_TRUE(shot);
+    shot->show();
+    settle();
+    auto* splitter = shot->findChild<QSplitter*>(QStringLiteral("mainSplitter"));
+    auto* drawer = shot->findChild<QWidget*>(QStringLiteral("resultDrawer"));
+    auto* play = shot->findChild<QPushButton*>(QStringLiteral("playButton"));
+    ASSERT_TRUE(splitter && drawer && play);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play->isVisibleTo(shot.get()); }, 10000)) << "the song's player is shown";
+    QList<int> sizes = splitter->sizes();
+    const int index = splitter->indexOf(drawer);
+    ASSERT_GT(index, 0);
+    sizes[index - 1] += sizes[index];
+    sizes[index] = 0;
+    splitter->setSizes(sizes);
+    settle();
+    EXPECT_EQ(drawer->width(), drawer->minimumWidth()) << "the splitter holds the drawer at its least width";
+    EXPECT_EQ(drawer->minimumWidth(), 200) << "a song's player and its options fit the drawer's own least width";
+    // The text checks cannot see a slider squeezed to its handle, which reads as a box beside the button.
+    auto* position = shot->findChild<QSlider*>(QStringLiteral("positionSlider"));
+    ASSERT_TRUE(position);
+    EXPECT_GE(position->width(), 40) << "the position can be seen and dragged";
+    for (const bool playing : {false, true}) {
+        if (playing) {
+            QTest::mouseClick(play, Qt::LeftButton);
+            settle();
+        }
+        const QStringList faults = layout_check::faultsIn(shot.get(), optionsAt(QStringLiteral("smallest size")));
+        EXPECT_EQ(faults, QStringList()) << (playing ? "playing" : "before playing") << " at " << drawer->width()
+                                          << " px:\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
     }
 }
 

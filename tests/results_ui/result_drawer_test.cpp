@@ -51,6 +51,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QSlider>
 #include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
@@ -302,11 +303,11 @@ QByteArray hugePngHeader()
     return bytes;
 }
 
-// A song of silent MPEG frames with a title and a cover picture, written with TagLib.
-QByteArray songWithCover(const QString& scratchPath)
+// A song of silent MPEG frames (26 ms each) with a title and a cover picture, written with TagLib.
+QByteArray songWithCover(const QString& scratchPath, int frameCount = 20)
 {
     QByteArray frames;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < frameCount; ++i) {
         QByteArray frame(417, '\0');  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz
         frame[0] = char(0xFF);
         frame[1] = char(0xFB);
@@ -702,6 +703,64 @@ TEST_F(ResultDrawerTest, ASongShowsItsPanelWithTagsAndCover)
     EXPECT_FALSE(media->mp3View()->isHidden());
     EXPECT_FALSE(media->coverSongView()->pixmap().isNull()) << "the cover from the ID3v2 tag";
     EXPECT_EQ(media->artistFld->text().isEmpty(), false);
+}
+
+TEST_F(ResultDrawerTest, TheSoundPlayerIsPlayedAndPausedByItsButtonWithTheMouseAndTheKeyboard)
+{
+    const QString scratch = makeTree({{"keep", QByteArray()}});
+    const QByteArray song = songWithCover(scratch + QStringLiteral("/song.mp3"), 400);
+    ASSERT_FALSE(song.isEmpty());
+    auto panel = showFiles({{"song.mp3", song}});
+    select(*panel, {"a/song.mp3"});
+    QVSVPreviewMedia* media = panel->drawer()->previewCntrl->mediaView();
+    QPushButton* button = media->playButton();
+    QMediaPlayer* player = media->player();
+    ASSERT_TRUE(button->isVisibleTo(panel->panel()));
+    // The worker read the song: the player takes it from memory, and never opens the file on the window's
+    // thread.
+    EXPECT_NE(player->sourceDevice(), nullptr);
+    const QString play = QStringLiteral("Play");
+    const QString pause = QStringLiteral("Pause");
+    EXPECT_EQ(button->accessibleName(), play);
+    EXPECT_EQ(media->elapsedFld()->text(), QVNumberUtilities::sharedControl().secondsToFormatString(0));
+
+    // The keyboard reaches the button from the list, as it reaches every control of the drawer.
+    panel->outlets().list->setFocus();
+    for (int tab = 0; tab < 40 && QApplication::focusWidget() != button; ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button) << "Tab reaches the play button";
+
+    auto playsOrNot = [&](bool playing) {
+        return waitUntil([&] { return (player->playbackState() == QMediaPlayer::PlayingState) == playing; }, 10000);
+    };
+    struct Press {
+        const char* how;
+        std::function<void()> press;
+    };
+    const Press presses[] = {
+        {"Space", [&] { QTest::keyClick(button, Qt::Key_Space); }},
+        {"a click", [&] { QTest::mouseClick(button, Qt::LeftButton); }},
+    };
+    for (const Press& press : presses) {
+        press.press();
+        ASSERT_TRUE(playsOrNot(true)) << press.how << " plays";
+        EXPECT_EQ(button->accessibleName(), pause) << press.how;
+        EXPECT_TRUE(waitUntil([&] { return player->position() > 0; }, 10000)) << press.how << ": the sound goes on";
+        press.press();
+        ASSERT_TRUE(playsOrNot(false)) << press.how << " pauses";
+        EXPECT_EQ(button->accessibleName(), play) << press.how;
+    }
+
+    // The arrows move the sound on by a second, and the time played follows.
+    QSlider* position = media->positionSlider();
+    ASSERT_TRUE(waitUntil([&] { return position->maximum() > 5000; }, 10000))
+        << "the slider spans the sound: " << position->maximum() << " of " << player->duration();
+    const qint64 before = player->position();
+    position->setFocus();
+    QTest::keyClick(position, Qt::Key_Right);
+    QTest::keyClick(position, Qt::Key_Right);
+    EXPECT_TRUE(waitUntil([&] { return player->position() >= before + 1500; }, 10000)) << player->position();
+    EXPECT_TRUE(waitUntil([&] { return media->elapsedFld()->text() != QVNumberUtilities::sharedControl().secondsToFormatString(0); }, 10000));
 }
 
 TEST_F(ResultDrawerTest, SongsOfVorbisCommentFormatsShowTheirTagsAndLength)

@@ -88,6 +88,31 @@ QByteArray sound()
     return bytes + samples;
 }
 
+// A song of ten seconds of silent MPEG frames under an ID3v2.3 tag with its title, artist, album and genre.
+QByteArray song()
+{
+    auto textFrame = [](const char* id, const QByteArray& text) -> QByteArray {
+        const QByteArray data = QByteArray(1, '\0') + text;  // ISO-8859-1
+        char size[4];
+        qToBigEndian(quint32(data.size()), size);
+        return QByteArray(id, 4) + QByteArray(size, 4) + QByteArray(2, '\0') + data;
+    };
+    const QByteArray frames = textFrame("TIT2", "Harbour Lights at Dawn") + textFrame("TPE1", "The Testers")
+                              + textFrame("TALB", "Songs of the Sea") + textFrame("TCON", "Folk");
+    QByteArray bytes("ID3\x03\0\0", 6);
+    for (const int shift : {21, 14, 7, 0})
+        bytes.append(char((frames.size() >> shift) & 0x7F));
+    bytes += frames;
+    QByteArray frame(417, '\0');  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz: 26 ms each
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    frame[3] = char(0x64);
+    for (int i = 0; i < 380; ++i)
+        bytes += frame;
+    return bytes;
+}
+
 // A result window over real files of the given contents (every one in group 1), one or more rows
 // selected, so that the drawer shows what they are.
 class DrawerShot : public QWidget {
@@ -160,6 +185,8 @@ public:
                     list->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
                     break;
                 }
+        // The preview is read on a worker: the shot shows it once it is in.
+        wait([this] { return !panel_.drawer()->previewCntrl->isLoading(); });
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -193,6 +220,12 @@ SORVANE_SCREENSHOT("result-drawer-image") { return std::make_unique<DrawerShot>(
 SORVANE_SCREENSHOT("result-drawer-pdf") { return std::make_unique<DrawerShot>(files(), QList<int>{2}); }
 SORVANE_SCREENSHOT("result-drawer-text") { return std::make_unique<DrawerShot>(files(), QList<int>{3}); }
 SORVANE_SCREENSHOT("result-drawer-sound") { return std::make_unique<DrawerShot>(files(), QList<int>{4}); }
+SORVANE_SCREENSHOT("result-drawer-song")
+{
+    return std::make_unique<DrawerShot>(std::vector<std::pair<QString, QByteArray>>{{"Music/harbour.mp3", song()},
+                                                                                   {"Backup/harbour copy.mp3", song()}},
+                                        QList<int>{0});
+}
 SORVANE_SCREENSHOT("result-drawer-damaged") { return std::make_unique<DrawerShot>(files(), QList<int>{5}); }
 SORVANE_SCREENSHOT("result-drawer-several") { return std::make_unique<DrawerShot>(files(), QList<int>{0, 1}); }
 

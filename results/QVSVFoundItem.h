@@ -66,7 +66,7 @@ struct QVSVItemStamp {
 // One item a finished search returned. Made from an engine node (which goes back to the engine right
 // after), shared by the window's lists and baskets. Values that cost file-system work are read on first
 // request and kept; each is safe against two threads asking at once.
-class QVSVFoundItem {
+class QVSVFoundItem : public std::enable_shared_from_this<QVSVFoundItem> {
 public:
     QVSVFoundItem();  // an empty item: every field zero or absent
     ~QVSVFoundItem();
@@ -142,7 +142,17 @@ public:
     void setTakenByOwnJob(bool taken) { takenByOwnJob_ = taken; }
 
     // ---- values read on first request ----
-    QString path();  // "/Volumes/..." form; "" once the item is found gone
+    // "/Volumes/..." form; "" once the item is found gone. On the window's thread it never touches the
+    // disk: it answers what the search and the last check recorded and has a worker check the item again
+    // (QVSVPathChecks), which reports a move or a loss.
+    QString path();
+    // Looks whether the item is still where it was recorded, follows it when it moved and says once when
+    // it is gone (never for an item the window's own jobs took); the path it is at now. Off the window's
+    // thread: a volume that stops answering holds the caller.
+    QString checkedPath();
+    // What path() answers on the window's thread: the recorded path, no file-system work.
+    QString recordedPath();
+    dev_t recordedDevice() const;
     QString nativePath();  // the path on this system
     QString parent();
     // The kind text: read from the file once and kept. Asked for on the window's thread, it never reads:

@@ -377,9 +377,10 @@ void QVSVPreviewController::showAnywayWithText(const QString& text)
     shown_ = Shown::anyway;
 }
 
-void QVSVPreviewController::showIcon(const QString& nativePath, bool failed)
+void QVSVPreviewController::showIcon(bool failed)
 {
-    setImage(QVVolumes().iconOfItem(nativePath, pl::makeFSRef(nativePath), QSizeF(kPreviewIconSize, kPreviewIconSize)));
+    setImage(QVVolumes().iconOfNamedItem(pending_.name, pending_.isFolder, pending_.isAlias,
+                                         QSizeF(kPreviewIconSize, kPreviewIconSize)));
     imagePreview_->show();
     cannotPreviewFld_->setVisible(failed);
     shown_ = Shown::icon;
@@ -437,11 +438,16 @@ void QVSVPreviewController::showPreviewForItem(const QVSVFoundItemPtr& shownItem
     QVSVFoundItem& item = *shownItem;
     loader_->cancel();
     loading_ = false;
+    // The recorded path: a file gone since is found so by the worker's read.
     const QString nativePath = item.nativePath();
-    if (!pl::nativeItemExists(nativePath))
+    if (nativePath.isEmpty())
         return;
+    pending_ = Pending{};
+    pending_.name = item.name();
+    pending_.isFolder = item.isPlainFolder();
+    pending_.isAlias = item.isAlias();
     if (item.isPlainFolder() || item.isAlias()) {
-        showIcon(nativePath, false);
+        showIcon(false);
         previewView_->update();
         return;
     }
@@ -462,7 +468,9 @@ void QVSVPreviewController::showPreviewForItem(const QVSVFoundItemPtr& shownItem
                                              shownItem->genre(),    shownItem->duration(), shownItem->bitRate()};
         };
     request.isReadableKind = item.isImage() || item.isText() || item.isFont();
-    pending_ = Pending{request, autoPlay, request.isSong};
+    pending_.request = request;
+    pending_.autoPlay = autoPlay;
+    pending_.isSong = request.isSong;
     loading_ = true;
     loader_->start(request);
 }
@@ -502,13 +510,13 @@ void QVSVPreviewController::showLoaded(const std::shared_ptr<preview_readers::Pr
         break;
     case Kind::classicSound:
         if (!showClassicSound(content->bytes, pending_.autoPlay))
-            showIcon(nativePath, false);
+            showIcon(false);
         break;
     case Kind::media:
         showMedia(*content);
         break;
     case Kind::none:
-        showIcon(nativePath, content->unreadable);
+        showIcon(content->unreadable);
         break;
     }
     previewView_->update();
@@ -537,6 +545,6 @@ void QVSVPreviewController::showFontSample(const QStringList& families)
 void QVSVPreviewController::showBudgetSpent()
 {
     loading_ = false;
-    showIcon(pending_.request.nativePath, true);
+    showIcon(true);
     previewView_->update();
 }

@@ -131,6 +131,10 @@ private:
         preview_readers::PreviewRequest request;
         bool autoPlay = false;
         bool isSong = false;
+        // What the icon is told from: the window's thread never looks at the file for it.
+        QString name;
+        bool isFolder = false;
+        bool isAlias = false;
     };
     void showLoaded(const std::shared_ptr<preview_readers::PreviewContent>& content);
     void showBudgetSpent();
@@ -138,7 +142,7 @@ private:
     bool showClassicSound(const QByteArray& wav, bool autoPlay);
     static constexpr quint32 kClassicSoundType = 0x7366696C;  // 'sfil'
     std::unique_ptr<QTemporaryFile> classicSound_;
-    void showIcon(const QString& nativePath, bool failed);
+    void showIcon(bool failed);
     void showMedia(const preview_readers::PreviewContent& content);
 
     QVSVPreviewLoader* loader_ = nullptr;

@@ -1,5 +1,7 @@
 #include "results/ui/QVSVResultDrawer.h"
 
+#include "results/QVSVPathChecks.h"
+
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/bridges/AESendEvent.h"
@@ -136,6 +138,13 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
         kindFld->setText(item.kindToShow());
         if (item.isImage())
             showExifItemInfo(&item);
+    });
+
+    // An item a check found moved shows its new name; one found gone keeps what it showed.
+    connect(&QVSVPathChecks::shared(), &QVSVPathChecks::pathsChanged, this, [this](const QList<QVSVFoundItemId>& ids) {
+        if (closed || currItems_.size() != 1 || !ids.contains(currItems_.front()->id()) || nameFld->hasFocus())
+            return;
+        nameFld->setText(currItems_.front()->name());
     });
 
     isShowPreview = result_prefs::boolValue(dl::kShowPreviewKey, true);

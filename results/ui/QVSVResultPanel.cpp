@@ -14,6 +14,7 @@
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPathList.h"
+#include "results/QVSVPathChecks.h"
 #include "results/ui/QVSVResultDigest.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultToolbar.h"
@@ -102,6 +103,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     };
     connect(ui_->list->selectionModel(), &QItemSelectionModel::selectionChanged, this, showSelectedPath);
     connect(resultList_->model(), &QAbstractItemModel::modelReset, this, showSelectedPath);
+    connect(&QVSVPathChecks::shared(), &QVSVPathChecks::pathsChanged, this, showSelectedPath);
     toolbar_ = new QVSVResultToolbar(panel_, resultList_.get(), columnCntrl);
     ui_->panelLayout->insertWidget(0, toolbar_->toolbar());
     resultList_->setToolbar(toolbar_);

@@ -5,6 +5,9 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
+#include "platform/notify.h"
+#include "platform/system.h"
+#include "results/ui/QVSVColumnsPanel.h"
 #include "platform/handles.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -50,6 +53,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -870,7 +874,7 @@ TEST_F(ResultDrawerTest, RenameInTheNameFieldRenamesInPlaceAndRefusesClashesAndB
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/a/renamed.txt")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/a/first.txt")));
     ASSERT_GE(rowOf(*panel, QStringLiteral("a/renamed.txt")), 0) << "the row follows the file";
-    EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("renamed.txt"));
+    EXPECT_EQ(drawer->nameFld->text().toStdString(), "renamed.txt");
     // The new name moved the file's change time; being this program's own doing, it is no change since
     // the search that would keep the file from the Trash.
     struct stat renamed {};
@@ -1456,14 +1460,14 @@ TEST_F(ResultDrawerTest, ACompressedClassicSoundIsExpandedForThePlayer)
 
 namespace {
 
-// Who looked into which of a folder's files on the window's thread (their status aside: a path is
-// checked there before it is shown).
+// Who looked into which of a folder's files on the window's thread, their status included: a volume
+// that stops answering holds a status call as it holds a read.
 class WindowThreadLooks {
 public:
-    explicit WindowThreadLooks(const QString& folder) : folder_(pl::encodeNativePath(folder))
+    explicit WindowThreadLooks(const QString& folder) : folder_(pl::encodeNativePath(folder) + '/')
     {
         pl::setFileAccessWatcher([this](pl::FileAccess access, const QByteArray& path) {
-            if (access == pl::FileAccess::Status || !path.startsWith(folder_) || !QCoreApplication::instance()
+            if (!path.startsWith(folder_) || !QCoreApplication::instance()
                 || QThread::currentThread() != QCoreApplication::instance()->thread())
                 return;
             std::lock_guard guard(lock_);
@@ -1485,9 +1489,10 @@ private:
 
 }  // namespace
 
-// A volume that stops answering must not hold the window: rows, the drawer and quitting never open or
-// read a found item's file on the window's thread. The kind shown comes first from the name, then from
-// the content, read on a worker.
+// A volume that stops answering must not hold the window: rows (the Path and Parent columns among
+// them), the drawer, the path pane and quitting never ask the status of, open or read a found item's
+// file on the window's thread. The kind shown comes first from the name, then from the content, read
+// on a worker.
 TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
 {
     QFile program(QStringLiteral("/usr/bin/true"));
@@ -1502,9 +1507,21 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
                                looks = std::make_unique<WindowThreadLooks>(folder);
                            });
     QVSVFoundItemsModel* model = panel->resultList()->model();
+    QVSVFoundListView* list = panel->outlets().list;
+    // View > Choose Columns...: Path and Parent are ticked there.
+    pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+    QVSVColumnsPanel* chooser = panel->resultList()->columnsPanel();
+    ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+    for (const char* column : {"Path", "Parent"})
+        QTest::mouseClick(chooser->cell(column), Qt::LeftButton, {}, QPoint(6, chooser->cell(column)->height() / 2));
+    QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    const int pathColumn = model->columnOf(QStringLiteral("Path"));
+    const int parentColumn = model->columnOf(QStringLiteral("Parent"));
+    ASSERT_GE(pathColumn, 0);
+    ASSERT_GE(parentColumn, 0);
     const int kindColumn = model->columnOf(QStringLiteral("Kind"));
     ASSERT_GE(kindColumn, 0);
-    QVSVFoundListView* list = panel->outlets().list;
+    ASSERT_TRUE(panel->drawer()->isOpen());
     const QString text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment();
     const QString application = pl::localizedString(QStringLiteral("Application_Kind"));
     const struct {
@@ -1517,12 +1534,22 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
         ASSERT_GE(row, 0);
         const QRect cell = list->visualRect(model->index(row, model->columnOf(QStringLiteral("Name"))));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        // The preview comes in while the row is selected: an icon it falls back on is told from the name.
+        EXPECT_TRUE(waitForPreviews(*panel));
         EXPECT_TRUE(waitUntil([&] { return panel->drawer()->kindFld->text() == c.kind; }, 10000))
             << panel->drawer()->kindFld->text().toStdString();
         EXPECT_TRUE(waitUntil([&] { return model->index(row, kindColumn).data().toString() == c.kind; }, 10000));
+        EXPECT_EQ(model->index(row, pathColumn).data().toString(), root + QLatin1Char('/') + QLatin1String(c.file));
+        EXPECT_EQ(model->index(row, parentColumn).data().toString(), QString::fromLatin1(c.file).section('/', 0, 0));
+        EXPECT_EQ(panel->resultList()->path(), root + QLatin1Char('/') + QLatin1String(c.file));
     }
+    // Rows of more than one item selected, painted with the new columns.
+    list->selectAll();
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+
     EXPECT_TRUE(waitForPreviews(*panel));
     EXPECT_TRUE(panel->windowShouldClose());
     panel.reset();
-    EXPECT_EQ(looks->looks(), QStringList());
+    EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
 }

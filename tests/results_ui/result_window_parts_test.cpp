@@ -991,9 +991,10 @@ TEST_F(ResultWindowPartsTest, AnItemRenamedInItsFolderIsShownUnderItsNewNameAndO
     ASSERT_TRUE(QFile::remove(root + "/b/one.txt"));
     QVSVFoundItemsModel* model = panel->resultList()->model();
     const QVSVFoundItemPtr renamed = model->itemAtRow(renamedRow);
-    EXPECT_EQ(renamed->path(), root + "/a/renamed.txt");
+    // The window shows what was recorded and has a worker look again.
+    EXPECT_TRUE(waitUntil([&] { return renamed->path() == root + "/a/renamed.txt"; }, 5000)) << renamed->path().toStdString();
     EXPECT_EQ(renamed->name(), QStringLiteral("renamed.txt"));
-    EXPECT_TRUE(model->itemAtRow(goneRow)->path().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return model->itemAtRow(goneRow)->path().isEmpty(); }, 5000));
 }
 
 TEST_F(ResultWindowPartsTest, AnItemMovedOnItsVolumeIsFoundAgainWhereItWentAndOneChangedMeanwhileIsGone)
@@ -1034,7 +1035,7 @@ TEST_F(ResultWindowPartsTest, AnItemMovedOnItsVolumeIsFoundAgainWhereItWentAndOn
     QVSVFoundItemsModel* model = panel->resultList()->model();
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const QVSVFoundItemPtr item = model->itemAtRow(rows.at(i));
-        EXPECT_EQ(item->path(), cases.at(i).now) << cases.at(i).what;
+        EXPECT_TRUE(waitUntil([&] { return item->path() == cases.at(i).now; }, 5000)) << cases.at(i).what;
         if (!cases.at(i).now.isEmpty())
             EXPECT_EQ(item->storedRef().path(), cases.at(i).now) << cases.at(i).what << ": actions use the new place";
     }

@@ -625,7 +625,7 @@ QString QVSVFoundItem::checkedPath()
     }
     if (foundMeanwhile)
         return checkedPath();
-    if (!takenByOwnJob_.load())
+    if (!takenByOwnJob_.load() && claimSayingGone())
         QVSVFoundItemServices::current().showPathError(oldPath);
     return QString();
 }

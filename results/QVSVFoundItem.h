@@ -140,6 +140,9 @@ public:
     // A job of this window moves, trashes or replaces the item (or the folder it is in): found gone, it
     // is neither said gone (the job reports what it could not do) nor looked for elsewhere (the Trash).
     void setTakenByOwnJob(bool taken) { takenByOwnJob_ = taken; }
+    // The user is told once that the item is gone: by the window's alert or by a job's report, whichever
+    // finds it gone first. True for that first caller only; any thread, at the moment it found it gone.
+    bool claimSayingGone() { return !goneSaid_.exchange(true); }
 
     // ---- values read on first request ----
     // "/Volumes/..." form; "" once the item is found gone. On the window's thread it never touches the
@@ -272,6 +275,7 @@ private:
     std::atomic<uint16_t> finderFlags_{0};
     std::atomic<bool> userFlag_{false};
     std::atomic<bool> takenByOwnJob_{false};
+    std::atomic<bool> goneSaid_{false};
     bool nameIsPathName = false;
     bool pathIsKept = false;
     // The kept path is the native path itself (the startup volume): decoded from fsRef when asked for

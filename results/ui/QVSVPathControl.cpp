@@ -6,6 +6,7 @@
 #include "platform/volumes.h"
 
 #include <QContextMenuEvent>
+#include <QFileIconProvider>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -55,9 +56,10 @@ void QVSVPathControl::setComponents(const QList<Component>& components)
         cell->setAccessibleName(name);
         const QString native = pl::nativePathFromVolumesPath(component.path);
         cell->setToolTip(pl::displayPath(native));
-        cell->setIcon(i == 0 ? QVVolumes().iconForItemPath(native)
-                             : QIcon(QPixmap::fromImage(
-                                   QVVolumes().iconOfItem(native, pl::makeFSRef(native), QSizeF(kIconSize, kIconSize)))));
+        // From the names: a volume that stops answering would hold the window in a status call.
+        cell->setIcon(i == 0 ? QFileIconProvider().icon(QAbstractFileIconProvider::Drive)
+                             : QIcon(QPixmap::fromImage(QVVolumes().iconOfNamedItem(
+                                   component.name, component.isFolder, component.isAlias, QSizeF(kIconSize, kIconSize)))));
         const int index = int(i);
         connect(cell, &QToolButton::clicked, this, [this, index] { pick(index); });
         cell->installEventFilter(this);

@@ -15,6 +15,9 @@ public:
     struct Component {
         QString name;
         QString path;  // as the pane's rows give it
+        // What the icon is told from, as the pane's rows know it: the control never looks at the item.
+        bool isFolder = true;
+        bool isAlias = false;
     };
 
     explicit QVSVPathControl(QWidget* parent = nullptr);

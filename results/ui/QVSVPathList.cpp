@@ -214,12 +214,12 @@ void QVSVPathList::hideShowPathButtonWithAnimation(bool animate)
     }
     QWidget* leaving = showControl ? static_cast<QWidget*>(list_) : pathBtn_;
     QWidget* coming = showControl ? static_cast<QWidget*>(pathBtn_) : list_;
-    // What fades in already shows the current path.
-    const QList<PathComponentRow> rows = shown.isEmpty() ? QList<PathComponentRow>() : rowsForPath(shown);
+    // What fades in already shows the current path, by its names; the swap's end has a worker read the rest.
+    const QList<PathComponentRow> rows = shown.isEmpty() ? QList<PathComponentRow>() : namedRowsForPath(shown);
     if (showControl) {
         QList<QVSVPathControl::Component> components;
         for (const PathComponentRow& row : rows)
-            components.append({row.name, row.path});
+            components.append({row.name, row.path, row.isFolder, row.isAlias});
         pathBtn_->setComponents(components);
     } else {
         pathArray_ = rows;
@@ -283,7 +283,7 @@ void QVSVPathList::showPathRows(const QList<PathComponentRow>& rows)
     if (pathControlIsShown()) {
         QList<QVSVPathControl::Component> components;
         for (const PathComponentRow& row : rows)
-            components.append({row.name, row.path});
+            components.append({row.name, row.path, row.isFolder, row.isAlias});
         pathBtn_->setComponents(components);
         reloadTable();
         return;

@@ -23,6 +23,8 @@
 #include "results/QVSVPreviewReaders.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVPathControl.h"
+#include "results/ui/QVSVPathList.h"
 #include "results/ui/QVSVPreviewViews.h"
 #include "results/ui/QVSVQuickLookWindow.h"
 #include "results/ui/QVSVResultDrawer.h"
@@ -1542,7 +1544,32 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
         EXPECT_EQ(model->index(row, pathColumn).data().toString(), root + QLatin1Char('/') + QLatin1String(c.file));
         EXPECT_EQ(model->index(row, parentColumn).data().toString(), QString::fromLatin1(c.file).section('/', 0, 0));
         EXPECT_EQ(panel->resultList()->path(), root + QLatin1Char('/') + QLatin1String(c.file));
+        // The path pane's rows: names at once, labels and visibility from a worker.
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<PathComponentRow> rows = panel->pathCntrl()->pathArray();
+            return !rows.isEmpty() && rows.last().path == root + QLatin1Char('/') + QLatin1String(c.file);
+        }, 5000));
     }
+    // The pane squeezed under the list: its one-line control shows the item's components, with icons,
+    // during the swap and after it, and follows another row.
+    QVSVPathList* pane = panel->pathCntrl();
+    QSplitter* split = panel->outlets().splitView;
+    QSplitterHandle* handle = split->handle(1);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + QPoint(0, 1000));
+    QTest::mouseMove(handle, from + QPoint(0, 2000));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !pane->swapAnimation() && pane->pathControlIsShown(); }, 5000))
+        << "pane height " << split->sizes().value(1);
+    const int notes = rowOf(*panel, QStringLiteral("a/notes"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(model->index(notes, model->columnOf(QStringLiteral("Name")))).center());
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<QVSVPathControl::Component> shown = pane->pathBtn()->components();
+        return !shown.isEmpty() && shown.last().path == root + QStringLiteral("/a/notes");
+    }, 5000));
+    EXPECT_TRUE(waitForPreviews(*panel));
     // Rows of more than one item selected, painted with the new columns.
     list->selectAll();
     list->viewport()->repaint();

@@ -36,6 +36,7 @@
 #include "tests/common/answering_alerts.h"
 #include "tests/common/no_icon_theme.h"
 #include "tests/results/results_support.h"
+#include "tests/results/settle_result_panel.h"
 #include "ui_ResultPanel.h"
 
 #include <QAbstractAnimation>
@@ -901,11 +902,10 @@ TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathP
     QMenu withParent;
     for (int tag = 4; tag <= 6; ++tag)
         withParent.addAction(QString::number(tag))->setProperty("tag", tag);
-    // The list shows the new basket's two items.
-    ASSERT_TRUE(waitUntil([&] {
-        QApplication::processEvents();
-        return list->model()->rowCount() == 2 && !column->isWorking() && list->jobDidTerminate();
-    }));
+    // The list shows the new basket's two items, once the display and what its end queued are done.
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2; }));
+    settleResultPanel(*panel);
+    ASSERT_EQ(list->model()->rowCount(), 2);
     selectRows(*panel, {rowOfPath(*panel, root + "/a/three.txt")});
     // The menus aim at the focused list: nothing has the focus yet, so they are off.
     panel->panel()->show();
@@ -951,10 +951,7 @@ TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathP
 
     // File ▸ Basket with Folder: with the list focused, a selected file has no folder of its own; with the
     // path pane focused, the pane's selected folder row (b) is the folder, whatever the list shows.
-    ASSERT_TRUE(waitUntil([&] {
-        QApplication::processEvents();
-        return !column->isWorking() && list->jobDidTerminate();
-    }));
+    settleResultPanel(*panel);
     column->selectBasketAtIndex(0);
     ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && rowOfPath(*panel, root + "/b/one.txt") >= 0; }));
     selectRows(*panel, {rowOfPath(*panel, root + "/b/one.txt")});

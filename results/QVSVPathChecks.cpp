@@ -29,9 +29,16 @@ QVSVPathChecks& QVSVPathChecks::shared()
 
 void QVSVPathChecks::want(const QVSVFoundItemPtr& item)
 {
-    if (!item || pending_.count(item.get()) != 0 || silentDevices_.count(item->recordedDevice()) != 0)
+    if (!item || silentDevices_.count(item->recordedDevice()) != 0)
         return;
+    if (queued_.count(item.get()) != 0)
+        return;  // its check has not started yet
+    if (pending_.count(item.get()) != 0) {
+        again_.insert(item.get());
+        return;
+    }
     pending_.insert(item.get());
+    queued_.insert(item.get());
     wanted_.push_back(item);
     // The rows drawn in one pass are checked by one worker together.
     if (!batchQueued_) {
@@ -45,6 +52,7 @@ void QVSVPathChecks::startBatch()
     batchQueued_ = false;
     auto batch = std::make_shared<Batch>();
     batch->items = std::exchange(wanted_, {});
+    queued_.clear();
     if (batch->items.empty())
         return;
     windowFileReaders().start([this, batch] {
@@ -66,6 +74,13 @@ void QVSVPathChecks::startBatch()
     });
 }
 
+void QVSVPathChecks::release(const QVSVFoundItemPtr& item)
+{
+    pending_.erase(item.get());
+    if (again_.erase(item.get()) != 0)
+        want(item);
+}
+
 void QVSVPathChecks::giveUp(const std::shared_ptr<Batch>& batch)
 {
     batch->abandoned = true;
@@ -79,7 +94,7 @@ void QVSVPathChecks::giveUp(const std::shared_ptr<Batch>& batch)
     // The others may be checked again; the stuck one stays pending until its call returns.
     for (size_t i = 0; i < batch->items.size(); ++i)
         if (i != stuck)
-            pending_.erase(batch->items[i].get());
+            release(batch->items[i]);
     report(*batch);
 }
 
@@ -88,10 +103,10 @@ void QVSVPathChecks::finished(const std::shared_ptr<Batch>& batch)
     if (batch->gaveUp) {
         if (const auto silent = silentDevices_.find(batch->stuckDevice); silent != silentDevices_.end() && --silent->second <= 0)
             silentDevices_.erase(silent);
-        pending_.erase(batch->items[batch->stuckIndex].get());
+        release(batch->items[batch->stuckIndex]);
     } else {
         for (const QVSVFoundItemPtr& item : batch->items)
-            pending_.erase(item.get());
+            release(item);
     }
     report(*batch);
 }

@@ -1,5 +1,7 @@
 #include "results/ui/QVSVPathList.h"
 
+#include "results/QVSVApplications.h"
+
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/files/QVFileReferences.h"
 #include "core/files/QVVolumes.h"
@@ -270,6 +272,9 @@ void QVSVPathList::graphicPathWithStringPath(const QString& path)
     QPointer<QVSVPathList> self(this);
     windowFileReaders().start([self, path, generation] {
         const QList<PathComponentRow> rows = rowsForPath(path);
+        // Their Open With menus then tell each component's type from what was read here.
+        for (const PathComponentRow& row : rows)
+            QVSVApplications::learnContentTypeOf(pl::nativePathFromVolumesPath(row.path), false);
         QMetaObject::invokeMethod(qApp, [self, rows, generation] {
             if (self && self->pathGeneration_ == generation)
                 self->showPathRows(rows);

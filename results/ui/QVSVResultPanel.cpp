@@ -11,6 +11,7 @@
 #include "platform/accessibletext.h"
 #include "platform/strings.h"
 #include "platform/system.h"
+#include "results/QVSVApplications.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPathList.h"
@@ -100,6 +101,9 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     auto showSelectedPath = [this] {
         if (resultList_ && pathList_)
             pathList_->graphicPathWithStringPath(resultList_->path());
+        // Its Open With menu tells its type from what a worker read by then.
+        if (resultList_)
+            QVSVApplications::learnContentTypeOf(resultList_->openWithPath(), resultList_->openWithItemIsPackage());
     };
     connect(ui_->list->selectionModel(), &QItemSelectionModel::selectionChanged, this, showSelectedPath);
     connect(resultList_->model(), &QAbstractItemModel::modelReset, this, showSelectedPath);

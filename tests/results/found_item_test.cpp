@@ -233,6 +233,37 @@ TEST(FoundItem, PathOfAnItemThatWentAwayAlertsOnce)
     EXPECT_EQ(item->checkedPath(), QString());
 }
 
+// A file gone since the search is said once: by the window's alert when its check finds it gone first,
+// else by the report of the job that finds it gone (the job asks when it finds it, on its worker).
+TEST(FoundItem, WhicheverFindsAnItemGoneFirstIsTheOneThatSaysIt)
+{
+    ScriptedServices services;
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("said"));
+    const struct {
+        const char* name;
+        bool jobFirst;
+        bool takenByJob;  // a job of this window has it: the window never says it
+    } cases[] = {{"window-first.txt", false, false}, {"job-first.txt", true, false}, {"taken.txt", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.alerts.clear();
+        const QString file = folder + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(testing_support::writeFile(file, "text"));
+        TreeToCheck node = makeNode({.name = c.name, .size = 4});
+        node.info.ref = pl::makeFSRef(file);
+        QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+        item->setTakenByOwnJob(c.takenByJob);
+        ASSERT_TRUE(QFile::remove(file));
+        const bool jobSays = c.jobFirst ? item->claimSayingGone() : false;
+        EXPECT_EQ(item->checkedPath(), QString());
+        const bool jobSaysAfter = c.jobFirst ? false : item->claimSayingGone();
+        const bool windowSaid = !services.alerts.isEmpty();
+        EXPECT_EQ(windowSaid, !c.jobFirst && !c.takenByJob);
+        EXPECT_EQ(jobSays || jobSaysAfter, !windowSaid) << "said exactly once";
+        EXPECT_FALSE(item->claimSayingGone()) << "and never again";
+    }
+}
+
 // On the window's thread the path is the recorded one, at once; a worker checks it and reports what
 // changed: the item said gone once when it went, untouched otherwise.
 TEST(FoundItem, TheWindowsThreadShowsTheRecordedPathAndAWorkerChecksIt)

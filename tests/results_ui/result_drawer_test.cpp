@@ -52,6 +52,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
@@ -1549,6 +1550,13 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
             const QList<PathComponentRow> rows = panel->pathCntrl()->pathArray();
             return !rows.isEmpty() && rows.last().path == root + QLatin1Char('/') + QLatin1String(c.file);
         }, 5000));
+        // Open With, from the list's contextual menu and from the pane's row of the item: the type that
+        // finds its applications is told from the name or by a worker.
+        emit panel->resultList()->openWithMenu()->aboutToShow();
+        QListWidget* paneRows = panel->pathCntrl()->list();
+        paneRows->clearSelection();
+        paneRows->item(paneRows->count() - 1)->setSelected(true);
+        emit panel->pathCntrl()->openWithMenu()->aboutToShow();
     }
     // The pane squeezed under the list: its one-line control shows the item's components, with icons,
     // during the swap and after it, and follows another row.

@@ -16,6 +16,9 @@
 #include <QEvent>
 #include <QDir>
 #include <QTemporaryFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMimeDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,6 +42,24 @@ namespace {
 
 constexpr int kPreviewIconSize = 512;
 constexpr int kFontSamplePoints = 24;
+
+// The desktop's icon of a content type (or of its generic type); null when its theme has neither.
+QImage iconOfContentType(const QString& type, int side)
+{
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+    if (!mime.isValid())
+        return {};
+    const QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    if (icon.isNull())
+        return {};
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QImage image(int(side * ratio), int(side * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    icon.paint(&painter, QRect(0, 0, side, side));
+    return image;
+}
 const QColor kPanelColor(136, 136, 136);
 const QColor kOutlineColor = QColor::fromRgbF(0.68f, 0.68f, 0.68f);
 
@@ -377,10 +398,15 @@ void QVSVPreviewController::showAnywayWithText(const QString& text)
     shown_ = Shown::anyway;
 }
 
-void QVSVPreviewController::showIcon(bool failed)
+void QVSVPreviewController::showIcon(bool failed, const QString& contentType)
 {
-    setImage(QVVolumes().iconOfNamedItem(pending_.name, pending_.isFolder, pending_.isAlias,
-                                         QSizeF(kPreviewIconSize, kPreviewIconSize)));
+    // The type a worker read from the content, else the name's: the window's thread never looks at the file.
+    QImage icon = contentType.isEmpty() ? QImage() : iconOfContentType(contentType, kPreviewIconSize);
+    if (icon.isNull())
+        icon = QVVolumes().iconOfNamedItem(pending_.name, pending_.isFolder, pending_.isAlias,
+                                           QSizeF(kPreviewIconSize, kPreviewIconSize));
+    iconContentType_ = contentType;
+    setImage(icon);
     imagePreview_->show();
     cannotPreviewFld_->setVisible(failed);
     shown_ = Shown::icon;
@@ -516,7 +542,7 @@ void QVSVPreviewController::showLoaded(const std::shared_ptr<preview_readers::Pr
         showMedia(*content);
         break;
     case Kind::none:
-        showIcon(content->unreadable);
+        showIcon(content->unreadable, content->contentType);
         break;
     }
     previewView_->update();

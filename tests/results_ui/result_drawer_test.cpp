@@ -874,6 +874,8 @@ TEST_F(ResultDrawerTest, RenameInTheNameFieldRenamesInPlaceAndRefusesClashesAndB
     select(*panel, {"a/first.txt"});
     drawer->nameFld->setText(QStringLiteral("renamed.txt"));
     QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+    // Renamed by a worker: the window goes on meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/a/renamed.txt")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/a/first.txt")));
     ASSERT_GE(rowOf(*panel, QStringLiteral("a/renamed.txt")), 0) << "the row follows the file";
@@ -902,6 +904,7 @@ TEST_F(ResultDrawerTest, RenameInTheNameFieldRenamesInPlaceAndRefusesClashesAndB
         presenter->titles.clear();
         drawer->nameFld->setText(c.name);
         QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
         ASSERT_EQ(presenter->titles.size(), 1) << c.name.toStdString();
         EXPECT_TRUE(presenter->titles.front().contains(c.name.left(20))) << presenter->titles.front().toStdString();
         EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("first.txt")) << "the old name comes back";
@@ -1537,8 +1540,12 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
         ASSERT_GE(row, 0);
         const QRect cell = list->visualRect(model->index(row, model->columnOf(QStringLiteral("Name"))));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-        // The preview comes in while the row is selected: an icon it falls back on is told from the name.
+        // The preview comes in while the row is selected: an icon it falls back on is told from the name,
+        // then from the type the worker read from the content (a program without an extension).
         EXPECT_TRUE(waitForPreviews(*panel));
+        if (QByteArray(c.file) == "b/tool")
+            EXPECT_EQ(panel->drawer()->previewCntrl->iconContentType().toStdString(),
+                      QMimeDatabase().mimeTypeForFile(root + QStringLiteral("/b/tool")).name().toStdString());
         EXPECT_TRUE(waitUntil([&] { return panel->drawer()->kindFld->text() == c.kind; }, 10000))
             << panel->drawer()->kindFld->text().toStdString();
         EXPECT_TRUE(waitUntil([&] { return model->index(row, kindColumn).data().toString() == c.kind; }, 10000));
@@ -1578,6 +1585,11 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
         return !shown.isEmpty() && shown.last().path == root + QStringLiteral("/a/notes");
     }, 5000));
     EXPECT_TRUE(waitForPreviews(*panel));
+    // A new name typed into the drawer's name field is given to the file by a worker.
+    panel->drawer()->nameFld->setText(QStringLiteral("renamed notes"));
+    QTest::keyClick(panel->drawer()->nameFld, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return rowOf(*panel, QStringLiteral("a/renamed notes")) >= 0 && !panel->drawer()->isRenaming(); }));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/a/renamed notes")));
     // Rows of more than one item selected, painted with the new columns.
     list->selectAll();
     list->viewport()->repaint();

@@ -37,8 +37,13 @@ void QVSVPathControl::setComponents(const QList<Component>& components)
         delete item->widget();
         delete item;
     }
+    // The same components again (their icons told better) keep the one clicked.
+    bool same = components.size() == components_.size();
+    for (qsizetype i = 0; same && i < components.size(); ++i)
+        same = components.at(i).path == components_.at(i).path;
     components_ = components;
-    clicked_ = -1;
+    if (!same)
+        clicked_ = -1;
     for (qsizetype i = 0; i < components_.size(); ++i) {
         const Component& component = components_.at(i);
         if (i > 0) {
@@ -49,6 +54,7 @@ void QVSVPathControl::setComponents(const QList<Component>& components)
         auto* cell = new QToolButton(this);
         cell->setAutoRaise(true);
         cell->setCheckable(true);
+        cell->setChecked(i == clicked_);
         cell->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         cell->setIconSize(QSize(kIconSize, kIconSize));
         const QString name = pl::displayPath(component.name);

@@ -22,7 +22,8 @@ public:
 
     explicit QVSVPathControl(QWidget* parent = nullptr);
 
-    // Shows these components (none: an empty control); nothing is picked afterwards.
+    // Shows these components (none: an empty control); nothing is picked afterwards unless they are the
+    // components shown already (the same paths, told better).
     void setComponents(const QList<Component>& components);
     QList<Component> components() const { return components_; }
     // The path of the component last clicked; empty when none.

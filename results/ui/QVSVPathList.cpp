@@ -272,18 +272,30 @@ void QVSVPathList::graphicPathWithStringPath(const QString& path)
     QPointer<QVSVPathList> self(this);
     windowFileReaders().start([self, path, generation] {
         const QList<PathComponentRow> rows = rowsForPath(path);
-        // Their Open With menus then tell each component's type from what was read here.
-        for (const PathComponentRow& row : rows)
-            QVSVApplications::learnContentTypeOf(pl::nativePathFromVolumesPath(row.path), false);
         QMetaObject::invokeMethod(qApp, [self, rows, generation] {
             if (self && self->pathGeneration_ == generation)
                 self->showPathRows(rows);
         }, Qt::QueuedConnection);
+        // Their Open With menus then tell each component's type from what is read here.
+        for (const PathComponentRow& row : rows)
+            QVSVApplications::learnContentTypeOf(pl::nativePathFromVolumesPath(row.path), false);
     });
 }
 
 void QVSVPathList::showPathRows(const QList<PathComponentRow>& rows)
 {
+    // The worker's rows of the path shown by names keep what the user selected among them meanwhile.
+    auto pathsOf = [](const QList<PathComponentRow>& of) {
+        QStringList paths;
+        for (const PathComponentRow& row : of)
+            paths.append(row.path);
+        return paths;
+    };
+    QList<int> keptSelection;
+    if (!pathArray_.isEmpty() && pathsOf(pathArray_) == pathsOf(rows))
+        for (int row = 0; row < list_->count(); ++row)
+            if (list_->item(row)->isSelected())
+                keptSelection.append(row);
     pathArray_.clear();
     if (pathControlIsShown()) {
         QList<QVSVPathControl::Component> components;
@@ -295,6 +307,9 @@ void QVSVPathList::showPathRows(const QList<PathComponentRow>& rows)
     }
     pathArray_ = rows;
     reloadTable();
+    for (const int row : std::as_const(keptSelection))
+        if (row < list_->count())
+            list_->item(row)->setSelected(true);
 }
 
 QList<PathComponentRow> QVSVPathList::namedRowsForPath(const QString& path)
@@ -425,8 +440,7 @@ void QVSVPathList::revealInFinder()
     const QString target = path();
     if (target.isEmpty())
         return;
-    if (auto finder = AESendEvent::init())
-        reportStatus(panel(), finder->aeSendRevealRequestForPath(target));
+    AESendEvent::revealLater(target, this, [this](qint16 status) { reportStatus(panel(), status); });
 }
 
 void QVSVPathList::launchWithFinder()
@@ -441,8 +455,7 @@ void QVSVPathList::launchWithFinder()
     }
     if (paths.isEmpty())
         return;
-    if (auto finder = AESendEvent::init())
-        reportStatus(panel(), finder->finderLaunchItems(paths));
+    AESendEvent::launchItemsLater(paths, this, [this](qint16 status) { reportStatus(panel(), status); });
 }
 
 void QVSVPathList::contextualMenuAction(int tag)

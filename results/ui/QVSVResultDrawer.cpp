@@ -607,13 +607,14 @@ void QVSVResultDrawer::contextualMenuAction(int tag)
     const QString itemPath = currItems_.front()->path();
     if (itemPath.isEmpty())
         return;
-    auto finder = AESendEvent::init();
-    if (!finder)
-        return;
-    const qint16 status = tag == kRevealTag ? finder->aeSendRevealRequestForPath(itemPath)
-                                            : tag == kOpenTag ? finder->finderLaunchItems({itemPath}) : qint16(0);
-    if (status != 0)
-        QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(window_, QString::number(status), QString(), {});
+    const auto report = [this](qint16 status) {
+        if (status != 0)
+            QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(window_, QString::number(status), QString(), {});
+    };
+    if (tag == kRevealTag)
+        AESendEvent::revealLater(itemPath, this, report);
+    else if (tag == kOpenTag)
+        AESendEvent::launchItemsLater({itemPath}, this, report);
 }
 
 QString QVSVResultDrawer::path() const

@@ -16,6 +16,7 @@
 #include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/ui/finder.h"
 #include "results/ClassicSound.h"
 #include "results/QVSVDrawerFolderSize.h"
 #include "results/QVSVDrawerLogic.h"
@@ -1585,6 +1586,20 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
         return !shown.isEmpty() && shown.last().path == root + QStringLiteral("/a/notes");
     }, 5000));
     EXPECT_TRUE(waitForPreviews(*panel));
+    // A double click on the row opens the item, and the contextual Reveal shows it: the window hands
+    // them to the desktop once a worker has looked at the item.
+    QList<QUrl> opened;
+    pl::setUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const int noteRow = rowOf(*panel, QStringLiteral("a/notes"));
+    const QRect noteCell = list->visualRect(model->index(noteRow, model->columnOf(QStringLiteral("Name"))));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, noteCell.center());
+    EXPECT_TRUE(waitUntil([&] { return opened.contains(QUrl::fromLocalFile(root + QStringLiteral("/a/notes"))); }, 5000));
+    panel->resultList()->revealInFinder();
+    EXPECT_TRUE(waitUntil([&] { return opened.size() >= 2 || pl::fileManagerAvailable(); }, 5000));
+    pl::setUrlOpener({});
     // A new name typed into the drawer's name field is given to the file by a worker.
     panel->drawer()->nameFld->setText(QStringLiteral("renamed notes"));
     QTest::keyClick(panel->drawer()->nameFld, Qt::Key_Return);

@@ -449,7 +449,8 @@ TEST_F(ResultWindowPartsTest, ADoubleClickOnARowOpensTheSelectedItemsAndRevealSh
     const QRect rect = view->visualRect(view->model()->index(row, view->model()->columnCount() - 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/b/one.txt")}));
+    // Looked at on a worker, opened back on the window's thread.
+    EXPECT_TRUE(waitUntil([&] { return opened == QList<QUrl>({QUrl::fromLocalFile(root + "/b/one.txt")}); }));
     // A double click below the rows opens nothing.
     opened.clear();
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, view->viewport()->height() - 4));
@@ -466,7 +467,7 @@ TEST_F(ResultWindowPartsTest, ADoubleClickOnARowOpensTheSelectedItemsAndRevealSh
     ASSERT_TRUE(reveal && reveal->isEnabled());
     reveal->trigger();
     if (!pl::fileManagerAvailable())
-        EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/b")}));
+        EXPECT_TRUE(waitUntil([&] { return opened == QList<QUrl>({QUrl::fromLocalFile(root + "/b")}); }));
     // An item gone since the search gets a message, not silence.
     QFile::remove(root + "/b/one.txt");
     presenter->titles.clear();
@@ -642,7 +643,7 @@ TEST_F(ResultWindowPartsTest, AFileWhoseNameIsNotUtf8IsDraggedOfferedAndOpenedBy
 
     const QRect rect = view->visualRect(view->model()->index(row, view->model()->columnCount() - 1));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    ASSERT_EQ(opened.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
     EXPECT_EQ(opened.front().toString(QUrl::FullyEncoded), expected);
     QVSVApplications::setLauncher({});
 }
@@ -675,7 +676,7 @@ TEST_F(ResultWindowPartsTest, ThePathPaneShowsEveryComponentFromTheVolumeDownToT
     const QRect folderRow = pane->list()->visualItemRect(pane->list()->item(int(rows.size() - 2)));
     QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {}, folderRow.center());
     QTest::mouseDClick(pane->list()->viewport(), Qt::LeftButton, {}, folderRow.center());
-    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/deep/er")}));
+    EXPECT_TRUE(waitUntil([&] { return opened == QList<QUrl>({QUrl::fromLocalFile(root + "/deep/er")}); }));
     pane->list()->item(1)->setSelected(true);
     pane->validateMenuItems();
     for (QAction* item : pane->cMenu()->actions()) {
@@ -741,7 +742,7 @@ TEST_F(ResultWindowPartsTest, ThePathPaneSqueezedByItsDividerShowsTheOneLinePath
         if (item->property("tag").toInt() == QVSVPathList::kRevealTag)
             EXPECT_TRUE(item->isEnabled());
     QTest::mouseDClick(folder, Qt::LeftButton);
-    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/deep/er")}));
+    EXPECT_TRUE(waitUntil([&] { return opened == QList<QUrl>({QUrl::fromLocalFile(root + "/deep/er")}); }));
 
     // Another selected item is shown by the control; dragged up again, the rows come back.
     const int other = rowOfPath(*panel, root + "/two.txt");

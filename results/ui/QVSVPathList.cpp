@@ -424,8 +424,8 @@ bool QVSVPathList::selectedItemIsFolder() const
     const QList<PathComponentRow> rows = selectedRows();
     if (rows.size() != 1)
         return false;
-    const QString native = pl::nativePathFromVolumesPath(rows.front().path);
-    return QVFileReferences().itemIsFolder(native);
+    // As the rows tell it (the worker's look, else the names): the window's thread asks no status.
+    return rows.front().isFolder;
 }
 
 void QVSVPathList::basketQuicklyAction(int tag)

@@ -1565,6 +1565,17 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
         paneRows->clearSelection();
         paneRows->item(paneRows->count() - 1)->setSelected(true);
         emit panel->pathCntrl()->openWithMenu()->aboutToShow();
+        // File ▸ Basket with Folder, the pane focused: whether its row is a folder is what the rows tell.
+        panel->panel()->show();
+        QApplication::setActiveWindow(panel->panel());
+        paneRows->setFocus();
+        if (QApplication::focusWidget() == paneRows) {
+            QMenu withFolder;
+            for (int tag = 1; tag <= 6; ++tag)
+                withFolder.addAction(QString::number(tag))->setProperty("tag", tag);
+            panel->resultList()->updateBasketQuicklyItems(&withFolder);
+            EXPECT_FALSE(withFolder.actions().at(0)->isEnabled()) << "a file's row is no folder";
+        }
     }
     // The pane squeezed under the list: its one-line control shows the item's components, with icons,
     // during the swap and after it, and follows another row.

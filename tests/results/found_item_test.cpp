@@ -5,6 +5,7 @@
 #include "platform/volumes.h"
 #include "results/QVSVFoundItem.h"
 #include "results/QVSVFoundItemsController.h"
+#include "results/QVSVContentReader.h"
 #include "results/QVSVPathChecks.h"
 #include "tests/common/finder_info.h"
 #include "tests/common/test_support.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QThread>
+#include <QThreadPool>
 
 #include <thread>
 
@@ -304,6 +306,37 @@ TEST(FoundItem, TheWindowsThreadShowsTheRecordedPathAndAWorkerChecksIt)
         // The alert was raised on the worker before it reported.
         EXPECT_EQ(services.alerts, c.then == Then::removed ? QStringList{pl::volumesPathFromNativePath(file)} : QStringList());
     }
+}
+
+// Asked for again while its check runs, an item is checked once more after it: that check may have
+// looked just before the file went, and the window asked because something changed.
+TEST(FoundItem, AnItemAskedForWhileItsCheckRunsIsCheckedAgainAfterIt)
+{
+    ScriptedServices services;
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("again"));
+    const QString file = folder + QStringLiteral("/late.txt");
+    ASSERT_TRUE(testing_support::writeFile(file, "late"));
+    TreeToCheck node = makeNode({.name = "late.txt", .size = 4});
+    node.info.ref = pl::makeFSRef(file);
+    QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+    QVSVPathChecks& checks = QVSVPathChecks::shared();
+    ASSERT_TRUE(checks.atRest());
+    item->path();
+    // The batch starts; its worker finds the file in place; its end is not handed back yet.
+    QCoreApplication::processEvents();
+    windowFileReaders().waitForDone(5000);
+    EXPECT_FALSE(checks.atRest());
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(item->path(), pl::volumesPathFromNativePath(file)) << "still the recorded path";
+    QElapsedTimer waited;
+    waited.start();
+    while (!checks.atRest() && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    EXPECT_TRUE(checks.atRest());
+    EXPECT_TRUE(item->wasFoundGone());
+    EXPECT_EQ(services.alerts, QStringList{pl::volumesPathFromNativePath(file)});
 }
 
 TEST(FoundItem, OrientationFollowsThePixelSize)

@@ -5,12 +5,18 @@
 #include "platform/volumes.h"
 #include "results/QVSVFoundItem.h"
 #include "results/QVSVFoundItemsController.h"
+#include "results/QVSVContentReader.h"
+#include "results/QVSVPathChecks.h"
 #include "tests/common/finder_info.h"
 #include "tests/common/test_support.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QThread>
+#include <QThreadPool>
 
 #include <thread>
 
@@ -216,17 +222,121 @@ TEST(FoundItem, PathOfAnItemThatWentAwayAlertsOnce)
     node.info.ref = pl::makeFSRef(file);
     QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
     const QString stored = pl::volumesPathFromNativePath(file);
-    EXPECT_EQ(item->path(), stored);
+    EXPECT_EQ(item->checkedPath(), stored);
     EXPECT_EQ(item->storedPath(), stored);
     EXPECT_EQ(item->parent(), QFileInfo(folder).fileName());
     ASSERT_TRUE(QFile::remove(file));
-    EXPECT_EQ(item->path(), QString());
-    EXPECT_EQ(item->path(), QString());
+    EXPECT_EQ(item->checkedPath(), QString());
+    EXPECT_EQ(item->checkedPath(), QString());
     EXPECT_EQ(services.alerts, QStringList{stored});
     EXPECT_EQ(item->ref(), nullptr);
     // Put back under the same name it is another file: the item stays gone.
     ASSERT_TRUE(testing_support::writeFile(file, "text"));
-    EXPECT_EQ(item->path(), QString());
+    EXPECT_EQ(item->checkedPath(), QString());
+}
+
+// A file gone since the search is said once: by the window's alert when its check finds it gone first,
+// else by the report of the job that finds it gone (the job asks when it finds it, on its worker).
+TEST(FoundItem, WhicheverFindsAnItemGoneFirstIsTheOneThatSaysIt)
+{
+    ScriptedServices services;
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("said"));
+    const struct {
+        const char* name;
+        bool jobFirst;
+        bool takenByJob;  // a job of this window has it: the window never says it
+    } cases[] = {{"window-first.txt", false, false}, {"job-first.txt", true, false}, {"taken.txt", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.alerts.clear();
+        const QString file = folder + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(testing_support::writeFile(file, "text"));
+        TreeToCheck node = makeNode({.name = c.name, .size = 4});
+        node.info.ref = pl::makeFSRef(file);
+        QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+        item->setTakenByOwnJob(c.takenByJob);
+        ASSERT_TRUE(QFile::remove(file));
+        const bool jobSays = c.jobFirst ? item->claimSayingGone() : false;
+        EXPECT_EQ(item->checkedPath(), QString());
+        const bool jobSaysAfter = c.jobFirst ? false : item->claimSayingGone();
+        const bool windowSaid = !services.alerts.isEmpty();
+        EXPECT_EQ(windowSaid, !c.jobFirst && !c.takenByJob);
+        EXPECT_EQ(jobSays || jobSaysAfter, !windowSaid) << "said exactly once";
+        EXPECT_FALSE(item->claimSayingGone()) << "and never again";
+    }
+}
+
+// On the window's thread the path is the recorded one, at once; a worker checks it and reports what
+// changed: the item said gone once when it went, untouched otherwise.
+TEST(FoundItem, TheWindowsThreadShowsTheRecordedPathAndAWorkerChecksIt)
+{
+    ScriptedServices services;
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("checked"));
+    enum class Then { stays, removed };
+    const struct {
+        const char* name;
+        Then then;
+        const char* pathAfter;  // "" for gone
+    } cases[] = {{"stays.txt", Then::stays, "stays.txt"}, {"gone.txt", Then::removed, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.alerts.clear();
+        const QString file = folder + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(testing_support::writeFile(file, QByteArray(c.name)));
+        TreeToCheck node = makeNode({.name = c.name, .size = qstrlen(c.name)});
+        node.info.ref = pl::makeFSRef(file);
+        QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+        if (c.then == Then::removed)
+            ASSERT_TRUE(QFile::remove(file));
+        QList<QVSVFoundItemId> reported;
+        const QMetaObject::Connection connection = QObject::connect(
+            &QVSVPathChecks::shared(), &QVSVPathChecks::pathsChanged,
+            [&](const QList<QVSVFoundItemId>& ids) { reported += ids; });
+        EXPECT_EQ(item->path(), pl::volumesPathFromNativePath(file)) << "recorded, not looked at";
+        const QString expected = *c.pathAfter ? pl::volumesPathFromNativePath(folder + QLatin1Char('/') + QLatin1String(c.pathAfter)) : QString();
+        QElapsedTimer waited;
+        waited.start();
+        while (reported.isEmpty() && waited.elapsed() < (c.then == Then::stays ? 300 : 5000)) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        QObject::disconnect(connection);
+        EXPECT_EQ(item->path(), expected);
+        EXPECT_EQ(reported.contains(item->id()), c.then != Then::stays);
+        // The alert was raised on the worker before it reported.
+        EXPECT_EQ(services.alerts, c.then == Then::removed ? QStringList{pl::volumesPathFromNativePath(file)} : QStringList());
+    }
+}
+
+// Asked for again while its check runs, an item is checked once more after it: that check may have
+// looked just before the file went, and the window asked because something changed.
+TEST(FoundItem, AnItemAskedForWhileItsCheckRunsIsCheckedAgainAfterIt)
+{
+    ScriptedServices services;
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("again"));
+    const QString file = folder + QStringLiteral("/late.txt");
+    ASSERT_TRUE(testing_support::writeFile(file, "late"));
+    TreeToCheck node = makeNode({.name = "late.txt", .size = 4});
+    node.info.ref = pl::makeFSRef(file);
+    QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+    QVSVPathChecks& checks = QVSVPathChecks::shared();
+    ASSERT_TRUE(checks.atRest());
+    item->path();
+    // The batch starts; its worker finds the file in place; its end is not handed back yet.
+    QCoreApplication::processEvents();
+    windowFileReaders().waitForDone(5000);
+    EXPECT_FALSE(checks.atRest());
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(item->path(), pl::volumesPathFromNativePath(file)) << "still the recorded path";
+    QElapsedTimer waited;
+    waited.start();
+    while (!checks.atRest() && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    EXPECT_TRUE(checks.atRest());
+    EXPECT_TRUE(item->wasFoundGone());
+    EXPECT_EQ(services.alerts, QStringList{pl::volumesPathFromNativePath(file)});
 }
 
 TEST(FoundItem, OrientationFollowsThePixelSize)

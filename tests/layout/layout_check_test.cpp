@@ -381,6 +381,8 @@ TEST(LayoutChecker, SeesTextsTheCodeShortenedItemsTheirListsShortenAndControlsNo
             EXPECT_TRUE(faults.contains(QLatin1String(c.expected))) << c.what << ": " << qPrintable(faults);
         else
             EXPECT_EQ(faults, QString()) << c.what;
+    }
+}
 
 // The drawer dragged to its narrowest beside a selected song, at each scale the check runs at: the song's
 // lines and the player's row (play/pause, position, time played) read whole and stay inside the drawer,

@@ -20,9 +20,10 @@
 namespace {
 
 constexpr size_t kWorkerStackSize = 256 * 1024;
-// Requests a worker takes at once: few enough that the workers share a small batch, enough that they
-// seldom meet on the lock. On a cold disk, also how many of a worker's reads are under way at once.
-constexpr size_t kClaim = 4;
+// Requests a worker takes at once: enough that the workers seldom meet on the lock and, on a cold disk,
+// how many of a worker's reads are under way at once (4 gave a third more time there than 16; from the
+// page cache the two were alike).
+constexpr size_t kClaim = 16;
 // The longest item read in one read, with the byte more that tells a file grown since the walk.
 constexpr uint64_t kLongestWholeRead = uint64_t(QVCrc32::kMaxChunkBlocks) * QVCrc32::kBlockSize - 1;
 

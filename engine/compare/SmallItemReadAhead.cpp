@@ -106,13 +106,17 @@ int openEntry(int folder, const char* name)
 
 // One read from the start of the item, one byte longer than its walked length: a file of that length
 // answers exactly its length, so a file grown or shrunk since the walk shows without a status call.
-ssize_t readWithOneByteMore(int fd, unsigned char* buffer, uint64_t length, int flags)
+// Without waiting for the disk (RWF_NOWAIT) when asked and the system has it; EAGAIN when the page
+// cache does not hold the bytes.
+ssize_t readWithOneByteMore(int fd, unsigned char* buffer, uint64_t length, bool withoutWaiting)
 {
     iovec piece{buffer, size_t(length) + 1};
     ssize_t got;
     do {
-        got = ::preadv2(fd, &piece, 1, 0, flags);
+        got = withoutWaiting ? ::preadv2(fd, &piece, 1, 0, RWF_NOWAIT) : ::pread(fd, buffer, size_t(length) + 1, 0);
     } while (got < 0 && errno == EINTR);
+    if (got < 0 && withoutWaiting && (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL))
+        return readWithOneByteMore(fd, buffer, length, false);
     return got;
 }
 
@@ -161,25 +165,20 @@ void readClaim(SmallItemReadAhead::Request* requests, size_t count, HeldFolders&
         const int fd = openEntry(folderFd, entry);  // a link fails here: it is left to the comparison
         if (fd < 0)
             continue;
-        const ssize_t got = readWithOneByteMore(fd, buffer, request.length, RWF_NOWAIT);
+        const ssize_t got = readWithOneByteMore(fd, buffer, request.length, true);
         if (got == ssize_t(request.length)) {
             cacheRead(fd, buffer, request);
-        } else if ((got >= 0 && got < ssize_t(request.length)) || (got < 0 && (errno == EAGAIN || errno == EOPNOTSUPP))) {
+        } else if ((got >= 0 && got < ssize_t(request.length)) || (got < 0 && errno == EAGAIN)) {
             // Not all in the page cache (or a file shorter now, which the waiting read tells).
-            if (got < 0 && errno == EOPNOTSUPP) {
-                if (readWithOneByteMore(fd, buffer, request.length, 0) == ssize_t(request.length))
-                    cacheRead(fd, buffer, request);
-            } else {
-                ::posix_fadvise(fd, 0, off_t(request.length), POSIX_FADV_WILLNEED);
-                waiting[waitingCount++] = {&request, fd};
-                continue;
-            }
+            ::posix_fadvise(fd, 0, off_t(request.length), POSIX_FADV_WILLNEED);
+            waiting[waitingCount++] = {&request, fd};
+            continue;
         }
         ::close(fd);
     }
     for (size_t i = 0; i < waitingCount; ++i) {
         SmallItemReadAhead::Request& request = *waiting[i].request;
-        if (readWithOneByteMore(waiting[i].fd, buffer, request.length, 0) == ssize_t(request.length))
+        if (readWithOneByteMore(waiting[i].fd, buffer, request.length, false) == ssize_t(request.length))
             cacheRead(waiting[i].fd, buffer, request);
         ::close(waiting[i].fd);
     }

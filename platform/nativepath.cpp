@@ -194,6 +194,17 @@ QByteArrayView NativePath::lastComponent() const&
     return slash ? bytes.sliced(static_cast<const char*>(slash) - bytes.data() + 1) : bytes;
 }
 
+QByteArrayView NativePath::folderPart() const&
+{
+    if (!record_)
+        return {};
+    const QByteArrayView bytes = record_->view();
+    if (sharesFolder())
+        return bytes;
+    const void* slash = ::memrchr(bytes.data(), '/', size_t(bytes.size()));
+    return slash ? bytes.first(static_cast<const char*>(slash) - bytes.data() + 1) : QByteArrayView();
+}
+
 namespace {
 
 // The bytes of two pieces in turn, from a position on.

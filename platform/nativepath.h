@@ -55,6 +55,9 @@ public:
     // with one). A view into this path: only while it lives and is not changed.
     QByteArrayView lastComponent() const&;
     QByteArrayView lastComponent() const&& = delete;
+    // The bytes before lastComponent(), its separator included: the holding folder's path. A view, as above.
+    QByteArrayView folderPart() const&;
+    QByteArrayView folderPart() const&& = delete;
     // True when the path shares its folder's record with the other entries of that folder.
     bool sharesFolder() const { return (tag_ & kShared) != 0; }
 

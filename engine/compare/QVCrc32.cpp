@@ -513,6 +513,28 @@ bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uin
     return true;
 }
 
+bool QVCrc32::cacheWholeItem(const unsigned char* bytes, uint64_t length, bool resourceEmpty, uint32_t** crcs)
+{
+    const uint64_t allBlocks = blockCountFor(length);
+    if (!crcs || *crcs || allBlocks >= UINT32_MAX - kHeaderWords - 1)
+        return false;
+    const auto blocks = uint32_t(allBlocks);
+    uint32_t* cache = prepareCache(crcs, length, 0, blocks);
+    if (!cache)
+        return false;
+    if (resourceEmpty)
+        stateWord(cache) |= kResourceEmpty;
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < blocks; ++i) {
+        const uint64_t blockStart = uint64_t(i) * kBlockSize;
+        const size_t blockBytes = blockStart < length ? size_t(std::min<uint64_t>(kBlockSize, length - blockStart)) : 0;
+        sum += blockCrc(bytes + blockStart, blockBytes);
+        cache[1 + i] = sum;
+    }
+    cache[0] = blocks;
+    return true;
+}
+
 // The first item could not give what the comparison needs: it is marked so that it is never read again,
 // and every later comparison orders it by the sums it had already given, then before the newcomer.
 void QVCrc32::markUnreadable(DataSource& source)

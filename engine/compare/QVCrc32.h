@@ -70,6 +70,11 @@ public:
                                 unsigned char* buffer, const std::atomic<bool>* stop = nullptr,
                                 bool firstBlockAlone = true, bool resourceKnownEmpty = false);
 
+    // For a reader that has read an item's whole data itself (length bytes at bytes, the length checked
+    // against the walk's): makes *crcs, null on entry, the cache readBlocksAhead would have made with
+    // every block. resourceEmpty: the item has no resource fork. False when memory is short.
+    static bool cacheWholeItem(const unsigned char* bytes, uint64_t length, bool resourceEmpty, uint32_t** crcs);
+
     // For a cache that stays with a node of the duplicate tree: the sums of a one-block item move into
     // the pointer itself, which then only this class reads (compareContentOfFile takes it as before) and
     // releaseCRCsMemory clears. Any other cache stays as it is.

@@ -22,9 +22,10 @@ const QString kNodeNotAllocated = QStringLiteral("secondTestForItem: newNode not
 constexpr int kReadAheadWindow = 256;
 constexpr uint32_t kReadAheadReplan = 64;
 // Cells taken off the queue at once, and how many such batches are out at a time: one being compared
-// while the next one's small items are read.
+// while the next ones' small items are read. With three behind the one compared, the readers still
+// have work when the search thread comes late to take a batch, as on a busy machine.
 constexpr size_t kBatchSize = 64;
-constexpr size_t kBatchesAhead = 2;
+constexpr size_t kBatchesAhead = 4;
 }
 
 void QVSVSearchController::secondTestProcess()

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <random>
 #include <set>
@@ -154,6 +155,48 @@ TEST_F(SmallReadAhead, ReadsEveryBlockOfAReadableItemAndHandsNothingOverForOneTh
     for (const Item& item : items) {
         const uint32_t known = run.blocksKnown.at(item.path);
         EXPECT_EQ(known, item.readable ? kBlocks : 0u) << item.path.toStdString();
+    }
+}
+
+// Items are opened by name from the folders a worker holds open; a batch goes by size, so its items
+// come from many folders. Twelve folders hold an item of one name each, of four contents, and half of
+// them are let out of the page cache first, so that their reads wait for the disk.
+TEST_F(SmallReadAhead, ItemsOfOneNameInManyFoldersAreEachReadFromTheirOwnFolderCachedOrNot)
+{
+    constexpr int kFolders = 12, kContents = 4;
+    std::vector<Item> spread;
+    std::vector<QStringList> byContent(kContents);
+    for (int k = 0; k < kFolders; ++k) {
+        const QString sub = folder + QStringLiteral("/sub%1").arg(k);
+        ASSERT_TRUE(QDir().mkpath(sub));
+        const QString path = makeFile(sub, "item", patternBytes(kSize, uint32_t(100 + k % kContents)));
+        spread.push_back({path});
+        byContent[k % kContents].append(path);
+        if (k % 2) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+    // A name in a folder that is gone and one that is a folder itself: nothing read, nothing mixed up.
+    spread.push_back({folder + "/gone-folder/item", false});
+    spread.push_back({folder + "/sub0", false});
+    Groups wanted;
+    for (QStringList& paths : byContent) {
+        paths.sort();
+        wanted.insert(paths);
+    }
+    std::mt19937 random(29);
+    for (int round = 0; round < 4; ++round) {
+        std::shuffle(spread.begin(), spread.end(), random);
+        for (const unsigned workers : {1u, 3u}) {
+            const Insertion run = insert(spread, workers, spread.size());
+            ASSERT_EQ(run.groups, wanted) << "round " << round << ", " << workers << " workers";
+            for (const Item& item : spread)
+                EXPECT_EQ(run.blocksKnown.at(item.path), item.readable ? kBlocks : 0u) << item.path.toStdString();
+        }
     }
 }
 

@@ -47,6 +47,12 @@ QByteArray lastComponentOf(const QByteArray& path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
+// The bytes before it, the separator included: what opening the entry relative to its folder needs.
+QByteArray folderPartOf(const QByteArray& path)
+{
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
 const QByteArray kLongFolder = "/" + QByteArray(300, 'd') + "/sub";
 
 const std::vector<QByteArray> kFolders = {
@@ -87,6 +93,7 @@ TEST(NativePath, EntryOfAFolderHoldsTheBytesOfTheOldConstruction)
                 EXPECT_EQ(path.size(), expected.size()) << label;
                 EXPECT_FALSE(path.isEmpty()) << label;
                 EXPECT_EQ(path.lastComponent(), lastComponentOf(expected)) << label;
+                EXPECT_EQ(path.folderPart(), folderPartOf(expected)) << label;
                 EXPECT_EQ(path.sharesFolder(), name.size() <= NativePath::kInlineName) << label;
                 // Equal to the same bytes held whole, in every direction, with the same hash.
                 const NativePath whole(expected);
@@ -115,6 +122,7 @@ TEST(NativePath, WholeBytesRoundTrip)
         EXPECT_EQ(path.size(), bytes.size()) << label;
         EXPECT_EQ(path.isEmpty(), bytes.isEmpty()) << label;
         EXPECT_EQ(path.lastComponent(), lastComponentOf(bytes)) << label;
+        EXPECT_EQ(path.folderPart(), folderPartOf(bytes)) << label;
         EXPECT_EQ(path, NativePath(bytes)) << label;
         // Copies and moves keep the bytes; a moved-from path is empty.
         NativePath copy = path;

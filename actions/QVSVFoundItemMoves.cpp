@@ -18,7 +18,7 @@ QVSVMoveItem moveItemFromFoundItem(const QVSVFoundItemPtr& item)
     move.isPackage = item->isPackage();
     move.isLibraryItem = item->isApertureItem();
     move.userFlag = item->userFlag();
-    move.goneAlreadySaid = item->wasFoundGone();
+    move.claimSayingGone = [item] { return item->claimSayingGone(); };
     move.groupCount = item->groupCount();
     uint64_t total = 0;
     if (item->noFolderSizeIfKnown(&total)) {

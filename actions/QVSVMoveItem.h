@@ -21,7 +21,9 @@ struct QVSVMoveItem {
     bool isPackage = false;
     bool isLibraryItem = false;  // an item of an application library, marked instead of moved
     bool userFlag = false;
-    bool goneAlreadySaid = false;  // the list found it gone and told the user: logged, not said again
+    // Asked by the job, on its worker, when it finds the item gone: true when the job is the one to say
+    // so, false when the list told the user already (logged then, not said again). Empty: the job says it.
+    std::function<bool()> claimSayingGone;
     int groupCount = 0;          // duplicate group number
     quint64 noFolderSize = 0;  // what the move sheet's total counts, while sizeKnown
     // A package not measured yet: measureSize walks it (never on the main thread), keeps the size on the

@@ -483,7 +483,8 @@ void QVSVMoveToTrash::fail(QVSVFailureKind kind, const QString& path)
 
 void QVSVMoveToTrash::failGone(const QVSVMoveItem& item, int error)
 {
-    if (error != ENOENT || !item.goneAlreadySaid) {
+    // Decided now that the job found it gone, whatever the list had or had not looked at before.
+    if (error != ENOENT || !item.claimSayingGone || item.claimSayingGone()) {
         failErrno(error, item.loggedPath());
         return;
     }

@@ -23,6 +23,28 @@ QList<QByteArray> itemsAliasData(const QVSVFoundItemList& items)
     return aliases;
 }
 
+QVariantList withManualItems(const QVariantList& records, const std::vector<QVSVFoundItemList>& manualItems)
+{
+    QVariantList made;
+    made.reserve(records.size());
+    size_t manual = 0;
+    for (const QVariant& entry : records) {
+        QVariantMap map = entry.toMap();
+        if (map.value(keys::basketKindID).toInt() != kManual) {
+            made.append(entry);
+            continue;
+        }
+        QVariantList aliases;
+        if (manual < manualItems.size())
+            for (const QByteArray& alias : itemsAliasData(manualItems[manual]))
+                aliases.append(alias);
+        ++manual;
+        map.insert(keys::itemInBasket, aliases);
+        made.append(map);
+    }
+    return made;
+}
+
 FoundItemsByName::FoundItemsByName(const QVSVFoundItemList& items)
 {
     byName.reserve(items.size());

@@ -18,6 +18,10 @@ namespace basket_records {
 // A manual basket's saved form: the alias records of its items that still exist.
 QList<QByteArray> itemsAliasData(const QVSVFoundItemList& items);
 
+// The basket records with each manual record's alias records made from its items (manualItems: one
+// list per manual record, in record order). Off the window's thread: each item's file is looked at.
+QVariantList withManualItems(const QVariantList& records, const std::vector<QVSVFoundItemList>& manualItems);
+
 // The restored found items by name, compared without regard to case; a saved alias is matched by name
 // first and by file among equal names.
 class FoundItemsByName {

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/fileaccess.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -127,6 +129,7 @@ bool nativeItemExists(const QString& path)
 bool nativeItemExists(const QByteArray& path)
 {
     struct stat info {};
+    noteFileAccess(FileAccess::Status, path);
     return !path.isEmpty() && ::lstat(path.constData(), &info) == 0;
 }
 

@@ -1,9 +1,17 @@
 #include "results/QVSVApplications.h"
 
+#include "platform/fileaccess.h"
 #include "platform/paths.h"
+#include "results/QVSVContentReader.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QMutex>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <mutex>
 
 // GLib's headers use the word Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -42,17 +50,27 @@ QVSVApplication applicationOf(GAppInfo* info)
     return app;
 }
 
-// The content type of an item the menu may be shown for; empty for a plain folder or an application.
-QString contentTypeOf(const QString& nativePath, bool isPackage)
+bool isApplicationType(const QString& type)
+{
+    return type == QLatin1String("application/x-desktop") || type == QLatin1String("application/x-executable")
+        || type == QLatin1String("application/x-sharedlib") || type == QLatin1String("application/x-pie-executable");
+}
+
+// The content type of an item the menu may be shown for, from the item itself; empty for a plain folder
+// or an application. Off the window's thread: it asks the item's status and reads its first bytes.
+QString contentTypeFromFile(const QString& nativePath, bool isPackage)
 {
     const QByteArray bytes = pl::encodeNativePath(nativePath);
     struct stat info {};
+    if (!nativePath.isEmpty())
+        pl::noteFileAccess(pl::FileAccess::Status, bytes);
     if (nativePath.isEmpty() || ::lstat(bytes.constData(), &info) != 0)
         return {};
     // A link to a folder counts as the folder.
     struct stat target {};
     if (S_ISDIR(info.st_mode) || (S_ISLNK(info.st_mode) && ::stat(bytes.constData(), &target) == 0 && S_ISDIR(target.st_mode)))
         return isPackage && !nativePath.endsWith(QLatin1String(".app")) ? QStringLiteral("inode/directory") : QString();
+    pl::noteFileAccess(pl::FileAccess::Content, bytes);
     GFile* file = g_file_new_for_path(bytes.constData());
     GFileInfo* fileInfo = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS,
                                             nullptr, nullptr);
@@ -62,10 +80,59 @@ QString contentTypeOf(const QString& nativePath, bool isPackage)
         g_object_unref(fileInfo);
     }
     g_object_unref(file);
-    if (type == QLatin1String("application/x-desktop") || type == QLatin1String("application/x-executable")
-        || type == QLatin1String("application/x-sharedlib") || type == QLatin1String("application/x-pie-executable"))
+    return isApplicationType(type) ? QString() : type;
+}
+
+// The same told from the name alone, as far as it can be: a folder without a package's name is not told.
+QString contentTypeFromName(const QString& nativePath, bool isPackage)
+{
+    if (nativePath.isEmpty())
         return {};
-    return type;
+    if (isPackage)
+        return nativePath.endsWith(QLatin1String(".app")) ? QString() : QStringLiteral("inode/directory");
+    const QByteArray name = pl::encodeNativePath(nativePath.mid(nativePath.lastIndexOf(QLatin1Char('/')) + 1));
+    gchar* guessed = g_content_type_guess(name.constData(), nullptr, 0, nullptr);
+    const QString type = fromUtf8(guessed);
+    g_free(guessed);
+    return isApplicationType(type) ? QString() : type;
+}
+
+// The types workers read from the items the menus were last shown for, by path. The window's thread
+// never looks at an item's file: a volume that stops answering would hold it there.
+struct LearntTypes {
+    static constexpr qsizetype kKept = 256;
+    std::mutex lock;
+    QHash<QString, QString> byKey;
+    static QString keyOf(const QString& nativePath, bool isPackage)
+    {
+        return (isPackage ? QLatin1Char('p') : QLatin1Char('f')) + nativePath;
+    }
+};
+
+LearntTypes& learntTypes()
+{
+    static LearntTypes types;
+    return types;
+}
+
+bool onWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QString contentTypeOf(const QString& nativePath, bool isPackage)
+{
+    if (!onWindowThread())
+        return contentTypeFromFile(nativePath, isPackage);
+    {
+        LearntTypes& types = learntTypes();
+        std::lock_guard guard(types.lock);
+        if (const auto found = types.byKey.constFind(LearntTypes::keyOf(nativePath, isPackage)); found != types.byKey.cend())
+            return *found;
+    }
+    QVSVApplications::learnContentTypeOf(nativePath, isPackage);
+    return contentTypeFromName(nativePath, isPackage);
 }
 
 QList<QVSVApplication> applicationsForType(const QString& type)
@@ -82,6 +149,30 @@ QList<QVSVApplication> applicationsForType(const QString& type)
 }
 
 }  // namespace
+
+void QVSVApplications::learnContentTypeOf(const QString& nativePath, bool isPackage)
+{
+    if (nativePath.isEmpty())
+        return;
+    auto learn = [nativePath, isPackage] {
+        LearntTypes& types = learntTypes();
+        const QString key = LearntTypes::keyOf(nativePath, isPackage);
+        {
+            std::lock_guard guard(types.lock);
+            if (types.byKey.contains(key))
+                return;  // the list and the path pane both ask for the selected item
+        }
+        const QString type = contentTypeFromFile(nativePath, isPackage);
+        std::lock_guard guard(types.lock);
+        if (types.byKey.size() >= LearntTypes::kKept)
+            types.byKey.clear();
+        types.byKey.insert(key, type);
+    };
+    if (onWindowThread())
+        windowFileReaders().start(learn);
+    else
+        learn();
+}
 
 std::optional<QVSVApplication> QVSVApplications::defaultApplicationForFile(const QString& nativePath, bool isPackage)
 {

@@ -17,6 +17,9 @@ struct QVSVApplication {
 
 class QVSVApplications {
 public:
+    // On the window's thread the item's type is the one a worker last read for its path (see
+    // learnContentTypeOf), else the one its name tells: that thread never looks at the item's file.
+
     // The application the desktop opens the item with; none for a plain folder, an application itself,
     // an item that cannot be read, or a type that nothing opens. isPackage: a folder shown as one item.
     static std::optional<QVSVApplication> defaultApplicationForFile(const QString& nativePath, bool isPackage);
@@ -27,6 +30,10 @@ public:
     static std::optional<QVSVApplication> applicationWithId(const QString& desktopId);
     // Whether the application declares the item's type.
     static bool applicationOpensFile(const QString& desktopId, const QString& nativePath, bool isPackage);
+    // Has the item's type read and kept, so that its menus show the type its content tells: on the
+    // window's thread by a worker, elsewhere at once. Called when an item is selected, before its menu
+    // is shown.
+    static void learnContentTypeOf(const QString& nativePath, bool isPackage);
     // Opens the file with the application; false (and the reason in error) when it could not be started.
     static bool openFileWithApplication(const QString& desktopId, const QString& nativePath, QString* error);
 

@@ -17,6 +17,7 @@
 #include "platform/moveditems.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
+#include "results/QVSVPathChecks.h"
 #include "results/ResultPreferences.h"
 
 #include <QDateTime>
@@ -79,6 +80,13 @@ QVFileKinds& kinds()
 {
     static QVFileKinds shared;
     return shared;
+}
+
+// The window's thread never reads a user's file: a volume that stops answering would hold it for good.
+bool onWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 }  // namespace
@@ -528,7 +536,40 @@ void QVSVFoundItem::changeOtherInfoWithPath(const QString& newPath)
 
 // ---- values read on first request ----
 
+QString QVSVFoundItem::recordedPath()
+{
+    std::lock_guard guard(lockOf(this));
+    if (pathIsKept)
+        return keptPath();
+    if (!fsRef.valid)
+        return QString();
+    // Kept as the check keeps it, so that storedPath() has it too.
+    const QString native = fsRef.path();
+    QString path = pl::volumesPathFromNativePath(native);
+    pathIsNative = !path.isEmpty() && path == native;
+    path_ = pathIsNative ? QString() : path;
+    pathIsKept = true;
+    return path;
+}
+
+dev_t QVSVFoundItem::recordedDevice() const
+{
+    std::lock_guard guard(lockOf(this));
+    return fsRef.device;
+}
+
 QString QVSVFoundItem::path()
+{
+    if (onWindowThread()) {
+        // A hard-mounted volume that stops answering would hold the window in the status call for good.
+        if (const std::shared_ptr<QVSVFoundItem> self = weak_from_this().lock())
+            QVSVPathChecks::shared().want(self);
+        return recordedPath();
+    }
+    return checkedPath();
+}
+
+QString QVSVFoundItem::checkedPath()
 {
     QString oldPath;
     pl::FSRef lostRef;
@@ -568,7 +609,7 @@ QString QVSVFoundItem::path()
         found = movedOnVolume(lostRef);
     if (found.valid) {
         setNewValues(found);
-        return path();
+        return checkedPath();
     }
     bool foundMeanwhile = false;
     {
@@ -583,8 +624,8 @@ QString QVSVFoundItem::path()
         }
     }
     if (foundMeanwhile)
-        return path();
-    if (!takenByOwnJob_.load())
+        return checkedPath();
+    if (!takenByOwnJob_.load() && claimSayingGone())
         QVSVFoundItemServices::current().showPathError(oldPath);
     return QString();
 }
@@ -624,7 +665,10 @@ pl::FSRef QVSVFoundItem::movedOnVolume(const pl::FSRef& lost) const
 
 QString QVSVFoundItem::nativePath()
 {
-    return path().isEmpty() ? QString() : fsRef.path();
+    if (path().isEmpty())
+        return QString();
+    std::lock_guard guard(lockOf(this));  // a worker may follow the item meanwhile
+    return fsRef.path();
 }
 
 QString QVSVFoundItem::parent()
@@ -636,12 +680,6 @@ QString QVSVFoundItem::parent()
     return QVFileReferences().cleanItemName(folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-// The window's thread never reads a user's file: a volume that stops answering would hold it for good.
-static bool onWindowThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 
 QString QVSVFoundItem::kindFromName() const
 {

@@ -66,7 +66,7 @@ struct QVSVItemStamp {
 // One item a finished search returned. Made from an engine node (which goes back to the engine right
 // after), shared by the window's lists and baskets. Values that cost file-system work are read on first
 // request and kept; each is safe against two threads asking at once.
-class QVSVFoundItem {
+class QVSVFoundItem : public std::enable_shared_from_this<QVSVFoundItem> {
 public:
     QVSVFoundItem();  // an empty item: every field zero or absent
     ~QVSVFoundItem();
@@ -140,9 +140,22 @@ public:
     // A job of this window moves, trashes or replaces the item (or the folder it is in): found gone, it
     // is neither said gone (the job reports what it could not do) nor looked for elsewhere (the Trash).
     void setTakenByOwnJob(bool taken) { takenByOwnJob_ = taken; }
+    // The user is told once that the item is gone: by the window's alert or by a job's report, whichever
+    // finds it gone first. True for that first caller only; any thread, at the moment it found it gone.
+    bool claimSayingGone() { return !goneSaid_.exchange(true); }
 
     // ---- values read on first request ----
-    QString path();  // "/Volumes/..." form; "" once the item is found gone
+    // "/Volumes/..." form; "" once the item is found gone. On the window's thread it never touches the
+    // disk: it answers what the search and the last check recorded and has a worker check the item again
+    // (QVSVPathChecks), which reports a move or a loss.
+    QString path();
+    // Looks whether the item is still where it was recorded, follows it when it moved and says once when
+    // it is gone (never for an item the window's own jobs took); the path it is at now. Off the window's
+    // thread: a volume that stops answering holds the caller.
+    QString checkedPath();
+    // What path() answers on the window's thread: the recorded path, no file-system work.
+    QString recordedPath();
+    dev_t recordedDevice() const;
     QString nativePath();  // the path on this system
     QString parent();
     // The kind text: read from the file once and kept. Asked for on the window's thread, it never reads:
@@ -262,6 +275,7 @@ private:
     std::atomic<uint16_t> finderFlags_{0};
     std::atomic<bool> userFlag_{false};
     std::atomic<bool> takenByOwnJob_{false};
+    std::atomic<bool> goneSaid_{false};
     bool nameIsPathName = false;
     bool pathIsKept = false;
     // The kept path is the native path itself (the startup volume): decoded from fsRef when asked for

@@ -1,5 +1,7 @@
 #include "results/QVSVFoundItemsModel.h"
 
+#include "results/QVSVPathChecks.h"
+
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/state/FinderLabels.h"
@@ -46,10 +48,12 @@ QVSVFoundItemsModel::QVSVFoundItemsModel(QVSVFoundItemsController* itemsControll
         connect(controller, &QVSVFoundItemsController::currentListChanged, this, &QVSVFoundItemsModel::reload,
                 Qt::QueuedConnection);
     // Only the rows on screen are drawn again.
-    connect(&kinds, &QVSVContentReader::valuesRead, this, [this] {
+    auto drawAgain = [this] {
         if (!rows->items.empty() && !columns.isEmpty())
             emit dataChanged(index(0, 0), index(int(rows->items.size()) - 1, int(columns.size()) - 1));
-    });
+    };
+    connect(&kinds, &QVSVContentReader::valuesRead, this, drawAgain);
+    connect(&QVSVPathChecks::shared(), &QVSVPathChecks::pathsChanged, this, drawAgain);
 }
 
 void QVSVFoundItemsModel::setColumnIdentifiers(const QStringList& identifiers)

@@ -371,6 +371,7 @@ PreviewContent readPreview(const PreviewRequest& request, const std::atomic<bool
     // A file of a kind that should have given a picture or a text says that it could not.
     content.unreadable = request.isReadableKind || pdf || mime.startsWith(QLatin1String("image/"))
                          || mime == QLatin1String("application/pdf");
+    content.contentType = mime;
     return content;
 }
 

@@ -83,6 +83,7 @@ struct PreviewContent {
     QImage image;                             // the picture, or a song's cover
     SongTags song;                            // a song's tags and header
     bool unreadable = false;                  // it should have given a preview and could not
+    QString contentType;                      // without a preview: the type its content tells, for its icon
 };
 
 // Reads the preview of `request` on a worker; the text's document is handed to `documentThread`.

@@ -113,9 +113,8 @@ QMenu* QVSVBasketCntrl::contextualMenuForBasketAtIndex(int index)
     if (basket->kind() == QVSVBasketKind::Label) {
         auto* menu = new QMenu(list);
         const QString path = label_baskets::revealPath(basket->labelInfo());
-        QAction* reveal = menu->addAction(pl::localizedString(kRevealLocationItemKey), this, [path] {
-            if (std::unique_ptr<AESendEvent> finder = AESendEvent::init())
-                finder->aeSendRevealRequestForPath(path);
+        QAction* reveal = menu->addAction(pl::localizedString(kRevealLocationItemKey), this, [this, path] {
+            AESendEvent::revealLater(path, this, [](qint16) {});
         });
         reveal->setEnabled(!path.isEmpty());
         return menu;

@@ -27,7 +27,8 @@ int kindOf(QVSVBasketKind kind)
 
 }  // namespace
 
-QVariantList allBasketsContentInfo(const QVSVBasketCntrl& column, bool* theAreManualBaskets)
+QVariantList allBasketsContentInfo(const QVSVBasketCntrl& column, bool* theAreManualBaskets,
+                                   std::vector<QVSVFoundItemList>* manualItems)
 {
     QVariantList records;
     for (int index = 0; index < column.basketsCount(); ++index) {
@@ -40,7 +41,8 @@ QVariantList allBasketsContentInfo(const QVSVBasketCntrl& column, bool* theAreMa
         record.totals = basket->totals().values();
         if (record.basketKindID == basket_records::kManual) {
             record.basketTitle = basket->title();
-            record.itemInBasket = basket_records::itemsAliasData(basket->items());
+            if (manualItems)
+                manualItems->push_back(basket->items());
             if (theAreManualBaskets)
                 *theAreManualBaskets = true;
         }

@@ -11,8 +11,11 @@ class QVSVBasketCntrl;
 // the totals and manual baskets put back into a restored window's column. Main thread.
 namespace basket_column_records {
 
-// One record per basket; *theAreManualBaskets is set when a manual basket is among them.
-QVariantList allBasketsContentInfo(const QVSVBasketCntrl& column, bool* theAreManualBaskets);
+// One record per basket; *theAreManualBaskets is set when a manual basket is among them. A manual
+// basket's items are given in manualItems (one list per manual record, in order) and their alias
+// records left for basket_records::withManualItems to make on a worker: that looks at each item's file.
+QVariantList allBasketsContentInfo(const QVSVBasketCntrl& column, bool* theAreManualBaskets,
+                                   std::vector<QVSVFoundItemList>* manualItems);
 
 // Applies the saved records to a column whose start-up baskets are filled: the totals go to the
 // baskets that exist again (by id; the all-items basket's removed count grows by filesNotFoundCount),

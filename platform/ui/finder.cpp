@@ -27,24 +27,33 @@ UrlOpener& openerSlot()
     return opener;
 }
 
-// The item's own type decides (GIO reads its content type), and the desktop's default application for
-// that type opens it, as the Open With menu's default item does.
-bool openWithDefaultApplication(const QByteArray& path)
+// The item's own type (GIO reads its content type); "" when it cannot be read.
+QString contentTypeOf(const QByteArray& path)
 {
     GFile* file = g_file_new_for_path(path.constData());
     GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr,
                                         nullptr);
     const char* type = info ? g_file_info_get_content_type(info) : nullptr;
-    GAppInfo* application = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
-    bool launched = false;
-    if (application) {
-        GList* files = g_list_append(nullptr, file);
-        launched = g_app_info_launch(application, files, nullptr, nullptr);
-        g_list_free(files);
-        g_object_unref(application);
-    }
+    const QString text = type ? QString::fromUtf8(type) : QString();
     if (info)
         g_object_unref(info);
+    g_object_unref(file);
+    return text;
+}
+
+// The desktop's default application for the item's type opens it, as the Open With menu's default
+// item does. Nothing of the item is read here.
+bool openWithDefaultApplication(const QByteArray& path, const QString& type)
+{
+    const QByteArray typeBytes = type.toUtf8();
+    GAppInfo* application = type.isEmpty() ? nullptr : g_app_info_get_default_for_type(typeBytes.constData(), FALSE);
+    if (!application)
+        return false;
+    GFile* file = g_file_new_for_path(path.constData());
+    GList* files = g_list_append(nullptr, file);
+    const bool launched = g_app_info_launch(application, files, nullptr, nullptr);
+    g_list_free(files);
+    g_object_unref(application);
     g_object_unref(file);
     return launched;
 }
@@ -68,11 +77,11 @@ LocalItem absoluteItem(const QString& nativePath)
     return {absolute, encodeNativePath(absolute)};
 }
 
-bool openLocalItem(const LocalItem& item)
+bool openLocalItem(const LocalItem& item, const QString& type = QString())
 {
     if (const UrlOpener opener = installedOpener())
         return opener(item.url());
-    if (openWithDefaultApplication(item.bytes))
+    if (openWithDefaultApplication(item.bytes, type))
         return true;
     return QDesktopServices::openUrl(item.url());
 }
@@ -120,11 +129,21 @@ quint32 fileManagerProcessId()
 
 qint16 revealItem(const QString& nativePath)
 {
+    if (const qint16 status = lookAtItemToReveal(nativePath); status != kFinderNoErr)
+        return status;
+    return revealLookedAtItem(nativePath);
+}
+
+qint16 lookAtItemToReveal(const QString& nativePath)
+{
     if (nativePath.isEmpty())
         return kFinderParamErr;
+    return nativeItemExists(absoluteItem(nativePath).bytes) ? kFinderNoErr : kFinderFileNotFound;
+}
+
+qint16 revealLookedAtItem(const QString& nativePath)
+{
     const LocalItem item = absoluteItem(nativePath);
-    if (!nativeItemExists(item.bytes))
-        return kFinderFileNotFound;
     if (fileManagerAvailable() && callFileManager(QStringLiteral("ShowItems"), {item}))
         return kFinderNoErr;
     const int slash = item.path.lastIndexOf(QLatin1Char('/'));
@@ -134,20 +153,39 @@ qint16 revealItem(const QString& nativePath)
 
 qint16 openItems(const QStringList& nativePaths)
 {
-    QList<LocalItem> folders;
-    QList<LocalItem> documents;
+    return openLookedAtItems(lookAtItemsToOpen(nativePaths));
+}
+
+ItemsToOpen lookAtItemsToOpen(const QStringList& nativePaths)
+{
+    ItemsToOpen looked;
     for (const QString& path : nativePaths) {
         if (path.isEmpty())
-            return kFinderParamErr;
+            return {kFinderParamErr, {}, {}, {}};
         const LocalItem item = absoluteItem(path);
         struct stat info {};
         if (::stat(item.bytes.constData(), &info) != 0)
-            return kFinderFileNotFound;
-        (S_ISDIR(info.st_mode) ? folders : documents) << item;
+            return {kFinderFileNotFound, {}, {}, {}};
+        if (S_ISDIR(info.st_mode)) {
+            looked.folders << item.path;
+        } else {
+            looked.documents << item.path;
+            looked.documentTypes << (installedOpener() ? QString() : contentTypeOf(item.bytes));
+        }
     }
+    return looked;
+}
+
+qint16 openLookedAtItems(const ItemsToOpen& looked)
+{
+    if (looked.status != kFinderNoErr)
+        return looked.status;
+    QList<LocalItem> folders;
+    for (const QString& folder : looked.folders)
+        folders << absoluteItem(folder);
     bool allAccepted = true;
-    for (const LocalItem& document : documents)
-        allAccepted = openLocalItem(document) && allAccepted;
+    for (qsizetype i = 0; i < looked.documents.size(); ++i)
+        allAccepted = openLocalItem(absoluteItem(looked.documents.at(i)), looked.documentTypes.value(i)) && allAccepted;
     if (!folders.isEmpty()) {
         if (!(fileManagerAvailable() && callFileManager(QStringLiteral("ShowFolders"), folders))) {
             for (const LocalItem& folder : folders)

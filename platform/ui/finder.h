@@ -32,6 +32,21 @@ qint16 revealItem(const QString& nativePath);
 // (-43) and nothing is opened. 0 when every open was accepted, else -600.
 qint16 openItems(const QStringList& nativePaths);
 
+// The same in two steps, so that the window's thread never asks an item's status or reads its type (a
+// volume that stops answering would hold it there): the look at the items on a worker, then the
+// opening or showing on the window's thread, which looks at nothing.
+struct ItemsToOpen {
+    qint16 status = kFinderNoErr;  // -50 or -43 as openItems answers: nothing is opened then
+    QStringList folders;           // absolute native paths
+    QStringList documents;
+    QStringList documentTypes;     // each document's content type; "" when it could not be read
+};
+ItemsToOpen lookAtItemsToOpen(const QStringList& nativePaths);
+qint16 openLookedAtItems(const ItemsToOpen& looked);
+// 0, -50 for an empty path, -43 when the item is missing.
+qint16 lookAtItemToReveal(const QString& nativePath);
+qint16 revealLookedAtItem(const QString& nativePath);
+
 // What opens a URL with the desktop's default application (QDesktopServices::openUrl). Tests
 // install their own so that nothing is launched; an empty function restores the default.
 using UrlOpener = std::function<bool(const QUrl&)>;

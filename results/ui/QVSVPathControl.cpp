@@ -6,6 +6,7 @@
 #include "platform/volumes.h"
 
 #include <QContextMenuEvent>
+#include <QFileIconProvider>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -36,8 +37,13 @@ void QVSVPathControl::setComponents(const QList<Component>& components)
         delete item->widget();
         delete item;
     }
+    // The same components again (their icons told better) keep the one clicked.
+    bool same = components.size() == components_.size();
+    for (qsizetype i = 0; same && i < components.size(); ++i)
+        same = components.at(i).path == components_.at(i).path;
     components_ = components;
-    clicked_ = -1;
+    if (!same)
+        clicked_ = -1;
     for (qsizetype i = 0; i < components_.size(); ++i) {
         const Component& component = components_.at(i);
         if (i > 0) {
@@ -48,6 +54,7 @@ void QVSVPathControl::setComponents(const QList<Component>& components)
         auto* cell = new QToolButton(this);
         cell->setAutoRaise(true);
         cell->setCheckable(true);
+        cell->setChecked(i == clicked_);
         cell->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         cell->setIconSize(QSize(kIconSize, kIconSize));
         const QString name = pl::displayPath(component.name);
@@ -55,9 +62,10 @@ void QVSVPathControl::setComponents(const QList<Component>& components)
         cell->setAccessibleName(name);
         const QString native = pl::nativePathFromVolumesPath(component.path);
         cell->setToolTip(pl::displayPath(native));
-        cell->setIcon(i == 0 ? QVVolumes().iconForItemPath(native)
-                             : QIcon(QPixmap::fromImage(
-                                   QVVolumes().iconOfItem(native, pl::makeFSRef(native), QSizeF(kIconSize, kIconSize)))));
+        // From the names: a volume that stops answering would hold the window in a status call.
+        cell->setIcon(i == 0 ? QFileIconProvider().icon(QAbstractFileIconProvider::Drive)
+                             : QIcon(QPixmap::fromImage(QVVolumes().iconOfNamedItem(
+                                   component.name, component.isFolder, component.isAlias, QSizeF(kIconSize, kIconSize)))));
         const int index = int(i);
         connect(cell, &QToolButton::clicked, this, [this, index] { pick(index); });
         cell->installEventFilter(this);

@@ -15,11 +15,15 @@ public:
     struct Component {
         QString name;
         QString path;  // as the pane's rows give it
+        // What the icon is told from, as the pane's rows know it: the control never looks at the item.
+        bool isFolder = true;
+        bool isAlias = false;
     };
 
     explicit QVSVPathControl(QWidget* parent = nullptr);
 
-    // Shows these components (none: an empty control); nothing is picked afterwards.
+    // Shows these components (none: an empty control); nothing is picked afterwards unless they are the
+    // components shown already (the same paths, told better).
     void setComponents(const QList<Component>& components);
     QList<Component> components() const { return components_; }
     // The path of the component last clicked; empty when none.

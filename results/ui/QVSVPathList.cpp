@@ -1,5 +1,7 @@
 #include "results/ui/QVSVPathList.h"
 
+#include "results/QVSVApplications.h"
+
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/files/QVFileReferences.h"
 #include "core/files/QVVolumes.h"
@@ -214,12 +216,12 @@ void QVSVPathList::hideShowPathButtonWithAnimation(bool animate)
     }
     QWidget* leaving = showControl ? static_cast<QWidget*>(list_) : pathBtn_;
     QWidget* coming = showControl ? static_cast<QWidget*>(pathBtn_) : list_;
-    // What fades in already shows the current path.
-    const QList<PathComponentRow> rows = shown.isEmpty() ? QList<PathComponentRow>() : rowsForPath(shown);
+    // What fades in already shows the current path, by its names; the swap's end has a worker read the rest.
+    const QList<PathComponentRow> rows = shown.isEmpty() ? QList<PathComponentRow>() : namedRowsForPath(shown);
     if (showControl) {
         QList<QVSVPathControl::Component> components;
         for (const PathComponentRow& row : rows)
-            components.append({row.name, row.path});
+            components.append({row.name, row.path, row.isFolder, row.isAlias});
         pathBtn_->setComponents(components);
     } else {
         pathArray_ = rows;
@@ -274,22 +276,40 @@ void QVSVPathList::graphicPathWithStringPath(const QString& path)
             if (self && self->pathGeneration_ == generation)
                 self->showPathRows(rows);
         }, Qt::QueuedConnection);
+        // Their Open With menus then tell each component's type from what is read here.
+        for (const PathComponentRow& row : rows)
+            QVSVApplications::learnContentTypeOf(pl::nativePathFromVolumesPath(row.path), false);
     });
 }
 
 void QVSVPathList::showPathRows(const QList<PathComponentRow>& rows)
 {
+    // The worker's rows of the path shown by names keep what the user selected among them meanwhile.
+    auto pathsOf = [](const QList<PathComponentRow>& of) {
+        QStringList paths;
+        for (const PathComponentRow& row : of)
+            paths.append(row.path);
+        return paths;
+    };
+    QList<int> keptSelection;
+    if (!pathArray_.isEmpty() && pathsOf(pathArray_) == pathsOf(rows))
+        for (int row = 0; row < list_->count(); ++row)
+            if (list_->item(row)->isSelected())
+                keptSelection.append(row);
     pathArray_.clear();
     if (pathControlIsShown()) {
         QList<QVSVPathControl::Component> components;
         for (const PathComponentRow& row : rows)
-            components.append({row.name, row.path});
+            components.append({row.name, row.path, row.isFolder, row.isAlias});
         pathBtn_->setComponents(components);
         reloadTable();
         return;
     }
     pathArray_ = rows;
     reloadTable();
+    for (const int row : std::as_const(keptSelection))
+        if (row < list_->count())
+            list_->item(row)->setSelected(true);
 }
 
 QList<PathComponentRow> QVSVPathList::namedRowsForPath(const QString& path)
@@ -420,8 +440,7 @@ void QVSVPathList::revealInFinder()
     const QString target = path();
     if (target.isEmpty())
         return;
-    if (auto finder = AESendEvent::init())
-        reportStatus(panel(), finder->aeSendRevealRequestForPath(target));
+    AESendEvent::revealLater(target, this, [this](qint16 status) { reportStatus(panel(), status); });
 }
 
 void QVSVPathList::launchWithFinder()
@@ -436,8 +455,7 @@ void QVSVPathList::launchWithFinder()
     }
     if (paths.isEmpty())
         return;
-    if (auto finder = AESendEvent::init())
-        reportStatus(panel(), finder->finderLaunchItems(paths));
+    AESendEvent::launchItemsLater(paths, this, [this](qint16 status) { reportStatus(panel(), status); });
 }
 
 void QVSVPathList::contextualMenuAction(int tag)

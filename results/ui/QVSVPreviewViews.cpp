@@ -16,6 +16,9 @@
 #include <QEvent>
 #include <QDir>
 #include <QTemporaryFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMimeDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,6 +42,24 @@ namespace {
 
 constexpr int kPreviewIconSize = 512;
 constexpr int kFontSamplePoints = 24;
+
+// The desktop's icon of a content type (or of its generic type); null when its theme has neither.
+QImage iconOfContentType(const QString& type, int side)
+{
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+    if (!mime.isValid())
+        return {};
+    const QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    if (icon.isNull())
+        return {};
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QImage image(int(side * ratio), int(side * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    icon.paint(&painter, QRect(0, 0, side, side));
+    return image;
+}
 const QColor kPanelColor(136, 136, 136);
 const QColor kOutlineColor = QColor::fromRgbF(0.68f, 0.68f, 0.68f);
 
@@ -377,9 +398,15 @@ void QVSVPreviewController::showAnywayWithText(const QString& text)
     shown_ = Shown::anyway;
 }
 
-void QVSVPreviewController::showIcon(const QString& nativePath, bool failed)
+void QVSVPreviewController::showIcon(bool failed, const QString& contentType)
 {
-    setImage(QVVolumes().iconOfItem(nativePath, pl::makeFSRef(nativePath), QSizeF(kPreviewIconSize, kPreviewIconSize)));
+    // The type a worker read from the content, else the name's: the window's thread never looks at the file.
+    QImage icon = contentType.isEmpty() ? QImage() : iconOfContentType(contentType, kPreviewIconSize);
+    if (icon.isNull())
+        icon = QVVolumes().iconOfNamedItem(pending_.name, pending_.isFolder, pending_.isAlias,
+                                           QSizeF(kPreviewIconSize, kPreviewIconSize));
+    iconContentType_ = contentType;
+    setImage(icon);
     imagePreview_->show();
     cannotPreviewFld_->setVisible(failed);
     shown_ = Shown::icon;
@@ -437,11 +464,16 @@ void QVSVPreviewController::showPreviewForItem(const QVSVFoundItemPtr& shownItem
     QVSVFoundItem& item = *shownItem;
     loader_->cancel();
     loading_ = false;
+    // The recorded path: a file gone since is found so by the worker's read.
     const QString nativePath = item.nativePath();
-    if (!pl::nativeItemExists(nativePath))
+    if (nativePath.isEmpty())
         return;
+    pending_ = Pending{};
+    pending_.name = item.name();
+    pending_.isFolder = item.isPlainFolder();
+    pending_.isAlias = item.isAlias();
     if (item.isPlainFolder() || item.isAlias()) {
-        showIcon(nativePath, false);
+        showIcon(false);
         previewView_->update();
         return;
     }
@@ -462,7 +494,9 @@ void QVSVPreviewController::showPreviewForItem(const QVSVFoundItemPtr& shownItem
                                              shownItem->genre(),    shownItem->duration(), shownItem->bitRate()};
         };
     request.isReadableKind = item.isImage() || item.isText() || item.isFont();
-    pending_ = Pending{request, autoPlay, request.isSong};
+    pending_.request = request;
+    pending_.autoPlay = autoPlay;
+    pending_.isSong = request.isSong;
     loading_ = true;
     loader_->start(request);
 }
@@ -502,13 +536,13 @@ void QVSVPreviewController::showLoaded(const std::shared_ptr<preview_readers::Pr
         break;
     case Kind::classicSound:
         if (!showClassicSound(content->bytes, pending_.autoPlay))
-            showIcon(nativePath, false);
+            showIcon(false);
         break;
     case Kind::media:
         showMedia(*content);
         break;
     case Kind::none:
-        showIcon(nativePath, content->unreadable);
+        showIcon(content->unreadable, content->contentType);
         break;
     }
     previewView_->update();
@@ -537,6 +571,6 @@ void QVSVPreviewController::showFontSample(const QStringList& families)
 void QVSVPreviewController::showBudgetSpent()
 {
     loading_ = false;
-    showIcon(pending_.request.nativePath, true);
+    showIcon(true);
     previewView_->update();
 }

@@ -105,6 +105,8 @@ public:
     QVSVPreviewAnyway* anywayView() const { return anywayView_; }
     QTextEdit* textFld() const { return textView_->textFld(); }
     Shown shown() const { return shown_; }
+    // The type the icon shown was told from when a worker read it from the content; empty: the name's.
+    QString iconContentType() const { return iconContentType_; }
     // The file is being read for the preview (on a worker); nothing is shown meanwhile.
     bool isLoading() const { return loading_; }
 
@@ -131,6 +133,10 @@ private:
         preview_readers::PreviewRequest request;
         bool autoPlay = false;
         bool isSong = false;
+        // What the icon is told from: the window's thread never looks at the file for it.
+        QString name;
+        bool isFolder = false;
+        bool isAlias = false;
     };
     void showLoaded(const std::shared_ptr<preview_readers::PreviewContent>& content);
     void showBudgetSpent();
@@ -138,7 +144,7 @@ private:
     bool showClassicSound(const QByteArray& wav, bool autoPlay);
     static constexpr quint32 kClassicSoundType = 0x7366696C;  // 'sfil'
     std::unique_ptr<QTemporaryFile> classicSound_;
-    void showIcon(const QString& nativePath, bool failed);
+    void showIcon(bool failed, const QString& contentType = QString());
     void showMedia(const preview_readers::PreviewContent& content);
 
     QVSVPreviewLoader* loader_ = nullptr;
@@ -154,4 +160,5 @@ private:
     QImage image_;
     QPointer<QTextDocument> ownDocument_;
     Shown shown_ = Shown::nothing;
+    QString iconContentType_;
 };

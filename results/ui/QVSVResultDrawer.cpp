@@ -1,5 +1,7 @@
 #include "results/ui/QVSVResultDrawer.h"
 
+#include "results/QVSVPathChecks.h"
+
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/bridges/AESendEvent.h"
@@ -12,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system.h"
+#include "results/QVSVContentReader.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ResultPreferences.h"
@@ -30,12 +33,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QToolButton>
@@ -136,6 +141,13 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
         kindFld->setText(item.kindToShow());
         if (item.isImage())
             showExifItemInfo(&item);
+    });
+
+    // An item a check found moved shows its new name; one found gone keeps what it showed.
+    connect(&QVSVPathChecks::shared(), &QVSVPathChecks::pathsChanged, this, [this](const QList<QVSVFoundItemId>& ids) {
+        if (closed || currItems_.size() != 1 || !ids.contains(currItems_.front()->id()) || nameFld->hasFocus())
+            return;
+        nameFld->setText(currItems_.front()->name());
     });
 
     isShowPreview = result_prefs::boolValue(dl::kShowPreviewKey, true);
@@ -595,13 +607,14 @@ void QVSVResultDrawer::contextualMenuAction(int tag)
     const QString itemPath = currItems_.front()->path();
     if (itemPath.isEmpty())
         return;
-    auto finder = AESendEvent::init();
-    if (!finder)
-        return;
-    const qint16 status = tag == kRevealTag ? finder->aeSendRevealRequestForPath(itemPath)
-                                            : tag == kOpenTag ? finder->finderLaunchItems({itemPath}) : qint16(0);
-    if (status != 0)
-        QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(window_, QString::number(status), QString(), {});
+    const auto report = [this](qint16 status) {
+        if (status != 0)
+            QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(window_, QString::number(status), QString(), {});
+    };
+    if (tag == kRevealTag)
+        AESendEvent::revealLater(itemPath, this, report);
+    else if (tag == kOpenTag)
+        AESendEvent::launchItemsLater({itemPath}, this, report);
 }
 
 QString QVSVResultDrawer::path() const
@@ -746,9 +759,64 @@ void QVSVResultDrawer::renameAction()
     if (currItems_.empty() || !listDelegate_)
         return;
     QVSVFoundItemPtr item = currItems_.front();
-    if (!renameFile(*item))
+    const QString newName = nameFld->text();
+    if (item->isSyncSong() || renaming_) {
+        QApplication::beep();
         return;
+    }
+    if (newName.isEmpty() || newName == item->name()) {
+        nameFld->setText(item->name());
+        return;
+    }
+    if (!dl::isAcceptableFileName(newName)) {
+        nameFld->setText(item->name());
+        QVSVErrorDelegate::sharedControl().showError(kBadNameKey, QString(), {newName});
+        return;
+    }
+    const QString nativePath = item->nativePath();
+    if (nativePath.isEmpty())
+        return;
+    renaming_ = true;
+    QPointer<QVSVResultDrawer> self(this);
+    windowFileReaders().start([self, item, nativePath, newName] {
+        // A new name moves the item's change time: held open around the rename, the item is known to be
+        // changed by this rename only, and not counted as changed since the search.
+        const int fd = ::open(pl::encodeNativePath(nativePath).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const auto closeItem = qScopeGuard([fd] {
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const QVSVItemStamp before = QVSVItemStamp::ofDescriptor(fd);
+        QString renamedPath;
+        const dl::RenameStatus status = dl::renameInFolder(nativePath, newName, &renamedPath);
+        if (status == dl::RenameStatus::renamed) {
+            item->followOwnChange(before, QVSVItemStamp::ofDescriptor(fd));
+            item->setNewValues(pl::makeFSRef(renamedPath));
+        }
+        QMetaObject::invokeMethod(qApp, [self, item, status, newName] {
+            if (self)
+                self->renameDidEnd(item, int(status), newName);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void QVSVResultDrawer::renameDidEnd(const QVSVFoundItemPtr& item, int status, const QString& newName)
+{
+    renaming_ = false;
+    const bool shown = !currItems_.empty() && currItems_.front() == item;
+    if (dl::RenameStatus(status) != dl::RenameStatus::renamed) {
+        if (shown)
+            nameFld->setText(item->name());
+        if (dl::RenameStatus(status) == dl::RenameStatus::nameExists)
+            QVSVErrorDelegate::sharedControl().showError(kExistsKey, QString(), {newName});
+        else if (dl::RenameStatus(status) == dl::RenameStatus::badName)
+            QVSVErrorDelegate::sharedControl().showError(kBadNameKey, QString(), {newName});
+        return;
+    }
+    item->path();  // kept again, so that the list and the drawer see the item under its new name
     QVSVResultList* list = listDelegate_;
+    if (!list)
+        return;
     QVSVFoundItemsModel* model = list->model();
     const int row = model->rowOfItem(item.get());
     if (row >= 0)
@@ -757,45 +825,6 @@ void QVSVResultDrawer::renameAction()
     const QVSVSortDescriptors descriptors = list->sortDescriptors();
     if (!descriptors.empty() && descriptors.front().key == QLatin1String("Name"))
         list->startToSort(descriptors);
-}
-
-bool QVSVResultDrawer::renameFile(QVSVFoundItem& item)
-{
-    const QString newName = nameFld->text();
-    if (item.isSyncSong()) {
-        QApplication::beep();
-        return true;
-    }
-    if (newName.isEmpty() || newName == item.name()) {
-        nameFld->setText(item.name());
-        return false;
-    }
-    const QString nativePath = item.nativePath();
-    if (nativePath.isEmpty())
-        return true;
-    QString renamedPath;
-    // A new name moves the item's change time: held open around the rename, the item is known to be
-    // changed by this rename only, and not counted as changed since the search.
-    const int fd = ::open(pl::encodeNativePath(nativePath).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    const auto closeItem = qScopeGuard([fd] {
-        if (fd >= 0)
-            ::close(fd);
-    });
-    const QVSVItemStamp before = QVSVItemStamp::ofDescriptor(fd);
-    const dl::RenameStatus status = dl::renameInFolder(nativePath, newName, &renamedPath);
-    if (status == dl::RenameStatus::renamed) {
-        const QVSVItemStamp after = QVSVItemStamp::ofDescriptor(fd);
-        item.setNewValues(pl::makeFSRef(renamedPath));
-        item.followOwnChange(before, after);
-        item.path();  // kept again, so that the list and the drawer see the item under its new name
-        return true;
-    }
-    if (status == dl::RenameStatus::nameExists)
-        QVSVErrorDelegate::sharedControl().showError(kExistsKey, QString(), {newName});
-    else if (status == dl::RenameStatus::badName)
-        QVSVErrorDelegate::sharedControl().showError(kBadNameKey, QString(), {newName});
-    nameFld->setText(item.name());
-    return false;
 }
 
 // ---- folder size ----

@@ -118,8 +118,10 @@ public:
     QVSVResultList* listDelegate() const { return listDelegate_; }
 
     // ---- rename and folder size ----
+    // The name field's new name: checked here, given to the file on a worker (a volume that stops
+    // answering would hold the window in the rename), and followed by the list when it is done.
     void renameAction();
-    bool renameFile(QVSVFoundItem& item);
+    bool isRenaming() const { return renaming_; }
     void startCalcFolderSize(QVSVFoundItem& item);
     void calcSizeAction();
     void updateProgressStatus();
@@ -142,6 +144,7 @@ private:
     void showContent(bool empty);
     void showFolderEntry(const QVSVDrawerFolderSize::Entry& entry);
     QString formattedSize(quint64 bytes) const;
+    void renameDidEnd(const QVSVFoundItemPtr& item, int status, const QString& newName);
 
     std::unique_ptr<Ui::ResultDrawer> ui_;
     QPointer<QWidget> window_;
@@ -171,4 +174,5 @@ private:
     QTimer* progressTimer = nullptr;
     qint64 startTimeMs = 0;
     bool closed = false;
+    bool renaming_ = false;
 };

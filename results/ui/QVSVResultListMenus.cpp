@@ -180,8 +180,7 @@ void QVSVResultList::revealInFinder()
     const QString target = path();
     if (target.isEmpty())
         return;
-    if (auto finder = AESendEvent::init())
-        reportFinderStatus(listView->window(), finder->aeSendRevealRequestForPath(target));
+    AESendEvent::revealLater(target, this, [this](qint16 status) { reportFinderStatus(listView->window(), status); });
 }
 
 void QVSVResultList::launchWithFinder()
@@ -194,8 +193,7 @@ void QVSVResultList::launchWithFinder()
     }
     if (paths.isEmpty())
         return;
-    if (auto finder = AESendEvent::init())
-        reportFinderStatus(listView->window(), finder->finderLaunchItems(paths));
+    AESendEvent::launchItemsLater(paths, this, [this](qint16 status) { reportFinderStatus(listView->window(), status); });
 }
 
 void QVSVResultList::contextualMenuAction(int tag)

@@ -11,9 +11,11 @@
 #include "platform/accessibletext.h"
 #include "platform/strings.h"
 #include "platform/system.h"
+#include "results/QVSVApplications.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPathList.h"
+#include "results/QVSVPathChecks.h"
 #include "results/ui/QVSVResultDigest.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultToolbar.h"
@@ -99,9 +101,13 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     auto showSelectedPath = [this] {
         if (resultList_ && pathList_)
             pathList_->graphicPathWithStringPath(resultList_->path());
+        // Its Open With menu tells its type from what a worker read by then.
+        if (resultList_)
+            QVSVApplications::learnContentTypeOf(resultList_->openWithPath(), resultList_->openWithItemIsPackage());
     };
     connect(ui_->list->selectionModel(), &QItemSelectionModel::selectionChanged, this, showSelectedPath);
     connect(resultList_->model(), &QAbstractItemModel::modelReset, this, showSelectedPath);
+    connect(&QVSVPathChecks::shared(), &QVSVPathChecks::pathsChanged, this, showSelectedPath);
     toolbar_ = new QVSVResultToolbar(panel_, resultList_.get(), columnCntrl);
     ui_->panelLayout->insertWidget(0, toolbar_->toolbar());
     resultList_->setToolbar(toolbar_);

@@ -5,12 +5,16 @@
 #include "platform/volumes.h"
 #include "results/QVSVFoundItem.h"
 #include "results/QVSVFoundItemsController.h"
+#include "results/QVSVPathChecks.h"
 #include "tests/common/finder_info.h"
 #include "tests/common/test_support.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QThread>
 
 #include <thread>
 
@@ -216,17 +220,90 @@ TEST(FoundItem, PathOfAnItemThatWentAwayAlertsOnce)
     node.info.ref = pl::makeFSRef(file);
     QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
     const QString stored = pl::volumesPathFromNativePath(file);
-    EXPECT_EQ(item->path(), stored);
+    EXPECT_EQ(item->checkedPath(), stored);
     EXPECT_EQ(item->storedPath(), stored);
     EXPECT_EQ(item->parent(), QFileInfo(folder).fileName());
     ASSERT_TRUE(QFile::remove(file));
-    EXPECT_EQ(item->path(), QString());
-    EXPECT_EQ(item->path(), QString());
+    EXPECT_EQ(item->checkedPath(), QString());
+    EXPECT_EQ(item->checkedPath(), QString());
     EXPECT_EQ(services.alerts, QStringList{stored});
     EXPECT_EQ(item->ref(), nullptr);
     // Put back under the same name it is another file: the item stays gone.
     ASSERT_TRUE(testing_support::writeFile(file, "text"));
-    EXPECT_EQ(item->path(), QString());
+    EXPECT_EQ(item->checkedPath(), QString());
+}
+
+// A file gone since the search is said once: by the window's alert when its check finds it gone first,
+// else by the report of the job that finds it gone (the job asks when it finds it, on its worker).
+TEST(FoundItem, WhicheverFindsAnItemGoneFirstIsTheOneThatSaysIt)
+{
+    ScriptedServices services;
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("said"));
+    const struct {
+        const char* name;
+        bool jobFirst;
+        bool takenByJob;  // a job of this window has it: the window never says it
+    } cases[] = {{"window-first.txt", false, false}, {"job-first.txt", true, false}, {"taken.txt", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.alerts.clear();
+        const QString file = folder + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(testing_support::writeFile(file, "text"));
+        TreeToCheck node = makeNode({.name = c.name, .size = 4});
+        node.info.ref = pl::makeFSRef(file);
+        QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+        item->setTakenByOwnJob(c.takenByJob);
+        ASSERT_TRUE(QFile::remove(file));
+        const bool jobSays = c.jobFirst ? item->claimSayingGone() : false;
+        EXPECT_EQ(item->checkedPath(), QString());
+        const bool jobSaysAfter = c.jobFirst ? false : item->claimSayingGone();
+        const bool windowSaid = !services.alerts.isEmpty();
+        EXPECT_EQ(windowSaid, !c.jobFirst && !c.takenByJob);
+        EXPECT_EQ(jobSays || jobSaysAfter, !windowSaid) << "said exactly once";
+        EXPECT_FALSE(item->claimSayingGone()) << "and never again";
+    }
+}
+
+// On the window's thread the path is the recorded one, at once; a worker checks it and reports what
+// changed: the item said gone once when it went, untouched otherwise.
+TEST(FoundItem, TheWindowsThreadShowsTheRecordedPathAndAWorkerChecksIt)
+{
+    ScriptedServices services;
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("checked"));
+    enum class Then { stays, removed };
+    const struct {
+        const char* name;
+        Then then;
+        const char* pathAfter;  // "" for gone
+    } cases[] = {{"stays.txt", Then::stays, "stays.txt"}, {"gone.txt", Then::removed, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.alerts.clear();
+        const QString file = folder + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(testing_support::writeFile(file, QByteArray(c.name)));
+        TreeToCheck node = makeNode({.name = c.name, .size = qstrlen(c.name)});
+        node.info.ref = pl::makeFSRef(file);
+        QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+        if (c.then == Then::removed)
+            ASSERT_TRUE(QFile::remove(file));
+        QList<QVSVFoundItemId> reported;
+        const QMetaObject::Connection connection = QObject::connect(
+            &QVSVPathChecks::shared(), &QVSVPathChecks::pathsChanged,
+            [&](const QList<QVSVFoundItemId>& ids) { reported += ids; });
+        EXPECT_EQ(item->path(), pl::volumesPathFromNativePath(file)) << "recorded, not looked at";
+        const QString expected = *c.pathAfter ? pl::volumesPathFromNativePath(folder + QLatin1Char('/') + QLatin1String(c.pathAfter)) : QString();
+        QElapsedTimer waited;
+        waited.start();
+        while (reported.isEmpty() && waited.elapsed() < (c.then == Then::stays ? 300 : 5000)) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        QObject::disconnect(connection);
+        EXPECT_EQ(item->path(), expected);
+        EXPECT_EQ(reported.contains(item->id()), c.then != Then::stays);
+        // The alert was raised on the worker before it reported.
+        EXPECT_EQ(services.alerts, c.then == Then::removed ? QStringList{pl::volumesPathFromNativePath(file)} : QStringList());
+    }
 }
 
 TEST(FoundItem, OrientationFollowsThePixelSize)

@@ -5,6 +5,9 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
+#include "platform/notify.h"
+#include "platform/system.h"
+#include "results/ui/QVSVColumnsPanel.h"
 #include "platform/handles.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -13,6 +16,7 @@
 #include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/ui/finder.h"
 #include "results/ClassicSound.h"
 #include "results/QVSVDrawerFolderSize.h"
 #include "results/QVSVDrawerLogic.h"
@@ -20,6 +24,8 @@
 #include "results/QVSVPreviewReaders.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVPathControl.h"
+#include "results/ui/QVSVPathList.h"
 #include "results/ui/QVSVPreviewViews.h"
 #include "results/ui/QVSVQuickLookWindow.h"
 #include "results/ui/QVSVResultDrawer.h"
@@ -47,9 +53,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -867,10 +875,12 @@ TEST_F(ResultDrawerTest, RenameInTheNameFieldRenamesInPlaceAndRefusesClashesAndB
     select(*panel, {"a/first.txt"});
     drawer->nameFld->setText(QStringLiteral("renamed.txt"));
     QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+    // Renamed by a worker: the window goes on meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/a/renamed.txt")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/a/first.txt")));
     ASSERT_GE(rowOf(*panel, QStringLiteral("a/renamed.txt")), 0) << "the row follows the file";
-    EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("renamed.txt"));
+    EXPECT_EQ(drawer->nameFld->text().toStdString(), "renamed.txt");
     // The new name moved the file's change time; being this program's own doing, it is no change since
     // the search that would keep the file from the Trash.
     struct stat renamed {};
@@ -895,6 +905,7 @@ TEST_F(ResultDrawerTest, RenameInTheNameFieldRenamesInPlaceAndRefusesClashesAndB
         presenter->titles.clear();
         drawer->nameFld->setText(c.name);
         QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
         ASSERT_EQ(presenter->titles.size(), 1) << c.name.toStdString();
         EXPECT_TRUE(presenter->titles.front().contains(c.name.left(20))) << presenter->titles.front().toStdString();
         EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("first.txt")) << "the old name comes back";
@@ -1456,14 +1467,14 @@ TEST_F(ResultDrawerTest, ACompressedClassicSoundIsExpandedForThePlayer)
 
 namespace {
 
-// Who looked into which of a folder's files on the window's thread (their status aside: a path is
-// checked there before it is shown).
+// Who looked into which of a folder's files on the window's thread, their status included: a volume
+// that stops answering holds a status call as it holds a read.
 class WindowThreadLooks {
 public:
-    explicit WindowThreadLooks(const QString& folder) : folder_(pl::encodeNativePath(folder))
+    explicit WindowThreadLooks(const QString& folder) : folder_(pl::encodeNativePath(folder) + '/')
     {
         pl::setFileAccessWatcher([this](pl::FileAccess access, const QByteArray& path) {
-            if (access == pl::FileAccess::Status || !path.startsWith(folder_) || !QCoreApplication::instance()
+            if (!path.startsWith(folder_) || !QCoreApplication::instance()
                 || QThread::currentThread() != QCoreApplication::instance()->thread())
                 return;
             std::lock_guard guard(lock_);
@@ -1485,9 +1496,10 @@ private:
 
 }  // namespace
 
-// A volume that stops answering must not hold the window: rows, the drawer and quitting never open or
-// read a found item's file on the window's thread. The kind shown comes first from the name, then from
-// the content, read on a worker.
+// A volume that stops answering must not hold the window: rows (the Path and Parent columns among
+// them), the drawer, the path pane and quitting never ask the status of, open or read a found item's
+// file on the window's thread. The kind shown comes first from the name, then from the content, read
+// on a worker.
 TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
 {
     QFile program(QStringLiteral("/usr/bin/true"));
@@ -1502,9 +1514,21 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
                                looks = std::make_unique<WindowThreadLooks>(folder);
                            });
     QVSVFoundItemsModel* model = panel->resultList()->model();
+    QVSVFoundListView* list = panel->outlets().list;
+    // View > Choose Columns...: Path and Parent are ticked there.
+    pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+    QVSVColumnsPanel* chooser = panel->resultList()->columnsPanel();
+    ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+    for (const char* column : {"Path", "Parent"})
+        QTest::mouseClick(chooser->cell(column), Qt::LeftButton, {}, QPoint(6, chooser->cell(column)->height() / 2));
+    QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    const int pathColumn = model->columnOf(QStringLiteral("Path"));
+    const int parentColumn = model->columnOf(QStringLiteral("Parent"));
+    ASSERT_GE(pathColumn, 0);
+    ASSERT_GE(parentColumn, 0);
     const int kindColumn = model->columnOf(QStringLiteral("Kind"));
     ASSERT_GE(kindColumn, 0);
-    QVSVFoundListView* list = panel->outlets().list;
+    ASSERT_TRUE(panel->drawer()->isOpen());
     const QString text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment();
     const QString application = pl::localizedString(QStringLiteral("Application_Kind"));
     const struct {
@@ -1517,12 +1541,77 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
         ASSERT_GE(row, 0);
         const QRect cell = list->visualRect(model->index(row, model->columnOf(QStringLiteral("Name"))));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        // The preview comes in while the row is selected: an icon it falls back on is told from the name,
+        // then from the type the worker read from the content (a program without an extension).
+        EXPECT_TRUE(waitForPreviews(*panel));
+        if (QByteArray(c.file) == "b/tool")
+            EXPECT_EQ(panel->drawer()->previewCntrl->iconContentType().toStdString(),
+                      QMimeDatabase().mimeTypeForFile(root + QStringLiteral("/b/tool")).name().toStdString());
         EXPECT_TRUE(waitUntil([&] { return panel->drawer()->kindFld->text() == c.kind; }, 10000))
             << panel->drawer()->kindFld->text().toStdString();
         EXPECT_TRUE(waitUntil([&] { return model->index(row, kindColumn).data().toString() == c.kind; }, 10000));
+        EXPECT_EQ(model->index(row, pathColumn).data().toString(), root + QLatin1Char('/') + QLatin1String(c.file));
+        EXPECT_EQ(model->index(row, parentColumn).data().toString(), QString::fromLatin1(c.file).section('/', 0, 0));
+        EXPECT_EQ(panel->resultList()->path(), root + QLatin1Char('/') + QLatin1String(c.file));
+        // The path pane's rows: names at once, labels and visibility from a worker.
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<PathComponentRow> rows = panel->pathCntrl()->pathArray();
+            return !rows.isEmpty() && rows.last().path == root + QLatin1Char('/') + QLatin1String(c.file);
+        }, 5000));
+        // Open With, from the list's contextual menu and from the pane's row of the item: the type that
+        // finds its applications is told from the name or by a worker.
+        emit panel->resultList()->openWithMenu()->aboutToShow();
+        QListWidget* paneRows = panel->pathCntrl()->list();
+        paneRows->clearSelection();
+        paneRows->item(paneRows->count() - 1)->setSelected(true);
+        emit panel->pathCntrl()->openWithMenu()->aboutToShow();
     }
+    // The pane squeezed under the list: its one-line control shows the item's components, with icons,
+    // during the swap and after it, and follows another row.
+    QVSVPathList* pane = panel->pathCntrl();
+    QSplitter* split = panel->outlets().splitView;
+    QSplitterHandle* handle = split->handle(1);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + QPoint(0, 1000));
+    QTest::mouseMove(handle, from + QPoint(0, 2000));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !pane->swapAnimation() && pane->pathControlIsShown(); }, 5000))
+        << "pane height " << split->sizes().value(1);
+    const int notes = rowOf(*panel, QStringLiteral("a/notes"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(model->index(notes, model->columnOf(QStringLiteral("Name")))).center());
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<QVSVPathControl::Component> shown = pane->pathBtn()->components();
+        return !shown.isEmpty() && shown.last().path == root + QStringLiteral("/a/notes");
+    }, 5000));
+    EXPECT_TRUE(waitForPreviews(*panel));
+    // A double click on the row opens the item, and the contextual Reveal shows it: the window hands
+    // them to the desktop once a worker has looked at the item.
+    QList<QUrl> opened;
+    pl::setUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const int noteRow = rowOf(*panel, QStringLiteral("a/notes"));
+    const QRect noteCell = list->visualRect(model->index(noteRow, model->columnOf(QStringLiteral("Name"))));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, noteCell.center());
+    EXPECT_TRUE(waitUntil([&] { return opened.contains(QUrl::fromLocalFile(root + QStringLiteral("/a/notes"))); }, 5000));
+    panel->resultList()->revealInFinder();
+    EXPECT_TRUE(waitUntil([&] { return opened.size() >= 2 || pl::fileManagerAvailable(); }, 5000));
+    pl::setUrlOpener({});
+    // A new name typed into the drawer's name field is given to the file by a worker.
+    panel->drawer()->nameFld->setText(QStringLiteral("renamed notes"));
+    QTest::keyClick(panel->drawer()->nameFld, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return rowOf(*panel, QStringLiteral("a/renamed notes")) >= 0 && !panel->drawer()->isRenaming(); }));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/a/renamed notes")));
+    // Rows of more than one item selected, painted with the new columns.
+    list->selectAll();
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+
     EXPECT_TRUE(waitForPreviews(*panel));
     EXPECT_TRUE(panel->windowShouldClose());
     panel.reset();
-    EXPECT_EQ(looks->looks(), QStringList());
+    EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
 }

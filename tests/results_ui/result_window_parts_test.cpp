@@ -36,6 +36,7 @@
 #include "tests/common/answering_alerts.h"
 #include "tests/common/no_icon_theme.h"
 #include "tests/results/results_support.h"
+#include "tests/results/settle_result_panel.h"
 #include "ui_ResultPanel.h"
 
 #include <QAbstractAnimation>
@@ -448,7 +449,8 @@ TEST_F(ResultWindowPartsTest, ADoubleClickOnARowOpensTheSelectedItemsAndRevealSh
     const QRect rect = view->visualRect(view->model()->index(row, view->model()->columnCount() - 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/b/one.txt")}));
+    // Looked at on a worker, opened back on the window's thread.
+    EXPECT_TRUE(waitUntil([&] { return opened == QList<QUrl>({QUrl::fromLocalFile(root + "/b/one.txt")}); }));
     // A double click below the rows opens nothing.
     opened.clear();
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, view->viewport()->height() - 4));
@@ -465,7 +467,7 @@ TEST_F(ResultWindowPartsTest, ADoubleClickOnARowOpensTheSelectedItemsAndRevealSh
     ASSERT_TRUE(reveal && reveal->isEnabled());
     reveal->trigger();
     if (!pl::fileManagerAvailable())
-        EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/b")}));
+        EXPECT_TRUE(waitUntil([&] { return opened == QList<QUrl>({QUrl::fromLocalFile(root + "/b")}); }));
     // An item gone since the search gets a message, not silence.
     QFile::remove(root + "/b/one.txt");
     presenter->titles.clear();
@@ -641,7 +643,7 @@ TEST_F(ResultWindowPartsTest, AFileWhoseNameIsNotUtf8IsDraggedOfferedAndOpenedBy
 
     const QRect rect = view->visualRect(view->model()->index(row, view->model()->columnCount() - 1));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    ASSERT_EQ(opened.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
     EXPECT_EQ(opened.front().toString(QUrl::FullyEncoded), expected);
     QVSVApplications::setLauncher({});
 }
@@ -674,7 +676,7 @@ TEST_F(ResultWindowPartsTest, ThePathPaneShowsEveryComponentFromTheVolumeDownToT
     const QRect folderRow = pane->list()->visualItemRect(pane->list()->item(int(rows.size() - 2)));
     QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {}, folderRow.center());
     QTest::mouseDClick(pane->list()->viewport(), Qt::LeftButton, {}, folderRow.center());
-    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/deep/er")}));
+    EXPECT_TRUE(waitUntil([&] { return opened == QList<QUrl>({QUrl::fromLocalFile(root + "/deep/er")}); }));
     pane->list()->item(1)->setSelected(true);
     pane->validateMenuItems();
     for (QAction* item : pane->cMenu()->actions()) {
@@ -740,7 +742,7 @@ TEST_F(ResultWindowPartsTest, ThePathPaneSqueezedByItsDividerShowsTheOneLinePath
         if (item->property("tag").toInt() == QVSVPathList::kRevealTag)
             EXPECT_TRUE(item->isEnabled());
     QTest::mouseDClick(folder, Qt::LeftButton);
-    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(root + "/deep/er")}));
+    EXPECT_TRUE(waitUntil([&] { return opened == QList<QUrl>({QUrl::fromLocalFile(root + "/deep/er")}); }));
 
     // Another selected item is shown by the control; dragged up again, the rows come back.
     const int other = rowOfPath(*panel, root + "/two.txt");
@@ -901,11 +903,10 @@ TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathP
     QMenu withParent;
     for (int tag = 4; tag <= 6; ++tag)
         withParent.addAction(QString::number(tag))->setProperty("tag", tag);
-    // The list shows the new basket's two items.
-    ASSERT_TRUE(waitUntil([&] {
-        QApplication::processEvents();
-        return list->model()->rowCount() == 2 && !column->isWorking() && list->jobDidTerminate();
-    }));
+    // The list shows the new basket's two items, once the display and what its end queued are done.
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2; }));
+    settleResultPanel(*panel);
+    ASSERT_EQ(list->model()->rowCount(), 2);
     selectRows(*panel, {rowOfPath(*panel, root + "/a/three.txt")});
     // The menus aim at the focused list: nothing has the focus yet, so they are off.
     panel->panel()->show();
@@ -951,10 +952,7 @@ TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathP
 
     // File ▸ Basket with Folder: with the list focused, a selected file has no folder of its own; with the
     // path pane focused, the pane's selected folder row (b) is the folder, whatever the list shows.
-    ASSERT_TRUE(waitUntil([&] {
-        QApplication::processEvents();
-        return !column->isWorking() && list->jobDidTerminate();
-    }));
+    settleResultPanel(*panel);
     column->selectBasketAtIndex(0);
     ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && rowOfPath(*panel, root + "/b/one.txt") >= 0; }));
     selectRows(*panel, {rowOfPath(*panel, root + "/b/one.txt")});
@@ -991,9 +989,10 @@ TEST_F(ResultWindowPartsTest, AnItemRenamedInItsFolderIsShownUnderItsNewNameAndO
     ASSERT_TRUE(QFile::remove(root + "/b/one.txt"));
     QVSVFoundItemsModel* model = panel->resultList()->model();
     const QVSVFoundItemPtr renamed = model->itemAtRow(renamedRow);
-    EXPECT_EQ(renamed->path(), root + "/a/renamed.txt");
+    // The window shows what was recorded and has a worker look again.
+    EXPECT_TRUE(waitUntil([&] { return renamed->path() == root + "/a/renamed.txt"; }, 5000)) << renamed->path().toStdString();
     EXPECT_EQ(renamed->name(), QStringLiteral("renamed.txt"));
-    EXPECT_TRUE(model->itemAtRow(goneRow)->path().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return model->itemAtRow(goneRow)->path().isEmpty(); }, 5000));
 }
 
 TEST_F(ResultWindowPartsTest, AnItemMovedOnItsVolumeIsFoundAgainWhereItWentAndOneChangedMeanwhileIsGone)
@@ -1034,7 +1033,7 @@ TEST_F(ResultWindowPartsTest, AnItemMovedOnItsVolumeIsFoundAgainWhereItWentAndOn
     QVSVFoundItemsModel* model = panel->resultList()->model();
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const QVSVFoundItemPtr item = model->itemAtRow(rows.at(i));
-        EXPECT_EQ(item->path(), cases.at(i).now) << cases.at(i).what;
+        EXPECT_TRUE(waitUntil([&] { return item->path() == cases.at(i).now; }, 5000)) << cases.at(i).what;
         if (!cases.at(i).now.isEmpty())
             EXPECT_EQ(item->storedRef().path(), cases.at(i).now) << cases.at(i).what << ": actions use the new place";
     }

@@ -5,6 +5,7 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "results/QVSVPathChecks.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -113,8 +114,10 @@ TEST_F(TrashSafety, FilesChangedOrGoneSinceTheSearchStayAndAreSaidOnceUnderTheir
     QVSVResultList* list = panel->resultList();
     ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && list->model()->rowCount() == 8; }));
     panel->setShowWindowTerminated(true);
-    // Drawn only when a test asks: what the list says of an item happens where the test says.
+    // Drawn only when a test asks: what the list says of an item happens where the test says. The
+    // window's own looks at the rows it drew are over before anything changes: each found its item.
     list->list()->window()->hide();
+    ASSERT_TRUE(waitUntil([] { return QVSVPathChecks::shared().atRest(); }));
 
     // Rewritten with other bytes of the same size; both copies of a pair grown; one file deleted.
     ASSERT_TRUE(testing_support::writeFile(path + QStringLiteral("b/one.txt"), QByteArray(100, 'w')));

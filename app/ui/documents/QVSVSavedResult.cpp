@@ -96,7 +96,8 @@ saved_result::FoundItemEntry entryOf(const QVSVFoundItem& item, QByteArray alias
 struct QVSVSavedResult::SaveJob {
     QString path;
     QVSVFoundItemList items;
-    QVariantMap basketsSettings;
+    saved_result::BasketsSettings basketsSettings;  // made whole on the worker: see manualBasketItems
+    std::vector<QVSVFoundItemList> manualBasketItems;
     QVariantMap windowSettings;
     std::atomic<bool>* stop = nullptr;
     // The window as the save took it: once written, it closes without the question until it changes.
@@ -285,9 +286,10 @@ void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& pa
         baskets.itemsCheckedCount = uint32_t(std::max(0, column->itemsCheckedCount()));
         baskets.descr = column->criteriaDescriptionOfMainBasket();
         baskets.descrInfo = column->criteriaDescriptionInfosOfMainBasket();
-        baskets.basketsInfo = basket_column_records::allBasketsContentInfo(*column, &baskets.theAreManualBaskets);
+        baskets.basketsInfo = basket_column_records::allBasketsContentInfo(*column, &baskets.theAreManualBaskets,
+                                                                           &job->manualBasketItems);
     }
-    job->basketsSettings = saved_result::basketsSettingsToMap(baskets);
+    job->basketsSettings = std::move(baskets);
     saved_result::WindowSettings settings;
     settings.windowName = window.panel() ? window.panel()->windowTitle() : QString();
     if (controller) {
@@ -351,13 +353,18 @@ void QVSVSavedResult::doSave(std::shared_ptr<SaveJob> job)
     job->saved = int(entries.size());
     if (!stopped() && !entries.empty()) {
         step = kBaskets;
+        // A manual basket is saved by its items' alias records, which look at each item's file.
+        job->basketsSettings.basketsInfo =
+            basket_records::withManualItems(job->basketsSettings.basketsInfo, job->manualBasketItems);
+        job->manualBasketItems.clear();
         step = kWindow;
         step = kFile;
         if (beforeWrite)
             beforeWrite();
         QString error;
         const QByteArray data =
-            saved_result::documentData(entries, job->basketsSettings, job->windowSettings, &stopRequested, &error);
+            saved_result::documentData(entries, saved_result::basketsSettingsToMap(job->basketsSettings),
+                                       job->windowSettings, &stopRequested, &error);
         pl::CheckedFileWriter file(job->path);
         if (data.isEmpty()) {
             job->error = error;

@@ -2,8 +2,10 @@
 #include "platform/launchservices.h"
 #include "platform/processes.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // Asks the file manager to show an item in its folder, or to open items as a double click would.
@@ -25,6 +27,11 @@ public:
     // path: in the stored "/Volumes/..." form or native.
     qint16 aeSendRevealRequestForPath(const QString& path);
     qint16 finderLaunchItems(const QStringList& paths);
+    // The same for the window's thread, which never asks an item's status: the items are looked at on a
+    // worker, then shown or opened back on the window's thread, where done gets the status (unless
+    // context went meanwhile).
+    static void revealLater(const QString& path, QObject* context, std::function<void(qint16)> done);
+    static void launchItemsLater(const QStringList& paths, QObject* context, std::function<void(qint16)> done);
     // Handles no event while waiting for the user.
     bool idleProc() { return false; }
 

@@ -1,0 +1,123 @@
+#include "results/QVSVPathChecks.h"
+
+#include "results/QVSVContentReader.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+
+struct QVSVPathChecks::Batch {
+    std::vector<QVSVFoundItemPtr> items;
+    std::atomic<size_t> current{0};  // the item being checked; items.size() once all were
+    std::atomic<bool> abandoned{false};
+    bool gaveUp = false;  // window's thread only, as the two below
+    size_t stuckIndex = 0;
+    dev_t stuckDevice = 0;
+    std::mutex lock;
+    QList<QVSVFoundItemId> changed;  // under lock
+};
+
+QVSVPathChecks& QVSVPathChecks::shared()
+{
+    // Never deleted: a check stuck on a dead volume may still run when the application quits.
+    static QVSVPathChecks* checks = new QVSVPathChecks;
+    return *checks;
+}
+
+void QVSVPathChecks::want(const QVSVFoundItemPtr& item)
+{
+    if (!item || silentDevices_.count(item->recordedDevice()) != 0)
+        return;
+    if (queued_.count(item.get()) != 0)
+        return;  // its check has not started yet
+    if (pending_.count(item.get()) != 0) {
+        again_.insert(item.get());
+        return;
+    }
+    pending_.insert(item.get());
+    queued_.insert(item.get());
+    wanted_.push_back(item);
+    // The rows drawn in one pass are checked by one worker together.
+    if (!batchQueued_) {
+        batchQueued_ = true;
+        QMetaObject::invokeMethod(this, &QVSVPathChecks::startBatch, Qt::QueuedConnection);
+    }
+}
+
+void QVSVPathChecks::startBatch()
+{
+    batchQueued_ = false;
+    auto batch = std::make_shared<Batch>();
+    batch->items = std::exchange(wanted_, {});
+    queued_.clear();
+    if (batch->items.empty())
+        return;
+    windowFileReaders().start([this, batch] {
+        for (size_t i = 0; i < batch->items.size() && !batch->abandoned.load(); ++i) {
+            batch->current = i;
+            QVSVFoundItem& item = *batch->items[i];
+            const QString before = item.recordedPath();
+            if (item.checkedPath() != before) {
+                std::lock_guard guard(batch->lock);
+                batch->changed.append(item.id());
+            }
+        }
+        batch->current = batch->items.size();
+        QMetaObject::invokeMethod(this, [this, batch] { finished(batch); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(kBudgetMs, this, [this, batch] {
+        if (batch->current.load() < batch->items.size())
+            giveUp(batch);
+    });
+}
+
+void QVSVPathChecks::release(const QVSVFoundItemPtr& item)
+{
+    pending_.erase(item.get());
+    if (again_.erase(item.get()) != 0)
+        want(item);
+}
+
+void QVSVPathChecks::giveUp(const std::shared_ptr<Batch>& batch)
+{
+    batch->abandoned = true;
+    const size_t stuck = batch->current.load();
+    if (stuck >= batch->items.size())
+        return;  // it ended just now
+    batch->gaveUp = true;
+    batch->stuckIndex = stuck;
+    batch->stuckDevice = batch->items[stuck]->recordedDevice();
+    ++silentDevices_[batch->stuckDevice];
+    // The others may be checked again; the stuck one stays pending until its call returns.
+    for (size_t i = 0; i < batch->items.size(); ++i)
+        if (i != stuck)
+            release(batch->items[i]);
+    report(*batch);
+}
+
+void QVSVPathChecks::finished(const std::shared_ptr<Batch>& batch)
+{
+    if (batch->gaveUp) {
+        if (const auto silent = silentDevices_.find(batch->stuckDevice); silent != silentDevices_.end() && --silent->second <= 0)
+            silentDevices_.erase(silent);
+        release(batch->items[batch->stuckIndex]);
+    } else {
+        for (const QVSVFoundItemPtr& item : batch->items)
+            release(item);
+    }
+    report(*batch);
+}
+
+void QVSVPathChecks::report(Batch& batch)
+{
+    QList<QVSVFoundItemId> changed;
+    {
+        std::lock_guard guard(batch.lock);
+        changed.swap(batch.changed);
+    }
+    if (!changed.isEmpty())
+        emit pathsChanged(changed);
+}

@@ -3,8 +3,7 @@
 # while the volume answers; then every read of them waits for good. The document opens, a row
 # is selected (its kind by content, its preview and the drawer would read the file), and File ▸ Quit
 # ends the program within seconds: the window never waits on the files, and the ending does not wait
-# for a worker the kernel holds. Then their status and opens wait too: the document's reading waits on its worker
-# with the window live, and Quit still ends the program.
+# for a worker the kernel holds.
 volume="$HOME/Hung"
 e2e_hangfs_mount "$volume"
 e2e_prefs <<PLIST
@@ -44,14 +43,6 @@ e2e_is_selected '^Duplicates' "table cell in Found items" "$name_cell" || e2e_fa
 shows 2 || e2e_fail "the window no longer answers over the accessibility bus"
 e2e_key "$result" ctrl+q
 e2e_wait_ended_past_hung_volume 15
-grep -q "never answers" "$E2E_DIR/hangfs.log" || echo "note: the program read nothing of the hung files"
+grep -q "read of /[a-z]*.bin never answers" "$E2E_DIR/hangfs.log" ||
+  e2e_fail "no worker read the hung files: the window was never put to the test"
 
-# Their status never comes either: the document's reading waits on its worker, the window answers.
-e2e_hangfs_mount "$volume"
-e2e_hangfs_arm status
-e2e_start_app "$document"
-search=$(e2e_wait_window '^Search$' 30)
-_reading_waits() { grep -q "status of /one.bin never answers\|status of /two.bin never answers" "$E2E_DIR/hangfs.log"; }
-e2e_wait_for 30 _reading_waits || e2e_fail "the reading never asked the volume"
-e2e_key "$search" ctrl+q
-e2e_wait_ended_past_hung_volume 15

@@ -595,6 +595,10 @@ e2e_hangfs_mount() {
   "$E2E_HANGFS" "$dir" -f -o fsname=hangfs "--arm=$E2E_DIR/hangfs-armed" >"$E2E_DIR/hangfs.log" 2>&1 &
   E2E_HANGFS_PID=$!
   E2E_HANGFS_DIR=$dir
+  # Should the program hang on it after all, the server goes before ctest's own timeout would cut the
+  # scenario short with the volume still mounted: the waits then end and the scenario fails as it should.
+  ( sleep "${E2E_HANGFS_BOUND:-80}"; kill -9 "$E2E_HANGFS_PID"; umount -l "$dir" ) >/dev/null 2>&1 &
+  E2E_HANGFS_WATCH=$!
   _mounted() { [[ -f "$dir/lone.txt" ]]; }
   e2e_wait_for 10 _mounted || { echo "SKIPPED: the test file system did not mount: $(cat "$E2E_DIR/hangfs.log")"; exit 77; }
 }
@@ -603,6 +607,7 @@ e2e_hangfs_arm() { echo "${1:-reads}" >"$E2E_DIR/hangfs-armed"; }
 # program that waited on them is let go by the kernel.
 e2e_hangfs_stop() {
   [[ -n "$E2E_HANGFS_PID" ]] || return 0
+  kill "$E2E_HANGFS_WATCH" 2>/dev/null || true
   kill -9 "$E2E_HANGFS_PID" 2>/dev/null || true
   wait "$E2E_HANGFS_PID" 2>/dev/null || true
   umount -l "$E2E_HANGFS_DIR" 2>/dev/null || true

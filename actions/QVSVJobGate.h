@@ -20,7 +20,6 @@ public:
     bool takeOver(std::chrono::milliseconds bound);
     // Lets go of a worker that holds its state and does not come out: it parks at its next wait.
     void abandon() { abandoned_ = true; }
-    bool isAbandoned() const { return abandoned_.load(); }
 
     // On the worker's thread, around a wait outside its state. Nests; does nothing on a thread that has
     // no gate.

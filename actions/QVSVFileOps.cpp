@@ -1,5 +1,7 @@
 #include "actions/QVSVFileOps.h"
 
+#include "actions/QVSVJobGate.h"
+
 #include "platform/diskids.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -465,7 +467,10 @@ int FileOps::fault(FileOp op, const QString& path)
         QMutexLocker locker(&hookLock);
         hook = currentHook;
     }
-    return hook ? hook(op, path) : 0;
+    if (!hook)
+        return 0;
+    const JobGate::Away away;  // a test's hook may stand for a volume that does not answer
+    return hook(op, path);
 }
 
 void FileOps::step(const char* name)
@@ -475,6 +480,7 @@ void FileOps::step(const char* name)
 
 int FileOps::inspect(const pl::EncodedPath& path, struct stat* st)
 {
+    const JobGate::Away away;
     if (const int error = fault(FileOp::Inspect, path.text()))
         return error;
     return errnoOr(::lstat(path.constData(), st));
@@ -482,6 +488,7 @@ int FileOps::inspect(const pl::EncodedPath& path, struct stat* st)
 
 int FileOps::renameNoReplace(const pl::EncodedPath& from, const pl::EncodedPath& to)
 {
+    const JobGate::Away away;
     if (const int error = fault(FileOp::Rename, from.text()))
         return error;
     return errnoOr(::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
@@ -489,6 +496,7 @@ int FileOps::renameNoReplace(const pl::EncodedPath& from, const pl::EncodedPath&
 
 int FileOps::makeFolder(const pl::EncodedPath& path, mode_t mode)
 {
+    const JobGate::Away away;
     if (const int error = fault(FileOp::MakeFolder, path.text()))
         return error;
     return errnoOr(::mkdir(path.constData(), mode));
@@ -496,6 +504,7 @@ int FileOps::makeFolder(const pl::EncodedPath& path, mode_t mode)
 
 int FileOps::makeFolders(const pl::EncodedPath& path, QList<pl::EncodedPath>* created)
 {
+    const JobGate::Away away;
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0)
         return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
@@ -513,6 +522,7 @@ int FileOps::makeFolders(const pl::EncodedPath& path, QList<pl::EncodedPath>* cr
 
 int FileOps::removeFile(const pl::EncodedPath& path)
 {
+    const JobGate::Away away;
     if (const int error = fault(FileOp::RemoveFile, path.text()))
         return error;
     return errnoOr(::unlink(path.constData()));
@@ -520,6 +530,7 @@ int FileOps::removeFile(const pl::EncodedPath& path)
 
 int FileOps::removeEmptyFolder(const pl::EncodedPath& path)
 {
+    const JobGate::Away away;
     if (const int error = fault(FileOp::RemoveFolder, path.text()))
         return error;
     return errnoOr(::rmdir(path.constData()));
@@ -527,6 +538,7 @@ int FileOps::removeEmptyFolder(const pl::EncodedPath& path)
 
 int FileOps::removeTree(const pl::EncodedPath& path)
 {
+    const JobGate::Away away;
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0)
         return errno;
@@ -543,6 +555,7 @@ int FileOps::removeTree(const pl::EncodedPath& path)
 
 int FileOps::copyTree(const pl::EncodedPath& from, const pl::EncodedPath& to, CopyManifest* made)
 {
+    const JobGate::Away away;
     CopyManifest own;
     CopyManifest* parts = made ? made : &own;
     parts->clear();
@@ -586,6 +599,7 @@ int FileOps::copyTree(const pl::EncodedPath& from, const pl::EncodedPath& to, Co
 
 int FileOps::removeCopy(const pl::EncodedPath& path, const CopyManifest& made, QList<LeftItem>* left)
 {
+    const JobGate::Away away;
     int firstError = 0;
     QSet<QByteArray> madeHere;
     QSet<QByteArray> said;

@@ -128,12 +128,25 @@ QList<QVSVMoveToTrash*>& liveEngines()
 
 bool quittingNow = false;  // the jobs that complete while every job is stopped show no alert
 
+// A worker let go is never joined, and its thread object never destroyed: both last as the process.
+QList<QThread*>& threadsLetGo()
+{
+    static QList<QThread*> threads;
+    return threads;
+}
+
+// How long the window waits for a stuck worker to be outside its state before it tries again.
+constexpr std::chrono::milliseconds kTakeOverBound{300};
+
 }  // namespace
 
 QVSVMoveToTrash::QVSVMoveToTrash(QObject* parent) : QObject(parent)
 {
     progressTimer_.setInterval(kProgressIntervalMs);
     connect(&progressTimer_, &QTimer::timeout, this, &QVSVMoveToTrash::tick);
+    abandonTimer_.setSingleShot(true);
+    abandonTimer_.setInterval(kStopGrace);
+    connect(&abandonTimer_, &QTimer::timeout, this, &QVSVMoveToTrash::letGoOfStuckWorker);
     liveEngines().append(this);
 }
 
@@ -156,7 +169,49 @@ void QVSVMoveToTrash::stopAction()
     answerPendingWithStop();
     if (questions_)
         questions_->withdrawQuestions();
+    if (running_ && !abandonTimer_.isActive())
+        abandonTimer_.start();
     emit stopRequested();
+}
+
+int QVSVMoveToTrash::abandonedWorkers()
+{
+    return int(threadsLetGo().size());
+}
+
+void QVSVMoveToTrash::letGoOfStuckWorker()
+{
+    if (!busy_ || !running_ || !gate_)
+        return;
+    const bool tookOver = gate_->takeOver(kTakeOverBound);
+    if (tookOver && !running_)
+        return;  // it ended meanwhile: its own completion follows
+    if (!tookOver) {
+        if (!quittingNow) {
+            abandonTimer_.start();  // it holds its state: tried again, the window stays live meanwhile
+            return;
+        }
+        gate_->abandon();
+    }
+    qWarning("A job's worker did not end after Stop (a volume does not answer): it is left to the end of the process");
+    threadsLetGo().append(thread_.release());
+    gate_.reset();
+    running_ = false;
+    if (tookOver) {
+        // As a stop after the item before: what went is gone from the list and in its record; the
+        // item the worker waits on stays where it is unless the volume answers one day, and then it
+        // is in the record too, which the journal wrote before the move.
+        result_.stopped = true;
+        result_.goneIds = doneIds_;
+        if (record_.isOpen()) {
+            result_.recordPath = record_.path();
+            record_.close();
+        }
+        QString listError;
+        if (!linkChanges_.save(&listError))
+            qWarning("The list of kept copies that links lead to could not be written: %s", qUtf8Printable(listError));
+    }
+    complete(tookOver);
 }
 
 void QVSVMoveToTrash::answerPendingWithStop()
@@ -217,6 +272,7 @@ void QVSVMoveToTrash::startJob(Job job, int mode, std::function<void()> body)
     totToCheck_ = 0;
     result_ = QVSVMoveResult();
     result_.kind = QVSVMoveResult::Kind(int(job));
+    doneIds_.clear();
     undoCArray_.clear();
     validUndoItemsCount_ = 0;
     thereAreShared_ = false;
@@ -228,13 +284,18 @@ void QVSVMoveToTrash::startJob(Job job, int mode, std::function<void()> body)
     running_ = true;
     if (thread_)
         thread_->wait();
-    thread_.reset(QThread::create([this, body = std::move(body)] {
+    gate_ = std::make_shared<actions::JobGate>();
+    // The worker holds its gate while it touches the engine; once let go it parks at the gate and
+    // never comes back to the engine, which may be gone by then.
+    thread_.reset(QThread::create([this, gate = gate_, body = std::move(body)] {
+        gate->enter();
         body();
         if (wasStopped_)
             result_.stopped = true;  // also a stop at a question asked before any pass
         FileOps::step(kStepJobEnd);
         running_ = false;
         QMetaObject::invokeMethod(this, &QVSVMoveToTrash::tick, Qt::QueuedConnection);
+        gate->leave();
     }));
     thread_->setStackSize(kJobStackSize);
     thread_->start();
@@ -249,7 +310,7 @@ bool QVSVMoveToTrash::moveWithDict(const QVSVMoveRequest& request)
     request_ = request;
     setInfo(request.isTrash ? kPreparingTrash : kPreparingMove);
     startJob(request.isTrash ? Job::Trash : Job::Move, request.isTrash ? 1 : 2,
-             [this] { doMove(request_); });
+             [this, request] { doMove(request); });
     return true;
 }
 
@@ -315,12 +376,23 @@ void QVSVMoveToTrash::tick()
         complete();
 }
 
-void QVSVMoveToTrash::complete()
+void QVSVMoveToTrash::complete(bool handedOver)
 {
     progressTimer_.stop();
+    abandonTimer_.stop();
     if (thread_)
         thread_->wait();
-    QVSVMoveResult result = result_;
+    thread_.reset();
+    gate_.reset();
+    QVSVMoveResult result;
+    if (handedOver) {
+        result = result_;
+    } else {
+        result.kind = QVSVMoveResult::Kind(int(job_));
+        logCntrl_.release();  // still the worker's
+    }
+    if (wasStopped_)
+        result.stopped = true;
 
     if (!result.goneIds.isEmpty() && request_.delegate.isValid()) {
         QVariantList ids;
@@ -488,7 +560,10 @@ QVSVMoveQuestions::SecurityAnswer QVSVMoveToTrash::askOnMain(Question question, 
             break;
         }
     }, Qt::QueuedConnection);
-    QVSVMoveQuestions::SecurityAnswer answer = pending->wait();
+    QVSVMoveQuestions::SecurityAnswer answer = [&pending] {
+        const actions::JobGate::Away away;  // a window that takes over a stuck job never asks
+        return pending->wait();
+    }();
     {
         std::lock_guard guard(questionsLock_);
         pendingQuestions_.removeOne(pending);

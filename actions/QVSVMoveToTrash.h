@@ -1,4 +1,5 @@
 #pragma once
+#include "actions/QVSVJobGate.h"
 #include "actions/QVSVLinkTargets.h"
 #include "actions/QVSVLogController.h"
 #include "actions/QVSVMoveItem.h"
@@ -17,6 +18,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -142,9 +144,14 @@ public:
     bool isDeleting() const { return running_.load(); }  // a job runs (until it is completed)
     bool isBusy() const { return busy_; }
     // The Stop button: the job ends after its current item; every question it waits for is answered
-    // "stop" at once (Keep, Cancel) and taken off the screen.
+    // "stop" at once (Keep, Cancel) and taken off the screen. A worker that has not ended within
+    // kStopGrace (it waits on a volume that does not answer) is let go: the job ends as stopped, with
+    // what it did so far, and the worker is left to the end of the process.
     void stopAction();
     bool wasStopped() const { return wasStopped_.load(); }
+    static constexpr std::chrono::milliseconds kStopGrace{2000};
+    // How many jobs of the process were let go with a worker stuck in the kernel.
+    static int abandonedWorkers();
 
     // The leftovers of jobs a killed program cut short: .trashinfo files of items that never went, and
     // copies half written under their temporary names. Called once at start.
@@ -178,7 +185,11 @@ private:
     enum class Job { Trash, Move, Undo, Restore };
     void startJob(Job job, int mode, std::function<void()> body);
     void tick();
-    void complete();
+    // handedOver: the job's state is the window's (its worker ended, or was let go at a wait); false for
+    // a worker let go while it held its state, whose result says only that it stopped.
+    void complete(bool handedOver = true);
+    // After the grace of a Stop: lets go of a worker still stuck, taking over what it did so far.
+    void letGoOfStuckWorker();
 
     void doMove(const QVSVMoveRequest& request);
     void trashPass(const QVSVMoveRequest& request);
@@ -240,6 +251,9 @@ private:
     QString parkedDestination_;
 
     std::unique_ptr<QThread> thread_;
+    // Shared with the running job's worker, which outlives the engine when it is let go.
+    std::shared_ptr<actions::JobGate> gate_;
+    QTimer abandonTimer_;
     QTimer progressTimer_;
     QElapsedTimer elapsed_;
     std::atomic<bool> running_{false};
@@ -258,6 +272,7 @@ private:
 
     // Worker state of the running job.
     QVSVMoveResult result_;
+    QList<quint64> doneIds_;  // the request's items that went (to the Trash, or moved)
     std::unique_ptr<QVSVLogController> logCntrl_;
     QVSVTrashRecordWriter record_;
     QList<QVSVUndoEntry> undoCArray_;

@@ -82,9 +82,13 @@ bool QVSVMoveToTrash::checkLinkTarget(const QVSVMoveItem& item)
     if (!linkMasters_.contains(item.path))
         return true;
     struct stat st {};
-    if (::lstat(item.encodedPath().constData(), &st) != 0)
-        return true;
-    const int links = link_targets::linksLeadingTo(item.path, st);
+    int links = 0;
+    {
+        const actions::JobGate::Away away;
+        if (::lstat(item.encodedPath().constData(), &st) != 0)
+            return true;
+        links = link_targets::linksLeadingTo(item.path, st);
+    }
     if (links == 0)
         return true;
     const bool goes =
@@ -139,7 +143,10 @@ QVSVMoveItems QVSVMoveToTrash::groupedByLocation(const QVSVMoveItems& items)
     for (const QVSVMoveItem& item : items)
         candidates.push_back({item.encodedPath().bytes(), item.isDirectory && !item.isPackage, item.ref.isValid()});
     // Handled in the order the list gave them (the grouping answers the last first).
-    std::vector<size_t> kept = groupCandidatesByLocation(candidates, &progress);
+    std::vector<size_t> kept = [&] {
+        const actions::JobGate::Away away;
+        return groupCandidatesByLocation(candidates, &progress);
+    }();
     std::reverse(kept.begin(), kept.end());
     QVSVMoveItems grouped;
     for (const size_t index : kept)
@@ -166,6 +173,7 @@ QVSVMoveItems QVSVMoveToTrash::groupedByLocation(const QVSVMoveItems& items)
 int QVSVMoveToTrash::inspectFoundItem(const QVSVMoveItem& item, struct stat* st, bool* changed) const
 {
     *changed = false;
+    const actions::JobGate::Away away;  // the item's volume may not answer
     if (!item.ref.isValid() || item.path.isEmpty())
         return ENOENT;
     if (const int error = FileOps::inspect(item.encodedPath(), st))
@@ -182,6 +190,7 @@ int QVSVMoveToTrash::inspectFoundItem(const QVSVMoveItem& item, struct stat* st,
 QList<quint64> QVSVMoveToTrash::goneItems(const QVSVMoveItems& items) const
 {
     QList<quint64> gone;
+    const actions::JobGate::Away away;
     for (const QVSVMoveItem& item : items) {
         struct stat st {};
         // One the system cannot name by its path is not gone: the job says why it is left.

@@ -26,12 +26,17 @@ bool QVSVMoveToTrash::aliasTextFor(const QVSVMoveItem& item, const QVSVMoveReque
 int QVSVMoveToTrash::leaveAlias(const QVSVMoveItem& item, const QString& text)
 {
     const pl::EncodedPath link = item.encodedPath();
-    if (const int error = alias_links::makeLink(link, text))
-        return error;
-    // The link must lead to the very master that was checked.
+    const QVSVMoveItem* master = currentMaster_;
     struct stat st {};
-    const bool leads = currentMaster_ && ::stat(link.constData(), &st) == 0
-                       && st.st_dev == currentMaster_->ref.device && st.st_ino == currentMaster_->ref.inode;
+    bool leads = false;
+    {
+        const actions::JobGate::Away away;
+        if (const int error = alias_links::makeLink(link, text))
+            return error;
+        // The link must lead to the very master that was checked.
+        leads = master && ::stat(link.constData(), &st) == 0 && st.st_dev == master->ref.device
+                && st.st_ino == master->ref.inode;
+    }
     if (leads) {
         linkChanges_.addLink(currentMaster_->path, st.st_dev, st.st_ino, item.path);
         return 0;

@@ -1,4 +1,5 @@
 #include "actions/QVSVMoveToTrash.h"
+#include "actions/QVSVJobGate.h"
 
 #include "actions/QVSVLinkTargets.h"
 #include "actions/QVSVMoveToTrashInternal.h"
@@ -142,7 +143,11 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const p
         const int error = FileOps::makeFolders(rebuilt, &created);
         for (const pl::EncodedPath& made : std::as_const(created)) {
             struct stat st {};
-            if (::lstat(made.constData(), &st) == 0)
+            const int statError = [&] {
+                const actions::JobGate::Away away;
+                return ::lstat(made.constData(), &st);
+            }();
+            if (statError == 0)
                 undoCArray_.prepend({QVSVUndoEntry::Kind::CreatedFolder, pl::EncodedPath(), made,
                                      ItemIdentity::fromStat(st)});
         }
@@ -195,13 +200,18 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const p
         }
     }
     struct stat st {};
-    ::lstat(target.constData(), &st);
+    {
+        const actions::JobGate::Away away;
+        ::lstat(target.constData(), &st);
+    }
     undoCArray_.prepend({copy ? QVSVUndoEntry::Kind::Copied : QVSVUndoEntry::Kind::Moved,
                          copy ? pl::EncodedPath() : item.encodedLoggedPath(), target, ItemIdentity::fromStat(st), aliasText,
                          copiedParts});
     ++validUndoItemsCount_;
     ++alreadyManagedCount_;
     ++result_.handledCount;
+    if (!copy)
+        doneIds_.append(item.id);
     if (!copy && linkMastersGoing_.contains(item.path))
         linkChanges_.forget(item.path);
     if (logCntrl_)

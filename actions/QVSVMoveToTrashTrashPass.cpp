@@ -18,6 +18,7 @@ namespace {
 // File systems whose items the Trash of the volume cannot take back for another machine's users.
 bool isSharedVolume(const pl::EncodedPath& path)
 {
+    const actions::JobGate::Away away;
     if (FileOps::fault(actions::FileOp::Step, QStringLiteral("shared:") + path.text()) != 0)
         return true;
     struct statfs fs {};
@@ -40,6 +41,7 @@ bool isSharedVolume(const pl::EncodedPath& path)
 
 bool isLocked(const QByteArray& path)
 {
+    const actions::JobGate::Away away;
     pl::CatalogInfo info;
     return pl::getCatalogInfo(path, pl::kFSCatInfoNodeFlags, &info) == pl::kNoErr && info.isLocked();
 }
@@ -157,6 +159,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 // The record entry is journalled before the .trashinfo is written: every .trashinfo of
                 // ours has its entry, so one whose item never moved can be told and removed later.
                 const auto journal = [&](const pl::TrashedItem& target) {
+                    const actions::JobGate::Hold hold;
                     if (target.device != now.st_dev || target.inode != now.st_ino || target.size != now.st_size
                         || target.modificationSeconds != now.st_mtim.tv_sec
                         || target.modificationNanoseconds != now.st_mtim.tv_nsec) {
@@ -182,10 +185,14 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     return pl::kNoErr;
                 };
                 const auto infoWritten = [](const pl::TrashedItem&) {
+                    const actions::JobGate::Hold hold;
                     FileOps::step(kStepInfoWritten);
                     return pl::kNoErr;
                 };
-                const int status = pl::moveToTrash(source, &trashed, infoWritten, pl::TrashNaming::SpacedFromOne, journal);
+                const int status = [&] {
+                    const actions::JobGate::Away away;
+                    return pl::moveToTrash(source, &trashed, infoWritten, pl::TrashNaming::SpacedFromOne, journal);
+                }();
                 if (changedMeanwhile) {
                     fail(QVSVFailureKind::Changed, logged);
                     continue;
@@ -197,8 +204,10 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 else if (status != pl::kNoErr) {
                     const QVSVFailureKind kind = failureKindForStatus(status);
                     struct stat still {};
-                    const bool inPlace = ::lstat(source.constData(), &still) == 0
-                                         && still.st_dev == now.st_dev && still.st_ino == now.st_ino;
+                    const bool inPlace = [&] {
+                        const actions::JobGate::Away away;
+                        return ::lstat(source.constData(), &still) == 0;
+                    }() && still.st_dev == now.st_dev && still.st_ino == now.st_ino;
                     if (kind == QVSVFailureKind::ExecutionStopped || (kind == QVSVFailureKind::NotFound && inPlace)) {
                         // The item stands where it was: what failed is the Trash folder, said as it is.
                         const int cause = pl::errnoFromOsStatus(status);
@@ -218,6 +227,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 if (linkError != 0) {
                     // No link, no replacement: the item comes back from the Trash at once.
                     if (FileOps::renameNoReplace(trashed.trashed(), source) == 0) {
+                        const actions::JobGate::Away away;
                         ::unlink(trashed.info().constData());
                         failErrno(linkError, logged);
                         continue;
@@ -230,6 +240,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             }
             ++alreadyManagedCount_;
             ++result_.handledCount;
+            doneIds_.append(item.id);
             if (linkMastersGoing_.contains(item.path))
                 linkChanges_.forget(item.path);
             if (logCntrl_)

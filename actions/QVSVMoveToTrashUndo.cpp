@@ -1,4 +1,5 @@
 #include "actions/QVSVMoveToTrash.h"
+#include "actions/QVSVJobGate.h"
 
 #include "actions/QVSVAliasLinks.h"
 #include "actions/QVSVMoveToTrashInternal.h"
@@ -16,6 +17,7 @@ using namespace move_engine;
 int QVSVMoveToTrash::mergeFolder(const pl::EncodedPath& from, const pl::EncodedPath& to)
 {
     // Entries of `from` go into the folder at `to`; nothing is replaced and no link is followed.
+    const actions::JobGate::Away away;  // touches nothing but the items
     int left = 0;
     QList<pl::EncodedPath> names;
     if (actions::folderEntries(from, &names) != 0)
@@ -42,6 +44,7 @@ int QVSVMoveToTrash::mergeFolder(const pl::EncodedPath& from, const pl::EncodedP
 int QVSVMoveToTrash::putBack(const pl::EncodedPath& source, const pl::EncodedPath& target,
                              const ItemIdentity& identity, const QString& aliasText)
 {
+    const actions::JobGate::Away away;  // touches nothing but the items
     struct stat st {};
     if (::lstat(source.constData(), &st) != 0 || !ItemIdentity::fromStat(st).sameItem(identity))
         return ENOENT;  // not the item that was moved
@@ -87,7 +90,8 @@ void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
             continue;
         case QVSVUndoEntry::Kind::Copied: {
             struct stat st {};
-            if (::lstat(entry.currentPath.constData(), &st) != 0 || st.st_dev != entry.identity.device
+            if ([&] { const actions::JobGate::Away away; return ::lstat(entry.currentPath.constData(), &st); }() != 0
+                || st.st_dev != entry.identity.device
                 || st.st_ino != entry.identity.inode) {
                 fail(QVSVFailureKind::NotFound, entry.currentPath.text());
                 break;
@@ -164,7 +168,10 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
         const TrashRecordEntry& recorded = read.entries.at(i);
         FileOps::step(kStepItemStart);
         ++alreadyCheckedCount_;
-        const trash_records::EntryPlace place = trash_records::placeOf(recorded);
+        const trash_records::EntryPlace place = [&] {
+            const actions::JobGate::Away away;  // the entry's volume may not answer
+            return trash_records::placeOf(recorded);
+        }();
         // A volume that is not mounted keeps its entries: its items come back when it does.
         if (place.state == trash_records::EntryState::VolumeAbsent) {
             remaining.prepend(recorded);
@@ -174,13 +181,17 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
         // or another file under that name) moves nothing.
         const TrashRecordEntry& entry = place.entry;
         if (place.state == trash_records::EntryState::Gone) {
+            const actions::JobGate::Away away;
             trash_records::removeTrashInfoOfMissingItem(entry);
             continue;
         }
         const int error = putBack(entry.newPath, entry.originalPath(), entry.identity,
                                   entry.wasCreatedAlias ? entry.aliasText : QString());
         if (error == 0) {
-            ::unlink(trash_records::trashInfoPathOf(entry).constData());
+            {
+                const actions::JobGate::Away away;
+                ::unlink(trash_records::trashInfoPathOf(entry).constData());
+            }
             ++result_.restoredCount;
             if (logCntrl_)
                 logCntrl_->writeSuccessActionFromPath(entry.newPath.text(), entry.oldPath.text(), result_.restoredCount,

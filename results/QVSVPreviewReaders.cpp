@@ -7,6 +7,7 @@
 #include "platform/fileref.h"
 
 #include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
@@ -66,6 +67,10 @@ QString decodedText(const QByteArray& bytes)
 
 }  // namespace
 
+namespace {
+constexpr qint64 kImageHeadBytes = 64 * 1024;
+}  // namespace
+
 QImage readImage(const QString& nativePath, const QSize& fit)
 {
     static const bool limited = [] {
@@ -73,10 +78,28 @@ QImage readImage(const QString& nativePath, const QSize& fit)
         return true;
     }();
     (void)limited;
-    pl::OutsideFile file(pl::kOutsideDocumentLimit);
+    // Qt's image readers share one lock while they look at a device, and the window's thread needs it for
+    // every icon it draws: a file on a volume that stopped answering would hold the window there. So the
+    // bytes are read first, outside that lock, and the readers look at them in memory: the head tells
+    // whether the file is a picture at all, then the whole picture is read.
+    pl::OutsideFile file(qint64(kImageAllocationLimitMb) * 1024 * 1024);
     if (!file.openForReading(nativePath))
         return {};
-    QImageReader reader(&file);
+    QByteArray bytes = file.read(kImageHeadBytes);
+    {
+        QBuffer head(&bytes);
+        head.open(QIODevice::ReadOnly);
+        QImageReader probe(&head);
+        probe.setDecideFormatFromContent(true);
+        if (!probe.canRead())
+            return {};
+    }
+    bytes += file.readAll();
+    if (file.error() != QFile::NoError)
+        return {};
+    QBuffer content(&bytes);
+    content.open(QIODevice::ReadOnly);
+    QImageReader reader(&content);
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())

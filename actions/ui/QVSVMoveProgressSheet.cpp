@@ -33,6 +33,7 @@ std::function<void(QWidget*)>& attentionRequest()
 
 const QString kProcessed = QStringLiteral("Processed");
 const QString kStop = QStringLiteral("Stop");
+const QString kStopping = QStringLiteral("Stopping");
 const QString kRestoringItems = QStringLiteral("Restoring_Items");
 }  // namespace
 
@@ -50,9 +51,17 @@ QVSVMoveProgressSheet::QVSVMoveProgressSheet(QVSVMoveToTrash* engine, QWidget* w
     panel_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     // The sheet closes only when its job completes.
     panel_->setWindowFlag(Qt::WindowCloseButtonHint, false);
-    connect(ui_->stopBtn, &QPushButton::clicked, engine, &QVSVMoveToTrash::stopAction);
+    connect(ui_->stopBtn, &QPushButton::clicked, this, [this] {
+        // Said at once: the job ends after its item, or is let go when its volume does not answer.
+        stopping_ = true;
+        ui_->stopBtn->setEnabled(false);
+        ui_->infoFld->setText(pl::localizedString(kStopping));
+        if (engine_)
+            engine_->stopAction();
+    });
     connect(engine, &QVSVMoveToTrash::jobStarted, this, [this](int mode) {
         panelAlreadyShown_ = false;
+        stopping_ = false;
         mode_ = mode;
     });
     connect(engine, &QVSVMoveToTrash::progressChanged, this, [this](const QVSVMoveProgress& progress) {
@@ -91,8 +100,10 @@ void QVSVMoveProgressSheet::showPanel(int mode)
 {
     if (!panel_)
         return;
-    ui_->stopBtn->setEnabled(mode != 3);
-    if (mode == 3)
+    ui_->stopBtn->setEnabled(mode != 3 && !stopping_);
+    if (stopping_)
+        ui_->infoFld->setText(pl::localizedString(kStopping));
+    else if (mode == 3)
         ui_->infoFld->setText(pl::localizedString(kRestoringItems));
     panel_->show();
     panelAlreadyShown_ = panel_->isVisible();
@@ -105,10 +116,10 @@ void QVSVMoveProgressSheet::showProgress(const QVSVMoveProgress& progress)
     if (!panel_)
         return;
     const QVNumberUtilities numbers;
-    ui_->infoFld->setText(pl::localizedString(progress.infoKey));
+    ui_->infoFld->setText(pl::localizedString(stopping_ ? kStopping : progress.infoKey));
     ui_->itemsInfoFld->setText(FillPlaceholders(pl::localizedString(kProcessed),
                                                 {numbers.numberToFormatString(progress.done),
                                                  numbers.numberToFormatString(progress.total)}));
     ui_->timeInfoFld->setText(numbers.secondsToFormatString(qint32(progress.elapsedSeconds)));
-    ui_->stopBtn->setEnabled(progress.mode != 3);
+    ui_->stopBtn->setEnabled(progress.mode != 3 && !stopping_);
 }

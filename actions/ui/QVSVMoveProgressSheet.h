@@ -39,5 +39,6 @@ private:
     std::unique_ptr<Ui::MoveProgress> ui_;
     QPointer<QDialog> panel_;  // a child of the window, which may go first
     bool panelAlreadyShown_ = false;
+    bool stopping_ = false;  // Stop was pressed: the sheet says so until the job completes
     int mode_ = 1;
 };

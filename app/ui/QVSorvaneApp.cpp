@@ -17,9 +17,12 @@
 #include "core/ui/state/FinderLabels.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/system.h"
+#include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QTimer>
 #include <algorithm>
@@ -28,6 +31,7 @@ namespace {
 
 const QString kPrefsFileDamagedKey = QStringLiteral("Prefs_File_Damaged");
 const QString kPrefsFileDamagedMessKey = QStringLiteral("Prefs_File_Damaged_Mess");
+constexpr qint64 kFollowUpJobsBoundMs = 3000;
 
 }  // namespace
 
@@ -166,6 +170,7 @@ bool QVSorvaneApp::quitIfEveryWindowCloses()
 {
     SetApplicationTerminatedNow(true);
     QVSVMoveToTrash::stopEveryJob();
+    waitForFollowUpJobs();
     QApplication::closeAllWindows();
     // A window that stays (a job of its own still runs, or the user said no) keeps the application running.
     const QVSVWindowRegistry& registry = QVSVWindowRegistry::shared();
@@ -177,6 +182,32 @@ bool QVSorvaneApp::quitIfEveryWindowCloses()
     }
     QCoreApplication::quit();
     return true;
+}
+
+void QVSorvaneApp::waitForFollowUpJobs()
+{
+    // A stopped job hands its gone items to its window's list, whose removal is short: each window then
+    // asks its own question, as after any job. A job that goes on longer keeps its window (it says why).
+    const auto busy = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* panel = dynamic_cast<QVSVResultPanel*>(QVWindowActivityDelegate::delegateForWindow(window));
+            if (panel && window->isVisible() && panel->jobsRunning())
+                return true;
+        }
+        return false;
+    };
+    if (!busy())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!busy() || waited.elapsed() >= kFollowUpJobsBoundMs)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
 }
 
 void QVSorvaneApp::quitNow()

@@ -46,6 +46,8 @@ public:
     // A quit that comes from outside (a termination signal, the session): the jobs stop after their
     // current item and the program ends without asking.
     static void quitNow();
+    // Quitting: the short list work that follows the stopped jobs (their gone items) may end first.
+    static void waitForFollowUpJobs();
     void applicationWillTerminate();
     void showPrefPanelAction();
     void checkForUpdatesNowAction();

@@ -393,10 +393,15 @@ QByteArray QVSVResultPanel::contentDigest() const
     return resultContentDigest(panel_->windowTitle(), *items, dynamic_cast<const QVSVBasketCntrl*>(basketColumn.get()));
 }
 
+bool QVSVResultPanel::jobsRunning() const
+{
+    return !resultList_->jobDidTerminate() || !basketColumn->jobDidTerminate() || !basketColumn->basketsCurrJobs()
+           || resultList_->actionsAreBusy();
+}
+
 bool QVSVResultPanel::windowShouldClose()
 {
-    const bool mayClose = showWindowTerminated_ && resultList_->jobDidTerminate() && basketColumn->jobDidTerminate()
-                          && basketColumn->basketsCurrJobs() && !resultList_->actionsAreBusy();
+    const bool mayClose = showWindowTerminated_ && !jobsRunning();
     delete oneShotTimer;
     oneShotTimer = nullptr;
     if (!mayClose) {

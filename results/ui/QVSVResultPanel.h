@@ -80,6 +80,8 @@ public:
     // closes without asking, since the document keeps the list.
     void resultWasSaved(const QByteArray& digest) { savedDigest_ = digest; }
     bool windowShouldClose();
+    // A job of the window's own runs: its list's, its baskets' or an action's (the window does not close).
+    bool jobsRunning() const;
     void windowWillClose();
 
 private:

@@ -581,3 +581,48 @@ e2e_path_of_row() {
   e2e_wait_for 10 _e2e_path_cell_text "$1" "$2" || e2e_fail "row $2 of the list shows no path"
   _e2e_path_cell_text "$1" "$2"
 }
+
+# A volume that stops answering (fuse/hangfs.c): two files of the same bytes, one.bin and two.bin, and
+# lone.txt at the top of DIR; once e2e_hangfs_arm has run, every read of the two never answers, and
+# with "e2e_hangfs_arm status" their status and opens neither. It is mounted as root through /dev/fuse; where either is missing the scenario is skipped.
+E2E_HANGFS_PID=""
+e2e_hangfs_mount() {
+  local dir=$1
+  [[ -x "${E2E_HANGFS:-}" ]] || { echo "SKIPPED: the test file system was not built (libfuse3-dev is missing)"; exit 77; }
+  (( EUID == 0 )) || { echo "SKIPPED: mounting the test file system needs root"; exit 77; }
+  [[ -c /dev/fuse && -r /dev/fuse && -w /dev/fuse ]] || { echo "SKIPPED: /dev/fuse is not usable here"; exit 77; }
+  mkdir -p "$dir"
+  "$E2E_HANGFS" "$dir" -f -o fsname=hangfs "--arm=$E2E_DIR/hangfs-armed" >"$E2E_DIR/hangfs.log" 2>&1 &
+  E2E_HANGFS_PID=$!
+  E2E_HANGFS_DIR=$dir
+  # Should the program hang on it after all, the server goes before ctest's own timeout would cut the
+  # scenario short with the volume still mounted: the waits then end and the scenario fails as it should.
+  ( sleep "${E2E_HANGFS_BOUND:-80}"; kill -9 "$E2E_HANGFS_PID"; umount -l "$dir" ) >/dev/null 2>&1 &
+  E2E_HANGFS_WATCH=$!
+  _mounted() { [[ -f "$dir/lone.txt" ]]; }
+  e2e_wait_for 10 _mounted || { echo "SKIPPED: the test file system did not mount: $(cat "$E2E_DIR/hangfs.log")"; exit 77; }
+}
+e2e_hangfs_arm() { echo "${1:-reads}" >"$E2E_DIR/hangfs-armed"; }
+# The answers that never came are cut off (a killed server aborts its connection): a thread of the
+# program that waited on them is let go by the kernel.
+e2e_hangfs_stop() {
+  [[ -n "$E2E_HANGFS_PID" ]] || return 0
+  kill "$E2E_HANGFS_WATCH" 2>/dev/null || true
+  kill -9 "$E2E_HANGFS_PID" 2>/dev/null || true
+  wait "$E2E_HANGFS_PID" 2>/dev/null || true
+  umount -l "$E2E_HANGFS_DIR" 2>/dev/null || true
+  E2E_HANGFS_PID=""
+}
+# The program has ended as far as it can: its main thread is gone (a zombie), even while the kernel still
+# holds a thread of it in a request of the test file system that will never be answered.
+_e2e_main_thread_gone() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$SORVANE_PID/stat" 2>/dev/null) || return 0
+  [[ -z "$state" || "$state" == Z || "$state" == X ]]
+}
+e2e_wait_ended_past_hung_volume() {
+  e2e_wait_for "${1:-10}" _e2e_main_thread_gone ||
+    e2e_fail "Sorvane ($SORVANE_PID) did not end: $(tr -d '\0' <"/proc/$SORVANE_PID/status" 2>/dev/null | grep -E '^(State|Threads)')"
+  e2e_hangfs_stop
+  e2e_wait_exit 10
+}

@@ -96,6 +96,8 @@ finish() {
     echo "--- Sorvane's output ---" >&2
     cat "$E2E_DIR/sorvane.log" >&2 2>/dev/null || true
   fi
+  # A thread held in a request of the test file system would keep the program from being reaped.
+  e2e_hangfs_stop
   [[ -n "$SORVANE_PID" ]] && kill "$SORVANE_PID" 2>/dev/null && wait "$SORVANE_PID" 2>/dev/null
   registry_pid=$(_atspi_registry_pid)
   kill "$atspi_pid" 2>/dev/null; wait "$atspi_pid" 2>/dev/null

@@ -1,0 +1,374 @@
+// A job whose worker is stuck in the kernel (a volume that stopped answering) never holds the window:
+// Stop answers at once and, after a short grace, the job ends as stopped with what it did so far (the
+// list, the Trash record and Undo as after any stop), and Quit from the File menu asks and ends without
+// the stuck worker. The volume is stood in for by a fault hook that blocks one file operation until the
+// test lets it go; a worker that comes back after it was let go touches nothing more.
+#include "actions/QVSVFileOps.h"
+#include "actions/QVSVFoundItemMoves.h"
+#include "actions/QVSVMoveToTrash.h"
+#include "actions/QVSVTrashRecord.h"
+#include "actions/ui/QVSVMovePanel.h"
+#include "actions/ui/QVSVMoveProgressSheet.h"
+#include "actions/ui/QVSVResultListActions.h"
+#include "app/menus/QVSVWindowRegistry.h"
+#include "app/ui/QVSVApplicationMenus.h"
+#include "app/ui/QVSVController.h"
+#include "app/ui/QVSorvaneApp.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
+#include "core/state/ApplicationState.h"
+#include "platform/strings.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "search_window/ui/QVSVCriteriaHosting.h"
+#include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "tests/app_ui/app_ui_support.h"
+#include "tests/results/results_support.h"
+#include "ui_MainMenu.h"
+#include "ui_MoveOptions.h"
+#include "ui_SearchPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+using namespace results_testing;
+
+namespace {
+
+class YesAlerts : public AlertPresenter {
+public:
+    int runModal(AlertRequest& request) override
+    {
+        titles.append(request.title);
+        return 1;
+    }
+    void beginSheet(AlertRequest request, QWidget*) override { titles.append(request.title); }
+    QStringList titles;
+};
+
+// The volume that stops answering: the nth operation of a kind waits until the test lets it go.
+class StuckVolume {
+public:
+    StuckVolume(actions::FileOp op, int nth) : state_(std::make_shared<State>())
+    {
+        actions::FileOps::setFaultHook([state = state_, op, nth](actions::FileOp seen, const QString& path) {
+            if (seen != op)
+                return 0;
+            std::unique_lock guard(state->lock);
+            if (++state->seen != nth)
+                return 0;
+            state->stuckOn = path;
+            state->waiting = true;
+            state->changed.notify_all();
+            state->changed.wait(guard, [&] { return state->letGo; });
+            state->waiting = false;
+            return 0;  // the volume answers after all: the call would go on
+        });
+    }
+    ~StuckVolume()
+    {
+        letGo();
+        actions::FileOps::setFaultHook({});
+    }
+    bool isStuck() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->waiting;
+    }
+    QString stuckOn() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->stuckOn;
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard guard(state_->lock);
+            state_->letGo = true;
+        }
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        mutable std::mutex lock;
+        std::condition_variable changed;
+        int seen = 0;
+        bool waiting = false;
+        bool letGo = false;
+        QString stuckOn;
+    };
+    std::shared_ptr<State> state_;
+};
+
+struct StuckJobs : ::testing::Test {
+    app_ui_testing::ScopedAppPrefs prefs{{{"Is basic search", false},
+                                          {"Open Result Tip Panel", false},
+                                          {"Ask Close Window", true},
+                                          {"Security Trash", 0},
+                                          {"Last Criteria Used", duplicateCriteria()}}};
+    YesAlerts* alerts = nullptr;
+    std::unique_ptr<QVSVApplicationMenus> menus;
+    std::unique_ptr<QVSVDocumentController> documents;
+    QVSVSearchPanel* search = nullptr;
+    QString root;
+
+    void SetUp() override
+    {
+        auto made = std::make_unique<YesAlerts>();
+        alerts = made.get();
+        QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
+        documents = std::make_unique<QVSVDocumentController>();
+        QVSVApplicationMenus::Commands commands;
+        commands.quit = [] { QVSorvaneApp::quitIfEveryWindowCloses(); };
+        menus = std::make_unique<QVSVApplicationMenus>(std::move(commands));
+        QVSVWindowRegistry::shared().setMenuBarInstaller([this](QWidget* window) { menus->installInto(window); });
+        root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                         {"c/two.bin", QByteArray(200, 'y')}, {"d/two.bin", QByteArray(200, 'y')}});
+        search = documents->newDocument()->searchPanel();
+        ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+        search->searchRoad()->setListToScan([this](QVariantMap& request, bool) {
+            request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(root)});
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (QVSVWindowRegistry::shared().isResultWindow(window) || QVSVWindowRegistry::shared().isSearchWindow(window))
+                window->close();
+        waitUntil([] { return false; }, 300);
+        documents.reset();
+        QVSVWindowRegistry::shared().setMenuBarInstaller({});
+        menus.reset();
+        SetApplicationTerminatedNow(false);
+        QVSVErrorDelegate::sharedControl().setPresenter(std::make_unique<MessageBoxPresenter>());
+    }
+
+    QVSVResultPanel* searchAndWait()
+    {
+        QVSVSearchRoad& road = search->searchRoad()->road();
+        QPushButton* button = search->outlets().searchBtn;
+        EXPECT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVSVResultPanel* made = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            const auto windows = road.resultWindows();
+            made = windows.size() == 1 ? dynamic_cast<QVSVResultPanel*>(windows.back().window.get()) : nullptr;
+            return made && made->showWindowTerminated() && made->resultList()->jobDidTerminate()
+                   && made->resultList()->model()->rowCount() == 4
+                   && !dynamic_cast<QVSVBasketCntrl*>(made->basketCntrl())->isWorking();
+        }, 60000));
+        return made;
+    }
+    static void makeKey(QWidget* window)
+    {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 2000));
+    }
+
+    // One copy of each group, by a click and a Ctrl+click on its rows; answers their paths.
+    static QStringList selectOneOfEachGroup(QVSVResultList* list)
+    {
+        QVSVFoundListView* view = list->list();
+        QStringList chosen;
+        bool ctrl = false;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QString path = list->model()->itemAtRow(row)->path();
+            if (!path.contains(QLatin1String("/a/")) && !path.contains(QLatin1String("/c/")))
+                continue;
+            const QModelIndex index = list->model()->index(row, 0);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier,
+                              view->visualRect(index).center());
+            ctrl = true;
+            chosen.append(path);
+        }
+        return chosen;
+    }
+
+    static void pressContinue(QVSVResultListActions* actions)
+    {
+        QVSVMovePanel* options = actions->movePanel();
+        ASSERT_TRUE(waitUntil([&] { return options->panel()->isVisible(); }, 5000));
+        QTest::mouseClick(options->ui()->continueBtn, Qt::LeftButton);
+    }
+
+    static QPushButton* stopButton(QVSVResultListActions* actions)
+    {
+        QWidget* sheet = actions->progressSheet()->panel();
+        QPushButton* stop = sheet->findChild<QPushButton*>(QStringLiteral("stopBtn"));
+        return waitUntil([&] { return sheet->isVisible() && stop && stop->isEnabled(); }, 5000) ? stop : nullptr;
+    }
+
+    static int rowsShowing(QVSVResultList* list, const QString& path)
+    {
+        int found = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            found += list->model()->itemAtRow(row)->path() == path ? 1 : 0;
+        return found;
+    }
+};
+
+QStringList recordedOldPaths(const QStringList& recordsBefore)
+{
+    QStringList paths;
+    for (const QString& record : trash_records::recordFiles()) {
+        if (recordsBefore.contains(record))
+            continue;
+        for (const TrashRecordEntry& entry : trash_records::readRecord(record).entries)
+            paths.append(entry.originalPath().text());
+    }
+    return paths;
+}
+
+}  // namespace
+
+TEST_F(StuckJobs, StopLetsGoOfATrashJobStuckOnItsSecondItemAndKeepsWhatTheFirstDid)
+{
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(window);
+    QVSVResultList* list = window->resultList();
+    QVSVResultListActions* actions = list->moveActions();
+    const QStringList chosen = selectOneOfEachGroup(list);
+    ASSERT_EQ(chosen.size(), 2);
+    const QStringList recordsBefore = trash_records::recordFiles();
+    const int letGoBefore = QVSVMoveToTrash::abandonedWorkers();
+
+    StuckVolume volume(actions::FileOp::Trash, 2);
+    QTest::keyClick(list->list(), Qt::Key_Delete);
+    ASSERT_NO_FATAL_FAILURE(pressContinue(actions));
+    ASSERT_TRUE(waitUntil([&] { return volume.isStuck(); }, 10000));
+    const QString stuckPath = volume.stuckOn();
+    const QString donePath = chosen.at(0) == stuckPath ? chosen.at(1) : chosen.at(0);
+    ASSERT_TRUE(chosen.contains(stuckPath));
+
+    QPushButton* stop = stopButton(actions);
+    ASSERT_TRUE(stop);
+    auto* info = actions->progressSheet()->panel()->findChild<QLabel*>(QStringLiteral("infoFld"));
+    QElapsedTimer answered;
+    answered.start();
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_FALSE(stop->isEnabled()) << "Stop answers at once";
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->text(), pl::localizedString(QStringLiteral("Stopping")));
+    ASSERT_TRUE(waitUntil([&] { return !actions->isBusy(); }, 10000)) << "the stuck job was never let go";
+    EXPECT_LT(answered.elapsed(), 6000);
+    EXPECT_FALSE(actions->progressSheet()->panel()->isVisible());
+    EXPECT_TRUE(volume.isStuck()) << "its worker still waits in the volume";
+    EXPECT_EQ(QVSVMoveToTrash::abandonedWorkers(), letGoBefore + 1);
+    EXPECT_TRUE(actions->moveDel()->lastResult().stopped);
+
+    // What the first item did stands: gone from its place and the list, in the record for Restore.
+    EXPECT_FALSE(QFileInfo::exists(donePath));
+    EXPECT_TRUE(QFileInfo::exists(stuckPath)) << "what was not done stays in place";
+    ASSERT_TRUE(waitUntil([&] { return rowsShowing(list, donePath) == 0; }, 5000));
+    EXPECT_EQ(rowsShowing(list, stuckPath), 1);
+    EXPECT_EQ(recordedOldPaths(recordsBefore), QStringList{donePath});
+
+    // The window goes on: another job runs on a worker of its own.
+    actions::FileOps::setFaultHook({});
+    ASSERT_TRUE(waitUntil([&] { return !window->jobsRunning(); }, 5000));
+    makeKey(window->panel());
+    list->list()->selectionModel()->clearSelection();
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        if (list->model()->itemAtRow(row)->path() == stuckPath)
+            QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {},
+                              list->list()->visualRect(list->model()->index(row, 0)).center());
+    QTest::keyClick(list->list(), Qt::Key_Delete);
+    ASSERT_NO_FATAL_FAILURE(pressContinue(actions));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(stuckPath) && !actions->isBusy(); }, 10000));
+
+    // The volume answers at last: the worker let go parks and moves nothing more.
+    volume.letGo();
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(volume.isStuck());
+    EXPECT_EQ(recordedOldPaths(recordsBefore).count(stuckPath), 1) << "trashed once, by the second job";
+}
+
+TEST_F(StuckJobs, StopLetsGoOfAStuckMoveAndUndoPutsBackWhatItMoved)
+{
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(window);
+    QVSVResultList* list = window->resultList();
+    QVSVResultListActions* actions = list->moveActions();
+    const QStringList chosen = selectOneOfEachGroup(list);
+    ASSERT_EQ(chosen.size(), 2);
+    const QString destination = testing_support::makeScratchFolder(QStringLiteral("stuck-move"));
+
+    StuckVolume volume(actions::FileOp::Rename, 2);
+    ASSERT_TRUE(actions->moveItems(moveItemsFromFoundItems(list->list()->selectedRows()), QStringLiteral("Move"),
+                                   destination));
+    ASSERT_NO_FATAL_FAILURE(pressContinue(actions));
+    ASSERT_TRUE(waitUntil([&] { return volume.isStuck(); }, 10000));
+    const QString stuckPath = volume.stuckOn();
+    ASSERT_TRUE(chosen.contains(stuckPath));
+    const QString donePath = chosen.at(0) == stuckPath ? chosen.at(1) : chosen.at(0);
+    const QString movedTo = destination + QLatin1Char('/') + QFileInfo(donePath).fileName();
+
+    QPushButton* stop = stopButton(actions);
+    ASSERT_TRUE(stop);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !actions->isBusy(); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(movedTo));
+    EXPECT_FALSE(QFileInfo::exists(donePath));
+    EXPECT_TRUE(QFileInfo::exists(stuckPath));
+    actions::FileOps::setFaultHook({});
+
+    // Edit > Undo, as after any stopped move: the one item that went comes back.
+    makeKey(window->panel());
+    menus->menuNeedsUpdate(menus->outlets().editMenu);
+    ASSERT_TRUE(menus->outlets().undoItem->isEnabled()) << "the item moved so far is in the undo step";
+    menus->outlets().undoItem->trigger();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(donePath) && !actions->isBusy(); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(movedTo));
+    EXPECT_TRUE(QFileInfo::exists(stuckPath));
+}
+
+TEST_F(StuckJobs, QuitFromTheFileMenuAsksAndEndsWithoutTheStuckWorker)
+{
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(window);
+    const QPointer<QWidget> resultWindow = window->panel();
+    QVSVResultList* list = window->resultList();
+    QVSVResultListActions* actions = list->moveActions();
+    const QStringList chosen = selectOneOfEachGroup(list);
+    ASSERT_EQ(chosen.size(), 2);
+    const QStringList recordsBefore = trash_records::recordFiles();
+
+    StuckVolume volume(actions::FileOp::Trash, 2);
+    QTest::keyClick(list->list(), Qt::Key_Delete);
+    ASSERT_NO_FATAL_FAILURE(pressContinue(actions));
+    ASSERT_TRUE(waitUntil([&] { return volume.isStuck(); }, 10000));
+    const QString stuckPath = volume.stuckOn();
+    ASSERT_TRUE(stopButton(actions)) << "the sheet is up, its job stuck";
+
+    const QString closeQuestion = pl::localizedString(QStringLiteral("close_window_advise"), QStringLiteral("Errors"));
+    makeKey(resultWindow);
+    QElapsedTimer quitting;
+    quitting.start();
+    menus->outlets().quitItem->trigger();
+    EXPECT_LT(quitting.elapsed(), 8000) << "Quit waited for the stuck worker";
+    EXPECT_EQ(alerts->titles.count(closeQuestion), 1) << "the result window asks as it does after any job";
+    EXPECT_TRUE(ApplicationTerminatedNow());
+    EXPECT_TRUE(waitUntil([&] { return resultWindow.isNull() || !resultWindow->isVisible(); }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(stuckPath));
+    const QStringList recorded = recordedOldPaths(recordsBefore);
+    ASSERT_EQ(recorded.size(), 1) << "the item trashed before the volume stopped answering is recorded";
+    EXPECT_FALSE(QFileInfo::exists(recorded.at(0)));
+}

@@ -1,0 +1,48 @@
+# A saved result of two files on a volume that stops answering (the test file system, mounted as root
+# when /dev/fuse is usable, else the scenario is skipped): the two files are found and the result saved
+# while the volume answers; then every read of them waits for good. The document opens, a row
+# is selected (its kind by content, its preview and the drawer would read the file), and File ▸ Quit
+# ends the program within seconds: the window never waits on the files, and the ending does not wait
+# for a worker the kernel holds.
+volume="$HOME/Hung"
+e2e_hangfs_mount "$volume"
+e2e_prefs <<PLIST
+$E2E_ADVANCED_QUIET
+<key>Show Saved Info</key><false/>
+$E2E_SAME_CONTENT
+PLIST
+
+e2e_start_with_folder "$volume"
+result=$(e2e_search_folder "Hung")
+e2e_wait_for 20 shows 2 || e2e_fail "the list shows $(rows) rows, not the two copies"
+
+document="$HOME/On a hung volume.svli"
+e2e_key "$result" ctrl+s
+panel=$(e2e_wait_window '^Save the result as$' 15)
+e2e_key "$panel" ctrl+a
+e2e_type "$panel" "$document"
+e2e_key "$panel" Return
+_written() { [[ -s "$document" ]] && grep -q '<key>foundItems</key>' "$document"; }
+e2e_wait_for 20 _written || e2e_fail "no saved result at $document"
+for _attempt in 1 2 3; do
+  e2e_key "$search" ctrl+q
+  e2e_wait_for 5 _e2e_app_gone && break
+done
+e2e_wait_exit 20
+
+# From here on the two files are never read.
+e2e_hangfs_arm reads
+e2e_start_app "$document"
+result=$(e2e_wait_window '^Duplicates$' 60)
+e2e_wait_for 20 shows 2 || e2e_fail "the reopened window shows $(rows) rows, not the two copies"
+name_cell=$(e2e_cell '^Duplicates' "Found items" 0 Name)
+e2e_select '^Duplicates' "table cell in Found items" "$name_cell"
+# The window still answers: the selection stays drawn, the list is read again, and File ▸ Quit is taken.
+e2e_wait_for 3 false || true
+e2e_is_selected '^Duplicates' "table cell in Found items" "$name_cell" || e2e_fail "the row is no longer selected"
+shows 2 || e2e_fail "the window no longer answers over the accessibility bus"
+e2e_key "$result" ctrl+q
+e2e_wait_ended_past_hung_volume 15
+grep -q "read of /[a-z]*.bin never answers" "$E2E_DIR/hangfs.log" ||
+  e2e_fail "no worker read the hung files: the window was never put to the test"
+

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,12 +76,9 @@ const Exception kByDesign[] = {
 };
 
 // Faults the check finds that are not mended yet, each named so that it is not forgotten.
-const Exception kNotYetMended[] = {
+const std::vector<Exception> kNotYetMended = {
     {"basketColumnView/basketsMenuBtn", "smallest size",
      "the basket column may be dragged down to 100 wide, and its new, remove and Baskets buttons need about 150"},
-    {"QMessageBox/qt_msgbox_informativelabel", "",
-     "with a \"Do not show me again\" box below it, the alert's informative text is still given one line less "
-     "than its wrapped height"},
     {"setupPanel/destinationPopUp", "smallest size", "the burn set-up panel's smallest width elides its pop-ups"},
     {"setupPanel/mediumPopUp", "smallest size", "as above"},
     {"Box/", "smallest size",
@@ -280,6 +278,33 @@ TEST(LayoutChecker, NamesEachKindOfFaultAndNothingInACleanWindow)
     clean.show();
     settle();
     EXPECT_EQ(layout_check::faultsIn(&clean), QStringList());
+}
+
+// A wrapped text with margins above and below it, as an alert's informative text has: given the height it
+// asks for at its width it is whole; a line less and it is cut.
+TEST(LayoutChecker, AWrappedTextWithMarginsIsWholeAtItsHeightForWidthAndCutALineBelow)
+{
+    struct Case {
+        const char* what;
+        int linesShort;
+        bool cut;
+    };
+    for (const Case& c : {Case{"its height for width", 0, false}, Case{"a line less", 1, true}}) {
+        QWidget window;
+        window.resize(300, 200);
+        auto* label = new QLabel(QStringLiteral("iTunes lists items whose files cannot be found. Do you want them "
+                                                "reported among the results as missing items?"),
+                                 &window);
+        label->setWordWrap(true);
+        label->setContentsMargins(0, 7, 0, 7);
+        const int width = 160;
+        const int height = label->heightForWidth(width) - c.linesShort * label->fontMetrics().lineSpacing();
+        label->setGeometry(10, 10, width, height);
+        window.show();
+        settle();
+        const QStringList faults = layout_check::faultsIn(&window);
+        EXPECT_EQ(faults.join(u'\n').contains(QLatin1String("needs")), c.cut) << c.what << ": " << qPrintable(faults.join(u'\n'));
+    }
 }
 
 }  // namespace

@@ -77,8 +77,6 @@ const Exception kByDesign[] = {
 
 // Faults the check finds that are not mended yet, each named so that it is not forgotten.
 const std::vector<Exception> kNotYetMended = {
-    {"basketColumnView/basketsMenuBtn", "smallest size",
-     "the basket column may be dragged down to 100 wide, and its new, remove and Baskets buttons need about 150"},
     {"setupPanel/destinationPopUp", "smallest size", "the burn set-up panel's smallest width elides its pop-ups"},
     {"setupPanel/mediumPopUp", "smallest size", "as above"},
     {"Box/", "smallest size",

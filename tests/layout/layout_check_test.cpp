@@ -77,8 +77,6 @@ const Exception kByDesign[] = {
 
 // Faults the check finds that are not mended yet, each named so that it is not forgotten.
 const std::vector<Exception> kNotYetMended = {
-    {"setupPanel/destinationPopUp", "smallest size", "the burn set-up panel's smallest width elides its pop-ups"},
-    {"setupPanel/mediumPopUp", "smallest size", "as above"},
     {"Box/", "smallest size",
      "at scale 2 in the narrowest criteria area the stretched fields and unit pop-ups of the Common and Files "
      "row boxes reach 2 px under the box's right edge",

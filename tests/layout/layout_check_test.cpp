@@ -75,12 +75,8 @@ const Exception kByDesign[] = {
     {"exportPanel/lookInCombo", "smallest size", "Qt's own file dialog lays out its folder pop-up"},
 };
 
-// Faults the check finds that are not mended yet, each named so that it is not forgotten.
+// Faults the check finds that are not mended yet, each named so that it is not forgotten (none today).
 const std::vector<Exception> kNotYetMended = {
-    {"Box/", "smallest size",
-     "at scale 2 in the narrowest criteria area the stretched fields and unit pop-ups of the Common and Files "
-     "row boxes reach 2 px under the box's right edge",
-     "2"},
 };
 
 layout_check::Options optionsAt(const QString& size)

@@ -9,6 +9,7 @@
 
 #include "ui_BurnSetup.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
 #include <QDir>
@@ -66,9 +67,14 @@ void QVBurnSetupPanel::setDrives(Drives set)
 QVBurnSetupPanel::QVBurnSetupPanel() : ui_(std::make_unique<Ui::BurnSetup>()), panel_(new QDialog)
 {
     ui_->setupUi(panel_);
-    new KeepWrappedTextsWhole(panel_);
+    // A pop-up's least size is worked out once, before it holds its items: the panel's smallest width
+    // would elide them. Each is given the width its items need, after every refill.
+    for (QComboBox* popup : {ui_->destinationPopUp, ui_->mediumPopUp})
+        popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const Medium& medium : kMedia)
         ui_->mediumPopUp->addItem(text(medium.key), QVariant::fromValue<qulonglong>(medium.bytes));
+    fitPopUpsToTheirItems();
+    new KeepWrappedTextsWhole(panel_);
     connect(ui_->chooseBtn, &QPushButton::clicked, this, &QVBurnSetupPanel::chooseImageFile);
     connect(ui_->cancelBtn, &QPushButton::clicked, panel_, &QDialog::reject);
     connect(ui_->burnBtn, &QPushButton::clicked, this, [this] {
@@ -93,7 +99,14 @@ void QVBurnSetupPanel::fillDestinations()
     ui_->destinationPopUp->addItem(text("Burn_Image_File"), kImageTarget);
     const int index = ui_->destinationPopUp->findData(current);
     ui_->destinationPopUp->setCurrentIndex(index >= 0 ? index : 0);
+    fitPopUpsToTheirItems();
     destinationChanged();
+}
+
+void QVBurnSetupPanel::fitPopUpsToTheirItems()
+{
+    for (QComboBox* popup : {ui_->destinationPopUp, ui_->mediumPopUp})
+        popup->setMinimumWidth(popup->sizeHint().width());
 }
 
 void QVBurnSetupPanel::destinationChanged()

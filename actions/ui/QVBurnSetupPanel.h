@@ -51,6 +51,7 @@ private:
     void chooseImageFile();
     void destinationChanged();
     void fillDestinations();
+    void fitPopUpsToTheirItems();
 
     std::unique_ptr<Ui::BurnSetup> ui_;
     QPointer<QDialog> panel_;

@@ -64,11 +64,9 @@ private:
 QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::HandleId windowId)
     : view(columnView), windowId_(windowId)
 {
-    // The column's divider stays between 100 and 500 points from the window's edge.
-    if (columnView) {
-        columnView->setMinimumWidth(kMinimumColumnWidth);
+    // The column's divider stays between 100 (or what the buttons need) and 500 points from the window's edge.
+    if (columnView)
         columnView->setMaximumWidth(kMaximumColumnWidth);
-    }
     list = new QListWidget(columnView);
     list->setObjectName(QStringLiteral("basketList"));
     list->setAccessibleName(pl::accessibleText(QStringLiteral("basket_list")));
@@ -150,6 +148,10 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     buttons->addWidget(menuBtn);
     if (layout)
         layout->addLayout(buttons);
+    if (columnView) {
+        fitColumnToItsButtons();
+        columnView->installEventFilter(this);
+    }
 
     // Until the preference holds its own value, the default baskets of the bundle.
     {

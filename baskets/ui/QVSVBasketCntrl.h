@@ -44,6 +44,7 @@ public:
     // creation number (from 1). Saved smart baskets keep their "Basket id".
     static constexpr int kLabelBasketIdBase = 2000000;
     static constexpr int kManualBasketIdBase = 1000000;
+    // The divider's range; the column's own least width is the larger of this and what its buttons need.
     static constexpr int kMinimumColumnWidth = 100;
     static constexpr int kMaximumColumnWidth = 500;
     inline static const QString kAskDeleteBasketPreference = QStringLiteral("Ask Delete Basket");
@@ -214,6 +215,8 @@ signals:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The column is never narrower than its buttons under the list need, in its font, nor than 100.
+    void fitColumnToItsButtons();
     void listCreated();
     // The basket of the strategy the search came from: saved as a temporary basket of this run and
     // added without being selected. Answers its index, -1 when none was made.

@@ -56,8 +56,21 @@ bool QVSVBasketCntrl::dropItems(const QMimeData* data, int index)
     return true;
 }
 
+void QVSVBasketCntrl::fitColumnToItsButtons()
+{
+    if (view)
+        view->setMinimumWidth(std::max(kMinimumColumnWidth, view->minimumSizeHint().width()));
+}
+
 bool QVSVBasketCntrl::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == view) {
+        // Another font or style gives the buttons other sizes, and the column's layout asks again.
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange
+            || event->type() == QEvent::StyleChange)
+            fitColumnToItsButtons();
+        return false;
+    }
     if (watched == list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         static const int moves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};

@@ -14,6 +14,8 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/results/results_support.h"
 
+#include <algorithm>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -197,10 +199,13 @@ TEST_F(BasketColumnEventsTest, DropsGoToAManualBasketThatIsNotSelectedNeverToASe
     EXPECT_EQ(c.manualItemsAtIndex(manual).size(), 2u);
 }
 
-TEST_F(BasketColumnEventsTest, TheColumnsDividerStaysBetween100And500)
+TEST_F(BasketColumnEventsTest, TheColumnsDividerStaysBetweenWhatItsButtonsNeedAnd500)
 {
     auto* splitter = panel->panel()->findChild<QSplitter*>("mainSplitter");
     ASSERT_TRUE(splitter);
+    QWidget* column = splitter->widget(0);
+    auto* menuButton = column->findChild<QToolButton*>(QStringLiteral("basketsMenuBtn"));
+    ASSERT_TRUE(menuButton);
     QSplitterHandle* handle = splitter->handle(1);
     // Room enough for the widest column beside the list, once the drawer has slid into place.
     panel->panel()->resize(1600, 900);
@@ -217,8 +222,21 @@ TEST_F(BasketColumnEventsTest, TheColumnsDividerStaysBetween100And500)
         QCoreApplication::processEvents();
         return splitter->sizes().front();
     };
-    EXPECT_EQ(drag(20), QVSVBasketCntrl::kMinimumColumnWidth);
+    // At its narrowest the column still holds its new, remove and Baskets buttons whole, and never goes
+    // below 100.
+    const int narrowest = drag(20);
+    EXPECT_GE(narrowest, QVSVBasketCntrl::kMinimumColumnWidth);
+    EXPECT_EQ(narrowest, std::max(QVSVBasketCntrl::kMinimumColumnWidth, column->minimumSizeHint().width()));
+    QCoreApplication::processEvents();
+    EXPECT_GE(menuButton->width(), menuButton->minimumSizeHint().width());
+    EXPECT_LE(menuButton->geometry().right(), column->contentsRect().right());
     EXPECT_EQ(drag(800), QVSVBasketCntrl::kMaximumColumnWidth);
+    // A width set from elsewhere (the drawer sharing the window out) below that is raised to it.
+    QList<int> sizes = splitter->sizes();
+    sizes[1] += sizes[0] - 60;
+    sizes[0] = 60;
+    splitter->setSizes(sizes);
+    EXPECT_EQ(splitter->sizes().front(), narrowest);
 }
 
 TEST_F(BasketColumnEventsTest, TheSizeCommandAnimatesTheBasketsOfEveryWindowAndLaterBasketsFollow)

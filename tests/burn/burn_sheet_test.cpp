@@ -37,6 +37,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -506,4 +508,39 @@ TEST(BurnSetupErase, AUsedRewritableDiscIsErasedOnlyAfterTheUserAgrees)
     EXPECT_EQ(erased, 2);
     EXPECT_EQ(alerts->titles.size(), 3);
     EXPECT_FALSE(setup.setupPanel()->isVisible()) << "the erased disc is accepted";
+}
+
+// The set-up panel at the smallest size it allows shows every destination and medium whole, also when a
+// drive with a long name turns up between two discs.
+TEST(BurnSetupFit, AtItsSmallestWidthEveryPopUpItemIsWhole)
+{
+    QList<pl::DiscDriveInfo> found{{QStringLiteral("/dev/sr9"), QStringLiteral("DVD")}};
+    QVBurnSetupPanel::setDrives({[&] { return found; }, {}});
+    struct Restore {
+        ~Restore() { QVBurnSetupPanel::setDrives({}); }
+    } restore;
+
+    QVBurnSetupPanel setup;
+    QVBurnSetupRequest request;
+    request.discName = QStringLiteral("Doubles");
+    request.currSizeToBurn = 4096;
+    QDialog* panel = setup.setupPanel();
+    Ui::BurnSetup& ui = setup.ui();
+    for (const char* drives : {"one drive with a short name", "a drive with a long name plugged in since"}) {
+        setup.prepareForDisc(request);
+        panel->show();
+        panel->resize(panel->minimumSize().expandedTo(panel->minimumSizeHint()));
+        QCoreApplication::processEvents();
+        for (QComboBox* popup : {ui.destinationPopUp, ui.mediumPopUp}) {
+            QStyleOptionComboBox option;
+            option.initFrom(popup);
+            option.editable = false;
+            const QRect room = popup->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, popup);
+            for (int i = 0; i < popup->count(); ++i)
+                EXPECT_LE(popup->fontMetrics().horizontalAdvance(popup->itemText(i)), room.width())
+                    << drives << ": " << qPrintable(popup->objectName()) << " elides " << qPrintable(popup->itemText(i));
+        }
+        panel->hide();
+        found.append({QStringLiteral("/dev/sr10"), QStringLiteral("ACME Optical DVD\u00B1RW DL Writer 24x (/dev/sr10)")});
+    }
 }

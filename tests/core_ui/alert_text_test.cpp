@@ -53,13 +53,16 @@ TEST(AlertText, EveryTitleAndMessageShowsWhole)
     const struct {
         QString title;
         QString message;
+        bool doNotShowAgain = false;
     } cases[] = {{spaced, {}}, {unbroken, QStringLiteral("Remove it from the list?")}, {shortTitle, longMessage},
-                 {longMessage, spaced}};
+                 {longMessage, spaced}, {shortTitle, longMessage, true}, {longMessage, spaced, true}};
     for (const auto& c : cases) {
         AlertRequest request;
         request.title = c.title;
         request.message = c.message;
         request.buttons << AlertRequest::Button{QStringLiteral("OK"), 1} << AlertRequest::Button{QStringLiteral("Cancel"), 0};
+        if (c.doNotShowAgain)
+            request.checkBox.reset(QVSVErrorDelegate::sharedControl().accessoryView());
         std::unique_ptr<QMessageBox> box(MessageBoxPresenter::buildMessageBox(request, nullptr, nullptr));
         box->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));

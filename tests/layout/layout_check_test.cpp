@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,19 +83,8 @@ const Exception kByDesign[] = {
     {"exportPanel/lookInCombo", "smallest size", "Qt's own file dialog lays out its folder pop-up"},
 };
 
-// Faults the check finds that are not mended yet, each named so that it is not forgotten.
-const Exception kNotYetMended[] = {
-    {"basketColumnView/basketsMenuBtn", "smallest size",
-     "the basket column may be dragged down to 100 wide, and its new, remove and Baskets buttons need about 150"},
-    {"QMessageBox/qt_msgbox_informativelabel", "",
-     "with a \"Do not show me again\" box below it, the alert's informative text is still given one line less "
-     "than its wrapped height"},
-    {"setupPanel/destinationPopUp", "smallest size", "the burn set-up panel's smallest width elides its pop-ups"},
-    {"setupPanel/mediumPopUp", "smallest size", "as above"},
-    {"Box/", "smallest size",
-     "at scale 2 in the narrowest criteria area the stretched fields and unit pop-ups of the Common and Files "
-     "row boxes reach 2 px under the box's right edge",
-     "2"},
+// Faults the check finds that are not mended yet, each named so that it is not forgotten (none today).
+const std::vector<Exception> kNotYetMended = {
 };
 
 // A closed criteria row shows the sentence of its criterion as its title, shortened to the pane's width with
@@ -419,6 +409,33 @@ TEST(LayoutOfTheDrawer, ASongsPlayerReadsWholeAtTheDrawersLeastWidth)
         const QStringList faults = layout_check::faultsIn(shot.get(), optionsAt(QStringLiteral("smallest size")));
         EXPECT_EQ(faults, QStringList()) << (playing ? "playing" : "before playing") << " at " << drawer->width()
                                           << " px:\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
+    }
+}
+
+// A wrapped text with margins above and below it, as an alert's informative text has: given the height it
+// asks for at its width it is whole; a line less and it is cut.
+TEST(LayoutChecker, AWrappedTextWithMarginsIsWholeAtItsHeightForWidthAndCutALineBelow)
+{
+    struct Case {
+        const char* what;
+        int linesShort;
+        bool cut;
+    };
+    for (const Case& c : {Case{"its height for width", 0, false}, Case{"a line less", 1, true}}) {
+        QWidget window;
+        window.resize(300, 200);
+        auto* label = new QLabel(QStringLiteral("iTunes lists items whose files cannot be found. Do you want them "
+                                                "reported among the results as missing items?"),
+                                 &window);
+        label->setWordWrap(true);
+        label->setContentsMargins(0, 7, 0, 7);
+        const int width = 160;
+        const int height = label->heightForWidth(width) - c.linesShort * label->fontMetrics().lineSpacing();
+        label->setGeometry(10, 10, width, height);
+        window.show();
+        settle();
+        const QStringList faults = layout_check::faultsIn(&window);
+        EXPECT_EQ(faults.join(u'\n').contains(QLatin1String("needs")), c.cut) << c.what << ": " << qPrintable(faults.join(u'\n'));
     }
 }
 

@@ -130,7 +130,9 @@ std::optional<TextRoom> labelRoom(const QLabel* label)
     const bool rich = label->textFormat() == Qt::RichText
         || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     if (label->wordWrap()) {
-        const int height = label->heightForWidth(label->width()) - 2 * margin - label->frameWidth() * 2;
+        // The height for width counts the contents margins (the frame's among them) that the room leaves out.
+        const QMargins around = label->contentsMargins();
+        const int height = label->heightForWidth(label->width()) - 2 * margin - around.top() - around.bottom();
         result.needed = QSize(0, height);
     } else if (rich) {
         QTextDocument document;

@@ -7,7 +7,6 @@
 #include "platform/strings.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHash>
@@ -30,31 +29,6 @@ QString errorsText(const QString& key)
         return {};
     return QVInterfaceUtilities::sharedControl().replaceSorvaneName(pl::localizedString(key, kErrorsStringsTable));
 }
-
-// The box sets its own fixed size from its labels, but gives a wrapped informative text one line less than
-// it needs once its title is bold: it is given the height its text takes at the width it gets.
-class InformativeHeightKeeper final : public QObject {
-public:
-    InformativeHeightKeeper(QMessageBox* box, QLabel* informative) : QObject(box), box_(box), informative_(informative)
-    {
-        informative->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == informative_ && event->type() == QEvent::Resize && informative_->wordWrap()) {
-            const int missing = informative_->heightForWidth(informative_->width()) - informative_->height();
-            if (missing > 0)
-                box_->setFixedHeight(box_->height() + missing);
-        }
-        return false;
-    }
-
-private:
-    QMessageBox* box_;
-    QLabel* informative_;
-};
 
 }  // namespace
 
@@ -97,11 +71,9 @@ void MessageBoxPresenter::showWholeText(QMessageBox* box)
         titleLabel->setFont(bold);
         titleLabel->setMinimumWidth(0);
     }
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    // The box gives the informative text its height for width itself, with a check box below it or not.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);  // names from outside are never markup
-        if (!box->findChild<InformativeHeightKeeper*>())
-            new InformativeHeightKeeper(box, informative);
-    }
 }
 
 QString MessageBoxPresenter::fittedName(const QString& name)

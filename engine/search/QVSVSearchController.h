@@ -225,7 +225,8 @@ public:
     // something reads it before the duplicate tree, which drops it again at once. crcs: its sums, read ahead.
     void secondTestForItem(SearchItemInfo item, bool nameInPath = false, uint32_t* crcs = nullptr);
     // Hands the next queued items that will be compared with items of their size to the read-ahead.
-    void planReadAhead();
+    // detached: cells taken off the queue and not compared yet, oldest first.
+    void planReadAhead(const std::vector<ItemInfoArrayCStyle*>* detached = nullptr);
     // The duration pass, on the walker that the final wait starts once the first tree is torn down.
     void collectSongsTime();
     void compareForSongDuration(const std::vector<TreeToCheck*>& nodes);

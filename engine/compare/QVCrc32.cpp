@@ -1,4 +1,5 @@
 #include "engine/compare/QVCrc32.h"
+#include "platform/fileaccess.h"
 #include "platform/longpath.h"
 
 #include "platform/paths.h"
@@ -184,6 +185,7 @@ int openForReading(const QByteArray& native, QByteArray* linkText = nullptr)
     if (native.isEmpty() || native.contains('\0'))
         return -1;
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    pl::noteFileAccess(pl::FileAccess::Content, native);
     int fd;
     do {
         fd = pl::openLongPath(native, flags | O_NOATIME);

@@ -197,8 +197,10 @@ void SameSizeReadAhead::read(Slot* slot, unsigned char* buffer, unsigned depth, 
         std::unique_lock<std::mutex> noted(lock_);
         slot->firstSum = firstSum;
         noteFirstBlock(slot);
-        Slot* peer = !slot->wantsRest && depth < kPeerDepth && !stop_ ? takeQueuedPeer(slot) : nullptr;
-        if (peer) {
+        while (!slot->wantsRest && depth < kPeerDepth && !stop_) {
+            Slot* peer = takeQueuedPeer(slot);
+            if (!peer)
+                break;
             noted.unlock();
             read(peer, buffer, depth + 1, noted);
         }

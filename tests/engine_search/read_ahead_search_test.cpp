@@ -1,6 +1,7 @@
 // Whole content searches over files of a few shared sizes, with the same-size items read ahead on 0 to 4
 // worker threads: the groups never depend on the count, and a stopped search ends every worker.
 #include "engine/search/QVSVSearchController.h"
+#include "platform/fileaccess.h"
 #include "tests/common/found_groups.h"
 #include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -184,6 +187,38 @@ TEST(ReadAheadSearch, AStoppedSearchEndsItsWorkersAndReportsOnlyTrueGroups)
             EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
             EXPECT_EQ(QVSVSearchController::liveQueueCellCount(), 0);
             EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
+        }
+    }
+}
+
+TEST(ReadAheadSearch, AnItemOfASizeMetOnceIsNeverOpenedWhateverTheWorkers)
+{
+    // Every size of the tree but one per folder is shared: the planning pairs items of one size wherever
+    // they wait (the queue, a batch taken off it, the tree), and never reads an item alone with its size.
+    const QString root = makeScratchFolder("read-ahead-lone-sizes");
+    const std::vector<QStringList> expected = makeTree(root);
+    std::set<QString> lone;
+    for (const int size : {40000, 65536, 65537, 300000, 5000, 4097, 12000, 32767})
+        lone.insert(root + QString("/size%1/one").arg(size));
+    for (const unsigned workers : {0u, 1u, 4u}) {
+        std::mutex lock;
+        std::set<QString> opened;
+        pl::setFileAccessWatcher([&](pl::FileAccess access, const QByteArray& path) {
+            if (access != pl::FileAccess::Content)
+                return;
+            std::lock_guard<std::mutex> guard(lock);
+            opened.insert(QFile::decodeName(path));
+        });
+        testing_support::QuietSearchDelegate delegate;
+        const Outcome outcome = search(root, workers, delegate);
+        pl::setFileAccessWatcher({});
+        ASSERT_TRUE(outcome.received);
+        EXPECT_EQ(lines(outcome.groups, root), lines(expected, root)) << workers << " workers";
+        for (const QString& path : lone)
+            EXPECT_EQ(opened.count(path), 0u) << path.toStdString() << ", " << workers << " workers";
+        for (const QStringList& group : expected) {
+            for (const QString& path : group)
+                EXPECT_EQ(opened.count(path), 1u) << path.toStdString() << ", " << workers << " workers";
         }
     }
 }

@@ -139,7 +139,12 @@ uint32_t* SameSizeReadAhead::take(const pl::NativePath& path)
         queue_.erase(std::find(queue_.begin(), queue_.end(), slot));
     if (slot->firstKnown) {
         Peers& peers = peers_[{slot->key, slot->firstSum}];
-        peers.members.erase(std::remove(peers.members.begin(), peers.members.end(), slot), peers.members.end());
+        for (Slot** link = &peers.members; *link; link = &(*link)->nextPeer) {
+            if (*link == slot) {
+                *link = slot->nextPeer;
+                break;
+            }
+        }
         peers.taken = true;
     }
     uint32_t* crcs = slot->crcs;
@@ -152,11 +157,12 @@ void SameSizeReadAhead::noteFirstBlock(Slot* slot)
 {
     slot->firstKnown = true;
     Peers& peers = peers_[{slot->key, slot->firstSum}];
-    const bool shared = peers.taken || !peers.members.empty();
-    peers.members.push_back(slot);
+    const bool shared = peers.taken || peers.members;
+    slot->nextPeer = peers.members;
+    peers.members = slot;
     if (!shared)
         return;
-    for (Slot* peer : peers.members) {
+    for (Slot* peer = peers.members; peer; peer = peer->nextPeer) {
         if (peer->wantsRest)
             continue;
         peer->wantsRest = true;

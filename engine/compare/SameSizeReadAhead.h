@@ -2,6 +2,7 @@
 #include "platform/nativepath.h"
 
 
+#include <absl/container/flat_hash_map.h>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -68,9 +69,10 @@ private:
         bool failed = false;
         bool firstKnown = false;
         uint32_t firstSum = 0;
+        Slot* nextPeer = nullptr;  // the next member of its Peers
     };
     struct Peers {
-        std::vector<Slot*> members;  // not yet taken
+        Slot* members = nullptr;   // not yet taken, linked by nextPeer
         bool taken = false;        // an item with this first block went to the comparison
     };
 
@@ -98,7 +100,8 @@ private:
         size_t operator()(const pl::NativePath& path) const noexcept { return qHash(path); }
     };
     std::unordered_map<pl::NativePath, std::unique_ptr<Slot>, PathHash> slots_;  // by path
-    std::map<std::pair<uint64_t, uint32_t>, Peers> peers_;           // by size and first sum
+    // By size and first sum: kept for the whole search, so a few words an entry.
+    absl::flat_hash_map<std::pair<uint64_t, uint32_t>, Peers> peers_;
     // Offers without a peer yet, by size; an entry with an empty path: that size's items are planned.
     // The search thread's alone.
     struct Offer {
@@ -106,6 +109,6 @@ private:
         uint64_t length = 0;
         bool resourceKnownEmpty = false;
     };
-    std::unordered_map<uint64_t, Offer> offers_;
+    absl::flat_hash_map<uint64_t, Offer> offers_;
     std::vector<pthread_t> workers_;
 };

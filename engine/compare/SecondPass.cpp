@@ -19,6 +19,8 @@ namespace {
 const QString kNodeNotAllocated = QStringLiteral("secondTestForItem: newNode not malloced");
 // How often the read-ahead looks at the queue when items are not taken in batches.
 constexpr uint32_t kReadAheadReplan = 64;
+// The most cells one look of the read-ahead's planning steps through.
+constexpr size_t kReadAheadScan = 4096;
 // Cells taken off the queue at once, and how many such batches are out at a time: one being compared
 // while the next one's small items are read.
 constexpr size_t kBatchSize = 64;
@@ -337,11 +339,29 @@ void QVSVSearchController::planReadAhead(const std::vector<ItemInfoArrayCStyle*>
         std::lock_guard<std::recursive_mutex> lock(notificationLock);
         if (longItemsQueued == 0 && fresh.empty())
             return;
-        for (ItemInfoArrayCStyle* cell = itemInfoCStyle; cell && !cell->readAheadSeen; cell = cell->next) {
+        // So many planned and not taken yet (each holds a slot and its sums): the cells below are left for
+        // later, and the next look goes past the cells looked at already to reach them.
+        const size_t planned = readAhead ? readAhead->pendingCount() : 0;
+        const size_t room = planned < readAheadPlanLimit ? readAheadPlanLimit - planned : 0;
+        const bool resume = readAheadScanCut;
+        readAheadScanCut = false;
+        size_t steps = 0;
+        for (ItemInfoArrayCStyle* cell = itemInfoCStyle; cell && steps < kReadAheadScan; cell = cell->next, ++steps) {
+            if (cell->readAheadSeen) {
+                if (!resume)
+                    break;  // new cells only ever come on top: every cell below was looked at
+                continue;
+            }
+            if (fresh.size() >= room) {
+                readAheadScanCut = true;
+                break;
+            }
             cell->readAheadSeen = true;
             if (cell->info.dataSize >= SameSizeReadAhead::kMinimumLength)
                 fresh.push_back(cell);
         }
+        if (steps == kReadAheadScan)
+            readAheadScanCut = true;
     }
     bool any = false;
     for (ItemInfoArrayCStyle* cell : fresh) {

@@ -67,7 +67,8 @@ struct Outcome {
     bool received = false;
 };
 
-Outcome search(const QString& root, unsigned workers, testing_support::QuietSearchDelegate& delegate)
+Outcome search(const QString& root, unsigned workers, testing_support::QuietSearchDelegate& delegate,
+               size_t planLimit = 512)
 {
     Outcome outcome;
     const testing_support::SearchRun run = testing_support::runSearchToEnd(
@@ -75,7 +76,10 @@ Outcome search(const QString& root, unsigned workers, testing_support::QuietSear
         [&](const TreeToCheck& node) {
             outcome.items.push_back({node.info.ref.path(), node.groupId, node.groupCount ? node.groupCount->members : 0});
         },
-        120000, [workers](QVSVSearchController& engine) { engine.setReadAheadWorkerCount(workers); });
+        120000, [workers, planLimit](QVSVSearchController& engine) {
+            engine.setReadAheadWorkerCount(workers);
+            engine.setReadAheadPlanLimit(planLimit);
+        });
     outcome.received = run.received;
     outcome.info = run.info;
     outcome.groups = testing_support::groupsOfFoundItems(outcome.items);
@@ -219,6 +223,36 @@ TEST(ReadAheadSearch, AnItemOfASizeMetOnceIsNeverOpenedWhateverTheWorkers)
         for (const QStringList& group : expected) {
             for (const QString& path : group)
                 EXPECT_EQ(opened.count(path), 1u) << path.toStdString() << ", " << workers << " workers";
+        }
+    }
+}
+
+TEST(ReadAheadSearch, MoreLongItemsThanThePlanningHoldsAtOnceGroupAsWithoutWorkers)
+{
+    // 1,200 long items in 300 sizes (pairs of copies, pairs parting in the last block, a copy of one of
+    // them arriving last), more than the read-ahead plans at once: the planning stops and goes on
+    // further down the queue, and the groups are those of a search that reads alone, whatever the limit.
+    const QString root = makeScratchFolder("read-ahead-many");
+    for (int s = 0; s < 300; ++s) {
+        const int size = 32768 + 4096 * (s % 7) + s;
+        const QByteArray base = pattern(size, s + 11);
+        const QString dir = root + QString("/d%1").arg(s % 12);
+        ASSERT_TRUE(writeFile(dir + QString("/a%1").arg(s), base));
+        ASSERT_TRUE(writeFile(dir + QString("/b%1").arg(s), base));
+        ASSERT_TRUE(writeFile(dir + QString("/c%1").arg(s), changedAt(base, size - 1)));
+        ASSERT_TRUE(writeFile(root + QString("/late/z%1").arg(s), s % 2 ? base : changedAt(base, size - 1)));
+    }
+    testing_support::QuietSearchDelegate alone;
+    const Outcome expected = search(root, 0, alone);
+    ASSERT_TRUE(expected.received);
+    ASSERT_EQ(expected.groups.size(), 450u);  // odd sizes: a b z; even ones: a b, and c z
+    for (const unsigned workers : {1u, 3u}) {
+        for (const size_t limit : {size_t(1), size_t(5), size_t(512)}) {
+            testing_support::QuietSearchDelegate delegate;
+            const Outcome outcome = search(root, workers, delegate, limit);
+            ASSERT_TRUE(outcome.received);
+            EXPECT_EQ(lines(outcome.groups, root), lines(expected.groups, root)) << workers << " workers, limit " << limit;
+            EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
         }
     }
 }

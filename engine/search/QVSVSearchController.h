@@ -406,7 +406,7 @@ public:
     // Threads that read same-size items ahead of their comparison (3 by default; 0: none). Set before
     // the search starts; the results are the same whatever the count.
     void setReadAheadWorkerCount(unsigned count) { readAheadWorkers = count; }
-    // How many long items are planned and not yet taken at most (512 by default); the same results.
+    // How many long items are planned and not yet taken at most (192 by default); the same results.
     void setReadAheadPlanLimit(size_t count) { readAheadPlanLimit = count; }
 
 private:
@@ -561,7 +561,7 @@ private:
     unsigned readAheadWorkers = 3;
     uint32_t itemsSincePlanned = 0;
     bool readAheadScanCut = false;  // the last look at the queue for the read-ahead stopped short
-    size_t readAheadPlanLimit = 512;
+    size_t readAheadPlanLimit = 192;
     // Queued items long enough to be read ahead, under notificationLock: none, and the queue is not looked at.
     uint64_t longItemsQueued = 0;
     // Cells (newest first) and counted items a walker has not handed over yet, each touched by its

@@ -68,7 +68,7 @@ struct Outcome {
 };
 
 Outcome search(const QString& root, unsigned workers, testing_support::QuietSearchDelegate& delegate,
-               size_t planLimit = 512)
+               size_t planLimit = 0)
 {
     Outcome outcome;
     const testing_support::SearchRun run = testing_support::runSearchToEnd(
@@ -78,7 +78,8 @@ Outcome search(const QString& root, unsigned workers, testing_support::QuietSear
         },
         120000, [workers, planLimit](QVSVSearchController& engine) {
             engine.setReadAheadWorkerCount(workers);
-            engine.setReadAheadPlanLimit(planLimit);
+            if (planLimit > 0)
+                engine.setReadAheadPlanLimit(planLimit);
         });
     outcome.received = run.received;
     outcome.info = run.info;
@@ -247,11 +248,11 @@ TEST(ReadAheadSearch, MoreLongItemsThanThePlanningHoldsAtOnceGroupAsWithoutWorke
     ASSERT_TRUE(expected.received);
     ASSERT_EQ(expected.groups.size(), 450u);  // odd sizes: a b z; even ones: a b, and c z
     for (const unsigned workers : {1u, 3u}) {
-        for (const size_t limit : {size_t(1), size_t(5), size_t(512)}) {
+        for (const size_t limit : {size_t(1), size_t(5), size_t(0)}) {
             testing_support::QuietSearchDelegate delegate;
             const Outcome outcome = search(root, workers, delegate, limit);
             ASSERT_TRUE(outcome.received);
-            EXPECT_EQ(lines(outcome.groups, root), lines(expected.groups, root)) << workers << " workers, limit " << limit;
+            EXPECT_EQ(lines(outcome.groups, root), lines(expected.groups, root)) << workers << " workers, limit " << limit << " (0: the default)";
             EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
         }
     }

@@ -20,7 +20,7 @@ const QString kNodeNotAllocated = QStringLiteral("secondTestForItem: newNode not
 // How often the read-ahead looks at the queue when items are not taken in batches.
 constexpr uint32_t kReadAheadReplan = 64;
 // The most cells one look of the read-ahead's planning steps through.
-constexpr size_t kReadAheadScan = 4096;
+constexpr size_t kReadAheadScan = 1024;
 // Cells taken off the queue at once, and how many such batches are out at a time: one being compared
 // while the next one's small items are read.
 constexpr size_t kBatchSize = 64;

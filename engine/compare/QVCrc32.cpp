@@ -1,4 +1,5 @@
 #include "engine/compare/QVCrc32.h"
+#include "platform/fileaccess.h"
 #include "platform/longpath.h"
 
 #include "platform/paths.h"
@@ -184,6 +185,7 @@ int openForReading(const QByteArray& native, QByteArray* linkText = nullptr)
     if (native.isEmpty() || native.contains('\0'))
         return -1;
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    pl::noteFileAccess(pl::FileAccess::Content, native);
     int fd;
     do {
         fd = pl::openLongPath(native, flags | O_NOATIME);
@@ -470,7 +472,7 @@ bool QVCrc32::fillCache(DataSource& source, uint32_t block)
 
 bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
                               unsigned char* buffer, const std::atomic<bool>* stop, bool firstBlockAlone,
-                              bool resourceKnownEmpty)
+                              bool resourceKnownEmpty, const std::function<uint32_t(uint32_t)>& afterFirst)
 {
     const uint64_t allBlocks = blockCountFor(walkedLength);
     if (!crcs || allBlocks >= UINT32_MAX - kHeaderWords - 1)
@@ -509,6 +511,8 @@ bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uin
             cache[known + 1 + i] = sum;
         }
         cache[0] = known + count;
+        if (known == 0 && afterFirst)
+            upTo = std::min(afterFirst(cache[1]), blocks);
     }
     return true;
 }

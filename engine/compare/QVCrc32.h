@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,9 +67,12 @@ public:
     // Stops between reads (answering false) once *stop is set. Unless firstBlockAlone, the first read
     // takes as many blocks as the later ones: for an item read whole. resourceKnownEmpty: the walk found
     // no resource fork, so the fork is not asked for again.
+    // afterFirst, when given, is called once the first block's sum is known (with that sum) and answers
+    // how far to go on: the rest is then read through the same descriptor.
     static bool readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
                                 unsigned char* buffer, const std::atomic<bool>* stop = nullptr,
-                                bool firstBlockAlone = true, bool resourceKnownEmpty = false);
+                                bool firstBlockAlone = true, bool resourceKnownEmpty = false,
+                                const std::function<uint32_t(uint32_t)>& afterFirst = {});
 
     // For a reader that has read an item's whole data itself (length bytes at bytes, the length checked
     // against the walk's): makes *crcs, null on entry, the cache readBlocksAhead would have made with

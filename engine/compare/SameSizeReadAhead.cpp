@@ -53,9 +53,54 @@ void SameSizeReadAhead::plan(const pl::NativePath& path, uint64_t length, uint64
     }
 }
 
+bool SameSizeReadAhead::offer(const pl::NativePath& path, uint64_t length, uint64_t key, bool resourceKnownEmpty, bool held)
+{
+    if (path.isEmpty() || workers_.empty())
+        return false;
+    if (held) {
+        plan(path, length, key, resourceKnownEmpty);
+        return true;
+    }
+    try {
+        auto [at, added] = offers_.try_emplace(key);
+        Offer& waiting = at->second;
+        if (added) {
+            waiting.path = path;
+            waiting.length = length;
+            waiting.resourceKnownEmpty = resourceKnownEmpty;
+            return false;
+        }
+        if (!waiting.path.isEmpty()) {
+            plan(waiting.path, waiting.length, key, waiting.resourceKnownEmpty);
+            waiting = Offer();
+        }
+    } catch (const std::bad_alloc&) {
+        return false;  // left to the comparison
+    }
+    plan(path, length, key, resourceKnownEmpty);
+    return true;
+}
+
+bool SameSizeReadAhead::withdraw(const pl::NativePath& path, uint64_t length, uint64_t key, bool resourceKnownEmpty)
+{
+    const auto at = offers_.find(key);
+    if (at == offers_.end())
+        return false;
+    const Offer waiting = std::move(at->second);
+    offers_.erase(at);
+    if (waiting.path.isEmpty() || waiting.path == path)
+        return false;
+    plan(waiting.path, waiting.length, key, waiting.resourceKnownEmpty);
+    plan(path, length, key, resourceKnownEmpty);
+    return true;
+}
+
 void SameSizeReadAhead::startPlanned()
 {
-    wake_.notify_all();
+    std::lock_guard<std::mutex> guard(lock_);
+    // One wake-up per idle worker that has an item to take, none for a worker busy already.
+    for (size_t woken = 0; woken < idle_ && woken < queue_.size(); ++woken)
+        wake_.notify_one();
 }
 
 bool SameSizeReadAhead::isPlanned(const pl::NativePath& path) const
@@ -69,7 +114,9 @@ void SameSizeReadAhead::waitForPlanned()
     std::unique_lock<std::mutex> guard(lock_);
     if (workers_.empty())
         return;
+    ++waiting_;
     finished_.wait(guard, [this] { return queue_.empty() && running_ == 0; });
+    --waiting_;
 }
 
 size_t SameSizeReadAhead::pendingCount() const
@@ -85,12 +132,19 @@ uint32_t* SameSizeReadAhead::take(const pl::NativePath& path)
     if (at == slots_.end())
         return nullptr;
     Slot* slot = at->second.get();
+    ++waiting_;
     finished_.wait(guard, [slot] { return slot->state != State::Running; });
+    --waiting_;
     if (slot->state == State::Queued)
         queue_.erase(std::find(queue_.begin(), queue_.end(), slot));
     if (slot->firstKnown) {
         Peers& peers = peers_[{slot->key, slot->firstSum}];
-        peers.members.erase(std::remove(peers.members.begin(), peers.members.end(), slot), peers.members.end());
+        for (Slot** link = &peers.members; *link; link = &(*link)->nextPeer) {
+            if (*link == slot) {
+                *link = slot->nextPeer;
+                break;
+            }
+        }
         peers.taken = true;
     }
     uint32_t* crcs = slot->crcs;
@@ -103,20 +157,71 @@ void SameSizeReadAhead::noteFirstBlock(Slot* slot)
 {
     slot->firstKnown = true;
     Peers& peers = peers_[{slot->key, slot->firstSum}];
-    const bool shared = peers.taken || !peers.members.empty();
-    peers.members.push_back(slot);
+    const bool shared = peers.taken || peers.members;
+    slot->nextPeer = peers.members;
+    peers.members = slot;
     if (!shared)
         return;
-    for (Slot* peer : peers.members) {
+    for (Slot* peer = peers.members; peer; peer = peer->nextPeer) {
         if (peer->wantsRest)
             continue;
         peer->wantsRest = true;
         if (peer != slot && peer->state == State::Done && !peer->failed) {
             peer->state = State::Queued;
             queue_.push_back(peer);
-            wake_.notify_one();
+            if (idle_ > 0)
+                wake_.notify_one();
         }
     }
+}
+
+SameSizeReadAhead::Slot* SameSizeReadAhead::takeQueuedPeer(const Slot* slot)
+{
+    // Peers are planned side by side: a look at the next few queued items finds them.
+    size_t looked = 0;
+    for (auto at = queue_.begin(); at != queue_.end() && looked < kPeerLookahead; ++at, ++looked) {
+        Slot* peer = *at;
+        if (peer->key != slot->key || peer->firstKnown)
+            continue;
+        queue_.erase(at);
+        peer->state = State::Running;
+        ++running_;
+        return peer;
+    }
+    return nullptr;
+}
+
+void SameSizeReadAhead::read(Slot* slot, unsigned char* buffer, unsigned depth, std::unique_lock<std::mutex>& guard)
+{
+    // While Running the slot's cache is this thread's alone: take() waits and nobody else reads it.
+    const bool first = !slot->firstKnown;
+    const uint32_t upTo = first ? 1u : UINT32_MAX;
+    // Once the first block is known: the rest at once, through the same descriptor, when another item of
+    // the size shares it. When none does yet, a queued peer's first block is read first, this item's
+    // descriptor kept open meanwhile, so that the two need one opening each either way.
+    const auto afterFirst = [this, slot, buffer, depth](uint32_t firstSum) -> uint32_t {
+        std::unique_lock<std::mutex> noted(lock_);
+        slot->firstSum = firstSum;
+        noteFirstBlock(slot);
+        while (!slot->wantsRest && depth < kPeerDepth && !stop_) {
+            Slot* peer = takeQueuedPeer(slot);
+            if (!peer)
+                break;
+            noted.unlock();
+            read(peer, buffer, depth + 1, noted);
+        }
+        return slot->wantsRest ? UINT32_MAX : 1u;
+    };
+    const bool done = QVCrc32::readBlocksAhead(slot->path.toByteArray(), slot->length, upTo, &slot->crcs, buffer, &stop_, true,
+                                               slot->resourceKnownEmpty, first ? std::function<uint32_t(uint32_t)>(afterFirst) : nullptr);
+    if (!done && slot->crcs && slot->crcs[0] == 0)
+        releaseCRCsMemory(&slot->crcs);
+    guard.lock();
+    --running_;
+    slot->failed = !done;
+    slot->state = State::Done;
+    if (waiting_ > 0)
+        finished_.notify_all();
 }
 
 void SameSizeReadAhead::work(int niceValue)
@@ -125,35 +230,16 @@ void SameSizeReadAhead::work(int niceValue)
     QVCrc32::ChunkBuffer buffer;
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
+        ++idle_;
         wake_.wait(guard, [this] { return stop_ || !queue_.empty(); });
+        --idle_;
         if (stop_)
             return;
         Slot* slot = queue_.front();
         queue_.pop_front();
         slot->state = State::Running;
         ++running_;
-        // While Running the slot's cache is this thread's alone: take() waits and nobody else reads it.
-        const bool first = !slot->firstKnown;
-        const uint32_t upTo = first ? 1u : UINT32_MAX;
         guard.unlock();
-        const bool read = QVCrc32::readBlocksAhead(slot->path.toByteArray(), slot->length, upTo, &slot->crcs, buffer.data, &stop_, true,
-                                                   slot->resourceKnownEmpty);
-        if (!read && slot->crcs && slot->crcs[0] == 0)
-            releaseCRCsMemory(&slot->crcs);
-        const uint32_t firstSum = read && first ? slot->crcs[1] : 0;
-        guard.lock();
-        --running_;
-        slot->failed = !read;
-        if (read && first) {
-            slot->firstSum = firstSum;
-            noteFirstBlock(slot);
-        }
-        if (read && first && slot->wantsRest) {
-            slot->state = State::Queued;
-            queue_.push_front(slot);  // its rest next, while its blocks are in the page cache's hot end
-        } else {
-            slot->state = State::Done;
-        }
-        finished_.notify_all();
+        read(slot, buffer.data, 0, guard);
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/nativepath.h"
 
 
+#include <absl/container/flat_hash_map.h>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -36,6 +37,14 @@ public:
     // length. An item asked for already is left as it is.
     // resourceKnownEmpty: the walk found no resource fork.
     void plan(const pl::NativePath& path, uint64_t length, uint64_t key, bool resourceKnownEmpty = false);
+    // An item on its way to the comparison, not yet known to have a peer: planned at once when held (an
+    // item of its size is in the tree), else once another item of its size is offered (both then).
+    // Answers whether anything was planned.
+    bool offer(const pl::NativePath& path, uint64_t length, uint64_t key, bool resourceKnownEmpty, bool held);
+    // The item goes to the tree as the first of its size: its offer is dropped, and an item of its size
+    // offered before it without a peer is planned now, with it (the tree holds the size from now on).
+    // Answers whether anything was planned.
+    bool withdraw(const pl::NativePath& path, uint64_t length, uint64_t key, bool resourceKnownEmpty);
     // Wakes the workers for the items planned since the last call.
     void startPlanned();
     bool isPlanned(const pl::NativePath& path) const;
@@ -60,14 +69,25 @@ private:
         bool failed = false;
         bool firstKnown = false;
         uint32_t firstSum = 0;
+        Slot* nextPeer = nullptr;  // the next member of its Peers
     };
     struct Peers {
-        std::vector<Slot*> members;  // not yet taken
+        Slot* members = nullptr;   // not yet taken, linked by nextPeer
         bool taken = false;        // an item with this first block went to the comparison
     };
 
     void work(int niceValue);
+    // Reads a Running slot's blocks, guard (on lock_) not held, and marks it Done, answering with guard
+    // held; depth: peers read within peers.
+    void read(Slot* slot, unsigned char* buffer, unsigned depth, std::unique_lock<std::mutex>& guard);
+    // Under lock_: a queued item of the slot's size whose first block is unknown, now Running; else null.
+    Slot* takeQueuedPeer(const Slot* slot);
+    static constexpr size_t kPeerLookahead = 8;
+    static constexpr unsigned kPeerDepth = 3;
+    // Under lock_: workers reading, workers waiting for an item, and callers waiting for a read.
     size_t running_ = 0;
+    size_t idle_ = 0;
+    size_t waiting_ = 0;
     // Under lock_: a first block is known; asks for the rest of every item that shares it.
     void noteFirstBlock(Slot* slot);
 
@@ -80,6 +100,15 @@ private:
         size_t operator()(const pl::NativePath& path) const noexcept { return qHash(path); }
     };
     std::unordered_map<pl::NativePath, std::unique_ptr<Slot>, PathHash> slots_;  // by path
-    std::map<std::pair<uint64_t, uint32_t>, Peers> peers_;           // by size and first sum
+    // By size and first sum: kept for the whole search, so a few words an entry.
+    absl::flat_hash_map<std::pair<uint64_t, uint32_t>, Peers> peers_;
+    // Offers without a peer yet, by size; an entry with an empty path: that size's items are planned.
+    // The search thread's alone.
+    struct Offer {
+        pl::NativePath path;
+        uint64_t length = 0;
+        bool resourceKnownEmpty = false;
+    };
+    absl::flat_hash_map<uint64_t, Offer> offers_;
     std::vector<pthread_t> workers_;
 };

@@ -11,16 +11,16 @@
 
 #include <algorithm>
 #include <deque>
-#include <unordered_map>
 
 extern std::atomic<int64_t> gLiveNodes;
 extern std::atomic<int64_t> gLiveQueueCells;
 
 namespace {
 const QString kNodeNotAllocated = QStringLiteral("secondTestForItem: newNode not malloced");
-// How many queued items the read-ahead looks at, and how often.
-constexpr int kReadAheadWindow = 256;
+// How often the read-ahead looks at the queue when items are not taken in batches.
 constexpr uint32_t kReadAheadReplan = 64;
+// The most cells one look of the read-ahead's planning steps through.
+constexpr size_t kReadAheadScan = 1024;
 // Cells taken off the queue at once, and how many such batches are out at a time: one being compared
 // while the next ones' small items are read. With three behind the one compared, the readers still
 // have work when the search thread comes late to take a batch, as on a busy machine.
@@ -193,9 +193,14 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
     };
     bool tookAny = false;
     bool draining = false;
+    std::vector<ItemInfoArrayCStyle*> detachedCells;
     for (;;) {
         if (!draining && pending.size() < kBatchesAhead) {
-            planReadAhead();  // the long items beyond, before the next batch leaves the queue
+            // The long items beyond, before the next batch leaves the queue.
+            detachedCells.clear();
+            for (const Batch& batch : pending)
+                detachedCells.insert(detachedCells.end(), batch.cells.begin(), batch.cells.end());
+            planReadAhead(&detachedCells);
             Batch batch;
             batch.cells.reserve(kBatchSize);
             {
@@ -287,14 +292,22 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item, bool nameInPat
         item_name::dropDerivableName(node->info);
     node->crcs = crcs;
     if (readAhead && node->info.dataSize >= SameSizeReadAhead::kMinimumLength) {
-        node->crcs = readAhead->take(node->info.ref.nativePath);
         uint64_t key = 0;
         bool held = false;
-        if (duplicateTree->contentKeyFor(node->info, &checkTree, &key, &held) && held) {
+        const bool keyed = duplicateTree->contentKeyFor(node->info, &checkTree, &key, &held);
+        if (keyed && held) {
+            node->crcs = readAhead->take(node->info.ref.nativePath);
             // The first node of this size meets its first peer now: its sums, if they were read ahead.
             TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
             if (first && !first->crcs)
                 first->crcs = readAhead->take(first->info.ref.nativePath);
+        } else if (keyed) {
+            // The first of its size is compared with nothing yet: its sums stay with the readers, which go
+            // on to its rest once a peer begins as it does, until a peer takes them.
+            if (readAhead->withdraw(node->info.ref.nativePath, node->info.dataSize, key, bool(node->info.isResourceKnownEmpty)))
+                readAhead->startPlanned();
+        } else {
+            node->crcs = readAhead->take(node->info.ref.nativePath);
         }
     }
     duplicateTree->addNode(node, &checkTree);
@@ -309,53 +322,65 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item, bool nameInPat
     }
 }
 
-void QVSVSearchController::planReadAhead()
+void QVSVSearchController::planReadAhead(const std::vector<ItemInfoArrayCStyle*>* detached)
 {
-    // An item is read ahead only when another item of its size is in the tree or near it in the queue:
-    // an item of a size met once is never read.
-    struct Candidate {
-        pl::NativePath path;
-        uint64_t length;
-        uint64_t key;
-        bool held;
-        bool resourceKnownEmpty;
-    };
-    std::vector<Candidate> candidates;
-    std::unordered_map<uint64_t, int> keyCount;
-    {
-        std::lock_guard<std::recursive_mutex> lock(notificationLock);
-        if (longItemsQueued == 0)
-            return;
-        int seen = 0;
-        for (ItemInfoArrayCStyle* cell = itemInfoCStyle; cell && seen < kReadAheadWindow; cell = cell->next, ++seen) {
-            const SearchItemInfo& info = cell->info;
-            if (info.dataSize < SameSizeReadAhead::kMinimumLength)
-                continue;
-            uint64_t key = 0;
-            bool held = false;
-            if (!duplicateTree->contentKeyFor(info, &checkTree, &key, &held))
-                continue;
-            ++keyCount[key];
-            if (!readAhead || !readAhead->isPlanned(info.ref.nativePath))
-                candidates.push_back({info.ref.nativePath, info.dataSize, key, held, bool(info.isResourceKnownEmpty)});
+    // Every long item is offered to the read-ahead once, in the order this thread takes them: the cells
+    // taken off the queue and not compared yet, then the queue from its head down to the first cell
+    // looked at before (new cells only ever come on top). An item is read only once another item of its
+    // size is in the tree or offered: an item of a size met once is never read.
+    std::vector<ItemInfoArrayCStyle*> fresh;
+    if (detached) {
+        for (ItemInfoArrayCStyle* cell : *detached) {
+            if (!cell->readAheadSeen && cell->info.dataSize >= SameSizeReadAhead::kMinimumLength)
+                fresh.push_back(cell);
+            cell->readAheadSeen = true;
         }
     }
+    {
+        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        if (longItemsQueued == 0 && fresh.empty())
+            return;
+        // So many planned and not taken yet (each holds a slot and its sums): the cells below are left for
+        // later, and the next look goes past the cells looked at already to reach them.
+        const size_t planned = readAhead ? readAhead->pendingCount() : 0;
+        const size_t room = planned < readAheadPlanLimit ? readAheadPlanLimit - planned : 0;
+        const bool resume = readAheadScanCut;
+        readAheadScanCut = false;
+        size_t steps = 0;
+        for (ItemInfoArrayCStyle* cell = itemInfoCStyle; cell && steps < kReadAheadScan; cell = cell->next, ++steps) {
+            if (cell->readAheadSeen) {
+                if (!resume)
+                    break;  // new cells only ever come on top: every cell below was looked at
+                continue;
+            }
+            if (fresh.size() >= room) {
+                readAheadScanCut = true;
+                break;
+            }
+            cell->readAheadSeen = true;
+            if (cell->info.dataSize >= SameSizeReadAhead::kMinimumLength)
+                fresh.push_back(cell);
+        }
+        if (steps == kReadAheadScan)
+            readAheadScanCut = true;
+    }
     bool any = false;
-    for (const Candidate& candidate : candidates) {
-        if (!candidate.held && keyCount[candidate.key] < 2)
+    for (ItemInfoArrayCStyle* cell : fresh) {
+        const SearchItemInfo& info = cell->info;
+        uint64_t key = 0;
+        bool held = false;
+        if (!duplicateTree->contentKeyFor(info, &checkTree, &key, &held))
             continue;
         if (!readAhead)
             readAhead = std::make_unique<SameSizeReadAhead>(readAheadWorkers, engine_walk::currentThreadNiceValue());
-        if (candidate.held) {
+        if (held) {
             // The tree's node of that size is read along, unless it met a peer already: its sums are
             // the tree's then, and only the search thread touches them.
-            const TreeToCheck* first = duplicateTree->firstNodeOfSize(candidate.key);
-            if (first && !first->crcs && first->info.dataSize == candidate.length)
-                readAhead->plan(first->info.ref.nativePath, first->info.dataSize, candidate.key,
-                                bool(first->info.isResourceKnownEmpty));
+            const TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
+            if (first && !first->crcs && first->info.dataSize == info.dataSize)
+                readAhead->plan(first->info.ref.nativePath, first->info.dataSize, key, bool(first->info.isResourceKnownEmpty));
         }
-        readAhead->plan(candidate.path, candidate.length, candidate.key, candidate.resourceKnownEmpty);
-        any = true;
+        any |= readAhead->offer(info.ref.nativePath, info.dataSize, key, bool(info.isResourceKnownEmpty), held);
     }
     if (any)
         readAhead->startPlanned();

@@ -45,7 +45,9 @@ struct ItemInfoArrayCStyle {
     ItemInfoArrayCStyle* next = nullptr;
     // info.originalName was left out on the way in: the last component of info.ref.nativePath gives it back.
     bool nameInPath = false;
-    unsigned char spare[sizeof(TreeToCheck) - sizeof(SearchItemInfo) - sizeof(ItemInfoArrayCStyle*) - sizeof(bool)] = {};
+    // Looked at by the read-ahead's planning already; set and read by the search thread alone.
+    bool readAheadSeen = false;
+    unsigned char spare[sizeof(TreeToCheck) - sizeof(SearchItemInfo) - sizeof(ItemInfoArrayCStyle*) - 2 * sizeof(bool)] = {};
 };
 static_assert(sizeof(ItemInfoArrayCStyle) == sizeof(TreeToCheck));
 // A malloc chunk is the request and eight bytes, rounded up to 16: 152 bytes is all of a 160-byte one

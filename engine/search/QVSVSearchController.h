@@ -225,7 +225,8 @@ public:
     // something reads it before the duplicate tree, which drops it again at once. crcs: its sums, read ahead.
     void secondTestForItem(SearchItemInfo item, bool nameInPath = false, uint32_t* crcs = nullptr);
     // Hands the next queued items that will be compared with items of their size to the read-ahead.
-    void planReadAhead();
+    // detached: cells taken off the queue and not compared yet, oldest first.
+    void planReadAhead(const std::vector<ItemInfoArrayCStyle*>* detached = nullptr);
     // The duration pass, on the walker that the final wait starts once the first tree is torn down.
     void collectSongsTime();
     void compareForSongDuration(const std::vector<TreeToCheck*>& nodes);
@@ -402,9 +403,11 @@ public:
     static int64_t liveNodeCount();
     static int64_t liveQueueCellCount();
     static int liveThreadCount();
-    // Threads that read same-size items ahead of their comparison (2 by default; 0: none). Set before
+    // Threads that read same-size items ahead of their comparison (3 by default; 0: none). Set before
     // the search starts; the results are the same whatever the count.
     void setReadAheadWorkerCount(unsigned count) { readAheadWorkers = count; }
+    // How many long items are planned and not yet taken at most (192 by default); the same results.
+    void setReadAheadPlanLimit(size_t count) { readAheadPlanLimit = count; }
 
 private:
     // What the duplicate tree asks of the engine.
@@ -557,6 +560,8 @@ private:
     // Workers of each read-ahead: a third one still shortens every benchmark tree's search.
     unsigned readAheadWorkers = 3;
     uint32_t itemsSincePlanned = 0;
+    bool readAheadScanCut = false;  // the last look at the queue for the read-ahead stopped short
+    size_t readAheadPlanLimit = 192;
     // Queued items long enough to be read ahead, under notificationLock: none, and the queue is not looked at.
     uint64_t longItemsQueued = 0;
     // Cells (newest first) and counted items a walker has not handed over yet, each touched by its

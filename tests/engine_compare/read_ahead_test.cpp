@@ -3,6 +3,7 @@
 // and the order, and nothing is read that the comparison would not read.
 #include "engine/compare/SameSizeReadAhead.h"
 #include "engine/walk/EngineThread.h"
+#include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "tests/common/test_support.h"
 #include "tests/engine_compare/compare_support.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -180,4 +182,112 @@ TEST_F(ReadAhead, EndsItsWorkersAndFreesWhatWasNeverTaken)
         // Destroyed with reads under way or done and never taken.
     }
     EXPECT_EQ(engine_walk::liveEngineThreads(), threadsBefore);
+}
+
+namespace {
+
+// Content openings per path, on any thread, while it lives.
+class OpeningCount {
+public:
+    OpeningCount()
+    {
+        pl::setFileAccessWatcher([this](pl::FileAccess access, const QByteArray& path) {
+            if (access != pl::FileAccess::Content)
+                return;
+            std::lock_guard<std::mutex> guard(lock_);
+            ++count_[QFile::decodeName(path)];
+        });
+    }
+    ~OpeningCount() { pl::setFileAccessWatcher({}); }
+    OpeningCount(const OpeningCount&) = delete;
+    OpeningCount& operator=(const OpeningCount&) = delete;
+    int of(const QString& path) const
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto at = count_.find(path);
+        return at == count_.end() ? 0 : at->second;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::map<QString, int> count_;
+};
+
+}  // namespace
+
+TEST_F(ReadAhead, EachItemIsOpenedOnceItsRestReadThroughTheDescriptorOfItsFirstBlock)
+{
+    // One worker, items in plan order: a first block that no item read so far shares is followed by a
+    // queued peer's first block while its descriptor stays open, so that no item needs a second opening.
+    struct Case {
+        std::vector<const char*> names;
+        std::vector<uint32_t> blocks;  // known after the reads, per name
+    };
+    const std::vector<Case> cases = {
+        {{"twin1", "twin2"}, {13, 13}},
+        {{"twin1", "twin2", "twin3"}, {13, 13, 13}},
+        {{"alone", "twin1"}, {1, 1}},
+        {{"late1", "late2"}, {13, 13}},
+        {{"early1", "twin1", "early2"}, {13, 1, 13}},
+        {{"early1", "twin1", "twin2", "early2"}, {13, 13, 13, 13}},
+        {{"early1", "twin1", "alone", "early2", "twin2"}, {13, 13, 1, 13, 13}},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const char* name : c.names)
+            label += std::string(name) + " ";
+        OpeningCount openings;
+        SameSizeReadAhead ahead(1, 0);
+        std::vector<pl::NativePath> paths;
+        for (const char* name : c.names)
+            paths.emplace_back(pl::encodeNativePath(folder + "/" + name));
+        for (const pl::NativePath& path : paths)
+            ahead.plan(path, kSize, kSize);
+        ahead.startPlanned();
+        ahead.waitForPlanned();
+        for (size_t i = 0; i < paths.size(); ++i) {
+            uint32_t* crcs = ahead.take(paths[i]);
+            EXPECT_EQ(crcs ? crcs[0] : 0u, c.blocks[i]) << label << c.names[i];
+            EXPECT_EQ(openings.of(folder + "/" + c.names[i]), 1) << label << c.names[i];
+            releaseCRCsMemory(&crcs);
+        }
+    }
+}
+
+TEST_F(ReadAhead, AnOfferedItemIsPlannedOnlyOnceAnotherOfItsSizeIsOfferedHeldOrWithdrawn)
+{
+    // Steps on one size: offer (held or not) or withdraw (the item goes to the tree as the first of its
+    // size); then how many items were planned.
+    enum Kind { Offer, OfferHeld, Withdraw };
+    struct Step {
+        Kind kind;
+        const char* name;
+    };
+    struct Case {
+        std::vector<Step> steps;
+        size_t planned;
+    };
+    const std::vector<Case> cases = {
+        {{{Offer, "twin1"}}, 0},
+        {{{Offer, "twin1"}, {Offer, "twin2"}}, 2},
+        {{{Offer, "twin1"}, {Offer, "twin2"}, {Offer, "twin3"}}, 3},
+        {{{OfferHeld, "twin1"}}, 1},
+        {{{Offer, "twin1"}, {Withdraw, "twin1"}}, 0},
+        {{{Offer, "twin1"}, {Withdraw, "twin2"}}, 2},
+        {{{Offer, "twin1"}, {Withdraw, "twin1"}, {OfferHeld, "twin2"}}, 1},
+        {{{Offer, "twin1"}, {Offer, "twin2"}, {Withdraw, "twin1"}, {OfferHeld, "twin3"}}, 3},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SameSizeReadAhead ahead(1, 0);
+        for (const Step& step : cases[k].steps) {
+            const pl::NativePath path(pl::encodeNativePath(folder + "/" + step.name));
+            if (step.kind == Withdraw)
+                ahead.withdraw(path, kSize, kSize, false);
+            else
+                ahead.offer(path, kSize, kSize, false, step.kind == OfferHeld);
+        }
+        EXPECT_EQ(ahead.pendingCount(), cases[k].planned) << "case " << k;
+        ahead.startPlanned();
+        ahead.waitForPlanned();
+    }
 }

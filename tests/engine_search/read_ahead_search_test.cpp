@@ -1,6 +1,7 @@
 // Whole content searches over files of a few shared sizes, with the same-size items read ahead on 0 to 4
 // worker threads: the groups never depend on the count, and a stopped search ends every worker.
 #include "engine/search/QVSVSearchController.h"
+#include "platform/fileaccess.h"
 #include "tests/common/found_groups.h"
 #include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -64,7 +67,8 @@ struct Outcome {
     bool received = false;
 };
 
-Outcome search(const QString& root, unsigned workers, testing_support::QuietSearchDelegate& delegate)
+Outcome search(const QString& root, unsigned workers, testing_support::QuietSearchDelegate& delegate,
+               size_t planLimit = 0)
 {
     Outcome outcome;
     const testing_support::SearchRun run = testing_support::runSearchToEnd(
@@ -72,7 +76,11 @@ Outcome search(const QString& root, unsigned workers, testing_support::QuietSear
         [&](const TreeToCheck& node) {
             outcome.items.push_back({node.info.ref.path(), node.groupId, node.groupCount ? node.groupCount->members : 0});
         },
-        120000, [workers](QVSVSearchController& engine) { engine.setReadAheadWorkerCount(workers); });
+        120000, [workers, planLimit](QVSVSearchController& engine) {
+            engine.setReadAheadWorkerCount(workers);
+            if (planLimit > 0)
+                engine.setReadAheadPlanLimit(planLimit);
+        });
     outcome.received = run.received;
     outcome.info = run.info;
     outcome.groups = testing_support::groupsOfFoundItems(outcome.items);
@@ -183,6 +191,68 @@ TEST(ReadAheadSearch, AStoppedSearchEndsItsWorkersAndReportsOnlyTrueGroups)
             }
             EXPECT_EQ(QVSVSearchController::liveNodeCount(), nodesBefore);
             EXPECT_EQ(QVSVSearchController::liveQueueCellCount(), 0);
+            EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
+        }
+    }
+}
+
+TEST(ReadAheadSearch, AnItemOfASizeMetOnceIsNeverOpenedWhateverTheWorkers)
+{
+    // Every size of the tree but one per folder is shared: the planning pairs items of one size wherever
+    // they wait (the queue, a batch taken off it, the tree), and never reads an item alone with its size.
+    const QString root = makeScratchFolder("read-ahead-lone-sizes");
+    const std::vector<QStringList> expected = makeTree(root);
+    std::set<QString> lone;
+    for (const int size : {40000, 65536, 65537, 300000, 5000, 4097, 12000, 32767})
+        lone.insert(root + QString("/size%1/one").arg(size));
+    for (const unsigned workers : {0u, 1u, 4u}) {
+        std::mutex lock;
+        std::set<QString> opened;
+        pl::setFileAccessWatcher([&](pl::FileAccess access, const QByteArray& path) {
+            if (access != pl::FileAccess::Content)
+                return;
+            std::lock_guard<std::mutex> guard(lock);
+            opened.insert(QFile::decodeName(path));
+        });
+        testing_support::QuietSearchDelegate delegate;
+        const Outcome outcome = search(root, workers, delegate);
+        pl::setFileAccessWatcher({});
+        ASSERT_TRUE(outcome.received);
+        EXPECT_EQ(lines(outcome.groups, root), lines(expected, root)) << workers << " workers";
+        for (const QString& path : lone)
+            EXPECT_EQ(opened.count(path), 0u) << path.toStdString() << ", " << workers << " workers";
+        for (const QStringList& group : expected) {
+            for (const QString& path : group)
+                EXPECT_EQ(opened.count(path), 1u) << path.toStdString() << ", " << workers << " workers";
+        }
+    }
+}
+
+TEST(ReadAheadSearch, MoreLongItemsThanThePlanningHoldsAtOnceGroupAsWithoutWorkers)
+{
+    // 1,200 long items in 300 sizes (pairs of copies, pairs parting in the last block, a copy of one of
+    // them arriving last), more than the read-ahead plans at once: the planning stops and goes on
+    // further down the queue, and the groups are those of a search that reads alone, whatever the limit.
+    const QString root = makeScratchFolder("read-ahead-many");
+    for (int s = 0; s < 300; ++s) {
+        const int size = 32768 + 4096 * (s % 7) + s;
+        const QByteArray base = pattern(size, s + 11);
+        const QString dir = root + QString("/d%1").arg(s % 12);
+        ASSERT_TRUE(writeFile(dir + QString("/a%1").arg(s), base));
+        ASSERT_TRUE(writeFile(dir + QString("/b%1").arg(s), base));
+        ASSERT_TRUE(writeFile(dir + QString("/c%1").arg(s), changedAt(base, size - 1)));
+        ASSERT_TRUE(writeFile(root + QString("/late/z%1").arg(s), s % 2 ? base : changedAt(base, size - 1)));
+    }
+    testing_support::QuietSearchDelegate alone;
+    const Outcome expected = search(root, 0, alone);
+    ASSERT_TRUE(expected.received);
+    ASSERT_EQ(expected.groups.size(), 450u);  // odd sizes: a b z; even ones: a b, and c z
+    for (const unsigned workers : {1u, 3u}) {
+        for (const size_t limit : {size_t(1), size_t(5), size_t(0)}) {
+            testing_support::QuietSearchDelegate delegate;
+            const Outcome outcome = search(root, workers, delegate, limit);
+            ASSERT_TRUE(outcome.received);
+            EXPECT_EQ(lines(outcome.groups, root), lines(expected.groups, root)) << workers << " workers, limit " << limit << " (0: the default)";
             EXPECT_EQ(QVSVSearchController::liveThreadCount(), 0);
         }
     }

@@ -31,8 +31,11 @@ unset WAYLAND_DISPLAY SESSION_MANAGER QT_ACCESSIBILITY NO_AT_BRIDGE
 # machine a key can stay down long enough to repeat (a check box ticked twice is not ticked).
 # The screen is also kept as a file (XWD), so that a scenario can look at what is shown. A server that
 # takes no connection (the number is told before it listens; another program's server that ends at the
-# same time may take the number's socket with it) is started again.
+# same time may take the number's socket with it) is started again. So is one that could not open every
+# socket of its number ("server already running"): another server still held one, connections reach
+# that other server while it lives, and none reach ours once it has gone and taken its socket file along.
 _e2e_display_up() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+_e2e_display_shared() { grep -q 'already running' "$E2E_DIR/xvfb.log"; }
 xvfb_pid=""
 for attempt in 1 2 3; do
   rm -f "$E2E_DIR/display"
@@ -41,11 +44,11 @@ for attempt in 1 2 3; do
   xvfb_pid=$!
   display_number=""
   read -r -t 10 display_number <"$E2E_DIR/display" || true
-  if [[ -n "$display_number" ]]; then
+  if [[ -n "$display_number" ]] && ! _e2e_display_shared; then
     export DISPLAY=":$display_number" E2E_SCREEN="$E2E_DIR/Xvfb_screen0"
     for _ in $(seq 50); do _e2e_display_up && break; sleep 0.1; done
     sleep 0.5
-    _e2e_display_up && break
+    _e2e_display_up && ! _e2e_display_shared && break
   fi
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true

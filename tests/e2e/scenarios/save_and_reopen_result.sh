@@ -10,13 +10,8 @@ tree="$HOME/Copies"
 e2e_copies_tree "$tree"
 
 e2e_start_with_folder "$tree"
-checkbox() { e2e_location_boxes "$search" | tail -n 1 | grep .; }
-e2e_wait_for 10 checkbox || e2e_fail "no check box of the added folder"
-read -r box_x box_y < <(checkbox)
-e2e_tick "$search" "$box_x" "$box_y"
-read -r button_x button_y < <(e2e_search_button "$search")
-e2e_click "$search" "$button_x" "$button_y"
-result=$(e2e_wait_window '^Duplicates$' 60)
+# The added folder's row is named by it: its check box, then Search.
+result=$(e2e_search_folder "Copies" '^Duplicates$')
 
 # Shading down the left edge of the list: a rule (199), a band of a dark group (219), a rule, a light
 # band (245), a rule, a dark band, and the closing rule under the last, dark group.

@@ -31,11 +31,19 @@ unset WAYLAND_DISPLAY SESSION_MANAGER QT_ACCESSIBILITY NO_AT_BRIDGE
 # machine a key can stay down long enough to repeat (a check box ticked twice is not ticked).
 # The screen is also kept as a file (XWD), so that a scenario can look at what is shown. A server that
 # takes no connection (the number is told before it listens; another program's server that ends at the
-# same time may take the number's socket with it) is started again. So is one that could not open every
-# socket of its number ("server already running"): another server still held one, connections reach
-# that other server while it lives, and none reach ours once it has gone and taken its socket file along.
+# same time may take the number's socket with it) is started again. So is one that does not hold both
+# sockets of its number (the file and the abstract one, which clients try first): the other is still
+# another server's, which takes our connections while it lives and its socket file along when it ends.
 _e2e_display_up() { xdotool getdisplaygeometry >/dev/null 2>&1; }
-_e2e_display_shared() { grep -q 'already running' "$E2E_DIR/xvfb.log"; }
+_e2e_holds_socket() {
+  local inode
+  inode=$(awk -v path="$1" '$4 == "00010000" && $NF == path { print $7; exit }' /proc/net/unix)
+  [[ -n "$inode" ]] && find "/proc/$xvfb_pid/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .
+}
+_e2e_display_ours() {
+  [[ ! -r /proc/net/unix ]] && return 0
+  _e2e_holds_socket "/tmp/.X11-unix/X$display_number" && _e2e_holds_socket "@/tmp/.X11-unix/X$display_number"
+}
 xvfb_pid=""
 for attempt in 1 2 3; do
   rm -f "$E2E_DIR/display"
@@ -44,11 +52,11 @@ for attempt in 1 2 3; do
   xvfb_pid=$!
   display_number=""
   read -r -t 10 display_number <"$E2E_DIR/display" || true
-  if [[ -n "$display_number" ]] && ! _e2e_display_shared; then
+  if [[ -n "$display_number" ]]; then
     export DISPLAY=":$display_number" E2E_SCREEN="$E2E_DIR/Xvfb_screen0"
     for _ in $(seq 50); do _e2e_display_up && break; sleep 0.1; done
     sleep 0.5
-    _e2e_display_up && ! _e2e_display_shared && break
+    _e2e_display_up && _e2e_display_ours && break
   fi
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true

@@ -6,9 +6,9 @@
 // Usage: sorvane_records_bench [--small N] [--large N] [--runs R] [--root FOLDER] [--only trash|move|labels|masters]
 #include "actions/QVSVLabelJob.h"
 #include "actions/QVSVMoveToTrash.h"
+#include "bench/common/bench_tree.h"
 
 #include "platform/fileref.h"
-#include "platform/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,55 +16,12 @@
 #include <QMap>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
-QStringList makeTree(const QString& root, int files, const char* stem = "file")
-{
-    QStringList paths;
-    for (int i = 0; i < files; ++i) {
-        const QString folder = root + QStringLiteral("/d%1").arg(i / 1000);
-        if (i % 1000 == 0)
-            QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/%1%2.txt").arg(QLatin1String(stem)).arg(i);
-        const int fd = ::open(pl::encodeNativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const QByteArray bytes = QByteArray("small file ") + QByteArray::number(i) + '\n';
-        if (fd >= 0) {
-            (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
-            ::close(fd);
-        }
-        paths << path;
-    }
-    return paths;
-}
-
-QVSVMoveItems itemsOf(const QStringList& paths, quint64 firstId, bool grouped)
-{
-    QVSVMoveItems items;
-    quint64 id = firstId;
-    int group = 1;
-    for (const QString& path : paths) {
-        QVSVMoveItem item;
-        item.id = id++;
-        item.path = path;
-        item.ref = pl::makeFSRef(path);
-        if (grouped)
-            item.groupCount = group++;
-        items.append(item);
-    }
-    return items;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
+constexpr int kPerFolder = 1000;
 
 QVSVMoveSettings quiet()
 {
@@ -87,18 +44,16 @@ QMap<QString, double> runAt(const QString& scratch, int files, int run, const QS
 {
     const auto wanted = [&only](const char* job) { return only.isEmpty() || only == QLatin1String(job); };
     QMap<QString, double> seconds;
-    QDir(scratch + QStringLiteral("/data")).removeRecursively();
-    QDir(scratch + QStringLiteral("/state")).removeRecursively();
-    QDir().mkpath(scratch + QStringLiteral("/data"));
+    bench::emptyPrivateTrash(scratch, true);
     const QString base = scratch + QStringLiteral("/n%1-r%2").arg(files).arg(run);
 
     if (wanted("trash")) {
-        const QStringList paths = makeTree(base + QStringLiteral("/trash"), files);
+        const QStringList paths = bench::makeSmallFiles(base + QStringLiteral("/trash"), files, kPerFolder);
         QVSVMoveToTrash engine;
         engine.setSettings(quiet());
         QVSVMoveRequest request;
         request.isTrash = true;
-        request.items = itemsOf(paths, 1, false);
+        request.items = bench::moveItemsOf(paths, 1, false);
         seconds[QStringLiteral("1 Trash job (record written)")] = timed([&] {
             engine.moveWithDict(request);
             engine.waitForJob();
@@ -114,7 +69,7 @@ QMap<QString, double> runAt(const QString& scratch, int files, int run, const QS
             std::fprintf(stderr, "restored %d of %d\n", restorer.lastResult().restoredCount, files);
     }
     if (wanted("move")) {
-        const QStringList paths = makeTree(base + QStringLiteral("/move"), files);
+        const QStringList paths = bench::makeSmallFiles(base + QStringLiteral("/move"), files, kPerFolder);
         const QString destination = base + QStringLiteral("/moved");
         QDir().mkpath(destination);
         QVSVMoveToTrash engine;
@@ -122,7 +77,7 @@ QMap<QString, double> runAt(const QString& scratch, int files, int run, const QS
         QVSVMoveRequest request;
         request.destination = destination;
         request.renameOption = 1;
-        request.items = itemsOf(paths, 1, false);
+        request.items = bench::moveItemsOf(paths, 1, false);
         seconds[QStringLiteral("3 Move on the same volume")] = timed([&] {
             engine.moveWithDict(request);
             engine.waitForJob();
@@ -135,7 +90,7 @@ QMap<QString, double> runAt(const QString& scratch, int files, int run, const QS
             std::fprintf(stderr, "undone %d of %d\n", engine.lastResult().restoredCount, files);
     }
     if (wanted("labels")) {
-        const QStringList paths = makeTree(base + QStringLiteral("/labels"), files);
+        const QStringList paths = bench::makeSmallFiles(base + QStringLiteral("/labels"), files, kPerFolder);
         QList<QVSVLabelJob::Entry> entries;
         quint64 id = 1;
         for (const QString& path : paths)
@@ -148,14 +103,16 @@ QMap<QString, double> runAt(const QString& scratch, int files, int run, const QS
     }
     if (wanted("masters")) {
         // One kept master per group, one copy of it trashed: the masters are set apart first.
-        const QStringList masters = makeTree(base + QStringLiteral("/masters"), files, "master");
-        const QStringList copies = makeTree(base + QStringLiteral("/copies"), files, "copy");
+        const QStringList masters =
+            bench::makeSmallFiles(base + QStringLiteral("/masters"), files, kPerFolder, QStringLiteral("master"));
+        const QStringList copies =
+            bench::makeSmallFiles(base + QStringLiteral("/copies"), files, kPerFolder, QStringLiteral("copy"));
         QVSVMoveToTrash engine;
         engine.setSettings(quiet());
         QVSVMoveRequest request;
         request.isTrash = true;
-        request.items = itemsOf(copies, 1, true);
-        request.masters = itemsOf(masters, quint64(files) + 1, true);
+        request.items = bench::moveItemsOf(copies, 1, true);
+        request.masters = bench::moveItemsOf(masters, quint64(files) + 1, true);
         seconds[QStringLiteral("6 Trash job beside as many masters")] = timed([&] {
             engine.moveWithDict(request);
             engine.waitForJob();
@@ -191,8 +148,7 @@ int main(int argc, char* argv[])
     if (!scratch.isValid())
         return 2;
     // A private home Trash and state folder on the same volume as the trees.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/data")));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/state")));
+    bench::usePrivateTrash(scratch.path());
     QCoreApplication application(argc, argv);
 
     QMap<QString, QList<double>> atSmall;
@@ -206,8 +162,8 @@ int main(int argc, char* argv[])
     }
     std::printf("| job | %d items | %d items | x per item |\n|---|---|---|---|\n", small, large);
     for (auto it = atSmall.cbegin(); it != atSmall.cend(); ++it) {
-        const double s = median(it.value());
-        const double l = median(atLarge.value(it.key()));
+        const double s = bench::median(it.value());
+        const double l = bench::median(atLarge.value(it.key()));
         const double perItem = s > 0 ? (l / large) / (s / small) : 0.0;
         std::printf("| %s | %.3f s | %.3f s | %.2f |\n", qPrintable(it.key().mid(2)), s, l, perItem);
     }

@@ -4,9 +4,7 @@
 // copies, side by side with a plain Trash of the same duplicates.
 // Usage: sorvane_trash_bench [--files N] [--links N] [--runs R] [--root FOLDER]
 #include "actions/QVSVMoveToTrash.h"
-
-#include "platform/fileref.h"
-#include "platform/paths.h"
+#include "bench/common/bench_tree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,41 +12,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-QStringList makeTree(const QString& root, int files)
-{
-    QStringList paths;
-    for (int i = 0; i < files; ++i) {
-        const QString folder = root + QStringLiteral("/d%1").arg(i / 500);
-        if (i % 500 == 0)
-            QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/file%1.txt").arg(i);
-        const int fd = ::open(pl::encodeNativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const QByteArray bytes = QByteArray("small file ") + QByteArray::number(i) + '\n';
-        if (fd >= 0) {
-            (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
-            ::close(fd);
-        }
-        paths << path;
-    }
-    return paths;
-}
-
-QVSVMoveItem itemFor(const QString& path, quint64 id, int group)
-{
-    QVSVMoveItem item;
-    item.id = id;
-    item.path = path;
-    item.ref = pl::makeFSRef(path);
-    item.groupCount = group;
-    return item;
-}
+constexpr int kPerFolder = 500;
 
 // One job of the engine; answers its wall time.
 double runJob(const QVSVMoveRequest& request, int expected)
@@ -66,12 +34,6 @@ double runJob(const QVSVMoveRequest& request, int expected)
     if (engine.lastResult().handledCount != expected)
         std::fprintf(stderr, "handled %d of %d\n", engine.lastResult().handledCount, expected);
     return seconds;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 }  // namespace
@@ -97,8 +59,7 @@ int main(int argc, char* argv[])
     if (!scratch.isValid())
         return 2;
     // A private home Trash on the same volume as the trees, for both programs.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/data")));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/state")));
+    bench::usePrivateTrash(scratch.path());
     QCoreApplication application(argc, argv);
 
     if (pairs > 0) {
@@ -106,12 +67,10 @@ int main(int argc, char* argv[])
         QList<double> plain;
         for (int run = 0; run < runs; ++run) {
             for (const bool links : {true, false}) {
-                QDir(scratch.path() + QStringLiteral("/data")).removeRecursively();
-                QDir(scratch.path() + QStringLiteral("/state")).removeRecursively();
-                QDir().mkpath(scratch.path() + QStringLiteral("/data"));
+                bench::emptyPrivateTrash(scratch.path(), true);
                 const QString tree = scratch.path() + QStringLiteral("/pairs%1-%2").arg(run).arg(links);
                 // File 2k is the kept copy of pair k, file 2k+1 its duplicate (the same bytes).
-                const QStringList paths = makeTree(tree, 2 * pairs);
+                const QStringList paths = bench::makeSmallFiles(tree, 2 * pairs, kPerFolder);
                 QVSVMoveRequest request;
                 request.isTrash = true;
                 for (int k = 0; k < pairs; ++k) {
@@ -119,17 +78,17 @@ int main(int argc, char* argv[])
                     const QString duplicate = paths.at(2 * k + 1);
                     QFile::remove(duplicate);
                     QFile::copy(master, duplicate);
-                    request.items.append(itemFor(duplicate, quint64(2 * k + 2), k + 1));
+                    request.items.append(bench::moveItemFor(duplicate, quint64(2 * k + 2), k + 1));
                     if (links)
-                        request.masters.append(itemFor(master, quint64(2 * k + 1), k + 1));
+                        request.masters.append(bench::moveItemFor(master, quint64(2 * k + 1), k + 1));
                 }
                 request.createAlias = links;
                 (links ? linked : plain) << runJob(request, pairs);
             }
             std::fprintf(stderr, "run %d: links %.3f s, plain Trash %.3f s\n", run + 1, linked.last(), plain.last());
         }
-        const double l = median(linked);
-        const double p = median(plain);
+        const double l = bench::median(linked);
+        const double p = bench::median(plain);
         std::printf("| %d pairs | %.3f | %.3f | %.2f |\n", pairs, l, p, p > 0 ? l / p : 0.0);
         return 0;
     }
@@ -137,20 +96,12 @@ int main(int argc, char* argv[])
     QList<double> sorvane;
     QList<double> gio;
     for (int run = 0; run < runs; ++run) {
-        QDir(scratch.path() + QStringLiteral("/data")).removeRecursively();
-        QDir().mkpath(scratch.path() + QStringLiteral("/data"));
+        bench::emptyPrivateTrash(scratch.path(), false);
         const QString tree = scratch.path() + QStringLiteral("/tree%1").arg(run);
-        const QStringList paths = makeTree(tree, files);
+        const QStringList paths = bench::makeSmallFiles(tree, files, kPerFolder);
         QVSVMoveRequest request;
         request.isTrash = true;
-        quint64 id = 1;
-        for (const QString& path : paths) {
-            QVSVMoveItem item;
-            item.id = id++;
-            item.path = path;
-            item.ref = pl::makeFSRef(path);
-            request.items.append(item);
-        }
+        request.items = bench::moveItemsOf(paths, 1, false);
         QVSVMoveToTrash engine;
         QVSVMoveSettings settings;
         settings.securityTrash = 0;
@@ -164,10 +115,9 @@ int main(int argc, char* argv[])
         if (engine.lastResult().handledCount != files)
             std::fprintf(stderr, "sorvane handled %d of %d\n", engine.lastResult().handledCount, files);
 
-        QDir(scratch.path() + QStringLiteral("/data")).removeRecursively();
-        QDir().mkpath(scratch.path() + QStringLiteral("/data"));
+        bench::emptyPrivateTrash(scratch.path(), false);
         const QString gioTree = scratch.path() + QStringLiteral("/gio%1").arg(run);
-        const QStringList gioPaths = makeTree(gioTree, files);
+        const QStringList gioPaths = bench::makeSmallFiles(gioTree, files, kPerFolder);
         QProcess process;
         timer.restart();
         process.start(QStringLiteral("gio"), QStringList{QStringLiteral("trash")} + gioPaths);
@@ -177,8 +127,8 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "gio trash failed: %s\n", process.readAllStandardError().constData());
         std::fprintf(stderr, "run %d: sorvane %.3f s, gio %.3f s\n", run + 1, sorvane.last(), gio.last());
     }
-    const double s = median(sorvane);
-    const double g = median(gio);
+    const double s = bench::median(sorvane);
+    const double g = bench::median(gio);
     std::printf("| %d small files | %.3f | %.3f | %.2f |\n", files, s, g, g > 0 ? s / g : 0.0);
     return 0;
 }

@@ -398,6 +398,7 @@ e2e_close_getting_started() {
 #   $E2E_SAME_CONTENT              entries: the last criteria used are same size and same content
 #   e2e_copies_tree FOLDER         three pairs of copies (two texts, one binary) and a file without a copy
 #   e2e_add_folder WID FOLDER      add a folder with the Add button and wait until "Added Folders" holds it
+#                                  and its row (named by the folder) is shown in the location list
 #   e2e_start_with_folder FOLDER   start Sorvane, wait for its search window (its id in $search) and add
 #                                  the folder to it as e2e_add_folder does
 #   e2e_search_folder NAME [TITLE] tick the location row NAME, press Search and print the id of the result
@@ -447,9 +448,14 @@ e2e_copies_tree() {
 }
 
 _e2e_folder_added() { [[ "$(e2e_pref 'Added Folders')" == *"$1'"* ]]; }
+_e2e_location_row_shown() { e2e_location_names "$1" | grep -qxF -- "$2"; }
+# The preference is written as the row is made; the row itself shows only once it has slid into the list
+# (half a second, and longer on a busy machine): until then the last row shown is another location's.
 e2e_add_folder() {
   e2e_add_location "$1" "$2"
   e2e_wait_for 10 _e2e_folder_added "$2" || e2e_fail "the folder was not added: \"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
+  e2e_wait_for 20 _e2e_location_row_shown "$1" "$(basename "$2")" ||
+    e2e_fail "no row \"$(basename "$2")\" in the location list: $(e2e_location_names "$1" | paste -sd, -)"
 }
 
 e2e_start_with_folder() {

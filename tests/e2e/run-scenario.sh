@@ -31,13 +31,16 @@ unset WAYLAND_DISPLAY SESSION_MANAGER QT_ACCESSIBILITY NO_AT_BRIDGE
 # machine a key can stay down long enough to repeat (a check box ticked twice is not ticked).
 # The screen is also kept as a file (XWD), so that a scenario can look at what is shown. A server that
 # takes no connection (the number is told before it listens; another program's server that ends at the
-# same time may take the number's socket with it) is started again.
+# same time may take the number's socket with it) is started again. No reset either: by default the server
+# resets when its last client leaves (here a helper's check, or the accessibility launcher once it has
+# set its root property), and closes a connection that arrives meanwhile, so the program could not
+# connect to a display that was up a moment before and after.
 _e2e_display_up() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 xvfb_pid=""
 for attempt in 1 2 3; do
   rm -f "$E2E_DIR/display"
   mkfifo "$E2E_DIR/display"
-  Xvfb -displayfd 3 -nolisten tcp -r -ardelay 60000 -screen 0 1280x1024x24 -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -nolisten tcp -noreset -r -ardelay 60000 -screen 0 1280x1024x24 -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
   xvfb_pid=$!
   display_number=""
   read -r -t 10 display_number <"$E2E_DIR/display" || true

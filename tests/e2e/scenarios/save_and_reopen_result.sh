@@ -10,17 +10,21 @@ tree="$HOME/Copies"
 e2e_copies_tree "$tree"
 
 e2e_start_with_folder "$tree"
-checkbox() { e2e_location_boxes "$search" | tail -n 1 | grep .; }
-e2e_wait_for 10 checkbox || e2e_fail "no check box of the added folder"
-read -r box_x box_y < <(checkbox)
-e2e_tick "$search" "$box_x" "$box_y"
-read -r button_x button_y < <(e2e_search_button "$search")
-e2e_click "$search" "$button_x" "$button_y"
-result=$(e2e_wait_window '^Duplicates$' 60)
+# The added folder's row is named by it: its check box, then Search.
+result=$(e2e_search_folder "Copies" '^Duplicates$')
 
 # Shading down the left edge of the list: a rule (199), a band of a dark group (219), a rule, a light
 # band (245), a rule, a dark band, and the closing rule under the last, dark group.
-e2e_wait_for 20 e2e_three_groups_of_two "$result" ||
+# A list still being laid out may show a scroll bar for a moment, and the empty band under the groups is
+# shorter meanwhile: the saved window's shading counts once three readings in a row agree.
+_groups_at_rest() {
+  local first
+  e2e_three_groups_of_two "$1" || return 1
+  first=$(cat "$E2E_DIR/bands.txt")
+  e2e_three_groups_of_two "$1" && [[ "$(cat "$E2E_DIR/bands.txt")" == "$first" ]] &&
+    e2e_three_groups_of_two "$1" && [[ "$(cat "$E2E_DIR/bands.txt")" == "$first" ]]
+}
+e2e_wait_for 20 _groups_at_rest "$result" ||
   e2e_fail "the result window does not show three groups of two: $(e2e_bands "$result" || true)"
 before=$(cat "$E2E_DIR/bands.txt")
 
@@ -46,8 +50,10 @@ e2e_start_app "$document"
 result=$(e2e_wait_window '^Duplicates$' 60)
 e2e_wait_for 20 e2e_three_groups_of_two "$result" ||
   e2e_fail "the restored window does not show three groups of two: $(e2e_bands "$result" || true)"
+_as_saved() { e2e_three_groups_of_two "$result" && [[ "$(cat "$E2E_DIR/bands.txt")" == "$before" ]]; }
+e2e_wait_for 20 _as_saved ||
+  e2e_fail "the restored window shows $(cat "$E2E_DIR/bands.txt"), the saved one showed $before"
 after=$(cat "$E2E_DIR/bands.txt")
-[[ "$after" == "$before" ]] || e2e_fail "the restored window shows $after, the saved one showed $before"
 echo "Bands down the saved and the restored list: $before / $after"
 e2e_key "$result" ctrl+q
 e2e_wait_exit 20

@@ -140,7 +140,13 @@ timed_run() {
         sync
         echo 3 >/proc/sys/vm/drop_caches
     fi
+    local start=$EPOCHREALTIME
     run_tool "$tool" "$raw" "$folder" /usr/bin/time -f '%e %U %S %M' -o "$out"
+    local end=$EPOCHREALTIME
+    # time's own wall figure has a 10 ms step, as long as a whole warm search: take the shell's clock
+    # (microseconds) for it instead.
+    awk -v s="$start" -v e="$end" 'END { $1 = sprintf("%.3f", e - s); print }' "$out" >"$out.wall" \
+        && mv "$out.wall" "$out"
 }
 
 declare -A wall cpu peak floor perfile

@@ -3,6 +3,7 @@
 #include "engine/compare/QVCrc32.h"
 #include "engine/walk/EngineThread.h"
 #include "engine/walk/ThreadPriority.h"
+#include "platform/fileaccess.h"
 #include "platform/longpath.h"
 
 #include <QByteArray>
@@ -92,6 +93,7 @@ private:
 int openEntry(int folder, const char* name)
 {
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
+    pl::noteFileAccessAt(pl::FileAccess::Content, folder, name);
     int fd;
     do {
         fd = ::openat(folder, name, flags | O_NOATIME);

@@ -23,6 +23,7 @@ enum class FileOp {
     CopyAttributes,  // writing the extended attributes (and so the access lists) of a copy
     WriteRecord,  // writing a trash record or a log
     MakeLink,     // an alias left in place of a replaced duplicate
+    WriteLabel,   // giving an item a label (its Finder information and tags)
     Step,         // a step boundary of a job (no change; the hook may stop the process here)
 };
 

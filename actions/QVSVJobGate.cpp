@@ -1,5 +1,6 @@
 #include "actions/QVSVJobGate.h"
 
+#include <cerrno>
 #include <thread>
 
 namespace actions {
@@ -11,6 +12,10 @@ thread_local int awayDepth = 0;
 void JobGate::enter()
 {
     lock_.lock();
+    if (abandoned_) {
+        lock_.unlock();
+        park();  // let go before it began
+    }
     currentGate = this;
     awayDepth = 0;
 }
@@ -67,7 +72,9 @@ JobGate::Away::~Away()
     JobGate* gate = currentGate;
     if (!gate || --awayDepth > 0)
         return;
+    const int error = errno;  // the wait's own, for its caller
     gate->relock();
+    errno = error;
 }
 
 JobGate::Hold::Hold()

@@ -1,11 +1,17 @@
 #include "actions/QVSVLabelJob.h"
 
+#include "actions/QVSVFileOps.h"
+#include "actions/QVSVJobGate.h"
 #include "platform/catalog.h"
 #include "platform/paths.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <fcntl.h>
@@ -17,6 +23,25 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr quint16 kLabelMask = 0x000E;
+// How long the window waits for a stuck worker to be outside its state before it tries again.
+constexpr std::chrono::milliseconds kTakeOverBound{300};
+
+// Each call into the item's volume is a wait outside the job's state: a window that lets go of the job
+// meanwhile finds the state free, and the worker, when the call returns, goes no further.
+template <typename Call>
+auto outside(Call call)
+{
+    const actions::JobGate::Away away;
+    return call();
+}
+
+QList<QVSVLabelJob*>& liveJobs()
+{
+    static QList<QVSVLabelJob*> jobs;
+    return jobs;
+}
+
+int jobsLetGo = 0;
 
 // The attribute's bytes; false with errno when it cannot be read (a missing one is empty, true).
 bool readAttribute(const QByteArray& path, const char* name, QByteArray* value)
@@ -47,17 +72,142 @@ bool writeAttribute(const QByteArray& path, const char* name, const QByteArray& 
 
 }  // namespace
 
-QVSVLabelJob::QVSVLabelJob(QObject* parent) : QObject(parent) {}
+// What a job's worker and its window share. The worker holds the gate while it touches `result`; the
+// rest is either atomic or the window's own (`owner`, on the main thread only).
+struct QVSVLabelJob::Run {
+    actions::JobGate gate;
+    Result result;
+    std::atomic<int> handled{0};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> workerEnded{false};  // it has posted its report and left the gate
+    int total = 0;
+    QVSVLabelJob* owner = nullptr;  // null once the job was let go or is gone: its reports are dropped
+};
+
+QVSVLabelJob::QVSVLabelJob(QObject* parent) : QObject(parent)
+{
+    graceTimer_.setSingleShot(true);
+    graceTimer_.setInterval(kStopGrace);
+    connect(&graceTimer_, &QTimer::timeout, this, [this] { letGoOfStuckWorker(false); });
+    liveJobs().append(this);
+}
 
 QVSVLabelJob::~QVSVLabelJob()
 {
-    waitForJob();
+    liveJobs().removeOne(this);
+    if (run_ && worker_.joinable()) {
+        run_->stopRequested = true;
+        // The item in hand may end within the grace; a worker still in the volume after it is let go.
+        QElapsedTimer waited;
+        waited.start();
+        while (!run_->workerEnded.load() && waited.elapsed() < kStopGrace.count())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!run_->workerEnded.load() && !run_->gate.takeOver(kTakeOverBound))
+            run_->gate.abandon();
+    }
+    if (run_)
+        run_->owner = nullptr;
+    if (!worker_.joinable())
+        return;
+    if (run_ && !run_->workerEnded.load()) {
+        ++jobsLetGo;
+        worker_.detach();
+    } else {
+        worker_.join();
+    }
 }
 
 void QVSVLabelJob::waitForJob()
 {
     if (worker_.joinable())
         worker_.join();
+}
+
+int QVSVLabelJob::itemsToLabelCount() const
+{
+    return run_ ? run_->total : 0;
+}
+
+int QVSVLabelJob::labelledItemsCount() const
+{
+    return run_ ? run_->handled.load() : 0;
+}
+
+int QVSVLabelJob::abandonedWorkers()
+{
+    return jobsLetGo;
+}
+
+void QVSVLabelJob::stop()
+{
+    if (!running_ || !run_)
+        return;
+    stopping_ = true;
+    run_->stopRequested = true;
+    if (!graceTimer_.isActive())
+        graceTimer_.start();
+}
+
+void QVSVLabelJob::stopEveryJob()
+{
+    const auto anyRunning = [] {
+        return std::any_of(liveJobs().cbegin(), liveJobs().cend(), [](const QVSVLabelJob* job) { return job->isRunning(); });
+    };
+    if (!anyRunning())
+        return;
+    for (QVSVLabelJob* job : std::as_const(liveJobs()))
+        job->stop();
+    // A stopped job ends after its current item; its report comes through the event loop.
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!anyRunning() || waited.elapsed() >= kStopGrace.count())
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    const QList<QVSVLabelJob*> jobs = liveJobs();
+    for (QVSVLabelJob* job : jobs)
+        if (job->isRunning())
+            job->letGoOfStuckWorker(true);
+}
+
+void QVSVLabelJob::letGoOfStuckWorker(bool quitting)
+{
+    if (!running_ || !run_ || run_->workerEnded.load())
+        return;  // it ended meanwhile: its own report follows
+    const bool tookOver = run_->gate.takeOver(kTakeOverBound);
+    if (tookOver && run_->workerEnded.load())
+        return;
+    if (!tookOver) {
+        if (!quitting) {
+            graceTimer_.start();  // it holds its state: tried again, the window stays live meanwhile
+            return;
+        }
+        run_->gate.abandon();
+    }
+    qWarning("A label job's worker did not end after Stop (a volume does not answer): it is left to the end of the process");
+    ++jobsLetGo;
+    // As a stop after the item before: what was labelled stays labelled and is reported; the item the
+    // worker waits on is not counted, and the worker goes no further should the volume answer.
+    Result result;
+    if (tookOver)
+        result = run_->result;
+    result.stopped = true;
+    run_->owner = nullptr;
+    if (worker_.joinable())
+        worker_.detach();
+    end(result);
+}
+
+void QVSVLabelJob::end(const Result& result)
+{
+    graceTimer_.stop();
+    running_ = false;
+    stopping_ = false;
+    emit finished(result);
 }
 
 QByteArray QVSVLabelJob::replacedTags(const QByteArray& tags, const QString& oldName, const QString& newName)
@@ -82,47 +232,53 @@ QVSVLabelJob::Outcome QVSVLabelJob::labelItem(const pl::FSRef& ref, int label, c
     if (!ref.isValid())
         return Outcome::Changed;
     const QByteArray path = ref.nativePath.toByteArray();
+    if (const int injected = actions::FileOps::fault(actions::FileOp::WriteLabel, ref.path())) {
+        cause = injected;
+        return Outcome::Failed;
+    }
     // The item itself stays open while it is written, so that its stamps are of that item whatever
     // happens to its path meanwhile.
-    const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = outside([&] { return ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
     const auto closeItem = qScopeGuard([fd] {
         if (fd >= 0)
-            ::close(fd);
+            outside([fd] { return ::close(fd); });
     });
-    const QVSVItemStamp found = QVSVItemStamp::ofDescriptor(fd);
+    const QVSVItemStamp found = outside([fd] { return QVSVItemStamp::ofDescriptor(fd); });
     if (!found.valid || found.device != ref.device || found.inode != ref.inode)
         return Outcome::Changed;
     if (before)
         *before = found;
     auto stampAfter = qScopeGuard([fd, after] {
         if (after)
-            *after = QVSVItemStamp::ofDescriptor(fd);
+            *after = outside([fd] { return QVSVItemStamp::ofDescriptor(fd); });
     });
     // Tags first: a file system without user attributes says so here, before anything is written.
     QByteArray tags;
     QByteArray written;
-    if (!readAttribute(path, kXdgTagsAttribute, &tags) || !readAttribute(path, kWrittenTagAttribute, &written)) {
+    if (!outside([&] { return readAttribute(path, kXdgTagsAttribute, &tags) && readAttribute(path, kWrittenTagAttribute, &written); })) {
         cause = errno;
         stampAfter.dismiss();
         return cause == ENOTSUP ? Outcome::NoUserAttributes : Outcome::Failed;
     }
     pl::FinderInfo info;
-    if (pl::readFinderInfo(path, &info) != pl::kNoErr) {
+    if (outside([&] { return pl::readFinderInfo(path, &info); }) != pl::kNoErr) {
         cause = errno != 0 ? errno : EIO;
         stampAfter.dismiss();
         return Outcome::Failed;
     }
     info.finderFlags = quint16((info.finderFlags & ~kLabelMask) | (label > 0 ? (label & 7) << 1 : 0));
     const QByteArray newTags = replacedTags(tags, QString::fromUtf8(written), tagName);
-    if (!writeAttribute(path, kXdgTagsAttribute, newTags)) {
+    if (!outside([&] { return writeAttribute(path, kXdgTagsAttribute, newTags); })) {
         cause = errno;
         return cause == ENOTSUP ? Outcome::NoUserAttributes : Outcome::Failed;
     }
     errno = 0;
-    if (!writeAttribute(path, kWrittenTagAttribute, tagName.toUtf8()) || pl::writeFinderInfo(path, info) != pl::kNoErr) {
+    if (!outside([&] {
+            return writeAttribute(path, kWrittenTagAttribute, tagName.toUtf8()) && pl::writeFinderInfo(path, info) == pl::kNoErr;
+        })) {
         cause = errno != 0 ? errno : EIO;
         // The tag list goes back as it was, so a failed label leaves the item as it was.
-        writeAttribute(path, kXdgTagsAttribute, tags);
+        outside([&] { return writeAttribute(path, kXdgTagsAttribute, tags); });
         return Outcome::Failed;
     }
     if (newFlags)
@@ -136,25 +292,32 @@ bool QVSVLabelJob::start(QList<Entry> entries, int label, LabelName labelName, s
         return false;
     waitForJob();
     running_ = true;
-    labelled_ = 0;
-    itemsToLabel_ = int(entries.size());
-    worker_ = std::thread([this, entries = std::move(entries), label, labelName = std::move(labelName),
+    stopping_ = false;
+    run_ = std::make_shared<Run>();
+    run_->total = int(entries.size());
+    run_->owner = this;
+    const QString tagName = label > 0 && labelName ? labelName(label) : QString();
+    // The worker touches only the shared run: its reports go through the application, which drops
+    // them once the job was let go or is gone.
+    QObject* const reports = QCoreApplication::instance();
+    worker_ = std::thread([run = run_, reports, entries = std::move(entries), label, tagName,
                            aborted = std::move(aborted)] {
-        Result result;
-        const QString tagName = label > 0 && labelName ? labelName(label) : QString();
+        run->gate.enter();
+        const auto stopNow = [&] { return run->stopRequested.load() || (aborted && aborted()); };
+        Result& result = run->result;
         auto lastReport = std::chrono::steady_clock::now() - kProgressInterval;
         for (const Entry& entry : entries) {
-            if (aborted && aborted()) {
+            if (stopNow()) {
                 result.stopped = true;
                 break;
             }
-            ++result.handled;
-            labelled_ = result.handled;
+            run->handled = result.handled + 1;
             quint16 flags = 0;
             QVSVItemStamp before;
             QVSVItemStamp after;
             int error = 0;
             const Outcome outcome = labelItem(entry.ref, label, tagName, &flags, &before, &after, &error);
+            ++result.handled;
             if (after.valid)
                 result.touched.append({entry.id, before, after});
             switch (outcome) {
@@ -170,21 +333,25 @@ bool QVSVLabelJob::start(QList<Entry> entries, int label, LabelName labelName, s
                 break;
             }
             const auto now = std::chrono::steady_clock::now();
-            if (now - lastReport >= kProgressInterval) {
+            if (now - lastReport >= kProgressInterval && reports) {
                 lastReport = now;
-                QMetaObject::invokeMethod(this, [this, done = result.handled, total = itemsToLabel_.load()] {
-                    emit progress(done, total);
+                QMetaObject::invokeMethod(reports, [run, done = result.handled] {
+                    if (run->owner)
+                        emit run->owner->progress(done, run->total);
                 }, Qt::QueuedConnection);
             }
-            if (aborted && aborted()) {
+            if (stopNow()) {
                 result.stopped = result.handled < int(entries.size());
                 break;
             }
         }
-        QMetaObject::invokeMethod(this, [this, result] {
-            running_ = false;
-            emit finished(result);
-        }, Qt::QueuedConnection);
+        if (reports)
+            QMetaObject::invokeMethod(reports, [run, result] {
+                if (run->owner)
+                    run->owner->end(result);
+            }, Qt::QueuedConnection);
+        run->workerEnded = true;
+        run->gate.leave();
     });
     return true;
 }

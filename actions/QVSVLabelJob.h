@@ -6,9 +6,12 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 // Gives found items a label on a worker thread: the label bits of the Finder information and, as the
@@ -47,14 +50,27 @@ public:
     using LabelName = std::function<QString(int label)>;
 
     explicit QVSVLabelJob(QObject* parent = nullptr);
-    ~QVSVLabelJob() override;  // waits for a running job (stop it first through `aborted`)
+    // A running job is stopped: its worker has the grace to end its item, and is let go after it.
+    ~QVSVLabelJob() override;
 
     // false when a job runs. `aborted` is polled before and after each item.
     bool start(QList<Entry> entries, int label, LabelName labelName, std::function<bool()> aborted);
     bool isRunning() const { return running_.load(); }
-    int itemsToLabelCount() const { return itemsToLabel_.load(); }
-    int labelledItemsCount() const { return labelled_.load(); }
+    int itemsToLabelCount() const;
+    int labelledItemsCount() const;
+    // Joins a worker that ends by itself (a job without a window); its report is still queued.
     void waitForJob();
+
+    // The window's Stop: the job ends after its current item. A worker that has not ended within
+    // kStopGrace (it waits on a volume that does not answer) is let go: the job ends as stopped with
+    // what it did so far, and the worker is left to the end of the process.
+    void stop();
+    bool isStopping() const { return stopping_; }
+    static constexpr std::chrono::milliseconds kStopGrace{2000};
+    // Quitting: every running label job is stopped, and let go after the grace when it does not end.
+    static void stopEveryJob();
+    // How many label jobs of the process were let go with a worker stuck in the kernel.
+    static int abandonedWorkers();
 
     // Labels one item; a status of the Result counters' kinds. Used by the worker for each item.
     enum class Outcome { Labelled, NoUserAttributes, Changed, Failed };
@@ -72,8 +88,16 @@ signals:
     void finished(const QVSVLabelJob::Result& result);
 
 private:
+    struct Run;
+    // After the grace of a Stop: lets go of a worker still stuck, taking over what it did so far.
+    // quitting: a worker that holds its state is let go too, with a result that says only that it stopped.
+    void letGoOfStuckWorker(bool quitting);
+    void end(const Result& result);
+
     std::thread worker_;
+    // Shared with the running job's worker, which outlives the job when it is let go.
+    std::shared_ptr<Run> run_;
     std::atomic<bool> running_{false};
-    std::atomic<int> itemsToLabel_{0};
-    std::atomic<int> labelled_{0};
+    bool stopping_ = false;
+    QTimer graceTimer_;
 };

@@ -9,6 +9,7 @@
 #include "app/ui/QVSVController.h"
 #include "app/ui/QVSVCrashWindow.h"
 #include "app/ui/QVSVTrashSound.h"
+#include "actions/QVSVLabelJob.h"
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/ui/QVSVRestore.h"
 #include "app/ui/QVSVPreferencesPanel.h"
@@ -169,6 +170,7 @@ void QVSorvaneApp::tellOfDamagedPreferences()
 bool QVSorvaneApp::quitIfEveryWindowCloses()
 {
     SetApplicationTerminatedNow(true);
+    QVSVLabelJob::stopEveryJob();
     QVSVMoveToTrash::stopEveryJob();
     waitForFollowUpJobs();
     QApplication::closeAllWindows();
@@ -213,6 +215,7 @@ void QVSorvaneApp::waitForFollowUpJobs()
 void QVSorvaneApp::quitNow()
 {
     SetApplicationTerminatedNow(true);
+    QVSVLabelJob::stopEveryJob();
     QVSVMoveToTrash::stopEveryJob();
     QCoreApplication::exit(0);
 }

@@ -118,8 +118,9 @@ QVSVResultList::~QVSVResultList()
     actions_.reset();
     exportHtml_.reset();
     if (labelJob_) {
+        // Its worker ends after its item, or is let go when it waits on a volume that does not answer.
         controller->abortJob();
-        labelJob_->waitForJob();
+        labelJob_.reset();
     }
     folderSizes_.reset();
     packageSizes_.reset();

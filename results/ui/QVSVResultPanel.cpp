@@ -58,6 +58,7 @@ inline const QString kDuplicateNameKey = QStringLiteral("Duplicate_search");
 inline const QString kUniqueNameKey = QStringLiteral("Unique_search");
 inline const QString kIncompleteKey = QStringLiteral("Incomplete");
 inline const QString kStopKey = QStringLiteral("Stop");
+inline const QString kStoppingKey = QStringLiteral("Stopping");
 inline const QString kAllItemsBasketKey = QStringLiteral("All Items");
 inline const QString kRemoveInProgressLongKey = QStringLiteral("RemoveInProgress_long");
 inline const QString kLabelProgressKey = QStringLiteral("LabelProgress");
@@ -119,10 +120,16 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     ui_->abortJobBtn->setText(pl::localizedString(kStopKey));
     ui_->abortJobBtn->setVisible(false);
     connect(ui_->abortJobBtn, &QPushButton::clicked, this, [this] {
-        if (resultList_->isGatheringSize())
+        if (resultList_->isGatheringSize()) {
             resultList_->abortJobAction();
-        else
+        } else if (QVSVLabelJob* labels = resultList_->labelJob(); labels && labels->isRunning()) {
+            // Said at once: the job ends after its item, or is let go when its volume does not answer.
+            labels->stop();
+            ui_->abortJobBtn->setEnabled(false);
+            ui_->infoFld->setText(pl::localizedString(kStoppingKey));
+        } else {
             resultList_->foundItemsCntrl()->abortJob();
+        }
     });
     ui_->panelLayout->setStretch(ui_->panelLayout->indexOf(ui_->mainSplitter), 1);
     installActionCommands();
@@ -326,6 +333,7 @@ void QVSVResultPanel::installProgressTimerWithMessage(const QString& message)
     const bool stoppable = (resultList_->isRemoving() && !resultList_->notShowStop()) || resultList_->isGatheringSize()
                            || resultList_->isLabelling();
     ui_->abortJobBtn->setVisible(stoppable);
+    ui_->abortJobBtn->setEnabled(true);
 }
 
 void QVSVResultPanel::takeOverProgress(int done, int total)
@@ -364,6 +372,10 @@ void QVSVResultPanel::updateProgressStatus()
     if (resultList_->isGatheringSize())
         return;  // the list writes the folder count itself
     if (QVSVLabelJob* labels = resultList_->labelJob(); labels && labels->isRunning()) {
+        if (labels->isStopping()) {
+            ui_->infoFld->setText(pl::localizedString(kStoppingKey));
+            return;
+        }
         ui_->infoFld->setText(FillPlaceholders(pl::localizedString(kLabelProgressKey),
                                                {numbers.numberToFormatString(labels->labelledItemsCount()),
                                                 numbers.numberToFormatString(labels->itemsToLabelCount())}));

@@ -2,11 +2,14 @@
 // Stop answers at once and, after a short grace, the job ends as stopped with what it did so far (the
 // list, the Trash record and Undo as after any stop), and Quit from the File menu asks and ends without
 // the stuck worker. The volume is stood in for by a fault hook that blocks one file operation until the
-// test lets it go; a worker that comes back after it was let go touches nothing more.
+// test lets it go; a worker that comes back after it was let go touches nothing more. Label jobs, from
+// the Label menu and stopped by the window's Stop, are let go the same way.
 #include "actions/QVSVFileOps.h"
 #include "actions/QVSVFoundItemMoves.h"
+#include "actions/QVSVLabelJob.h"
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/QVSVTrashRecord.h"
+#include "actions/ui/QVColorLabelPanel.h"
 #include "actions/ui/QVSVMovePanel.h"
 #include "actions/ui/QVSVMoveProgressSheet.h"
 #include "actions/ui/QVSVResultListActions.h"
@@ -28,6 +31,7 @@
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
 #include "ui_MoveOptions.h"
+#include "ui_ResultPanel.h"
 #include "ui_SearchPanel.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +44,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+
+#include <sys/xattr.h>
 
 using namespace results_testing;
 
@@ -216,6 +223,35 @@ struct StuckJobs : ::testing::Test {
         return waitUntil([&] { return sheet->isVisible() && stop && stop->isEnabled(); }, 5000) ? stop : nullptr;
     }
 
+    // Label ▸ Label Selected Items…, the swatch of `label` and Continue; answers the job's end signal.
+    std::unique_ptr<QSignalSpy> labelSelection(QVSVResultPanel* window, int label)
+    {
+        makeKey(window->panel());
+        menus->menuNeedsUpdate(menus->outlets().labelMenu);
+        QAction* item = menus->outlets().setLabelItem;
+        EXPECT_TRUE(item->isEnabled());
+        if (!item->isEnabled())
+            return nullptr;
+        item->trigger();
+        QVSVResultList* list = window->resultList();
+        QVColorLabelPanel* sheet = list->systemLabelPanelCntrl();
+        EXPECT_TRUE(sheet && waitUntil([&] { return sheet->panel()->isVisible(); }, 5000));
+        if (!sheet)
+            return nullptr;
+        QTest::mouseClick(sheet->labelView()->swatch(label), Qt::LeftButton);
+        QTest::mouseClick(sheet->continueBtn(), Qt::LeftButton);
+        EXPECT_TRUE(list->labelJob() && list->isLabelling());
+        return list->labelJob() ? std::make_unique<QSignalSpy>(list->labelJob(), &QVSVLabelJob::finished) : nullptr;
+    }
+
+    static QVSVFoundItemPtr itemAt(QVSVResultList* list, const QString& path)
+    {
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->itemAtRow(row)->path() == path)
+                return list->model()->itemAtRow(row);
+        return nullptr;
+    }
+
     static int rowsShowing(QVSVResultList* list, const QString& path)
     {
         int found = 0;
@@ -235,6 +271,24 @@ QStringList recordedOldPaths(const QStringList& recordsBefore)
             paths.append(entry.originalPath().text());
     }
     return paths;
+}
+
+// The tags the item has, as the file managers read them; "<none>" without any.
+QString tagsOf(const QString& path)
+{
+    char value[256] = {};
+    const ssize_t length = ::lgetxattr(pl::encodeNativePath(path).constData(), QVSVLabelJob::kXdgTagsAttribute, value,
+                                       sizeof value);
+    return length < 0 ? QStringLiteral("<none>") : QString::fromUtf8(value, int(length));
+}
+
+bool holdsUserAttributes(const QString& path)
+{
+    const QByteArray native = pl::encodeNativePath(path);
+    if (::lsetxattr(native.constData(), "user.sorvane.probe", "1", 1, 0) != 0)
+        return false;
+    ::lremovexattr(native.constData(), "user.sorvane.probe");
+    return true;
 }
 
 }  // namespace
@@ -371,4 +425,102 @@ TEST_F(StuckJobs, QuitFromTheFileMenuAsksAndEndsWithoutTheStuckWorker)
     const QStringList recorded = recordedOldPaths(recordsBefore);
     ASSERT_EQ(recorded.size(), 1) << "the item trashed before the volume stopped answering is recorded";
     EXPECT_FALSE(QFileInfo::exists(recorded.at(0)));
+}
+
+TEST_F(StuckJobs, StopLetsGoOfALabelJobStuckOnItsSecondItemAndKeepsTheFirstLabel)
+{
+    if (!holdsUserAttributes(root + QStringLiteral("/a/one.txt")))
+        GTEST_SKIP() << "the scratch folder's file system holds no user extended attributes";
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(window);
+    QVSVResultList* list = window->resultList();
+    const QStringList chosen = selectOneOfEachGroup(list);
+    ASSERT_EQ(chosen.size(), 2);
+    const int letGoBefore = QVSVLabelJob::abandonedWorkers();
+
+    StuckVolume volume(actions::FileOp::WriteLabel, 2);
+    const std::unique_ptr<QSignalSpy> ended = labelSelection(window, 2);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(waitUntil([&] { return volume.isStuck(); }, 10000));
+    const QString stuckPath = volume.stuckOn();
+    ASSERT_TRUE(chosen.contains(stuckPath));
+    const QString donePath = chosen.at(0) == stuckPath ? chosen.at(1) : chosen.at(0);
+    const QString green = QVColorLabelView::labelName(2);
+    EXPECT_EQ(tagsOf(donePath), green) << "the first item was labelled before the volume stopped answering";
+
+    QPushButton* stop = window->outlets().abortJobBtn;
+    ASSERT_TRUE(waitUntil([&] { return stop->isVisible() && stop->isEnabled(); }, 5000));
+    QElapsedTimer answered;
+    answered.start();
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_FALSE(stop->isEnabled()) << "Stop answers at once";
+    EXPECT_EQ(window->statusText(), pl::localizedString(QStringLiteral("Stopping")));
+    ASSERT_TRUE(waitUntil([&] { return !list->isLabelling(); }, 10000)) << "the stuck job was never let go";
+    EXPECT_LT(answered.elapsed(), 6000);
+    EXPECT_TRUE(volume.isStuck()) << "its worker still waits in the volume";
+    EXPECT_EQ(QVSVLabelJob::abandonedWorkers(), letGoBefore + 1);
+
+    // What the first item got stands, in the file, the list and the report; the stuck one is not counted.
+    ASSERT_EQ(ended->size(), 1);
+    const auto result = ended->front().front().value<QVSVLabelJob::Result>();
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.handled, 1);
+    ASSERT_TRUE(itemAt(list, donePath) && itemAt(list, stuckPath));
+    EXPECT_EQ(result.labelled, QList<quint64>{itemAt(list, donePath)->id()});
+    EXPECT_EQ(itemAt(list, donePath)->systemLabel(), 2 << 1);
+    EXPECT_EQ(itemAt(list, stuckPath)->systemLabel(), 0);
+    EXPECT_EQ(tagsOf(stuckPath), QStringLiteral("<none>"));
+
+    // The window goes on: the stuck item gets another label from a job of its own.
+    ASSERT_TRUE(waitUntil([&] { return !window->jobsRunning(); }, 5000));
+    actions::FileOps::setFaultHook({});
+    makeKey(window->panel());
+    list->list()->selectionModel()->clearSelection();
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        if (list->model()->itemAtRow(row)->path() == stuckPath)
+            QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {},
+                              list->list()->visualRect(list->model()->index(row, 0)).center());
+    const std::unique_ptr<QSignalSpy> again = labelSelection(window, 5);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(waitUntil([&] { return !again->isEmpty(); }, 10000));
+    const QString yellow = QVColorLabelView::labelName(5);
+    EXPECT_EQ(tagsOf(stuckPath), yellow);
+    EXPECT_EQ(itemAt(list, stuckPath)->systemLabel(), 5 << 1);
+
+    // The volume answers at last: the worker let go parks and writes nothing more.
+    volume.letGo();
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(volume.isStuck());
+    EXPECT_EQ(tagsOf(stuckPath), yellow) << "the let-go job's label never lands over the later one";
+    EXPECT_EQ(tagsOf(donePath), green);
+}
+
+TEST_F(StuckJobs, QuitFromTheFileMenuEndsWithoutALabelJobsStuckWorker)
+{
+    if (!holdsUserAttributes(root + QStringLiteral("/a/one.txt")))
+        GTEST_SKIP() << "the scratch folder's file system holds no user extended attributes";
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(window);
+    const QPointer<QWidget> resultWindow = window->panel();
+    QVSVResultList* list = window->resultList();
+    const QStringList chosen = selectOneOfEachGroup(list);
+    ASSERT_EQ(chosen.size(), 2);
+
+    StuckVolume volume(actions::FileOp::WriteLabel, 2);
+    ASSERT_TRUE(labelSelection(window, 6));
+    ASSERT_TRUE(waitUntil([&] { return volume.isStuck(); }, 10000));
+    const QString stuckPath = volume.stuckOn();
+    const QString donePath = chosen.at(0) == stuckPath ? chosen.at(1) : chosen.at(0);
+
+    makeKey(resultWindow);
+    QElapsedTimer quitting;
+    quitting.start();
+    menus->outlets().quitItem->trigger();
+    EXPECT_LT(quitting.elapsed(), 8000) << "Quit waited for the stuck worker";
+    EXPECT_TRUE(ApplicationTerminatedNow());
+    EXPECT_TRUE(waitUntil([&] { return resultWindow.isNull() || !resultWindow->isVisible(); }, 5000))
+        << "the window's label job held it open";
+    EXPECT_TRUE(volume.isStuck());
+    EXPECT_EQ(tagsOf(donePath), QVColorLabelView::labelName(6));
+    EXPECT_EQ(tagsOf(stuckPath), QStringLiteral("<none>"));
 }

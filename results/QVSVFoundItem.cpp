@@ -544,6 +544,11 @@ QString QVSVFoundItem::recordedPath()
     if (!fsRef.valid)
         return QString();
     // Kept as the check keeps it, so that storedPath() has it too.
+    return keepPathOfRef();
+}
+
+QString QVSVFoundItem::keepPathOfRef()
+{
     const QString native = fsRef.path();
     QString path = pl::volumesPathFromNativePath(native);
     pathIsNative = !path.isEmpty() && path == native;
@@ -584,14 +589,7 @@ QString QVSVFoundItem::checkedPath()
             return QString();
         }
         if (pl::stillSameItem(fsRef)) {
-            if (pathIsKept)
-                return keptPath();
-            const QString native = fsRef.path();
-            QString path = pl::volumesPathFromNativePath(native);
-            pathIsNative = !path.isEmpty() && path == native;
-            path_ = pathIsNative ? QString() : path;
-            pathIsKept = true;
-            return path;
+            return pathIsKept ? keptPath() : keepPathOfRef();
         }
         if (takenByOwnJob_.load()) {
             path_.clear();

@@ -256,6 +256,8 @@ private:
     pl::FSRef movedOnVolume(const pl::FSRef& lost) const;
     bool isStillThisFile(const QString& nativePath) const;
     QString keptPath() const { return pathIsNative ? fsRef.path() : path_; }
+    // Keeps the reference's present path as the item's; the item's lock is held.
+    QString keepPathOfRef();
     std::atomic<int64_t> changeTime_{0};
     std::shared_ptr<QVSVGroupCounter> groupCounter;
     std::unique_ptr<QString> kind_;  // made once the kind was read

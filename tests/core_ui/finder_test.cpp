@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -80,6 +82,17 @@ private:
 
 namespace {
 
+// Reveal as the window asks it: the item looked at on a worker, the answer back on this thread.
+qint16 reveal(const QString& path)
+{
+    QObject context;
+    std::optional<qint16> answer;
+    AESendEvent::revealLater(path, &context, [&answer](qint16 status) { answer = status; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
+        return qint16(-1);
+    return *answer;
+}
+
 TEST(FinderEvents, MissingItemFailsBeforeAnythingIsSent)
 {
     ScopedOpener opener;
@@ -87,7 +100,7 @@ TEST(FinderEvents, MissingItemFailsBeforeAnythingIsSent)
     ASSERT_NE(sender, nullptr);
     EXPECT_EQ(sender->finderTarget(), AESendEvent::kFinderCreator);
     const QString missing = testing_support::privateHome() + "/no such file";
-    EXPECT_EQ(sender->aeSendRevealRequestForPath(missing), pl::kFinderFileNotFound);
+    EXPECT_EQ(reveal(missing), pl::kFinderFileNotFound);
     const QString folder = testing_support::makeScratchFolder("open");
     ASSERT_TRUE(testing_support::writeFile(folder + "/a.txt", "a"));
     EXPECT_EQ(sender->finderLaunchItems({folder + "/a.txt", missing}), pl::kFinderFileNotFound);
@@ -107,12 +120,12 @@ TEST(FinderEvents, RevealWithoutFileManagerOpensTheParentFolder)
     EXPECT_EQ(sender->findAProcessWithType(AESendEvent::kFinderProcessType, AESendEvent::kFinderCreator, psn), -600);
     {
         ScopedOpener opener;
-        EXPECT_EQ(sender->aeSendRevealRequestForPath(item), 0);
+        EXPECT_EQ(reveal(item), 0);
         ASSERT_EQ(opener.urls().size(), 1);
         EXPECT_EQ(opener.urls().first(), QUrl::fromLocalFile(folder));
     }
     ScopedOpener refusing(false);
-    EXPECT_EQ(sender->aeSendRevealRequestForPath(item), pl::kFinderProcNotFound);
+    EXPECT_EQ(reveal(item), pl::kFinderProcNotFound);
 }
 
 TEST(FinderEvents, OpenSendsDocumentsToTheirApplicationsAndFoldersToTheFileManager)
@@ -192,7 +205,7 @@ TEST(FinderEvents, ANameThatIsNotUtf8IsFoundShownAndOpenedByItsBytes)
     ScopedOpener opener;
     auto sender = AESendEvent::init();
     EXPECT_EQ(sender->finderLaunchItems({path}), 0);
-    EXPECT_EQ(sender->aeSendRevealRequestForPath(path), 0);
+    EXPECT_EQ(reveal(path), 0);
     const QList<QUrl> urls = opener.urls();
     ASSERT_EQ(urls.size(), 2);
     EXPECT_EQ(urls[0].toString(QUrl::FullyEncoded), expected);
@@ -223,13 +236,13 @@ TEST(FinderEvents, RevealAsksTheFileManagerWithFileUris)
     pl::ProcessSerialNumber psn;
     EXPECT_EQ(sender->findAProcessWithType(AESendEvent::kFinderProcessType, AESendEvent::kFinderCreator, psn), 0);
     EXPECT_EQ(psn.lowLongOfPSN, quint32(QCoreApplication::applicationPid()));
-    EXPECT_EQ(sender->aeSendRevealRequestForPath(item), 0);
+    EXPECT_EQ(reveal(item), 0);
     EXPECT_EQ(sender->finderLaunchItems({folder}), 0);
     const QByteArray odd = pl::encodeNativePath(folder) + "/d\xe9j\xe0";
     const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    EXPECT_EQ(sender->aeSendRevealRequestForPath(pl::decodeNativePath(odd)), 0);
+    EXPECT_EQ(reveal(pl::decodeNativePath(odd)), 0);
     EXPECT_EQ(fake->shownItems(), (QStringList{QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded),
                                                QString::fromLatin1("file://" + odd.toPercentEncoding("/"))}));
     EXPECT_EQ(fake->shownFolders(), QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});

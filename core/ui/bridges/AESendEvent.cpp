@@ -101,16 +101,6 @@ qint16 AESendEvent::findAProcessWithType(quint32 processType, quint32 creator, p
     return kProcNotFound;
 }
 
-qint16 AESendEvent::aeSendRevealRequestForPath(const QString& path)
-{
-    int status = 0;
-    const pl::FSRef ref = pl::makeFSRef(pl::nativePathFromVolumesPath(path), &status);
-    if (!ref.isValid())
-        return qint16(status != 0 ? status : pl::kFinderFileNotFound);
-    // Without a file manager the item's folder is opened instead; -600 only when nothing answers.
-    return pl::revealItem(ref.path());
-}
-
 qint16 AESendEvent::finderLaunchItems(const QStringList& paths)
 {
     QStringList nativePaths;

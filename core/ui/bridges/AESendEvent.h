@@ -25,10 +25,9 @@ public:
     // 0 when a running process has both codes (psn then names it), else -600 (end of the list).
     qint16 findAProcessWithType(quint32 processType, quint32 creator, pl::ProcessSerialNumber& psn);
     // path: in the stored "/Volumes/..." form or native.
-    qint16 aeSendRevealRequestForPath(const QString& path);
     qint16 finderLaunchItems(const QStringList& paths);
-    // The same for the window's thread, which never asks an item's status: the items are looked at on a
-    // worker, then shown or opened back on the window's thread, where done gets the status (unless
+    // Reveal and open for the window's thread, which never asks an item's status: the items are looked at
+    // on a worker, then shown or opened back on the window's thread, where done gets the status (unless
     // context went meanwhile).
     static void revealLater(const QString& path, QObject* context, std::function<void(qint16)> done);
     static void launchItemsLater(const QStringList& paths, QObject* context, std::function<void(qint16)> done);

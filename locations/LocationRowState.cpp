@@ -2,6 +2,8 @@
 
 #include "core/files/QVFilesUtilities.h"
 #include "locations/LocationPaths.h"
+#include "platform/fileaccess.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,7 @@ namespace {
 
 bool exists(const QString& nativePath)
 {
+    pl::noteFileAccess(pl::FileAccess::Status, pl::encodeNativePath(nativePath));
     return QFileInfo::exists(nativePath) || QFileInfo(nativePath).isSymLink();
 }
 
@@ -31,6 +34,13 @@ QStringList LocationRowState::visibleSystemItemNames()
     return QVFilesUtilities::sharedControl().visibleSystemItems();
 }
 
+bool LocationRowState::rootHasSystemItems(const QString& nativePath)
+{
+    // A Linux system root has no "System" folder: its own system folders ("usr" with "etc") mark it.
+    return exists(appended(nativePath, kSystemFolderName))
+        || (exists(appended(nativePath, QStringLiteral("usr"))) && exists(appended(nativePath, QStringLiteral("etc"))));
+}
+
 bool LocationRowState::initWithDict(const QVariantMap& dict)
 {
     const QString input = location_paths::expandTilde(dict.value(kPathKey).toString());
@@ -49,10 +59,8 @@ bool LocationRowState::initWithDict(const QVariantMap& dict)
     foldersCount_ = dict.value(kFoldersCountKey).toUInt();
     totSize_ = dict.value(kTotSizeKey).toULongLong();
     totFreeSize_ = dict.value(kFreeSizeKey).toULongLong();
-    // A Linux system root has no "System" folder: its own system folders ("usr" with "etc") mark it.
-    hasSystemItems_ = !isSmartFolder_
-        && (exists(appended(falsePath_, kSystemFolderName))
-            || (exists(appended(falsePath_, QStringLiteral("usr"))) && exists(appended(falsePath_, QStringLiteral("etc")))));
+    const QVariant looked = dict.value(kHasSystemItemsKey);
+    hasSystemItems_ = !isSmartFolder_ && (looked.isValid() ? looked.toBool() : rootHasSystemItems(falsePath_));
     return true;
 }
 

@@ -23,6 +23,13 @@ public:
     static inline const QString kSmartFolderExtension = QStringLiteral("savedSearch");
     // The folder whose presence at the top of a location marks a system volume.
     static inline const QString kSystemFolderName = QStringLiteral("System");
+    // Whether the location holds system items, when the row's input was looked up on a worker: a look at
+    // a name inside a folder waits for as long as any look into that folder does on a volume that stops
+    // answering, so the window's thread takes this answer instead of asking.
+    static inline const QString kHasSystemItemsKey = QStringLiteral("hasSystemItems");
+
+    // Looks inside the folder at nativePath (off the window's thread).
+    static bool rootHasSystemItems(const QString& nativePath);
 
     // False (and nothing kept) without a "path".
     bool initWithDict(const QVariantMap& dict);

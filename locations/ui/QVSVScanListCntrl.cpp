@@ -198,8 +198,15 @@ void QVSVScanListCntrl::doShowLocations()
     QPointer<QVSVScanListCntrl> list(this);
     std::thread([list, volumes = volumes_, folders = addedFolders_] {
         QList<QVariantMap> infos;
-        for (const QString& path : folders)
-            infos.append(volumes->directoryInfoForPath(location_paths::nativePath(path)));
+        for (const QString& path : folders) {
+            QVariantMap info = volumes->directoryInfoForPath(location_paths::nativePath(path));
+            const QString found = info.value(LocationRowState::kPathKey).toString();
+            if (!found.isEmpty())
+                info.insert(LocationRowState::kHasSystemItemsKey,
+                            LocationRowState::rootHasSystemItems(location_paths::nativePath(
+                                location_paths::absoluteForm(location_paths::expandTilde(found)))));
+            infos.append(info);
+        }
         QMetaObject::invokeMethod(
             qApp, [list, infos] {
                 if (list)

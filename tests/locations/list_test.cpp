@@ -5,7 +5,9 @@
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanListScroll.h"
 #include "locations/ui/QVSVScanLocation.h"
+#include "platform/fileaccess.h"
 #include "platform/notify.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "search_window/SearchWindowMessages.h"
 #include "tests/common/test_support.h"
@@ -22,6 +24,9 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <QtTest/QTest>
+#include <QThread>
+
+#include <mutex>
 
 using namespace locations_testing;
 using testing_support::makeScratchFolder;
@@ -149,6 +154,37 @@ TEST_F(LocationList, AnAddedFolderOnAMountThatHangsDoesNotHoldTheList)
     list->waitUntilAnimationIsTerminated();
     EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "a", "hung"}));
     EXPECT_EQ(built, 1);
+}
+
+// The look for system items inside an added folder is a look at names in it: on a volume where one look
+// into the folder is stuck, every other one waits too, so the window's thread must not make it.
+TEST_F(LocationList, ARestoredFolderIsLookedIntoOnAThreadAndStillOffersItsSystemItems)
+{
+    const QString plain = folderNamed("plain");
+    const QString root = folderNamed("root");
+    for (const char* folder : {"usr", "etc"})
+        QDir(root).mkpath(QString::fromLatin1(folder));
+    testPreferences().setObject(QVariantList{plain, root}, "Added Folders");
+    const QByteArray inside = pl::encodeNativePath(root) + '/';
+    std::mutex lock;
+    int mainLooks = 0, workerLooks = 0;
+    pl::setFileAccessWatcher([&](pl::FileAccess access, const QByteArray& path) {
+        if (access != pl::FileAccess::Status || !path.startsWith(inside))
+            return;
+        std::lock_guard guard(lock);
+        ++(QThread::currentThread() == qApp->thread() ? mainLooks : workerLooks);
+    });
+    FakeHost host;
+    auto list = makeList(host);
+    pl::setFileAccessWatcher({});
+    ASSERT_EQ(names(*list), (QStringList{"Mac", "Data", "plain", "root"}));
+    const QList<QVSVLocationController*> rows = list->locationViewsArray();
+    EXPECT_FALSE(rows.at(2)->state().hasSystemItems());
+    EXPECT_TRUE(rows.at(3)->state().hasSystemItems());
+    EXPECT_TRUE(rows.at(3)->locationView()->excludeSystemCheck()->isEnabled());
+    std::lock_guard guard(lock);
+    EXPECT_EQ(mainLooks, 0) << "the window's thread looked inside the added folder";
+    EXPECT_GE(workerLooks, 1);
 }
 
 TEST_F(LocationList, RowsNeverLieUnderTheScroller)

@@ -1134,12 +1134,13 @@ QString QVSVFoundItem::camera()
 
 QString QVSVFoundItem::formattedDateModified() const
 {
-    return QVDateUtilities::sharedControl().stringWithSeconds(dateModified_, 3, true, false);
+    return dateModified_ == 0 ? QString() : QVDateUtilities::sharedControl().stringWithSeconds(dateModified_, 3, true, false);
 }
 
 QString QVSVFoundItem::formattedDateCreated() const
 {
-    return QVDateUtilities::sharedControl().stringWithSeconds(dateCreated_, 3, true, false);
+    // 0 is a date the file system does not keep (no birth time on FAT or NFS): nothing to show, as in the list.
+    return dateCreated_ == 0 ? QString() : QVDateUtilities::sharedControl().stringWithSeconds(dateCreated_, 3, true, false);
 }
 
 QString QVSVFoundItem::formattedDateTaken()

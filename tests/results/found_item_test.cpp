@@ -46,6 +46,8 @@ struct NodeSpec {
     uint16_t finderFlags = 0;
     int16_t label = 0;
     uint32_t group = 0;
+    uint32_t created = 0;
+    uint32_t modified = 0;
 };
 
 TreeToCheck makeNode(const NodeSpec& spec)
@@ -57,6 +59,8 @@ TreeToCheck makeNode(const NodeSpec& spec)
     node.info.isPackage = spec.package;
     node.info.setFInfo(testing_support::finderInfo(spec.type, 0, spec.finderFlags));
     node.info.label = spec.label;
+    node.info.dateCreated = spec.created;
+    node.info.dateMod = spec.modified;
     node.groupId = spec.group;
     return node;
 }
@@ -152,6 +156,19 @@ TEST(FoundItem, ValuesMadeFromTheNode)
 
 // The fields the engine holds apart (resource fork, Finder information) reach the item as before:
 // the size counts both forks, a folder's none; type and creator are a file's or a package's.
+// A file system that keeps no birth time (FAT, NFS) gives 0: the drawer shows nothing, as the list does,
+// never the first day of the clock.
+TEST(FoundItem, ADateTheFileSystemDoesNotKeepReadsAsNothing)
+{
+    const QVSVFoundItemPtr unknown = makeItem({.name = "f"});
+    EXPECT_EQ(unknown->formattedDateCreated(), QString());
+    EXPECT_EQ(unknown->formattedDateModified(), QString());
+    const QVSVFoundItemPtr known = makeItem({.name = "f", .created = 3'800'000'000u, .modified = 3'800'000'000u});
+    EXPECT_FALSE(known->formattedDateCreated().isEmpty());
+    EXPECT_FALSE(known->formattedDateCreated().contains(QLatin1String("1904")));
+    EXPECT_EQ(known->formattedDateCreated(), known->formattedDateModified());
+}
+
 TEST(FoundItem, ResourceForkAndFinderInformationFromTheNode)
 {
     ScriptedServices services;

@@ -9,6 +9,7 @@
 #include "app/ui/QVSVController.h"
 #include "app/ui/QVSVCrashWindow.h"
 #include "app/ui/QVSVTrashSound.h"
+#include "app/ui/documents/QVSVSavedResult.h"
 #include "actions/QVSVLabelJob.h"
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/ui/QVSVRestore.h"
@@ -172,6 +173,7 @@ bool QVSorvaneApp::quitIfEveryWindowCloses()
     SetApplicationTerminatedNow(true);
     QVSVLabelJob::stopEveryJob();
     QVSVMoveToTrash::stopEveryJob();
+    QVSVSavedResult::stopEveryReading();
     waitForFollowUpJobs();
     QApplication::closeAllWindows();
     // A window that stays (a job of its own still runs, or the user said no) keeps the application running.
@@ -217,6 +219,7 @@ void QVSorvaneApp::quitNow()
     SetApplicationTerminatedNow(true);
     QVSVLabelJob::stopEveryJob();
     QVSVMoveToTrash::stopEveryJob();
+    QVSVSavedResult::stopEveryReading();
     QCoreApplication::exit(0);
 }
 

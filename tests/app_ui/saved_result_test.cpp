@@ -7,11 +7,13 @@
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
 #include "app/ui/documents/QVSVSavedResult.h"
+#include "app/ui/QVSorvaneApp.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
 #include "core/state/ApplicationState.h"
 #include "platform/catalog.h"
 #include "platform/checkedfilewriter.h"
+#include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "results/ui/QVSVResultList.h"
@@ -27,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QDir>
 #include <QFileDialog>
@@ -39,6 +43,8 @@
 #include <QTest>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -100,6 +106,50 @@ saved_result::FoundItemEntry entryNaming(const QString& path, int32_t group, boo
     return entry;
 }
 
+// The volume whose items' status never answers: every look at the status of a file under root made
+// off the window's thread waits until the test lets it go.
+class HungStatus {
+public:
+    explicit HungStatus(const QString& root) : state_(std::make_shared<State>())
+    {
+        pl::setFileAccessWatcher([state = state_, under = QFile::encodeName(root)](pl::FileAccess access, const QByteArray& path) {
+            if (access != pl::FileAccess::Status || !path.startsWith(under) || QThread::currentThread() == QCoreApplication::instance()->thread())
+                return;
+            std::unique_lock guard(state->lock);
+            state->stuck = true;
+            ++state->waiting;
+            state->wake.wait(guard, [&] { return state->letGo; });
+            --state->waiting;
+            state->wake.notify_all();
+        });
+    }
+    ~HungStatus()
+    {
+        // The watcher goes only once no worker is inside it.
+        std::unique_lock guard(state_->lock);
+        state_->letGo = true;
+        state_->wake.notify_all();
+        state_->wake.wait(guard, [&] { return state_->waiting == 0; });
+        guard.unlock();
+        pl::setFileAccessWatcher({});
+    }
+    bool isStuck() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->stuck;
+    }
+
+private:
+    struct State {
+        mutable std::mutex lock;
+        std::condition_variable wake;
+        bool stuck = false;
+        bool letGo = false;
+        int waiting = 0;
+    };
+    std::shared_ptr<State> state_;
+};
+
 struct SavedResultRoundTrip : ::testing::Test {
     app_ui_testing::ScopedAppPrefs prefs{{{"Is basic search", false},
                                           {"Open Result Tip Panel", false},
@@ -110,7 +160,7 @@ struct SavedResultRoundTrip : ::testing::Test {
     app_ui_testing::ScopedAlerts alerts;
     QVSVDocumentController documents;
     std::unique_ptr<QVSVApplicationMenus> menus;
-    QVSVSearchPanel* search = nullptr;
+    QPointer<QVSVSearchPanel> search;  // Quit closes it
     QString root;
     QString documentPath;
     QString savePanelOpenedIn;
@@ -119,6 +169,7 @@ struct SavedResultRoundTrip : ::testing::Test {
     {
         QVSVApplicationMenus::Commands commands;
         commands.saveResult = [this] { documents.saveResultOfKeyWindow(); };
+        commands.quit = [] { QVSorvaneApp::quitIfEveryWindowCloses(); };
         menus = std::make_unique<QVSVApplicationMenus>(std::move(commands));
         root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
                          {"c.bin", QByteArray(200, 'y')},     {"d.bin", QByteArray(200, 'y')},
@@ -133,11 +184,14 @@ struct SavedResultRoundTrip : ::testing::Test {
     }
     void TearDown() override
     {
-        for (const auto& entry : road().resultWindows())
-            if (QVSVResultPanel* window = resultWindow(entry))
-                window->panel()->close();
-        waitUntil([&] { return road().resultWindows().empty(); }, 5000);
-        search->window()->close();
+        if (search) {
+            for (const auto& entry : road().resultWindows())
+                if (QVSVResultPanel* window = resultWindow(entry))
+                    window->panel()->close();
+            waitUntil([&] { return road().resultWindows().empty(); }, 5000);
+            search->window()->close();
+        }
+        SetApplicationTerminatedNow(false);
         // The closed windows go on the next turns of the event loop, not in the application's own end.
         waitUntil([] { return false; }, 300);
     }
@@ -690,4 +744,42 @@ TEST_F(SavedResultRoundTrip, StopEndsARestoreThatMeasuresAWholeDiskAndOpensNothi
     EXPECT_FALSE(road().isSearching());
     EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << titles(alerts.alerts()).join("; ").toStdString();
     EXPECT_TRUE(waitUntil([&] { return restore.isNull(); }, 5000));
+}
+
+// Reopening a document whose items sit on a volume that does not answer: Stop closes the reading sheet
+// and opens nothing, and File > Quit ends, both without waiting for the stuck worker.
+TEST_F(SavedResultRoundTrip, StopAndQuitEndAReadingStuckOnAVolumeThatDoesNotAnswer)
+{
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(saveThroughMenu(window, documentPath));
+    const size_t windows = road().resultWindows().size();
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "Quit" : "Stop");
+        HungStatus volume(root);
+        ASSERT_TRUE(documents.openDocumentWithContentsOfFile(documentPath));
+        QPointer<QVSVSavedResult> restore = documents.findChild<QVSVSavedResult*>();
+        ASSERT_TRUE(restore);
+        QVSVSavedResult::Outcome outcome;
+        QSignalSpy ended(restore.data(), &QVSVSavedResult::jobDidEnd);
+        QObject::connect(restore.data(), &QVSVSavedResult::jobDidEnd, [&outcome, job = restore.data()] { outcome = job->outcome(); });
+        ASSERT_TRUE(waitUntil([&] { return volume.isStuck() && restore->progress().panel() && restore->progress().panel()->isVisible(); }, 10000));
+        const QPointer<QWidget> sheet = restore->progress().panel();
+        QElapsedTimer ending;
+        ending.start();
+        if (quit) {
+            menus->outlets().quitItem->trigger();
+            EXPECT_TRUE(ApplicationTerminatedNow());
+        } else {
+            QTest::mouseClick(restore->progress().stopBtn(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 8000)) << "the stuck reading holds the window";
+        EXPECT_LT(ending.elapsed(), 8000);
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_FALSE(outcome.opened);
+        EXPECT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }, 5000)) << "the sheet stays";
+        if (!quit)
+            EXPECT_EQ(road().resultWindows().size(), windows);
+        EXPECT_TRUE(waitUntil([&] { return restore.isNull(); }, 5000));
+    }
+    EXPECT_TRUE(waitUntil([&] { return search.isNull() || !search->window()->isVisible(); }, 5000)) << "Quit closes the window";
 }

@@ -21,7 +21,10 @@
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -118,6 +121,9 @@ struct QVSVSavedResult::RestoreRead {
     std::optional<saved_result::ConvertedItems> items;
     bool stopped = false;
     QString error;
+    std::atomic<bool> stop{false};
+    std::atomic<int> processed{0};
+    std::atomic<bool> done{false};  // the worker touches the state no more
 
     ~RestoreRead()
     {
@@ -127,11 +133,30 @@ struct QVSVSavedResult::RestoreRead {
     }
 };
 
-QVSVSavedResult::QVSVSavedResult(QObject* parent) : QObject(parent) {}
+namespace {
+
+QList<QVSVSavedResult*>& liveRestores()
+{
+    static QList<QVSVSavedResult*> restores;
+    return restores;
+}
+
+}  // namespace
+
+QVSVSavedResult::QVSVSavedResult(QObject* parent) : QObject(parent)
+{
+    liveRestores().append(this);
+}
 
 QVSVSavedResult::~QVSVSavedResult()
 {
+    liveRestores().removeOne(this);
     stopRequested = true;
+    if (readingRuns()) {
+        // Stuck on a volume that does not answer: it holds its own state and reports to nobody.
+        reading_->stop = true;
+        worker.detach();
+    }
     joinWorker();
     if (engineHandle != pl::kNoHandle)
         pl::HandleRegistry::shared().remove(engineHandle);
@@ -164,6 +189,67 @@ void QVSVSavedResult::basketsDidTerminated()
 {
     // Stop: the step that runs ends at its next check; the end is reached once, from there.
     stopRequested = true;
+    if (!readingRuns())
+        return;
+    reading_->stop = true;
+    if (!stopGrace) {
+        stopGrace = new QTimer(this);
+        stopGrace->setSingleShot(true);
+        stopGrace->setInterval(kStopGraceMs);
+        connect(stopGrace, &QTimer::timeout, this, &QVSVSavedResult::letGoOfStuckReading);
+    }
+    if (!stopGrace->isActive())
+        stopGrace->start();
+}
+
+bool QVSVSavedResult::readingRuns() const
+{
+    return reading_ && !reading_->done.load() && worker.joinable();
+}
+
+void QVSVSavedResult::letGoOfStuckReading()
+{
+    if (!readingRuns())
+        return;  // it ended meanwhile: its own end follows
+    qWarning("The reading of a saved result did not end after Stop (a volume does not answer): it is left to the end of the process");
+    reading_->stop = true;
+    worker.detach();
+    reading_.reset();
+    outcome_.stopped = true;
+    finish();
+}
+
+void QVSVSavedResult::stopEveryReading()
+{
+    QList<QPointer<QVSVSavedResult>> running;
+    for (QVSVSavedResult* restore : std::as_const(liveRestores())) {
+        if (restore->readingRuns()) {
+            restore->stopRequested = true;
+            restore->reading_->stop = true;
+            running.append(restore);
+        }
+    }
+    if (running.isEmpty())
+        return;
+    const auto anyRuns = [&running] {
+        for (const QPointer<QVSVSavedResult>& restore : std::as_const(running))
+            if (restore && restore->readingRuns())
+                return true;
+        return false;
+    };
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!anyRuns() || waited.elapsed() >= kStopGraceMs)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    for (const QPointer<QVSVSavedResult>& restore : std::as_const(running))
+        if (restore)
+            restore->letGoOfStuckReading();
 }
 
 // ---- progress ----
@@ -201,6 +287,8 @@ void QVSVSavedResult::updateProgressStatus()
     }
     if (!panelAlreadyShown)
         return;
+    if (reading_)
+        alreadyProcessed = reading_->processed.load();
     progress().setProcessedCount(alreadyProcessed.load());
     const int now = step.load();
     if (now != stepShown) {
@@ -426,16 +514,18 @@ void QVSVSavedResult::openWithULR(const QString& path, QVSVSearchPanel& searchWi
     auto read = std::make_shared<RestoreRead>();
     read->path = path;
     read->engine = std::make_shared<QVSVSearchController>();
-    worker = std::thread([this, read] {
+    reading_ = read;
+    const QPointer<QVSVSavedResult> self(this);
+    worker = std::thread([self, read] {
         // Read the one way: a FIFO or a device is refused at once, and no more than a document's limit
         // is ever read, a piece at a time. The entries become records as they are read.
         {
-            saved_result::SavedItemsConverter converter(*read->engine, stopRequested, &alreadyProcessed);
+            saved_result::SavedItemsConverter converter(*read->engine, read->stop, &read->processed);
             read->file = saved_result::readSavedResultFile(read->path, kLargestDocument,
                                                            [&converter](saved_result::FoundItemEntry&& entry) {
                                                                return converter.add(std::move(entry));
                                                            }, &read->error);
-            if (read->file && !stopRequested.load()) {
+            if (read->file && !read->stop.load()) {
                 read->items = converter.finish(read->file->window.isSameSearch, read->file->rejectedEntries);
                 read->stopped = !read->items.has_value();
             } else if (read->file || read->error.isEmpty()) {
@@ -445,7 +535,13 @@ void QVSVSavedResult::openWithULR(const QString& path, QVSVSearchPanel& searchWi
         // What the reading took for a while goes back to the system, not only to the heap: after a large
         // document refused or found empty the program would otherwise stay that large.
         pl::giveBackFreeMemory();
-        QMetaObject::invokeMethod(this, [this, read] { restoreReadDidEnd(read); }, Qt::QueuedConnection);
+        read->done = true;
+        // Told through the application: the restore may be gone, or may have let this worker go.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [self, read] {
+                if (self && self->reading_ == read)
+                    self->restoreReadDidEnd(read);
+            }, Qt::QueuedConnection);
     });
 }
 
@@ -453,6 +549,11 @@ void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
 {
     namespace k = search_result_keys;
     joinWorker();
+    reading_.reset();
+    if (stopGrace)
+        stopGrace->stop();
+    if (read->stop.load())
+        stopRequested = true;
     QVSVErrorDelegate& alerts = QVSVErrorDelegate::sharedControl();
     if (read->stopped || stopWasRequested()) {
         outcome_.stopped = true;

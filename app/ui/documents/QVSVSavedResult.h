@@ -47,6 +47,11 @@ public:
     QVProgress& progress();
     // QVProgressDelegate: Stop; the running step ends at its next check.
     void basketsDidTerminated() override;
+    // Quit: stops every reading of a saved result; one whose worker does not end within the grace (a
+    // volume that does not answer) is let go, so that the program can end.
+    static void stopEveryReading();
+    // A reading whose worker does not end this long after Stop is let go and ends as stopped.
+    static constexpr int kStopGraceMs = 2000;
 
     // What the last job did (for the window and the tests).
     struct Outcome {
@@ -75,6 +80,8 @@ private:
     void doSave(std::shared_ptr<SaveJob> job);
     void saveDidEnd(std::shared_ptr<SaveJob> job);
     void restoreReadDidEnd(std::shared_ptr<RestoreRead> read);
+    void letGoOfStuckReading();
+    bool readingRuns() const;
     void continueSavedResult();
     void waitForStartUpBaskets();
     void continueToRestore();
@@ -100,6 +107,9 @@ private:
     std::atomic<bool> jobIsTerminated{false};
     std::atomic<bool> stopRequested{false};
     Outcome outcome_;
+    // The reading's state, shared with its worker: a worker let go keeps it and touches nothing else.
+    std::shared_ptr<RestoreRead> reading_;
+    QTimer* stopGrace = nullptr;
 
     // The restore.
     QString documentPath;

@@ -102,24 +102,14 @@ int main(int argc, char* argv[])
         QVSVMoveRequest request;
         request.isTrash = true;
         request.items = bench::moveItemsOf(paths, 1, false);
-        QVSVMoveToTrash engine;
-        QVSVMoveSettings settings;
-        settings.securityTrash = 0;
-        settings.writeLog = true;
-        engine.setSettings(settings);
-        QElapsedTimer timer;
-        timer.start();
-        engine.moveWithDict(request);
-        engine.waitForJob();
-        sorvane << timer.nsecsElapsed() / 1e9;
-        if (engine.lastResult().handledCount != files)
-            std::fprintf(stderr, "sorvane handled %d of %d\n", engine.lastResult().handledCount, files);
+        sorvane << runJob(request, files);
 
         bench::emptyPrivateTrash(scratch.path(), false);
         const QString gioTree = scratch.path() + QStringLiteral("/gio%1").arg(run);
         const QStringList gioPaths = bench::makeSmallFiles(gioTree, files, kPerFolder);
         QProcess process;
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         process.start(QStringLiteral("gio"), QStringList{QStringLiteral("trash")} + gioPaths);
         process.waitForFinished(-1);
         gio << timer.nsecsElapsed() / 1e9;

@@ -193,6 +193,7 @@ TEST_F(EditorWindowsTest, ABasketMadeFromTheFileMenuIsShownSavedLoadedRenamedAnd
     ASSERT_GE(loaded, 0);
     ASSERT_TRUE(waitUntil([&] { return c2.basketAtIndex(loaded)->isComputed() && !c2.isWorking(); }));
     EXPECT_EQ(itemsOf(c2, loaded), inA);
+    settle(*second);  // a basket is not deleted while the list it selects is still being shown
 
     // Renamed through the first window's contextual Modify: every window shows the new name.
     c1.contextualBasketMenuAction(index, 2);

@@ -12,6 +12,7 @@
 #include "platform/disc.h"
 #include "platform/strings.h"
 #include "results/QVSVBurnPreparation.h"
+#include "results/QVSVPathChecks.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultListBurn.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -106,6 +107,9 @@ protected:
         // gone by the burn alone.
         auto* column = static_cast<QVSVBasketCntrl*>(panel->basketCntrl());
         ASSERT_TRUE(waitUntil([&] { return !column->isWorking() && list()->listIsFree(); }));
+        // The window checks the paths it shows on a worker: a file removed before that check is done would
+        // be said gone by the window, not by the burn.
+        ASSERT_TRUE(waitUntil([] { return QVSVPathChecks::shared().atRest(); }));
         QApplication::processEvents();
         panel->setShowWindowTerminated(true);
     }

@@ -2,6 +2,7 @@
 // Waiting for a result window's basket column and list to come to rest, shared by the basket tests.
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "results/QVSVFoundItemsController.h"
+#include "results/QVSVPathChecks.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/results/results_support.h"
@@ -16,7 +17,8 @@ inline void settleResultPanel(QVSVResultPanel& panel)
     auto& column = *static_cast<QVSVBasketCntrl*>(panel.basketCntrl());
     const auto idle = [&] {
         return !column.isWorking() && panel.resultList()->jobDidTerminate()
-            && !panel.resultList()->foundItemsCntrl()->isDisplaying() && column.jobDidTerminate();
+            && !panel.resultList()->foundItemsCntrl()->isDisplaying() && column.jobDidTerminate()
+            && QVSVPathChecks::shared().atRest();
     };
     // A job's end may start the next one (a show asked for while it ran, a basket filled meanwhile),
     // and the display job hands the column back as its very last step: idle counts only when it still

@@ -265,10 +265,12 @@ TEST(UpdaterFullCycle, TheReleaseArchiveOfThePackageBuildIsInstalledAndStarted)
     const QString installed = cycle.appFolder + QStringLiteral("/Sorvane");
     const qint64 standIn = cycle.client->processId();
     QList<pid_t> started;
+    bool inPlace = false;
     const bool running = runUntil(
         [&] {
             // Once the built program is in place, the one started from it.
-            if (readBytes(installed) != readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/Sorvane")))
+            inPlace = inPlace || readBytes(installed) == readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/Sorvane"));
+            if (!inPlace)
                 return false;
             started = processesRunning(installed);
             started.removeAll(pid_t(standIn));
@@ -277,7 +279,8 @@ TEST(UpdaterFullCycle, TheReleaseArchiveOfThePackageBuildIsInstalledAndStarted)
         90000);
     for (pid_t pid : started)
         ::kill(pid, SIGTERM);
-    ASSERT_TRUE(running) << "client log:\n" << readAll(cycle.log).toStdString();
+    ASSERT_TRUE(running) << (inPlace ? "installed, not started" : "not installed") << "; client log:\n"
+                         << readAll(cycle.log).toStdString();
     EXPECT_EQ(readBytes(installed), readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/Sorvane")));
     EXPECT_EQ(readBytes(cycle.appFolder + QStringLiteral("/QVUpdate")),
               readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/QVUpdate")));

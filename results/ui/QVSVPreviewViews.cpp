@@ -9,6 +9,7 @@
 #include "platform/strings.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/ClassicSound.h"
+#include "results/QVSVMediaFeed.h"
 #include "results/QVSVPreviewLoader.h"
 #include "results/QVSVPreviewReaders.h"
 
@@ -182,6 +183,23 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
             player_->setPosition(position_->sliderPosition());
     });
     connect(position_, &QSlider::sliderReleased, this, [this] { player_->setPosition(position_->value()); });
+    // A fed sound goes one way only: its position shows where it is but does not move it.
+    position_->setEnabled(false);
+    connect(player_, &QMediaPlayer::seekableChanged, position_, &QSlider::setEnabled);
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status != QMediaPlayer::EndOfMedia || fedPath_.isEmpty())
+            return;
+        // Not from inside the player's own signal.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path = fedPath_] {
+                if (path == fedPath_ && player_->mediaStatus() == QMediaPlayer::EndOfMedia) {
+                    player_->setSource(QUrl());
+                    startFeed();
+                }
+            },
+            Qt::QueuedConnection);
+    });
     connect(player_, &QMediaPlayer::hasVideoChanged, this, [this] {
         adjustSizeMovieViewWithRect();
         updateGeometry();
@@ -296,12 +314,40 @@ void QVSVPreviewMedia::stop()
 {
     player_->stop();
     player_->setSource(QUrl());
+    dropSource();
+}
+
+void QVSVPreviewMedia::dropSource()
+{
+    // The player let go of its device first. A feed's worker stuck on its volume is let go, not waited for.
     soundInMemory_.reset();
+    delete feed_.data();
+    fedPath_.clear();
+}
+
+void QVSVPreviewMedia::setSoundFed(const QString& nativePath, const QUrl& url)
+{
+    player_->setSource(QUrl());
+    dropSource();
+    fedPath_ = nativePath;
+    fedUrl_ = url;
+    startFeed();
+}
+
+void QVSVPreviewMedia::startFeed()
+{
+    delete feed_.data();
+    auto* feed = new QVSVMediaFeed(fedPath_, this);
+    feed_ = feed;
+    // The player hears that the stream ended when its device goes.
+    connect(feed, &QVSVMediaFeed::drained, feed, &QObject::deleteLater);
+    player_->setSourceDevice(feed, fedUrl_);
 }
 
 void QVSVPreviewMedia::setSoundInMemory(const QByteArray& bytes, const QUrl& url)
 {
     player_->setSource(QUrl());
+    dropSource();
     soundInMemory_ = std::make_unique<QBuffer>();
     soundInMemory_->setData(bytes);
     soundInMemory_->open(QIODevice::ReadOnly);
@@ -601,7 +647,7 @@ void QVSVPreviewController::showMedia(const preview_readers::PreviewContent& con
     if (!content.bytes.isEmpty()) {
         view->setSoundInMemory(content.bytes, pl::fileUrlOfNativePath(pending_.request.nativePath));
     } else {
-        view->player()->setSource(pl::fileUrlOfNativePath(pending_.request.nativePath));
+        view->setSoundFed(pending_.request.nativePath, pl::fileUrlOfNativePath(pending_.request.nativePath));
     }
     setMediaViewHidden(false);
     if (pending_.autoPlay)

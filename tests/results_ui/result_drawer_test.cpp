@@ -21,6 +21,7 @@
 #include "results/QVSVDrawerFolderSize.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
+#include "results/QVSVMediaFeed.h"
 #include "results/QVSVPreviewReaders.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -46,6 +47,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +79,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -284,18 +288,19 @@ QByteArray pdfBytes()
     return bytes;
 }
 
-// A short silent sound in a RIFF/WAVE file.
-QByteArray wavBytes()
+// A silent sound in a RIFF/WAVE file: a quarter of a second of 8000 8-bit samples a second, or
+// `sampleBytes` of samples in the format given.
+QByteArray wavBytes(qsizetype sampleBytes = 0, quint32 rate = 8000, quint16 channels = 1, quint16 bits = 8)
 {
-    const int rate = 8000;
-    const QByteArray samples(rate / 4, char(0x80));
+    const QByteArray samples(sampleBytes > 0 ? sampleBytes : rate / 4, bits == 8 ? char(0x80) : char(0));
     QByteArray bytes;
     auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); bytes.append(b, 4); };
     auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); bytes.append(b, 2); };
     bytes.append("RIFF");
     u32(36 + quint32(samples.size()));
     bytes.append("WAVEfmt ");
-    u32(16); u16(1); u16(1); u32(rate); u32(rate); u16(1); u16(8);
+    const quint16 frame = quint16(channels * bits / 8);
+    u32(16); u16(1); u16(channels); u32(rate); u32(rate * frame); u16(frame); u16(bits);
     bytes.append("data");
     u32(quint32(samples.size()));
     bytes.append(samples);
@@ -1685,3 +1690,199 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
     panel.reset();
     EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
 }
+
+namespace {
+
+// What a feed's worker does with a file, as a volume would see it: each open and read, the thread it
+// came from, and a volume that stops answering (the reads wait until it is let answer again).
+class FeedReads {
+public:
+    explicit FeedReads(QString nativePath) : path_(std::move(nativePath))
+    {
+        QVSVMediaFeed::setReadHook([shared = shared_, path = path_](const QString& read) {
+            if (read != path)
+                return;
+            std::unique_lock guard(shared->lock);
+            ++shared->reads;
+            if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++shared->onWindowThread;
+            if (shared->answered)
+                ++shared->readsAfterAnswer;
+            if (!shared->hung)
+                return;
+            ++shared->waiting;
+            shared->changed.notify_all();
+            shared->changed.wait(guard, [&] { return shared->answered; });
+            --shared->waiting;
+            shared->changed.notify_all();
+        });
+    }
+    ~FeedReads()
+    {
+        answer();
+        // The workers let go of come back before the test's state goes.
+        std::unique_lock guard(shared_->lock);
+        shared_->changed.wait_for(guard, std::chrono::seconds(5), [&] { return shared_->waiting == 0; });
+        QVSVMediaFeed::setReadHook({});
+    }
+    void hang()
+    {
+        std::lock_guard guard(shared_->lock);
+        shared_->hung = true;
+    }
+    // The volume answers again: every waiting read goes on.
+    void answer()
+    {
+        std::lock_guard guard(shared_->lock);
+        shared_->answered = true;
+        shared_->changed.notify_all();
+    }
+    bool waitUntilAllCameBack()
+    {
+        std::unique_lock guard(shared_->lock);
+        return shared_->changed.wait_for(guard, std::chrono::seconds(5), [&] { return shared_->waiting == 0; });
+    }
+    int reads() const { std::lock_guard guard(shared_->lock); return shared_->reads; }
+    int waiting() const { std::lock_guard guard(shared_->lock); return shared_->waiting; }
+    int onWindowThread() const { std::lock_guard guard(shared_->lock); return shared_->onWindowThread; }
+    int readsAfterAnswer() const { std::lock_guard guard(shared_->lock); return shared_->readsAfterAnswer; }
+
+private:
+    struct Shared {
+        mutable std::mutex lock;
+        std::condition_variable changed;
+        int reads = 0, waiting = 0, onWindowThread = 0, readsAfterAnswer = 0;
+        bool hung = false, answered = false;
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    QString path_;
+};
+}  // namespace
+
+// A sound too large to be read whole is never given to the player by its path (the player's back end
+// would open and read it on the window's thread): a worker opens it and reads it ahead, no further than a
+// bounded stretch while the player waits, and the player plays what it brings in. A small sound is still
+// played from memory, and the next selection lets go of the feed.
+TEST_F(ResultDrawerTest, ASoundTooLargeToReadWholeIsFedToThePlayerByAWorkerThatReadsAheadABoundedStretch)
+{
+    const qsizetype bigSamples = preview_readers::kMaxSoundBytes + 8 * QVSVMediaFeed::kAheadBytes;
+    std::unique_ptr<WindowThreadLooks> looks;
+    std::unique_ptr<FeedReads> feedReads;
+    auto panel = showFiles({{"big.wav", wavBytes(bigSamples)}, {"small.wav", wavBytes()}}, [&](const QString& folder) {
+        looks = std::make_unique<WindowThreadLooks>(folder);
+        feedReads = std::make_unique<FeedReads>(folder + QStringLiteral("/a/big.wav"));
+    });
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    QVSVPreviewMedia* media = preview->mediaView();
+    QMediaPlayer* player = media->player();
+
+    select(*panel, {"a/big.wav"});
+    ASSERT_EQ(preview->shown(), Shown::media);
+    // The view keeps the feed it gave the player (which goes once all its bytes were taken).
+    QPointer<QVSVMediaFeed> feed = media->findChild<QVSVMediaFeed*>();
+    ASSERT_TRUE(feed && player->sourceDevice() == feed) << "the player was given " << player->source().toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return feedReads->reads() > 2; }, 10000));
+    // Not played yet: the worker stops a bounded stretch ahead of what the player took.
+    QTest::qWait(1500);
+    const qint64 aheadLimit = preview_readers::kMaxSoundBytes / 2;
+    EXPECT_LT(qint64(feedReads->reads()) * QVSVMediaFeed::kChunkBytes, aheadLimit)
+        << feedReads->reads() << " reads of " << bigSamples << " bytes";
+    EXPECT_FALSE(media->positionSlider()->isEnabled()) << "a fed sound cannot be moved in";
+
+    QTest::mouseClick(media->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return player->playbackState() == QMediaPlayer::PlayingState; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return player->position() > 0; }, 10000)) << "the fed sound plays";
+    EXPECT_EQ(feedReads->onWindowThread(), 0);
+
+    select(*panel, {"a/small.wav"});
+    ASSERT_EQ(preview->shown(), Shown::media);
+    EXPECT_TRUE(qobject_cast<const QBuffer*>(player->sourceDevice())) << "a small sound is played from memory";
+    EXPECT_TRUE(feed.isNull()) << "the next selection let go of the feed";
+    EXPECT_TRUE(media->positionSlider()->isEnabled()) << "a sound in memory is moved in by its position";
+    panel.reset();
+    EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The player hears of a fed sound's end when the feed has given all its bytes; the sound is then fed anew
+// from its start, and Play plays it again.
+TEST_F(ResultDrawerTest, AFedSoundPlayedToItsEndIsFedAgainAndPlaysAgain)
+{
+    // About three seconds of 8 channels of 32-bit samples at 192 kHz.
+    std::unique_ptr<FeedReads> feedReads;
+    auto panel = showFiles({{"big.wav", wavBytes(preview_readers::kMaxSoundBytes + 1024, 192000, 8, 32)}},
+                           [&](const QString& folder) { feedReads = std::make_unique<FeedReads>(folder + QStringLiteral("/a/big.wav")); });
+    QVSVPreviewMedia* media = panel->drawer()->previewCntrl->mediaView();
+    QMediaPlayer* player = media->player();
+    select(*panel, {"a/big.wav"});
+    QPointer<QVSVMediaFeed> first = media->findChild<QVSVMediaFeed*>();
+    ASSERT_TRUE(first);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mouseClick(media->playButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return player->position() > 500; }, 10000)) << player->errorString().toStdString();
+        const int readsBefore = feedReads->reads();
+        EXPECT_TRUE(waitUntil([&] { return player->playbackState() == QMediaPlayer::StoppedState; }, 20000))
+            << "the end is heard at " << player->position() << " of " << player->duration();
+        EXPECT_TRUE(first.isNull()) << "the feed that gave its last byte went";
+        QPointer<QVSVMediaFeed> next = media->findChild<QVSVMediaFeed*>();
+        EXPECT_TRUE(waitUntil([&] { return next && player->sourceDevice() == next && feedReads->reads() > readsBefore; }, 10000))
+            << "a new feed reads the sound from its start";
+        EXPECT_EQ(media->playButton()->accessibleName(), QStringLiteral("Play"));
+        first = next;
+    }
+    EXPECT_EQ(feedReads->onWindowThread(), 0);
+}
+
+// A sound on a volume that stops answering (its open never returns) leaves the window live and the player
+// waiting: the next selection, or closing the window, lets go of the stuck worker without waiting for it,
+// and when the volume answers again the worker reads nothing more.
+TEST_F(ResultDrawerTest, AFedSoundWhoseVolumeNeverAnswersHoldsNeitherTheNextSelectionNorTheWindowsClose)
+{
+    const struct {
+        const char* letGoBy;
+        bool closeWindow;
+    } cases[] = {{"the next selection", false}, {"closing the window", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letGoBy);
+        std::unique_ptr<FeedReads> feedReads;
+        auto panel = showFiles({{"big.wav", wavBytes(preview_readers::kMaxSoundBytes + 1024)}, {"pic.png", pngBytes(20, 20)}},
+                               [&](const QString& folder) {
+                                   feedReads = std::make_unique<FeedReads>(folder + QStringLiteral("/a/big.wav"));
+                                   feedReads->hang();
+                               });
+        QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+        QMediaPlayer* player = preview->mediaView()->player();
+        select(*panel, {"a/big.wav"});
+        ASSERT_EQ(preview->shown(), Shown::media);
+        QPointer<QVSVMediaFeed> feed = preview->mediaView()->findChild<QVSVMediaFeed*>();
+        ASSERT_TRUE(feed && player->sourceDevice() == feed);
+        ASSERT_TRUE(waitUntil([&] { return feedReads->waiting() > 0; }, 10000)) << "the worker waits on the volume";
+        // Play is pressed: the player waits for bytes, the window does not.
+        QTest::mouseClick(preview->mediaView()->playButton(), Qt::LeftButton);
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }, 5000)) << "the window's thread runs its events";
+        EXPECT_EQ(player->position(), 0);
+
+        if (c.closeWindow) {
+            panel.reset();
+        } else {
+            select(*panel, {"a/pic.png"});
+            EXPECT_EQ(preview->shown(), Shown::image);
+            EXPECT_EQ(player->sourceDevice(), nullptr);
+        }
+        EXPECT_TRUE(feed.isNull());
+        EXPECT_GT(feedReads->waiting(), 0) << "nobody waited for the stuck worker";
+        const int readsBefore = feedReads->reads();
+
+        feedReads->answer();
+        ASSERT_TRUE(feedReads->waitUntilAllCameBack());
+        QTest::qWait(200);
+        EXPECT_EQ(feedReads->reads(), readsBefore) << "a worker let go of reads nothing more";
+        EXPECT_EQ(feedReads->onWindowThread(), 0);
+        panel.reset();
+    }
+}
+

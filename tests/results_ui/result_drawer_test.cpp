@@ -307,6 +307,51 @@ QByteArray wavBytes(qsizetype sampleBytes = 0, quint32 rate = 8000, quint16 chan
     return bytes;
 }
 
+// A movie in an AVI file of uncompressed 24-bit frames, at 25 frames a second, grey and getting lighter.
+QByteArray aviBytes(int width, int height, int frames)
+{
+    QByteArray bytes;
+    auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); bytes.append(b, 4); };
+    auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); bytes.append(b, 2); };
+    auto sizeAt = [&](qsizetype at) { qToLittleEndian(quint32(bytes.size() - at - 4), bytes.data() + at); };
+    const quint32 frameBytes = quint32(width * height * 3);
+    bytes.append("RIFF");
+    const qsizetype riff = bytes.size();
+    u32(0);
+    bytes.append("AVI LIST");
+    const qsizetype hdrl = bytes.size();
+    u32(0);
+    bytes.append("hdrlavih");
+    u32(56);
+    u32(40000); u32(frameBytes * 25); u32(0); u32(0); u32(quint32(frames)); u32(0); u32(1); u32(frameBytes);
+    u32(quint32(width)); u32(quint32(height)); u32(0); u32(0); u32(0); u32(0);
+    bytes.append("LIST");
+    const qsizetype strl = bytes.size();
+    u32(0);
+    bytes.append("strlstrh");
+    u32(56);
+    bytes.append("vidsDIB ");
+    u32(0); u16(0); u16(0); u32(0); u32(1); u32(25); u32(0); u32(quint32(frames)); u32(frameBytes); u32(0xffffffff); u32(0);
+    u16(0); u16(0); u16(quint16(width)); u16(quint16(height));
+    bytes.append("strf");
+    u32(40);
+    u32(40); u32(quint32(width)); u32(quint32(height)); u16(1); u16(24); u32(0); u32(frameBytes); u32(0); u32(0); u32(0); u32(0);
+    sizeAt(strl);
+    sizeAt(hdrl);
+    bytes.append("LIST");
+    const qsizetype movi = bytes.size();
+    u32(0);
+    bytes.append("movi");
+    for (int frame = 0; frame < frames; ++frame) {
+        bytes.append("00db");
+        u32(frameBytes);
+        bytes.append(QByteArray(frameBytes, char(64 + frame % 128)));
+    }
+    sizeAt(movi);
+    sizeAt(riff);
+    return bytes;
+}
+
 // A PNG whose header claims 100000 × 100000 pixels.
 QByteArray hugePngHeader()
 {
@@ -1799,6 +1844,44 @@ TEST_F(ResultDrawerTest, ASoundTooLargeToReadWholeIsFedToThePlayerByAWorkerThatR
     EXPECT_TRUE(qobject_cast<const QBuffer*>(player->sourceDevice())) << "a small sound is played from memory";
     EXPECT_TRUE(feed.isNull()) << "the next selection let go of the feed";
     EXPECT_TRUE(media->positionSlider()->isEnabled()) << "a sound in memory is moved in by its position";
+    panel.reset();
+    EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A movie is never given to the player by its path either: a small one is read whole on the preview's
+// worker and played from memory, a larger one is fed the same way as a sound; both show their picture.
+TEST_F(ResultDrawerTest, AMovieIsPlayedFromMemoryOrFedAndShowsItsPicture)
+{
+    const int bigFrames = int(preview_readers::kMaxSoundBytes / (320 * 240 * 3)) + 4;
+    std::unique_ptr<WindowThreadLooks> looks;
+    std::unique_ptr<FeedReads> feedReads;
+    auto panel = showFiles({{"movie.avi", aviBytes(320, 240, bigFrames)}, {"short.avi", aviBytes(160, 120, 30)}},
+                           [&](const QString& folder) {
+                               looks = std::make_unique<WindowThreadLooks>(folder);
+                               feedReads = std::make_unique<FeedReads>(folder + QStringLiteral("/a/movie.avi"));
+                           });
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    QVSVPreviewMedia* media = preview->mediaView();
+    QMediaPlayer* player = media->player();
+    const struct {
+        const char* file;
+        bool fed;
+    } cases[] = {{"a/movie.avi", true}, {"a/short.avi", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        select(*panel, {QString::fromLatin1(c.file)});
+        ASSERT_EQ(preview->shown(), Shown::media);
+        QVSVMediaFeed* feed = media->findChild<QVSVMediaFeed*>();
+        if (c.fed)
+            ASSERT_TRUE(feed && player->sourceDevice() == feed);
+        else
+            EXPECT_TRUE(!feed && qobject_cast<const QBuffer*>(player->sourceDevice()));
+        EXPECT_TRUE(waitUntil([&] { return player->hasVideo(); }, 10000)) << player->errorString().toStdString();
+        QTest::mouseClick(media->playButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return player->position() > 0; }, 10000)) << player->errorString().toStdString();
+    }
+    EXPECT_GT(feedReads->reads(), 1);
+    EXPECT_EQ(feedReads->onWindowThread(), 0);
     panel.reset();
     EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
 }

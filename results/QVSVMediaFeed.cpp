@@ -57,11 +57,12 @@ struct QVSVMediaFeed::Shared {
     // On the worker, under the lock: tells the window's thread, once until it has looked.
     void report(std::shared_ptr<Shared> self)
     {
-        if (reportPosted)
+        QCoreApplication* application = QCoreApplication::instance();
+        if (reportPosted || !application)
             return;
         reportPosted = true;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            application,
             [self = std::move(self)] {
                 {
                     std::lock_guard guard(self->lock);

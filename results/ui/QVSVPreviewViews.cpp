@@ -186,8 +186,13 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
     // A fed sound goes one way only: its position shows where it is but does not move it.
     position_->setEnabled(false);
     connect(player_, &QMediaPlayer::seekableChanged, position_, &QSlider::setEnabled);
+    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        if (state == QMediaPlayer::PlayingState)
+            fedPlayed_ = true;
+    });
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status != QMediaPlayer::EndOfMedia || fedPath_.isEmpty())
+        // Only a sound that was played is fed anew: a feed that ends by itself is not retried for ever.
+        if (status != QMediaPlayer::EndOfMedia || fedPath_.isEmpty() || !fedPlayed_)
             return;
         // Not from inside the player's own signal.
         QMetaObject::invokeMethod(
@@ -337,6 +342,7 @@ void QVSVPreviewMedia::setSoundFed(const QString& nativePath, const QUrl& url)
 void QVSVPreviewMedia::startFeed()
 {
     delete feed_.data();
+    fedPlayed_ = false;
     auto* feed = new QVSVMediaFeed(fedPath_, this);
     feed_ = feed;
     // The player hears that the stream ended when its device goes.

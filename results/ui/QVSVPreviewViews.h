@@ -100,6 +100,7 @@ private:
     QPointer<QIODevice> feed_;  // goes by itself once the player took all its bytes
     QString fedPath_;
     QUrl fedUrl_;
+    bool fedPlayed_ = false;
 };
 
 // Text and font samples, scrolled.

@@ -184,8 +184,17 @@ qint64 QVSVMediaFeed::readData(char* data, qint64 maxSize)
 
 void QVSVMediaFeed::arrived()
 {
-    if (bytesAvailable() > 0)
+    // The player takes a small block for each readyRead: it is told again while it takes some, until it
+    // has enough or has taken all.
+    constexpr int kMostTellings = 256;
+    for (int told = 0; told < kMostTellings; ++told) {
+        const qint64 before = bytesAvailable();
+        if (before == 0)
+            break;
         emit readyRead();
+        if (bytesAvailable() == before)
+            break;
+    }
     tellIfDrained();
 }
 

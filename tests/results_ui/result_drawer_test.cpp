@@ -1751,9 +1751,7 @@ public:
             ++shared->reads;
             if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
                 ++shared->onWindowThread;
-            if (shared->answered)
-                ++shared->readsAfterAnswer;
-            if (!shared->hung)
+            if (shared->hungFrom == 0 || shared->reads < shared->hungFrom)
                 return;
             ++shared->waiting;
             shared->changed.notify_all();
@@ -1770,10 +1768,11 @@ public:
         shared_->changed.wait_for(guard, std::chrono::seconds(5), [&] { return shared_->waiting == 0; });
         QVSVMediaFeed::setReadHook({});
     }
-    void hang()
+    // From its `nth` look on (the open is the first), the volume stops answering.
+    void hangFrom(int nth)
     {
         std::lock_guard guard(shared_->lock);
-        shared_->hung = true;
+        shared_->hungFrom = nth;
     }
     // The volume answers again: every waiting read goes on.
     void answer()
@@ -1790,14 +1789,13 @@ public:
     int reads() const { std::lock_guard guard(shared_->lock); return shared_->reads; }
     int waiting() const { std::lock_guard guard(shared_->lock); return shared_->waiting; }
     int onWindowThread() const { std::lock_guard guard(shared_->lock); return shared_->onWindowThread; }
-    int readsAfterAnswer() const { std::lock_guard guard(shared_->lock); return shared_->readsAfterAnswer; }
 
 private:
     struct Shared {
         mutable std::mutex lock;
         std::condition_variable changed;
-        int reads = 0, waiting = 0, onWindowThread = 0, readsAfterAnswer = 0;
-        bool hung = false, answered = false;
+        int reads = 0, waiting = 0, onWindowThread = 0, hungFrom = 0;
+        bool answered = false;
     };
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     QString path_;
@@ -1916,22 +1914,23 @@ TEST_F(ResultDrawerTest, AFedSoundPlayedToItsEndIsFedAgainAndPlaysAgain)
     EXPECT_EQ(feedReads->onWindowThread(), 0);
 }
 
-// A sound on a volume that stops answering (its open never returns) leaves the window live and the player
-// waiting: the next selection, or closing the window, lets go of the stuck worker without waiting for it,
-// and when the volume answers again the worker reads nothing more.
+// A sound on a volume that stops answering (its open or a later read never returns) leaves the window live
+// and the player waiting: the next selection, or closing the window, lets go of the stuck worker without
+// waiting for it, and when the volume answers again the worker reads nothing more.
 TEST_F(ResultDrawerTest, AFedSoundWhoseVolumeNeverAnswersHoldsNeitherTheNextSelectionNorTheWindowsClose)
 {
     const struct {
         const char* letGoBy;
         bool closeWindow;
-    } cases[] = {{"the next selection", false}, {"closing the window", true}};
+        int stuckAt;  // the open is the first look, the first read the second
+    } cases[] = {{"the next selection", false, 1}, {"closing the window", true, 1}, {"the next selection, a later read stuck", false, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.letGoBy);
         std::unique_ptr<FeedReads> feedReads;
         auto panel = showFiles({{"big.wav", wavBytes(preview_readers::kMaxSoundBytes + 1024)}, {"pic.png", pngBytes(20, 20)}},
                                [&](const QString& folder) {
                                    feedReads = std::make_unique<FeedReads>(folder + QStringLiteral("/a/big.wav"));
-                                   feedReads->hang();
+                                   feedReads->hangFrom(c.stuckAt);
                                });
         QVSVPreviewController* preview = panel->drawer()->previewCntrl;
         QMediaPlayer* player = preview->mediaView()->player();
@@ -1947,7 +1946,8 @@ TEST_F(ResultDrawerTest, AFedSoundWhoseVolumeNeverAnswersHoldsNeitherTheNextSele
         QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
         tick.start(10);
         EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }, 5000)) << "the window's thread runs its events";
-        EXPECT_EQ(player->position(), 0);
+        if (c.stuckAt == 1)
+            EXPECT_EQ(player->position(), 0);
 
         if (c.closeWindow) {
             panel.reset();

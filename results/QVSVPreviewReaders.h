@@ -81,7 +81,7 @@ struct PreviewRequest {
 struct PreviewContent {
     enum class Kind { none, font, text, image, classicSound, media };
     Kind kind = Kind::none;
-    QByteArray bytes;                         // the font file, the WAV of a classic sound, or a sound's file
+    QByteArray bytes;                         // the font file, the WAV of a classic sound, or a sound's or movie's file
     std::unique_ptr<QTextDocument> document;  // the text, living on the thread `readPreview` was given
     QImage image;                             // the picture, or a song's cover
     SongTags song;                            // a song's tags and header

@@ -325,12 +325,12 @@ void QVSVPreviewMedia::stop()
 void QVSVPreviewMedia::dropSource()
 {
     // The player let go of its device first. A feed's worker stuck on its volume is let go, not waited for.
-    soundInMemory_.reset();
+    mediaInMemory_.reset();
     delete feed_.data();
     fedPath_.clear();
 }
 
-void QVSVPreviewMedia::setSoundFed(const QString& nativePath, const QUrl& url)
+void QVSVPreviewMedia::setMediaFed(const QString& nativePath, const QUrl& url)
 {
     player_->setSource(QUrl());
     dropSource();
@@ -350,14 +350,14 @@ void QVSVPreviewMedia::startFeed()
     player_->setSourceDevice(feed, fedUrl_);
 }
 
-void QVSVPreviewMedia::setSoundInMemory(const QByteArray& bytes, const QUrl& url)
+void QVSVPreviewMedia::setMediaInMemory(const QByteArray& bytes, const QUrl& url)
 {
     player_->setSource(QUrl());
     dropSource();
-    soundInMemory_ = std::make_unique<QBuffer>();
-    soundInMemory_->setData(bytes);
-    soundInMemory_->open(QIODevice::ReadOnly);
-    player_->setSourceDevice(soundInMemory_.get(), url);
+    mediaInMemory_ = std::make_unique<QBuffer>();
+    mediaInMemory_->setData(bytes);
+    mediaInMemory_->open(QIODevice::ReadOnly);
+    player_->setSourceDevice(mediaInMemory_.get(), url);
 }
 
 QSize QVSVPreviewMedia::minimumSizeHint() const
@@ -651,9 +651,9 @@ void QVSVPreviewController::showMedia(const preview_readers::PreviewContent& con
         view->setSongLength(qint64(song.duration) * 1000);
     }
     if (!content.bytes.isEmpty()) {
-        view->setSoundInMemory(content.bytes, pl::fileUrlOfNativePath(pending_.request.nativePath));
+        view->setMediaInMemory(content.bytes, pl::fileUrlOfNativePath(pending_.request.nativePath));
     } else {
-        view->setSoundFed(pending_.request.nativePath, pl::fileUrlOfNativePath(pending_.request.nativePath));
+        view->setMediaFed(pending_.request.nativePath, pl::fileUrlOfNativePath(pending_.request.nativePath));
     }
     setMediaViewHidden(false);
     if (pending_.autoPlay)

@@ -54,11 +54,11 @@ public:
     void setMovieHidden(bool hidden);
     void stop();
     // Plays a sound or a movie read whole on a worker, so that the player never opens the file on the
-    // window's thread; `url` only tells the player what kind of sound it is.
-    void setSoundInMemory(const QByteArray& bytes, const QUrl& url);
+    // window's thread; `url` only tells the player what kind of sound or movie it is.
+    void setMediaInMemory(const QByteArray& bytes, const QUrl& url);
     // Plays a sound or a movie too large to be read whole: a worker feeds the player as it plays. Played to
     // its end, it is fed anew from its start, ready to be played again.
-    void setSoundFed(const QString& nativePath, const QUrl& url);
+    void setMediaFed(const QString& nativePath, const QUrl& url);
     // Shows the song's cover, or no room for one when it has none.
     void setCover(const QImage& cover);
     // The length the song's tags give, for the player's position until it knows the length itself.
@@ -96,7 +96,7 @@ private:
     QMediaPlayer* player_ = nullptr;
     QAudioOutput* audio_ = nullptr;
     qint64 songLengthMs_ = 0;
-    std::unique_ptr<QBuffer> soundInMemory_;
+    std::unique_ptr<QBuffer> mediaInMemory_;
     QPointer<QIODevice> feed_;  // goes by itself once the player took all its bytes
     QString fedPath_;
     QUrl fedUrl_;

@@ -361,11 +361,10 @@ PreviewContent readPreview(const PreviewRequest& request, const std::atomic<bool
     const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
     if (request.isMediaKind || mime.startsWith(QLatin1String("audio/")) || mime.startsWith(QLatin1String("video/"))) {
         content.kind = PreviewContent::Kind::media;
-        // A sound is played from memory, so that the player never opens the file on the window's thread; a
-        // movie, or a sound too large, is left to the player.
-        if (!mime.startsWith(QLatin1String("video/")) && (request.isSong || mime.startsWith(QLatin1String("audio/"))))
-            if (std::optional<QByteArray> bytes = pl::readOutsideFile(path, kMaxSoundBytes); bytes && !bytes->isEmpty())
-                content.bytes = std::move(*bytes);
+        // The player never opens the file on the window's thread: a sound or a movie small enough is played
+        // from memory, where it can be played from any point; a larger one is fed to the player by a worker.
+        if (std::optional<QByteArray> bytes = pl::readOutsideFile(path, kMaxSoundBytes); bytes && !bytes->isEmpty())
+            content.bytes = std::move(*bytes);
         if (abandoned)
             return content;
         if (request.isSong) {

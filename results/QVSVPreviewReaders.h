@@ -25,8 +25,8 @@ constexpr int kImageAllocationLimitMb = 256;
 constexpr qint64 kMaxTextBytes = 64 * 1024;
 // Font samples read at most this many bytes of a font file.
 constexpr qint64 kMaxFontBytes = 32LL * 1024 * 1024;
-// A sound up to this size (a quarter of an hour of MP3 at 128 kbit/s) is read whole on the worker and
-// played from memory; the player is given the path of a larger one.
+// A sound or a movie up to this size (a quarter of an hour of MP3 at 128 kbit/s) is read whole on the
+// worker and played from memory; a larger one is fed to the player by a worker as it plays.
 constexpr qint64 kMaxSoundBytes = 16LL * 1024 * 1024;
 // Web pages whose tables or elements nest deeper than this are shown as their text: laying out deep
 // nesting as rich text takes time that grows with every level, and the parser's own depth is unbounded.
@@ -81,7 +81,7 @@ struct PreviewRequest {
 struct PreviewContent {
     enum class Kind { none, font, text, image, classicSound, media };
     Kind kind = Kind::none;
-    QByteArray bytes;                         // the font file, the WAV of a classic sound, or a sound's file
+    QByteArray bytes;                         // the font file, the WAV of a classic sound, or a sound's or movie's file
     std::unique_ptr<QTextDocument> document;  // the text, living on the thread `readPreview` was given
     QImage image;                             // the picture, or a song's cover
     SongTags song;                            // a song's tags and header

@@ -9,6 +9,7 @@
 #include "platform/strings.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/ClassicSound.h"
+#include "results/QVSVMediaFeed.h"
 #include "results/QVSVPreviewLoader.h"
 #include "results/QVSVPreviewReaders.h"
 
@@ -182,6 +183,28 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
             player_->setPosition(position_->sliderPosition());
     });
     connect(position_, &QSlider::sliderReleased, this, [this] { player_->setPosition(position_->value()); });
+    // A fed sound goes one way only: its position shows where it is but does not move it.
+    position_->setEnabled(false);
+    connect(player_, &QMediaPlayer::seekableChanged, position_, &QSlider::setEnabled);
+    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        if (state == QMediaPlayer::PlayingState)
+            fedPlayed_ = true;
+    });
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        // Only a sound that was played is fed anew: a feed that ends by itself is not retried for ever.
+        if (status != QMediaPlayer::EndOfMedia || fedPath_.isEmpty() || !fedPlayed_)
+            return;
+        // Not from inside the player's own signal.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path = fedPath_] {
+                if (path == fedPath_ && player_->mediaStatus() == QMediaPlayer::EndOfMedia) {
+                    player_->setSource(QUrl());
+                    startFeed();
+                }
+            },
+            Qt::QueuedConnection);
+    });
     connect(player_, &QMediaPlayer::hasVideoChanged, this, [this] {
         adjustSizeMovieViewWithRect();
         updateGeometry();
@@ -296,16 +319,45 @@ void QVSVPreviewMedia::stop()
 {
     player_->stop();
     player_->setSource(QUrl());
-    soundInMemory_.reset();
+    dropSource();
 }
 
-void QVSVPreviewMedia::setSoundInMemory(const QByteArray& bytes, const QUrl& url)
+void QVSVPreviewMedia::dropSource()
+{
+    // The player let go of its device first. A feed's worker stuck on its volume is let go, not waited for.
+    mediaInMemory_.reset();
+    delete feed_.data();
+    fedPath_.clear();
+}
+
+void QVSVPreviewMedia::setMediaFed(const QString& nativePath, const QUrl& url)
 {
     player_->setSource(QUrl());
-    soundInMemory_ = std::make_unique<QBuffer>();
-    soundInMemory_->setData(bytes);
-    soundInMemory_->open(QIODevice::ReadOnly);
-    player_->setSourceDevice(soundInMemory_.get(), url);
+    dropSource();
+    fedPath_ = nativePath;
+    fedUrl_ = url;
+    startFeed();
+}
+
+void QVSVPreviewMedia::startFeed()
+{
+    delete feed_.data();
+    fedPlayed_ = false;
+    auto* feed = new QVSVMediaFeed(fedPath_, this);
+    feed_ = feed;
+    // The player hears that the stream ended when its device goes.
+    connect(feed, &QVSVMediaFeed::drained, feed, &QObject::deleteLater);
+    player_->setSourceDevice(feed, fedUrl_);
+}
+
+void QVSVPreviewMedia::setMediaInMemory(const QByteArray& bytes, const QUrl& url)
+{
+    player_->setSource(QUrl());
+    dropSource();
+    mediaInMemory_ = std::make_unique<QBuffer>();
+    mediaInMemory_->setData(bytes);
+    mediaInMemory_->open(QIODevice::ReadOnly);
+    player_->setSourceDevice(mediaInMemory_.get(), url);
 }
 
 QSize QVSVPreviewMedia::minimumSizeHint() const
@@ -599,9 +651,9 @@ void QVSVPreviewController::showMedia(const preview_readers::PreviewContent& con
         view->setSongLength(qint64(song.duration) * 1000);
     }
     if (!content.bytes.isEmpty()) {
-        view->setSoundInMemory(content.bytes, pl::fileUrlOfNativePath(pending_.request.nativePath));
+        view->setMediaInMemory(content.bytes, pl::fileUrlOfNativePath(pending_.request.nativePath));
     } else {
-        view->player()->setSource(pl::fileUrlOfNativePath(pending_.request.nativePath));
+        view->setMediaFed(pending_.request.nativePath, pl::fileUrlOfNativePath(pending_.request.nativePath));
     }
     setMediaViewHidden(false);
     if (pending_.autoPlay)

@@ -53,9 +53,12 @@ public:
 
     void setMovieHidden(bool hidden);
     void stop();
-    // Plays a sound read whole on a worker, so that the player never opens the file on the window's thread;
-    // `url` only tells the player what kind of sound it is.
-    void setSoundInMemory(const QByteArray& bytes, const QUrl& url);
+    // Plays a sound or a movie read whole on a worker, so that the player never opens the file on the
+    // window's thread; `url` only tells the player what kind of sound or movie it is.
+    void setMediaInMemory(const QByteArray& bytes, const QUrl& url);
+    // Plays a sound or a movie too large to be read whole: a worker feeds the player as it plays. Played to
+    // its end, it is fed anew from its start, ready to be played again.
+    void setMediaFed(const QString& nativePath, const QUrl& url);
     // Shows the song's cover, or no room for one when it has none.
     void setCover(const QImage& cover);
     // The length the song's tags give, for the player's position until it knows the length itself.
@@ -78,6 +81,8 @@ private:
     // Where the song panel and a sound's player end: the compact player's outline.
     QRect soundPlayerRect() const;
     int songHeight(int width) const;
+    void startFeed();
+    void dropSource();
 
     QWidget* moviePreview_ = nullptr;  // the video and the controller bar below it
     QVideoWidget* video_ = nullptr;
@@ -91,7 +96,11 @@ private:
     QMediaPlayer* player_ = nullptr;
     QAudioOutput* audio_ = nullptr;
     qint64 songLengthMs_ = 0;
-    std::unique_ptr<QBuffer> soundInMemory_;
+    std::unique_ptr<QBuffer> mediaInMemory_;
+    QPointer<QIODevice> feed_;  // goes by itself once the player took all its bytes
+    QString fedPath_;
+    QUrl fedUrl_;
+    bool fedPlayed_ = false;
 };
 
 // Text and font samples, scrolled.

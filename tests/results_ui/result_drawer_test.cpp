@@ -21,6 +21,7 @@
 #include "results/QVSVDrawerFolderSize.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
+#include "results/QVSVMediaFeed.h"
 #include "results/QVSVPreviewReaders.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -46,6 +47,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +79,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -284,21 +288,67 @@ QByteArray pdfBytes()
     return bytes;
 }
 
-// A short silent sound in a RIFF/WAVE file.
-QByteArray wavBytes()
+// A silent sound in a RIFF/WAVE file: a quarter of a second of 8000 8-bit samples a second, or
+// `sampleBytes` of samples in the format given.
+QByteArray wavBytes(qsizetype sampleBytes = 0, quint32 rate = 8000, quint16 channels = 1, quint16 bits = 8)
 {
-    const int rate = 8000;
-    const QByteArray samples(rate / 4, char(0x80));
+    const QByteArray samples(sampleBytes > 0 ? sampleBytes : rate / 4, bits == 8 ? char(0x80) : char(0));
     QByteArray bytes;
     auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); bytes.append(b, 4); };
     auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); bytes.append(b, 2); };
     bytes.append("RIFF");
     u32(36 + quint32(samples.size()));
     bytes.append("WAVEfmt ");
-    u32(16); u16(1); u16(1); u32(rate); u32(rate); u16(1); u16(8);
+    const quint16 frame = quint16(channels * bits / 8);
+    u32(16); u16(1); u16(channels); u32(rate); u32(rate * frame); u16(frame); u16(bits);
     bytes.append("data");
     u32(quint32(samples.size()));
     bytes.append(samples);
+    return bytes;
+}
+
+// A movie in an AVI file of uncompressed 24-bit frames, at 25 frames a second, grey and getting lighter.
+QByteArray aviBytes(int width, int height, int frames)
+{
+    QByteArray bytes;
+    auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); bytes.append(b, 4); };
+    auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); bytes.append(b, 2); };
+    auto sizeAt = [&](qsizetype at) { qToLittleEndian(quint32(bytes.size() - at - 4), bytes.data() + at); };
+    const quint32 frameBytes = quint32(width * height * 3);
+    bytes.append("RIFF");
+    const qsizetype riff = bytes.size();
+    u32(0);
+    bytes.append("AVI LIST");
+    const qsizetype hdrl = bytes.size();
+    u32(0);
+    bytes.append("hdrlavih");
+    u32(56);
+    u32(40000); u32(frameBytes * 25); u32(0); u32(0); u32(quint32(frames)); u32(0); u32(1); u32(frameBytes);
+    u32(quint32(width)); u32(quint32(height)); u32(0); u32(0); u32(0); u32(0);
+    bytes.append("LIST");
+    const qsizetype strl = bytes.size();
+    u32(0);
+    bytes.append("strlstrh");
+    u32(56);
+    bytes.append("vidsDIB ");
+    u32(0); u16(0); u16(0); u32(0); u32(1); u32(25); u32(0); u32(quint32(frames)); u32(frameBytes); u32(0xffffffff); u32(0);
+    u16(0); u16(0); u16(quint16(width)); u16(quint16(height));
+    bytes.append("strf");
+    u32(40);
+    u32(40); u32(quint32(width)); u32(quint32(height)); u16(1); u16(24); u32(0); u32(frameBytes); u32(0); u32(0); u32(0); u32(0);
+    sizeAt(strl);
+    sizeAt(hdrl);
+    bytes.append("LIST");
+    const qsizetype movi = bytes.size();
+    u32(0);
+    bytes.append("movi");
+    for (int frame = 0; frame < frames; ++frame) {
+        bytes.append("00db");
+        u32(frameBytes);
+        bytes.append(QByteArray(frameBytes, char(64 + frame % 128)));
+    }
+    sizeAt(movi);
+    sizeAt(riff);
     return bytes;
 }
 
@@ -1685,3 +1735,237 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
     panel.reset();
     EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
 }
+
+namespace {
+
+// What a feed's worker does with a file, as a volume would see it: each open and read, the thread it
+// came from, and a volume that stops answering (the reads wait until it is let answer again).
+class FeedReads {
+public:
+    explicit FeedReads(QString nativePath) : path_(std::move(nativePath))
+    {
+        QVSVMediaFeed::setReadHook([shared = shared_, path = path_](const QString& read) {
+            if (read != path)
+                return;
+            std::unique_lock guard(shared->lock);
+            ++shared->reads;
+            if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++shared->onWindowThread;
+            if (shared->hungFrom == 0 || shared->reads < shared->hungFrom)
+                return;
+            ++shared->waiting;
+            shared->changed.notify_all();
+            shared->changed.wait(guard, [&] { return shared->answered; });
+            --shared->waiting;
+            shared->changed.notify_all();
+        });
+    }
+    ~FeedReads()
+    {
+        answer();
+        // The workers let go of come back before the test's state goes.
+        std::unique_lock guard(shared_->lock);
+        shared_->changed.wait_for(guard, std::chrono::seconds(5), [&] { return shared_->waiting == 0; });
+        QVSVMediaFeed::setReadHook({});
+    }
+    // From its `nth` look on (the open is the first), the volume stops answering.
+    void hangFrom(int nth)
+    {
+        std::lock_guard guard(shared_->lock);
+        shared_->hungFrom = nth;
+    }
+    // The volume answers again: every waiting read goes on.
+    void answer()
+    {
+        std::lock_guard guard(shared_->lock);
+        shared_->answered = true;
+        shared_->changed.notify_all();
+    }
+    bool waitUntilAllCameBack()
+    {
+        std::unique_lock guard(shared_->lock);
+        return shared_->changed.wait_for(guard, std::chrono::seconds(5), [&] { return shared_->waiting == 0; });
+    }
+    int reads() const { std::lock_guard guard(shared_->lock); return shared_->reads; }
+    int waiting() const { std::lock_guard guard(shared_->lock); return shared_->waiting; }
+    int onWindowThread() const { std::lock_guard guard(shared_->lock); return shared_->onWindowThread; }
+
+private:
+    struct Shared {
+        mutable std::mutex lock;
+        std::condition_variable changed;
+        int reads = 0, waiting = 0, onWindowThread = 0, hungFrom = 0;
+        bool answered = false;
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    QString path_;
+};
+}  // namespace
+
+// A sound too large to be read whole is never given to the player by its path (the player's back end
+// would open and read it on the window's thread): a worker opens it and reads it ahead, no further than a
+// bounded stretch while the player waits, and the player plays what it brings in. A small sound is still
+// played from memory, and the next selection lets go of the feed.
+TEST_F(ResultDrawerTest, ASoundTooLargeToReadWholeIsFedToThePlayerByAWorkerThatReadsAheadABoundedStretch)
+{
+    const qsizetype bigSamples = preview_readers::kMaxSoundBytes + 8 * QVSVMediaFeed::kAheadBytes;
+    std::unique_ptr<WindowThreadLooks> looks;
+    std::unique_ptr<FeedReads> feedReads;
+    auto panel = showFiles({{"big.wav", wavBytes(bigSamples)}, {"small.wav", wavBytes()}}, [&](const QString& folder) {
+        looks = std::make_unique<WindowThreadLooks>(folder);
+        feedReads = std::make_unique<FeedReads>(folder + QStringLiteral("/a/big.wav"));
+    });
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    QVSVPreviewMedia* media = preview->mediaView();
+    QMediaPlayer* player = media->player();
+
+    select(*panel, {"a/big.wav"});
+    ASSERT_EQ(preview->shown(), Shown::media);
+    // The view keeps the feed it gave the player (which goes once all its bytes were taken).
+    QPointer<QVSVMediaFeed> feed = media->findChild<QVSVMediaFeed*>();
+    ASSERT_TRUE(feed && player->sourceDevice() == feed) << "the player was given " << player->source().toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return feedReads->reads() > 2; }, 10000));
+    // Not played yet: the worker stops a bounded stretch ahead of what the player took.
+    QTest::qWait(1500);
+    const qint64 aheadLimit = preview_readers::kMaxSoundBytes / 2;
+    EXPECT_LT(qint64(feedReads->reads()) * QVSVMediaFeed::kChunkBytes, aheadLimit)
+        << feedReads->reads() << " reads of " << bigSamples << " bytes";
+    EXPECT_FALSE(media->positionSlider()->isEnabled()) << "a fed sound cannot be moved in";
+
+    QTest::mouseClick(media->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return player->playbackState() == QMediaPlayer::PlayingState; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return player->position() > 0; }, 10000)) << "the fed sound plays";
+    EXPECT_EQ(feedReads->onWindowThread(), 0);
+
+    select(*panel, {"a/small.wav"});
+    ASSERT_EQ(preview->shown(), Shown::media);
+    EXPECT_TRUE(qobject_cast<const QBuffer*>(player->sourceDevice())) << "a small sound is played from memory";
+    EXPECT_TRUE(feed.isNull()) << "the next selection let go of the feed";
+    EXPECT_TRUE(media->positionSlider()->isEnabled()) << "a sound in memory is moved in by its position";
+    panel.reset();
+    EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A movie is never given to the player by its path either: a small one is read whole on the preview's
+// worker and played from memory, a larger one is fed the same way as a sound; both show their picture.
+TEST_F(ResultDrawerTest, AMovieIsPlayedFromMemoryOrFedAndShowsItsPicture)
+{
+    const int bigFrames = int(preview_readers::kMaxSoundBytes / (320 * 240 * 3)) + 4;
+    std::unique_ptr<WindowThreadLooks> looks;
+    std::unique_ptr<FeedReads> feedReads;
+    auto panel = showFiles({{"movie.avi", aviBytes(320, 240, bigFrames)}, {"short.avi", aviBytes(160, 120, 30)}},
+                           [&](const QString& folder) {
+                               looks = std::make_unique<WindowThreadLooks>(folder);
+                               feedReads = std::make_unique<FeedReads>(folder + QStringLiteral("/a/movie.avi"));
+                           });
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    QVSVPreviewMedia* media = preview->mediaView();
+    QMediaPlayer* player = media->player();
+    const struct {
+        const char* file;
+        bool fed;
+    } cases[] = {{"a/movie.avi", true}, {"a/short.avi", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        select(*panel, {QString::fromLatin1(c.file)});
+        ASSERT_EQ(preview->shown(), Shown::media);
+        QVSVMediaFeed* feed = media->findChild<QVSVMediaFeed*>();
+        if (c.fed)
+            ASSERT_TRUE(feed && player->sourceDevice() == feed);
+        else
+            EXPECT_TRUE(!feed && qobject_cast<const QBuffer*>(player->sourceDevice()));
+        EXPECT_TRUE(waitUntil([&] { return player->hasVideo(); }, 10000)) << player->errorString().toStdString();
+        QTest::mouseClick(media->playButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return player->position() > 0; }, 10000)) << player->errorString().toStdString();
+    }
+    EXPECT_GT(feedReads->reads(), 1);
+    EXPECT_EQ(feedReads->onWindowThread(), 0);
+    panel.reset();
+    EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The player hears of a fed sound's end when the feed has given all its bytes; the sound is then fed anew
+// from its start, and Play plays it again.
+TEST_F(ResultDrawerTest, AFedSoundPlayedToItsEndIsFedAgainAndPlaysAgain)
+{
+    // About three seconds of 8 channels of 32-bit samples at 192 kHz.
+    std::unique_ptr<FeedReads> feedReads;
+    auto panel = showFiles({{"big.wav", wavBytes(preview_readers::kMaxSoundBytes + 1024, 192000, 8, 32)}},
+                           [&](const QString& folder) { feedReads = std::make_unique<FeedReads>(folder + QStringLiteral("/a/big.wav")); });
+    QVSVPreviewMedia* media = panel->drawer()->previewCntrl->mediaView();
+    QMediaPlayer* player = media->player();
+    select(*panel, {"a/big.wav"});
+    QPointer<QVSVMediaFeed> first = media->findChild<QVSVMediaFeed*>();
+    ASSERT_TRUE(first);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mouseClick(media->playButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return player->position() > 500; }, 10000)) << player->errorString().toStdString();
+        const int readsBefore = feedReads->reads();
+        EXPECT_TRUE(waitUntil([&] { return player->playbackState() == QMediaPlayer::StoppedState; }, 20000))
+            << "the end is heard at " << player->position() << " of " << player->duration();
+        EXPECT_TRUE(first.isNull()) << "the feed that gave its last byte went";
+        QPointer<QVSVMediaFeed> next = media->findChild<QVSVMediaFeed*>();
+        EXPECT_TRUE(waitUntil([&] { return next && player->sourceDevice() == next && feedReads->reads() > readsBefore; }, 10000))
+            << "a new feed reads the sound from its start";
+        EXPECT_EQ(media->playButton()->accessibleName(), QStringLiteral("Play"));
+        first = next;
+    }
+    EXPECT_EQ(feedReads->onWindowThread(), 0);
+}
+
+// A sound on a volume that stops answering (its open or a later read never returns) leaves the window live
+// and the player waiting: the next selection, or closing the window, lets go of the stuck worker without
+// waiting for it, and when the volume answers again the worker reads nothing more.
+TEST_F(ResultDrawerTest, AFedSoundWhoseVolumeNeverAnswersHoldsNeitherTheNextSelectionNorTheWindowsClose)
+{
+    const struct {
+        const char* letGoBy;
+        bool closeWindow;
+        int stuckAt;  // the open is the first look, the first read the second
+    } cases[] = {{"the next selection", false, 1}, {"closing the window", true, 1}, {"the next selection, a later read stuck", false, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letGoBy);
+        std::unique_ptr<FeedReads> feedReads;
+        auto panel = showFiles({{"big.wav", wavBytes(preview_readers::kMaxSoundBytes + 1024)}, {"pic.png", pngBytes(20, 20)}},
+                               [&](const QString& folder) {
+                                   feedReads = std::make_unique<FeedReads>(folder + QStringLiteral("/a/big.wav"));
+                                   feedReads->hangFrom(c.stuckAt);
+                               });
+        QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+        QMediaPlayer* player = preview->mediaView()->player();
+        select(*panel, {"a/big.wav"});
+        ASSERT_EQ(preview->shown(), Shown::media);
+        QPointer<QVSVMediaFeed> feed = preview->mediaView()->findChild<QVSVMediaFeed*>();
+        ASSERT_TRUE(feed && player->sourceDevice() == feed);
+        ASSERT_TRUE(waitUntil([&] { return feedReads->waiting() > 0; }, 10000)) << "the worker waits on the volume";
+        // Play is pressed: the player waits for bytes, the window does not.
+        QTest::mouseClick(preview->mediaView()->playButton(), Qt::LeftButton);
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }, 5000)) << "the window's thread runs its events";
+        if (c.stuckAt == 1)
+            EXPECT_EQ(player->position(), 0);
+
+        if (c.closeWindow) {
+            panel.reset();
+        } else {
+            select(*panel, {"a/pic.png"});
+            EXPECT_EQ(preview->shown(), Shown::image);
+            EXPECT_EQ(player->sourceDevice(), nullptr);
+        }
+        EXPECT_TRUE(feed.isNull());
+        EXPECT_GT(feedReads->waiting(), 0) << "nobody waited for the stuck worker";
+        const int readsBefore = feedReads->reads();
+
+        feedReads->answer();
+        ASSERT_TRUE(feedReads->waitUntilAllCameBack());
+        QTest::qWait(200);
+        EXPECT_EQ(feedReads->reads(), readsBefore) << "a worker let go of reads nothing more";
+        EXPECT_EQ(feedReads->onWindowThread(), 0);
+        panel.reset();
+    }
+}
+

@@ -12,8 +12,10 @@
 struct QVSVPathChecks::Batch {
     std::vector<QVSVFoundItemPtr> items;
     std::atomic<size_t> current{0};  // the item being checked; items.size() once all were
+    std::atomic<bool> started{false};
     std::atomic<bool> abandoned{false};
-    bool gaveUp = false;  // window's thread only, as the two below
+    size_t watched = SIZE_MAX;  // window's thread only, as the four below: the item seen at the last look
+    bool gaveUp = false;
     size_t stuckIndex = 0;
     dev_t stuckDevice = 0;
     std::mutex lock;
@@ -56,6 +58,7 @@ void QVSVPathChecks::startBatch()
     if (batch->items.empty())
         return;
     windowFileReaders().start([this, batch] {
+        batch->started = true;
         for (size_t i = 0; i < batch->items.size() && !batch->abandoned.load(); ++i) {
             batch->current = i;
             QVSVFoundItem& item = *batch->items[i];
@@ -68,9 +71,23 @@ void QVSVPathChecks::startBatch()
         batch->current = batch->items.size();
         QMetaObject::invokeMethod(this, [this, batch] { finished(batch); }, Qt::QueuedConnection);
     });
+    watch(batch);
+}
+
+void QVSVPathChecks::watch(const std::shared_ptr<Batch>& batch)
+{
+    // The budget is for one item's calls: a batch waiting for a free reader, or one going through many
+    // items of a slow volume, is not stuck.
     QTimer::singleShot(kBudgetMs, this, [this, batch] {
-        if (batch->current.load() < batch->items.size())
-            giveUp(batch);
+        const size_t now = batch->current.load();
+        if (now >= batch->items.size())
+            return;
+        if (!batch->started.load() || now != batch->watched) {
+            batch->watched = batch->started.load() ? now : SIZE_MAX;
+            watch(batch);
+            return;
+        }
+        giveUp(batch);
     });
 }
 

@@ -11,7 +11,7 @@
 
 // Checks on workers whether found items are still where they were recorded, for the window's thread,
 // which never asks the file system: it shows the recorded path meanwhile. A check follows an item that
-// moved and says once when one is gone. A batch of checks that has not answered within its budget is
+// moved and says once when one is gone. A batch whose item has not answered within its budget is
 // given up: its volume is left alone until the stuck call returns, and its items keep their recorded
 // paths. One per process, on the window's thread.
 class QVSVPathChecks : public QObject {
@@ -35,6 +35,7 @@ private:
     struct Batch;
     QVSVPathChecks() = default;
     void startBatch();
+    void watch(const std::shared_ptr<Batch>& batch);
     void release(const QVSVFoundItemPtr& item);  // its check is over (or given up)
     void giveUp(const std::shared_ptr<Batch>& batch);
     void finished(const std::shared_ptr<Batch>& batch);

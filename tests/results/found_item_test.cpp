@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -351,6 +352,48 @@ TEST(FoundItem, AnItemAskedForWhileItsCheckRunsIsCheckedAgainAfterIt)
         QCoreApplication::processEvents();
         QThread::msleep(2);
     }
+    EXPECT_TRUE(checks.atRest());
+    EXPECT_TRUE(item->wasFoundGone());
+    EXPECT_EQ(services.alerts, QStringList{pl::volumesPathFromNativePath(file)});
+}
+
+// The budget is for a call that does not return, not for a wait for a free reader: a check queued behind
+// busy readers for longer than the budget still looks, and finds the file gone.
+TEST(FoundItem, ACheckWaitingForABusyReaderIsNotTakenForOneStuckOnItsVolume)
+{
+    ScriptedServices services;
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("busy"));
+    const QString file = folder + QStringLiteral("/gone.txt");
+    ASSERT_TRUE(testing_support::writeFile(file, "busy"));
+    TreeToCheck node = makeNode({.name = "gone.txt", .size = 4});
+    node.info.ref = pl::makeFSRef(file);
+    QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+    QVSVPathChecks& checks = QVSVPathChecks::shared();
+    ASSERT_TRUE(checks.atRest());
+    ASSERT_TRUE(QFile::remove(file));
+
+    std::atomic<bool> release{false};
+    QThreadPool& readers = windowFileReaders();
+    const int busy = readers.maxThreadCount();
+    for (int i = 0; i < busy; ++i)
+        readers.start([&release] {
+            while (!release.load())
+                QThread::msleep(5);
+        });
+    item->path();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < QVSVPathChecks::kBudgetMs * 3 / 2) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    release = true;
+    waited.restart();
+    while (!checks.atRest() && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    readers.waitForDone(5000);
     EXPECT_TRUE(checks.atRest());
     EXPECT_TRUE(item->wasFoundGone());
     EXPECT_EQ(services.alerts, QStringList{pl::volumesPathFromNativePath(file)});

@@ -543,8 +543,10 @@ constexpr quint32 kAliasMagic = 0x53564131;  // "SVA1"
 // {0, 0} when the file system keeps none.
 std::pair<qint64, quint32> birthTimeOf(const QString& path)
 {
+    const QByteArray native = pl::encodeNativePath(path);
+    noteFileAccess(FileAccess::Status, native);
     struct statx buffer {};
-    if (::statx(AT_FDCWD, pl::encodeNativePath(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &buffer) != 0
+    if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &buffer) != 0
         || !(buffer.stx_mask & STATX_BTIME))
         return {0, 0};
     return {buffer.stx_btime.tv_sec, buffer.stx_btime.tv_nsec};

@@ -97,6 +97,7 @@ FSRef makeFSRef(const QByteArray& nativePath, int* status)
         return {};
     }
     struct stat st {};
+    noteFileAccess(FileAccess::Status, nativePath);
     int result = ::fstatat(AT_FDCWD, nativePath.constData(), &st, AT_SYMLINK_NOFOLLOW);
     if (result != 0 && errno == ENAMETOOLONG) {
         // Deeper than one path may name: from the folder that holds it, opened a piece at a time.

@@ -1034,3 +1034,36 @@ TEST_F(SavedResultRoundTrip, StopAndQuitEndAManualBasketRestoreStuckOnAVolumeTha
     }
     EXPECT_TRUE(waitUntil([&] { return search.isNull() || !search->window()->isVisible(); }, 5000)) << "Quit closes the window";
 }
+
+// Save Result… while the items' volume fails instead of answering (a dead FUSE volume's server gone:
+// ENOTCONN; a dying disk: EIO): no item is left out as if its file were gone, and the document opened
+// once the volume answers again finds them all. Nothing at the save told that the files were the ones
+// found, so they come back as no one's copy, as from any document without that record.
+TEST_F(SavedResultRoundTrip, ASaveWhileTheItemsVolumeFailsLeavesNoneOutAndTheyAreFoundAgain)
+{
+    QVSVResultPanel* window = searchAndWait();
+    for (const int error : {ENOTCONN, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        alerts.alerts().shown.clear();
+        pl::failLooksUnder(pl::encodeNativePath(root), error);
+        QVSVSavedResult* saver = saveThroughMenu(window, documentPath);
+        pl::failLooksUnder({}, 0);
+        ASSERT_TRUE(saver);
+        EXPECT_TRUE(saver->outcome().written);
+        EXPECT_EQ(saver->outcome().saved, 5);
+        EXPECT_EQ(saver->outcome().leftOut, 0);
+        EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << titles(alerts.alerts()).join("; ").toStdString();
+        QVSVSavedResult::Outcome outcome;
+        QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(outcome.notFound, 0u);
+        QStringList found;
+        for (const QVSVFoundItemPtr& item : restored->resultList()->foundItemsCntrl()->allItems()) {
+            found.append(item->storedRef().path().mid(root.size() + 1));
+            EXPECT_EQ(item->groupCount(), 0) << found.constLast().toStdString();
+        }
+        found.sort();
+        EXPECT_EQ(found, QStringList({"a/one.txt", "b/one.txt", "c.bin", "d.bin", "e.bin"}));
+        restored->panel()->close();
+    }
+}

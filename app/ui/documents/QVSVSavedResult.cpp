@@ -8,6 +8,7 @@
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/catalogpool.h"
+#include "platform/fileref.h"
 #include "platform/handles.h"
 #include "platform/notify.h"
 #include "platform/outsidefile.h"
@@ -485,6 +486,10 @@ void QVSVSavedResult::doSave(SaveJob& job)
                 return;
             const QVSVFoundItemPtr& item = m.job->items[i];
             const pl::FSRef* ref = item ? item->ref() : nullptr;
+            // A volume that fails now (rather than saying the path names nothing) keeps its items in the
+            // document as recorded: they are looked for again when it is opened.
+            if (!ref && item && pl::itemAtPath(item->storedRef()) == pl::ItemAtPath::Unknown)
+                ref = &item->storedRef();
             QByteArray alias = ref ? pl::makeAliasRecord(*ref) : QByteArray();
             if (alias.isEmpty())
                 return;  // its file is gone: nothing can find it again

@@ -192,7 +192,8 @@ int getCatalogInfoAt(int dirFd, const QByteArray& name, quint32 which, CatalogIn
     struct statx sx {};
     const char* cname = name.isEmpty() ? "" : name.constData();
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name.isEmpty() ? AT_EMPTY_PATH : 0);
-    noteFileAccessAt(FileAccess::Status, dirFd, cname);
+    if (const int failure = noteFileAccessAt(FileAccess::Status, dirFd, cname))
+        return osStatusFromErrno(failure);
     if (::statx(dirFd, cname, flags, statxMaskFor(which), &sx) != 0)
         return osStatusFromErrno(errno);
     if (!info)
@@ -406,7 +407,10 @@ int DirectoryReader::open(const QByteArray& nativePath)
         close();
         return kBadNameErr;
     }
-    noteFileAccess(FileAccess::FolderListing, nativePath);
+    if (const int failure = noteFileAccess(FileAccess::FolderListing, nativePath)) {
+        close();
+        return osStatusFromErrno(failure);
+    }
     return adopt(openLongPath(nativePath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
@@ -421,7 +425,10 @@ int DirectoryReader::openAt(const DirectoryReader& parent, const QByteArray& nam
         close();
         return kParamErr;
     }
-    noteFileAccessAt(FileAccess::FolderListing, parent.fd(), name.constData());
+    if (const int failure = noteFileAccessAt(FileAccess::FolderListing, parent.fd(), name.constData())) {
+        close();
+        return osStatusFromErrno(failure);
+    }
     return adopt(::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
@@ -543,8 +550,10 @@ constexpr quint32 kAliasMagic = 0x53564131;  // "SVA1"
 // {0, 0} when the file system keeps none.
 std::pair<qint64, quint32> birthTimeOf(const QString& path)
 {
+    const QByteArray native = pl::encodeNativePath(path);
     struct statx buffer {};
-    if (::statx(AT_FDCWD, pl::encodeNativePath(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &buffer) != 0
+    if (noteFileAccess(FileAccess::Status, native) != 0
+        || ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &buffer) != 0
         || !(buffer.stx_mask & STATX_BTIME))
         return {0, 0};
     return {buffer.stx_btime.tv_sec, buffer.stx_btime.tv_nsec};

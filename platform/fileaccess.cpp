@@ -14,6 +14,16 @@ namespace {
 std::atomic<bool> watched{false};
 std::mutex watcherLock;
 std::shared_ptr<FileAccessWatcher> installed;
+QByteArray failingUnder;  // under watcherLock, as the error
+int failingError = 0;
+
+int failureFor(FileAccess access, const QByteArray& path)
+{
+    if (access != FileAccess::Status && access != FileAccess::FolderListing)
+        return 0;
+    std::lock_guard guard(watcherLock);
+    return !failingUnder.isEmpty() && (path == failingUnder || path.startsWith(failingUnder + '/')) ? failingError : 0;
+}
 
 std::shared_ptr<FileAccessWatcher> currentWatcher()
 {
@@ -27,21 +37,30 @@ void setFileAccessWatcher(FileAccessWatcher watcher)
 {
     std::lock_guard guard(watcherLock);
     installed = watcher ? std::make_shared<FileAccessWatcher>(std::move(watcher)) : nullptr;
-    watched = installed != nullptr;
+    watched = installed != nullptr || !failingUnder.isEmpty();
 }
 
-void noteFileAccess(FileAccess access, const QByteArray& path)
+void failLooksUnder(const QByteArray& under, int error)
+{
+    std::lock_guard guard(watcherLock);
+    failingUnder = under.endsWith('/') ? under.chopped(1) : under;
+    failingError = error;
+    watched = installed != nullptr || !failingUnder.isEmpty();
+}
+
+int noteFileAccess(FileAccess access, const QByteArray& path)
 {
     if (!watched.load(std::memory_order_relaxed))
-        return;
+        return 0;
     if (const auto watcher = currentWatcher())
         (*watcher)(access, path);
+    return failureFor(access, path);
 }
 
-void noteFileAccessAt(FileAccess access, int dirFd, const char* name)
+int noteFileAccessAt(FileAccess access, int dirFd, const char* name)
 {
     if (!watched.load(std::memory_order_relaxed))
-        return;
+        return 0;
     QByteArray path;
     if (dirFd != AT_FDCWD) {
         char link[64];
@@ -56,7 +75,7 @@ void noteFileAccessAt(FileAccess access, int dirFd, const char* name)
             path.append('/');
         path.append(name);
     }
-    noteFileAccess(access, path);
+    return noteFileAccess(access, path);
 }
 
 }  // namespace pl

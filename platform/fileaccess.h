@@ -16,8 +16,14 @@ using FileAccessWatcher = std::function<void(FileAccess access, const QByteArray
 // Installs the watcher (an empty one removes it); called before the accesses it should see.
 void setFileAccessWatcher(FileAccessWatcher watcher);
 
-void noteFileAccess(FileAccess access, const QByteArray& path);
+// Answers 0, or the error the look is to fail with on a failing volume (see failLooksUnder).
+int noteFileAccess(FileAccess access, const QByteArray& path);
 // The same for an entry of an open folder (dirFd may be AT_FDCWD, name may be empty for the folder).
-void noteFileAccessAt(FileAccess access, int dirFd, const char* name);
+int noteFileAccessAt(FileAccess access, int dirFd, const char* name);
+
+// A test seam: the volume under a folder fails as one that went away or is dying does (ENOTCONN, EIO):
+// the status looks and folder listings of paths under `under` fail with error, without looking. An
+// empty `under` ends it.
+void failLooksUnder(const QByteArray& under, int error);
 
 }  // namespace pl

@@ -97,7 +97,13 @@ FSRef makeFSRef(const QByteArray& nativePath, int* status)
         return {};
     }
     struct stat st {};
-    int result = ::fstatat(AT_FDCWD, nativePath.constData(), &st, AT_SYMLINK_NOFOLLOW);
+    int result = 0;
+    if (const int failure = noteFileAccess(FileAccess::Status, nativePath)) {
+        errno = failure;
+        result = -1;
+    } else {
+        result = ::fstatat(AT_FDCWD, nativePath.constData(), &st, AT_SYMLINK_NOFOLLOW);
+    }
     if (result != 0 && errno == ENAMETOOLONG) {
         // Deeper than one path may name: from the folder that holds it, opened a piece at a time.
         QByteArray name;
@@ -135,16 +141,22 @@ FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int
 
 bool stillSameItem(const FSRef& ref)
 {
+    return itemAtPath(ref) == ItemAtPath::Same;
+}
+
+ItemAtPath itemAtPath(const FSRef& ref)
+{
     if (!ref.valid || ref.nativePath.isEmpty())
-        return false;
+        return ItemAtPath::NotThere;
     const QByteArray path = ref.nativePath.toByteArray();
     if (holdsNul(path))
-        return false;
+        return ItemAtPath::NotThere;
     struct stat st {};
-    noteFileAccess(FileAccess::Status, path);
-    if (::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    return st.st_dev == ref.device && st.st_ino == ref.inode;
+    if (const int failure = noteFileAccess(FileAccess::Status, path))
+        errno = failure;
+    else if (::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return st.st_dev == ref.device && st.st_ino == ref.inode ? ItemAtPath::Same : ItemAtPath::NotThere;
+    return errno == ENOENT || errno == ENOTDIR ? ItemAtPath::NotThere : ItemAtPath::Unknown;
 }
 
 namespace {

@@ -59,6 +59,12 @@ FSRef makeFSRef(const QByteArray& nativePath, int* status = nullptr);
 FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int* status = nullptr);
 // True when the reference's path still names the same (device, inode).
 bool stillSameItem(const FSRef& ref);
+// What the reference's path names now: its file, nothing or another one (the path says it: ENOENT or
+// ENOTDIR), or unknown, when the status call failed otherwise (a volume gone away or failing: EIO,
+// ENOTCONN, ECONNABORTED, ESTALE, ETIMEDOUT; a path the system cannot take whole). Unknown is no sign
+// that the file is gone.
+enum class ItemAtPath { Same, NotThere, Unknown };
+ItemAtPath itemAtPath(const FSRef& ref);
 // Whether two references that share their (device, inode) name the same directory entry rather than two
 // hard links of one file: the same path, the only name of a file with a single link, or the same name in
 // the same folder (a folder mounted at two places shows each of its entries twice). Removing one such

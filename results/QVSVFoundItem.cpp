@@ -588,9 +588,11 @@ QString QVSVFoundItem::checkedPath()
             path_.clear();
             return QString();
         }
-        if (pl::stillSameItem(fsRef)) {
+        const pl::ItemAtPath at = pl::itemAtPath(fsRef);
+        // A volume that failed to answer (gone away, dying) tells nothing of the item: it keeps the path
+        // it had, and is neither looked for nor said gone.
+        if (at == pl::ItemAtPath::Same || at == pl::ItemAtPath::Unknown)
             return pathIsKept ? keptPath() : keepPathOfRef();
-        }
         if (takenByOwnJob_.load()) {
             path_.clear();
             pathIsNative = false;

@@ -173,7 +173,7 @@ bool QVSorvaneApp::quitIfEveryWindowCloses()
     SetApplicationTerminatedNow(true);
     QVSVLabelJob::stopEveryJob();
     QVSVMoveToTrash::stopEveryJob();
-    QVSVSavedResult::stopEveryReading();
+    QVSVSavedResult::stopEveryJob();
     waitForFollowUpJobs();
     QApplication::closeAllWindows();
     // A window that stays (a job of its own still runs, or the user said no) keeps the application running.
@@ -219,7 +219,7 @@ void QVSorvaneApp::quitNow()
     SetApplicationTerminatedNow(true);
     QVSVLabelJob::stopEveryJob();
     QVSVMoveToTrash::stopEveryJob();
-    QVSVSavedResult::stopEveryReading();
+    QVSVSavedResult::stopEveryJob();
     QCoreApplication::exit(0);
 }
 

@@ -8,6 +8,7 @@
 #include "app/ui/QVSVController.h"
 #include "app/ui/documents/QVSVSavedResult.h"
 #include "app/ui/QVSorvaneApp.h"
+#include "baskets/QVSVBasketContentRecord.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
 #include "core/state/ApplicationState.h"
@@ -43,7 +44,9 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <optional>
 #include <mutex>
 #include <cstring>
 #include <fcntl.h>
@@ -106,6 +109,10 @@ saved_result::FoundItemEntry entryNaming(const QString& path, int32_t group, boo
     return entry;
 }
 
+// How long a stood-in volume holds a call at most: a worker the code waits for on the window's thread
+// then comes back, so that the fault shows as a failed test and not as one that never ends.
+constexpr auto kHungAtMost = std::chrono::seconds(20);
+
 // The volume whose items' status never answers: every look at the status of a file under root made
 // off the window's thread waits until the test lets it go.
 class HungStatus {
@@ -118,7 +125,7 @@ public:
             std::unique_lock guard(state->lock);
             state->stuck = true;
             ++state->waiting;
-            state->wake.wait(guard, [&] { return state->letGo; });
+            state->wake.wait_for(guard, kHungAtMost, [&] { return state->letGo; });
             --state->waiting;
             state->wake.notify_all();
         });
@@ -146,6 +153,60 @@ private:
         bool stuck = false;
         bool letGo = false;
         int waiting = 0;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// The folder of a document on a volume that does not answer: the whole-file write of path waits at its
+// open until the test lets it go, then goes on as written.
+class HungDocumentFolder {
+public:
+    explicit HungDocumentFolder(const QString& path) : state_(std::make_shared<State>())
+    {
+        pl::checked_write_faults::setOpenHook([state = state_, path](const QString& opened) {
+            if (opened != path)
+                return;
+            std::unique_lock guard(state->lock);
+            state->stuck = true;
+            ++state->waiting;
+            state->wake.wait_for(guard, kHungAtMost, [&] { return state->letGo; });
+            --state->waiting;
+            ++state->answered;
+            state->wake.notify_all();
+        });
+    }
+    ~HungDocumentFolder()
+    {
+        answer();
+        pl::checked_write_faults::clear();
+    }
+    bool isStuck() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->stuck;
+    }
+    // The volume answers: every write held goes on; true once each has left the hold.
+    bool answer()
+    {
+        std::unique_lock guard(state_->lock);
+        state_->letGo = true;
+        state_->wake.notify_all();
+        return state_->wake.wait_for(guard, kHungAtMost, [&] { return state_->waiting == 0; });
+    }
+    int answered() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->answered;
+    }
+
+private:
+    struct State {
+        mutable std::mutex lock;
+        std::condition_variable wake;
+        bool stuck = false;
+        bool letGo = false;
+        int waiting = 0;
+        int answered = 0;
     };
     std::shared_ptr<State> state_;
 };
@@ -257,8 +318,21 @@ struct SavedResultRoundTrip : ::testing::Test {
         return lastWindow();
     }
 
-    // File > Save Result… on the key result window, then the save panel's OK.
+    // File > Save Result… on the key result window, then the save panel's OK; answers once the save ended.
     QVSVSavedResult* saveThroughMenu(QVSVResultPanel* window, const QString& path, std::function<void(QVSVSavedResult&)> beforeOK = {})
+    {
+        std::unique_ptr<QSignalSpy> ended;
+        QVSVSavedResult* saver = startSaveThroughMenu(window, path, [&](QVSVSavedResult& job) {
+            if (beforeOK)
+                beforeOK(job);
+            ended = std::make_unique<QSignalSpy>(&job, &QVSVSavedResult::jobDidEnd);
+        });
+        if (saver)
+            EXPECT_TRUE(waitUntil([&] { return ended->count() == 1; }, 30000));
+        return saver;
+    }
+    // The same, answering as soon as the panel's OK was pressed.
+    QVSVSavedResult* startSaveThroughMenu(QVSVResultPanel* window, const QString& path, std::function<void(QVSVSavedResult&)> beforeOK = {})
     {
         window->panel()->activateWindow();
         QApplication::setActiveWindow(window->panel());
@@ -276,7 +350,6 @@ struct SavedResultRoundTrip : ::testing::Test {
             return nullptr;
         if (beforeOK)
             beforeOK(*saver);
-        QSignalSpy ended(saver, &QVSVSavedResult::jobDidEnd);
         // Replacing a file is confirmed first: the test says yes.
         QTimer confirm;
         QObject::connect(&confirm, &QTimer::timeout, [] {
@@ -288,7 +361,6 @@ struct SavedResultRoundTrip : ::testing::Test {
         confirm.start(20);
         panel->selectFile(path);
         static_cast<QDialog*>(panel)->accept();  // the panel's OK
-        EXPECT_TRUE(waitUntil([&] { return ended.count() == 1; }, 30000));
         return saver;
     }
 
@@ -782,4 +854,216 @@ TEST_F(SavedResultRoundTrip, StopAndQuitEndAReadingStuckOnAVolumeThatDoesNotAnsw
         EXPECT_TRUE(waitUntil([&] { return restore.isNull(); }, 5000));
     }
     EXPECT_TRUE(waitUntil([&] { return search.isNull() || !search->window()->isVisible(); }, 5000)) << "Quit closes the window";
+}
+
+namespace {
+
+// The document folder holds the older document as it was, and nothing beside it (no temporary left).
+void expectTheOlderDocumentAlone(const QString& documentPath, const QByteArray& older)
+{
+    QFile file(documentPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), older) << "the older document was replaced";
+    EXPECT_EQ(QDir(QFileInfo(documentPath).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QFileInfo(documentPath).fileName()});
+}
+
+}  // namespace
+
+// Save Result… while a volume does not answer: the items' (each item's alias record looks at its file)
+// or the document's folder (the write waits at its open). The sheet's Stop ends the save after a short
+// grace with nothing written; the older document stays as it was, also once the volume answers and the
+// save let go comes back. The window's saving object then saves to the end.
+TEST_F(SavedResultRoundTrip, StopEndsASaveStuckOnAVolumeThatDoesNotAnswerAndTheOlderDocumentStays)
+{
+    QVSVResultPanel* window = searchAndWait();
+    const QByteArray older("the older document");
+    QVSVSavedResult* saver = nullptr;
+    for (const bool itemsHang : {true, false}) {
+        SCOPED_TRACE(itemsHang ? "the items' volume" : "the document's folder");
+        ASSERT_TRUE(testing_support::writeFile(documentPath, older));
+        std::optional<HungStatus> items;
+        std::optional<HungDocumentFolder> folder;
+        if (itemsHang)
+            items.emplace(root);
+        else
+            folder.emplace(documentPath);
+        const auto isStuck = [&] { return itemsHang ? items->isStuck() : folder->isStuck(); };
+        std::unique_ptr<QSignalSpy> ended;
+        QVSVSavedResult::Outcome outcome;
+        saver = startSaveThroughMenu(window, documentPath, [&](QVSVSavedResult& job) {
+            ended = std::make_unique<QSignalSpy>(&job, &QVSVSavedResult::jobDidEnd);
+            QObject::connect(&job, &QVSVSavedResult::jobDidEnd, &job, [&outcome, &job] { outcome = job.outcome(); });
+        });
+        ASSERT_TRUE(saver);
+        ASSERT_TRUE(waitUntil([&] { return isStuck() && saver->progress().panel() && saver->progress().panel()->isVisible(); }, 10000));
+        const QPointer<QWidget> sheet = saver->progress().panel();
+        QElapsedTimer ending;
+        ending.start();
+        QTest::mouseClick(saver->progress().stopBtn(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return ended->count() == 1; }, 8000)) << "the stuck save holds the window";
+        EXPECT_LT(ending.elapsed(), 8000);
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_FALSE(outcome.written);
+        EXPECT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }, 5000)) << "the sheet stays";
+        EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << titles(alerts.alerts()).join("; ").toStdString();
+        expectTheOlderDocumentAlone(documentPath, older);
+
+        // The volume answers: the save let go comes back and writes nothing.
+        if (itemsHang) {
+            items.reset();
+        } else {
+            ASSERT_TRUE(folder->answer());
+            EXPECT_EQ(folder->answered(), 1);
+        }
+        waitUntil([] { return false; }, 500);
+        expectTheOlderDocumentAlone(documentPath, older);
+    }
+    EXPECT_EQ(saveThroughMenu(window, documentPath), saver);
+    EXPECT_TRUE(saver->outcome().written);
+}
+
+// File > Quit while a save waits on the document's folder that does not answer: the program ends after
+// the short grace with nothing written, and the write that comes back afterwards puts nothing in place.
+TEST_F(SavedResultRoundTrip, QuitEndsASaveStuckOnAVolumeThatDoesNotAnswerAndThatSaveNeverWritesLater)
+{
+    QPointer<QVSVResultPanel> window = searchAndWait();
+    const QByteArray older("the older document");
+    ASSERT_TRUE(testing_support::writeFile(documentPath, older));
+    HungDocumentFolder folder(documentPath);
+    QPointer<QVSVSavedResult> saver = startSaveThroughMenu(window, documentPath);
+    ASSERT_TRUE(saver);
+    ASSERT_TRUE(waitUntil([&] { return folder.isStuck() && saver->progress().panel() && saver->progress().panel()->isVisible(); }, 10000));
+    QElapsedTimer ending;
+    ending.start();
+    menus->outlets().quitItem->trigger();
+    EXPECT_TRUE(ApplicationTerminatedNow());
+    // The window and its saving object go with Quit; one still there no longer saves.
+    EXPECT_TRUE(saver.isNull() || (!saver->isWorking() && saver->outcome().stopped && !saver->outcome().written));
+    EXPECT_TRUE(waitUntil([&] { return search.isNull() || !search->window()->isVisible(); }, 5000)) << "Quit closes the window";
+    EXPECT_TRUE(waitUntil([&] { return window.isNull(); }, 5000)) << "the saved window stays";
+    EXPECT_LT(ending.elapsed(), 8000) << "Quit waited for the stuck save";
+    EXPECT_EQ(folder.answered(), 0) << "the volume answered before Quit was through";
+    expectTheOlderDocumentAlone(documentPath, older);
+
+    ASSERT_TRUE(folder.answer());
+    waitUntil([] { return false; }, 500);
+    expectTheOlderDocumentAlone(documentPath, older);
+}
+
+// Reopening a document whose manual basket names an item on a volume that does not answer (each saved
+// alias is looked up at its file once the window is open): the sheet's Stop ends the restore after a
+// short grace, the window keeps its baskets, the manual one empty as after any stop; File > Quit ends
+// without waiting for the stuck lookup.
+TEST_F(SavedResultRoundTrip, StopAndQuitEndAManualBasketRestoreStuckOnAVolumeThatDoesNotAnswer)
+{
+    QVSVResultPanel* saved = searchAndWait();
+    QVSVFoundItemList keep;
+    for (const QVSVFoundItemPtr& item : saved->resultList()->foundItemsCntrl()->allItems())
+        if (item->storedRef().path().endsWith("d.bin"))
+            keep.push_back(item);
+    ASSERT_EQ(keep.size(), 1u);
+    QVSVBasketCntrl& savedColumn = column(saved);
+    const int manual = savedColumn.newManualBasket("Keep these");
+    std::unique_ptr<QMimeData> drag(QVSVBasketCntrl::mimeDataForItems(saved->windowId(), keep));
+    ASSERT_TRUE(savedColumn.dropItems(drag.get(), manual));
+    ASSERT_TRUE(saveThroughMenu(saved, documentPath));
+
+    // The basket also names a file elsewhere, on the volume that will stop answering; nothing but the
+    // basket's lookup looks at it.
+    const QString elsewhere = testing_support::makeScratchFolder("elsewhere");
+    ASSERT_TRUE(testing_support::writeFile(elsewhere + "/far.bin", QByteArray(200, 'y')));
+    {
+        QFile file(documentPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        std::optional<saved_result::SavedResult> document = saved_result::readSavedResult(file.readAll());
+        ASSERT_TRUE(document);
+        QVariantList baskets;
+        for (const QVariant& record : std::as_const(document->baskets.basketsInfo)) {
+            QVariantMap map = record.toMap();
+            if (map.value(basket_records::keys::basketKindID).toInt() == basket_records::kManual) {
+                QVariantList aliases = map.value(basket_records::keys::itemInBasket).toList();
+                aliases.append(pl::makeAliasRecord(pl::makeFSRef(elsewhere + "/far.bin")));
+                map.insert(basket_records::keys::itemInBasket, aliases);
+            }
+            baskets.append(map);
+        }
+        document->baskets.basketsInfo = baskets;
+        const QByteArray data = saved_result::documentData(document->items, saved_result::basketsSettingsToMap(document->baskets),
+                                                           saved_result::windowSettingsToMap(document->window), nullptr);
+        ASSERT_FALSE(data.isEmpty());
+        ASSERT_TRUE(testing_support::writeFile(documentPath, data));
+    }
+
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "Quit" : "Stop");
+        const size_t windows = road().resultWindows().size();
+        HungStatus volume(elsewhere);
+        ASSERT_TRUE(documents.openDocumentWithContentsOfFile(documentPath));
+        QPointer<QVSVSavedResult> restore = documents.findChild<QVSVSavedResult*>();
+        ASSERT_TRUE(restore);
+        QVSVSavedResult::Outcome outcome;
+        QSignalSpy ended(restore.data(), &QVSVSavedResult::jobDidEnd);
+        QObject::connect(restore.data(), &QVSVSavedResult::jobDidEnd, [&outcome, job = restore.data()] { outcome = job->outcome(); });
+        ASSERT_TRUE(waitUntil([&] { return volume.isStuck() && restore->progress().panel() && restore->progress().panel()->isVisible(); }, 20000));
+        ASSERT_EQ(road().resultWindows().size(), windows + 1) << "the lookup runs once the window is open";
+        const QPointer<QVSVResultPanel> restored = lastWindow();
+        const QPointer<QWidget> sheet = restore->progress().panel();
+        QElapsedTimer ending;
+        ending.start();
+        if (quit) {
+            menus->outlets().quitItem->trigger();
+            EXPECT_TRUE(ApplicationTerminatedNow());
+        } else {
+            QTest::mouseClick(restore->progress().stopBtn(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 8000)) << "the stuck lookup holds the window";
+        EXPECT_LT(ending.elapsed(), 8000);
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_TRUE(outcome.opened);
+        EXPECT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }, 5000)) << "the sheet stays";
+        EXPECT_TRUE(waitUntil([&] { return restore.isNull(); }, 5000));
+        if (quit) {
+            EXPECT_TRUE(waitUntil([&] { return restored.isNull(); }, 5000)) << "Quit closes the restored window";
+        } else {
+            ASSERT_TRUE(restored);
+            const std::shared_ptr<QVSVBasketController> basket = basketTitled(column(restored), "Keep these");
+            ASSERT_TRUE(basket) << "the saved baskets are gone";
+            EXPECT_TRUE(column(restored).manualItemsAtIndex(column(restored).basketsCount() - 1).empty());
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return search.isNull() || !search->window()->isVisible(); }, 5000)) << "Quit closes the window";
+}
+
+// Save Result… while the items' volume fails instead of answering (a dead FUSE volume's server gone:
+// ENOTCONN; a dying disk: EIO): no item is left out as if its file were gone, and the document opened
+// once the volume answers again finds them all. Nothing at the save told that the files were the ones
+// found, so they come back as no one's copy, as from any document without that record.
+TEST_F(SavedResultRoundTrip, ASaveWhileTheItemsVolumeFailsLeavesNoneOutAndTheyAreFoundAgain)
+{
+    QVSVResultPanel* window = searchAndWait();
+    for (const int error : {ENOTCONN, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        alerts.alerts().shown.clear();
+        pl::failLooksUnder(pl::encodeNativePath(root), error);
+        QVSVSavedResult* saver = saveThroughMenu(window, documentPath);
+        pl::failLooksUnder({}, 0);
+        ASSERT_TRUE(saver);
+        EXPECT_TRUE(saver->outcome().written);
+        EXPECT_EQ(saver->outcome().saved, 5);
+        EXPECT_EQ(saver->outcome().leftOut, 0);
+        EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << titles(alerts.alerts()).join("; ").toStdString();
+        QVSVSavedResult::Outcome outcome;
+        QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(outcome.notFound, 0u);
+        QStringList found;
+        for (const QVSVFoundItemPtr& item : restored->resultList()->foundItemsCntrl()->allItems()) {
+            found.append(item->storedRef().path().mid(root.size() + 1));
+            EXPECT_EQ(item->groupCount(), 0) << found.constLast().toStdString();
+        }
+        found.sort();
+        EXPECT_EQ(found, QStringList({"a/one.txt", "b/one.txt", "c.bin", "d.bin", "e.bin"}));
+        restored->panel()->close();
+    }
 }

@@ -1,4 +1,5 @@
 #include "engine/records/TreeToCheck.h"
+#include "platform/fileaccess.h"
 #include "platform/launchservices.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -18,7 +19,12 @@
 #include <QThread>
 #include <QThreadPool>
 
+<<<<<<< HEAD
 #include <atomic>
+=======
+#include <cerrno>
+#include <cstring>
+>>>>>>> h/quitjoin
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -281,6 +287,52 @@ TEST(FoundItem, WhicheverFindsAnItemGoneFirstIsTheOneThatSaysIt)
         EXPECT_EQ(windowSaid, !c.jobFirst && !c.takenByJob);
         EXPECT_EQ(jobSays || jobSaysAfter, !windowSaid) << "said exactly once";
         EXPECT_FALSE(item->claimSayingGone()) << "and never again";
+    }
+}
+
+// A volume that fails instead of answering (a FUSE volume whose server went away after its calls hung:
+// ENOTCONN; a dying disk: EIO; a soft NFS mount: ETIMEDOUT, ESTALE) tells nothing of its items: the
+// window's check keeps the recorded path and says nothing, and the item is checked as before once the
+// volume answers. Only a volume that says the path names nothing has the item said gone, once.
+TEST(FoundItem, AnItemOnAVolumeThatFailsIsNeverSaidGoneByTheWindowsCheck)
+{
+    ScriptedServices services;
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("failing"));
+    const struct {
+        int error;
+        bool saidGone;
+    } cases[] = {{ENOTCONN, false}, {ECONNABORTED, false}, {EIO, false}, {ETIMEDOUT, false}, {ESTALE, false}, {ENOENT, true}};
+    const auto settle = [] {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        } while (!QVSVPathChecks::shared().atRest() && waited.elapsed() < 5000);
+        EXPECT_TRUE(QVSVPathChecks::shared().atRest());
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        services.alerts.clear();
+        const QString name = QStringLiteral("item-%1.txt").arg(++n);
+        const QString file = folder + QLatin1Char('/') + name;
+        ASSERT_TRUE(testing_support::writeFile(file, "text"));
+        TreeToCheck node = makeNode({.name = name, .size = 4});
+        node.info.ref = pl::makeFSRef(file);
+        QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+        const QString recorded = pl::volumesPathFromNativePath(file);
+
+        pl::failLooksUnder(pl::encodeNativePath(folder), c.error);
+        EXPECT_EQ(item->path(), recorded);  // the window's thread: asks for a check
+        settle();
+        pl::failLooksUnder({}, 0);
+        EXPECT_EQ(services.alerts, c.saidGone ? QStringList{recorded} : QStringList());
+        // The volume answers again: the file is where it was, unless the item was said gone.
+        EXPECT_EQ(item->path(), c.saidGone ? QString() : recorded);
+        settle();
+        EXPECT_EQ(item->checkedPath(), c.saidGone ? QString() : recorded);
+        EXPECT_EQ(services.alerts.size(), c.saidGone ? 1 : 0) << "said once at most";
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/fileaccess.h"
+#include "results/QVSVPathChecks.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/ui/finder.h"
@@ -39,6 +40,8 @@
 #include "tests/results/results_support.h"
 #include "ui_ResultPanel.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QApplication>
 #include <QMediaPlayer>
 #include <QMimeDatabase>
@@ -1969,3 +1972,45 @@ TEST_F(ResultDrawerTest, AFedSoundWhoseVolumeNeverAnswersHoldsNeitherTheNextSele
     }
 }
 
+// Both rows of items on a volume that fails instead of answering (a dead FUSE volume's server gone,
+// ENOTCONN; a dying disk, EIO), clicked: the window's path checks, the drawer and the preview get errors
+// for every look. Nothing was deleted, so no "cannot be found" alert comes and the rows keep their paths.
+TEST_F(ResultDrawerTest, ClickingRowsOfItemsOnAVolumeThatFailsSaysNoneOfThemIsGone)
+{
+    for (const int error : {ENOTCONN, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        auto panel = showFiles({{"one.txt", QByteArray("hello\n")}});
+        presenter->titles.clear();
+        QVSVFoundListView* list = panel->outlets().list;
+        QVSVFoundItemsModel* model = panel->resultList()->model();
+        const int first = rowOf(*panel, "a/one.txt");
+        const int second = rowOf(*panel, "b/one.txt");
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        const QString recorded = model->itemAtRow(first)->storedRef().path();
+        // View > Choose Columns...: the Path column shows each row's path (the next window keeps it).
+        if (model->columnOf(QStringLiteral("Path")) < 0) {
+            pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+            QVSVColumnsPanel* chooser = panel->resultList()->columnsPanel();
+            ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+            QTest::mouseClick(chooser->cell("Path"), Qt::LeftButton, {}, QPoint(6, chooser->cell("Path")->height() / 2));
+            QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+        }
+        ASSERT_GE(model->columnOf(QStringLiteral("Path")), 0);
+        EXPECT_TRUE(waitUntil([] { return QVSVPathChecks::shared().atRest(); }, 10000));
+        pl::failLooksUnder(pl::encodeNativePath(root), error);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(first, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, list->visualRect(model->index(second, 0)).center());
+        EXPECT_EQ(list->selectionModel()->selectedRows().size(), 2);
+        EXPECT_TRUE(waitForPreviews(*panel));
+        // Every check asked for has answered, and the alert would have been raised before its report.
+        EXPECT_TRUE(waitUntil([] { return QVSVPathChecks::shared().atRest(); }, 10000));
+        waitUntil([] { return false; }, 300);
+        pl::failLooksUnder({}, 0);
+        EXPECT_TRUE(presenter->titles.isEmpty()) << presenter->titles.join("; ").toStdString();
+        EXPECT_EQ(model->itemAtRow(first)->storedRef().path(), recorded);
+        EXPECT_FALSE(model->itemAtRow(first)->path().isEmpty());
+        EXPECT_FALSE(model->itemAtRow(second)->path().isEmpty());
+        panel->panel()->close();
+    }
+}

@@ -8,6 +8,7 @@
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/catalogpool.h"
+#include "platform/fileref.h"
 #include "platform/handles.h"
 #include "platform/notify.h"
 #include "platform/outsidefile.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -96,41 +98,62 @@ saved_result::FoundItemEntry entryOf(const QVSVFoundItem& item, QByteArray alias
 
 }  // namespace
 
-struct QVSVSavedResult::SaveJob {
+// What a worker shares with its object. The worker holds it and touches nothing else, so that one let go
+// (stuck in the kernel on a volume that does not answer) may come back at any time, or never.
+struct QVSVSavedResult::WorkerState {
+    virtual ~WorkerState() = default;
+    std::atomic<bool> stop{false};
+    std::atomic<int> processed{0};
+    std::atomic<int> step{kItems};  // what the worker does now
+    std::atomic<bool> done{false};  // the worker touches the state no more
+};
+
+struct QVSVSavedResult::SaveJob : WorkerState {
     QString path;
     QVSVFoundItemList items;
     saved_result::BasketsSettings basketsSettings;  // made whole on the worker: see manualBasketItems
     std::vector<QVSVFoundItemList> manualBasketItems;
     QVariantMap windowSettings;
-    std::atomic<bool>* stop = nullptr;
-    // The window as the save took it: once written, it closes without the question until it changes.
-    QPointer<QVSVResultPanel> window;
-    QByteArray digest;
+    std::function<void()> beforeWrite;
+    // Who decides the file's fate: the worker before it puts the file in place, or the window when it
+    // lets the worker go. Whichever comes first wins, so a save let go never replaces the old file later.
+    enum Commit { kUndecided, kCommitting, kLetGo };
+    std::atomic<int> commit{kUndecided};
     // What it did.
     bool written = false;
     bool stopped = false;
     int saved = 0;
     int leftOut = 0;
     QString error;
+
+    bool mayCommit()
+    {
+        int undecided = kUndecided;
+        return commit.compare_exchange_strong(undecided, kCommitting) && !stop.load();
+    }
 };
 
-struct QVSVSavedResult::RestoreRead {
+struct QVSVSavedResult::RestoreRead : WorkerState {
     QString path;
     std::shared_ptr<QVSVSearchController> engine;
     std::optional<saved_result::SavedResult> file;
     std::optional<saved_result::ConvertedItems> items;
     bool stopped = false;
     QString error;
-    std::atomic<bool> stop{false};
-    std::atomic<int> processed{0};
-    std::atomic<bool> done{false};  // the worker touches the state no more
 
-    ~RestoreRead()
+    ~RestoreRead() override
     {
         // A list nobody took over goes back to its engine.
         if (items && items->list && engine)
             saved_result::releaseResultList(items->list, *engine);
     }
+};
+
+// The manual baskets of a restored window: each saved alias is looked up, which looks at its file.
+struct QVSVSavedResult::BasketsRestore : WorkerState {
+    std::vector<basket_records::BasketContentRecord> records;
+    QVSVFoundItemList items;
+    std::vector<QVSVFoundItemList> found;
 };
 
 namespace {
@@ -151,10 +174,9 @@ QVSVSavedResult::QVSVSavedResult(QObject* parent) : QObject(parent)
 QVSVSavedResult::~QVSVSavedResult()
 {
     liveRestores().removeOne(this);
-    stopRequested = true;
-    if (readingRuns()) {
+    if (workerRuns()) {
         // Stuck on a volume that does not answer: it holds its own state and reports to nobody.
-        reading_->stop = true;
+        stopWorker();
         worker.detach();
     }
     joinWorker();
@@ -176,64 +198,111 @@ QVSVResultPanel* QVSVSavedResult::resultWindow() const
 
 void QVSVSavedResult::joinWorker()
 {
+    // Only a worker that is done is ever joined: the rest of its run is its report.
     if (worker.joinable())
         worker.join();
 }
 
+void QVSVSavedResult::startWorker(std::shared_ptr<WorkerState> state, std::function<void()> work,
+                                  std::function<void(QVSVSavedResult&)> done)
+{
+    joinWorker();
+    running_ = state;
+    const QPointer<QVSVSavedResult> self(this);
+    worker = std::thread([self, state, work = std::move(work), done = std::move(done)] {
+        work();
+        state->done = true;
+        // Told through the application: this object may be gone, or may have let this worker go.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [self, state, done] {
+                if (self && self->running_ == state) {
+                    self->running_.reset();
+                    self->joinWorker();
+                    if (self->stopGrace)
+                        self->stopGrace->stop();
+                    done(*self);
+                }
+            }, Qt::QueuedConnection);
+    });
+}
+
 bool QVSVSavedResult::stopWasRequested() const
 {
-    return stopRequested.load() || (progress_ && progress_->wasStopped());
+    return stopRequested || (progress_ && progress_->wasStopped());
+}
+
+void QVSVSavedResult::stopWorker()
+{
+    stopRequested = true;
+    if (!running_)
+        return;
+    running_->stop = true;
+    if (auto* save = dynamic_cast<SaveJob*>(running_.get())) {
+        int undecided = SaveJob::kUndecided;
+        save->commit.compare_exchange_strong(undecided, SaveJob::kLetGo);
+    }
 }
 
 void QVSVSavedResult::basketsDidTerminated()
 {
+    if (QThread::currentThread() != thread()) {
+        // Stop said from elsewhere (a test's hook on the worker): it is the window's to handle.
+        QMetaObject::invokeMethod(this, &QVSVSavedResult::basketsDidTerminated, Qt::BlockingQueuedConnection);
+        return;
+    }
     // Stop: the step that runs ends at its next check; the end is reached once, from there.
     stopRequested = true;
-    if (!readingRuns())
+    if (!workerRuns())
         return;
-    reading_->stop = true;
+    stopWorker();
     if (!stopGrace) {
         stopGrace = new QTimer(this);
         stopGrace->setSingleShot(true);
         stopGrace->setInterval(kStopGraceMs);
-        connect(stopGrace, &QTimer::timeout, this, &QVSVSavedResult::letGoOfStuckReading);
+        connect(stopGrace, &QTimer::timeout, this, &QVSVSavedResult::letGoOfStuckWorker);
     }
     if (!stopGrace->isActive())
         stopGrace->start();
 }
 
-bool QVSVSavedResult::readingRuns() const
+bool QVSVSavedResult::workerRuns() const
 {
-    return reading_ && !reading_->done.load() && worker.joinable();
+    return running_ && !running_->done.load() && worker.joinable();
 }
 
-void QVSVSavedResult::letGoOfStuckReading()
+void QVSVSavedResult::letGoOfStuckWorker()
 {
-    if (!readingRuns())
+    if (!workerRuns())
         return;  // it ended meanwhile: its own end follows
-    qWarning("The reading of a saved result did not end after Stop (a volume does not answer): it is left to the end of the process");
-    reading_->stop = true;
+    const bool restoringBaskets = dynamic_cast<BasketsRestore*>(running_.get()) != nullptr;
+    stopWorker();
+    if (auto* save = dynamic_cast<SaveJob*>(running_.get()); save && save->commit.load() == SaveJob::kCommitting)
+        qWarning("A save of a result did not end after Stop while its file was put in place (a volume does not answer): it is left to the end of the process, and the file is either the old one or the new one whole");
+    else
+        qWarning("A save or reading of a saved result did not end after Stop (a volume does not answer): it is left to the end of the process");
     worker.detach();
-    reading_.reset();
+    running_.reset();
     outcome_.stopped = true;
-    finish();
+    if (restoringBaskets)
+        restoreBasketsDidEnd({});  // the window keeps its saved baskets, the manual ones empty, as after a stop
+    else
+        finish();
 }
 
-void QVSVSavedResult::stopEveryReading()
+void QVSVSavedResult::stopEveryJob()
 {
     QList<QPointer<QVSVSavedResult>> running;
-    for (QVSVSavedResult* restore : std::as_const(liveRestores())) {
-        if (restore->readingRuns()) {
-            restore->stopRequested = true;
-            restore->reading_->stop = true;
-            running.append(restore);
+    for (QVSVSavedResult* job : std::as_const(liveRestores())) {
+        if (job->workerRuns()) {
+            job->stopWorker();
+            running.append(job);
         }
     }
     if (running.isEmpty())
         return;
     const auto anyRuns = [&running] {
-        for (const QPointer<QVSVSavedResult>& restore : std::as_const(running))
-            if (restore && restore->readingRuns())
+        for (const QPointer<QVSVSavedResult>& job : std::as_const(running))
+            if (job && job->workerRuns())
                 return true;
         return false;
     };
@@ -247,9 +316,9 @@ void QVSVSavedResult::stopEveryReading()
     });
     poll.start(20);
     loop.exec();
-    for (const QPointer<QVSVSavedResult>& restore : std::as_const(running))
-        if (restore)
-            restore->letGoOfStuckReading();
+    for (const QPointer<QVSVSavedResult>& job : std::as_const(running))
+        if (job)
+            job->letGoOfStuckWorker();
 }
 
 // ---- progress ----
@@ -261,8 +330,6 @@ void QVSVSavedResult::intializeProgressView(bool isReading)
     isReadingFile = isReading;
     panelAlreadyShown = false;
     showInfomationPanel = false;
-    alreadyProcessed = 0;
-    step = kItems;
     stepShown = kItems;
     jobIsTerminated = false;
     stopRequested = false;
@@ -279,7 +346,7 @@ void QVSVSavedResult::intializeProgressView(bool isReading)
 
 void QVSVSavedResult::updateProgressStatus()
 {
-    if (jobIsTerminated.load())
+    if (jobIsTerminated)
         return;
     if (!panelAlreadyShown && QDateTime::currentMSecsSinceEpoch() - startTime >= kPanelDelayMs) {
         progress().showPanel({this, isReadingFile ? kReadingResultKey : kSavingResultKey, nullptr});
@@ -287,10 +354,10 @@ void QVSVSavedResult::updateProgressStatus()
     }
     if (!panelAlreadyShown)
         return;
-    if (reading_)
-        alreadyProcessed = reading_->processed.load();
-    progress().setProcessedCount(alreadyProcessed.load());
-    const int now = step.load();
+    if (!running_)
+        return;  // between two workers: what was shown stays
+    progress().setProcessedCount(running_->processed.load());
+    const int now = running_->step.load();
     if (now != stepShown) {
         stepShown = now;
         static const QString texts[] = {kSavingResultKey, kSavingBasketsKey, kSavingWindowKey, kSavingFileKey,
@@ -363,7 +430,6 @@ void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& pa
     }
     auto job = std::make_shared<SaveJob>();
     job->path = path;
-    job->stop = &stopRequested;
     QVSVFoundItemsController* controller = window.resultList() ? window.resultList()->foundItemsCntrl() : nullptr;
     if (controller)
         job->items = controller->allItems();
@@ -397,89 +463,92 @@ void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& pa
         settings.isiPod = controller->isiPod();
     }
     job->windowSettings = saved_result::windowSettingsToMap(settings);
-    job->window = &window;
-    job->digest = window.contentDigest();
+    job->beforeWrite = beforeWrite;
+    savedWindow_ = &window;
+    savedDigest_ = window.contentDigest();
 
-    joinWorker();
     intializeProgressView(false);
-    worker = std::thread([this, job] { doSave(job); });
+    startWorker(job, [job] { doSave(*job); }, [job](QVSVSavedResult& self) { self.saveDidEnd(job); });
 }
 
-void QVSVSavedResult::doSave(std::shared_ptr<SaveJob> job)
+void QVSVSavedResult::doSave(SaveJob& job)
 {
-    auto stopped = [this] { return stopWasRequested(); };
     // Each item costs a few system calls; the pool shares them out and the order stays the list's.
     struct Making {
-        QVSVSavedResult* self;
-        const QVSVFoundItemList* items;
+        SaveJob* job;
         std::vector<std::optional<saved_result::FoundItemEntry>> made;
-    } making{this, &job->items, std::vector<std::optional<saved_result::FoundItemEntry>>(job->items.size())};
-    pl::CatalogReadPool pool;
-    pool.forEach(job->items.size(), [](void* context, std::size_t i) {
-        auto& m = *static_cast<Making*>(context);
-        if (m.self->stopWasRequested())
-            return;
-        const QVSVFoundItemPtr& item = (*m.items)[i];
-        const pl::FSRef* ref = item ? item->ref() : nullptr;
-        QByteArray alias = ref ? pl::makeAliasRecord(*ref) : QByteArray();
-        if (alias.isEmpty())
-            return;  // its file is gone: nothing can find it again
-        saved_result::FoundItemEntry entry = entryOf(*item, std::move(alias));
-        entry.identity = saved_result::identityOf(*ref);
-        m.made[i] = std::move(entry);
-        m.self->alreadyProcessed.fetch_add(1, std::memory_order_relaxed);
-    }, &making);
+    } making{&job, std::vector<std::optional<saved_result::FoundItemEntry>>(job.items.size())};
+    {
+        pl::CatalogReadPool pool;
+        pool.forEach(job.items.size(), [](void* context, std::size_t i) {
+            auto& m = *static_cast<Making*>(context);
+            if (m.job->stop.load())
+                return;
+            const QVSVFoundItemPtr& item = m.job->items[i];
+            const pl::FSRef* ref = item ? item->ref() : nullptr;
+            // A volume that fails now (rather than saying the path names nothing) keeps its items in the
+            // document as recorded: they are looked for again when it is opened.
+            if (!ref && item && pl::itemAtPath(item->storedRef()) == pl::ItemAtPath::Unknown)
+                ref = &item->storedRef();
+            QByteArray alias = ref ? pl::makeAliasRecord(*ref) : QByteArray();
+            if (alias.isEmpty())
+                return;  // its file is gone: nothing can find it again
+            saved_result::FoundItemEntry entry = entryOf(*item, std::move(alias));
+            entry.identity = saved_result::identityOf(*ref);
+            m.made[i] = std::move(entry);
+            m.job->processed.fetch_add(1, std::memory_order_relaxed);
+        }, &making);
+    }
     std::vector<saved_result::FoundItemEntry> entries;
-    entries.reserve(job->items.size());
+    entries.reserve(job.items.size());
     for (std::optional<saved_result::FoundItemEntry>& entry : making.made) {
         if (entry)
             entries.push_back(std::move(*entry));
-        else if (!stopped())
-            ++job->leftOut;
+        else if (!job.stop.load())
+            ++job.leftOut;
     }
-    job->items.clear();
-    job->saved = int(entries.size());
-    if (!stopped() && !entries.empty()) {
-        step = kBaskets;
+    job.items.clear();
+    job.saved = int(entries.size());
+    if (!job.stop.load() && !entries.empty()) {
+        job.step = kBaskets;
         // A manual basket is saved by its items' alias records, which look at each item's file.
-        job->basketsSettings.basketsInfo =
-            basket_records::withManualItems(job->basketsSettings.basketsInfo, job->manualBasketItems);
-        job->manualBasketItems.clear();
-        step = kWindow;
-        step = kFile;
-        if (beforeWrite)
-            beforeWrite();
+        job.basketsSettings.basketsInfo =
+            basket_records::withManualItems(job.basketsSettings.basketsInfo, job.manualBasketItems);
+        job.manualBasketItems.clear();
+        job.step = kWindow;
+        job.step = kFile;
+        if (job.beforeWrite)
+            job.beforeWrite();
         QString error;
         const QByteArray data =
-            saved_result::documentData(entries, saved_result::basketsSettingsToMap(job->basketsSettings),
-                                       job->windowSettings, &stopRequested, &error);
-        pl::CheckedFileWriter file(job->path);
+            saved_result::documentData(entries, saved_result::basketsSettingsToMap(job.basketsSettings),
+                                       job.windowSettings, &job.stop, &error);
+        pl::CheckedFileWriter file(job.path);
         if (data.isEmpty()) {
-            job->error = error;
+            job.error = error;
         } else if (!file.open() || !file.write(data)) {
-            job->error = file.errorString();
-        } else if (stopped()) {
-            file.discard();  // the write is the last step: a stop leaves the old file as it was
+            job.error = file.errorString();
+        } else if (!job.mayCommit()) {
+            file.discard();  // stopped or let go: the old file stays as it was, whenever this comes back
         } else if (!file.commit()) {
-            job->error = file.errorString();
+            job.error = file.errorString();
         } else {
-            job->written = true;
+            job.written = true;
         }
     }
-    job->stopped = stopped() && !job->written;
-    QMetaObject::invokeMethod(this, [this, job] { saveDidEnd(job); }, Qt::QueuedConnection);
+    job.stopped = job.stop.load() && !job.written;
 }
 
 void QVSVSavedResult::saveDidEnd(std::shared_ptr<SaveJob> job)
 {
-    joinWorker();
     outcome_.written = job->written;
     outcome_.saved = job->saved;
     outcome_.leftOut = job->leftOut;
     outcome_.stopped = job->stopped;
     outcome_.error = job->error;
-    if (job->written && job->leftOut == 0 && job->window)
-        job->window->resultWasSaved(job->digest);
+    if (job->written && job->leftOut == 0 && savedWindow_)
+        savedWindow_->resultWasSaved(savedDigest_);
+    savedWindow_.clear();
     finish();
     if (job->stopped)
         return;
@@ -514,9 +583,7 @@ void QVSVSavedResult::openWithULR(const QString& path, QVSVSearchPanel& searchWi
     auto read = std::make_shared<RestoreRead>();
     read->path = path;
     read->engine = std::make_shared<QVSVSearchController>();
-    reading_ = read;
-    const QPointer<QVSVSavedResult> self(this);
-    worker = std::thread([self, read] {
+    startWorker(read, [read] {
         // Read the one way: a FIFO or a device is refused at once, and no more than a document's limit
         // is ever read, a piece at a time. The entries become records as they are read.
         {
@@ -535,23 +602,12 @@ void QVSVSavedResult::openWithULR(const QString& path, QVSVSearchPanel& searchWi
         // What the reading took for a while goes back to the system, not only to the heap: after a large
         // document refused or found empty the program would otherwise stay that large.
         pl::giveBackFreeMemory();
-        read->done = true;
-        // Told through the application: the restore may be gone, or may have let this worker go.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [self, read] {
-                if (self && self->reading_ == read)
-                    self->restoreReadDidEnd(read);
-            }, Qt::QueuedConnection);
-    });
+    }, [read](QVSVSavedResult& self) { self.restoreReadDidEnd(read); });
 }
 
 void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
 {
     namespace k = search_result_keys;
-    joinWorker();
-    reading_.reset();
-    if (stopGrace)
-        stopGrace->stop();
     if (read->stop.load())
         stopRequested = true;
     QVSVErrorDelegate& alerts = QVSVErrorDelegate::sharedControl();
@@ -706,24 +762,20 @@ void QVSVSavedResult::continueToRestore()
         restoreBasketsDidEnd({});
         return;
     }
-    step = kRestoringBaskets;
-    alreadyProcessed = 0;
-    auto records = std::make_shared<std::vector<basket_records::BasketContentRecord>>(
-        basket_records::recordsFromList(basketsSettings.basketsInfo));
-    auto items = std::make_shared<QVSVFoundItemList>(resultWindow_->resultList()->foundItemsCntrl()->allItems());
-    joinWorker();
-    worker = std::thread([this, records, items] {
-        const basket_records::FoundItemsByName lookup(*items);
-        std::vector<QVSVFoundItemList> found =
-            basket_records::manualBasketItems(*records, lookup, stopRequested, &alreadyProcessed);
-        QMetaObject::invokeMethod(this, [this, found = std::move(found)]() mutable { restoreBasketsDidEnd(std::move(found)); },
-                                  Qt::QueuedConnection);
-    });
+    auto restore = std::make_shared<BasketsRestore>();
+    restore->step = kRestoringBaskets;
+    restore->records = basket_records::recordsFromList(basketsSettings.basketsInfo);
+    restore->items = resultWindow_->resultList()->foundItemsCntrl()->allItems();
+    if (stopWasRequested())
+        restore->stop = true;
+    startWorker(restore, [restore] {
+        const basket_records::FoundItemsByName lookup(restore->items);
+        restore->found = basket_records::manualBasketItems(restore->records, lookup, restore->stop, &restore->processed);
+    }, [restore](QVSVSavedResult& self) { self.restoreBasketsDidEnd(std::move(restore->found)); });
 }
 
 void QVSVSavedResult::restoreBasketsDidEnd(std::vector<QVSVFoundItemList> manualItems)
 {
-    joinWorker();
     auto* column = resultWindow_ ? dynamic_cast<QVSVBasketCntrl*>(resultWindow_->basketCntrl()) : nullptr;
     if (column) {
         basket_column_records::setAllBasketsContentInfo(*column, basket_records::recordsFromList(basketsSettings.basketsInfo),

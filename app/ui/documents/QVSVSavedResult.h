@@ -24,7 +24,9 @@ class QVSVSearchController;
 // search had just ended. Each direction runs its work on a worker thread, shows the shared progress
 // panel when it lasts half a second or more, and stops at Stop: a stopped save writes nothing (an older
 // file of that name stays), a stopped read opens nothing. A result window keeps one object for all its
-// saves; every restore has an object of its own, which ends with exactly one jobDidEnd.
+// saves; every restore has an object of its own, which ends with exactly one jobDidEnd. A worker holds
+// only a state it shares with this object and is never waited for on the window's thread: one stuck on a
+// volume that does not answer is let go after a short grace at Stop or Quit, and ends as stopped.
 class QVSVSavedResult : public QObject, public QVProgressDelegate {
     Q_OBJECT
 public:
@@ -32,7 +34,7 @@ public:
     static constexpr int kPanelDelayMs = 500;
 
     explicit QVSVSavedResult(QObject* parent = nullptr);
-    // Waits for a worker still running (it holds no window).
+    // A worker still running is stopped and let go: it holds its own state and reports to nobody.
     ~QVSVSavedResult() override;
 
     // The result window's save command: asks where to save (a sheet on the window), then saves.
@@ -47,10 +49,11 @@ public:
     QVProgress& progress();
     // QVProgressDelegate: Stop; the running step ends at its next check.
     void basketsDidTerminated() override;
-    // Quit: stops every reading of a saved result; one whose worker does not end within the grace (a
-    // volume that does not answer) is let go, so that the program can end.
-    static void stopEveryReading();
-    // A reading whose worker does not end this long after Stop is let go and ends as stopped.
+    // Quit: stops every save and every reading of a saved result; one whose worker does not end within
+    // the grace (a volume that does not answer) is let go, so that the program can end.
+    static void stopEveryJob();
+    // A save or reading whose worker does not end this long after Stop is let go and ends as stopped; a
+    // save let go never puts its file in place, even when its volume answers later.
     static constexpr int kStopGraceMs = 2000;
 
     // What the last job did (for the window and the tests).
@@ -73,15 +76,22 @@ signals:
     void jobDidEnd();
 
 private:
+    struct WorkerState;
     struct SaveJob;
     struct RestoreRead;
+    struct BasketsRestore;
     void intializeProgressView(bool isReading);
     void updateProgressStatus();
-    void doSave(std::shared_ptr<SaveJob> job);
+    // Runs work on the worker, which holds state; done follows on the window's thread unless this object
+    // is gone or has let the worker go.
+    void startWorker(std::shared_ptr<WorkerState> state, std::function<void()> work,
+                     std::function<void(QVSVSavedResult&)> done);
+    static void doSave(SaveJob& job);
     void saveDidEnd(std::shared_ptr<SaveJob> job);
     void restoreReadDidEnd(std::shared_ptr<RestoreRead> read);
-    void letGoOfStuckReading();
-    bool readingRuns() const;
+    void letGoOfStuckWorker();
+    bool workerRuns() const;
+    void stopWorker();
     void continueSavedResult();
     void waitForStartUpBaskets();
     void continueToRestore();
@@ -101,15 +111,16 @@ private:
     bool isReadingFile = false;
     bool panelAlreadyShown = false;
     bool showInfomationPanel = false;
-    std::atomic<int> alreadyProcessed{0};
-    std::atomic<int> step{0};  // what the worker does now: 0 items, 1 baskets, 2 window, 3 file
     int stepShown = 0;
-    std::atomic<bool> jobIsTerminated{false};
-    std::atomic<bool> stopRequested{false};
+    bool jobIsTerminated = false;
+    bool stopRequested = false;
     Outcome outcome_;
-    // The reading's state, shared with its worker: a worker let go keeps it and touches nothing else.
-    std::shared_ptr<RestoreRead> reading_;
+    // The running worker's state, shared with it: a worker let go keeps it and touches nothing else.
+    std::shared_ptr<WorkerState> running_;
     QTimer* stopGrace = nullptr;
+    // The window being saved, as the save took it.
+    QPointer<QVSVResultPanel> savedWindow_;
+    QByteArray savedDigest_;
 
     // The restore.
     QString documentPath;

@@ -19,12 +19,9 @@
 #include <QThread>
 #include <QThreadPool>
 
-<<<<<<< HEAD
 #include <atomic>
-=======
 #include <cerrno>
 #include <cstring>
->>>>>>> h/quitjoin
 #include <thread>
 
 #include <gtest/gtest.h>

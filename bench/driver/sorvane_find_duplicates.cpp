@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -179,5 +180,8 @@ int main(int argc, char** argv)
     }
     for (const QString& path : missing)
         std::fprintf(stderr, "sorvane_find_duplicates: not searched: %s\n", qPrintable(pl::displayPath(path)));
-    return missing.isEmpty() ? 0 : 1;
+    // Nothing is written and the kernel takes back the memory and the threads: the process ends here,
+    // without the destructors of the engine, Qt and the libraries (about 2 ms of a short search).
+    std::fflush(stderr);
+    std::_Exit(missing.isEmpty() ? 0 : 1);
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <new>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -221,6 +222,27 @@ int openForReading(const QByteArray& native, QByteArray* linkText = nullptr)
 }
 
 // Reads exactly `count` bytes at `offset`; false on an error or when the file ends early.
+bool readFully(int fd, unsigned char* buffer, size_t count, uint64_t offset);
+
+// The same from the start of the file, taking first what the page cache holds without waiting for the
+// disk (RWF_NOWAIT); `uncached` is set when the disk had to be waited for.
+bool readFullyTellingUncached(int fd, unsigned char* buffer, size_t count, std::atomic<bool>* uncached)
+{
+    iovec piece{buffer, count};
+    ssize_t got;
+    do {
+        got = ::preadv2(fd, &piece, 1, 0, RWF_NOWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got == ssize_t(count))
+        return true;
+    if (got < 0 && errno != EAGAIN && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+        return false;
+    if (got < 0 ? errno == EAGAIN : size_t(got) < count)
+        uncached->store(true, std::memory_order_relaxed);
+    const size_t done = got > 0 ? size_t(got) : 0;
+    return readFully(fd, buffer + done, count - done, done);
+}
+
 bool readFully(int fd, unsigned char* buffer, size_t count, uint64_t offset)
 {
     size_t done = 0;
@@ -472,7 +494,8 @@ bool QVCrc32::fillCache(DataSource& source, uint32_t block)
 
 bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
                               unsigned char* buffer, const std::atomic<bool>* stop, bool firstBlockAlone,
-                              bool resourceKnownEmpty, const std::function<uint32_t(uint32_t)>& afterFirst)
+                              bool resourceKnownEmpty, const std::function<uint32_t(uint32_t)>& afterFirst,
+                              std::atomic<bool>* uncached)
 {
     const uint64_t allBlocks = blockCountFor(walkedLength);
     if (!crcs || allBlocks >= UINT32_MAX - kHeaderWords - 1)
@@ -494,6 +517,7 @@ bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uin
             stateWord(cache) |= kResourceEmpty;
     }
     upTo = std::min(upTo, blocks);
+    bool restAsked = false;
     while (cache[0] < upTo) {
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
@@ -501,8 +525,20 @@ bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uin
         const uint32_t count = known == 0 && firstBlockAlone ? 1u : std::min(upTo - known, kMaxChunkBlocks);
         const uint64_t start = uint64_t(known) * kBlockSize;
         const uint64_t bytes = std::min<uint64_t>(uint64_t(count) * kBlockSize, walkedLength - start);
-        if (bytes > 0 && !readFully(file.get(), buffer, size_t(bytes), start))
+        if (uncached && known == 0 && bytes > 0 && !uncached->load(std::memory_order_relaxed)) {
+            if (!readFullyTellingUncached(file.get(), buffer, size_t(bytes), uncached))
+                return false;
+        } else if (bytes > 0 && !readFully(file.get(), buffer, size_t(bytes), start)) {
             return false;
+        }
+        if (uncached && !restAsked && upTo - known > count && uncached->load(std::memory_order_relaxed)) {
+            // Cold: every block still to read is asked for in one request, which the disk serves far
+            // faster than the chunks one after another.
+            restAsked = true;
+            ::posix_fadvise(file.get(), off_t(start), off_t(std::min<uint64_t>(uint64_t(upTo - known) * kBlockSize,
+                                                                             walkedLength - start)),
+                            POSIX_FADV_WILLNEED);
+        }
         uint32_t sum = known == 0 ? 0 : cache[known];
         for (uint32_t i = 0; i < count; ++i) {
             const uint64_t blockStart = uint64_t(i) * kBlockSize;
@@ -515,6 +551,13 @@ bool QVCrc32::readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uin
             upTo = std::min(afterFirst(cache[1]), blocks);
     }
     return true;
+}
+
+void QVCrc32::askDiskFor(const QByteArray& path, uint64_t offset, uint64_t length)
+{
+    const FileDescriptor file(openForReading(path));
+    if (file.get() >= 0)
+        ::posix_fadvise(file.get(), off_t(offset), off_t(length), POSIX_FADV_WILLNEED);
 }
 
 bool QVCrc32::cacheWholeItem(const unsigned char* bytes, uint64_t length, bool resourceEmpty, uint32_t** crcs)

@@ -69,10 +69,17 @@ public:
     // no resource fork, so the fork is not asked for again.
     // afterFirst, when given, is called once the first block's sum is known (with that sum) and answers
     // how far to go on: the rest is then read through the same descriptor.
+    // uncached, when given, is set once a first block is found outside the page cache (the disk is being
+    // read); while it is set the rest of an item is asked of the disk at once, before it is read.
     static bool readBlocksAhead(const QByteArray& path, uint64_t walkedLength, uint32_t upTo, uint32_t** crcs,
                                 unsigned char* buffer, const std::atomic<bool>* stop = nullptr,
                                 bool firstBlockAlone = true, bool resourceKnownEmpty = false,
-                                const std::function<uint32_t(uint32_t)>& afterFirst = {});
+                                const std::function<uint32_t(uint32_t)>& afterFirst = {},
+                                std::atomic<bool>* uncached = nullptr);
+
+    // Asks the disk for `length` bytes of an item at `offset` without waiting for them, so that a later
+    // read finds them in the page cache; nothing when it cannot be opened.
+    static void askDiskFor(const QByteArray& path, uint64_t offset, uint64_t length);
 
     // For a reader that has read an item's whole data itself (length bytes at bytes, the length checked
     // against the walk's): makes *crcs, null on entry, the cache readBlocksAhead would have made with

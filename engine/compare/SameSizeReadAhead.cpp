@@ -213,7 +213,8 @@ void SameSizeReadAhead::read(Slot* slot, unsigned char* buffer, unsigned depth, 
         return slot->wantsRest ? UINT32_MAX : 1u;
     };
     const bool done = QVCrc32::readBlocksAhead(slot->path.toByteArray(), slot->length, upTo, &slot->crcs, buffer, &stop_, true,
-                                               slot->resourceKnownEmpty, first ? std::function<uint32_t(uint32_t)>(afterFirst) : nullptr);
+                                               slot->resourceKnownEmpty, first ? std::function<uint32_t(uint32_t)>(afterFirst) : nullptr,
+                                               &uncached_);
     if (!done && slot->crcs && slot->crcs[0] == 0)
         releaseCRCsMemory(&slot->crcs);
     guard.lock();
@@ -224,10 +225,32 @@ void SameSizeReadAhead::read(Slot* slot, unsigned char* buffer, unsigned depth, 
         finished_.notify_all();
 }
 
+void SameSizeReadAhead::takeDiskRequests(std::vector<DiskRequest>* requests)
+{
+    requests->clear();
+    size_t looked = 0;
+    for (auto at = queue_.begin(); at != queue_.end() && looked < kDiskLookahead && requests->size() < kDiskAhead;
+         ++at, ++looked) {
+        Slot* slot = *at;
+        const uint64_t first = std::min<uint64_t>(slot->length, QVCrc32::kBlockSize);
+        if (!slot->firstKnown && !slot->firstAsked) {
+            slot->firstAsked = true;
+            // The item whole, up to kDiskGuessBytes: items planned side by side mostly share their first
+            // block and are then read to the end, so waiting for that block before asking for the rest
+            // would cost the disk's wait twice.
+            requests->push_back({slot->path.toByteArray(), 0, std::min(slot->length, kDiskGuessBytes)});
+        } else if (slot->firstKnown && slot->wantsRest && !slot->restAsked && slot->length > first) {
+            slot->restAsked = true;
+            requests->push_back({slot->path.toByteArray(), first, slot->length - first});
+        }
+    }
+}
+
 void SameSizeReadAhead::work(int niceValue)
 {
     engine_walk::lowerCurrentThreadTo(niceValue);
     QVCrc32::ChunkBuffer buffer;
+    std::vector<DiskRequest> requests;
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
         ++idle_;
@@ -239,7 +262,12 @@ void SameSizeReadAhead::work(int niceValue)
         queue_.pop_front();
         slot->state = State::Running;
         ++running_;
+        if (uncached_.load(std::memory_order_relaxed))
+            takeDiskRequests(&requests);
         guard.unlock();
+        for (const DiskRequest& request : requests)
+            QVCrc32::askDiskFor(request.path, request.offset, request.length);
+        requests.clear();
         read(slot, buffer.data, 0, guard);
     }
 }

@@ -68,6 +68,8 @@ private:
         bool wantsRest = false;  // another item of its size begins as it does
         bool failed = false;
         bool firstKnown = false;
+        bool firstAsked = false;  // asked of the disk ahead: its start (up to kDiskGuessBytes)
+        bool restAsked = false;   // and its rest, once another item of its size begins as it does
         uint32_t firstSum = 0;
         Slot* nextPeer = nullptr;  // the next member of its Peers
     };
@@ -83,6 +85,21 @@ private:
     // Under lock_: a queued item of the slot's size whose first block is unknown, now Running; else null.
     Slot* takeQueuedPeer(const Slot* slot);
     static constexpr size_t kPeerLookahead = 8;
+    // Once the disk is being read (a first block was not in the page cache): under lock_, the reads that
+    // the next queued items will make, at most kDiskAhead of them, taken from the queue's first
+    // kDiskLookahead, so that the disk serves many at once rather than one per worker; answered as
+    // (path, offset, length) to ask for with the lock released. The page cache holds what they bring,
+    // none of it is the search's memory.
+    struct DiskRequest {
+        QByteArray path;
+        uint64_t offset = 0;
+        uint64_t length = 0;
+    };
+    static constexpr size_t kDiskAhead = 16;
+    static constexpr size_t kDiskLookahead = 32;
+    static constexpr uint64_t kDiskGuessBytes = 2 * 1024 * 1024;
+    void takeDiskRequests(std::vector<DiskRequest>* requests);
+    std::atomic<bool> uncached_{false};
     static constexpr unsigned kPeerDepth = 3;
     // Under lock_: workers reading, workers waiting for an item, and callers waiting for a read.
     size_t running_ = 0;

@@ -22,10 +22,76 @@
 #include <algorithm>
 #include <climits>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// GIO is loaded the first time the desktop's applications are asked for: most searches never ask, and a
+// process that maps it (and what it brings: GObject, libmount, SELinux) at its start pays for it on
+// every run. Its functions are looked up by name; a system without it lists no desktop applications.
+class DesktopApplications {
+public:
+    static const DesktopApplications& instance()
+    {
+        static const DesktopApplications loaded;
+        return loaded;
+    }
+    bool available() const { return m_getAll != nullptr; }
+
+    GList* all() const { return m_getAll(); }
+    const char* id(GAppInfo* info) const { return m_getId(info); }
+    const char* name(GAppInfo* info) const { return m_getName(info); }
+    const char* executable(GAppInfo* info) const { return m_getExecutable(info); }
+    bool isDesktopEntry(GAppInfo* info) const
+    {
+        return m_isA(reinterpret_cast<GTypeInstance*>(info), m_desktopType());
+    }
+    const char* startupWindowClass(GAppInfo* desktopEntry) const
+    {
+        return m_getStartupWmClass(reinterpret_cast<GDesktopAppInfo*>(desktopEntry));
+    }
+    void freeAll(GList* list) const { m_freeFull(list, m_unref); }
+
+private:
+    DesktopApplications()
+    {
+        void* library = ::dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
+        if (!library) {
+            pl::systemLog(QStringLiteral("InstalledApplications: GIO could not be loaded: ") + QString::fromLocal8Bit(::dlerror()));
+            return;
+        }
+        const bool found = look(library, "g_app_info_get_id", &m_getId) && look(library, "g_app_info_get_name", &m_getName)
+                           && look(library, "g_app_info_get_executable", &m_getExecutable)
+                           && look(library, "g_desktop_app_info_get_type", &m_desktopType)
+                           && look(library, "g_type_check_instance_is_a", &m_isA)
+                           && look(library, "g_desktop_app_info_get_startup_wm_class", &m_getStartupWmClass)
+                           && look(library, "g_list_free_full", &m_freeFull) && look(library, "g_object_unref", &m_unref)
+                           && look(library, "g_app_info_get_all", &m_getAll);
+        if (!found) {
+            m_getAll = nullptr;
+            pl::systemLog(QStringLiteral("InstalledApplications: GIO lacks a function it is asked for"));
+        }
+        // The library stays loaded: its types, once registered, cannot be unloaded.
+    }
+    template <typename Function>
+    static bool look(void* library, const char* symbol, Function** function)
+    {
+        *function = reinterpret_cast<Function*>(::dlsym(library, symbol));
+        return *function != nullptr;
+    }
+
+    decltype(&g_app_info_get_id) m_getId = nullptr;
+    decltype(&g_app_info_get_name) m_getName = nullptr;
+    decltype(&g_app_info_get_executable) m_getExecutable = nullptr;
+    decltype(&g_desktop_app_info_get_type) m_desktopType = nullptr;
+    decltype(&g_type_check_instance_is_a) m_isA = nullptr;
+    decltype(&g_desktop_app_info_get_startup_wm_class) m_getStartupWmClass = nullptr;
+    decltype(&g_list_free_full) m_freeFull = nullptr;
+    decltype(&g_object_unref) m_unref = nullptr;
+    decltype(&g_app_info_get_all) m_getAll = nullptr;
+};
 
 // The records of dpkg: the status of every package and, per package, the list of what it installed.
 constexpr char kDpkgFolder[] = "/var/lib/dpkg";
@@ -178,22 +244,24 @@ QStringList candidateNames(const QString& entryName)
 InstalledApplications InstalledApplications::ofThisSystem(const std::function<bool()>& isStopped)
 {
     InstalledApplications installed;
-    GList* all = g_app_info_get_all();
+    const DesktopApplications& gio = DesktopApplications::instance();
+    GList* all = gio.available() ? gio.all() : nullptr;
     for (GList* node = all; node; node = node->next) {
         auto* info = static_cast<GAppInfo*>(node->data);
-        QString id = fromUtf8(g_app_info_get_id(info));
+        QString id = fromUtf8(gio.id(info));
         if (id.endsWith(kDesktopSuffix))
             id.chop(kDesktopSuffix.size());
         installed.addName(id);
         const qsizetype dot = id.lastIndexOf(QLatin1Char('.'));
         if (dot > 0)
             installed.addName(id.mid(dot + 1));
-        installed.addName(fromUtf8(g_app_info_get_name(info)));
-        installed.addName(QFileInfo(fromUtf8(g_app_info_get_executable(info))).fileName());
-        if (G_IS_DESKTOP_APP_INFO(info))
-            installed.addName(fromUtf8(g_desktop_app_info_get_startup_wm_class(G_DESKTOP_APP_INFO(info))));
+        installed.addName(fromUtf8(gio.name(info)));
+        installed.addName(QFileInfo(fromUtf8(gio.executable(info))).fileName());
+        if (gio.isDesktopEntry(info))
+            installed.addName(fromUtf8(gio.startupWindowClass(info)));
     }
-    g_list_free_full(all, g_object_unref);
+    if (all)
+        gio.freeAll(all);
 
     const QStringList path = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString& folder : path) {

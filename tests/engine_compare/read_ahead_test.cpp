@@ -17,6 +17,8 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +161,56 @@ TEST_F(ReadAhead, AnItemPlannedAloneReadsItsFirstBlockOnly)
     const Insertion lonely = insert({items[0]}, 2, true);
     EXPECT_EQ(lonely.blocksKnown.at(items[0].path), 1u);
     EXPECT_TRUE(lonely.groups.empty());
+}
+
+namespace {
+
+// Drops a file's bytes from the page cache, so that the next read waits for the disk; false when they
+// stay (a file system that keeps files in memory only).
+bool evictFromPageCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    struct stat info {};
+    bool evicted = false;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        void* map = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            std::vector<unsigned char> resident((size_t(info.st_size) + 4095) / 4096);
+            evicted = ::mincore(map, size_t(info.st_size), resident.data()) == 0
+                      && std::none_of(resident.begin(), resident.end(), [](unsigned char page) { return page & 1; });
+            ::munmap(map, size_t(info.st_size));
+        }
+    }
+    ::close(fd);
+    return evicted;
+}
+
+}  // namespace
+
+TEST_F(ReadAhead, ItemsReadFromTheDiskGiveTheGroupsAndReadsOfItemsInThePageCache)
+{
+    // Once a first block is not in the page cache the workers ask the disk for the next items ahead of
+    // reading them: what is handed over must not change.
+    for (const unsigned workers : {1u, 3u}) {
+        for (const bool wait : {false, true}) {
+            for (const Item& item : items) {
+                if (item.readable && !evictFromPageCache(item.path))
+                    GTEST_SKIP() << "this file system keeps the files' bytes in memory";
+            }
+            const Insertion run = insert(items, workers, wait);
+            ASSERT_EQ(run.groups, expected) << workers << " workers" << (wait ? ", reads done first" : "");
+            if (!wait)
+                continue;
+            for (const Item& item : items) {
+                const uint32_t known = run.blocksKnown.at(item.path);
+                EXPECT_EQ(known, !item.readable ? 0u : item.firstShared ? 13u : 1u) << item.path.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(ReadAhead, EndsItsWorkersAndFreesWhatWasNeverTaken)

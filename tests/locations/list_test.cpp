@@ -96,8 +96,10 @@ protected:
         pl::NotificationCenter::defaultCenter().post(name, pl::bundleIdentifier(), info);
     }
 
+    // The rows in place once the folders' looks answered, as a user sees them.
     static void settle(QVSVScanListCntrl& list)
     {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list.hasPendingLooks(); }, 10000));
         list.waitUntilAnimationIsTerminated();
         QCoreApplication::processEvents();
         list.waitUntilAnimationIsTerminated();
@@ -229,7 +231,8 @@ TEST_F(LocationList, AFolderDroppedInOneWindowIsListedInEveryWindowOnce)
     QDragEnterEvent enter(QPoint(10, 10), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scroll->viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_TRUE(scroll->locHighlight());
+    // Highlighted once the worker told that a location is among the items.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->locHighlight(); }, 10000));
     QDragMoveEvent move(QPoint(12, 12), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scroll->viewport(), &move);
     EXPECT_EQ(scroll->dashPhase(), 1);
@@ -257,13 +260,23 @@ TEST_F(LocationList, AFolderDroppedInOneWindowIsListedInEveryWindowOnce)
     EXPECT_FALSE(moveOnly.isAccepted());
     EXPECT_FALSE(scroll->locHighlight());
 
-    // A file alone is no location: no highlight.
+    // A file alone is no location: once the look answered, no highlight, the drag is refused and a drop
+    // adds nothing.
     QMimeData fileOnly;
     fileOnly.setUrls({QUrl::fromLocalFile(QFileInfo(folder + "/../loose.txt").absoluteFilePath())});
     QDragEnterEvent refused(QPoint(10, 10), Qt::LinkAction, &fileOnly, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scroll->viewport(), &refused);
-    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QDragMoveEvent over(QPoint(14, 14), Qt::LinkAction, &fileOnly, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(scroll->viewport(), &over);
+        return !over.isAccepted();
+    }, 10000));
     EXPECT_FALSE(scroll->locHighlight());
+    QDropEvent fileDrop(QPointF(14, 14), Qt::LinkAction, &fileOnly, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &fileDrop);
+    EXPECT_FALSE(fileDrop.isAccepted());
+    settle(*one);
+    EXPECT_EQ(names(*one), (QStringList{"Mac", "Data", "dropped"}));
 }
 
 TEST_F(LocationList, RemovingADiskInOneWindowRemovesItEverywhereAndKeepsItRemoved)

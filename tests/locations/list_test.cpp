@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
@@ -187,6 +188,124 @@ TEST_F(LocationList, ARestoredFolderIsLookedIntoOnAThreadAndStillOffersItsSystem
     std::lock_guard guard(lock);
     EXPECT_EQ(mainLooks, 0) << "the window's thread looked inside the added folder";
     EXPECT_GE(workerLooks, 1);
+}
+
+namespace {
+
+// Every look at or inside some folders, by the thread that made it.
+class FolderLooks {
+public:
+    explicit FolderLooks(const QStringList& folders)
+    {
+        for (const QString& folder : folders)
+            folders_.append(pl::encodeNativePath(folder));
+        pl::setFileAccessWatcher([this](pl::FileAccess access, const QByteArray& path) {
+            const bool inside = std::any_of(folders_.cbegin(), folders_.cend(), [&](const QByteArray& folder) {
+                return path == folder || path.startsWith(QByteArray(folder + '/'));
+            });
+            if (!inside)
+                return;
+            std::lock_guard guard(lock_);
+            if (QThread::currentThread() == qApp->thread())
+                onWindowThread_.append(QStringLiteral("%1 %2").arg(int(access)).arg(QString::fromUtf8(path)));
+            else
+                ++onWorkers_;
+        });
+    }
+    ~FolderLooks() { pl::setFileAccessWatcher({}); }
+    QStringList onWindowThread() const
+    {
+        std::lock_guard guard(lock_);
+        return onWindowThread_;
+    }
+    int onWorkers() const
+    {
+        std::lock_guard guard(lock_);
+        return onWorkers_;
+    }
+
+private:
+    QList<QByteArray> folders_;
+    mutable std::mutex lock_;
+    QStringList onWindowThread_;
+    int onWorkers_ = 0;
+};
+
+}  // namespace
+
+// A chosen folder may lie on a volume that stops answering: dragging it over the list, dropping it, the
+// Add panel's choice, opening its box, ticking "exclude system items", its exclusions menu, a mount
+// change and a chosen saved list never look at or into it on the window's thread. Each row appears at
+// once from its name; a worker's answer fills it in.
+TEST_F(LocationList, TheWindowsThreadNeverLooksAtOrIntoAChosenFolder)
+{
+    const QString root = folderNamed("dropped-root");
+    for (const char* folder : {"System", "usr", "etc", "Users"})
+        QDir(root).mkpath(QString::fromLatin1(folder));
+    writeFile(root + "/readme.txt", "x");
+    const QString chosen = folderNamed("chosen");
+    writeFile(chosen + "/notes.txt", "x");
+    FolderLooks looks({root, chosen});
+    FakeHost host;
+    auto list = makeList(host);
+    QVSVScanListScroll* scroll = list->scrollView();
+    scroll->show();
+
+    // Dragged over the list and dropped.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(root)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->locHighlight(); }, 10000));
+    QDropEvent drop(QPointF(12, 12), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &drop);
+    // The Add panel's choice, as the panel hands it to every list.
+    post(search_messages::kAddNewLocationItems, {{search_messages::kItemsArrayKey, QVariantList{chosen}}});
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "dropped-root", "chosen"})) << "the rows come from the names";
+    settle(*list);
+    QVSVLocationController* row = rowNamed(*list, "dropped-root");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->state().isLookPending());
+    EXPECT_TRUE(row->excludeSystemCheck()->isEnabled()) << "the worker found its system items";
+    EXPECT_FALSE(rowNamed(*list, "chosen")->excludeSystemCheck()->isEnabled());
+
+    // Its box opened (the folder is listed), then "exclude system items" ticked and the menu of exclusions.
+    row->locationView()->triangle()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!row->locationView()->viewIsAnimating(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!row->contentsModel()->isReading(), 10000);
+    EXPECT_EQ(row->contentsModel()->rowCount(), 5);
+    for (int i = 0; i < row->contentsModel()->rowCount(); ++i)
+        EXPECT_FALSE(row->contentsModel()->index(i, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QCheckBox* exclude = row->excludeSystemCheck();
+    QTest::mouseClick(exclude, Qt::LeftButton, {}, QPoint(6, exclude->height() / 2));
+    ASSERT_TRUE(exclude->isChecked());
+    QStringList excluded = row->excludedItems();
+    excluded.sort();
+    EXPECT_EQ(excluded, (QStringList{root + "/System", root + "/etc", root + "/usr"}));
+    QMenu* menu = row->locationView()->excludedPopup()->menu();
+    emit menu->aboutToShow();
+    EXPECT_GE(menu->actions().size(), 3);
+
+    // A volume comes: the rows are asked about again, by a worker.
+    volumes->mount("Stick");
+    settle(*list);
+    EXPECT_EQ(names(*list), (QStringList{"Stick", "Mac", "Data", "dropped-root", "chosen"}));
+
+    // A saved list that names both, one with its system items and a file excluded.
+    const QVariantList excludedThere{QStringLiteral("Exclude_System"), QString(root + "/readme.txt"), QString(root + "/gone")};
+    const QVariantList saved{QVariantMap{{"path", chosen}}, QVariantMap{{"path", root}, {"excluded", excludedThere}}};
+    list->setListToScan({{"listToScan", saved}}, false);
+    settle(*list);
+    EXPECT_EQ(rowNamed(*list, "chosen")->state().checkState(), 1);
+    row = rowNamed(*list, "dropped-root");
+    EXPECT_EQ(row->state().checkState(), 1);
+    EXPECT_TRUE(row->state().excludeSystemItems());
+    EXPECT_TRUE(row->excludedItems().contains(root + "/readme.txt"));
+    EXPECT_TRUE(row->excludedItems().contains(root + "/usr"));
+    EXPECT_FALSE(row->excludedItems().contains(root + "/gone")) << "only what exists joins the system items";
+
+    EXPECT_EQ(looks.onWindowThread(), QStringList()) << "the window's thread looked at a chosen folder";
+    EXPECT_GE(looks.onWorkers(), 1);
 }
 
 TEST_F(LocationList, RowsNeverLieUnderTheScroller)

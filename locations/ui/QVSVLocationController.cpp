@@ -1,6 +1,7 @@
 #include "locations/ui/QVSVLocationController.h"
 
 #include "core/files/QVFilesUtilities.h"
+#include "core/ui/bridges/AESendEvent.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
@@ -11,7 +12,6 @@
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanLocation.h"
 #include "platform/accessibletext.h"
-#include "platform/ui/finder.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -465,7 +465,8 @@ void QVSVLocationController::contextualMenuAction(int tag)
 {
     switch (tag) {
     case kRevealLocation:
-        pl::revealItem(location_paths::nativePath(state_.path()));
+        // The item is looked at on a worker (its volume may not answer); the desktop is asked from here.
+        AESendEvent::revealLater(location_paths::nativePath(state_.path()), this, [](qint16) {});
         break;
     case kRemoveLocation:
         if (delegate_) {
@@ -502,10 +503,10 @@ void QVSVLocationController::listContextualMenuAction(int tag)
     }
     case kRevealItem:
         if (!paths.isEmpty())
-            pl::revealItem(paths.first());
+            AESendEvent::revealLater(paths.first(), this, [](qint16) {});
         break;
     case kOpenItems:
-        pl::openItems(paths);
+        AESendEvent::launchItemsLater(paths, this, [](qint16) {});
         break;
     default:
         break;

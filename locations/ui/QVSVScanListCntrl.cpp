@@ -1129,8 +1129,15 @@ bool QVSVScanListCntrl::listToScan(QVariantMap& request, bool showFeedback)
 
 void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasicJob)
 {
-    // A list chosen while the rows are still being made is matched against all of them.
-    waitUntilListIsBuilt();
+    // A list chosen while the rows are still being made is matched against all of them, when their looks
+    // answer in time; a row restored later joins those listed meanwhile.
+    {
+        const NestedWaitScope scope;
+        QElapsedTimer waited;
+        waited.start();
+        while (buildStarted_ && !firstBuildDone_ && waited.elapsed() < kSavedListLookWaitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
     const QVariantList savedRecords = savedList.value(scan_list_request::kListToScanKey).toList();
     // Every record's folder is looked up on a worker (links resolved, its system items, which of its
     // exclusions exist); the window turns its event loop meanwhile, for a while at most: a record not

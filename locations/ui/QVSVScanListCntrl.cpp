@@ -124,23 +124,17 @@ QVSVScanListCntrl::QVSVScanListCntrl(QVSVSearchPanelHost& searchPanelCntrl, std:
     scrollView_->setWindowId(windowId());
     // A drag over the list asks which of its items are locations: a worker answers, as the list is highlighted.
     scrollView_->setLocationLook([this](const QStringList& paths, std::function<void(const QStringList&)> answer) {
-        ++pendingLooks_;
-        QPointer<QVSVScanListCntrl> list(this);
-        std::thread([list, volumes = volumes_, paths, answer = std::move(answer)] {
+        QList<QVariantMap> records;
+        for (const QString& path : paths)
+            records.append({{LocationRowState::kPathKey, location_paths::absoluteForm(path)}});
+        lookUpOnAThread(records, true, false, [paths, answer = std::move(answer)](const QList<QVariantMap>& looked) {
             QStringList locations;
-            for (const QString& path : paths) {
-                if (!volumes->directoryInfoForPath(path).isEmpty())
-                    locations.append(path);
+            for (qsizetype i = 0; i < paths.size() && i < looked.size(); ++i) {
+                if (!looked.at(i).isEmpty())
+                    locations.append(paths.at(i));
             }
-            QMetaObject::invokeMethod(
-                qApp, [list, locations, answer] {
-                    if (!list)
-                        return;
-                    --list->pendingLooks_;
-                    answer(locations);
-                },
-                Qt::QueuedConnection);
-        }).detach();
+            answer(locations);
+        });
     });
 }
 

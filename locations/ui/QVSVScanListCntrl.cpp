@@ -401,9 +401,14 @@ void QVSVScanListCntrl::chosenLocationWasLookedUp(const QString& pendingPath, co
         return;
     if (addedFolders_.removeAll(pendingPath) > 0)
         savePreferences(true, false);
+    const bool ticked = row->state().checkState() == 1;
     takeRowAwayAtOnce(row);
-    if (!looked.isEmpty() && !isAlreadyLoaded(found))
-        addNewLocationWithDict(looked);
+    if (looked.isEmpty() || isAlreadyLoaded(found) || !addNewLocationWithDict(looked))
+        return;
+    // A tick given to the row meanwhile goes to the one that took its place.
+    waitUntilAnimationIsTerminated();
+    if (QVSVLocationController* made = rowWithPath(found); made && ticked)
+        made->setLocationCheckValue(1, true);
 }
 
 void QVSVScanListCntrl::takeRowAwayAtOnce(QVSVLocationController* row)

@@ -308,6 +308,69 @@ TEST_F(LocationList, TheWindowsThreadNeverLooksAtOrIntoAChosenFolder)
     EXPECT_GE(looks.onWorkers(), 1);
 }
 
+// An added item is listed from its name while its look waits (a volume that is slow to answer), and can be
+// ticked meanwhile; the answer fills the row in, puts the location found in its place with the tick, or
+// takes it away when it is no location.
+TEST_F(LocationList, AnAddedItemIsListedFromItsNameUntilItsLookAnswers)
+{
+    const QString root = folderNamed("with-system");
+    for (const char* folder : {"usr", "etc"})
+        QDir(root).mkpath(QString::fromLatin1(folder));
+    const QString target = folderNamed("target");
+    const QString link = makeScratchFolder() + "/through";
+    ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), link));
+    const QString file = QFileInfo(target).absolutePath() + "/loose.txt";
+    writeFile(file, "x");
+    volumes->mount("Stick", 1000, 10, false);
+    const struct {
+        const char* name;
+        QString added;
+        QString pendingName;
+        QStringList namesAfter;
+        bool systemItems;
+    } cases[] = {
+        {"a folder with system items", root, "with-system", {"Mac", "Data", "Stick", "with-system"}, true},
+        {"a folder reached through a link", link + "/target", "target", {"Mac", "Data", "Stick", "target"}, false},
+        {"a file", file, "loose.txt", {"Mac", "Data", "Stick"}, false},
+        {"a volume", FakeVolumeProvider::pathOf("Stick"), "Stick", {"Stick", "Mac", "Data"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetLocationPreferences();
+        if (QString(c.name) == "a volume")
+            testPreferences().setObject(QVariantList{FakeVolumeProvider::pathOf("Stick")}, "Removed Disks");
+        FakeHost host;
+        auto list = makeList(host);
+        volumes->hangOn(c.added.section('/', -1));
+        post(search_messages::kAddNewLocationItems, {{search_messages::kItemsArrayKey, QVariantList{c.added}}});
+        QVSVLocationController* pending = rowNamed(*list, c.pendingName);
+        ASSERT_NE(pending, nullptr) << names(*list).join(',').toStdString();
+        EXPECT_TRUE(pending->state().isLookPending());
+        EXPECT_FALSE(pending->excludeSystemCheck()->isEnabled());
+        pending->locationView()->locCheck()->click();
+        volumes->answerHungPath();
+        settle(*list);
+        EXPECT_EQ(names(*list), c.namesAfter);
+        if (QString(c.name) == "a file") {
+            EXPECT_TRUE(preference("Added Folders").isEmpty()) << "no location: nothing is kept";
+            continue;
+        }
+        const bool volume = QString(c.name) == "a volume";
+        QVSVLocationController* row = rowNamed(*list, volume ? QStringLiteral("Stick") : c.namesAfter.last());
+        ASSERT_NE(row, nullptr);
+        if (volume) {
+            EXPECT_TRUE(row->isDisk());
+            EXPECT_TRUE(preference("Removed Disks").isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(row->state().isLookPending());
+        EXPECT_FALSE(row->path().contains("/through/")) << "the row is the folder the link leads to";
+        EXPECT_EQ(row->excludeSystemCheck()->isEnabled(), c.systemItems);
+        EXPECT_EQ(row->state().checkState(), 1) << "the tick given meanwhile stays";
+        EXPECT_EQ(preference("Added Folders"), QStringList{row->path()});
+    }
+}
+
 TEST_F(LocationList, RowsNeverLieUnderTheScroller)
 {
     FakeHost host;

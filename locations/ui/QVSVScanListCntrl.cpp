@@ -251,14 +251,49 @@ void QVSVScanListCntrl::doShowLocations()
 {
     buildStarted_ = true;
     initializeLocationViews();
-    // A disk's system items are names inside it, looked up on a worker like every look into a location.
-    QList<QVariantMap> disks;
-    for (const QVariant& volume : volumes_->volumesLocationArray()) {
-        QVariantMap dict = volume.toMap();
-        if (removedDisks_.contains(location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString())))
-            continue;
-        dict.insert(LocationRowState::kLookPendingKey, true);
-        disks.append(dict);
+    // The volumes' records (each asks its file system for its space) and the added folders are looked up on
+    // a thread, as a mount that does not answer holds whoever asks it: the disks come in first, then the
+    // folders, and the list is built ("jobDidTerminate", the window's spinner stops) once their rows are in.
+    QPointer<QVSVScanListCntrl> list(this);
+    pendingLooks_ += 2;
+    std::thread([list, volumes = volumes_, removed = removedDisks_, folders = addedFolders_] {
+        QList<QVariantMap> disks;
+        for (const QVariant& volume : volumes->volumesLocationArray()) {
+            QVariantMap dict = volume.toMap();
+            if (removed.contains(location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString())))
+                continue;
+            LocationRowState::lookInto(dict);
+            disks.append(dict);
+        }
+        QMetaObject::invokeMethod(
+            qApp, [list, disks] {
+                if (!list)
+                    return;
+                --list->pendingLooks_;
+                list->disksWereListed(disks);
+            },
+            Qt::QueuedConnection);
+        QList<QVariantMap> infos;
+        for (const QString& path : folders) {
+            QVariantMap info = volumes->directoryInfoForPath(location_paths::nativePath(path));
+            if (!info.value(LocationRowState::kPathKey).toString().isEmpty())
+                LocationRowState::lookInto(info);
+            infos.append(info);
+        }
+        QMetaObject::invokeMethod(
+            qApp, [list, infos] {
+                if (!list)
+                    return;
+                --list->pendingLooks_;
+                list->addedFoldersWereLookedUp(infos);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void QVSVScanListCntrl::disksWereListed(const QList<QVariantMap>& disks)
+{
+    for (QVariantMap dict : disks) {
         dict.insert(kUseAnimationKey, false);
         dict.insert(kIndexKey, -1);
         addLocationViewWithDict(dict);
@@ -267,15 +302,6 @@ void QVSVScanListCntrl::doShowLocations()
         locationViewsArray_.last()->locationView()->setImLastDisk(true, true);
     if (showApplSupport_)
         addASLocationView();
-    if (!disks.isEmpty())
-        lookUpOnAThread(disks, false, true, [this](const QList<QVariantMap>& looked) { rowsWereLookedInto(looked); });
-    // An added folder may lie on a mount that does not answer, and each look-up asks its file system: they
-    // are made on a thread, and the list is built ("jobDidTerminate", the window's spinner stops) once
-    // their rows are in.
-    QList<QVariantMap> folders;
-    for (const QString& path : std::as_const(addedFolders_))
-        folders.append({{LocationRowState::kPathKey, path}});
-    lookUpOnAThread(folders, true, true, [this](const QList<QVariantMap>& infos) { addedFoldersWereLookedUp(infos); });
 }
 
 void QVSVScanListCntrl::lookUpOnAThread(const QList<QVariantMap>& records, bool resolve, bool lookInside,
@@ -302,14 +328,6 @@ void QVSVScanListCntrl::lookUpOnAThread(const QList<QVariantMap>& records, bool 
             },
             Qt::QueuedConnection);
     }).detach();
-}
-
-void QVSVScanListCntrl::rowsWereLookedInto(const QList<QVariantMap>& looked)
-{
-    for (const QVariantMap& dict : looked) {
-        if (QVSVLocationController* row = rowWithPath(location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString())))
-            row->lookedUp(dict);
-    }
 }
 
 void QVSVScanListCntrl::addedFoldersWereLookedUp(const QList<QVariantMap>& infos)
@@ -756,51 +774,58 @@ void QVSVScanListCntrl::removeLocationItemsNotification(const QStringList& paths
 void QVSVScanListCntrl::updateListToScan()
 {
     isWorking_ = true;
-    const QVariantList volumes = volumes_->volumesLocationArray();
-    QList<QVariantMap> newDisks;
-    for (qsizetype i = volumes.size() - 1; i >= 0; --i) {
-        QVariantMap dict = volumes.at(i).toMap();
-        const QString path = location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString());
-        if (removedDisks_.contains(path) || isAlreadyLoaded(path))
-            continue;
-        dict.insert(LocationRowState::kLookPendingKey, true);
-        if (addNewLocationWithDict(dict))
-            newDisks.append(dict);
-    }
-    if (!newDisks.isEmpty())
-        lookUpOnAThread(newDisks, false, true, [this](const QList<QVariantMap>& looked) { rowsWereLookedInto(looked); });
-    // Which added folders came back and which rows' items went are asked on a worker: a mount that does
-    // not answer must not hold the window.
+    // The volumes now mounted, the added folders that came back and the rows whose items went are asked on
+    // a worker: a mount that does not answer must not hold the window.
     QStringList notLoaded;
-    QList<QVariantMap> asked;
     for (const QString& path : std::as_const(addedFolders_)) {
-        if (isAlreadyLoaded(path))
-            continue;
-        notLoaded.append(path);
-        asked.append({{LocationRowState::kPathKey, path}});
+        if (!isAlreadyLoaded(path))
+            notLoaded.append(path);
     }
     const QStringList shown = rowPaths();
-    for (const QString& path : shown)
-        asked.append({{LocationRowState::kPathKey, path}});
-    lookUpOnAThread(asked, true, false, [this, notLoaded, shown](const QList<QVariantMap>& looked) {
-        volumesWereLookedUp(notLoaded, looked.mid(0, notLoaded.size()), shown, looked.mid(notLoaded.size()));
-    });
+    ++pendingLooks_;
+    QPointer<QVSVScanListCntrl> list(this);
+    std::thread([list, volumes = volumes_, notLoaded, shown] {
+        QList<QVariantMap> disks;
+        for (const QVariant& volume : volumes->volumesLocationArray()) {
+            QVariantMap dict = volume.toMap();
+            LocationRowState::lookInto(dict);
+            disks.append(dict);
+        }
+        QList<QVariantMap> added;
+        for (const QString& path : notLoaded) {
+            QVariantMap info = volumes->directoryInfoForPath(location_paths::nativePath(path));
+            if (!info.value(LocationRowState::kPathKey).toString().isEmpty())
+                LocationRowState::lookInto(info);
+            added.append(info);
+        }
+        QList<QVariantMap> rows;
+        for (const QString& path : shown)
+            rows.append(volumes->directoryInfoForPath(location_paths::nativePath(path)));
+        QMetaObject::invokeMethod(
+            qApp, [list, disks, notLoaded, added, shown, rows] {
+                if (!list)
+                    return;
+                --list->pendingLooks_;
+                list->volumesWereLookedUp(disks, notLoaded, added, shown, rows);
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
-void QVSVScanListCntrl::volumesWereLookedUp(const QStringList& notLoaded, const QList<QVariantMap>& added,
-                                            const QStringList& shown, const QList<QVariantMap>& rows)
+void QVSVScanListCntrl::volumesWereLookedUp(const QList<QVariantMap>& disks, const QStringList& notLoaded,
+                                            const QList<QVariantMap>& added, const QStringList& shown,
+                                            const QList<QVariantMap>& rows)
 {
-    QList<QVariantMap> found;
-    for (qsizetype i = 0; i < notLoaded.size() && i < added.size(); ++i) {
-        if (!added.at(i).value(LocationRowState::kPathKey).toString().isEmpty() && !isAlreadyLoaded(notLoaded.at(i))) {
-            QVariantMap dict = added.at(i);
-            dict.insert(LocationRowState::kLookPendingKey, true);
-            if (addNewLocationWithDict(dict))
-                found.append(dict);
-        }
+    for (qsizetype i = disks.size() - 1; i >= 0; --i) {
+        const QVariantMap& dict = disks.at(i);
+        const QString path = location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString());
+        if (!removedDisks_.contains(path) && !isAlreadyLoaded(path))
+            addNewLocationWithDict(dict);
     }
-    if (!found.isEmpty())
-        lookUpOnAThread(found, false, true, [this](const QList<QVariantMap>& looked) { rowsWereLookedInto(looked); });
+    for (qsizetype i = 0; i < notLoaded.size() && i < added.size(); ++i) {
+        if (!added.at(i).value(LocationRowState::kPathKey).toString().isEmpty() && !isAlreadyLoaded(notLoaded.at(i)))
+            addNewLocationWithDict(added.at(i));
+    }
     waitUntilAnimationIsTerminated();
     currLocSelectedAndUnselect();
     bool any = false;

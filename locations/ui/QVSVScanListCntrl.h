@@ -126,11 +126,12 @@ private:
     void lookUpOnAThread(const QList<QVariantMap>& records, bool resolve, bool lookInside,
                          std::function<void(const QList<QVariantMap>&)> answer);
     void chosenLocationWasLookedUp(const QString& pendingPath, const QVariantMap& looked);
-    void rowsWereLookedInto(const QList<QVariantMap>& looked);
     QVSVLocationController* rowWithPath(const QString& storedPath) const;
     void takeRowAwayAtOnce(QVSVLocationController* row);
-    void volumesWereLookedUp(const QStringList& notLoaded, const QList<QVariantMap>& added,
-                             const QStringList& rowPaths, const QList<QVariantMap>& rows);
+    void volumesWereLookedUp(const QList<QVariantMap>& disks, const QStringList& notLoaded,
+                             const QList<QVariantMap>& added, const QStringList& rowPaths,
+                             const QList<QVariantMap>& rows);
+    void disksWereListed(const QList<QVariantMap>& disks);
     void doShowLocations();
     void addedFoldersWereLookedUp(const QList<QVariantMap>& infos);
     void initializeLocationViews();

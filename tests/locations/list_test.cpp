@@ -27,7 +27,10 @@
 #include <QtTest/QTest>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using namespace locations_testing;
 using testing_support::makeScratchFolder;
@@ -368,6 +371,42 @@ TEST_F(LocationList, AnAddedItemIsListedFromItsNameUntilItsLookAnswers)
         EXPECT_EQ(row->excludeSystemCheck()->isEnabled(), c.systemItems);
         EXPECT_EQ(row->state().checkState(), 1) << "the tick given meanwhile stays";
         EXPECT_EQ(preference("Added Folders"), QStringList{row->path()});
+    }
+}
+
+// Listing the volumes asks each for its space, which a volume that stops answering never gives: neither
+// a new window's list nor a mount waits for it; its row comes when it answers.
+TEST_F(LocationList, AVolumeThatDoesNotAnswerHoldsNeitherANewListNorAMount)
+{
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "a new list" : "a mount");
+        volumes->unmount("Stick", false);
+        FakeHost host;
+        std::unique_ptr<QVSVScanListCntrl> list;
+        if (!atStart)
+            list = makeList(host);
+        volumes->hangOn(FakeVolumeProvider::pathOf("Stick"));
+        std::atomic<bool> answered{false};
+        std::thread answerer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            answered = true;
+            volumes->answerHungPath();
+        });
+        if (atStart) {
+            volumes->mount("Stick", 1000, 10, false);
+            list = std::make_unique<QVSVScanListCntrl>(host, volumes);
+            list->scrollView()->resize(360, 600);
+            list->awakeFromNib();
+            list->installSummaryNotification();
+        } else {
+            volumes->mount("Stick");
+        }
+        EXPECT_FALSE(answered) << "the window's thread waited on the volume";
+        answerer.join();
+        list->waitUntilListIsBuilt();
+        settle(*list);
+        // A disk mounted later goes to the top, no disk carrying the mark.
+        EXPECT_EQ(names(*list), (atStart ? QStringList{"Mac", "Data", "Stick"} : QStringList{"Stick", "Mac", "Data"}));
     }
 }
 

@@ -46,7 +46,11 @@ LocationContentsModel::LocationContentsModel(QObject* parent) : QAbstractItemMod
     connect(&readTimer_, &QTimer::timeout, this, &LocationContentsModel::readSomeBatches);
 }
 
-LocationContentsModel::~LocationContentsModel() = default;
+LocationContentsModel::~LocationContentsModel()
+{
+    for (const std::shared_ptr<LevelRead>& read : std::as_const(readers_))
+        read->cancelled = true;  // a worker still reading stops at its next batch
+}
 
 void LocationContentsModel::setRoot(std::unique_ptr<QVSVLocationTreeNode> root, bool smartFolder)
 {

@@ -5,9 +5,40 @@
 #include "platform/plist.h"
 #include "platform/system.h"
 
+#include <QCoreApplication>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QMimeDatabase>
+#include <QPointer>
 #include <QUrl>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// What a worker reading one level has read so far; the window's thread takes the batches from it.
+struct LocationContentsModel::LevelRead {
+    std::mutex lock;
+    std::deque<std::vector<std::unique_ptr<QVSVTreeNode>>> batches;
+    bool finished = false;
+    std::atomic<bool> cancelled{false};
+};
+
+namespace {
+
+// A line's picture from what the reader saw (folder or not) and its name, never from a look at the item.
+QIcon iconFromName(const QString& name, bool isFolder)
+{
+    if (isFolder)
+        return QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
+                                                              QFileIconProvider().icon(QAbstractFileIconProvider::File)));
+}
+
+}  // namespace
 
 LocationContentsModel::LocationContentsModel(QObject* parent) : QAbstractItemModel(parent)
 {
@@ -15,7 +46,11 @@ LocationContentsModel::LocationContentsModel(QObject* parent) : QAbstractItemMod
     connect(&readTimer_, &QTimer::timeout, this, &LocationContentsModel::readSomeBatches);
 }
 
-LocationContentsModel::~LocationContentsModel() = default;
+LocationContentsModel::~LocationContentsModel()
+{
+    for (const std::shared_ptr<LevelRead>& read : std::as_const(readers_))
+        read->cancelled = true;  // a worker still reading stops at its next batch
+}
 
 void LocationContentsModel::setRoot(std::unique_ptr<QVSVLocationTreeNode> root, bool smartFolder)
 {
@@ -23,6 +58,8 @@ void LocationContentsModel::setRoot(std::unique_ptr<QVSVLocationTreeNode> root, 
     exposed_.clear();
     loaded_.clear();
     limit_.clear();
+    for (const std::shared_ptr<LevelRead>& read : std::as_const(readers_))
+        read->cancelled = true;
     readers_.clear();
     readTimer_.stop();
     root_ = std::move(root);
@@ -43,10 +80,32 @@ void LocationContentsModel::startReading(QVSVTreeNode* node)
 {
     if (!node || readers_.contains(node))
         return;
-    readers_.insert(node, std::make_shared<LocationLevelReader>(node->nodeData()->fullPath(), excluded_, showInvisibles_));
+    auto read = std::make_shared<LevelRead>();
+    readers_.insert(node, read);
     limit_.insert(node, qMax(limit_.value(node, 0), kSliceSize));
-    if (!readTimer_.isActive())
-        readTimer_.start();
+    QPointer<LocationContentsModel> model(this);
+    std::thread([read, model, path = node->nodeData()->fullPath(), excluded = excluded_, showInvisibles = showInvisibles_] {
+        LocationLevelReader reader(path, excluded, showInvisibles);
+        bool more = true;
+        while (more && !read->cancelled) {
+            std::vector<std::unique_ptr<QVSVTreeNode>> batch;
+            more = reader.readBatch(LocationLevelReader::kBatchSize, batch);
+            bool wasEmpty = false;
+            {
+                const std::lock_guard guard(read->lock);
+                wasEmpty = read->batches.empty();
+                read->batches.push_back(std::move(batch));
+                read->finished = !more;
+            }
+            if (wasEmpty || !more)
+                QMetaObject::invokeMethod(
+                    qApp, [model] {
+                        if (model && !model->readTimer_.isActive())
+                            model->readTimer_.start();
+                    },
+                    Qt::QueuedConnection);
+        }
+    }).detach();
 }
 
 QModelIndex LocationContentsModel::indexOfNode(QVSVTreeNode* node) const
@@ -73,18 +132,23 @@ void LocationContentsModel::readSomeBatches()
 {
     const QList<QVSVTreeNode*> nodes = readers_.keys();
     for (QVSVTreeNode* node : nodes) {
-        std::shared_ptr<LocationLevelReader> reader = readers_.value(node);
-        if (!reader)
+        std::shared_ptr<LevelRead> read = readers_.value(node);
+        if (!read)
             continue;
-        std::vector<std::unique_ptr<QVSVTreeNode>> batch;
-        bool more = true;
-        for (int i = 0; i < kBatchesPerTurn && more; ++i)
-            more = reader->readBatch(LocationLevelReader::kBatchSize, batch);
-        if (!readers_.contains(node))
-            continue;  // forgotten meanwhile
-        node->insertChildren(std::move(batch), node->numberOfChildren());
+        std::vector<std::unique_ptr<QVSVTreeNode>> taken;
+        bool finished = false;
+        {
+            const std::lock_guard guard(read->lock);
+            for (int i = 0; i < kBatchesPerTurn && !read->batches.empty(); ++i) {
+                for (auto& child : read->batches.front())
+                    taken.push_back(std::move(child));
+                read->batches.pop_front();
+            }
+            finished = read->finished && read->batches.empty();
+        }
+        node->insertChildren(std::move(taken), node->numberOfChildren());
         exposeUpToLimit(node);
-        if (more)
+        if (!finished)
             continue;
         readers_.remove(node);
         loaded_.insert(node, true);
@@ -95,7 +159,13 @@ void LocationContentsModel::readSomeBatches()
             emit dataChanged(index, index);  // no longer expandable
         }
     }
-    if (readers_.isEmpty())
+    // Without a batch to take, the timer waits for a worker to start it again.
+    bool queued = false;
+    for (const std::shared_ptr<LevelRead>& read : std::as_const(readers_)) {
+        const std::lock_guard guard(read->lock);
+        queued = queued || !read->batches.empty() || read->finished;
+    }
+    if (readers_.isEmpty() || !queued)
         readTimer_.stop();
 }
 
@@ -104,7 +174,8 @@ void LocationContentsModel::forgetNode(const QVSVTreeNode* node)
     exposed_.remove(node);
     loaded_.remove(node);
     limit_.remove(node);
-    readers_.remove(const_cast<QVSVTreeNode*>(node));
+    if (const std::shared_ptr<LevelRead> read = readers_.take(const_cast<QVSVTreeNode*>(node)))
+        read->cancelled = true;
 }
 
 void LocationContentsModel::clear()
@@ -309,7 +380,7 @@ QVariant LocationContentsModel::data(const QModelIndex& index, int role) const
     if (const SmartFolderQuery::Result* result = queryResultOfIndex(index)) {
         switch (role) {
         case Qt::DisplayRole: return QFileInfo(result->path).fileName();
-        case Qt::DecorationRole: return QVFilesUtilities::sharedControl().iconForItemPath(result->path);
+        case Qt::DecorationRole: return iconFromName(QFileInfo(result->path).fileName(), result->isAFolder);
         case FullPathRole: return result->path;
         case IsFolderRole: return result->isAFolder;
         case IsInvisibleRole: return QFileInfo(result->path).fileName().startsWith(QLatin1Char('.'));
@@ -328,7 +399,7 @@ QVariant LocationContentsModel::data(const QModelIndex& index, int role) const
         return role == Qt::DisplayRole ? item->name() : item->fullPath();
     case Qt::DecorationRole:
         if (item->image().isNull())
-            item->setImage(QVFilesUtilities::sharedControl().iconForItemPath(item->fullPath()));
+            item->setImage(iconFromName(item->name(), item->isFolder()));
         return item->image();
     case FullPathRole: return item->fullPath();
     case IsFolderRole: return item->isFolder();

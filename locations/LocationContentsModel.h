@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <memory>
 
-// The contents tree of one location as the outline shows it. A folder's level is read when the
-// outline first opens it, a few batches at each turn of the event loop, and reaches the outline in
-// slices, so that a folder of tens of thousands of items opens without stopping the window; icons
-// are fetched only for the lines drawn.
+// The contents tree of one location as the outline shows it. A folder's level is read on a worker when
+// the outline first opens it (its volume may not answer), taken in a few batches at each turn of the
+// event loop, and reaches the outline in slices, so that a folder of tens of thousands of items opens
+// without stopping the window; icons are told from the names and kinds the worker read.
 class LocationContentsModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -97,7 +97,8 @@ private:
     QHash<const QVSVTreeNode*, bool> loaded_;
     // Lines the outline has asked for, per node.
     QHash<const QVSVTreeNode*, int> limit_;
-    // Levels being read.
-    QHash<QVSVTreeNode*, std::shared_ptr<LocationLevelReader>> readers_;
+    // Levels being read, each by a worker of its own.
+    struct LevelRead;
+    QHash<QVSVTreeNode*, std::shared_ptr<LevelRead>> readers_;
     QTimer readTimer_;
 };

@@ -22,6 +22,39 @@ QString appended(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? QString(folder + name) : QString(folder + QLatin1Char('/') + name);
 }
 
+QStringList stringsOf(const QVariant& value)
+{
+    QStringList strings;
+    for (const QVariant& item : value.toList())
+        strings.append(item.toString());
+    return strings;
+}
+
+// The system items that exist at the top of root, invisible ones first; an invisible one counts only
+// when its catalog information can be read.
+QStringList existingSystemItems(const QString& root)
+{
+    const QVFilesUtilities& files = QVFilesUtilities::sharedControl();
+    QStringList items;
+    auto collect = [&](const QStringList& names, bool needsCatalogInfo) {
+        for (const QString& name : names) {
+            const QString item = appended(root, name);
+            if (items.contains(item) || !exists(item))
+                continue;
+            if (needsCatalogInfo) {
+                QString checked = item;
+                files.itemInfo(pl::kFSCatInfoFinderInfo, &checked);
+                if (checked.isNull())
+                    continue;
+            }
+            items.append(item);
+        }
+    };
+    collect(LocationRowState::invisibleSystemItemNames(), true);
+    collect(LocationRowState::visibleSystemItemNames(), false);
+    return items;
+}
+
 }  // namespace
 
 QStringList LocationRowState::invisibleSystemItemNames()
@@ -34,11 +67,36 @@ QStringList LocationRowState::visibleSystemItemNames()
     return QVFilesUtilities::sharedControl().visibleSystemItems();
 }
 
+bool LocationRowState::itemExists(const QString& nativePath)
+{
+    return exists(nativePath);
+}
+
 bool LocationRowState::rootHasSystemItems(const QString& nativePath)
 {
     // A Linux system root has no "System" folder: its own system folders ("usr" with "etc") mark it.
     return exists(appended(nativePath, kSystemFolderName))
         || (exists(appended(nativePath, QStringLiteral("usr"))) && exists(appended(nativePath, QStringLiteral("etc"))));
+}
+
+void LocationRowState::lookInto(QVariantMap& record)
+{
+    const QString found = record.value(kPathKey).toString();
+    if (found.isEmpty())
+        return;
+    QVariantList items;
+    bool has = false;
+    if (!record.value(kIsSmartFolderKey).toBool()) {
+        const QString root = location_paths::nativePath(location_paths::absoluteForm(location_paths::expandTilde(found)));
+        has = rootHasSystemItems(root);
+        if (has) {
+            for (const QString& item : existingSystemItems(root))
+                items.append(item);
+        }
+    }
+    record.insert(kHasSystemItemsKey, has);
+    record.insert(kSystemItemsKey, items);
+    record.remove(kLookPendingKey);
 }
 
 bool LocationRowState::initWithDict(const QVariantMap& dict)
@@ -59,9 +117,36 @@ bool LocationRowState::initWithDict(const QVariantMap& dict)
     foldersCount_ = dict.value(kFoldersCountKey).toUInt();
     totSize_ = dict.value(kTotSizeKey).toULongLong();
     totFreeSize_ = dict.value(kFreeSizeKey).toULongLong();
-    const QVariant looked = dict.value(kHasSystemItemsKey);
-    hasSystemItems_ = !isSmartFolder_ && (looked.isValid() ? looked.toBool() : rootHasSystemItems(falsePath_));
+    lookPending_ = false;
+    hasSystemItems_ = false;
+    systemItems_.clear();
+    if (isSmartFolder_)
+        return true;
+    if (dict.contains(kHasSystemItemsKey)) {
+        hasSystemItems_ = dict.value(kHasSystemItemsKey).toBool();
+        systemItems_ = stringsOf(dict.value(kSystemItemsKey));
+    } else if (dict.value(kLookPendingKey).toBool()) {
+        lookPending_ = true;
+    } else {
+        QVariantMap looked{{kPathKey, path_}};
+        lookInto(looked);
+        hasSystemItems_ = looked.value(kHasSystemItemsKey).toBool();
+        systemItems_ = stringsOf(looked.value(kSystemItemsKey));
+    }
     return true;
+}
+
+void LocationRowState::takeLook(const QVariantMap& looked)
+{
+    if (!lookPending_)
+        return;
+    lookPending_ = false;
+    hasSystemItems_ = !isSmartFolder_ && looked.value(kHasSystemItemsKey).toBool();
+    systemItems_ = hasSystemItems_ ? stringsOf(looked.value(kSystemItemsKey)) : QStringList();
+    const bool exclude = excludeSystemWhenLooked_;
+    excludeSystemWhenLooked_ = false;
+    if (exclude && hasSystemItems_ && checkState_ == 1)
+        setExcludeSysItems();
 }
 
 void LocationRowState::setLocationCheckValue(int state)
@@ -70,6 +155,7 @@ void LocationRowState::setLocationCheckValue(int state)
     if (state == 0) {
         excludedItems_.clear();
         excludeSystem_ = false;
+        excludeSystemWhenLooked_ = false;
     }
 }
 
@@ -97,6 +183,8 @@ void LocationRowState::setLocation(const QVariantMap& record, bool excludeSystem
 {
     if (hasSystemItems_ && excludeSystem)
         setExcludeSysItems();
+    else if (lookPending_ && excludeSystem)
+        excludeSystemWhenLooked_ = true;  // taken when the look answers
     checkState_ = 1;
     if (!record.contains(kExcludedKey) && !excludeSystem)
         return;
@@ -107,42 +195,28 @@ void LocationRowState::setLocation(const QVariantMap& record, bool excludeSystem
             excludedItems_.append(item.toString());
         return;
     }
+    const bool checked = record.value(kExcludedCheckedKey).toBool();
     for (const QVariant& item : excluded) {
         const QString expanded = location_paths::expandTilde(item.toString());
-        if (exists(location_paths::nativePath(expanded)) && !excludedItems_.contains(expanded))
+        if ((checked || exists(location_paths::nativePath(expanded))) && !excludedItems_.contains(expanded))
             excludedItems_.append(expanded);
     }
 }
 
 void LocationRowState::addSystemItems(bool add)
 {
+    // The items the look found: ticking never looks into the location again.
     excludeSystem_ = add;
-    const QVFilesUtilities& files = QVFilesUtilities::sharedControl();
-    auto apply = [&](const QStringList& names, bool needsCatalogInfo) {
-        for (const QString& name : names) {
-            QString item = appended(falsePath_, name);
-            if (!exists(item))
-                continue;
-            // On this system the users' folders are below a system item ("home"): those are never system items.
-            if (add && location_paths::liesInside(QDir::homePath(), item))
-                continue;
-            if (!add) {
-                excludedItems_.removeAll(item);
-                continue;
-            }
-            if (excludedItems_.contains(item))
-                continue;
-            if (needsCatalogInfo) {
-                QString checked = item;
-                files.itemInfo(pl::kFSCatInfoFinderInfo, &checked);
-                if (checked.isNull())
-                    continue;
-            }
-            excludedItems_.append(item);
+    for (const QString& item : std::as_const(systemItems_)) {
+        if (!add) {
+            excludedItems_.removeAll(item);
+            continue;
         }
-    };
-    apply(invisibleSystemItemNames(), true);
-    apply(visibleSystemItemNames(), false);
+        // On this system the users' folders are below a system item ("home"): those are never system items.
+        if (location_paths::liesInside(QDir::homePath(), item) || excludedItems_.contains(item))
+            continue;
+        excludedItems_.append(item);
+    }
 }
 
 void LocationRowState::setExcludeSysItems()
@@ -178,10 +252,10 @@ QList<LocationRowState::MenuEntry> LocationRowState::exclusionMenuEntries(bool s
 {
     std::sort(excludedItems_.begin(), excludedItems_.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    const QVFilesUtilities& files = QVFilesUtilities::sharedControl();
     QList<MenuEntry> entries;
     for (const QString& item : std::as_const(excludedItems_)) {
-        const bool invisible = files.itemIsInvisible(item);
+        // Told from the name: the menu opens without a look into the location.
+        const bool invisible = item.section(QLatin1Char('/'), -1).startsWith(QLatin1Char('.'));
         if (invisible && !showInvisibles)
             continue;
         entries.append({item, invisible, !isTheLocation(item)});

@@ -27,12 +27,27 @@ public:
     // a name inside a folder waits for as long as any look into that folder does on a volume that stops
     // answering, so the window's thread takes this answer instead of asking.
     static inline const QString kHasSystemItemsKey = QStringLiteral("hasSystemItems");
+    // The system items found inside it by the same look (native paths), which "exclude system items" takes.
+    static inline const QString kSystemItemsKey = QStringLiteral("systemItems");
+    // A row made from a name alone while its look runs on a worker: no system items until `takeLook`.
+    static inline const QString kLookPendingKey = QStringLiteral("lookPending");
+    // The record's excluded items were kept only where they exist, by a worker.
+    static inline const QString kExcludedCheckedKey = QStringLiteral("excludedChecked");
 
+    // Whether an item (or a link) is at nativePath (off the window's thread).
+    static bool itemExists(const QString& nativePath);
     // Looks inside the folder at nativePath (off the window's thread).
     static bool rootHasSystemItems(const QString& nativePath);
+    // Adds kHasSystemItemsKey and kSystemItemsKey to a folder, disk or smart-folder record (off the
+    // window's thread: every name is looked up inside the location).
+    static void lookInto(QVariantMap& record);
 
-    // False (and nothing kept) without a "path".
+    // False (and nothing kept) without a "path". A record that carries neither a look's answer nor
+    // kLookPendingKey is looked into here, on the caller's thread.
     bool initWithDict(const QVariantMap& dict);
+    // The worker's answer for a row made pending: its system items, and an exclusion asked for meanwhile.
+    void takeLook(const QVariantMap& looked);
+    bool isLookPending() const { return lookPending_; }
 
     const QString& path() const { return path_; }            // the stored form
     const QString& falsePath() const { return falsePath_; }  // the native path of the location itself
@@ -92,6 +107,9 @@ private:
     quint64 totSize_ = 0;
     quint64 totFreeSize_ = 0;
     bool hasSystemItems_ = false;
+    QStringList systemItems_;
+    bool lookPending_ = false;
+    bool excludeSystemWhenLooked_ = false;
     bool excludeSystem_ = false;
     int checkState_ = 0;
     QStringList excludedItems_;

@@ -9,7 +9,7 @@ class MountTableWatcher;
 }
 
 // Where the location list learns which volumes are mounted and what a path is; a test puts a fake in
-// its place. Used on the main thread.
+// its place. Asked on the list's workers (a volume may not answer); the signal comes on the main thread.
 class LocationVolumeProvider : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "core/files/QVFileReferences.h"
 #include "locations/LocationPaths.h"
 #include "platform/catalog.h"
+#include "platform/fileaccess.h"
 #include "platform/mainthread.h"
 #include "platform/paths.h"
 
@@ -213,6 +214,7 @@ LocationLevelReader::LocationLevelReader(const QString& path, const QStringList&
     : path_(path), excluded_(excluded), showInvisibles_(showInvisibles)
 {
     const QByteArray native = pl::encodeNativePath(path);
+    pl::noteFileAccess(pl::FileAccess::FolderListing, native);
     dirFd_ = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd_ < 0)
         return;

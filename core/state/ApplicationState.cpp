@@ -29,6 +29,8 @@ bool quickLookActive = false;
 std::atomic<bool> terminatedNow{false};
 
 QList<qint64> temporaryBasketIds;
+// Set by whichever thread lists the volumes, read by every thread that writes a location's stored form.
+QMutex defaultVolumeNameLock;
 QString defaultVolumeName;
 
 // Canonically equivalent texts match; case matters.
@@ -91,8 +93,17 @@ void AddBasketId(qint64 basketId) { temporaryBasketIds.append(basketId); }
 QList<qint64> TemporaryBasketIds() { return temporaryBasketIds; }
 void ReleaseBasketIds() { temporaryBasketIds.clear(); }
 
-void SetDefaultVolumeName(const QString& name) { defaultVolumeName = name; }
-QString DefaultVolumeName() { return defaultVolumeName; }
+void SetDefaultVolumeName(const QString& name)
+{
+    const QMutexLocker locker(&defaultVolumeNameLock);
+    defaultVolumeName = name;
+}
+
+QString DefaultVolumeName()
+{
+    const QMutexLocker locker(&defaultVolumeNameLock);
+    return defaultVolumeName;
+}
 
 void SetMakeKey(bool makeKey)
 {

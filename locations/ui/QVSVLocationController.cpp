@@ -1,6 +1,7 @@
 #include "locations/ui/QVSVLocationController.h"
 
 #include "core/files/QVFilesUtilities.h"
+#include "core/ui/bridges/AESendEvent.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
@@ -11,7 +12,6 @@
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanLocation.h"
 #include "platform/accessibletext.h"
-#include "platform/ui/finder.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolButton>
@@ -62,10 +63,11 @@ QIcon sizedIcon(const QIcon& icon, int side)
     return sized.isNull() ? icon : sized;
 }
 
-// The picture of a location: a drive for a volume, a saved search for a smart folder, else the item's own.
+// The picture of a location: a drive for a volume, a saved search for a smart folder, else a folder's.
+// Told from the row's record, never from the item: its volume may not answer.
 QIcon locationIcon(const LocationRowState& state)
 {
-    const QIcon own = QVFilesUtilities::sharedControl().iconForItemPath(state.path());
+    const QIcon own = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
     if (state.isDisk()) {
         const QIcon fallback = QFileIconProvider().icon(QAbstractFileIconProvider::Drive);
         return QIcon::fromTheme(state.isLocked() ? QStringLiteral("media-optical") : QStringLiteral("drive-harddisk"),
@@ -74,6 +76,17 @@ QIcon locationIcon(const LocationRowState& state)
     if (state.isSmartFolder())
         return QIcon::fromTheme(QStringLiteral("folder-saved-search"), own);
     return own;
+}
+
+// An excluded item's picture from its name: a folder's without an extension, else its type's.
+QIcon iconFromName(const QString& path)
+{
+    const QString name = path.section(QLatin1Char('/'), -1);
+    if (!name.contains(QLatin1Char('.')) || name.startsWith(QLatin1Char('.')))
+        return QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
+                                                              QFileIconProvider().icon(QAbstractFileIconProvider::File)));
 }
 
 }  // namespace
@@ -277,6 +290,20 @@ void QVSVLocationController::setExcludeSysItems()
     locationView_->excludeSystemCheck()->setChecked(true);
 }
 
+void QVSVLocationController::lookedUp(const QVariantMap& looked)
+{
+    if (!state_.isLookPending())
+        return;
+    const bool wasExcluding = state_.excludeSystemItems();
+    state_.takeLook(looked);
+    locationView_->excludeSystemCheck()->setEnabled(state_.hasSystemItems());
+    if (state_.excludeSystemItems() && !wasExcluding) {
+        locationView_->excludeSystemCheck()->setChecked(true);
+        updateExcludedPopup();
+        reloadOutlineIfLoaded();
+    }
+}
+
 void QVSVLocationController::setLocation(const QVariantMap& record, bool excludeSystemItems)
 {
     const bool wasExcluding = state_.excludeSystemItems();
@@ -331,7 +358,7 @@ void QVSVLocationController::excludedPopupWasTouched()
     const bool showInvisibles = locationView_->showInvisiblesCheck()->isChecked();
     const QFont font = QVInterfaceUtilities::themeFont(QVInterfaceUtilities::kThemeSmallSystemFont);
     for (const LocationRowState::MenuEntry& entry : state_.exclusionMenuEntries(showInvisibles)) {
-        QIcon icon = files.iconForItemPath(entry.path);
+        QIcon icon = iconFromName(entry.path);
         QAction* item = menu->addAction(pl::displayPath(entry.path));
         item->setData(entry.path);
         item->setFont(font);
@@ -422,8 +449,8 @@ bool QVSVLocationController::validateListMenuItem(int tag) const
     case kAddAsLocations: {
         if (lines.size() != 1)
             return false;
-        if (model_.queryResultOfIndex(lines.first()))
-            return QVFilesUtilities::sharedControl().itemIsFolder(model_.fullPathOfIndex(lines.first()));
+        if (const SmartFolderQuery::Result* result = model_.queryResultOfIndex(lines.first()))
+            return result->isAFolder;  // as the query found it: the menu opens without a look at the item
         QVSVTreeNode* node = model_.nodeOfIndex(lines.first());
         return node && node->nodeData()->isFolder();
     }
@@ -438,7 +465,8 @@ void QVSVLocationController::contextualMenuAction(int tag)
 {
     switch (tag) {
     case kRevealLocation:
-        pl::revealItem(location_paths::nativePath(state_.path()));
+        // The item is looked at on a worker (its volume may not answer); the desktop is asked from here.
+        AESendEvent::revealLater(location_paths::nativePath(state_.path()), this, [](qint16) {});
         break;
     case kRemoveLocation:
         if (delegate_) {
@@ -475,10 +503,10 @@ void QVSVLocationController::listContextualMenuAction(int tag)
     }
     case kRevealItem:
         if (!paths.isEmpty())
-            pl::revealItem(paths.first());
+            AESendEvent::revealLater(paths.first(), this, [](qint16) {});
         break;
     case kOpenItems:
-        pl::openItems(paths);
+        AESendEvent::launchItemsLater(paths, this, [](qint16) {});
         break;
     default:
         break;

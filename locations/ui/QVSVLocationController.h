@@ -62,6 +62,8 @@ public:
     void setLocation(const QVariantMap& record, bool excludeSystemItems);
     void setLocationCheckValue(int state, bool needsUpdate);
     void setExcludeSysItems();
+    // The worker's look for a row made from its name: its system items (the box that excludes them).
+    void lookedUp(const QVariantMap& looked);
 
     // Row actions.
     void checksAction(QCheckBox* sender);

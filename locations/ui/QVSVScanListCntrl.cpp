@@ -34,6 +34,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -56,6 +57,61 @@ QVariantList variantsOf(const QStringList& strings)
 
 constexpr int kFadeInDuration = 200;
 
+// How long choosing a saved list waits (turning the event loop) for its folders to be looked up; those
+// not answered by then are listed from their names.
+constexpr int kSavedListLookWaitMs = 2000;
+
+// A row's input made from the name alone, while its folder is looked up on a worker.
+QVariantMap pendingRecord(const QString& storedPath)
+{
+    QString name = storedPath.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    if (name.isEmpty())
+        name = storedPath;
+    return {{LocationRowState::kPathKey, storedPath},
+            {LocationRowState::kNameKey, name},
+            {LocationRowState::kIsDiskKey, false},
+            {LocationRowState::kIsSmartFolderKey, name.endsWith(QLatin1Char('.') + LocationRowState::kSmartFolderExtension)},
+            {LocationRowState::kLookPendingKey, true}};
+}
+
+// What a worker found for one record of a saved list.
+struct SavedRecordLook {
+    QString path;      // the stored form of the folder it names, links resolved
+    QVariantMap info;  // its row's input, looked into; empty when it is no location
+    bool exists = false;
+    bool isStartup = false;
+    QVariantList existingExcluded;
+};
+
+struct SavedListLooks {
+    std::mutex lock;
+    bool done = false;
+    bool startupValid = true;
+    QList<SavedRecordLook> looks;
+};
+
+SavedRecordLook lookUpSavedRecord(const LocationVolumeProvider& volumes, const QVariantMap& record, const pl::FSRef& startup)
+{
+    SavedRecordLook look;
+    const QString path = location_paths::absoluteForm(record.value(LocationRowState::kPathKey).toString());
+    look.info = volumes.directoryInfoForPath(location_paths::nativePath(path));
+    // Rows hold the paths the folder information gives (links resolved); the comparison does too.
+    const QString known = look.info.value(LocationRowState::kPathKey).toString();
+    look.path = known.isEmpty() ? path : location_paths::absoluteForm(known);
+    if (!known.isEmpty())
+        LocationRowState::lookInto(look.info);
+    const pl::FSRef ref = pl::makeFSRef(location_paths::nativePath(look.path));
+    look.exists = ref.valid;
+    look.isStartup = ref.valid && startup.valid && ref == startup;
+    for (const QVariant& item : record.value(LocationRowState::kExcludedKey).toList()) {
+        const QString excluded = item.toString();
+        if (excluded != QVSVScanListCntrl::kExcludeSystemMarker
+            && LocationRowState::itemExists(location_paths::nativePath(location_paths::expandTilde(excluded))))
+            look.existingExcluded.append(excluded);
+    }
+    return look;
+}
+
 }  // namespace
 
 QVSVScanListCntrl::QVSVScanListCntrl(QVSVSearchPanelHost& searchPanelCntrl, std::shared_ptr<LocationVolumeProvider> volumes,
@@ -66,7 +122,20 @@ QVSVScanListCntrl::QVSVScanListCntrl(QVSVSearchPanelHost& searchPanelCntrl, std:
       scrollView_(new QVSVScanListScroll)
 {
     scrollView_->setWindowId(windowId());
-    scrollView_->setLocationTest([this](const QString& path) { return !volumes_->directoryInfoForPath(path).isEmpty(); });
+    // A drag over the list asks which of its items are locations: a worker answers, as the list is highlighted.
+    scrollView_->setLocationLook([this](const QStringList& paths, std::function<void(const QStringList&)> answer) {
+        QList<QVariantMap> records;
+        for (const QString& path : paths)
+            records.append({{LocationRowState::kPathKey, location_paths::absoluteForm(path)}});
+        lookUpOnAThread(records, true, false, [paths, answer = std::move(answer)](const QList<QVariantMap>& looked) {
+            QStringList locations;
+            for (qsizetype i = 0; i < paths.size() && i < looked.size(); ++i) {
+                if (!looked.at(i).isEmpty())
+                    locations.append(paths.at(i));
+            }
+            answer(locations);
+        });
+    });
 }
 
 QVSVScanListCntrl::~QVSVScanListCntrl()
@@ -157,6 +226,8 @@ void QVSVScanListCntrl::installSummaryNotification()
     connect(volumes_.get(), &LocationVolumeProvider::volumesDidChange, this, [this] {
         if (!isWorking_)
             updateListToScan();
+        else
+            volumesChangedMeanwhile_ = true;
         if (appsSupport_)
             appsSupport_->updateIPodCheck();  // an iPod comes and goes with its volume
     });
@@ -180,10 +251,49 @@ void QVSVScanListCntrl::doShowLocations()
 {
     buildStarted_ = true;
     initializeLocationViews();
-    for (const QVariant& volume : volumes_->volumesLocationArray()) {
-        QVariantMap dict = volume.toMap();
-        if (removedDisks_.contains(location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString())))
-            continue;
+    // The volumes' records (each asks its file system for its space) and the added folders are looked up on
+    // a thread, as a mount that does not answer holds whoever asks it: the disks come in first, then the
+    // folders, and the list is built ("jobDidTerminate", the window's spinner stops) once their rows are in.
+    QPointer<QVSVScanListCntrl> list(this);
+    pendingLooks_ += 2;
+    std::thread([list, volumes = volumes_, removed = removedDisks_, folders = addedFolders_] {
+        QList<QVariantMap> disks;
+        for (const QVariant& volume : volumes->volumesLocationArray()) {
+            QVariantMap dict = volume.toMap();
+            if (removed.contains(location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString())))
+                continue;
+            LocationRowState::lookInto(dict);
+            disks.append(dict);
+        }
+        QMetaObject::invokeMethod(
+            qApp, [list, disks] {
+                if (!list)
+                    return;
+                --list->pendingLooks_;
+                list->disksWereListed(disks);
+            },
+            Qt::QueuedConnection);
+        QList<QVariantMap> infos;
+        for (const QString& path : folders) {
+            QVariantMap info = volumes->directoryInfoForPath(location_paths::nativePath(path));
+            if (!info.value(LocationRowState::kPathKey).toString().isEmpty())
+                LocationRowState::lookInto(info);
+            infos.append(info);
+        }
+        QMetaObject::invokeMethod(
+            qApp, [list, infos] {
+                if (!list)
+                    return;
+                --list->pendingLooks_;
+                list->addedFoldersWereLookedUp(infos);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void QVSVScanListCntrl::disksWereListed(const QList<QVariantMap>& disks)
+{
+    for (QVariantMap dict : disks) {
         dict.insert(kUseAnimationKey, false);
         dict.insert(kIndexKey, -1);
         addLocationViewWithDict(dict);
@@ -192,25 +302,29 @@ void QVSVScanListCntrl::doShowLocations()
         locationViewsArray_.last()->locationView()->setImLastDisk(true, true);
     if (showApplSupport_)
         addASLocationView();
-    // An added folder may lie on a mount that does not answer, and each look-up asks its file system: they
-    // are made on a thread, and the list is built ("jobDidTerminate", the window's spinner stops) once
-    // their rows are in.
+}
+
+void QVSVScanListCntrl::lookUpOnAThread(const QList<QVariantMap>& records, bool resolve, bool lookInside,
+                                        std::function<void(const QList<QVariantMap>&)> answer)
+{
+    ++pendingLooks_;
     QPointer<QVSVScanListCntrl> list(this);
-    std::thread([list, volumes = volumes_, folders = addedFolders_] {
-        QList<QVariantMap> infos;
-        for (const QString& path : folders) {
-            QVariantMap info = volumes->directoryInfoForPath(location_paths::nativePath(path));
-            const QString found = info.value(LocationRowState::kPathKey).toString();
-            if (!found.isEmpty())
-                info.insert(LocationRowState::kHasSystemItemsKey,
-                            LocationRowState::rootHasSystemItems(location_paths::nativePath(
-                                location_paths::absoluteForm(location_paths::expandTilde(found)))));
-            infos.append(info);
+    std::thread([list, volumes = volumes_, records, resolve, lookInside, answer = std::move(answer)] {
+        QList<QVariantMap> looked;
+        for (QVariantMap record : records) {
+            if (resolve)
+                record = volumes->directoryInfoForPath(
+                    location_paths::nativePath(record.value(LocationRowState::kPathKey).toString()));
+            if (lookInside && !record.value(LocationRowState::kPathKey).toString().isEmpty())
+                LocationRowState::lookInto(record);
+            looked.append(record);
         }
         QMetaObject::invokeMethod(
-            qApp, [list, infos] {
-                if (list)
-                    list->addedFoldersWereLookedUp(infos);
+            qApp, [list, looked, answer] {
+                if (!list)
+                    return;
+                --list->pendingLooks_;
+                answer(looked);
             },
             Qt::QueuedConnection);
     }).detach();
@@ -229,6 +343,10 @@ void QVSVScanListCntrl::addedFoldersWereLookedUp(const QList<QVariantMap>& infos
     firstBuildDone_ = true;
     activateAllTriangleLocation(true);
     pl::NotificationCenter::defaultCenter().post(search_messages::kJobDidTerminate, windowId());
+    if (volumesChangedMeanwhile_) {
+        volumesChangedMeanwhile_ = false;
+        updateListToScan();
+    }
 }
 
 void QVSVScanListCntrl::waitUntilListIsBuilt()
@@ -259,13 +377,64 @@ bool QVSVScanListCntrl::isAlreadyLoaded(const QString& path) const
     return false;
 }
 
+QVSVLocationController* QVSVScanListCntrl::rowWithPath(const QString& storedPath) const
+{
+    for (QVSVLocationController* row : locationViewsArray_) {
+        if (row->path() == storedPath)
+            return row;
+    }
+    return nullptr;
+}
+
 bool QVSVScanListCntrl::addChosenLocation(const QString& path)
 {
-    const QVariantMap dict = volumes_->directoryInfoForPath(location_paths::nativePath(path));
-    if (dict.value(LocationRowState::kPathKey).toString().isEmpty())
+    const QString expanded = location_paths::expandTilde(path);
+    if (expanded.isEmpty())
         return false;
-    addNewLocationWithDict(dict);
+    const QString stored = location_paths::absoluteForm(expanded);
+    if (isAlreadyLoaded(stored) || !addNewLocationWithDict(pendingRecord(stored)))
+        return true;
+    lookUpOnAThread({{{LocationRowState::kPathKey, stored}}}, true, true,
+                    [this, stored](const QList<QVariantMap>& looked) { chosenLocationWasLookedUp(stored, looked.value(0)); });
     return true;
+}
+
+void QVSVScanListCntrl::chosenLocationWasLookedUp(const QString& pendingPath, const QVariantMap& looked)
+{
+    QVSVLocationController* row = rowWithPath(pendingPath);
+    if (!row || !row->state().isLookPending())
+        return;  // taken away meanwhile
+    const QString found = location_paths::absoluteForm(looked.value(LocationRowState::kPathKey).toString());
+    const bool asNamed = !looked.isEmpty() && found == pendingPath && !looked.value(LocationRowState::kIsDiskKey).toBool()
+        && looked.value(LocationRowState::kIsSmartFolderKey).toBool() == row->isSmartFolder();
+    if (asNamed) {
+        row->lookedUp(looked);
+        return;
+    }
+    // Not what its name told (no location, a link, a disk): the row goes, and the location found takes
+    // its place, as an added item that is no location is left out.
+    waitUntilAnimationIsTerminated();
+    row = rowWithPath(pendingPath);
+    if (!row || !row->state().isLookPending())
+        return;
+    if (addedFolders_.removeAll(pendingPath) > 0)
+        savePreferences(true, false);
+    const bool ticked = row->state().checkState() == 1;
+    takeRowAwayAtOnce(row);
+    if (looked.isEmpty() || isAlreadyLoaded(found) || !addNewLocationWithDict(looked))
+        return;
+    // A tick given to the row meanwhile goes to the one that took its place.
+    waitUntilAnimationIsTerminated();
+    if (QVSVLocationController* made = rowWithPath(found); made && ticked)
+        made->setLocationCheckValue(1, true);
+}
+
+void QVSVScanListCntrl::takeRowAwayAtOnce(QVSVLocationController* row)
+{
+    if (!locationViewsArray_.removeOne(row))
+        return;
+    delete row;
+    restackRows();
 }
 
 void QVSVScanListCntrl::addNewLocationItems(const QVariantList& items)
@@ -602,31 +771,67 @@ void QVSVScanListCntrl::removeLocationItemsNotification(const QStringList& paths
 
 // ---- Volumes ----
 
-void QVSVScanListCntrl::installedFoldersBecameAvailableForPath()
-{
-    for (const QString& path : std::as_const(addedFolders_)) {
-        const QVariantMap dict = volumes_->directoryInfoForPath(location_paths::nativePath(path));
-        if (!dict.value(LocationRowState::kPathKey).toString().isEmpty() && !isAlreadyLoaded(path))
-            addNewLocationWithDict(dict);
-    }
-}
-
 void QVSVScanListCntrl::updateListToScan()
 {
     isWorking_ = true;
-    currLocSelectedAndUnselect();
-    const QVariantList volumes = volumes_->volumesLocationArray();
-    for (qsizetype i = volumes.size() - 1; i >= 0; --i) {
-        const QVariantMap dict = volumes.at(i).toMap();
+    // The volumes now mounted, the added folders that came back and the rows whose items went are asked on
+    // a worker: a mount that does not answer must not hold the window.
+    QStringList notLoaded;
+    for (const QString& path : std::as_const(addedFolders_)) {
+        if (!isAlreadyLoaded(path))
+            notLoaded.append(path);
+    }
+    const QStringList shown = rowPaths();
+    ++pendingLooks_;
+    QPointer<QVSVScanListCntrl> list(this);
+    std::thread([list, volumes = volumes_, notLoaded, shown] {
+        QList<QVariantMap> disks;
+        for (const QVariant& volume : volumes->volumesLocationArray()) {
+            QVariantMap dict = volume.toMap();
+            LocationRowState::lookInto(dict);
+            disks.append(dict);
+        }
+        QList<QVariantMap> added;
+        for (const QString& path : notLoaded) {
+            QVariantMap info = volumes->directoryInfoForPath(location_paths::nativePath(path));
+            if (!info.value(LocationRowState::kPathKey).toString().isEmpty())
+                LocationRowState::lookInto(info);
+            added.append(info);
+        }
+        QList<QVariantMap> rows;
+        for (const QString& path : shown)
+            rows.append(volumes->directoryInfoForPath(location_paths::nativePath(path)));
+        QMetaObject::invokeMethod(
+            qApp, [list, disks, notLoaded, added, shown, rows] {
+                if (!list)
+                    return;
+                --list->pendingLooks_;
+                list->volumesWereLookedUp(disks, notLoaded, added, shown, rows);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void QVSVScanListCntrl::volumesWereLookedUp(const QList<QVariantMap>& disks, const QStringList& notLoaded,
+                                            const QList<QVariantMap>& added, const QStringList& shown,
+                                            const QList<QVariantMap>& rows)
+{
+    for (qsizetype i = disks.size() - 1; i >= 0; --i) {
+        const QVariantMap& dict = disks.at(i);
         const QString path = location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString());
         if (!removedDisks_.contains(path) && !isAlreadyLoaded(path))
             addNewLocationWithDict(dict);
-        installedFoldersBecameAvailableForPath();
+    }
+    for (qsizetype i = 0; i < notLoaded.size() && i < added.size(); ++i) {
+        if (!added.at(i).value(LocationRowState::kPathKey).toString().isEmpty() && !isAlreadyLoaded(notLoaded.at(i)))
+            addNewLocationWithDict(added.at(i));
     }
     waitUntilAnimationIsTerminated();
+    currLocSelectedAndUnselect();
     bool any = false;
-    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
-        if (volumes_->directoryInfoForPath(location_paths::nativePath(row->path())).isEmpty()) {
+    for (qsizetype i = 0; i < shown.size() && i < rows.size(); ++i) {
+        QVSVLocationController* row = rows.at(i).isEmpty() ? rowWithPath(shown.at(i)) : nullptr;
+        if (row) {
             row->locationView()->setIsSelected(true);
             any = true;
         }
@@ -636,6 +841,10 @@ void QVSVScanListCntrl::updateListToScan()
     waitUntilAnimationIsTerminated();
     selectSavedLocations();
     isWorking_ = false;
+    if (volumesChangedMeanwhile_) {
+        volumesChangedMeanwhile_ = false;
+        updateListToScan();
+    }
 }
 
 // ---- Selection and checks ----
@@ -944,68 +1153,121 @@ bool QVSVScanListCntrl::listToScan(QVariantMap& request, bool showFeedback)
 
 void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasicJob)
 {
-    // A list chosen while the rows are still being made is matched against all of them.
-    waitUntilListIsBuilt();
-    QVariantList records = savedList.value(scan_list_request::kListToScanKey).toList();
-    const QString startup = location_paths::absoluteForm(QStringLiteral("/"));
-    const pl::FSRef startupRef = pl::makeFSRef(location_paths::nativePath(startup));
-    if (!startupRef.valid)
-        return;
-    uncheckAll(nullptr, false);
-    // One normal form for every comparison of both passes, so that a record that can be added can
-    // also be matched and the restore always ends.
-    auto normalized = [this](const QVariantMap& record) {
-        const QString path = location_paths::absoluteForm(record.value(LocationRowState::kPathKey).toString());
-        // Rows hold the paths the folder information gives (links resolved); the comparison does too.
-        const QString known =
-            volumes_->directoryInfoForPath(location_paths::nativePath(path)).value(LocationRowState::kPathKey).toString();
-        return known.isEmpty() ? path : location_paths::absoluteForm(known);
+    // A list chosen while the rows are still being made is matched against all of them, when their looks
+    // answer in time; a row restored later joins those listed meanwhile.
+    {
+        const NestedWaitScope scope;
+        QElapsedTimer waited;
+        waited.start();
+        while (buildStarted_ && !firstBuildDone_ && waited.elapsed() < kSavedListLookWaitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    const QVariantList savedRecords = savedList.value(scan_list_request::kListToScanKey).toList();
+    // Every record's folder is looked up on a worker (links resolved, its system items, which of its
+    // exclusions exist); the window turns its event loop meanwhile, for a while at most: a record not
+    // answered by then is listed from its name and filled in when its look answers.
+    auto shared = std::make_shared<SavedListLooks>();
+    std::thread([shared, volumes = volumes_, savedRecords] {
+        const pl::FSRef startup = pl::makeFSRef(location_paths::nativePath(location_paths::absoluteForm(QStringLiteral("/"))));
+        QList<SavedRecordLook> looks;
+        for (const QVariant& value : savedRecords) {
+            const QVariantMap record = value.toMap();
+            looks.append(record.value(scan_list_request::kIsAppSupportKey).toBool() ? SavedRecordLook{}
+                                                                                     : lookUpSavedRecord(*volumes, record, startup));
+        }
+        {
+            const std::lock_guard guard(shared->lock);
+            shared->looks = looks;
+            shared->startupValid = startup.valid;
+            shared->done = true;
+        }
+        QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);  // wakes the waiting loop
+    }).detach();
+    bool answered = false;
+    {
+        const NestedWaitScope scope;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kSavedListLookWaitMs) {
+            {
+                const std::lock_guard guard(shared->lock);
+                answered = shared->done;
+            }
+            if (answered)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        }
+    }
+    struct Entry {
+        QVariantMap record;
+        SavedRecordLook look;
     };
+    QList<Entry> entries;
+    {
+        const std::lock_guard guard(shared->lock);
+        if (answered && !shared->startupValid)
+            return;
+        for (qsizetype i = 0; i < savedRecords.size(); ++i) {
+            Entry entry{savedRecords.at(i).toMap(), answered ? shared->looks.value(i) : SavedRecordLook{}};
+            if (!answered) {
+                entry.look.path = location_paths::absoluteForm(entry.record.value(LocationRowState::kPathKey).toString());
+                entry.look.exists = true;
+            }
+            entries.append(entry);
+        }
+    }
+    uncheckAll(nullptr, false);
     auto matchPass = [&] {
-        for (qsizetype i = records.size() - 1; i >= 0; --i) {
-            QVariantMap record = records.at(i).toMap();
+        for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+            QVariantMap record = entries.at(i).record;
+            const SavedRecordLook& look = entries.at(i).look;
             if (record.value(scan_list_request::kIsAppSupportKey).toBool()) {
                 if (appsSupport_) {
                     appsSupport_->setLocation(record);
-                    records.removeAt(i);
+                    entries.removeAt(i);
                 }
                 continue;
             }
-            const QString path = normalized(record);
-            for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
-                if (row->path() != path)
-                    continue;
-                const pl::FSRef ref = pl::makeFSRef(location_paths::nativePath(path));
-                if (!ref.valid)
-                    break;
-                records.removeAt(i);
-                QStringList excluded = stringsOf(record.value(LocationRowState::kExcludedKey));
-                bool excludeSystem = excluded.removeAll(kExcludeSystemMarker) > 0;
-                if (!excludeSystem && IsFromTask() && ref == startupRef)
-                    excludeSystem = true;
-                if (record.contains(LocationRowState::kExcludedKey))
-                    record.insert(LocationRowState::kExcludedKey, variantsOf(excluded));
-                row->setLocation(record, excludeSystem);
-                break;
+            QVSVLocationController* row = rowWithPath(look.path);
+            if (!row || !look.exists)
+                continue;
+            QStringList excluded = stringsOf(record.value(LocationRowState::kExcludedKey));
+            bool excludeSystem = excluded.removeAll(kExcludeSystemMarker) > 0;
+            if (!excludeSystem && IsFromTask() && look.isStartup)
+                excludeSystem = true;
+            if (record.contains(LocationRowState::kExcludedKey))
+                record.insert(LocationRowState::kExcludedKey, variantsOf(excluded));
+            if (excludeSystem) {
+                // Only what exists joins the system items: the worker kept those.
+                if (answered)
+                    record.insert(LocationRowState::kExcludedKey, look.existingExcluded);
+                record.insert(LocationRowState::kExcludedCheckedKey, true);
             }
+            entries.removeAt(i);
+            row->setLocation(record, excludeSystem);
         }
     };
     matchPass();
     QStringList missing;
     bool silence = false;
-    if (!records.isEmpty()) {
-        for (const QVariant& value : std::as_const(records)) {
-            const QVariantMap record = value.toMap();
-            if (record.value(scan_list_request::kIsAppSupportKey).toBool()) {
+    if (!entries.isEmpty()) {
+        for (const Entry& entry : std::as_const(entries)) {
+            if (entry.record.value(scan_list_request::kIsAppSupportKey).toBool()) {
                 reinstallApplicationSupport(false);
                 continue;
             }
-            const QString path = normalized(record);
-            if (!addChosenLocation(path)) {
-                missing.append(path);
-                if (record.contains(kNoShowErrorKey))
-                    silence = true;
+            if (!answered) {
+                addChosenLocation(entry.look.path);
+                continue;
             }
+            if (entry.look.info.value(LocationRowState::kPathKey).toString().isEmpty()) {
+                missing.append(entry.look.path);
+                if (entry.record.contains(kNoShowErrorKey))
+                    silence = true;
+                continue;
+            }
+            if (!isAlreadyLoaded(entry.look.path))
+                addNewLocationWithDict(entry.look.info);
         }
         waitUntilAnimationIsTerminated();
         activateAllTriangleLocation(true);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class QVSVASLocationCntrl;
@@ -70,7 +71,11 @@ public:
     // Rows.
     const QList<QVSVLocationController*>& locationViewsArray() const { return locationViewsArray_; }
     QStringList rowPaths() const;
+    // The row appears at once from the name, its folder is looked up on a worker, and the answer fills it
+    // in (or takes it away again when the item is no location). False only for an empty path.
     bool addChosenLocation(const QString& path);
+    // Looks of folders still running on workers.
+    bool hasPendingLooks() const { return pendingLooks_ > 0; }
     void addNewLocationItems(const QVariantList& items);
     QStringList removeLocationItems(bool fromThisWindow);
     void removeAction();
@@ -115,13 +120,24 @@ public:
     bool isAnimating() const { return addItemIsAnimating_ || removeItemIsAnimating_; }
 
 private:
+    // Each record's folder is looked up on a worker: with resolve, its folder information replaces it (an
+    // empty record: no location); with lookInside, its system items are added. answer gets them in the
+    // same order, on the window's thread.
+    void lookUpOnAThread(const QList<QVariantMap>& records, bool resolve, bool lookInside,
+                         std::function<void(const QList<QVariantMap>&)> answer);
+    void chosenLocationWasLookedUp(const QString& pendingPath, const QVariantMap& looked);
+    QVSVLocationController* rowWithPath(const QString& storedPath) const;
+    void takeRowAwayAtOnce(QVSVLocationController* row);
+    void volumesWereLookedUp(const QList<QVariantMap>& disks, const QStringList& notLoaded,
+                             const QList<QVariantMap>& added, const QStringList& rowPaths,
+                             const QList<QVariantMap>& rows);
+    void disksWereListed(const QList<QVariantMap>& disks);
     void doShowLocations();
     void addedFoldersWereLookedUp(const QList<QVariantMap>& infos);
     void initializeLocationViews();
     bool addNewLocationWithDict(QVariantMap dict);
     int indexToInsertWithDict(const QVariantMap& dict);
     bool isAlreadyLoaded(const QString& path) const;
-    void installedFoldersBecameAvailableForPath();
     void currLocSelectedAndUnselect();
     void selectSavedLocations();
     void takeRowsAway(const QList<QVSVLocationController*>& rows);
@@ -157,6 +173,8 @@ private:
     QVariantMap originalStrateyLocs_;
     bool hasOriginalStrategyLocs_ = false;
     bool isStrategy_ = false;
+    int pendingLooks_ = 0;
+    bool volumesChangedMeanwhile_ = false;
 
     bool addItemIsAnimating_ = false;
     bool removeItemIsAnimating_ = false;

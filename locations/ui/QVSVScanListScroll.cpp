@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
@@ -191,33 +192,47 @@ Qt::DropAction QVSVScanListScroll::referringAction(Qt::DropActions offered)
 void QVSVScanListScroll::dragEnterEvent(QDragEnterEvent* event)
 {
     const QStringList paths = droppedPaths(event->mimeData());
-    const bool acceptable = referringAction(event->possibleActions()) != Qt::IgnoreAction
-        && std::any_of(paths.cbegin(), paths.cend(), [this](const QString& p) { return acceptsLocation_ && acceptsLocation_(p); });
-    if (!acceptable) {
+    if (referringAction(event->possibleActions()) == Qt::IgnoreAction || paths.isEmpty() || !lookUpLocations_) {
         event->ignore();
         return;
     }
+    // Which items are locations is asked on a worker (a volume may not answer): the list is highlighted
+    // when it tells of one, and a drag of none of them is refused from then on.
+    const int drag = ++dragNumber_;
+    dragAnswered_ = false;
+    dragLocations_.clear();
     dashPhase_ = 0;
-    locHighlight_ = true;
-    viewport()->update();
+    locHighlight_ = false;
+    QPointer<QVSVScanListScroll> self(this);
+    lookUpLocations_(paths, [self, drag](const QStringList& locations) {
+        if (!self || drag != self->dragNumber_)
+            return;
+        self->dragAnswered_ = true;
+        self->dragLocations_ = locations;
+        self->locHighlight_ = !locations.isEmpty();
+        self->viewport()->update();
+    });
     event->setDropAction(referringAction(event->possibleActions()));
     event->accept();
 }
 
 void QVSVScanListScroll::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!locHighlight_) {
+    if (dragAnswered_ && dragLocations_.isEmpty()) {
         event->ignore();
         return;
     }
-    dashPhase_ += 1;
-    viewport()->update();
+    if (locHighlight_) {
+        dashPhase_ += 1;
+        viewport()->update();
+    }
     event->setDropAction(referringAction(event->possibleActions()));
     event->accept();
 }
 
 void QVSVScanListScroll::dragLeaveEvent(QDragLeaveEvent*)
 {
+    ++dragNumber_;  // a late answer belongs to no drag
     if (IsThisTheFrontProcess())
         SetSearchWindowIsActive(true);
     locHighlight_ = false;
@@ -226,8 +241,15 @@ void QVSVScanListScroll::dragLeaveEvent(QDragLeaveEvent*)
 
 void QVSVScanListScroll::dropEvent(QDropEvent* event)
 {
-    const Qt::DropAction action = referringAction(event->possibleActions());
-    const QStringList paths = action == Qt::IgnoreAction ? QStringList() : droppedPaths(event->mimeData());
+    Qt::DropAction action = referringAction(event->possibleActions());
+    QStringList paths = action == Qt::IgnoreAction ? QStringList() : droppedPaths(event->mimeData());
+    // Once the look answered, only its locations are added; before, every item is, each row made from
+    // its name until its own look tells what it is.
+    if (dragAnswered_)
+        paths = dragLocations_;
+    if (paths.isEmpty())
+        action = Qt::IgnoreAction;
+    ++dragNumber_;
     if (!paths.isEmpty()) {
         QVariantList items;
         for (const QString& path : paths)

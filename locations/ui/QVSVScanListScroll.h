@@ -58,8 +58,10 @@ public:
 
     QWidget* documentView() const { return documentView_; }
     QVSVDragLayerView* layerDragView() const { return layerDragView_; }
-    // Which dropped paths can be locations (folder information answers); set by the list.
-    void setLocationTest(std::function<bool(const QString&)> test) { acceptsLocation_ = std::move(test); }
+    // Asks which dragged paths can be locations (folder information answers); the answer comes later, on
+    // the window's thread, with those paths. Set by the list.
+    using LocationLook = std::function<void(const QStringList& paths, std::function<void(const QStringList&)> answer)>;
+    void setLocationLook(LocationLook look) { lookUpLocations_ = std::move(look); }
     // The object of the window's messages.
     void setWindowId(const QVariant& id) { windowId_ = id; }
     bool locHighlight() const { return locHighlight_; }
@@ -93,7 +95,11 @@ private:
 
     QVSVScanListDocumentView* documentView_ = nullptr;
     QVSVDragLayerView* layerDragView_ = nullptr;
-    std::function<bool(const QString&)> acceptsLocation_;
+    LocationLook lookUpLocations_;
+    // The drag over the list: which of its paths are locations once the look answered.
+    int dragNumber_ = 0;
+    bool dragAnswered_ = false;
+    QStringList dragLocations_;
     QVariant windowId_;
     qreal dashPhase_ = 0;
     bool locHighlight_ = false;

@@ -20,13 +20,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
 #include <QtTest/QTest>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using namespace locations_testing;
 using testing_support::makeScratchFolder;
@@ -96,8 +100,10 @@ protected:
         pl::NotificationCenter::defaultCenter().post(name, pl::bundleIdentifier(), info);
     }
 
+    // The rows in place once the folders' looks answered, as a user sees them.
     static void settle(QVSVScanListCntrl& list)
     {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list.hasPendingLooks(); }, 10000));
         list.waitUntilAnimationIsTerminated();
         QCoreApplication::processEvents();
         list.waitUntilAnimationIsTerminated();
@@ -187,6 +193,223 @@ TEST_F(LocationList, ARestoredFolderIsLookedIntoOnAThreadAndStillOffersItsSystem
     EXPECT_GE(workerLooks, 1);
 }
 
+namespace {
+
+// Every look at or inside some folders, by the thread that made it.
+class FolderLooks {
+public:
+    explicit FolderLooks(const QStringList& folders)
+    {
+        for (const QString& folder : folders)
+            folders_.append(pl::encodeNativePath(folder));
+        pl::setFileAccessWatcher([this](pl::FileAccess access, const QByteArray& path) {
+            const bool inside = std::any_of(folders_.cbegin(), folders_.cend(), [&](const QByteArray& folder) {
+                return path == folder || path.startsWith(QByteArray(folder + '/'));
+            });
+            if (!inside)
+                return;
+            std::lock_guard guard(lock_);
+            if (QThread::currentThread() == qApp->thread())
+                onWindowThread_.append(QStringLiteral("%1 %2").arg(int(access)).arg(QString::fromUtf8(path)));
+            else
+                ++onWorkers_;
+        });
+    }
+    ~FolderLooks() { pl::setFileAccessWatcher({}); }
+    QStringList onWindowThread() const
+    {
+        std::lock_guard guard(lock_);
+        return onWindowThread_;
+    }
+    int onWorkers() const
+    {
+        std::lock_guard guard(lock_);
+        return onWorkers_;
+    }
+
+private:
+    QList<QByteArray> folders_;
+    mutable std::mutex lock_;
+    QStringList onWindowThread_;
+    int onWorkers_ = 0;
+};
+
+}  // namespace
+
+// A chosen folder may lie on a volume that stops answering: dragging it over the list, dropping it, the
+// Add panel's choice, opening its box, ticking "exclude system items", its exclusions menu, a mount
+// change and a chosen saved list never look at or into it on the window's thread. Each row appears at
+// once from its name; a worker's answer fills it in.
+TEST_F(LocationList, TheWindowsThreadNeverLooksAtOrIntoAChosenFolder)
+{
+    const QString root = folderNamed("dropped-root");
+    for (const char* folder : {"System", "usr", "etc", "Users"})
+        QDir(root).mkpath(QString::fromLatin1(folder));
+    writeFile(root + "/readme.txt", "x");
+    const QString chosen = folderNamed("chosen");
+    writeFile(chosen + "/notes.txt", "x");
+    FolderLooks looks({root, chosen});
+    FakeHost host;
+    auto list = makeList(host);
+    QVSVScanListScroll* scroll = list->scrollView();
+    scroll->show();
+
+    // Dragged over the list and dropped.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(root)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->locHighlight(); }, 10000));
+    QDropEvent drop(QPointF(12, 12), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &drop);
+    // The Add panel's choice, as the panel hands it to every list.
+    post(search_messages::kAddNewLocationItems, {{search_messages::kItemsArrayKey, QVariantList{chosen}}});
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "dropped-root", "chosen"})) << "the rows come from the names";
+    settle(*list);
+    QVSVLocationController* row = rowNamed(*list, "dropped-root");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->state().isLookPending());
+    EXPECT_TRUE(row->excludeSystemCheck()->isEnabled()) << "the worker found its system items";
+    EXPECT_FALSE(rowNamed(*list, "chosen")->excludeSystemCheck()->isEnabled());
+
+    // Its box opened (the folder is listed), then "exclude system items" ticked and the menu of exclusions.
+    row->locationView()->triangle()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!row->locationView()->viewIsAnimating(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!row->contentsModel()->isReading(), 10000);
+    EXPECT_EQ(row->contentsModel()->rowCount(), 5);
+    for (int i = 0; i < row->contentsModel()->rowCount(); ++i)
+        EXPECT_FALSE(row->contentsModel()->index(i, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QCheckBox* exclude = row->excludeSystemCheck();
+    QTest::mouseClick(exclude, Qt::LeftButton, {}, QPoint(6, exclude->height() / 2));
+    ASSERT_TRUE(exclude->isChecked());
+    QStringList excluded = row->excludedItems();
+    excluded.sort();
+    EXPECT_EQ(excluded, (QStringList{root + "/System", root + "/etc", root + "/usr"}));
+    QMenu* menu = row->locationView()->excludedPopup()->menu();
+    emit menu->aboutToShow();
+    EXPECT_GE(menu->actions().size(), 3);
+
+    // A volume comes: the rows are asked about again, by a worker.
+    volumes->mount("Stick");
+    settle(*list);
+    EXPECT_EQ(names(*list), (QStringList{"Stick", "Mac", "Data", "dropped-root", "chosen"}));
+
+    // A saved list that names both, one with its system items and a file excluded.
+    const QVariantList excludedThere{QStringLiteral("Exclude_System"), QString(root + "/readme.txt"), QString(root + "/gone")};
+    const QVariantList saved{QVariantMap{{"path", chosen}}, QVariantMap{{"path", root}, {"excluded", excludedThere}}};
+    list->setListToScan({{"listToScan", saved}}, false);
+    settle(*list);
+    EXPECT_EQ(rowNamed(*list, "chosen")->state().checkState(), 1);
+    row = rowNamed(*list, "dropped-root");
+    EXPECT_EQ(row->state().checkState(), 1);
+    EXPECT_TRUE(row->state().excludeSystemItems());
+    EXPECT_TRUE(row->excludedItems().contains(root + "/readme.txt"));
+    EXPECT_TRUE(row->excludedItems().contains(root + "/usr"));
+    EXPECT_FALSE(row->excludedItems().contains(root + "/gone")) << "only what exists joins the system items";
+
+    EXPECT_EQ(looks.onWindowThread(), QStringList()) << "the window's thread looked at a chosen folder";
+    EXPECT_GE(looks.onWorkers(), 1);
+}
+
+// An added item is listed from its name while its look waits (a volume that is slow to answer), and can be
+// ticked meanwhile; the answer fills the row in, puts the location found in its place with the tick, or
+// takes it away when it is no location.
+TEST_F(LocationList, AnAddedItemIsListedFromItsNameUntilItsLookAnswers)
+{
+    const QString root = folderNamed("with-system");
+    for (const char* folder : {"usr", "etc"})
+        QDir(root).mkpath(QString::fromLatin1(folder));
+    const QString target = folderNamed("target");
+    const QString link = makeScratchFolder() + "/through";
+    ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), link));
+    const QString file = QFileInfo(target).absolutePath() + "/loose.txt";
+    writeFile(file, "x");
+    volumes->mount("Stick", 1000, 10, false);
+    const struct {
+        const char* name;
+        QString added;
+        QString pendingName;
+        QStringList namesAfter;
+        bool systemItems;
+    } cases[] = {
+        {"a folder with system items", root, "with-system", {"Mac", "Data", "Stick", "with-system"}, true},
+        {"a folder reached through a link", link + "/target", "target", {"Mac", "Data", "Stick", "target"}, false},
+        {"a file", file, "loose.txt", {"Mac", "Data", "Stick"}, false},
+        {"a volume", FakeVolumeProvider::pathOf("Stick"), "Stick", {"Stick", "Mac", "Data"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetLocationPreferences();
+        if (QString(c.name) == "a volume")
+            testPreferences().setObject(QVariantList{FakeVolumeProvider::pathOf("Stick")}, "Removed Disks");
+        FakeHost host;
+        auto list = makeList(host);
+        volumes->hangOn(c.added.section('/', -1));
+        post(search_messages::kAddNewLocationItems, {{search_messages::kItemsArrayKey, QVariantList{c.added}}});
+        QVSVLocationController* pending = rowNamed(*list, c.pendingName);
+        ASSERT_NE(pending, nullptr) << names(*list).join(',').toStdString();
+        EXPECT_TRUE(pending->state().isLookPending());
+        EXPECT_FALSE(pending->excludeSystemCheck()->isEnabled());
+        pending->locationView()->locCheck()->click();
+        volumes->answerHungPath();
+        settle(*list);
+        EXPECT_EQ(names(*list), c.namesAfter);
+        if (QString(c.name) == "a file") {
+            EXPECT_TRUE(preference("Added Folders").isEmpty()) << "no location: nothing is kept";
+            continue;
+        }
+        const bool volume = QString(c.name) == "a volume";
+        QVSVLocationController* row = rowNamed(*list, volume ? QStringLiteral("Stick") : c.namesAfter.last());
+        ASSERT_NE(row, nullptr);
+        if (volume) {
+            EXPECT_TRUE(row->isDisk());
+            EXPECT_TRUE(preference("Removed Disks").isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(row->state().isLookPending());
+        EXPECT_FALSE(row->path().contains("/through/")) << "the row is the folder the link leads to";
+        EXPECT_EQ(row->excludeSystemCheck()->isEnabled(), c.systemItems);
+        EXPECT_EQ(row->state().checkState(), 1) << "the tick given meanwhile stays";
+        EXPECT_EQ(preference("Added Folders"), QStringList{row->path()});
+    }
+}
+
+// Listing the volumes asks each for its space, which a volume that stops answering never gives: neither
+// a new window's list nor a mount waits for it; its row comes when it answers.
+TEST_F(LocationList, AVolumeThatDoesNotAnswerHoldsNeitherANewListNorAMount)
+{
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "a new list" : "a mount");
+        volumes->unmount("Stick", false);
+        FakeHost host;
+        std::unique_ptr<QVSVScanListCntrl> list;
+        if (!atStart)
+            list = makeList(host);
+        volumes->hangOn(FakeVolumeProvider::pathOf("Stick"));
+        std::atomic<bool> answered{false};
+        std::thread answerer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            answered = true;
+            volumes->answerHungPath();
+        });
+        if (atStart) {
+            volumes->mount("Stick", 1000, 10, false);
+            list = std::make_unique<QVSVScanListCntrl>(host, volumes);
+            list->scrollView()->resize(360, 600);
+            list->awakeFromNib();
+            list->installSummaryNotification();
+        } else {
+            volumes->mount("Stick");
+        }
+        EXPECT_FALSE(answered) << "the window's thread waited on the volume";
+        answerer.join();
+        list->waitUntilListIsBuilt();
+        settle(*list);
+        // A disk mounted later goes to the top, no disk carrying the mark.
+        EXPECT_EQ(names(*list), (atStart ? QStringList{"Mac", "Data", "Stick"} : QStringList{"Stick", "Mac", "Data"}));
+    }
+}
+
 TEST_F(LocationList, RowsNeverLieUnderTheScroller)
 {
     FakeHost host;
@@ -229,7 +452,8 @@ TEST_F(LocationList, AFolderDroppedInOneWindowIsListedInEveryWindowOnce)
     QDragEnterEvent enter(QPoint(10, 10), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scroll->viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_TRUE(scroll->locHighlight());
+    // Highlighted once the worker told that a location is among the items.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->locHighlight(); }, 10000));
     QDragMoveEvent move(QPoint(12, 12), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scroll->viewport(), &move);
     EXPECT_EQ(scroll->dashPhase(), 1);
@@ -257,13 +481,23 @@ TEST_F(LocationList, AFolderDroppedInOneWindowIsListedInEveryWindowOnce)
     EXPECT_FALSE(moveOnly.isAccepted());
     EXPECT_FALSE(scroll->locHighlight());
 
-    // A file alone is no location: no highlight.
+    // A file alone is no location: once the look answered, no highlight, the drag is refused and a drop
+    // adds nothing.
     QMimeData fileOnly;
     fileOnly.setUrls({QUrl::fromLocalFile(QFileInfo(folder + "/../loose.txt").absoluteFilePath())});
     QDragEnterEvent refused(QPoint(10, 10), Qt::LinkAction, &fileOnly, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scroll->viewport(), &refused);
-    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QDragMoveEvent over(QPoint(14, 14), Qt::LinkAction, &fileOnly, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(scroll->viewport(), &over);
+        return !over.isAccepted();
+    }, 10000));
     EXPECT_FALSE(scroll->locHighlight());
+    QDropEvent fileDrop(QPointF(14, 14), Qt::LinkAction, &fileOnly, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scroll->viewport(), &fileDrop);
+    EXPECT_FALSE(fileDrop.isAccepted());
+    settle(*one);
+    EXPECT_EQ(names(*one), (QStringList{"Mac", "Data", "dropped"}));
 }
 
 TEST_F(LocationList, RemovingADiskInOneWindowRemovesItEverywhereAndKeepsItRemoved)

@@ -70,12 +70,16 @@ TEST_F(LocationRowView, SmallRowsAreA24PointBandWithAnIconOf18)
     EXPECT_EQ(ViewFrame(view->locCheck()).x(), ViewFrame(view->locImage()).right() + 1 + 1);
     // A disk mounted while small rows are in force hides its size fields.
     volumes->mount("Stick");
-    list->waitUntilAnimationIsTerminated();
+    // The volumes are listed again on a worker: the row comes when it answers.
     QVSVScanLocation* disk = nullptr;
-    for (QVSVLocationController* r : list->locationViewsArray()) {
-        if (r->name() == "Stick")
-            disk = r->locationView();
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QVSVLocationController* r : list->locationViewsArray()) {
+            if (r->name() == "Stick")
+                disk = r->locationView();
+        }
+        return disk && !list->hasPendingLooks();
+    }, 10000));
+    list->waitUntilAnimationIsTerminated();
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(disk->height(), QVSVLocationController::kSmallBand);
     EXPECT_FALSE(disk->locCapacityFld()->isVisibleTo(disk));

@@ -2,7 +2,9 @@
 
 #include "core/files/QVFileReferences.h"
 #include "platform/catalog.h"
+#include "platform/fileaccess.h"
 #include "platform/mainthread.h"
+#include "platform/paths.h"
 #include "platform/volumes.h"
 
 #include <QFileIconProvider>
@@ -106,6 +108,8 @@ QIcon genericFileIcon()
 QIcon QVVolumes::iconForItemPath(const QString& path) const
 {
     const QString native = pl::nativePathFromVolumesPath(path);
+    // The desktop's picture of an item is told from its status.
+    pl::noteFileAccess(pl::FileAccess::Status, pl::encodeNativePath(native));
     return onMainThread([&native] {
         QFileIconProvider provider;
         QIcon icon = provider.icon(QFileInfo(native));

@@ -16,8 +16,12 @@ void QVSVScanListJobLocations::setListToScan(const QVariantMap& savedList, bool 
     QList<Kept> kept;
     for (QVSVLocationController* row : list_->locationViewsArray()) {
         const LocationRowState& state = row->state();
-        if (state.checkState() == 1 && !jobTickedPaths_.contains(row->path()))
-            kept.append({row->path(), state.locationToSearch(), state.excludeSystemItems()});
+        if (state.checkState() == 1 && !jobTickedPaths_.contains(row->path())) {
+            // The row's own exclusions, given back as they were: nothing to look up in the location.
+            QVariantMap record = state.locationToSearch();
+            record.insert(LocationRowState::kExcludedCheckedKey, true);
+            kept.append({row->path(), record, state.excludeSystemItems()});
+        }
     }
     list_->setListToScan(savedList, isBasicJob);
     jobTickedPaths_.clear();

@@ -1,8 +1,9 @@
 // A read-only file system for the end-to-end scenarios that stands for a volume that stops answering
 // (a hard-mounted share gone away, a dying disk): it holds two files of the same bytes and one of its
-// own. Once the file named by --arm exists on the host, every read of the two files waits for good;
-// once it holds "status", their status and opens too. Everything else (the folder, the third file) answers
-// as before.
+// own, and an empty folder, Held. Once the file named by --arm exists on the host, every read of the two
+// files waits for good; once it holds "status", their status and opens too; once it holds "held", only the
+// status of Held waits (and the two files answer again). Everything else (the root, the third file)
+// answers as before.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
@@ -34,21 +35,45 @@ static int isCopy(const char* path)
     return strcmp(path, "/one.bin") == 0 || strcmp(path, "/two.bin") == 0;
 }
 
-// 0 answers, 1 reads wait, 2 status and opens too.
-static int armedLevel(void)
+static int isHeld(const char* path)
 {
+    return strcmp(path, "/Held") == 0;
+}
+
+// The word in the arm file ("" without one).
+static void armedWord(char* word, size_t size)
+{
+    word[0] = 0;
     FILE* arm = options.arm ? fopen(options.arm, "r") : NULL;
     if (!arm)
-        return 0;
-    char word[16] = {0};
-    const int level = fgets(word, sizeof word, arm) && strncmp(word, "status", 6) == 0 ? 2 : 1;
+        return;
+    if (!fgets(word, (int)size, arm))
+        word[0] = 0;
     fclose(arm);
-    return level;
+}
+
+// For the two files: 0 answers, 1 reads wait, 2 status and opens too.
+static int armedLevel(void)
+{
+    if (!options.arm || access(options.arm, F_OK) != 0)
+        return 0;
+    char word[16];
+    armedWord(word, sizeof word);
+    if (strncmp(word, "status", 6) == 0)
+        return 2;
+    return strncmp(word, "held", 4) == 0 ? 0 : 1;
+}
+
+static int heldIsArmed(void)
+{
+    char word[16];
+    armedWord(word, sizeof word);
+    return strncmp(word, "held", 4) == 0;
 }
 
 static void waitIfArmed(const char* path, const char* what, int level)
 {
-    if (!isCopy(path) || armedLevel() < level)
+    if (isHeld(path) ? !heldIsArmed() : (!isCopy(path) || armedLevel() < level))
         return;
     fprintf(stderr, "hangfs: %s of %s never answers\n", what, path);
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -84,6 +109,12 @@ static int hangGetattr(const char* path, struct stat* st, struct fuse_file_info*
         return 0;
     }
     waitIfArmed(path, "status", 2);
+    if (isHeld(path)) {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        st->st_ino = 5;
+        return 0;
+    }
     st->st_mode = S_IFREG | 0644;
     st->st_nlink = 1;
     if (isCopy(path)) {
@@ -105,9 +136,14 @@ static int hangReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off
     (void)offset;
     (void)fi;
     (void)flags;
+    if (isHeld(path)) {
+        fill(buffer, ".", NULL, 0, 0);
+        fill(buffer, "..", NULL, 0, 0);
+        return 0;
+    }
     if (strcmp(path, "/") != 0)
         return -ENOENT;
-    const char* names[] = {".", "..", "one.bin", "two.bin", "lone.txt"};
+    const char* names[] = {".", "..", "one.bin", "two.bin", "lone.txt", "Held"};
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i)
         fill(buffer, names[i], NULL, 0, 0);
     return 0;

@@ -3,7 +3,9 @@
 # while the volume answers; then every read of them waits for good. The document opens, a row
 # is selected (its kind by content, its preview and the drawer would read the file), and File ▸ Quit
 # ends the program within seconds: the window never waits on the files, and the ending does not wait
-# for a worker the kernel holds.
+# for a worker the kernel holds. Before that, a folder of the volume whose status never answers is added
+# from the location's box ("Add as Location"): its row comes at once, from its name, and the window goes
+# on answering while a worker waits on the folder.
 volume="$HOME/Hung"
 e2e_hangfs_mount "$volume"
 e2e_prefs <<PLIST
@@ -41,6 +43,25 @@ e2e_select '^Duplicates' "table cell in Found items" "$name_cell"
 e2e_wait_for 3 false || true
 e2e_is_selected '^Duplicates' "table cell in Found items" "$name_cell" || e2e_fail "the row is no longer selected"
 shows 2 || e2e_fail "the window no longer answers over the accessibility bus"
+
+search=$(e2e_wait_window '^Search$' 30)
+e2e_focus "$search"
+e2e_wait_focused "$search"
+e2e_press '^Search$' "check box" "Items of Hung"
+e2e_wait_control '^Search$' "table cell in Items of Hung" "Held"
+# From here on the status of the folder Held never answers.
+e2e_hangfs_arm held
+read -r held_x held_y < <(e2e_point '^Search$' "table cell in Items of Hung" "Held")
+xdotool mousemove "$held_x" "$held_y" click 1 click 3
+# The line's menu: Exclude from Search, Add as Location, ...
+e2e_wait_for 3 false || true
+xdotool key Down Down Return
+_held_row_shown() { e2e_location_names "$search" | grep -qx "Held"; }
+e2e_wait_for 10 _held_row_shown || e2e_fail "no row of Held in the location list: $(e2e_location_names "$search" | paste -sd, -)"
+_stuck_on_held() { grep -q "status of /Held never answers" "$E2E_DIR/hangfs.log"; }
+e2e_wait_for 10 _stuck_on_held || e2e_fail "nothing looked at Held: the window was never put to the test"
+e2e_check '^Search$' "check box" "Held"
+e2e_has '^Search$' "push button" "Search" || e2e_fail "the search window no longer answers over the accessibility bus"
 e2e_key "$result" ctrl+q
 e2e_wait_ended_past_hung_volume 15
 grep -q "read of /[a-z]*.bin never answers" "$E2E_DIR/hangfs.log" ||

@@ -215,8 +215,8 @@ QVSVResultPanel::~QVSVResultPanel()
     auto* column = dynamic_cast<QVSVBasketCntrl*>(basketColumn.get());
     const bool fillLetGo = column && !column->windowWillClose();
     QVSVWindowRegistry::shared().setMenuServer(panel_, nullptr);
-    pl::HandleRegistry::shared().remove(selfHandle);
     if (fillLetGo) {
+        pl::HandleRegistry::shared().remove(selfHandle);
         // Quitting with a fill stuck in the kernel: what it may touch should it ever come back (the column,
         // the list's found items, the window's widgets) stays, hidden, until the process ends.
         setDelegateForWindow(panel_, nullptr);
@@ -231,6 +231,7 @@ QVSVResultPanel::~QVSVResultPanel()
         return;
     }
     resultList_.reset();
+    pl::HandleRegistry::shared().remove(selfHandle);
     delete panel_.data();
 }
 

@@ -4,6 +4,7 @@
 #include "core/files/QVFilesUtilities.h"
 #include "core/threads/InParts.h"
 #include "engine/criteria/CriteriaValues.h"
+#include "platform/fileaccess.h"
 #include "platform/launchservices.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
@@ -942,6 +943,8 @@ bool QVSVSmartBasketSearch::stringContainsNumber(const QString* string) const
 int QVSVSmartBasketSearch::itemPermission(const pl::FSRef& ref, uint32_t* ownerID, uint16_t* mode)
 {
     const QByteArray path = ref.nativePath.toByteArray();
+    if (const int failure = pl::noteFileAccess(pl::FileAccess::Status, path))
+        return pl::osStatusFromErrno(failure);
     struct stat status {};
     if (::lstat(path.constData(), &status) != 0)
         return pl::osStatusFromErrno(errno);

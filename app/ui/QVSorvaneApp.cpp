@@ -13,6 +13,7 @@
 #include "actions/QVSVLabelJob.h"
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/ui/QVSVRestore.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
 #include "app/ui/QVSVPreferencesPanel.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
@@ -174,6 +175,7 @@ bool QVSorvaneApp::quitIfEveryWindowCloses()
     QVSVLabelJob::stopEveryJob();
     QVSVMoveToTrash::stopEveryJob();
     QVSVSavedResult::stopEveryJob();
+    QVSVBasketCntrl::letGoOfStuckFills();
     waitForFollowUpJobs();
     QApplication::closeAllWindows();
     // A window that stays (a job of its own still runs, or the user said no) keeps the application running.
@@ -220,6 +222,7 @@ void QVSorvaneApp::quitNow()
     QVSVLabelJob::stopEveryJob();
     QVSVMoveToTrash::stopEveryJob();
     QVSVSavedResult::stopEveryJob();
+    QVSVBasketCntrl::letGoOfStuckFills();
     QCoreApplication::exit(0);
 }
 

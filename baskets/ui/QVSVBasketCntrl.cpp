@@ -188,21 +188,46 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
         }
     });
     updateButtons();
+    liveColumns().push_back(this);
 }
 
 QVSVBasketCntrl::~QVSVBasketCntrl()
 {
-    windowWillClose();
+    std::erase(liveColumns(), this);
+    if (!windowWillClose()) {
+        // Nothing destroys a column whose fill was let go (its window keeps it): this one waits.
+        for (Job& job : jobs)
+            job.thread.join();
+    }
 }
 
-void QVSVBasketCntrl::windowWillClose()
+std::vector<QVSVBasketCntrl*>& QVSVBasketCntrl::liveColumns()
+{
+    static std::vector<QVSVBasketCntrl*> columns;
+    return columns;
+}
+
+bool QVSVBasketCntrl::windowWillClose()
 {
     closing = true;
+    std::erase(liveColumns(), this);
+    if (fillsLetGo.load() && isWorking()) {
+        // A let-go fill may never come back: its thread is left to the end of the process.
+        std::erase_if(jobs, [](Job& job) {
+            if (!job.ended->load())
+                return false;
+            job.thread.join();
+            return true;
+        });
+        if (!jobs.empty())
+            return false;
+    }
     for (Job& job : jobs) {
         if (job.thread.joinable())
             job.thread.join();
     }
     jobs.clear();
+    return true;
 }
 
 void QVSVBasketCntrl::setFoundItemsController(QVSVFoundItemsController* foundItems)

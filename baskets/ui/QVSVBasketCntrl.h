@@ -69,8 +69,18 @@ public:
     void selectBasketAtIndex(int index);
     // Some filling job still runs.
     bool isWorking() const { return runningJobs.load() > 0; }
-    // Stops taking new work and waits for the running jobs (none of them waits for this thread).
-    void windowWillClose();
+    // Stops taking new work and waits for the running jobs (none of them waits for this thread). Answers
+    // false when a fill let go at Quit still runs: it is not waited for, and the column, its found items'
+    // controller and its widgets must then outlive it (they are kept until the process ends).
+    bool windowWillClose();
+
+    // ---- quitting ----
+    // Quit and the termination signal: the running fills of every column get a short grace to end; those
+    // of a column whose fill is still stuck in the kernel then (a volume that does not answer) are let go.
+    static void letGoOfStuckFills();
+    // While the application quits, a fill that was let go no longer holds the window open.
+    bool fillsHoldTheWindow() const;
+    static constexpr int kStuckFillGraceMs = 2000;
 
     // ---- saved smart baskets and the basket menus ----
     // The "Baskets" preference; while it holds none, this window's own copy of the default baskets.
@@ -237,6 +247,8 @@ private:
     // The basket's view becomes key and the list shows it (a smart basket is computed then).
     void makeKeyAndShow(int index);
     void startJob(std::function<void()> work);
+    // The columns of the open result windows (main thread).
+    static std::vector<QVSVBasketCntrl*>& liveColumns();
     std::vector<QVSVItemBasket*> allNotEmptyUsersBaskets() const;
     void selectionChanged(int row);
     // Every selection the column makes goes here: while the list is being rebuilt it waits for the end
@@ -316,4 +328,5 @@ private:
         std::shared_ptr<std::atomic<bool>> ended;
     };
     std::vector<Job> jobs;  // started and joined on the main thread
+    std::atomic<bool> fillsLetGo{false};  // the running fills were let go at the last Quit
 };

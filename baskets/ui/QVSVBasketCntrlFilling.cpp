@@ -3,6 +3,7 @@
 
 #include "baskets/QVSVBasketJobs.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
+#include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "engine/readers/QVApertureSupport.h"
 #include "engine/search/QVSVSearchController.h"
@@ -13,7 +14,10 @@
 
 #include <algorithm>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 
 // The basket column's filling jobs: the baskets made when the list is made, and their items counted or
 // evaluated on worker threads.
@@ -163,6 +167,8 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
         QMetaObject::invokeMethod(
             this,
             [this, basketId] {
+                if (closing.load())
+                    return;  // a fill let go at Quit that came back: its window is gone
                 if (auto* smart = qobject_cast<QVSVSmartBasket*>(viewAt(indexOfBasketId(basketId))))
                     smart->setLoadDefaultIsWorking(false);
                 refreshBasket(basketId);
@@ -174,6 +180,44 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
             },
             Qt::QueuedConnection);
     });
+}
+
+void QVSVBasketCntrl::letGoOfStuckFills()
+{
+    std::vector<QPointer<QVSVBasketCntrl>> filling;
+    for (QVSVBasketCntrl* column : liveColumns()) {
+        column->fillsLetGo = false;
+        if (column->isWorking())
+            filling.emplace_back(column);
+    }
+    if (filling.empty())
+        return;
+    const auto anyFills = [&filling] {
+        return std::any_of(filling.cbegin(), filling.cend(),
+                           [](const QPointer<QVSVBasketCntrl>& column) { return column && column->isWorking(); });
+    };
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!anyFills() || waited.elapsed() >= kStuckFillGraceMs)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    for (const QPointer<QVSVBasketCntrl>& column : filling) {
+        if (column && column->isWorking()) {
+            column->fillsLetGo = true;
+            qWarning("A basket fill did not end within the grace of Quit (a volume does not answer): it is left to "
+                     "the end of the process");
+        }
+    }
+}
+
+bool QVSVBasketCntrl::fillsHoldTheWindow() const
+{
+    return isWorking() && !(fillsLetGo.load() && ApplicationTerminatedNow());
 }
 
 void QVSVBasketCntrl::startUpFillEnded(int basketId)

@@ -212,9 +212,24 @@ QVSVResultPanel::~QVSVResultPanel()
     if (!closed)
         windowWillClose();
     // The column's jobs read the found items: they end before the list goes.
-    if (auto* column = dynamic_cast<QVSVBasketCntrl*>(basketColumn.get()))
-        column->windowWillClose();
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(basketColumn.get());
+    const bool fillLetGo = column && !column->windowWillClose();
     QVSVWindowRegistry::shared().setMenuServer(panel_, nullptr);
+    if (fillLetGo) {
+        pl::HandleRegistry::shared().remove(selfHandle);
+        // Quitting with a fill stuck in the kernel: what it may touch should it ever come back (the column,
+        // the list's found items, the window's widgets) stays, hidden, until the process ends.
+        setDelegateForWindow(panel_, nullptr);
+        QVSVWindowRegistry::shared().remove(panel_);
+        if (panel_)
+            panel_->hide();
+        (void)basketColumn.release();
+        (void)resultList_.release();
+        (void)pathList_.release();
+        (void)drawer_.release();
+        (void)ui_.release();
+        return;
+    }
     resultList_.reset();
     pl::HandleRegistry::shared().remove(selfHandle);
     delete panel_.data();
@@ -407,7 +422,10 @@ QByteArray QVSVResultPanel::contentDigest() const
 
 bool QVSVResultPanel::jobsRunning() const
 {
-    return !resultList_->jobDidTerminate() || !basketColumn->jobDidTerminate() || !basketColumn->basketsCurrJobs()
+    // A basket fill let go at Quit no longer holds the window (see QVSVBasketCntrl::letGoOfStuckFills).
+    const auto* column = dynamic_cast<const QVSVBasketCntrl*>(basketColumn.get());
+    const bool fillsRun = column ? column->fillsHoldTheWindow() : !basketColumn->basketsCurrJobs();
+    return !resultList_->jobDidTerminate() || !basketColumn->jobDidTerminate() || fillsRun
            || resultList_->actionsAreBusy();
 }
 

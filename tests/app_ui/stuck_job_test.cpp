@@ -3,7 +3,8 @@
 // list, the Trash record and Undo as after any stop), and Quit from the File menu asks and ends without
 // the stuck worker. The volume is stood in for by a fault hook that blocks one file operation until the
 // test lets it go; a worker that comes back after it was let go touches nothing more. Label jobs, from
-// the Label menu and stopped by the window's Stop, are let go the same way.
+// the Label menu and stopped by the window's Stop, are let go the same way. A basket fill stuck on an
+// item's status neither refuses Quit nor holds the program's end.
 #include "actions/QVSVFileOps.h"
 #include "actions/QVSVFoundItemMoves.h"
 #include "actions/QVSVLabelJob.h"
@@ -17,8 +18,10 @@
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
 #include "app/ui/QVSorvaneApp.h"
+#include "baskets/QVSVBasketJobs.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/state/ApplicationState.h"
+#include "platform/fileaccess.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -46,10 +49,13 @@
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <sys/xattr.h>
 
@@ -119,6 +125,58 @@ private:
         bool waiting = false;
         bool letGo = false;
         QString stuckOn;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// The volume whose items' status never answers: every status look at a file under root made off the
+// window's thread waits until the test lets it go, or 20 s after the first at most, so that code that waits for such a
+// worker fails the test instead of hanging it.
+class HungStatusLooks {
+public:
+    explicit HungStatusLooks(const QString& root) : state_(std::make_shared<State>())
+    {
+        pl::setFileAccessWatcher([state = state_, under = QFile::encodeName(root)](pl::FileAccess access,
+                                                                                    const QByteArray& path) {
+            if (access != pl::FileAccess::Status || !path.startsWith(under)
+                || QThread::currentThread() == QCoreApplication::instance()->thread())
+                return;
+            std::unique_lock guard(state->lock);
+            if (state->waiting == 0 && !state->hungSince)
+                state->hungSince = std::chrono::steady_clock::now();
+            ++state->waiting;
+            state->wake.wait_until(guard, *state->hungSince + std::chrono::seconds(20), [&] { return state->letGo; });
+            --state->waiting;
+            state->wake.notify_all();
+        });
+    }
+    ~HungStatusLooks()
+    {
+        letGo();
+        std::unique_lock guard(state_->lock);
+        state_->wake.wait(guard, [&] { return state_->waiting == 0; });
+        guard.unlock();
+        pl::setFileAccessWatcher({});
+    }
+    bool isStuck() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->waiting > 0;
+    }
+    void letGo()
+    {
+        std::lock_guard guard(state_->lock);
+        state_->letGo = true;
+        state_->wake.notify_all();
+    }
+
+private:
+    struct State {
+        mutable std::mutex lock;
+        std::condition_variable wake;
+        int waiting = 0;
+        bool letGo = false;
+        std::optional<std::chrono::steady_clock::time_point> hungSince;  // the 20 s run from the first look
     };
     std::shared_ptr<State> state_;
 };
@@ -523,4 +581,100 @@ TEST_F(StuckJobs, QuitFromTheFileMenuEndsWithoutALabelJobsStuckWorker)
     EXPECT_TRUE(volume.isStuck());
     EXPECT_EQ(tagsOf(donePath), QVColorLabelView::labelName(6));
     EXPECT_EQ(tagsOf(stuckPath), QStringLiteral("<none>"));
+}
+
+// A saved smart basket whose rule looks at each item's permissions, loaded from the column's Baskets
+// menu while the items' volume does not answer: its fill sits in the status look. File > Quit, and the
+// termination signal with the end of the program after it, go through within the fill's grace; the
+// window goes without the fill, which, once the volume answers, comes back to objects that still stand
+// and touches nothing of the window.
+struct StuckBasketFill : StuckJobs {
+    std::unique_ptr<HungStatusLooks> volume;
+    QPointer<QVSVBasketCntrl> column;
+
+    QVSVResultPanel* windowWithAStuckFill()
+    {
+        QVariantMap baskets;
+        for (const QVariant& record : basket_jobs::defaultBasketRecords())
+            baskets.insert(record.toMap().value(basket_keys::criteria).toMap().value(basket_keys::basketName).toString(),
+                           record);
+        const QString name = QStringLiteral("Read and write");
+        const QVariantMap rules{{basket_keys::basketName, name},
+                                {basket_keys::loadAlways, false},
+                                {QStringLiteral("isPermissions"), true},
+                                {QStringLiteral("permissionsStruct"), QVariantMap{{QStringLiteral("whichItem"), 1}}}};
+        baskets.insert(name, QVariantMap{{basket_keys::basketId, 3}, {basket_keys::criteria, rules}});
+        baskets.insert(QStringLiteral("Last Basket id"), 3);
+        prefs.prefs().setObject(baskets, QStringLiteral("Baskets"));
+
+        QVSVResultPanel* window = searchAndWait();
+        if (!window)
+            return nullptr;
+        column = dynamic_cast<QVSVBasketCntrl*>(window->basketCntrl());
+        QAction* load = nullptr;
+        for (QAction* sub : column->basketsMenu()->actions()) {
+            if (!sub->menu() || sub->menu()->objectName() != QLatin1String("Load_Basket_Menu"))
+                continue;
+            emit sub->menu()->aboutToShow();
+            for (QAction* action : sub->menu()->actions())
+                if (action->text() == name)
+                    load = action;
+        }
+        EXPECT_TRUE(load);
+        if (!load)
+            return nullptr;
+        volume = std::make_unique<HungStatusLooks>(root);
+        load->trigger();
+        EXPECT_TRUE(waitUntil([&] { return volume->isStuck(); }, 10000));
+        waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(column->isWorking()) << "the fill waits in the status look";
+        EXPECT_TRUE(window->jobsRunning()) << "until Quit, the fill holds the window as any job does";
+        return column->isWorking() ? window : nullptr;
+    }
+
+    // The volume answers at last: the fill comes back and ends on its column, kept for it.
+    void volumeAnswers()
+    {
+        EXPECT_TRUE(volume->isStuck()) << "the fill was let go, not ended";
+        ASSERT_TRUE(column) << "the column went while its fill could still come back";
+        volume.reset();
+        EXPECT_TRUE(waitUntil([&] { return column && !column->isWorking(); }, 10000));
+        waitUntil([] { return false; }, 300);
+    }
+};
+
+TEST_F(StuckBasketFill, QuitFromTheFileMenuEndsWithoutTheFillStuckOnAnItemsStatus)
+{
+    QVSVResultPanel* window = windowWithAStuckFill();
+    ASSERT_TRUE(window);
+    const QPointer<QWidget> resultWindow = window->panel();
+    const QString closeQuestion = pl::localizedString(QStringLiteral("close_window_advise"), QStringLiteral("Errors"));
+    makeKey(resultWindow);
+    QElapsedTimer quitting;
+    quitting.start();
+    menus->outlets().quitItem->trigger();
+    EXPECT_LT(quitting.elapsed(), 8000) << "Quit waited for the stuck fill";
+    EXPECT_TRUE(ApplicationTerminatedNow()) << "Quit was refused";
+    EXPECT_EQ(alerts->titles.count(closeQuestion), 1) << "the result window asks as it does after any job";
+    EXPECT_TRUE(waitUntil([&] { return resultWindow.isNull() || !resultWindow->isVisible(); }, 5000))
+        << "the stuck fill held the window open";
+    // Its window gone, the fill's column stays for it.
+    waitUntil([] { return false; }, 300);
+    ASSERT_NO_FATAL_FAILURE(volumeAnswers());
+    EXPECT_TRUE(resultWindow.isNull() || !resultWindow->isVisible());
+}
+
+TEST_F(StuckBasketFill, ATerminationSignalAndTheProgramsEndGoWithoutTheFillStuckOnAnItemsStatus)
+{
+    QVSVResultPanel* window = windowWithAStuckFill();
+    ASSERT_TRUE(window);
+    const QPointer<QWidget> resultWindow = window->panel();
+    QElapsedTimer ending;
+    ending.start();
+    QVSorvaneApp::quitNow();
+    EXPECT_TRUE(ApplicationTerminatedNow());
+    documents.reset();  // the end of the program lets go of every window
+    EXPECT_LT(ending.elapsed(), 8000) << "the program's end waited for the stuck fill";
+    EXPECT_TRUE(resultWindow.isNull() || !resultWindow->isVisible());
+    ASSERT_NO_FATAL_FAILURE(volumeAnswers());
 }

@@ -175,5 +175,5 @@ TEST(LibraryLabelBaskets, ALabelBasketsRowShowsItsFolderWithoutALookAtIt)
         const QImage shown = image->pixmap().toImage();
         EXPECT_EQ(shown, expected.scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage());
     }
-    EXPECT_EQ(looks, QStringList()) << "the window's thread looked at a searched folder";
+    EXPECT_TRUE(looks.isEmpty()) << "the window's thread looked at a searched folder: " << looks.join(QLatin1Char('\n')).toStdString();
 }

@@ -215,7 +215,7 @@ TEST(InterfaceUtilities, ATablesItemIconComesFromItsNameWithoutALookAtTheItem)
         ASSERT_EQ(labelled.attachmentCount(), 2);
         EXPECT_EQ(picture(itemIcon(labelled)), c.picture);
     }
-    EXPECT_EQ(looks.looks(), QStringList()) << "the window's thread looked at a table's item";
+    EXPECT_TRUE(looks.looks().isEmpty()) << "the window's thread looked at a table's item: " << looks.looks().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(InterfaceUtilities, FolderPanelIsASheetThatPicksFoldersOnly)

@@ -166,7 +166,7 @@ TEST_F(SearchProgress, TheLocationsPictureNeverLooksAtTheFolderSearched)
         ASSERT_TRUE(run.received);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.imageCntrl()->pixmap().isNull(); }, 2000));
         EXPECT_EQ(progress.locationFld()->text(), QFileInfo(folder).fileName());
-        EXPECT_EQ(looks.looks(), QStringList()) << "the window's thread looked at the searched folder";
+        EXPECT_TRUE(looks.looks().isEmpty()) << "the window's thread looked at the searched folder: " << looks.looks().join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_EQ(shownPicture(progress), folderPicture) << "a folder with a dot in its name is still a folder";
 }
@@ -201,6 +201,6 @@ TEST_F(SearchProgress, EachKindOfLocationGetsItsPictureFromWhatTheSearchTells)
         progress.setLocationName(c.shown);
         EXPECT_EQ(shownPicture(progress), c.picture);
     }
-    EXPECT_EQ(looks.looks(), QStringList());
+    EXPECT_TRUE(looks.looks().isEmpty()) << "the window's thread looked at a location: " << looks.looks().join(QLatin1Char('\n')).toStdString();
     progress.setIsSearching(false);
 }

@@ -84,7 +84,9 @@ void showLocationImages(const QVSVBasketController& basket, QWidget& row)
     icon.fill(Qt::transparent);
     {
         QPainter painter(&icon);
-        QVFilesUtilities::sharedControl().iconForItemPath(info.path).paint(&painter, QRect(0, 0, 32, 32));
+        // Told from the record, not the item: a location's folder (or disk), or a library's icon path.
+        const auto known = info.isApplSupport ? QVVolumes::KnownItem::ByName : QVVolumes::KnownItem::Folder;
+        QVFilesUtilities::sharedControl().iconOfKnownItem(info.path, known).paint(&painter, QRect(0, 0, 32, 32));
         if (!info.containerImagePath.isEmpty()) {
             const QImage container(pl::nativePathFromVolumesPath(info.containerImagePath));
             if (!container.isNull())

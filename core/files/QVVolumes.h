@@ -56,6 +56,12 @@ public:
     // The icon of an item as its name and what a search recorded tell it (a folder, an alias, the
     // extension's type): nothing on disk is looked at. For the window's thread.
     QImage iconOfNamedItem(const QString& name, bool isFolder, bool isAlias, const QSizeF& forSize) const;
+    // What the window knows of an item without looking at it.
+    enum class KnownItem { Folder, SmartFolder, ByName };
+    // The icon of an item told from what is known of it, for the window's thread: nothing on disk is
+    // looked at, since the item's volume may not answer. A volume's root ("/", "/Volumes/<name>") shows a
+    // drive; by name, a name without an extension is taken for a folder, else its extension's type.
+    QIcon iconOfKnownItem(const QString& path, KnownItem known) const;
     // A new image of the size with the icon drawn at half opacity.
     QImage ghostIconWithIcon(const QImage& icon, const QSizeF& forSize) const;
     // An image file at a size; an empty image when it cannot be read.

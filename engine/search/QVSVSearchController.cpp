@@ -342,7 +342,9 @@ void QVSVSearchController::doSearch()
             }
             if (delegate) {
                 QVariantMap shownLocation{{location_keys::name, location.value(location_keys::name)},
-                                          {location_keys::path, path}};
+                                          {location_keys::path, path},
+                                          {location_keys::isDisk, boolOf(location, location_keys::isDisk)},
+                                          {location_keys::isSmartFolder, boolOf(location, location_keys::isSmartFolder)}};
                 pl::performOnMainThread(QVSVSearchDelegate::guarded(
                     delegate, [shownLocation](QVSVSearchDelegate* d) { d->setLocationName(shownLocation); }));
             }

@@ -17,7 +17,8 @@ public:
     // Stops the search as the Stop button does (a library question answered "No").
     virtual void stopAction() = 0;
     virtual void setIsSearching(bool isSearching) = 0;
-    // {"name": shown name, "path": path of the location or of its icon}
+    // {"name": shown name, "path": path of the location or of its icon}; a location of the list also
+    // carries its "isDisk" and "isSmartFolder", from which its picture is told.
     virtual void setLocationName(const QVariantMap& location) = 0;
     virtual void setMainInfoName(const QString& text) = 0;
     virtual void setFoundCount(uint32_t count) = 0;

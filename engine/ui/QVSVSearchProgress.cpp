@@ -19,6 +19,8 @@ namespace {
 const QString kScanningKey = QStringLiteral("scanning");
 const QString kLocationNameKey = QStringLiteral("name");
 const QString kLocationPathKey = QStringLiteral("path");
+const QString kLocationIsDiskKey = QStringLiteral("isDisk");
+const QString kLocationIsSmartFolderKey = QStringLiteral("isSmartFolder");
 
 double currentSeconds()
 {
@@ -111,8 +113,15 @@ void QVSVSearchProgress::setLocationName(const QVariantMap& location)
     if (!panel_)
         return;  // the search window, and the sheet with it, are gone
     ui_->locationFld->setText(locationName_);
+    // The picture comes from what the search tells of the location, never from the item: the search may
+    // be waiting on its volume. A location that is neither a disk nor a smart folder is a folder; a
+    // library tells only the path of its application's or its disk's icon.
     const QString path = location.value(kLocationPathKey).toString();
-    const QIcon icon = QVFilesUtilities::sharedControl().iconForItemPath(path);
+    using Known = QVVolumes::KnownItem;
+    const Known known = location.value(kLocationIsSmartFolderKey).toBool() ? Known::SmartFolder
+                        : location.contains(kLocationIsDiskKey)             ? Known::Folder
+                                                                            : Known::ByName;
+    const QIcon icon = QVFilesUtilities::sharedControl().iconOfKnownItem(path, known);
     ui_->imageCntrl->setPixmap(icon.pixmap(kLocationIconSize, kLocationIconSize));
 }
 

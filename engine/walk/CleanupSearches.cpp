@@ -259,7 +259,9 @@ void QVSVSearchController::doCheckEmptyFoldersAfterTrashed()
     if (delegate && !locsArray.isEmpty()) {
         const QVariantMap first = locsArray.first().toMap();
         const QVariantMap shown{{location_keys::name, first.value(location_keys::name)},
-                                {location_keys::path, first.value(location_keys::path)}};
+                                {location_keys::path, first.value(location_keys::path)},
+                                {location_keys::isDisk, first.value(location_keys::isDisk).toBool()},
+                                {location_keys::isSmartFolder, first.value(location_keys::isSmartFolder).toBool()}};
         pl::performOnMainThread(QVSVSearchDelegate::guarded(delegate, [shown](QVSVSearchDelegate* d) { d->setLocationName(shown); }));
     }
     for (const QVariant& value : locsArray) {

@@ -5,11 +5,14 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/engine_music_libraries/library_fixtures.h"
+#include "tests/common/window_thread_looks.h"
 #include "tests/results/results_support.h"
 
+#include <QFileIconProvider>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -133,4 +136,44 @@ TEST(LibraryLabelBaskets, ALibrarySearchGetsABasketPerEntryNumberedAsItsItems)
     std::unique_ptr<QMenu> menu(c.contextualMenuForBasketAtIndex(11));
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->actions().size(), 1) << "a label basket offers to show its location";
+}
+
+// A search of two folders gives a label basket for each; the rows' pictures come from the baskets'
+// records, a location's folder, and the window's thread never asks the status of a folder searched or
+// of anything in it, whatever its volume does. Each row shows the folder's picture.
+TEST(LibraryLabelBaskets, ALabelBasketsRowShowsItsFolderWithoutALookAtIt)
+{
+    const QString root = testing_support::makeScratchFolder(QStringLiteral("label-rows"));
+    const QString first = root + "/First";
+    const QString second = root + "/Second.d";
+    testing_support::writeFile(first + "/copy.mp3", song());
+    testing_support::writeFile(second + "/copy.mp3", song());
+    std::unique_ptr<QVSVResultPanel> panel;
+    QStringList looks;
+    {
+        testing_support::WindowThreadLooks watcher(root);
+        panel = show({testing_support::folderLocation(first), testing_support::folderLocation(second)});
+        // All items, then the two label baskets, then the default ones.
+        ASSERT_TRUE(waitUntil([&] {
+            return panel->resultList()->jobDidTerminate() && column(*panel).basketsCount() > 3 && !column(*panel).isWorking();
+        }, 60000)) << column(*panel).basketsCount();
+        looks = watcher.looks();
+    }
+    QVSVBasketCntrl& c = column(*panel);
+    for (int index : {1, 2}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(c.isBasketLabelAtIndex(index));
+        auto* image = c.basketList()->itemWidget(c.basketList()->item(index))->findChild<QLabel*>(QStringLiteral("image"));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->property("imageName").toString(), QStringLiteral("location"));
+        QPixmap expected(QSize(32, 32));
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            QFileIconProvider().icon(QFileInfo(index == 1 ? first : second)).paint(&painter, QRect(0, 0, 32, 32));
+        }
+        const QImage shown = image->pixmap().toImage();
+        EXPECT_EQ(shown, expected.scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage());
+    }
+    EXPECT_TRUE(looks.isEmpty()) << "the window's thread looked at a searched folder: " << looks.join(QLatin1Char('\n')).toStdString();
 }

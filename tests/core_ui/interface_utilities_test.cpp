@@ -5,6 +5,7 @@
 #include "platform/plist.h"
 #include "platform/strings.h"
 #include "tests/common/test_support.h"
+#include "tests/common/window_thread_looks.h"
 #include "tests/core_ui/core_ui_support.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QTest>
@@ -171,6 +174,48 @@ TEST(InterfaceUtilities, TextsWithIconsPutTheAttachmentsBeforeThePath)
     EXPECT_EQ(row.string(), "name");
     EXPECT_EQ(row.runs().first().foreground, QColor(Qt::white));
     EXPECT_EQ(utilities().attributedStringWithString("name", 500, false, Qt::red).runs().first().foreground, QColor(Qt::red));
+}
+
+// A table's item shows its icon told from the path's name, never from the item: the window's thread
+// does not ask its status (its volume may not answer). A folder shows a folder's picture, a file its
+// extension's type.
+TEST(InterfaceUtilities, ATablesItemIconComesFromItsNameWithoutALookAtTheItem)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("table-items"));
+    testing_support::writeFile(folder + "/Photos/one.png", QByteArray("not really a picture"));
+    testing_support::writeFile(folder + "/notes.txt", QByteArray("words"));
+    QFileIconProvider provider;
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const auto itemIcon = [](const QVAttributedString& text) {  // the last attachment: the item's
+        QIcon icon;
+        for (const QVAttributedRun& run : text.runs())
+            if (run.attachment)
+                icon = run.attachment->image;
+        return icon;
+    };
+    const auto typePicture = [&](const char* mime) {
+        const QMimeType type = QMimeDatabase().mimeTypeForName(QLatin1String(mime));
+        return picture(QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
+                                                                           provider.icon(QAbstractFileIconProvider::File))));
+    };
+    const struct {
+        const char* item;
+        QImage picture;
+    } cases[] = {{"Photos", picture(provider.icon(QAbstractFileIconProvider::Folder))},
+                 {"Photos/one.png", typePicture("image/png")},
+                 {"notes.txt", typePicture("text/plain")}};
+    testing_support::WindowThreadLooks looks(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.item);
+        const QVAttributedString item = utilities().attributedItemForTableView(path);
+        ASSERT_EQ(item.attachmentCount(), 1);
+        EXPECT_EQ(picture(itemIcon(item)), c.picture);
+        const QVAttributedString labelled = utilities().attributedItemWithLabelForTableView(path, QIcon());
+        ASSERT_EQ(labelled.attachmentCount(), 2);
+        EXPECT_EQ(picture(itemIcon(labelled)), c.picture);
+    }
+    EXPECT_TRUE(looks.looks().isEmpty()) << "the window's thread looked at a table's item: " << looks.looks().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(InterfaceUtilities, FolderPanelIsASheetThatPicksFoldersOnly)

@@ -177,6 +177,31 @@ QImage QVVolumes::iconOfNamedItem(const QString& name, bool isFolder, bool isAli
     });
 }
 
+QIcon QVVolumes::iconOfKnownItem(const QString& path, KnownItem known) const
+{
+    static const QString volumes = QStringLiteral("/Volumes/");
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    const bool isVolumeRoot = clean == QLatin1String("/")
+                              || (clean.startsWith(volumes) && clean.size() > volumes.size()
+                                  && !clean.mid(volumes.size()).contains(QLatin1Char('/')));
+    const QString name = clean.section(QLatin1Char('/'), -1);
+    return onMainThread([&] {
+        QFileIconProvider provider;
+        const QIcon folder = provider.icon(QAbstractFileIconProvider::Folder);
+        if (isVolumeRoot)
+            return QIcon::fromTheme(QStringLiteral("drive-harddisk"), provider.icon(QAbstractFileIconProvider::Drive));
+        if (known == KnownItem::SmartFolder)
+            return QIcon::fromTheme(QStringLiteral("folder-saved-search"), folder);
+        if (known == KnownItem::Folder || !name.contains(QLatin1Char('.')) || name.startsWith(QLatin1Char('.')))
+            return folder;
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+        const QIcon file = provider.icon(QAbstractFileIconProvider::File);
+        return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), file));
+    });
+}
+
 QImage QVVolumes::ghostIconWithIcon(const QImage& icon, const QSizeF& forSize) const
 {
     QImage image = blankImage(forSize);

@@ -87,9 +87,10 @@ void runPanel(QFileDialog* panel, QWidget* window, const QVInterfaceUtilities::P
     delete panel;
 }
 
-QIcon iconForItemPath(const QString& path)
+// A table's item icon comes from the path's name: the item's volume may not answer.
+QIcon iconFromItemName(const QString& path)
 {
-    return QVFilesUtilities::sharedControl().iconForItemPath(path);
+    return QVFilesUtilities::sharedControl().iconOfKnownItem(path, QVVolumes::KnownItem::ByName);
 }
 
 QVAttributedString imageRun(const QIcon& image, const QSize& size, int baselineOffset)
@@ -246,7 +247,7 @@ QVAttributedString QVInterfaceUtilities::attributedItemForTableView(const QStrin
 {
     QVAttributedString text;
     text.appendText(QStringLiteral(" "));
-    text.append(imageRun(iconForItemPath(path), QSize(16, 16), -5));
+    text.append(imageRun(iconFromItemName(path), QSize(16, 16), -5));
     text.appendText(QStringLiteral(" ") + path);
     return text;
 }
@@ -256,7 +257,7 @@ QVAttributedString QVInterfaceUtilities::attributedItemWithLabelForTableView(con
     QVAttributedString text;
     text.append(imageRun(label, QSize(7, 16), -3));
     text.appendText(QStringLiteral(" "));
-    text.append(imageRun(iconForItemPath(path), QSize(16, 16), -3));
+    text.append(imageRun(iconFromItemName(path), QSize(16, 16), -3));
     text.appendText(QStringLiteral(" ") + path);
     return text;
 }

@@ -69,6 +69,7 @@ public:
 
     QVAttributedString attributedImageFromIcon(const QIcon& image, const QSize& imageSize, int baselineOffset);
     QVAttributedString attributedString(const QString& string, const QIcon& image);
+    // A table's item: its icon, told from the path's name (nothing on disk is looked at), and its path.
     QVAttributedString attributedItemForTableView(const QString& path);
     QVAttributedString attributedItemWithLabelForTableView(const QString& path, const QIcon& label);
     QVAttributedString attributedStringWithString(const QString& string, float width, bool isHighlighted,

@@ -10,17 +10,22 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/notify.h"
+#include "platform/outsidefile.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "platform/volumes.h"
+#include "results/QVSVContentReader.h"
 #include "results/ResultPreferences.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 #include <QProgressBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -36,6 +41,7 @@ const QString kSpinner = QStringLiteral("spinning");
 const char* const kBasketIdProperty = "basketId";
 const QString kFullBasketImage = QStringLiteral("Basket");
 const QString kEmptyBasketImage = QStringLiteral("Empty_Basket");
+constexpr qint64 kContainerImageMaxBytes = 16 * 1024 * 1024;  // a project's small picture
 
 // A row takes the height its layout now asks for and keeps the list's width; resizing it to its whole
 // size hint would leave it as wide as its contents until the list next places its rows. The layout is
@@ -64,6 +70,32 @@ QString rowToolTip(const QVSVBasketController& basket)
     return basket.toolTip();
 }
 
+// The project's image is the user's file: it is read on a reader and drawn in when it arrives.
+void addContainerImageLater(QLabel& image, const QPixmap& icon, const QString& nativePath)
+{
+    QPointer<QLabel> target(&image);
+    windowFileReaders().start([target, icon, nativePath] {
+        const std::optional<QByteArray> bytes = pl::readOutsideFile(nativePath, kContainerImageMaxBytes);
+        QImage container;
+        if (bytes)
+            container = QImage::fromData(*bytes);
+        if (container.isNull())
+            return;
+        QMetaObject::invokeMethod(qApp, [target, icon, container] {
+            if (!target)
+                return;
+            QPixmap composite = icon;
+            {
+                QPainter painter(&composite);
+                painter.drawImage(QRect(16, 16, 16, 16), container);
+            }
+            target->setPixmap(composite.scaled(target->size() * composite.devicePixelRatio(), Qt::KeepAspectRatio,
+                                               Qt::SmoothTransformation));
+            target->setProperty("composite", true);
+        });
+    });
+}
+
 // A label basket: the image of its location label, and the location's icon; a library entry with an
 // image of its own (an Aperture project) gets that image in the icon's lower right quarter.
 void showLocationImages(const QVSVBasketController& basket, QWidget& row)
@@ -87,15 +119,12 @@ void showLocationImages(const QVSVBasketController& basket, QWidget& row)
         // Told from the record, not the item: a location's folder (or disk), or a library's icon path.
         const auto known = info.isApplSupport ? QVVolumes::KnownItem::ByName : QVVolumes::KnownItem::Folder;
         QVFilesUtilities::sharedControl().iconOfKnownItem(info.path, known).paint(&painter, QRect(0, 0, 32, 32));
-        if (!info.containerImagePath.isEmpty()) {
-            const QImage container(pl::nativePathFromVolumesPath(info.containerImagePath));
-            if (!container.isNull())
-                painter.drawImage(QRect(16, 16, 16, 16), container);
-            image->setProperty("composite", !container.isNull());
-        }
     }
     image->setPixmap(icon.scaled(image->size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     image->setProperty("imageName", QStringLiteral("location"));
+    image->setProperty("composite", false);
+    if (!info.containerImagePath.isEmpty())
+        addContainerImageLater(*image, icon, pl::nativePathFromVolumesPath(info.containerImagePath));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "baskets/QVSVLabelBaskets.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "engine/search/QVSVSearchController.h"
 #include "results/QVSVFoundItemsController.h"
@@ -8,12 +9,22 @@
 #include "tests/common/window_thread_looks.h"
 #include "tests/results/results_support.h"
 
+#include <QElapsedTimer>
 #include <QFileIconProvider>
+#include <QImage>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -176,4 +187,68 @@ TEST(LibraryLabelBaskets, ALabelBasketsRowShowsItsFolderWithoutALookAtIt)
         EXPECT_EQ(shown, expected.scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage());
     }
     EXPECT_TRUE(looks.isEmpty()) << "the window's thread looked at a searched folder: " << looks.join(QLatin1Char('\n')).toStdString();
+}
+
+// A playlist's own picture is the user's file: it is drawn into its label basket's row once a reader has
+// read it, and a picture that cannot be read at once (here a pipe nobody writes, which the window's thread
+// would wait on for good) never holds the window.
+TEST(LibraryLabelBaskets, APlaylistsPictureIsReadOffTheWindowsThreadAndDrawnInWhenItArrives)
+{
+    struct Case {
+        const char* what;
+        bool pipe;
+        bool drawnIn;
+    };
+    for (const Case& c : {Case{"a picture file", false, true}, Case{"a pipe nobody writes", true, false}}) {
+        SCOPED_TRACE(c.what);
+        Libraries l = makeLibraries(2);
+        const QString picture = l.root + "/cover.png";
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+        } else {
+            QImage red(8, 8, QImage::Format_ARGB32);
+            red.fill(Qt::red);
+            ASSERT_TRUE(red.save(picture, "PNG"));
+        }
+        QVariantList chosen = l.record.value(k::itPlaylists).toList();
+        QVariantMap first = chosen.first().toMap();
+        first.insert(label_baskets::kImagePathKey, picture);
+        chosen[0] = first;
+        l.record.insert(k::itPlaylists, chosen);
+
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        qint64 longestGap = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        ticks.start(20);
+        // After 3 s, whoever waits on the pipe is given its end, so that a wait shows as a failure.
+        std::thread freer;
+        if (c.pipe)
+            freer = std::thread([picture] {
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                for (int attempt = 0; attempt < 40; ++attempt) {
+                    const int writer = ::open(QFile::encodeName(picture).constData(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0) {
+                        ::close(writer);
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            });
+        std::unique_ptr<QVSVResultPanel> panel = show({l.record});
+        ASSERT_TRUE(waitUntil([&] { return settled(*panel, 6); }, 60000)) << column(*panel).basketsCount();
+        QVSVBasketCntrl& c1 = column(*panel);
+        ASSERT_TRUE(c1.isBasketLabelAtIndex(1));
+        auto* image = c1.basketList()->itemWidget(c1.basketList()->item(1))->findChild<QLabel*>(QStringLiteral("image"));
+        ASSERT_TRUE(image);
+        const bool drawnIn = waitUntil([&] { return image->property("composite").toBool(); }, c.drawnIn ? 10000 : 500);
+        EXPECT_EQ(drawnIn, c.drawnIn);
+        ticks.stop();
+        EXPECT_LT(longestGap, 1500) << "the window's thread waited";
+        if (freer.joinable())
+            freer.join();
+    }
 }

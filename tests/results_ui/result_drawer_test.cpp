@@ -36,6 +36,7 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/common/window_thread_looks.h"
 #include "tests/engine_readers/xiph_bytes.h"
 #include "tests/results/results_support.h"
 #include "ui_ResultPanel.h"
@@ -1577,36 +1578,7 @@ TEST_F(ResultDrawerTest, ACompressedClassicSoundIsExpandedForThePlayer)
     EXPECT_EQ(preview->mediaView()->player()->source(), QUrl::fromLocalFile(root + QStringLiteral("/a/Overrun")));
 }
 
-namespace {
-
-// Who looked into which of a folder's files on the window's thread, their status included: a volume
-// that stops answering holds a status call as it holds a read.
-class WindowThreadLooks {
-public:
-    explicit WindowThreadLooks(const QString& folder) : folder_(pl::encodeNativePath(folder) + '/')
-    {
-        pl::setFileAccessWatcher([this](pl::FileAccess access, const QByteArray& path) {
-            if (!path.startsWith(folder_) || !QCoreApplication::instance()
-                || QThread::currentThread() != QCoreApplication::instance()->thread())
-                return;
-            std::lock_guard guard(lock_);
-            looks_.append(QStringLiteral("%1 %2").arg(int(access)).arg(QString::fromUtf8(path.mid(folder_.size()))));
-        });
-    }
-    ~WindowThreadLooks() { pl::setFileAccessWatcher({}); }
-    QStringList looks() const
-    {
-        std::lock_guard guard(lock_);
-        return looks_;
-    }
-
-private:
-    QByteArray folder_;
-    mutable std::mutex lock_;
-    QStringList looks_;
-};
-
-}  // namespace
+using testing_support::WindowThreadLooks;
 
 // A volume that stops answering must not hold the window: rows (the Path and Parent columns among
 // them), the drawer, the path pane and quitting never ask the status of, open or read a found item's

@@ -2,12 +2,12 @@
 
 #include "actions/QVSVFileOps.h"
 #include "actions/QVSVJobGate.h"
+#include "core/state/BoundedWait.h"
 #include "platform/catalog.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMetaObject>
 #include <QScopeGuard>
 
@@ -158,16 +158,7 @@ void QVSVLabelJob::stopEveryJob()
     for (QVSVLabelJob* job : std::as_const(liveJobs()))
         job->stop();
     // A stopped job ends after its current item; its report comes through the event loop.
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!anyRunning() || waited.elapsed() >= kStopGrace.count())
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
+    turnEventLoopWhile(anyRunning, kStopGrace);
     const QList<QVSVLabelJob*> jobs = liveJobs();
     for (QVSVLabelJob* job : jobs)
         if (job->isRunning())

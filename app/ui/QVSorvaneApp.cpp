@@ -17,6 +17,7 @@
 #include "app/ui/QVSVPreferencesPanel.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
+#include "core/state/BoundedWait.h"
 #include "core/ui/state/FinderLabels.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/system.h"
@@ -24,8 +25,6 @@
 #include "search_window/ui/QVSVSearchPanel.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMainWindow>
 #include <QTimer>
 #include <algorithm>
@@ -34,7 +33,7 @@ namespace {
 
 const QString kPrefsFileDamagedKey = QStringLiteral("Prefs_File_Damaged");
 const QString kPrefsFileDamagedMessKey = QStringLiteral("Prefs_File_Damaged_Mess");
-constexpr qint64 kFollowUpJobsBoundMs = 3000;
+constexpr std::chrono::milliseconds kFollowUpJobsBound{3000};
 
 }  // namespace
 
@@ -202,18 +201,7 @@ void QVSorvaneApp::waitForFollowUpJobs()
         }
         return false;
     };
-    if (!busy())
-        return;
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!busy() || waited.elapsed() >= kFollowUpJobsBoundMs)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
+    turnEventLoopWhile(busy, kFollowUpJobsBound);
 }
 
 void QVSorvaneApp::quitNow()

@@ -4,6 +4,7 @@
 #include "baskets/QVSVBasketJobs.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
 #include "core/state/ApplicationState.h"
+#include "core/state/BoundedWait.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "engine/readers/QVApertureSupport.h"
 #include "engine/search/QVSVSearchController.h"
@@ -14,10 +15,7 @@
 
 #include <algorithm>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPointer>
-#include <QTimer>
 
 // The basket column's filling jobs: the baskets made when the list is made, and their items counted or
 // evaluated on worker threads.
@@ -196,16 +194,7 @@ void QVSVBasketCntrl::letGoOfStuckFills()
         return std::any_of(filling.cbegin(), filling.cend(),
                            [](const QPointer<QVSVBasketCntrl>& column) { return column && column->isWorking(); });
     };
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!anyFills() || waited.elapsed() >= kStuckFillGraceMs)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
+    turnEventLoopWhile(anyFills, std::chrono::milliseconds(kStuckFillGraceMs));
     for (const QPointer<QVSVBasketCntrl>& column : filling) {
         if (column && column->isWorking()) {
             column->fillsLetGo = true;

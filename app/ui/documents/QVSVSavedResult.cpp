@@ -2,6 +2,7 @@
 
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "baskets/ui/QVSVBasketColumnRecords.h"
+#include "core/state/BoundedWait.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -24,8 +25,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -306,16 +305,7 @@ void QVSVSavedResult::stopEveryJob()
                 return true;
         return false;
     };
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!anyRuns() || waited.elapsed() >= kStopGraceMs)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
+    turnEventLoopWhile(anyRuns, std::chrono::milliseconds(kStopGraceMs));
     for (const QPointer<QVSVSavedResult>& job : std::as_const(running))
         if (job)
             job->letGoOfStuckWorker();

@@ -20,14 +20,22 @@ const QString kFoldersFolder = QStringLiteral("Database/Folders");
 
 }  // namespace
 
-void ApertureProjects::prepare(const QString& dataFile, int version)
+QList<ApertureProjects::Project> ApertureProjects::readProjects(const QString& dataFile, int version)
 {
-    projects_.clear();
+    if (dataFile.isEmpty())
+        return {};
+    return version >= 300 ? projectsForVersionThree(dataFile) : iterateDirectory(QFileInfo(dataFile).path());
+}
+
+void ApertureProjects::setProjects(int version, QList<Project> projects)
+{
+    projects_ = std::move(projects);
     version_ = version;
     allState_ = 1;
-    if (dataFile.isEmpty())
-        return;
-    projects_ = version >= 300 ? projectsForVersionThree(dataFile) : iterateDirectory(QFileInfo(dataFile).path());
+    if (choiceWaiting_ && !projects_.isEmpty()) {
+        choiceWaiting_ = false;
+        checkApProjectsWithArray(waitingRecords_, waitingAll_);
+    }
 }
 
 QList<ApertureProjects::Project> ApertureProjects::projectsForVersionThree(const QString& dataFile)
@@ -156,8 +164,13 @@ QVariantList ApertureProjects::apKeyList() const
 
 void ApertureProjects::checkApProjectsWithArray(const QVariantList& records, bool all)
 {
-    if (projects_.isEmpty())
+    if (projects_.isEmpty()) {
+        choiceWaiting_ = true;
+        waitingRecords_ = records;
+        waitingAll_ = all;
         return;
+    }
+    choiceWaiting_ = false;
     if (all) {
         for (Project& project : projects_)
             project.checked = true;

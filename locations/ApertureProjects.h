@@ -18,8 +18,11 @@ public:
         bool checked = true;
     };
 
-    // Reads the projects of the library whose data file is dataFile; an empty path gives none.
-    void prepare(const QString& dataFile, int version);
+    // The projects of the library whose data file is dataFile, read (any thread may call it); an
+    // empty path gives none.
+    static QList<Project> readProjects(const QString& dataFile, int version);
+    // Takes a list read elsewhere; a saved choice ticked before it came is ticked in it.
+    void setProjects(int version, QList<Project> projects);
     static QList<Project> projectsForVersionThree(const QString& dataFile);
     static QList<Project> iterateDirectory(const QString& folder);
     static bool isValidProject(const QString& folderFile);
@@ -45,4 +48,8 @@ private:
     QList<Project> projects_;
     int version_ = 0;
     int allState_ = 1;
+    // A choice ticked before the list came: its records and whether all count.
+    bool choiceWaiting_ = false;
+    QVariantList waitingRecords_;
+    bool waitingAll_ = true;
 };

@@ -7,9 +7,12 @@
 #include "engine/readers/QVSNBFilesUtilities.h"
 #include "engine/readers/QViPhotoSupport.h"
 #include "locations/LocationPaths.h"
+#include "platform/fileaccess.h"
 #include "platform/launchservices.h"
+#include "platform/paths.h"
 #include "platform/plist.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -97,6 +100,45 @@ QString libraryReadError(int code, const QString& path)
 QString mailRecordPath(const QString& mailFolder)
 {
     return QStringLiteral("/Volumes/") + location_paths::startupVolumeName() + mailFolder;
+}
+
+QString libraryState(const QString& path)
+{
+    pl::noteFileAccess(pl::FileAccess::Status, pl::encodeNativePath(path));
+    const QFileInfo file(path);
+    return path + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n')
+           + QString::number(file.lastModified().toMSecsSinceEpoch());
+}
+
+IPodFound findIPod()
+{
+    QVSNBFilesUtilities& files = QVSNBFilesUtilities::sharedControl();
+    return {files.iPodDBPath(), files.iPodDiskLocation()};
+}
+
+LibrariesFound findLibraries()
+{
+    LibrariesFound found;
+    for (int code : {kITunes, kIPhoto, kAperture, kMail}) {
+        LibraryFound& one = found.byCode[std::size_t(code)];
+        one.library = libraryPath(code);
+        if (one.library.isEmpty())
+            continue;
+        one.application = applicationPath(code);
+        one.rightVersion = isRightVersion(code, one.application);
+        if (code != kMail)
+            one.state = libraryState(one.library);
+    }
+    found.iPod = findIPod();
+    const QString aperture = found.byCode[kAperture].library;
+    if (!aperture.isEmpty()) {
+        found.apertureVersion = QVApertureSupport::sharedControl().apertureVersionWithPath(aperture);
+        found.apertureProjects = ApertureProjects::readProjects(aperture, found.apertureVersion);
+    }
+    const QString mail = found.byCode[kMail].library;
+    if (!mail.isEmpty())
+        found.mailRecordPath = mailRecordPath(mail);
+    return found;
 }
 
 }  // namespace app_support

@@ -1,8 +1,12 @@
 #pragma once
+#include "locations/ApertureProjects.h"
+
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <QtGlobal>
 
+#include <array>
 #include <atomic>
 
 // The libraries of other applications that the libraries row offers: where each one lies (below the
@@ -35,5 +39,33 @@ QString libraryReadError(int code, const QString& path);
 
 // The Mail record's path: "/Volumes/<startup volume>" and the Mail folder.
 QString mailRecordPath(const QString& mailFolder);
+
+// A library file as it is now: its path, size and time of change, in one text.
+QString libraryState(const QString& path);
+
+// The mounted iPod as the libraries row shows it: its database ("" without one) and its disk.
+struct IPodFound {
+    QString database;
+    QString disk;
+};
+IPodFound findIPod();
+
+// Everything the libraries row shows and a search takes of the libraries, looked up at once. Every
+// part of it looks at the disk (preference files, application folders, the libraries themselves), so
+// it is made on a worker and handed to the window.
+struct LibraryFound {
+    QString library;      // "" when there is none
+    QString application;  // "" when none is installed
+    bool rightVersion = true;
+    QString state;        // libraryState of a library file, "" for a folder or none
+};
+struct LibrariesFound {
+    std::array<LibraryFound, kMail + 1> byCode;  // indexed by Code; kIPod's application stays ""
+    IPodFound iPod;
+    int apertureVersion = 0;
+    QList<ApertureProjects::Project> apertureProjects;
+    QString mailRecordPath;  // "" without a Mail folder
+};
+LibrariesFound findLibraries();
 
 }  // namespace app_support

@@ -407,9 +407,9 @@ void QVSVASLocation::setApertureIsExcluded(bool excluded)
     emit apertureExclusionChanged();
 }
 
-void QVSVASLocation::prepareApertureProjects(const QString& dataFile, int version)
+void QVSVASLocation::setApertureProjects(int version, QList<ApertureProjects::Project> projects)
 {
-    apProjects_.prepare(dataFile, version);
+    apProjects_.setProjects(version, std::move(projects));
     reloadApertureList();
 }
 

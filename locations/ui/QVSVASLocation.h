@@ -108,7 +108,8 @@ public:
     void setApertureIsExcluded(bool excluded);
 
     // The Aperture project list.
-    void prepareApertureProjects(const QString& dataFile, int version);
+    // The projects list as a worker read it.
+    void setApertureProjects(int version, QList<ApertureProjects::Project> projects);
     ApertureProjects& apProjects() { return apProjects_; }
     void reloadApertureList();
     void checkApProjectsWithArray(const QVariantList& records, bool all);

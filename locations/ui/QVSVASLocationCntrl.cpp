@@ -8,10 +8,7 @@
 #include "core/ui/views/CocoaGeometry.h"
 #include "core/ui/views/NSView_extension.h"
 #include "core/ui/views/QVDisclosureButton.h"
-#include "core/ui/views/ViewServices.h"
 #include "core/ui_text/QVNumberUtilities.h"
-#include "engine/readers/QVApertureSupport.h"
-#include "engine/readers/QVSNBFilesUtilities.h"
 #include "engine/search/QVSVSearchController.h"
 #include "locations/AppSupportLibraries.h"
 #include "locations/ui/QVSVASLocation.h"
@@ -23,7 +20,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +27,7 @@
 #include <QToolButton>
 
 #include <thread>
+#include <utility>
 
 using namespace app_support;
 namespace k = location_keys;
@@ -38,14 +35,10 @@ namespace x = excluded_app_keys;
 
 namespace {
 
-QIcon libraryIcon(int code, const QString& applicationPath)
+// The picture of a kind of library: the theme's icon, else our own. Never the application's own icon,
+// which would be a look at its bundle from the window's thread.
+QIcon libraryIcon(int code)
 {
-    if (!applicationPath.isEmpty()) {
-        const QIcon own = ViewServices::iconForItemPath(applicationPath);
-        if (!own.isNull())
-            return own;
-    }
-    // The theme's icon, else our own picture of the kind of library.
     auto icon = [](const char* theme, const char* own) {
         return QIcon::fromTheme(QString::fromLatin1(theme), ResourceBundle::mainBundle().image(QString::fromLatin1(own)));
     };
@@ -93,42 +86,96 @@ QVSVASLocationCntrl::~QVSVASLocationCntrl()
 
 void QVSVASLocationCntrl::initializeLocation()
 {
+    // Nothing is known of the libraries yet: each waits, greyed and "measuring…", for the look.
     QVSVASLocation* view = asLocationView_;
     for (int code : {kITunes, kIPhoto, kAperture, kMail}) {
-        const QString library = libraryPath(code);
-        const QString application = applicationPath(code);
-        const bool found = !library.isEmpty();
+        view->setAvailability(code, false);
+        view->checkWithTag(code)->setEnabled(false);
+        view->excludeButtonWithTag(code)->setEnabled(false);
+        view->infoFldWithTag(code)->setText(pl::localizedString(QStringLiteral("AS_Measuring")));
+    }
+    iPodWasFound({});
+    lookLibrariesUp();
+    mainImage_ = libraryIcon(kMain);
+    view->mainIcon()->setIcon(mainImage_);
+    bigSize_ = view->geometry();
+    if (GetGlobalPrefs() && GetGlobalPrefs()->objectForKey(QStringLiteral("Location Size")).toBool())
+        changeViewInSmallSize(true, false, nullptr);
+}
+
+void QVSVASLocationCntrl::lookLibrariesUp()
+{
+    // Preference files, application folders and the libraries may lie on a volume that never answers:
+    // a thread looks, and is let go with the row.
+    QPointer<QVSVASLocationCntrl> row(this);
+    const int look = ++iPodLooks_;
+    std::thread([row, look, gone = gone_] {
+        LibrariesFound found = findLibraries();
+        if (gone->load())
+            return;
+        QMetaObject::invokeMethod(
+            qApp, [row, look, found = std::move(found)] {
+                if (!row)
+                    return;
+                row->librariesWereFound(found);
+                if (look == row->iPodLooks_)
+                    row->iPodWasFound(found.iPod);
+                emit row->librariesFound();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void QVSVASLocationCntrl::librariesWereFound(const LibrariesFound& found)
+{
+    QVSVASLocation* view = asLocationView_;
+    found_ = found;
+    answered_ = true;
+    for (int code : {kITunes, kIPhoto, kAperture, kMail}) {
+        const LibraryFound& one = found.byCode[std::size_t(code)];
+        const bool there = !one.library.isEmpty();
         QString* iconPath = code == kITunes ? &iTunesIconPath_ : code == kIPhoto ? &iPhotoIconPath_
                             : code == kAperture                 ? &apertureIconPath_
                                                                 : &mailIconPath_;
-        *iconPath = application;
-        view->setAvailability(code, found);
+        *iconPath = one.application;
+        view->setAvailability(code, there);
         (code == kITunes ? iTunesIsAvailable_ : code == kIPhoto ? iPhotoIsAvailable_
          : code == kAperture                 ? apertureIsAvailable_
-                                             : mailIsAvailable_) = found;
-        view->checkWithTag(code)->setEnabled(found);
-        view->excludeButtonWithTag(code)->setEnabled(found);
+                                             : mailIsAvailable_) = there;
+        view->checkWithTag(code)->setEnabled(there);
+        view->excludeButtonWithTag(code)->setEnabled(there);
         QLabel* info = view->infoFldWithTag(code);
-        if (found) {
-            view->iconWithTag(code)->setPixmap(libraryIcon(code, application).pixmap(QSize(16, 16), qApp->devicePixelRatio()));
-            info->setToolTip(pl::displayPath(library));
-            measureLibrarySize(code == kAperture ? QFileInfo(library).path() : library, info);
-            if (code != kMail)
-                readLibraryAhead(code, library);
+        if (there) {
+            view->iconWithTag(code)->setPixmap(libraryIcon(code).pixmap(QSize(16, 16), qApp->devicePixelRatio()));
+            info->setToolTip(pl::displayPath(one.library));
+            // The Aperture library's size is its folder's, the data file's parent.
+            const qsizetype slash = one.library.lastIndexOf(QLatin1Char('/'));
+            measureLibrarySize(code == kAperture && slash > 0 ? one.library.left(slash) : one.library, info);
+            if (code != kMail) {
+                noteLibraryState(one.library, one.state);
+                readLibraryAhead(code, one.library);
+            }
         } else {
             info->setText(pl::localizedString(QStringLiteral("AS_Not_Found")));
         }
     }
     if (apertureIsAvailable_) {
-        apertureVersion_ = QVApertureSupport::sharedControl().apertureVersionWithPath(QString());
-        view->prepareApertureProjects(libraryPath(kAperture), apertureVersion_);
+        apertureVersion_ = found.apertureVersion;
+        view->setApertureProjects(apertureVersion_, found.apertureProjects);
     }
-    updateIPodCheck();
-    mainImage_ = libraryIcon(kMain, {});
-    view->mainIcon()->setIcon(mainImage_);
-    bigSize_ = view->geometry();
-    if (GetGlobalPrefs() && GetGlobalPrefs()->objectForKey(QStringLiteral("Location Size")).toBool())
-        changeViewInSmallSize(true, false, nullptr);
+    // Boxes ticked meanwhile (a saved list) grey the other groups again, as a tick does.
+    for (int code : {kITunes, kIPod, kIPhoto, kAperture, kMail})
+        if (QCheckBox* box = view->checkWithTag(code); box->isChecked())
+            view->updateMainCheck(box);
+    if (!waitingExclusions_.isEmpty())
+        setExcludedApps(std::exchange(waitingExclusions_, {}));
+}
+
+QString QVSVASLocationCntrl::recordedLibrary(int code) const
+{
+    if (code == kIPod)
+        return found_.iPod.database;
+    return code >= kITunes && code <= kMail ? found_.byCode[std::size_t(code)].library : QString();
 }
 
 void QVSVASLocationCntrl::measureLibrarySize(const QString& path, QLabel* info)
@@ -167,14 +214,33 @@ QString QVSVASLocationCntrl::libraryTitle(int code) const
 
 void QVSVASLocationCntrl::updateIPodCheck()
 {
+    // Each mounted volume is looked at for the iPod's folder: a thread does it.
+    QPointer<QVSVASLocationCntrl> row(this);
+    const int look = ++iPodLooks_;
+    std::thread([row, look, gone = gone_] {
+        const IPodFound iPod = findIPod();
+        if (gone->load())
+            return;
+        QMetaObject::invokeMethod(
+            qApp, [row, look, iPod] {
+                if (row && look == row->iPodLooks_)
+                    row->iPodWasFound(iPod);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void QVSVASLocationCntrl::iPodWasFound(const IPodFound& found)
+{
+    found_.iPod = found;
     QVSVASLocation* view = asLocationView_;
-    const QString iPod = QVSNBFilesUtilities::sharedControl().iPodLocation();
+    const QString& iPod = found.disk;
     QCheckBox* box = view->checkWithTag(kIPod);
     QToolButton* exclude = view->excludeButtonWithTag(kIPod);
     if (!iPod.isEmpty()) {
         view->setiPodIsMounted(true);
         exclude->setEnabled(true);
-        view->iconWithTag(kIPod)->setPixmap(libraryIcon(kIPod, {}).pixmap(QSize(16, 16), qApp->devicePixelRatio()));
+        view->iconWithTag(kIPod)->setPixmap(libraryIcon(kIPod).pixmap(QSize(16, 16), qApp->devicePixelRatio()));
     } else {
         for (int i = 0; i < excludedItems_.size(); ++i)
             if (excludedItems_.at(i).toMap().value(kTagKey).toInt() == kIPod)
@@ -245,7 +311,7 @@ bool QVSVASLocationCntrl::launchApplication(int code, bool showFeedback)
 bool QVSVASLocationCntrl::checkiTunes(bool showFeedback)
 {
     // No process of iTunes ever runs here, so the restart question never comes.
-    const bool right = isRightVersion(kITunes, iTunesIconPath_);
+    const bool right = found_.byCode[kITunes].rightVersion;
     if (!closeiTunesWasAsked_) {
         closeiTunesWasAsked_ = true;
         if (showFeedback && right && !iTunesIconPath_.isEmpty())
@@ -257,7 +323,7 @@ bool QVSVASLocationCntrl::checkiTunes(bool showFeedback)
 
 bool QVSVASLocationCntrl::checkiPhoto(bool showFeedback)
 {
-    const bool right = isRightVersion(kIPhoto, iPhotoIconPath_);
+    const bool right = found_.byCode[kIPhoto].rightVersion;
     if (!closeiPhotoWasAsked_) {
         closeiPhotoWasAsked_ = true;
         if (showFeedback && right && !iPhotoIconPath_.isEmpty())
@@ -269,7 +335,7 @@ bool QVSVASLocationCntrl::checkiPhoto(bool showFeedback)
 
 bool QVSVASLocationCntrl::checkAperture(bool showFeedback)
 {
-    const bool right = isRightVersion(kAperture, apertureIconPath_);
+    const bool right = found_.byCode[kAperture].rightVersion;
     if (!right) {
         if (showFeedback)
             QVSVErrorDelegate::sharedControl().showError(QStringLiteral("wrongVersion"), QString(), {});
@@ -282,43 +348,62 @@ bool QVSVASLocationCntrl::checkAperture(bool showFeedback)
 
 // ---- The record ----
 
-namespace {
-
-// A library file as it is now: its path, size and time of change.
-QString libraryState(const QString& path)
-{
-    const QFileInfo file(path);
-    return path + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n')
-           + QString::number(file.lastModified().toMSecsSinceEpoch());
-}
-
-}  // namespace
-
 void QVSVASLocationCntrl::readLibraryAhead(int code, const QString& path)
 {
     // The whole library XML is read to know whether it reads: done on a thread when the row is made, so
     // that Search finds the answer ready, and again on a thread for a file changed since. The window's
     // thread never reads it: a large library takes seconds.
+    // The thread looks at the file's state first, and reads it only in a state not read before.
     if (readsUnderWay_.contains(path))
         return;
     readsUnderWay_.insert(path);
+    QSet<QString> read;
+    for (auto it = readErrors_.cbegin(); it != readErrors_.cend(); ++it)
+        if (it.key().startsWith(path + QLatin1Char('\n')))
+            read.insert(it.key());
     QPointer<QVSVASLocationCntrl> row(this);
-    std::thread([code, path, row, gone = gone_] {
+    std::thread([code, path, row, read, gone = gone_] {
         const QString state = libraryState(path);
-        const QString error = libraryReadError(code, path);
+        const bool there = QFileInfo(path).isFile();
+        const bool known = read.contains(state);
+        const QString error = known || !there ? QString() : libraryReadError(code, path);
         if (gone->load())
             return;
         QMetaObject::invokeMethod(
-            qApp, [row, code, path, state, error] {
+            qApp, [row, code, path, state, there, known, error] {
                 if (!row)
                     return;
                 row->readsUnderWay_.remove(path);
-                row->readErrors_.insert(state, error);
-                if (!error.isEmpty() && row->feedbackWanted_.remove(state))
-                    row->reportUnreadLibrary(code, path, state, error);
+                row->noteLibraryState(path, state);
+                const bool told = row->feedbackWanted_.remove(path);
+                if (!there) {
+                    row->goneStates_.insert(state);
+                    if (told)
+                        row->reportMissingLibrary(code);
+                    return;
+                }
+                if (!known)
+                    row->readErrors_.insert(state, error);
+                const QString why = row->readErrors_.value(state);
+                if (told && !why.isEmpty())
+                    row->reportUnreadLibrary(code, path, state, why);
             },
             Qt::QueuedConnection);
     }).detach();
+}
+
+void QVSVASLocationCntrl::noteLibraryState(const QString& path, const QString& state)
+{
+    if (!state.isEmpty())
+        states_.insert(path, state);
+}
+
+void QVSVASLocationCntrl::reportMissingLibrary(int code)
+{
+    QVSVErrorDelegate::sharedControl().showError(code == kITunes    ? kITunesDatabaseNotFound
+                                                 : code == kIPhoto ? kIPhotoDatabaseNotFound
+                                                                   : kApertureDatabaseNotFound,
+                                                 QString(), {});
 }
 
 void QVSVASLocationCntrl::reportUnreadLibrary(int code, const QString& path, const QString& state, const QString& error)
@@ -333,19 +418,29 @@ void QVSVASLocationCntrl::reportUnreadLibrary(int code, const QString& path, con
 
 bool QVSVASLocationCntrl::libraryReads(int code, const QString& path, bool showFeedback)
 {
-    const QString state = libraryState(path);
-    const auto known = readErrors_.constFind(state);
-    if (known == readErrors_.cend()) {
-        // Not read yet, or changed since: the search takes it, its reader (on the search's thread, which
-        // Stop ends) finds nothing in a file that does not read, and this row says so when its own read
-        // on a thread comes back.
-        if (showFeedback)
-            feedbackWanted_.insert(state);
+    // The state a thread saw last stands for the file: the window's thread does not look at it. A file
+    // changed since is found by the look this Search starts; its answer says so if it no longer reads.
+    const QString state = states_.value(path);
+    if (showFeedback)
         readLibraryAhead(code, path);
+    if (goneStates_.contains(state)) {
+        if (showFeedback)
+            reportMissingLibrary(code);
+        return false;
+    }
+    const auto known = state.isEmpty() ? readErrors_.cend() : readErrors_.constFind(state);
+    if (known == readErrors_.cend()) {
+        // Not read yet: the search takes it, its reader (on the search's thread, which Stop ends) finds
+        // nothing in a file that does not read, and this row says so when its own read comes back.
+        if (showFeedback)
+            feedbackWanted_.insert(path);
         return true;
     }
-    if (known->isEmpty())
+    if (known->isEmpty()) {
+        if (showFeedback)
+            feedbackWanted_.insert(path);
         return true;
+    }
     if (showFeedback)
         reportUnreadLibrary(code, path, state, *known);
     else
@@ -373,12 +468,12 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
             return error;
         bool iTunes = chosen(kITunes);
         const bool iPod = chosen(kIPod);
-        QString library = iTunes ? libraryPath(kITunes) : QString();
+        QString library = iTunes ? recordedLibrary(kITunes) : QString();
         if (iTunes && library.isEmpty()) {
             notFound(kITunesDatabaseNotFound);
             return {};
         }
-        const QString database = iPod ? libraryPath(kIPod) : QString();
+        const QString database = iPod ? recordedLibrary(kIPod) : QString();
         if (iPod && database.isEmpty()) {
             notFound(kIPodDatabaseNotFound);
             return {};
@@ -396,7 +491,7 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
                 {k::iTunesName, libraryTitle(kITunes)},
                 {k::isiPod, iPod},
                 {k::iPodPath, database},
-                {k::iPodIconPath, iPod ? QVSNBFilesUtilities::sharedControl().iPodDiskLocation() : QString()},
+                {k::iPodIconPath, iPod ? found_.iPod.disk : QString()},
                 {k::iPodName, libraryTitle(kIPod)}};
     }
     if (chosen(kIPhoto) || chosen(kAperture)) {
@@ -404,7 +499,7 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
         bool any = false;
         bool unreadable = false;
         if (chosen(kIPhoto) && checkiPhoto(showFeedback)) {
-            const QString library = libraryPath(kIPhoto);
+            const QString library = recordedLibrary(kIPhoto);
             if (library.isEmpty()) {
                 notFound(kIPhotoDatabaseNotFound);
                 return {};
@@ -421,7 +516,7 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
             }
         }
         if (chosen(kAperture) && checkAperture(showFeedback)) {
-            const QString library = libraryPath(kAperture);
+            const QString library = recordedLibrary(kAperture);
             if (library.isEmpty()) {
                 notFound(kApertureDatabaseNotFound);
                 return {};
@@ -450,12 +545,11 @@ QVariantMap QVSVASLocationCntrl::locationToSearch(bool showFeedback)
         return any ? record : unreadable ? QVariantMap() : error;
     }
     if (chosen(kMail)) {
-        const QString folder = libraryPath(kMail);
-        if (folder.isEmpty()) {
+        const QString& path = found_.mailRecordPath;
+        if (path.isEmpty()) {
             notFound(kMailDatabaseNotFound);
             return {};
         }
-        const QString path = mailRecordPath(folder);
         return {{k::isAppSupport, true}, {k::isMail, true}, {k::mailPath, path}, {k::path, path},
                 {k::mailIconPath, mailIconPath_}, {k::mailName, libraryTitle(kMail)}};
     }
@@ -468,9 +562,9 @@ void QVSVASLocationCntrl::excludeAction(QToolButton* sender)
 {
     QVSVASLocation* view = asLocationView_;
     const int code = sender->property("tag").toInt();
-    const QString library = libraryPath(code);
+    const QString library = recordedLibrary(code);
     if (!library.isEmpty()) {
-        const QString applicationPath = code == kIPod ? QVSNBFilesUtilities::sharedControl().iPodDiskLocation()
+        const QString applicationPath = code == kIPod ? found_.iPod.disk
                                         : code == kITunes ? iTunesIconPath_
                                         : code == kIPhoto ? iPhotoIconPath_
                                         : code == kAperture ? apertureIconPath_
@@ -537,7 +631,7 @@ void QVSVASLocationCntrl::excludedPopupWasTouched()
         const QVariantMap entry = excludedItems_.at(i).toMap();
         QAction* item = menu->addAction(entry.value(x::name).toString());
         const int code = entry.value(kTagKey).toInt();
-        item->setIcon(libraryIcon(code, entry.value(x::path).toString()));
+        item->setIcon(libraryIcon(code));
         item->setData(QVariantMap{{kTagKey, entry.value(kTagKey)}, {QStringLiteral("index"), QString::number(i)}});
         connect(item, &QAction::triggered, this, [this, code, i] { restoreExcludedAction(false, code, i); });
     }
@@ -569,6 +663,8 @@ void QVSVASLocationCntrl::excludedCheckAction()
 
 QVariantList QVSVASLocationCntrl::excludedAppItems()
 {
+    if (!answered_)
+        return waitingExclusions_;
     if (excludedItems_.isEmpty())
         return {};
     for (int i = 0; i < excludedItems_.size(); ++i) {
@@ -596,6 +692,10 @@ QVariantList QVSVASLocationCntrl::excludedAppItems()
 
 void QVSVASLocationCntrl::setExcludedApps(const QVariantList& entries)
 {
+    if (!answered_) {
+        waitingExclusions_ = entries;
+        return;
+    }
     if (!excludedItems_.isEmpty())
         restoreExcludedAction(true);
     for (const QVariant& value : entries) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "locations/AppSupportLibraries.h"
 #include "locations/ui/LocationViewAnimation.h"
 
 #include <QIcon>
@@ -25,7 +26,8 @@ class QVSVASLocation;
 // The controller of the application-libraries row: finds which libraries are there, follows the
 // iPod, checks the chosen libraries before a search and turns them into the one libraries record of
 // the list-to-scan request; keeps the libraries excluded from folder searches; lays the row out in its
-// small or big size.
+// small or big size. Whatever it knows of the libraries was looked up on a thread of its own: the
+// window's thread never looks at them, and the row waits, greyed, for what it does not know yet.
 class QVSVASLocationCntrl : public QObject {
     Q_OBJECT
 public:
@@ -55,7 +57,10 @@ public:
     QVariantMap locationToSearch(bool showFeedback);
     void setLocation(const QVariantMap& record);
     void setLocationCheckValue(int state, int whichCheck, bool needsUpdate);
+    // Looks for a mounted iPod again (on a thread); the row follows when the answer comes.
     void updateIPodCheck();
+    // A test seam: the row still waits for its first look at the libraries.
+    bool hasPendingLooks() const { return !answered_; }
 
     bool iTunesIsAvailable() const { return iTunesIsAvailable_; }
     bool iPhotoIsAvailable() const { return iPhotoIsAvailable_; }
@@ -96,9 +101,16 @@ public:
 signals:
     // The row's height changed (a box opened or closed, the size switched).
     void heightChanged();
+    // The libraries were looked up and the row shows which are there.
+    void librariesFound();
 
 private:
     void initializeLocation();
+    void lookLibrariesUp();
+    void librariesWereFound(const app_support::LibrariesFound& found);
+    void iPodWasFound(const app_support::IPodFound& iPod);
+    // The library (the iPod's database for kIPod) the last look found, "" when none or not looked yet.
+    QString recordedLibrary(int code) const;
     // Shows "measuring…" in info until a thread has summed the library's bytes.
     void measureLibrarySize(const QString& path, QLabel* info);
     void readLibraryAhead(int code, const QString& path);
@@ -107,6 +119,9 @@ private:
     // Whether a chosen library's file reads. One that does not is left out of the search, untouched,
     // and said so once for that state of the file.
     bool libraryReads(int code, const QString& path, bool showFeedback);
+    void noteLibraryState(const QString& path, const QString& state);
+    // A library file gone since the row found it: said as one never found.
+    void reportMissingLibrary(int code);
     void reportUnreadLibrary(int code, const QString& path, const QString& state, const QString& error);
 
     QPointer<QVSVASLocation> asLocationView_;
@@ -122,6 +137,11 @@ private:
     bool closeiPhotoWasAsked_ = false;
     bool closeApertureWasAsked_ = false;
     QString iTunesIconPath_, iPhotoIconPath_, apertureIconPath_, mailIconPath_;
+    bool answered_ = false;
+    app_support::LibrariesFound found_;
+    int iPodLooks_ = 0;  // the latest iPod look's number: an older answer is dropped
+    // Exclusions restored before the libraries were known: made when they are.
+    QVariantList waitingExclusions_;
     QString originalName_;
     int apertureVersion_ = 0;
     QRect bigSize_;
@@ -132,7 +152,9 @@ private:
     QPointer<QLabel> imageViewForAnimation_;
     // By file (path, size, modification time): why it does not read, "" when it does.
     QHash<QString, QString> readErrors_;
+    QHash<QString, QString> states_;
+    QSet<QString> goneStates_;  // states in which a library's file was no longer there  // by library path: its state as a thread last saw it
     QSet<QString> damageReported_;
     QSet<QString> readsUnderWay_;   // library paths read on a thread now
-    QSet<QString> feedbackWanted_;  // states a Search took unread: their damage is told when read
+    QSet<QString> feedbackWanted_;  // libraries a Search took unread: their damage is told when read
 };

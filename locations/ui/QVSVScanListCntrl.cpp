@@ -994,6 +994,11 @@ void QVSVScanListCntrl::addASLocationView()
         if (!isAnimating())
             restackRows();
     });
+    // The libraries are known a moment later: what offers them (the basic jobs) looks again then.
+    connect(appsSupport_.get(), &QVSVASLocationCntrl::librariesFound, this, [] {
+        pl::NotificationCenter::defaultCenter().post(kAppSupportChangedAvailability, pl::bundleIdentifier(),
+                                                     {{kIsAvailableKey, true}});
+    });
     appsSupport_->installNotification();
     pl::NotificationCenter::defaultCenter().post(kAppSupportChangedAvailability, pl::bundleIdentifier(),
                                                  {{kIsAvailableKey, true}});

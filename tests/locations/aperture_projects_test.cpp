@@ -57,7 +57,7 @@ QString newerLibrary()
 TEST(ApertureProjects, ANewerLibraryListsItsValidProjectsInOrder)
 {
     ApertureProjects list;
-    list.prepare(newerLibrary(), 300);
+    list.setProjects(300, ApertureProjects::readProjects(newerLibrary(), 300));
     EXPECT_EQ(names(list), QStringList({"Trip", "Garden", "Family"}));
     EXPECT_TRUE(list.isAllProjects());
     EXPECT_TRUE(list.apCheckedProjects().isEmpty());
@@ -82,6 +82,15 @@ TEST(ApertureProjects, ANewerLibraryListsItsValidProjectsInOrder)
     list.checkApProjectsWithArray({}, false);
     EXPECT_TRUE(ticked(list).isEmpty());
     EXPECT_EQ(list.allState(), -1);
+
+    // A saved choice ticked before the list was read is ticked in it when it comes.
+    const QList<ApertureProjects::Project> read = ApertureProjects::readProjects(newerLibrary(), 300);
+    ApertureProjects waiting;
+    waiting.checkApProjectsWithArray({QVariantMap{{"path", read.at(1).path}}}, false);
+    waiting.setProjects(300, read);
+    EXPECT_EQ(ticked(waiting), QStringList({"Garden"}));
+    EXPECT_EQ(waiting.allState(), -1);
+    EXPECT_FALSE(waiting.isAllProjects());
 }
 
 TEST(ApertureProjects, AnOlderLibraryListsNestedProjectsFlatAndLeavesEmptyOnesOut)
@@ -93,14 +102,14 @@ TEST(ApertureProjects, AnOlderLibraryListsNestedProjectsFlatAndLeavesEmptyOnesOu
     QDir().mkpath(library + "/Empty.approject");
     writeFile(library + "/ApertureData.xml", "<plist/>");
     ApertureProjects list;
-    list.prepare(library + "/ApertureData.xml", 214);
+    list.setProjects(214, ApertureProjects::readProjects(library + "/ApertureData.xml", 214));
     EXPECT_EQ(names(list), QStringList({"A Trip", "B Home", "C Work"}));
     ASSERT_TRUE(list.toggleProject(0));
     EXPECT_EQ(list.apCheckedProjects().first().toMap().keys(), QStringList({"name", "path"}));
     EXPECT_TRUE(list.apKeyList().isEmpty());
     // No library: nothing listed, every project counts.
     ApertureProjects none;
-    none.prepare(QString(), 0);
+    none.setProjects(0, ApertureProjects::readProjects(QString(), 0));
     EXPECT_TRUE(none.projects().isEmpty());
     EXPECT_TRUE(none.isAllProjects());
 }

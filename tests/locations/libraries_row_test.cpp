@@ -16,6 +16,7 @@
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "tests/common/test_support.h"
+#include "tests/common/window_thread_looks.h"
 #include "tests/locations/locations_fixture.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace locations_testing;
 using testing_support::makeScratchFolder;
@@ -73,7 +79,15 @@ protected:
         list->installSummaryNotification();
         list->waitUntilListIsBuilt();
         list->waitUntilAnimationIsTerminated();
+        waitForTheLibraries(*list);
         return list;
+    }
+
+    // The row looks the libraries up on a thread; what it shows until then is greyed.
+    static void waitForTheLibraries(QVSVScanListCntrl& list)
+    {
+        ASSERT_TRUE(list.appsSupport());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list.appsSupport()->hasPendingLooks(); }, 5000));
     }
 
     static void click(QAbstractButton* button)
@@ -97,7 +111,7 @@ TEST_F(LibrariesRow, ListsTheLibrariesOfTheHomeWithTheirSizesAfterTheDisks)
     auto list = makeList(host);
     QVSVASLocationCntrl* row = list->appsSupport();
     ASSERT_TRUE(row);
-    EXPECT_EQ(announced, QList<bool>{true});
+    EXPECT_EQ(announced, (QList<bool>{true, true})) << "once when the row comes, again when its libraries are known";
     EXPECT_TRUE(list->iTunesIsAvailable());
     EXPECT_TRUE(list->mailIsAvailable());
     EXPECT_FALSE(list->iPhotoIsAvailable());
@@ -280,9 +294,16 @@ TEST_F(LibrariesRow, ADamagedOrMissingLibraryIsToldAndTheRowIsLeftOut)
     QVariantMap request;
     ASSERT_TRUE(list->listToScan(request, false));
     EXPECT_TRUE(alerts->titles.isEmpty()) << "a check without feedback shows nothing";
+    // The window's thread does not look: the Search that follows the removal takes the library the row
+    // knows (the search's reader finds nothing there), and the look it starts says the library is gone.
     request.clear();
     ASSERT_TRUE(list->listToScan(request, true));
-    EXPECT_EQ(alerts->titles, QStringList{errorTitle(QVSVASLocationCntrl::kITunesDatabaseNotFound)});
+    const QStringList gone{errorTitle(QVSVASLocationCntrl::kITunesDatabaseNotFound)};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts->titles == gone; }, 5000)) << alerts->titles.join('\n').toStdString();
+    // From then on a Search leaves the library out at once, and says so each time.
+    request.clear();
+    ASSERT_TRUE(list->listToScan(request, true));
+    EXPECT_EQ(alerts->titles, gone + gone);
     const QVariantList records = request.value(scan_list_request::kListToScanKey).toList();
     ASSERT_EQ(records.size(), 1);
     EXPECT_FALSE(records.first().toMap().value(k::isAppSupport).toBool());
@@ -423,6 +444,193 @@ TEST_F(LibrariesRow, ChosenApertureProjectsGoWithTheRecord)
     EXPECT_FALSE(entry.value(excluded_app_keys::isVersionImages).toBool());
     EXPECT_FALSE(entry.value(excluded_app_keys::isAllProjects).toBool());
     EXPECT_EQ(entry.value(excluded_app_keys::apProjects).toList().size(), 1);
+}
+
+// Every library of a home, each the row's one choice in turn: building the row, a mount change (the iPod
+// is looked for again), ticking the library, Search and the exclusions menu make no look at the home from
+// the window's thread; the record still names the library.
+TEST_F(LibrariesRow, TheWindowsThreadNeverLooksAtALibraryWhileTheRowIsBuiltRefreshedAndSearched)
+{
+    const QString iPhoto = home + "/Pictures/iPhoto Library/AlbumData.xml";
+    writeFile(iPhoto, library_fixtures::plistXml({{"Master Image List", QVariantMap{}}}));
+    const QString aperture = home + "/Pictures/Photos.aplibrary";
+    QDir().mkpath(aperture + "/Database/Folders");
+    pl::writePlistFile(aperture + "/Info.plist", QVariantMap{{"CFBundleShortVersionString", "3.0"}});
+    pl::writePlistFile(aperture + "/Database/Folders/u1.apfolder", QVariantMap{});
+    const QVariant album(QVariantMap{{"uuid", "u1"}, {"AlbumName", "Trip"}, {"Album Type", "4"}});
+    pl::writePlistFile(aperture + "/ApertureData.xml",
+                       QVariantMap{{"List of Albums", QVariantList{album}}, {"Master Image List", QVariantMap{}}});
+    pl::writePlistFile(home + "/Library/Preferences/com.apple.Aperture.plist", QVariantMap{{"LibraryPath", aperture}});
+    struct Case {
+        int tag;
+        QString pathKey;
+        QString path;
+        int excluded;  // another library, excluded and given back through the menu
+    };
+    const QList<Case> cases{{1, k::iTunesPath, library, 5},
+                            {3, k::iPhotoPath, iPhoto, 1},
+                            {4, k::aperturePath, aperture + "/ApertureData.xml", 5},
+                            {5, k::mailPath, "/Volumes/" + location_paths::startupVolumeName() + home + "/Library/Mail/", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        FakeHost host;
+        ScopedAlerts alerts;
+        testing_support::WindowThreadLooks looks(home);
+        auto list = makeList(host);
+        QVSVASLocationCntrl* row = list->appsSupport();
+        QVSVASLocation* view = row->locationView();
+        volumes->mount("Other", 1000, 500, false);
+        list->uncheckAll(nullptr, false);
+        click(view->triangle());
+        click(view->excludeButtonWithTag(c.excluded));
+        emit row->excludedMenu()->aboutToShow();
+        ASSERT_EQ(row->excludedMenu()->actions().size(), 4);
+        row->excludedMenu()->actions().at(1)->trigger();
+        click(view->checkWithTag(c.tag));
+        if (c.tag == 4) {
+            click(view->sectionTriangle(3));
+            ASSERT_TRUE(view->apertureModel()->item(0));
+            EXPECT_EQ(view->apertureModel()->item(0)->rowCount(), 1) << "the projects list came with the look";
+        }
+        QVariantMap request;
+        ASSERT_TRUE(list->listToScan(request, true));
+        const QVariantList records = request.value(scan_list_request::kListToScanKey).toList();
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records.first().toMap().value(c.pathKey).toString(), c.path);
+        // The reads Search started come back before the row goes.
+        QTest::qWait(200);
+        EXPECT_TRUE(alerts->titles.isEmpty()) << alerts->titles.join('\n').toStdString();
+        list.reset();
+        EXPECT_TRUE(looks.looks().isEmpty()) << looks.looks().join('\n').toStdString();
+    }
+}
+
+// A volume whose looks never answer, for the threads only: the window's thread is recorded instead of
+// held, so that a look it makes fails the test rather than hanging it.
+class StuckVolume {
+public:
+    explicit StuckVolume(const QString& folder) : state_(std::make_shared<State>())
+    {
+        state_->under = pl::encodeNativePath(folder);
+        pl::setFileAccessWatcher([state = state_](pl::FileAccess access, const QByteArray& path) {
+            if (path != state->under && !path.startsWith(QByteArray(state->under + '/')))
+                return;
+            std::unique_lock guard(state->lock);
+            if (QThread::currentThread() == qApp->thread()) {
+                state->windowLooks.append(QStringLiteral("%1 %2").arg(int(access)).arg(QString::fromUtf8(path)));
+                return;
+            }
+            if (!state->armed)
+                return;
+            ++state->stuck;
+            state->freed.wait(guard, [&] { return state->released; });
+        });
+    }
+    ~StuckVolume() { release(); }
+    StuckVolume(const StuckVolume&) = delete;
+    StuckVolume& operator=(const StuckVolume&) = delete;
+
+    void arm()
+    {
+        std::lock_guard guard(state_->lock);
+        state_->armed = true;
+    }
+    int stuck() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->stuck;
+    }
+    QStringList windowLooks() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->windowLooks;
+    }
+    void release()
+    {
+        {
+            std::lock_guard guard(state_->lock);
+            state_->released = true;
+        }
+        state_->freed.notify_all();
+        pl::setFileAccessWatcher({});
+    }
+
+private:
+    struct State {
+        QByteArray under;
+        std::mutex lock;
+        std::condition_variable freed;
+        bool armed = false;
+        bool released = false;
+        int stuck = 0;
+        QStringList windowLooks;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// The home's volume stops answering before the row's first look, or after it, when Search reads the
+// library again: the window keeps turning, Search answers with what the row knows, and the list goes
+// without waiting for the thread stuck there.
+TEST_F(LibrariesRow, ALibraryWhoseVolumeNeverAnswersHoldsNeitherTheWindowNorSearch)
+{
+    for (const bool stuckAtFirst : {true, false}) {
+        SCOPED_TRACE(stuckAtFirst ? "stuck before the first look" : "stuck at Search");
+        FakeHost host;
+        ScopedAlerts alerts;
+        StuckVolume stuck(home);
+        if (stuckAtFirst)
+            stuck.arm();
+        auto list = std::make_unique<QVSVScanListCntrl>(host, volumes);
+        list->scrollView()->resize(360, 600);
+        list->awakeFromNib();
+        list->installSummaryNotification();
+        list->waitUntilListIsBuilt();
+        list->waitUntilAnimationIsTerminated();
+        QVSVASLocationCntrl* row = list->appsSupport();
+        ASSERT_TRUE(row);
+        QVSVASLocation* view = row->locationView();
+        if (stuckAtFirst) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stuck.stuck() > 0; }, 5000));
+            // The window turns: a timer fires while the look is stuck.
+            bool fired = false;
+            QTimer::singleShot(50, [&] { fired = true; });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 2000));
+            EXPECT_TRUE(row->hasPendingLooks());
+            for (int tag : {1, 3, 4, 5}) {
+                EXPECT_FALSE(view->checkWithTag(tag)->isEnabled()) << tag;
+                EXPECT_EQ(view->infoFldWithTag(tag)->text(), pl::localizedString("AS_Measuring")) << tag;
+            }
+            // A saved list ticks the iTunes library meanwhile: it waits, greyed, and is not searched yet.
+            const QVariantMap saved{{k::isAppSupport, true}, {k::isiTunes, true}, {k::iTunesPath, library}};
+            list->setListToScan({{scan_list_request::kListToScanKey, QVariantList{saved}}}, false);
+            EXPECT_TRUE(view->checkWithTag(1)->isChecked());
+        } else {
+            waitForTheLibraries(*list);
+            list->uncheckAll(nullptr, false);
+            click(view->triangle());
+            click(view->checkWithTag(1));
+            stuck.arm();
+        }
+        const QString folder = makeScratchFolder("searched-meanwhile");
+        ASSERT_TRUE(list->addChosenLocation(folder));
+        list->waitUntilAnimationIsTerminated();
+        list->locationViewsArray().last()->setLocationCheckValue(1, false);
+        QVariantMap request;
+        ASSERT_TRUE(list->listToScan(request, true));
+        QStringList searched;
+        for (const QVariant& record : request.value(scan_list_request::kListToScanKey).toList())
+            searched << (record.toMap().value(k::isAppSupport).toBool() ? record.toMap().value(k::iTunesPath).toString()
+                                                                         : QStringLiteral("folder"));
+        if (stuckAtFirst)
+            EXPECT_EQ(searched, QStringList{"folder"});
+        else {
+            EXPECT_TRUE(searched.contains(library) && searched.contains("folder")) << searched.join(", ").toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stuck.stuck() > 0; }, 5000)) << "Search read the library again";
+        }
+        EXPECT_TRUE(alerts->titles.isEmpty()) << alerts->titles.join('\n').toStdString();
+        list.reset();
+        EXPECT_TRUE(stuck.windowLooks().isEmpty()) << stuck.windowLooks().join('\n').toStdString();
+    }
 }
 
 }  // namespace

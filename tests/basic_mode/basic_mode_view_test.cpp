@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "tests/common/pull_down_arrow.h"
 #include "tests/common/test_support.h"
+#include "tests/common/window_thread_looks.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -229,21 +230,25 @@ TEST_F(BasicModeWindow, TheLibraryNoteSaysWhetherTheLibraryIsThere)
 {
     const QString home = testing_support::makeScratchFolder("home");
     pl::setMacHomeFolder(home);
+    // Whether a library is under the home is looked up off the window's thread.
+    testing_support::WindowThreadLooks looks(home);
     RecordingLocationList list;
     list.iTunes = list.iPhoto = list.aperture = list.mail = false;
     auto mode = makeMode(list);
     QVSVBasicJobsView* view = jobs(mode);
     announceLibraries(true);
+    auto noteOf = [view](int collection) { return view->dictViews().at(collection).box->noLibraryFld->text(); };
+    QTest::qWait(100);
     for (const int collection : {3, 4, 7, 9})
-        EXPECT_EQ(view->dictViews().at(collection).box->noLibraryFld->text(),
-                  pl::localizedString(QStringLiteral("BasicNoLibrary_%1").arg(collection)));
+        EXPECT_EQ(noteOf(collection), pl::localizedString(QStringLiteral("BasicNoLibrary_%1").arg(collection)));
 
     ASSERT_TRUE(testing_support::writeFile(home + "/Music/iTunes/iTunes Music Library.xml", "<plist/>"));
     QDir(home).mkpath("Library/Mail");
     announceLibraries(true);
-    EXPECT_EQ(view->dictViews().at(7).box->noLibraryFld->text(), pl::localizedString("BasicLibraryNotListed_7"));
-    EXPECT_EQ(view->dictViews().at(9).box->noLibraryFld->text(), pl::localizedString("BasicLibraryNotListed_9"));
-    EXPECT_EQ(view->dictViews().at(4).box->noLibraryFld->text(), pl::localizedString("BasicNoLibrary_4"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noteOf(7) == pl::localizedString("BasicLibraryNotListed_7"); }, 5000));
+    EXPECT_EQ(noteOf(9), pl::localizedString("BasicLibraryNotListed_9"));
+    EXPECT_EQ(noteOf(4), pl::localizedString("BasicNoLibrary_4"));
+    EXPECT_TRUE(looks.looks().isEmpty()) << looks.looks().join('\n').toStdString();
     // The box makes room for the new text.
     openBox(view, 7);
     QLabel* note = view->dictViews().at(7).box->noLibraryFld;

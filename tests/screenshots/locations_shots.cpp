@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -179,6 +180,8 @@ std::unique_ptr<QWidget> makeLibrariesList(bool small, bool open)
     window->list->waitUntilAnimationIsTerminated();
     GetGlobalPrefs()->setObject(oldShow, show);
     if (QVSVASLocationCntrl* row = window->list->appsSupport()) {
+        // The row looks its libraries up on a thread, in the home set above.
+        QTest::qWaitFor([row] { return !row->hasPendingLooks(); }, 5000);
         QVSVASLocation* view = row->locationView();
         if (open) {
             view->triangle()->click();

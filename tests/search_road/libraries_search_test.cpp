@@ -78,6 +78,8 @@ void tickITunesOnly(QVSVSearchPanel& search)
     QVSVScanListCntrl* list = search.scanListCntrl();
     ASSERT_TRUE(list);
     ASSERT_TRUE(waitUntil([&] { return !list->isWorking() && list->appsSupport(); }, 10000));
+    // The row's libraries are looked up on a thread: their boxes are greyed until then.
+    ASSERT_TRUE(waitUntil([&] { return !list->appsSupport()->hasPendingLooks(); }, 10000));
     list->uncheckAll(nullptr, false);
     QVSVASLocation* row = list->appsSupport()->locationView();
     QTest::mouseClick(row->triangle(), Qt::LeftButton);

@@ -52,6 +52,7 @@ QVSVBasicJobsView::QVSVBasicJobsView(QWidget* parent)
 
 QVSVBasicJobsView::~QVSVBasicJobsView()
 {
+    gone_->store(true);
     pl::NotificationCenter::defaultCenter().removeObservers(&observerContext_);
     if (oneShotTimer_)
         oneShotTimer_->stop();

@@ -14,8 +14,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 class QAbstractAnimation;
@@ -157,6 +159,9 @@ private:
     void handToLocationList(const QVariantMap& entry);
     void clearInfoLine();
     void showLibraryNote(int collectionTag, bool show);
+    // Whether each library lies under the home is looked up on a thread; the notes shown take its answer.
+    void lookForLibrariesUnderHome();
+    void setLibraryNoteText(int collectionTag);
     void revealBoxWhenOpen(int collectionTag);
     QVariantMap visibleBasicViews() const;
     void storeVisibleBasicViews(const QVariantMap& views);
@@ -194,6 +199,9 @@ private:
     QPointer<QTimer> oneShotTimer_;
     bool infoViewIsAnimating_ = false;
     QObject observerContext_;
+    std::map<int, bool> foundUnderHome_;  // by collection, as the last look found
+    bool lookingUnderHome_ = false, lookAgainUnderHome_ = false;
+    std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The job box of a collection: the duplicate, similar and option sections, each a title, a description

@@ -12,12 +12,15 @@
 #include "platform/system.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
 #include <algorithm>
+#include <thread>
+#include <utility>
 
 using namespace basic_jobs;
 using namespace basic_jobs_view_internal;
@@ -40,6 +43,7 @@ QVariantMap defaultVisibleBasicViews()
 void QVSVBasicJobsView::appSupportChangedAvailability(const pl::Notification& notification)
 {
     const bool available = notification.userInfo.value(kIsAvailableKey).toBool();
+    lookForLibrariesUnderHome();
     QVSVJobLocationList* list = locationList_;
     setAppSupportTag(3, available && list && list->apertureIsAvailable());
     setAppSupportTag(4, available && list && list->iPhotoIsAvailable());
@@ -62,22 +66,64 @@ void QVSVBasicJobsView::showLibraryNote(int collectionTag, bool show)
         return;
     QVSVBasicJobChoiceView* box = found->second.box;
     QLabel* note = box->noLibraryFld;
-    if (show) {
-        // Say why: no library at all, or one that the list of places does not offer.
-        const QString key = (libraryFoundUnderHome(collectionTag) ? kLibraryNotListedKey : kNoLibraryKey)
-                            + QString::number(collectionTag);
-        const QString text = pl::localizedString(key);
-        if (note->text() != text) {
-            note->setText(text);
-            box->forgetArrangement();
-        }
-    }
+    if (show)
+        setLibraryNoteText(collectionTag);
     if (note->isHidden() == show) {
         note->setVisible(show);
         box->forgetArrangement();
     }
     if (box->isHidden())
         relayOutClosedBoxes();
+}
+
+void QVSVBasicJobsView::setLibraryNoteText(int collectionTag)
+{
+    const auto found = dictViews_.find(collectionTag);
+    if (found == dictViews_.end() || !found->second.box || !found->second.box->noLibraryFld)
+        return;
+    QVSVBasicJobChoiceView* box = found->second.box;
+    // Say why: no library at all, or one that the list of places does not offer. Until the look answers,
+    // there is none.
+    const auto known = foundUnderHome_.find(collectionTag);
+    const bool underHome = known != foundUnderHome_.end() && known->second;
+    const QString text = pl::localizedString((underHome ? kLibraryNotListedKey : kNoLibraryKey) + QString::number(collectionTag));
+    if (box->noLibraryFld->text() != text) {
+        box->noLibraryFld->setText(text);
+        box->forgetArrangement();
+        if (box->isHidden())
+            relayOutClosedBoxes();
+    }
+}
+
+void QVSVBasicJobsView::lookForLibrariesUnderHome()
+{
+    // The libraries' preference files and the libraries themselves may lie on a volume that does not
+    // answer: the window's thread never looks at them.
+    if (lookingUnderHome_) {
+        lookAgainUnderHome_ = true;
+        return;
+    }
+    lookingUnderHome_ = true;
+    QPointer<QVSVBasicJobsView> view(this);
+    std::thread([view, gone = gone_] {
+        std::map<int, bool> found;
+        for (const int tag : {3, 4, 7, 9})
+            found[tag] = libraryFoundUnderHome(tag);
+        if (gone->load())
+            return;
+        QMetaObject::invokeMethod(
+            qApp, [view, found] {
+                if (!view)
+                    return;
+                view->foundUnderHome_ = found;
+                view->lookingUnderHome_ = false;
+                for (const int tag : {3, 4, 7, 9})
+                    view->setLibraryNoteText(tag);
+                if (std::exchange(view->lookAgainUnderHome_, false))
+                    view->lookForLibrariesUnderHome();
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 void QVSVBasicJobsView::setAppSupportTag(int collectionTag, bool enabled)

@@ -693,7 +693,11 @@ QVariantList QVSVASLocationCntrl::excludedAppItems()
 void QVSVASLocationCntrl::setExcludedApps(const QVariantList& entries)
 {
     if (!answered_) {
-        waitingExclusions_ = entries;
+        // Made when the libraries are known; a Search meanwhile takes them as they were saved.
+        waitingExclusions_.clear();
+        for (const QVariant& value : entries)
+            if (const int code = value.toMap().value(kTagKey).toInt(); code >= kITunes && code <= kMail)
+                waitingExclusions_.append(value);
         return;
     }
     if (!excludedItems_.isEmpty())

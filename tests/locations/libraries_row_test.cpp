@@ -446,6 +446,22 @@ TEST_F(LibrariesRow, ChosenApertureProjectsGoWithTheRecord)
     EXPECT_EQ(entry.value(excluded_app_keys::apProjects).toList().size(), 1);
 }
 
+// An Aperture library of the newer kind under home, with the projects Trip (u1) and Home (u2); its data file.
+QString writeApertureLibrary(const QString& home)
+{
+    const QString aperture = home + "/Pictures/Photos.aplibrary";
+    QDir().mkpath(aperture + "/Database/Folders");
+    pl::writePlistFile(aperture + "/Info.plist", QVariantMap{{"CFBundleShortVersionString", "3.0"}});
+    QVariantList albums;
+    for (const auto& [uuid, name] : {std::pair("u1", "Trip"), std::pair("u2", "Home")}) {
+        pl::writePlistFile(aperture + "/Database/Folders/" + uuid + ".apfolder", QVariantMap{});
+        albums.append(QVariantMap{{"uuid", uuid}, {"AlbumName", name}, {"Album Type", "4"}});
+    }
+    pl::writePlistFile(aperture + "/ApertureData.xml", QVariantMap{{"List of Albums", albums}, {"Master Image List", QVariantMap{}}});
+    pl::writePlistFile(home + "/Library/Preferences/com.apple.Aperture.plist", QVariantMap{{"LibraryPath", aperture}});
+    return aperture + "/ApertureData.xml";
+}
+
 // Every library of a home, each the row's one choice in turn: building the row, a mount change (the iPod
 // is looked for again), ticking the library, Search and the exclusions menu make no look at the home from
 // the window's thread; the record still names the library.
@@ -453,14 +469,7 @@ TEST_F(LibrariesRow, TheWindowsThreadNeverLooksAtALibraryWhileTheRowIsBuiltRefre
 {
     const QString iPhoto = home + "/Pictures/iPhoto Library/AlbumData.xml";
     writeFile(iPhoto, library_fixtures::plistXml({{"Master Image List", QVariantMap{}}}));
-    const QString aperture = home + "/Pictures/Photos.aplibrary";
-    QDir().mkpath(aperture + "/Database/Folders");
-    pl::writePlistFile(aperture + "/Info.plist", QVariantMap{{"CFBundleShortVersionString", "3.0"}});
-    pl::writePlistFile(aperture + "/Database/Folders/u1.apfolder", QVariantMap{});
-    const QVariant album(QVariantMap{{"uuid", "u1"}, {"AlbumName", "Trip"}, {"Album Type", "4"}});
-    pl::writePlistFile(aperture + "/ApertureData.xml",
-                       QVariantMap{{"List of Albums", QVariantList{album}}, {"Master Image List", QVariantMap{}}});
-    pl::writePlistFile(home + "/Library/Preferences/com.apple.Aperture.plist", QVariantMap{{"LibraryPath", aperture}});
+    const QString aperture = writeApertureLibrary(home);
     struct Case {
         int tag;
         QString pathKey;
@@ -469,7 +478,7 @@ TEST_F(LibrariesRow, TheWindowsThreadNeverLooksAtALibraryWhileTheRowIsBuiltRefre
     };
     const QList<Case> cases{{1, k::iTunesPath, library, 5},
                             {3, k::iPhotoPath, iPhoto, 1},
-                            {4, k::aperturePath, aperture + "/ApertureData.xml", 5},
+                            {4, k::aperturePath, aperture, 5},
                             {5, k::mailPath, "/Volumes/" + location_paths::startupVolumeName() + home + "/Library/Mail/", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -490,7 +499,7 @@ TEST_F(LibrariesRow, TheWindowsThreadNeverLooksAtALibraryWhileTheRowIsBuiltRefre
         if (c.tag == 4) {
             click(view->sectionTriangle(3));
             ASSERT_TRUE(view->apertureModel()->item(0));
-            EXPECT_EQ(view->apertureModel()->item(0)->rowCount(), 1) << "the projects list came with the look";
+            EXPECT_EQ(view->apertureModel()->item(0)->rowCount(), 2) << "the projects list came with the look";
         }
         QVariantMap request;
         ASSERT_TRUE(list->listToScan(request, true));
@@ -631,6 +640,61 @@ TEST_F(LibrariesRow, ALibraryWhoseVolumeNeverAnswersHoldsNeitherTheWindowNorSear
         list.reset();
         EXPECT_TRUE(stuck.windowLooks().isEmpty()) << stuck.windowLooks().join('\n').toStdString();
     }
+}
+
+// A saved list chosen while the libraries are not known yet: Search meanwhile takes its exclusions as
+// saved; once the look answers, the Aperture library it ticks is searched with its chosen project only
+// and its exclusion is made from the library there now.
+TEST_F(LibrariesRow, ASavedListChosenBeforeTheLibrariesAreKnownIsMadeWhenTheyAre)
+{
+    const QString aperture = writeApertureLibrary(home);
+    FakeHost host;
+    ScopedAlerts alerts;
+    StuckVolume stuck(home);
+    stuck.arm();
+    auto list = std::make_unique<QVSVScanListCntrl>(host, volumes);
+    list->scrollView()->resize(360, 600);
+    list->awakeFromNib();
+    list->installSummaryNotification();
+    list->waitUntilListIsBuilt();
+    list->waitUntilAnimationIsTerminated();
+    QVSVASLocationCntrl* row = list->appsSupport();
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stuck.stuck() > 0; }, 5000));
+    const QString homeProject = home + "/Pictures/Photos.aplibrary/Database/Folders/u2.apfolder";
+    const QVariantMap saved{{k::isAppSupport, true}, {k::isAperture, true}, {k::aperturePath, aperture},
+                            {k::isAllProjects, false}, {k::apProjects, QVariantList{QVariantMap{{"path", homeProject}}}}};
+    list->setListToScan({{scan_list_request::kListToScanKey, QVariantList{saved}}}, false);
+    const QVariantMap mailExcluded{{"tag", "5"}, {"libraryPath", "/saved/Mail/"}};
+    list->setExcludedApps({mailExcluded, QVariantMap{{"tag", "9"}}});
+    const QString folder = makeScratchFolder("searched-before");
+    ASSERT_TRUE(list->addChosenLocation(folder));
+    list->waitUntilAnimationIsTerminated();
+    list->locationViewsArray().last()->setLocationCheckValue(1, false);
+    QVariantMap request;
+    ASSERT_TRUE(list->listToScan(request, true));
+    EXPECT_EQ(request.value(scan_list_request::kListToScanKey).toList().size(), 1) << "the folder only";
+    EXPECT_EQ(request.value(scan_list_request::kExcludedAppsKey).toList(), QVariantList{mailExcluded});
+
+    stuck.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->hasPendingLooks(); }, 5000));
+    QVSVASLocation* view = row->locationView();
+    EXPECT_TRUE(view->checkWithTag(4)->isChecked() && view->checkWithTag(4)->isEnabled());
+    EXPECT_FALSE(view->checkWithTag(5)->isEnabled()) << "Mail is excluded, and another group";
+    ASSERT_EQ(row->excludedItems().size(), 1);
+    EXPECT_EQ(row->excludedItems().first().toMap().value(excluded_app_keys::libraryPath).toString(), home + "/Library/Mail/");
+    list->locationViewsArray().last()->setLocationCheckValue(0, false);
+    request.clear();
+    ASSERT_TRUE(list->listToScan(request, true));
+    const QVariantList records = request.value(scan_list_request::kListToScanKey).toList();
+    ASSERT_EQ(records.size(), 1);
+    const QVariantMap record = records.first().toMap();
+    EXPECT_EQ(record.value(k::aperturePath).toString(), aperture);
+    EXPECT_FALSE(record.value(k::isAllProjects).toBool());
+    const QVariantList projects = record.value(k::apProjects).toList();
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects.first().toMap().value("name"), QVariant("Home"));
+    EXPECT_TRUE(alerts->titles.isEmpty()) << alerts->titles.join('\n').toStdString();
 }
 
 }  // namespace

@@ -129,7 +129,12 @@ void QVSVASLocationCntrl::lookLibrariesUp()
 void QVSVASLocationCntrl::librariesWereFound(const LibrariesFound& found)
 {
     QVSVASLocation* view = asLocationView_;
+    if (!view)
+        return;  // the list that held the row went first
+    // The iPod is kept as the latest iPod look found it.
+    const IPodFound iPod = found_.iPod;
     found_ = found;
+    found_.iPod = iPod;
     answered_ = true;
     for (int code : {kITunes, kIPhoto, kAperture, kMail}) {
         const LibraryFound& one = found.byCode[std::size_t(code)];
@@ -234,6 +239,8 @@ void QVSVASLocationCntrl::iPodWasFound(const IPodFound& found)
 {
     found_.iPod = found;
     QVSVASLocation* view = asLocationView_;
+    if (!view)
+        return;
     const QString& iPod = found.disk;
     QCheckBox* box = view->checkWithTag(kIPod);
     QToolButton* exclude = view->excludeButtonWithTag(kIPod);

@@ -11,6 +11,7 @@
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanLocation.h"
 #include "platform/folders.h"
+#include "platform/launchservices.h"
 #include "platform/plist.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
@@ -69,7 +70,11 @@ protected:
         volumes = std::make_shared<FakeVolumeProvider>();
         volumes->mount("Mac", 1000, 500, false);
     }
-    void TearDown() override { pl::setMacHomeFolder({}); }
+    void TearDown() override
+    {
+        pl::setMacHomeFolder({});
+        pl::setApplicationFolders({});
+    }
 
     std::unique_ptr<QVSVScanListCntrl> makeList(FakeHost& host)
     {
@@ -695,6 +700,49 @@ TEST_F(LibrariesRow, ASavedListChosenBeforeTheLibrariesAreKnownIsMadeWhenTheyAre
     ASSERT_EQ(projects.size(), 1);
     EXPECT_EQ(projects.first().toMap().value("name"), QVariant("Home"));
     EXPECT_TRUE(alerts->titles.isEmpty()) << alerts->titles.join('\n').toStdString();
+}
+
+// An installed Aperture application too old for its library: Search says so and leaves the library
+// out; a recent enough one lets it be searched. Its bundle is read on the row's thread, never on the
+// window's.
+TEST_F(LibrariesRow, AnApertureApplicationTooOldForItsLibraryIsToldAtSearch)
+{
+    const QString aperture = writeApertureLibrary(home);
+    const QString applications = makeScratchFolder("applications");
+    struct Case {
+        QString version;
+        bool searched;
+    };
+    for (const Case& c : {Case{"1.5", false}, Case{"3.0.1", true}}) {
+        SCOPED_TRACE(c.version.toStdString());
+        const QString bundle = applications + "/Aperture " + c.version + ".app";
+        pl::writePlistFile(bundle + "/Contents/Info.plist",
+                           QVariantMap{{"CFBundleSignature", "fstp"}, {"CFBundleVersion", c.version}});
+        pl::setApplicationFolders({applications});
+        FakeHost host;
+        ScopedAlerts alerts;
+        testing_support::WindowThreadLooks looks(applications);
+        auto list = makeList(host);
+        QVSVASLocation* view = list->appsSupport()->locationView();
+        list->uncheckAll(nullptr, false);
+        click(view->triangle());
+        click(view->checkWithTag(4));
+        QVariantMap request;
+        EXPECT_EQ(list->listToScan(request, true), c.searched);
+        if (c.searched) {
+            EXPECT_TRUE(alerts->titles.isEmpty()) << alerts->titles.join('\n').toStdString();
+            const QVariantList records = request.value(scan_list_request::kListToScanKey).toList();
+            ASSERT_EQ(records.size(), 1);
+            EXPECT_EQ(records.first().toMap().value(k::aperturePath).toString(), aperture);
+            EXPECT_EQ(records.first().toMap().value(k::apertureIconPath).toString(), bundle);
+        } else {
+            EXPECT_EQ(alerts->titles, QStringList{errorTitle("wrongVersion")});
+        }
+        list.reset();
+        pl::setApplicationFolders({});
+        EXPECT_TRUE(looks.looks().isEmpty()) << looks.looks().join('\n').toStdString();
+        QDir(bundle).removeRecursively();
+    }
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <QEvent>
 #include <QDir>
-#include <QTemporaryFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMimeDatabase>
@@ -617,12 +616,12 @@ bool QVSVPreviewController::showClassicSound(const QByteArray& wav, bool autoPla
 {
     if (wav.isEmpty())
         return false;
-    // The player reads the converted sound from a private file that lives as long as the preview.
-    auto converted = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/sorvane-sound-XXXXXX.wav"));
-    if (!converted->open() || converted->write(wav) != wav.size() || !converted->flush())
+    // The player reads the converted sound from memory, for as long as the preview lives: no copy of
+    // the user's sound is left on a disk.
+    classicSound_ = pl::MemoryFile::holding(wav, "sorvane-sound");
+    if (!classicSound_)
         return false;
-    classicSound_ = std::move(converted);
-    mediaView_->player()->setSource(QUrl::fromLocalFile(classicSound_->fileName()));
+    mediaView_->player()->setSource(QUrl::fromLocalFile(classicSound_->path()));
     setMediaViewHidden(false);
     if (autoPlay)
         mediaView_->player()->play();

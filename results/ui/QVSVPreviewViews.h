@@ -1,9 +1,9 @@
 #pragma once
 #include <QBuffer>
-#include <QTemporaryFile>
 
 #include <memory>
 #include "results/QVSVFoundItem.h"
+#include "platform/memoryfile.h"
 #include "results/QVSVPreviewReaders.h"
 
 #include <QImage>
@@ -179,7 +179,7 @@ private:
     void showFontSample(const QStringList& families);
     bool showClassicSound(const QByteArray& wav, bool autoPlay);
     static constexpr quint32 kClassicSoundType = 0x7366696C;  // 'sfil'
-    std::unique_ptr<QTemporaryFile> classicSound_;
+    std::unique_ptr<pl::MemoryFile> classicSound_;
     void showIcon(bool failed, const QString& contentType = QString());
     void showMedia(const preview_readers::PreviewContent& content);
 

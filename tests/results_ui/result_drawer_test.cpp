@@ -399,6 +399,15 @@ QByteArray songWithCover(const QString& scratchPath, int frameCount = 20)
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
+// The player reads a converted sound from an anonymous file in memory, never from a file on a disk.
+bool playsFromMemoryFile(const QMediaPlayer& player)
+{
+    const QByteArray path = QFile::encodeName(player.source().toLocalFile());
+    char target[256] = {};
+    const ssize_t length = ::readlink(path.constData(), target, sizeof target - 1);
+    return path.startsWith("/proc/self/fd/") && length > 0 && QByteArray(target, int(length)).startsWith("/memfd:");
+}
+
 // A web page of `depth` tables, each inside a cell of the one before, with a word at the bottom.
 QByteArray nestedTablesPage(int depth)
 {
@@ -1512,7 +1521,9 @@ TEST_F(ResultDrawerTest, AClassicSoundFileIsPlayedFromItsResourceFork)
     select(*panel, {"a/Chime"});
     ASSERT_EQ(preview->shown(), Shown::media);
     const QUrl source = preview->mediaView()->player()->source();
-    ASSERT_TRUE(source.isLocalFile());
+    ASSERT_TRUE(playsFromMemoryFile(*preview->mediaView()->player())) << "no copy of the sound is left on a disk";
+    struct stat convertedStatus {};
+    ASSERT_EQ(::stat(QFile::encodeName(source.toLocalFile()).constData(), &convertedStatus), 0);
     QFile converted(source.toLocalFile());
     ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
     const std::optional<WavFields> wav = readWav(converted.readAll());
@@ -1521,8 +1532,9 @@ TEST_F(ResultDrawerTest, AClassicSoundFileIsPlayedFromItsResourceFork)
     EXPECT_TRUE(panel->drawer()->autoPlayCheck->isVisibleTo(panel->drawer()->previewView));
     // A sound it cannot convert goes on to the player's own readers; the converted file goes with its preview.
     select(*panel, {"a/Silent"});
-    EXPECT_NE(preview->mediaView()->player()->source(), source);
-    EXPECT_FALSE(QFileInfo::exists(source.toLocalFile()));
+    struct stat nextStatus {};
+    EXPECT_TRUE(::stat(QFile::encodeName(source.toLocalFile()).constData(), &nextStatus) != 0
+                || nextStatus.st_ino != convertedStatus.st_ino);
 }
 
 TEST_F(ResultDrawerTest, ACompressedClassicSoundIsExpandedForThePlayer)

@@ -202,7 +202,7 @@ SmallItemReadAhead::~SmallItemReadAhead()
     }
     wake_.notify_all();
     for (pthread_t worker : workers_)
-        pthread_join(worker, nullptr);
+        engine_walk::joinEngineThread(worker);
     for (auto& batch : batches_) {
         for (Request& request : batch->requests)
             releaseCRCsMemory(&request.crcs);

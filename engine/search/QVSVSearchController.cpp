@@ -94,9 +94,9 @@ QVSVSearchController::~QVSVSearchController()
     joinQueryThreads();
     std::lock_guard<std::mutex> guard(walkerLock);
     if (t1Joinable)
-        pthread_join(t1Thread, nullptr);
+        engine_walk::joinEngineThread(t1Thread);
     if (t2Joinable)
-        pthread_join(t2Thread, nullptr);
+        engine_walk::joinEngineThread(t2Thread);
     t1Joinable = t2Joinable = false;
     freeUnusedInfoCStyle();
     // A list that was never posted is still the engine's.
@@ -190,7 +190,7 @@ bool QVSVSearchController::waitForSearchThread()
 {
     if (!searchThreadRunning)
         return false;
-    pthread_join(searchThread, nullptr);
+    engine_walk::joinEngineThread(searchThread);
     searchThreadRunning = false;
     return true;
 }

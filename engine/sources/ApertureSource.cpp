@@ -153,7 +153,7 @@ void QVSVSearchController::processApertureLocations(const QVariantList& firstArr
     waitForWorkers([this] { return apertureIsWorking.load() > 0; }, excluding);
     for (int i = 0; i < 2; ++i) {
         if (started[i])
-            pthread_join(workers[i], nullptr);
+            engine_walk::joinEngineThread(workers[i]);
     }
 
     if (fsCArray) {

@@ -234,5 +234,5 @@ void QVSVSearchController::joinQueryThreads()
         threads.swap(queryThreads);
     }
     for (pthread_t thread : threads)
-        pthread_join(thread, nullptr);
+        engine_walk::joinEngineThread(thread);
 }

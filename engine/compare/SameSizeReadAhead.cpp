@@ -28,7 +28,7 @@ SameSizeReadAhead::~SameSizeReadAhead()
     }
     wake_.notify_all();
     for (pthread_t worker : workers_)
-        engine_walk::joinEngineThread(worker);
+        pthread_join(worker, nullptr);
     for (auto& [key, slot] : slots_)
         releaseCRCsMemory(&slot->crcs);
 }

@@ -202,7 +202,7 @@ SmallItemReadAhead::~SmallItemReadAhead()
     }
     wake_.notify_all();
     for (pthread_t worker : workers_)
-        engine_walk::joinEngineThread(worker);
+        pthread_join(worker, nullptr);
     for (auto& batch : batches_) {
         for (Request& request : batch->requests)
             releaseCRCsMemory(&request.crcs);

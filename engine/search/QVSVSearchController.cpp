@@ -94,9 +94,9 @@ QVSVSearchController::~QVSVSearchController()
     joinQueryThreads();
     std::lock_guard<std::mutex> guard(walkerLock);
     if (t1Joinable)
-        engine_walk::joinEngineThread(t1Thread);
+        pthread_join(t1Thread, nullptr);
     if (t2Joinable)
-        engine_walk::joinEngineThread(t2Thread);
+        pthread_join(t2Thread, nullptr);
     t1Joinable = t2Joinable = false;
     freeUnusedInfoCStyle();
     // A list that was never posted is still the engine's.
@@ -190,7 +190,7 @@ bool QVSVSearchController::waitForSearchThread()
 {
     if (!searchThreadRunning)
         return false;
-    engine_walk::joinEngineThread(searchThread);
+    pthread_join(searchThread, nullptr);
     searchThreadRunning = false;
     return true;
 }

@@ -153,7 +153,7 @@ void QVSVSearchController::processApertureLocations(const QVariantList& firstArr
     waitForWorkers([this] { return apertureIsWorking.load() > 0; }, excluding);
     for (int i = 0; i < 2; ++i) {
         if (started[i])
-            engine_walk::joinEngineThread(workers[i]);
+            pthread_join(workers[i], nullptr);
     }
 
     if (fsCArray) {

@@ -401,7 +401,7 @@ void QVSVSearchController::startCheckEmptyFoldersAfterTrashed()
     {
         std::lock_guard<std::mutex> guard(walkerLock);
         if (t1Joinable) {
-            engine_walk::joinEngineThread(t1Thread);
+            pthread_join(t1Thread, nullptr);
             t1Joinable = false;
         }
         t1IsWorking = true;

@@ -9,9 +9,7 @@
 namespace engine_walk {
 
 // Starts body on a new thread with a stack of stackSize bytes; false (nothing started) on failure.
-// A thread started here is joined with joinEngineThread, which keeps its stack for the next one.
 bool startEngineThread(size_t stackSize, std::function<void()> body, pthread_t* thread);
-void joinEngineThread(pthread_t thread);
 // Starts up to count threads running the same body; as many as could be started (possibly none).
 std::vector<pthread_t> startEngineThreads(unsigned count, size_t stackSize, const std::function<void()>& body);
 // Engine threads started and not yet ended, in the whole process.

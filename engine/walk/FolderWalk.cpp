@@ -250,7 +250,7 @@ bool QVSVSearchController::claimWalker(int which, const ThreadInfo& order)
     pthread_t& thread = which == 1 ? t1Thread : t2Thread;
     bool& joinable = which == 1 ? t1Joinable : t2Joinable;
     if (joinable) {
-        engine_walk::joinEngineThread(thread);  // it cleared its flag as its last step
+        pthread_join(thread, nullptr);  // it cleared its flag as its last step
         joinable = false;
     }
     (which == 1 ? t1Info : t2Info) = order;
@@ -368,11 +368,11 @@ void QVSVSearchController::joinFinishedWalkers()
 {
     std::lock_guard<std::mutex> guard(walkerLock);
     if (t1Joinable && !t1IsWorking) {
-        engine_walk::joinEngineThread(t1Thread);
+        pthread_join(t1Thread, nullptr);
         t1Joinable = false;
     }
     if (t2Joinable && !t2IsWorking) {
-        engine_walk::joinEngineThread(t2Thread);
+        pthread_join(t2Thread, nullptr);
         t2Joinable = false;
     }
 }

@@ -234,5 +234,5 @@ void QVSVSearchController::joinQueryThreads()
         threads.swap(queryThreads);
     }
     for (pthread_t thread : threads)
-        engine_walk::joinEngineThread(thread);
+        pthread_join(thread, nullptr);
 }

@@ -19,8 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <thread>
 #include <map>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -525,81 +523,9 @@ TEST(ThreadPriority, PrioritiesMapToNiceValuesNeverAboveNormal)
             niceAfter = engine_walk::currentThreadNiceValue() - start;
         },
         &thread));
-    engine_walk::joinEngineThread(thread);
+    pthread_join(thread, nullptr);
     EXPECT_TRUE(normalOk);
     EXPECT_GE(niceAfter, 0);
-}
-
-namespace {
-
-// A field of /proc/self/status, in KiB.
-long statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-// Fills `bytes` of the calling thread's stack with its seed, waits for `others` to have done the same,
-// and answers whether its bytes are still its own.
-bool keepsItsStack(size_t bytes, unsigned char seed, std::atomic<int>& filled, int others)
-{
-    auto* area = static_cast<volatile unsigned char*>(__builtin_alloca(bytes));
-    for (size_t i = 0; i < bytes; i += 512)
-        area[i] = seed;
-    filled.fetch_add(1);
-    while (filled.load() < others)
-        std::this_thread::yield();
-    for (size_t i = 0; i < bytes; i += 512) {
-        if (area[i] != seed)
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-TEST(EngineThreads, LargeStacksAreReusedNeverSharedAndTheirDeepPagesGivenBack)
-{
-    constexpr size_t kStack = QVSVSearchController::kThreadStackSize;
-    struct Case {
-        int atOnce;       // threads running together
-        int rounds;       // started and joined one batch after the other
-        size_t touched;   // stack bytes each one writes
-    };
-    const std::vector<Case> cases = {
-        {1, 40, 64 * 1024},
-        {2, 20, 16u << 20},  // two walkers going deep
-        {6, 5, 4u << 20},    // more at once than the stacks kept
-    };
-    for (const Case& c : cases) {
-        const long sizeBefore = statusKiB("VmSize:");
-        const long residentBefore = statusKiB("VmRSS:");
-        for (int round = 0; round < c.rounds; ++round) {
-            std::atomic<int> filled{0};
-            std::vector<pthread_t> threads(size_t(c.atOnce));
-            std::vector<char> kept(size_t(c.atOnce), 0);
-            for (int t = 0; t < c.atOnce; ++t) {
-                ASSERT_TRUE(engine_walk::startEngineThread(
-                    kStack, [&, t] { kept[size_t(t)] = keepsItsStack(c.touched, (unsigned char)(t + 1), filled, c.atOnce); },
-                    &threads[size_t(t)]));
-            }
-            for (pthread_t thread : threads)
-                engine_walk::joinEngineThread(thread);
-            for (int t = 0; t < c.atOnce; ++t)
-                ASSERT_TRUE(kept[size_t(t)]) << c.atOnce << " at once, round " << round << ": thread " << t << "'s stack was written by another";
-        }
-        // At most the stacks kept (four) and those of the threads of this batch stay mapped; the pages
-        // written deep in them are given back.
-        const long grown = statusKiB("VmSize:") - sizeBefore;
-        EXPECT_LT(grown, long(std::max(4, c.atOnce) + 1) * long(kStack / 1024 + 64)) << c.atOnce << " at once";
-        EXPECT_LT(statusKiB("VmRSS:") - residentBefore, 8L * 1024) << c.atOnce << " at once, " << (c.touched >> 10) << " KiB each";
-    }
 }
 
 }  // namespace

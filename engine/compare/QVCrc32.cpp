@@ -318,6 +318,14 @@ void releaseCRCsMemory(uint32_t** crcs)
     *crcs = nullptr;
 }
 
+bool QVCrc32::firstBlockSum(const uint32_t* crcs, uint32_t* sum)
+{
+    if (!crcs || isInline(crcs) || (crcs[-1] & kUnreadable) || crcs[0] == 0 || cachedBytes(crcs).offset != 0)
+        return false;
+    *sum = crcs[1];
+    return true;
+}
+
 void QVCrc32::holdInline(uint32_t** crcs)
 {
     if (!crcs || !*crcs || isInline(*crcs))

@@ -86,6 +86,9 @@ public:
     // every block. resourceEmpty: the item has no resource fork. False when memory is short.
     static bool cacheWholeItem(const unsigned char* bytes, uint64_t length, bool resourceEmpty, uint32_t** crcs);
 
+    // The sum of an item's first data block, when its cache (made by a comparison or a reader) holds it.
+    static bool firstBlockSum(const uint32_t* crcs, uint32_t* sum);
+
     // For a cache that stays with a node of the duplicate tree: the sums of a one-block item move into
     // the pointer itself, which then only this class reads (compareContentOfFile takes it as before) and
     // releaseCRCsMemory clears. Any other cache stays as it is.

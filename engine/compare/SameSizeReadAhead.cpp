@@ -162,16 +162,38 @@ void SameSizeReadAhead::noteFirstBlock(Slot* slot)
     peers.members = slot;
     if (!shared)
         return;
+    wantRestOfMembers(peers, slot);
+}
+
+void SameSizeReadAhead::wantRestOfMembers(Peers& peers, const Slot* except)
+{
+    // A member still Running is put back in the queue by its own worker once its read ends.
     for (Slot* peer = peers.members; peer; peer = peer->nextPeer) {
         if (peer->wantsRest)
             continue;
         peer->wantsRest = true;
-        if (peer != slot && peer->state == State::Done && !peer->failed) {
+        if (peer != except && peer->state == State::Done && !peer->failed) {
             peer->state = State::Queued;
             queue_.push_back(peer);
             if (idle_ > 0)
                 wake_.notify_one();
         }
+    }
+}
+
+void SameSizeReadAhead::noteComparedFirstBlock(uint64_t key, uint32_t firstSum)
+{
+    if (workers_.empty())
+        return;
+    std::lock_guard<std::mutex> guard(lock_);
+    try {
+        Peers& peers = peers_[{key, firstSum}];
+        if (peers.taken)
+            return;
+        peers.taken = true;
+        wantRestOfMembers(peers, nullptr);
+    } catch (const std::bad_alloc&) {
+        // Left to the comparison, which reads what it needs itself.
     }
 }
 
@@ -221,6 +243,16 @@ void SameSizeReadAhead::read(Slot* slot, unsigned char* buffer, unsigned depth, 
     --running_;
     slot->failed = !done;
     slot->state = State::Done;
+    // A peer that begins as it does may have been noted after its first block was read and before
+    // this read ended: the rest it now wants is read on the next turn rather than left to the
+    // comparison, which would read it alone on the search thread.
+    const uint64_t blocks = (slot->length + QVCrc32::kBlockSize - 1) / QVCrc32::kBlockSize;
+    if (done && slot->wantsRest && slot->crcs && slot->crcs[0] < blocks && !stop_) {
+        slot->state = State::Queued;
+        queue_.push_back(slot);
+        if (idle_ > 0)
+            wake_.notify_one();
+    }
     if (waiting_ > 0)
         finished_.notify_all();
 }

@@ -45,6 +45,10 @@ public:
     // offered before it without a peer is planned now, with it (the tree holds the size from now on).
     // Answers whether anything was planned.
     bool withdraw(const pl::NativePath& path, uint64_t length, uint64_t key, bool resourceKnownEmpty);
+    // An item of this size in the tree, compared already, begins with a block of this sum: an item
+    // planned for its size that begins the same is read to its end at once, as when a peer of it went
+    // to the comparison.
+    void noteComparedFirstBlock(uint64_t key, uint32_t firstSum);
     // Wakes the workers for the items planned since the last call.
     void startPlanned();
     bool isPlanned(const pl::NativePath& path) const;
@@ -107,6 +111,8 @@ private:
     size_t waiting_ = 0;
     // Under lock_: a first block is known; asks for the rest of every item that shares it.
     void noteFirstBlock(Slot* slot);
+    // Under lock_: every member of the peers but `except` is to be read to its end.
+    void wantRestOfMembers(Peers& peers, const Slot* except);
 
     mutable std::mutex lock_;
     std::condition_variable wake_;      // a slot queued, or stop

@@ -375,10 +375,14 @@ void QVSVSearchController::planReadAhead(const std::vector<ItemInfoArrayCStyle*>
             readAhead = std::make_unique<SameSizeReadAhead>(readAheadWorkers, engine_walk::currentThreadNiceValue());
         if (held) {
             // The tree's node of that size is read along, unless it met a peer already: its sums are
-            // the tree's then, and only the search thread touches them.
+            // the tree's then, and only the search thread touches them; an item that begins as it
+            // does is then read to its end at once.
             const TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
+            uint32_t firstSum = 0;
             if (first && !first->crcs && first->info.dataSize == info.dataSize)
                 readAhead->plan(first->info.ref.nativePath, first->info.dataSize, key, bool(first->info.isResourceKnownEmpty));
+            else if (first && first->info.dataSize == info.dataSize && QVCrc32::firstBlockSum(first->crcs, &firstSum))
+                readAhead->noteComparedFirstBlock(key, firstSum);
         }
         any |= readAhead->offer(info.ref.nativePath, info.dataSize, key, bool(info.isResourceKnownEmpty), held);
     }

@@ -343,3 +343,76 @@ TEST_F(ReadAhead, AnOfferedItemIsPlannedOnlyOnceAnotherOfItsSizeIsOfferedHeldOrW
         ahead.waitForPlanned();
     }
 }
+
+TEST_F(ReadAhead, ItemsThatShareAFirstBlockAreReadToTheirEndHoweverTheWorkersMeetThem)
+{
+    // Pairs planned side by side, each pair of its own size: two workers often read a pair's first
+    // blocks at once, and the second to see the shared block asks for the rest of the first while that
+    // one is still being read. Every item must come out whole, none left for the search thread.
+    constexpr int kPairs = 40;
+    std::vector<std::pair<pl::NativePath, uint64_t>> planned;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const qsizetype size = kSize + pair * 97;
+        const QByteArray bytes = patternBytes(size, 100 + pair);
+        for (const char* twin : {"a", "b"}) {
+            const QString path = makeFile(folder, QStringLiteral("pair%1%2").arg(pair).arg(QLatin1String(twin)), bytes);
+            planned.emplace_back(pl::encodeNativePath(path), uint64_t(size));
+        }
+    }
+    for (const unsigned workers : {2u, 3u, 6u}) {
+        for (int round = 0; round < 8; ++round) {
+            SameSizeReadAhead ahead(workers, 0);
+            for (const auto& [path, size] : planned)
+                ahead.plan(path, size, size);
+            ahead.startPlanned();
+            ahead.waitForPlanned();
+            for (const auto& [path, size] : planned) {
+                uint32_t* crcs = ahead.take(path);
+                const uint32_t blocks = uint32_t((size + 4095) / 4096);
+                ASSERT_EQ(crcs ? crcs[0] : 0u, blocks)
+                    << workers << " workers, round " << round << ": " << path.toByteArray().constData();
+                releaseCRCsMemory(&crcs);
+            }
+        }
+    }
+}
+
+TEST_F(ReadAhead, AnItemThatBeginsAsAComparedItemOfItsSizeIsReadToItsEnd)
+{
+    // The tree's item of the size met a peer already: its sums are the tree's, and only its first
+    // block's sum is told to the readers.
+    uint32_t twinSum = 0;
+    {
+        SameSizeReadAhead ahead(1, 0);
+        const pl::NativePath twin(pl::encodeNativePath(twins[1]));
+        ahead.plan(twin, kSize, kSize);
+        ahead.startPlanned();
+        ahead.waitForPlanned();
+        uint32_t* crcs = ahead.take(twin);
+        ASSERT_TRUE(QVCrc32::firstBlockSum(crcs, &twinSum));
+        releaseCRCsMemory(&crcs);
+    }
+    EXPECT_FALSE(QVCrc32::firstBlockSum(nullptr, &twinSum));
+    struct Case {
+        const char* name;
+        bool noted;       // the compared item's first block is told before the item is planned
+        uint32_t blocks;  // known once read
+    };
+    const std::vector<Case> cases = {
+        {"twin1", true, 13},
+        {"alone", true, 1},  // begins otherwise: its first block tells it apart
+        {"twin1", false, 1},
+    };
+    for (const Case& c : cases) {
+        SameSizeReadAhead ahead(2, 0);
+        if (c.noted)
+            ahead.noteComparedFirstBlock(kSize, twinSum);
+        const pl::NativePath path(pl::encodeNativePath(folder + "/" + c.name));
+        ahead.plan(path, kSize, kSize);
+        ahead.startPlanned();
+        ahead.waitForPlanned();
+        uint32_t* crcs = ahead.take(path);
+        EXPECT_EQ(crcs ? crcs[0] : 0u, c.blocks) << c.name << (c.noted ? ", noted" : "");
+        releaseCRCsMemory(&crcs);
+    }
+}

@@ -102,10 +102,12 @@ QString mailRecordPath(const QString& mailFolder)
     return QStringLiteral("/Volumes/") + location_paths::startupVolumeName() + mailFolder;
 }
 
-QString libraryState(const QString& path)
+QString libraryState(const QString& path, bool* isFile)
 {
     pl::noteFileAccess(pl::FileAccess::Status, pl::encodeNativePath(path));
     const QFileInfo file(path);
+    if (isFile)
+        *isFile = file.isFile();
     return path + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n')
            + QString::number(file.lastModified().toMSecsSinceEpoch());
 }

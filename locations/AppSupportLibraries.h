@@ -40,8 +40,9 @@ QString libraryReadError(int code, const QString& path);
 // The Mail record's path: "/Volumes/<startup volume>" and the Mail folder.
 QString mailRecordPath(const QString& mailFolder);
 
-// A library file as it is now: its path, size and time of change, in one text.
-QString libraryState(const QString& path);
+// A library file as it is now: its path, size and time of change, in one text; and, from the same
+// look, whether it is a file.
+QString libraryState(const QString& path, bool* isFile = nullptr);
 
 // The mounted iPod as the libraries row shows it: its database ("" without one) and its disk.
 struct IPodFound {

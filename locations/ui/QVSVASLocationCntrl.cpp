@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -53,6 +52,25 @@ QIcon libraryIcon(int code)
 }
 
 const QString kTagKey = QStringLiteral("tag");
+
+// Runs `look` on a thread of its own and hands what it found to `take` on the window's thread, while
+// `owner` stands. A look stuck on a volume that never answers is let go with the row, never joined.
+template <typename Owner, typename Look, typename Take>
+void lookOnAThread(Owner* owner, std::shared_ptr<std::atomic<bool>> gone, Look look, Take take)
+{
+    QPointer<Owner> kept(owner);
+    std::thread([kept, gone = std::move(gone), look = std::move(look), take = std::move(take)] {
+        auto found = look();
+        if (gone->load())
+            return;
+        QMetaObject::invokeMethod(
+            qApp, [kept, found = std::move(found), take] {
+                if (kept)
+                    take(*kept, found);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
 
 }  // namespace
 
@@ -105,25 +123,14 @@ void QVSVASLocationCntrl::initializeLocation()
 
 void QVSVASLocationCntrl::lookLibrariesUp()
 {
-    // Preference files, application folders and the libraries may lie on a volume that never answers:
-    // a thread looks, and is let go with the row.
-    QPointer<QVSVASLocationCntrl> row(this);
+    // Preference files, application folders and the libraries may lie on a volume that never answers.
     const int look = ++iPodLooks_;
-    std::thread([row, look, gone = gone_] {
-        LibrariesFound found = findLibraries();
-        if (gone->load())
-            return;
-        QMetaObject::invokeMethod(
-            qApp, [row, look, found = std::move(found)] {
-                if (!row)
-                    return;
-                row->librariesWereFound(found);
-                if (look == row->iPodLooks_)
-                    row->iPodWasFound(found.iPod);
-                emit row->librariesFound();
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    lookOnAThread(this, gone_, findLibraries, [look](QVSVASLocationCntrl& row, const LibrariesFound& found) {
+        row.librariesWereFound(found);
+        if (look == row.iPodLooks_)
+            row.iPodWasFound(found.iPod);
+        emit row.librariesFound();
+    });
 }
 
 void QVSVASLocationCntrl::librariesWereFound(const LibrariesFound& found)
@@ -188,18 +195,11 @@ void QVSVASLocationCntrl::measureLibrarySize(const QString& path, QLabel* info)
     // A Mail or Aperture folder holds up to millions of files, and may lie on a slow disk: it is walked on
     // a thread, and the row says it is measuring meanwhile.
     info->setText(pl::localizedString(QStringLiteral("AS_Measuring")));
-    QPointer<QLabel> field(info);
-    std::thread([path, field, gone = gone_] {
-        const qint64 size = librarySize(path, gone.get());
-        if (gone->load())
-            return;
-        QMetaObject::invokeMethod(
-            qApp, [field, size] {
-                if (field)
-                    field->setText(QVNumberUtilities::sharedControl().sizeToFormatString(quint64(qMax<qint64>(size, 0)), 4, true));
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    lookOnAThread(
+        info, gone_, [path, gone = gone_] { return librarySize(path, gone.get()); },
+        [](QLabel& field, qint64 size) {
+            field.setText(QVNumberUtilities::sharedControl().sizeToFormatString(quint64(qMax<qint64>(size, 0)), 4, true));
+        });
 }
 
 void QVSVASLocationCntrl::installNotification()
@@ -220,19 +220,11 @@ QString QVSVASLocationCntrl::libraryTitle(int code) const
 void QVSVASLocationCntrl::updateIPodCheck()
 {
     // Each mounted volume is looked at for the iPod's folder: a thread does it.
-    QPointer<QVSVASLocationCntrl> row(this);
     const int look = ++iPodLooks_;
-    std::thread([row, look, gone = gone_] {
-        const IPodFound iPod = findIPod();
-        if (gone->load())
-            return;
-        QMetaObject::invokeMethod(
-            qApp, [row, look, iPod] {
-                if (row && look == row->iPodLooks_)
-                    row->iPodWasFound(iPod);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    lookOnAThread(this, gone_, findIPod, [look](QVSVASLocationCntrl& row, const IPodFound& iPod) {
+        if (look == row.iPodLooks_)
+            row.iPodWasFound(iPod);
+    });
 }
 
 void QVSVASLocationCntrl::iPodWasFound(const IPodFound& found)
@@ -368,35 +360,36 @@ void QVSVASLocationCntrl::readLibraryAhead(int code, const QString& path)
     for (auto it = readErrors_.cbegin(); it != readErrors_.cend(); ++it)
         if (it.key().startsWith(path + QLatin1Char('\n')))
             read.insert(it.key());
-    QPointer<QVSVASLocationCntrl> row(this);
-    std::thread([code, path, row, read, gone = gone_] {
-        const QString state = libraryState(path);
-        const bool there = QFileInfo(path).isFile();
-        const bool known = read.contains(state);
-        const QString error = known || !there ? QString() : libraryReadError(code, path);
-        if (gone->load())
+    struct Read {
+        QString state;
+        bool there = false;
+        bool known = false;
+        QString error;
+    };
+    auto look = [code, path, read] {
+        Read found;
+        found.state = libraryState(path, &found.there);
+        found.known = read.contains(found.state);
+        if (!found.known && found.there)
+            found.error = libraryReadError(code, path);
+        return found;
+    };
+    lookOnAThread(this, gone_, look, [code, path](QVSVASLocationCntrl& row, const Read& found) {
+        row.readsUnderWay_.remove(path);
+        row.noteLibraryState(path, found.state);
+        const bool told = row.feedbackWanted_.remove(path);
+        if (!found.there) {
+            row.goneStates_.insert(found.state);
+            if (told)
+                row.reportMissingLibrary(code);
             return;
-        QMetaObject::invokeMethod(
-            qApp, [row, code, path, state, there, known, error] {
-                if (!row)
-                    return;
-                row->readsUnderWay_.remove(path);
-                row->noteLibraryState(path, state);
-                const bool told = row->feedbackWanted_.remove(path);
-                if (!there) {
-                    row->goneStates_.insert(state);
-                    if (told)
-                        row->reportMissingLibrary(code);
-                    return;
-                }
-                if (!known)
-                    row->readErrors_.insert(state, error);
-                const QString why = row->readErrors_.value(state);
-                if (told && !why.isEmpty())
-                    row->reportUnreadLibrary(code, path, state, why);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+        }
+        if (!found.known)
+            row.readErrors_.insert(found.state, found.error);
+        const QString why = row.readErrors_.value(found.state);
+        if (told && !why.isEmpty())
+            row.reportUnreadLibrary(code, path, found.state, why);
+    });
 }
 
 void QVSVASLocationCntrl::noteLibraryState(const QString& path, const QString& state)

@@ -76,7 +76,8 @@ protected:
         pl::setApplicationFolders({});
     }
 
-    std::unique_ptr<QVSVScanListCntrl> makeList(FakeHost& host)
+    // The list as the search window builds it; its libraries row may still be looking.
+    std::unique_ptr<QVSVScanListCntrl> buildList(FakeHost& host)
     {
         auto list = std::make_unique<QVSVScanListCntrl>(host, volumes);
         list->scrollView()->resize(360, 600);
@@ -84,6 +85,12 @@ protected:
         list->installSummaryNotification();
         list->waitUntilListIsBuilt();
         list->waitUntilAnimationIsTerminated();
+        return list;
+    }
+
+    std::unique_ptr<QVSVScanListCntrl> makeList(FakeHost& host)
+    {
+        auto list = buildList(host);
         waitForTheLibraries(*list);
         return list;
     }
@@ -594,12 +601,7 @@ TEST_F(LibrariesRow, ALibraryWhoseVolumeNeverAnswersHoldsNeitherTheWindowNorSear
         StuckVolume stuck(home);
         if (stuckAtFirst)
             stuck.arm();
-        auto list = std::make_unique<QVSVScanListCntrl>(host, volumes);
-        list->scrollView()->resize(360, 600);
-        list->awakeFromNib();
-        list->installSummaryNotification();
-        list->waitUntilListIsBuilt();
-        list->waitUntilAnimationIsTerminated();
+        auto list = buildList(host);
         QVSVASLocationCntrl* row = list->appsSupport();
         ASSERT_TRUE(row);
         QVSVASLocation* view = row->locationView();
@@ -657,12 +659,7 @@ TEST_F(LibrariesRow, ASavedListChosenBeforeTheLibrariesAreKnownIsMadeWhenTheyAre
     ScopedAlerts alerts;
     StuckVolume stuck(home);
     stuck.arm();
-    auto list = std::make_unique<QVSVScanListCntrl>(host, volumes);
-    list->scrollView()->resize(360, 600);
-    list->awakeFromNib();
-    list->installSummaryNotification();
-    list->waitUntilListIsBuilt();
-    list->waitUntilAnimationIsTerminated();
+    auto list = buildList(host);
     QVSVASLocationCntrl* row = list->appsSupport();
     ASSERT_TRUE(row);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stuck.stuck() > 0; }, 5000));

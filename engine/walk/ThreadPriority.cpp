@@ -11,8 +11,10 @@ namespace engine_walk {
 
 int niceValueForPriority(double priority)
 {
-    const double p = std::clamp(priority, 0.0, 1.0);
-    return std::min(19, int(std::lround((1.0 - p) * 20.0)));
+    constexpr double kDefaultPriority = 0.5;
+    constexpr int kLowestNice = 19;
+    const double below = kDefaultPriority - std::clamp(priority, 0.0, kDefaultPriority);
+    return int(std::lround(below / kDefaultPriority * kLowestNice));
 }
 
 int currentThreadNiceValue()

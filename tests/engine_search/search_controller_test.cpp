@@ -492,7 +492,8 @@ TEST(SearchController, CatalogDatesAreLocalWallClock)
     EXPECT_EQ(item.label, 3);
 }
 
-TEST(ThreadPriority, WalkersOfADuplicateSearchRunBelowNormal)
+// A duplicate search's walkers ask for a priority above a thread's default: they keep the normal one.
+TEST(ThreadPriority, WalkersOfADuplicateSearchRunAtTheNormalPriority)
 {
     const QString root = makeScratchFolder("priority");
     for (int i = 0; i < 3; ++i)
@@ -500,17 +501,15 @@ TEST(ThreadPriority, WalkersOfADuplicateSearchRunBelowNormal)
     const int before = engine_walk::currentThreadNiceValue();
     TestDelegate delegate;
     ASSERT_EQ(runSearch(contentCriteria(), {location(root)}, &delegate).groups().size(), 1u);
-    EXPECT_GE(delegate.highestNice.load(), std::max(before, 8));
-    EXPECT_EQ(engine_walk::currentThreadNiceValue(), before);  // only the engine's own threads changed
+    EXPECT_EQ(delegate.highestNice.load(), before);
+    EXPECT_EQ(engine_walk::currentThreadNiceValue(), before);
 }
 
 TEST(ThreadPriority, PrioritiesMapToNiceValuesNeverAboveNormal)
 {
-    EXPECT_EQ(engine_walk::niceValueForPriority(1.0), 0);
-    EXPECT_EQ(engine_walk::niceValueForPriority(0.6), 8);
-    EXPECT_EQ(engine_walk::niceValueForPriority(0.4), 12);
-    EXPECT_EQ(engine_walk::niceValueForPriority(0.0), 19);
-    EXPECT_EQ(engine_walk::niceValueForPriority(2.0), 0);
+    for (const auto& [priority, nice] : std::initializer_list<std::pair<double, int>>{
+             {1.0, 0}, {0.6, 0}, {0.5, 0}, {0.4, 4}, {0.25, 10}, {0.0, 19}, {2.0, 0}, {-1.0, 19}})
+        EXPECT_EQ(engine_walk::niceValueForPriority(priority), nice) << priority;
     int niceAfter = -100;
     bool normalOk = false;
     pthread_t thread;

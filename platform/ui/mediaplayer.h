@@ -47,7 +47,6 @@ public:
     PlaybackState playbackState() const { return state_; }
     qint64 position() const { return position_; }
     qint64 duration() const { return duration_; }
-    bool isSeekable() const { return seekable_; }
     bool hasVideo() const { return hasVideo_; }
     QSize videoSize() const { return videoSize_; }
     QString errorString() const { return error_; }

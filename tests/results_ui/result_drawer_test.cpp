@@ -1885,6 +1885,9 @@ TEST_F(ResultDrawerTest, AMovieIsPlayedFromMemoryOrFedAndShowsItsPicture)
         const double shape = double(picture->width()) / std::max(1, picture->height());
         EXPECT_GT(picture->width(), 0);
         EXPECT_NEAR(shape, 4.0 / 3.0, 0.5) << picture->width() << "x" << picture->height();
+        // The frames are grey, the view's margins black.
+        const QImage painted = picture->grab().toImage();
+        EXPECT_GE(qGray(painted.pixel(painted.width() / 2, painted.height() / 2)), 48);
         QTest::mouseClick(media->playButton(), Qt::LeftButton);
         EXPECT_TRUE(waitUntil([&] { return player->position() > 0; }, 10000)) << player->errorString().toStdString();
     }

@@ -728,6 +728,7 @@ void QVSVPreviewController::showMediaFailed()
     initializeViews();
     showIcon(true);
     previewView_->update();
+    emit mediaFailed();
 }
 
 void QVSVPreviewController::showBudgetSpent()

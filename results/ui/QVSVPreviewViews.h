@@ -153,6 +153,8 @@ public:
 signals:
     // A movie or sound is in the media view (the drawer shows its auto-play switch then).
     void mediaShown(bool isSong);
+    // The movie or sound shown could not be played: its icon is shown instead.
+    void mediaFailed();
 
 private:
     // What the answer of the worker needs of the item it was asked for.

@@ -759,6 +759,7 @@ TEST_F(ResultDrawerTest, EachKindOfFileGetsItsPreviewAndDamagedFilesSayTheyCanno
         waitUntil([&] { return preview->shown() == c.shown; }, 10000);
         EXPECT_EQ(preview->shown(), c.shown) << c.file;
         EXPECT_EQ(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()), c.cannot) << c.file;
+        EXPECT_EQ(panel->drawer()->autoPlayCheck->isVisibleTo(panel->drawer()->previewView), c.shown == Shown::media) << c.file;
     }
     select(*panel, {"a/readme.txt"});
     EXPECT_TRUE(preview->textFld()->toPlainText().startsWith(QLatin1String("Plain words")));

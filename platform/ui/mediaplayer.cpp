@@ -520,6 +520,9 @@ void MediaPlayer::Session::run(std::shared_ptr<Session> self)
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
     gst_object_unref(playbin);
+    // Closed here: the session's last holder may be a report on the window's thread, and a close on a
+    // volume that stops answering waits as a read does.
+    self->source->file.reset();
 }
 
 MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent) {}

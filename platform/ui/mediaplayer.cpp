@@ -172,8 +172,23 @@ void setUpSource(GstElement*, GstElement* element, gpointer data)
     gst_app_src_set_callbacks(GST_APP_SRC(element), &callbacks, new std::shared_ptr<Source>(source), deleteSourceRef);
 }
 
+// True when the automatic output found nothing better than one that plays nowhere.
+bool choseNoDevice(GstElement* automatic)
+{
+    bool none = false;
+    GstIterator* children = gst_bin_iterate_elements(GST_BIN(automatic));
+    GValue child = G_VALUE_INIT;
+    if (gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
+        GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&child)));
+        none = factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink") == 0;
+        g_value_unset(&child);
+    }
+    gst_iterator_free(children);
+    return none;
+}
+
 // The desktop's sound output, or one that only keeps time where there is none (a machine without a
-// sound device): a sound then plays silently at its pace.
+// sound device): a sound then plays silently at its pace. The desktop's is looked for once.
 GstElement* makeAudioSink()
 {
     static std::atomic<int> usable{-1};
@@ -182,7 +197,7 @@ GstElement* makeAudioSink()
         if (sink && usable.load() == 1)
             return sink;
         if (sink) {
-            const bool works = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+            const bool works = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE && !choseNoDevice(sink);
             gst_element_set_state(sink, GST_STATE_NULL);
             usable.store(works ? 1 : 0);
             if (works)
@@ -403,6 +418,10 @@ void MediaPlayer::Session::run(std::shared_ptr<Session> self)
     bool prerolled = false;
     bool playing = false;
     bool failed = false;
+    // A damaged file may leave the pipeline waiting for ever without an error: a demuxer's error can be
+    // swallowed while the decoder is still being chosen.
+    const auto startBudget = std::chrono::milliseconds(self->source->isFile() ? kFileStartBudgetMs : kStartBudgetMs);
+    const auto started = std::chrono::steady_clock::now();
     qint64 lastPosition = -1;
     qint64 lastDuration = -1;
     quint64 seeksDone = 0;
@@ -496,6 +515,13 @@ void MediaPlayer::Session::run(std::shared_ptr<Session> self)
                 break;
             }
             gst_message_unref(message);
+        }
+        if (!prerolled && !failed && std::chrono::steady_clock::now() - started > startBudget) {
+            failed = true;
+            playing = false;
+            Report report;
+            report.error = QStringLiteral("It did not start in time");
+            self->post(std::move(report));
         }
         if (prerolled && !failed) {
             gint64 now = 0;

@@ -23,6 +23,10 @@ public:
     enum class PlaybackState { Stopped, Playing, Paused };
     // What one read of a file asks at most.
     static constexpr qint64 kReadBytes = 256 * 1024;
+    // How long a source may take to show its start (its first picture, or that it is ready to play):
+    // past it, it cannot be played. Bytes in memory come at once; a file waits on its volume.
+    static constexpr int kStartBudgetMs = 6000;
+    static constexpr int kFileStartBudgetMs = 20000;
 
     explicit MediaPlayer(QObject* parent = nullptr);
     ~MediaPlayer() override;

@@ -756,7 +756,7 @@ TEST_F(ResultDrawerTest, EachKindOfFileGetsItsPreviewAndDamagedFilesSayTheyCanno
     for (const Case& c : cases) {
         select(*panel, {QString::fromLatin1(c.file)});
         // A damaged sound or movie is known so once the player has read it.
-        waitUntil([&] { return preview->shown() == c.shown; }, 10000);
+        waitUntil([&] { return preview->shown() == c.shown; }, 20000);
         EXPECT_EQ(preview->shown(), c.shown) << c.file;
         EXPECT_EQ(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()), c.cannot) << c.file;
         EXPECT_EQ(panel->drawer()->autoPlayCheck->isVisibleTo(panel->drawer()->previewView), c.shown == Shown::media) << c.file;

@@ -9,12 +9,10 @@
 #include "platform/strings.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/ClassicSound.h"
-#include "results/QVSVMediaFeed.h"
 #include "results/QVSVPreviewLoader.h"
 #include "results/QVSVPreviewReaders.h"
+#include "results/ui/QVSVVideoFrameView.h"
 
-#include <QAudioOutput>
-#include <QBuffer>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -27,7 +25,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -40,7 +37,6 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace {
 
@@ -134,7 +130,7 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
     auto* movieLayout = new QVBoxLayout(moviePreview_);
     movieLayout->setContentsMargins(0, 0, 0, 0);
     movieLayout->setSpacing(0);
-    video_ = new QVideoWidget(moviePreview_);
+    video_ = new QVSVVideoFrameView(moviePreview_);
     movieLayout->addWidget(video_, 1);
 
     // The controller: play/pause, the position, the time played, in one row.
@@ -163,15 +159,12 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
     showPlaying(false);
     showElapsed(0);
 
-    player_ = new QMediaPlayer(this);
-    audio_ = new QAudioOutput(this);
-    player_->setAudioOutput(audio_);
-    player_->setVideoOutput(video_);
+    player_ = new pl::MediaPlayer(this);
     connect(playButton_, &QPushButton::clicked, this, &QVSVPreviewMedia::togglePlaying);
-    connect(player_, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) { showPlaying(state == QMediaPlayer::PlayingState); });
-    connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) { showLength(ms); });
-    connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+    connect(player_, &pl::MediaPlayer::playbackStateChanged, this,
+            [this](pl::MediaPlayer::PlaybackState state) { showPlaying(state == pl::MediaPlayer::PlaybackState::Playing); });
+    connect(player_, &pl::MediaPlayer::durationChanged, this, [this](qint64 ms) { showLength(ms); });
+    connect(player_, &pl::MediaPlayer::positionChanged, this, [this](qint64 ms) {
         if (!position_->isSliderDown())
             position_->setValue(int(std::min<qint64>(ms, INT_MAX)));
         showElapsed(ms);
@@ -182,29 +175,17 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
             player_->setPosition(position_->sliderPosition());
     });
     connect(position_, &QSlider::sliderReleased, this, [this] { player_->setPosition(position_->value()); });
-    // A fed sound goes one way only: its position shows where it is but does not move it.
+    // Until the player knows it can move in what it plays.
     position_->setEnabled(false);
-    connect(player_, &QMediaPlayer::seekableChanged, position_, &QSlider::setEnabled);
-    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        if (state == QMediaPlayer::PlayingState)
-            fedPlayed_ = true;
+    connect(player_, &pl::MediaPlayer::seekableChanged, position_, &QSlider::setEnabled);
+    connect(player_, &pl::MediaPlayer::errorOccurred, this, &QVSVPreviewMedia::mediaFailed);
+    connect(player_, &pl::MediaPlayer::videoFrameChanged, this, [this](const QImage& frame) {
+        const QSize before = video_->sizeHint();
+        video_->setFrame(frame, player_->videoSize());
+        if (video_->sizeHint() != before)
+            adjustSizeMovieViewWithRect();
     });
-    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        // Only a sound that was played is fed anew: a feed that ends by itself is not retried for ever.
-        if (status != QMediaPlayer::EndOfMedia || fedPath_.isEmpty() || !fedPlayed_)
-            return;
-        // Not from inside the player's own signal.
-        QMetaObject::invokeMethod(
-            this,
-            [this, path = fedPath_] {
-                if (path == fedPath_ && player_->mediaStatus() == QMediaPlayer::EndOfMedia) {
-                    player_->setSource(QUrl());
-                    startFeed();
-                }
-            },
-            Qt::QueuedConnection);
-    });
-    connect(player_, &QMediaPlayer::hasVideoChanged, this, [this] {
+    connect(player_, &pl::MediaPlayer::hasVideoChanged, this, [this] {
         adjustSizeMovieViewWithRect();
         updateGeometry();
         update();
@@ -238,13 +219,12 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
 
 QVSVPreviewMedia::~QVSVPreviewMedia()
 {
-    // The player goes after the sound it reads: it lets go of it first.
     stop();
 }
 
 void QVSVPreviewMedia::togglePlaying()
 {
-    if (player_->playbackState() == QMediaPlayer::PlayingState)
+    if (player_->playbackState() == pl::MediaPlayer::PlaybackState::Playing)
         player_->pause();
     else
         player_->play();
@@ -316,47 +296,21 @@ void QVSVPreviewMedia::setMovieHidden(bool hidden)
 
 void QVSVPreviewMedia::stop()
 {
-    player_->stop();
-    player_->setSource(QUrl());
-    dropSource();
-}
-
-void QVSVPreviewMedia::dropSource()
-{
-    // The player let go of its device first. A feed's worker stuck on its volume is let go, not waited for.
-    mediaInMemory_.reset();
-    delete feed_.data();
-    fedPath_.clear();
+    // The player's thread is let go, not waited for.
+    player_->clearSource();
+    video_->clear();
 }
 
 void QVSVPreviewMedia::setMediaFed(const QString& nativePath, const QUrl& url)
 {
-    player_->setSource(QUrl());
-    dropSource();
-    fedPath_ = nativePath;
-    fedUrl_ = url;
-    startFeed();
-}
-
-void QVSVPreviewMedia::startFeed()
-{
-    delete feed_.data();
-    fedPlayed_ = false;
-    auto* feed = new QVSVMediaFeed(fedPath_, this);
-    feed_ = feed;
-    // The player hears that the stream ended when its device goes.
-    connect(feed, &QVSVMediaFeed::drained, feed, &QObject::deleteLater);
-    player_->setSourceDevice(feed, fedUrl_);
+    video_->clear();
+    player_->setSourceFile(nativePath, url);
 }
 
 void QVSVPreviewMedia::setMediaInMemory(const QByteArray& bytes, const QUrl& url)
 {
-    player_->setSource(QUrl());
-    dropSource();
-    mediaInMemory_ = std::make_unique<QBuffer>();
-    mediaInMemory_->setData(bytes);
-    mediaInMemory_->open(QIODevice::ReadOnly);
-    player_->setSourceDevice(mediaInMemory_.get(), url);
+    video_->clear();
+    player_->setSourceBytes(bytes, url);
 }
 
 QSize QVSVPreviewMedia::minimumSizeHint() const
@@ -536,6 +490,7 @@ QVSVPreviewController::QVSVPreviewController(QWidget* previewView, QObject* pare
     imagePreview_->hide();
     textView_->hide();
     anywayView_->hide();
+    connect(mediaView_, &QVSVPreviewMedia::mediaFailed, this, &QVSVPreviewController::showMediaFailed);
     loader_ = new QVSVPreviewLoader(this);
     connect(loader_, &QVSVPreviewLoader::loaded, this, &QVSVPreviewController::showLoaded);
     connect(loader_, &QVSVPreviewLoader::budgetSpent, this, &QVSVPreviewController::showBudgetSpent);
@@ -583,7 +538,6 @@ void QVSVPreviewController::initializeViews()
         mediaView_->stop();
         mediaView_->mp3View()->hide();
     }
-    classicSound_.reset();
     textFld()->verticalScrollBar()->setValue(0);
     setMediaViewHidden(true);
     setTextViewHidden(true);
@@ -616,12 +570,8 @@ bool QVSVPreviewController::showClassicSound(const QByteArray& wav, bool autoPla
 {
     if (wav.isEmpty())
         return false;
-    // The player reads the converted sound from memory, for as long as the preview lives: no copy of
-    // the user's sound is left on a disk.
-    classicSound_ = pl::MemoryFile::holding(wav, "sorvane-sound");
-    if (!classicSound_)
-        return false;
-    mediaView_->player()->setSource(QUrl::fromLocalFile(classicSound_->path()));
+    // The player reads the converted sound from memory: no copy of the user's sound is left on a disk.
+    mediaView_->setMediaInMemory(wav, pl::fileUrlOfNativePath(pending_.request.nativePath));
     setMediaViewHidden(false);
     if (autoPlay)
         mediaView_->player()->play();
@@ -768,6 +718,17 @@ void QVSVPreviewController::showFontSample(const QStringList& families)
     }
     setTextViewHidden(false);
     shown_ = Shown::text;
+}
+
+void QVSVPreviewController::showMediaFailed()
+{
+    // A damaged movie or sound, or one no decoder reads: its icon, and that it cannot be previewed.
+    if (shown_ != Shown::media)
+        return;
+    initializeViews();
+    showIcon(true);
+    previewView_->update();
+    emit mediaFailed();
 }
 
 void QVSVPreviewController::showBudgetSpent()

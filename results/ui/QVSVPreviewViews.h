@@ -1,9 +1,7 @@
 #pragma once
-#include <QBuffer>
-
 #include <memory>
 #include "results/QVSVFoundItem.h"
-#include "platform/memoryfile.h"
+#include "platform/ui/mediaplayer.h"
 #include "results/QVSVPreviewReaders.h"
 
 #include <QImage>
@@ -11,15 +9,13 @@
 #include <QPointer>
 #include <QWidget>
 
-class QAudioOutput;
 class QLabel;
-class QMediaPlayer;
 class QPushButton;
 class QSlider;
 class QTextDocument;
 class QTextEdit;
-class QVideoWidget;
 class QVSVPreviewLoader;
+class QVSVVideoFrameView;
 
 // The grey panel with a rounded outline behind the text, media and "too large" previews.
 class QVSVPreviewSuperview : public QWidget {
@@ -44,7 +40,7 @@ public:
 
     QWidget* moviePreview() const { return moviePreview_; }
     QWidget* mp3View() const { return mp3View_; }
-    QMediaPlayer* player() const { return player_; }
+    pl::MediaPlayer* player() const { return player_; }
     QLabel* coverSongView() const { return coverSongView_; }
     QPushButton* playButton() const { return playButton_; }
     QSlider* positionSlider() const { return position_; }
@@ -53,11 +49,10 @@ public:
 
     void setMovieHidden(bool hidden);
     void stop();
-    // Plays a sound or a movie read whole on a worker, so that the player never opens the file on the
-    // window's thread; `url` only tells the player what kind of sound or movie it is.
+    // Plays a sound or a movie read whole on a worker; `url` only names it.
     void setMediaInMemory(const QByteArray& bytes, const QUrl& url);
-    // Plays a sound or a movie too large to be read whole: a worker feeds the player as it plays. Played to
-    // its end, it is fed anew from its start, ready to be played again.
+    // Plays a sound or a movie too large to be read whole: the player's own thread opens and reads it as
+    // it plays, never the window's thread.
     void setMediaFed(const QString& nativePath, const QUrl& url);
     // Shows the song's cover, or no room for one when it has none.
     void setCover(const QImage& cover);
@@ -68,6 +63,10 @@ public:
     void adjustSizeMovieViewWithRect();
     // As narrow as the player's row and the song's lines can be.
     QSize minimumSizeHint() const override;
+
+signals:
+    // The player could not play what it was given.
+    void mediaFailed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,11 +80,9 @@ private:
     // Where the song panel and a sound's player end: the compact player's outline.
     QRect soundPlayerRect() const;
     int songHeight(int width) const;
-    void startFeed();
-    void dropSource();
 
     QWidget* moviePreview_ = nullptr;  // the video and the controller bar below it
-    QVideoWidget* video_ = nullptr;
+    QVSVVideoFrameView* video_ = nullptr;
     QWidget* bar_ = nullptr;
     QPushButton* playButton_ = nullptr;
     QSlider* position_ = nullptr;
@@ -93,14 +90,8 @@ private:
     QWidget* mp3View_ = nullptr;
     QWidget* mp3InfoView_ = nullptr;
     QLabel* coverSongView_ = nullptr;
-    QMediaPlayer* player_ = nullptr;
-    QAudioOutput* audio_ = nullptr;
+    pl::MediaPlayer* player_ = nullptr;
     qint64 songLengthMs_ = 0;
-    std::unique_ptr<QBuffer> mediaInMemory_;
-    QPointer<QIODevice> feed_;  // goes by itself once the player took all its bytes
-    QString fedPath_;
-    QUrl fedUrl_;
-    bool fedPlayed_ = false;
 };
 
 // Text and font samples, scrolled.
@@ -162,6 +153,8 @@ public:
 signals:
     // A movie or sound is in the media view (the drawer shows its auto-play switch then).
     void mediaShown(bool isSong);
+    // The movie or sound shown could not be played: its icon is shown instead.
+    void mediaFailed();
 
 private:
     // What the answer of the worker needs of the item it was asked for.
@@ -179,7 +172,7 @@ private:
     void showFontSample(const QStringList& families);
     bool showClassicSound(const QByteArray& wav, bool autoPlay);
     static constexpr quint32 kClassicSoundType = 0x7366696C;  // 'sfil'
-    std::unique_ptr<pl::MemoryFile> classicSound_;
+    void showMediaFailed();
     void showIcon(bool failed, const QString& contentType = QString());
     void showMedia(const preview_readers::PreviewContent& content);
 

@@ -256,6 +256,7 @@ void QVSVResultDrawer::buildViews()
     connect(autoPlayCheck, &QCheckBox::clicked, this, [this] { checksAction(autoPlayCheck); });
     connect(previewCntrl->anywayView()->showAnywayBtn, &QPushButton::clicked, this, &QVSVResultDrawer::anywayAction);
     connect(previewCntrl, &QVSVPreviewController::mediaShown, this, [this] { autoPlayCheck->show(); });
+    connect(previewCntrl, &QVSVPreviewController::mediaFailed, autoPlayCheck, &QWidget::hide);
 
     cMenu = new QMenu(resultDrawer);
     cMenu->setObjectName(QStringLiteral("cMenu"));

@@ -6,6 +6,7 @@
 #include "platform/fileref.h"
 #include "platform/prefdomain.h"
 #include "platform/quitsignals.h"
+#include "platform/ui/mediaplayer.h"
 #include "platform/system.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/common/test_support.h"
@@ -20,7 +21,9 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -147,4 +150,78 @@ TEST(QuitFromOutside, ATerminationSignalEndsTheProgramWhoseWorkerNeverReturns)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
     EXPECT_TRUE(child.readAllStandardError().contains("a worker did not end"));
+}
+
+namespace {
+
+// Two seconds of silence in a RIFF/WAVE file, 8000 8-bit samples a second.
+QByteArray silentWav()
+{
+    const QByteArray samples(16000, char(0x80));
+    QByteArray bytes("RIFF");
+    auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); bytes.append(b, 4); };
+    auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); bytes.append(b, 2); };
+    u32(36 + quint32(samples.size()));
+    bytes.append("WAVEfmt ");
+    u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
+    bytes.append("data");
+    u32(quint32(samples.size()));
+    return bytes + samples;
+}
+
+}  // namespace
+
+// A sound let go while its player thread never comes back from its teardown: the event loop keeps
+// answering, a termination signal ends it, and the program ends without waiting for that thread. Run in a
+// child process by the test below.
+TEST(QuitFromOutside, ChildWithAPlayerThreadStuckInItsTeardown)
+{
+    if (qEnvironmentVariableIsEmpty("SORVANE_STUCK_PLAYER_CHILD"))
+        GTEST_SKIP() << "the child of ATerminationSignalEndsTheProgramWhosePlayerThreadNeverReturns";
+    pl::quitOnTerminationSignals();
+    pl::MediaPlayer::setTeardownHook([] {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    });
+    auto player = std::make_unique<pl::MediaPlayer>();
+    player->setSourceBytes(silentWav(), QUrl());
+    player->play();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        // Played, then let go: its thread goes into the teardown that never returns.
+        if (player && player->position() > 0)
+            player.reset();
+        if (player)
+            return;
+        static const char line[] = "answering\n";
+        [[maybe_unused]] auto written = ::write(STDOUT_FILENO, line, sizeof line - 1);
+    });
+    tick.start(50);
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST(QuitFromOutside, ATerminationSignalEndsTheProgramWhosePlayerThreadNeverReturns)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SORVANE_STUCK_PLAYER_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                {QStringLiteral("--gtest_filter=QuitFromOutside.ChildWithAPlayerThreadStuckInItsTeardown")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    QElapsedTimer waited;
+    waited.start();
+    while (out.count("answering") < 3 && waited.elapsed() < 20000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(200);
+        out += child.readAllStandardOutput();
+    }
+    ASSERT_GE(out.count("answering"), 3) << "the sound played, was let go, and the event loop answers";
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(child.processId()), SIGTERM);
+    ASSERT_TRUE(child.waitForFinished(8000)) << "the program waited for its stuck player thread";
+    EXPECT_LT(ending.elapsed(), 5000);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }

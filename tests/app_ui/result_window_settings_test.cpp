@@ -44,7 +44,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -233,12 +232,12 @@ TEST_F(ResultWindowSettings, AHeaderClickKeepsTheDrawerAndItsPlayingSound)
     QVSVPreviewController* preview = drawer->previewCntrl;
     // Previews are read on a worker: the sound comes a moment after the selection.
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->shown() == QVSVPreviewController::Shown::media; }, 5000));
-    QMediaPlayer* player = preview->mediaView()->player();
+    pl::MediaPlayer* player = preview->mediaView()->player();
     ASSERT_TRUE(player);
     const QVSVFoundItemPtr shown = drawer->currItems().front();
     QTest::qWait(200);
     const QUrl source = player->source();
-    QSignalSpy sources(player, &QMediaPlayer::sourceChanged);
+    QSignalSpy sources(player, &pl::MediaPlayer::sourceChanged);
     const QString name = drawer->nameFld->text();
 
     QHeaderView* header = panel->resultList()->list()->header();

@@ -18,11 +18,11 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/ui/finder.h"
+#include "platform/ui/mediaplayer.h"
 #include "results/ClassicSound.h"
 #include "results/QVSVDrawerFolderSize.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
-#include "results/QVSVMediaFeed.h"
 #include "results/QVSVPreviewReaders.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -35,6 +35,7 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
+#include "results/ui/QVSVVideoFrameView.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/common/window_thread_looks.h"
 #include "tests/engine_readers/xiph_bytes.h"
@@ -44,7 +45,6 @@
 #include <cerrno>
 #include <cstring>
 #include <QApplication>
-#include <QMediaPlayer>
 #include <QMimeDatabase>
 #include <QtEndian>
 #include <QBuffer>
@@ -53,6 +53,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -84,6 +85,7 @@ extern "C" {
 
 #include <cmath>
 #include <condition_variable>
+#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -399,13 +401,16 @@ QByteArray songWithCover(const QString& scratchPath, int frameCount = 20)
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
-// The player reads a converted sound from an anonymous file in memory, never from a file on a disk.
-bool playsFromMemoryFile(const QMediaPlayer& player)
+// A sound or a movie whose content a worker read, or one made of a classic sound: the player gets bytes in
+// memory, never a file of the user's to open.
+bool playsFromMemory(const pl::MediaPlayer& player)
 {
-    const QByteArray path = QFile::encodeName(player.source().toLocalFile());
-    char target[256] = {};
-    const ssize_t length = ::readlink(path.constData(), target, sizeof target - 1);
-    return path.startsWith("/proc/self/fd/") && length > 0 && QByteArray(target, int(length)).startsWith("/memfd:");
+    return player.playsFromMemory() && !player.sourceBytes().isEmpty();
+}
+
+bool isPlaying(const pl::MediaPlayer& player)
+{
+    return player.playbackState() == pl::MediaPlayer::PlaybackState::Playing;
 }
 
 // A web page of `depth` tables, each inside a cell of the one before, with a word at the bottom.
@@ -728,6 +733,8 @@ TEST_F(ResultDrawerTest, EachKindOfFileGetsItsPreviewAndDamagedFilesSayTheyCanno
                             {"readme.txt", QByteArray("Plain words\nsecond line\n")},
                             {"page.html", QByteArray("<h1>Title</h1><img src=\"http://127.0.0.1:9/x.png\">")},
                             {"sound.wav", wavBytes()},
+                            {"broken.wav", wavBytes().left(24)},
+                            {"broken.avi", aviBytes(160, 120, 4).left(200)},
                             {"broken.png", png.left(png.size() / 2)},
                             {"broken.pdf", pdf.left(pdf.size() / 3)},
                             {"huge.png", hugePngHeader()},
@@ -743,12 +750,16 @@ TEST_F(ResultDrawerTest, EachKindOfFileGetsItsPreviewAndDamagedFilesSayTheyCanno
         {"a/readme.txt", Shown::text, false},    {"a/page.html", Shown::text, false},
         {"a/sound.wav", Shown::media, false},    {"a/broken.png", Shown::icon, true},
         {"a/broken.pdf", Shown::icon, true},     {"a/huge.png", Shown::icon, true},
-        {"a/data.bin", Shown::icon, false},
+        {"a/data.bin", Shown::icon, false},      {"a/broken.wav", Shown::icon, true},
+        {"a/broken.avi", Shown::icon, true},
     };
     for (const Case& c : cases) {
         select(*panel, {QString::fromLatin1(c.file)});
+        // A damaged sound or movie is known so once the player has read it.
+        waitUntil([&] { return preview->shown() == c.shown; }, 20000);
         EXPECT_EQ(preview->shown(), c.shown) << c.file;
         EXPECT_EQ(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()), c.cannot) << c.file;
+        EXPECT_EQ(panel->drawer()->autoPlayCheck->isVisibleTo(panel->drawer()->previewView), c.shown == Shown::media) << c.file;
     }
     select(*panel, {"a/readme.txt"});
     EXPECT_TRUE(preview->textFld()->toPlainText().startsWith(QLatin1String("Plain words")));
@@ -785,11 +796,12 @@ TEST_F(ResultDrawerTest, TheSoundPlayerIsPlayedAndPausedByItsButtonWithTheMouseA
     select(*panel, {"a/song.mp3"});
     QVSVPreviewMedia* media = panel->drawer()->previewCntrl->mediaView();
     QPushButton* button = media->playButton();
-    QMediaPlayer* player = media->player();
+    pl::MediaPlayer* player = media->player();
     ASSERT_TRUE(button->isVisibleTo(panel->panel()));
     // The worker read the song: the player takes it from memory, and never opens the file on the window's
     // thread.
-    EXPECT_NE(player->sourceDevice(), nullptr);
+    EXPECT_TRUE(playsFromMemory(*player));
+    EXPECT_EQ(player->sourceBytes(), song);
     const QString play = QStringLiteral("Play");
     const QString pause = QStringLiteral("Pause");
     EXPECT_EQ(button->accessibleName(), play);
@@ -802,7 +814,7 @@ TEST_F(ResultDrawerTest, TheSoundPlayerIsPlayedAndPausedByItsButtonWithTheMouseA
     ASSERT_EQ(QApplication::focusWidget(), button) << "Tab reaches the play button";
 
     auto playsOrNot = [&](bool playing) {
-        return waitUntil([&] { return (player->playbackState() == QMediaPlayer::PlayingState) == playing; }, 10000);
+        return waitUntil([&] { return isPlaying(*player) == playing; }, 10000);
     };
     struct Press {
         const char* how;
@@ -1520,21 +1532,17 @@ TEST_F(ResultDrawerTest, AClassicSoundFileIsPlayedFromItsResourceFork)
     QVSVPreviewController* preview = panel->drawer()->previewCntrl;
     select(*panel, {"a/Chime"});
     ASSERT_EQ(preview->shown(), Shown::media);
-    const QUrl source = preview->mediaView()->player()->source();
-    ASSERT_TRUE(playsFromMemoryFile(*preview->mediaView()->player())) << "no copy of the sound is left on a disk";
-    struct stat convertedStatus {};
-    ASSERT_EQ(::stat(QFile::encodeName(source.toLocalFile()).constData(), &convertedStatus), 0);
-    QFile converted(source.toLocalFile());
-    ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
-    const std::optional<WavFields> wav = readWav(converted.readAll());
+    pl::MediaPlayer* player = preview->mediaView()->player();
+    ASSERT_TRUE(playsFromMemory(*player)) << "no copy of the sound is left on a disk";
+    const QByteArray converted = player->sourceBytes();
+    const std::optional<WavFields> wav = readWav(converted);
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->samples, samples);
     EXPECT_TRUE(panel->drawer()->autoPlayCheck->isVisibleTo(panel->drawer()->previewView));
-    // A sound it cannot convert goes on to the player's own readers; the converted file goes with its preview.
+    EXPECT_TRUE(waitUntil([&] { return player->duration() > 0; }, 10000)) << "the player reads the converted sound";
+    // A sound it cannot convert goes on to the player's own readers; the converted sound goes with its preview.
     select(*panel, {"a/Silent"});
-    struct stat nextStatus {};
-    EXPECT_TRUE(::stat(QFile::encodeName(source.toLocalFile()).constData(), &nextStatus) != 0
-                || nextStatus.st_ino != convertedStatus.st_ino);
+    EXPECT_NE(player->sourceBytes(), converted);
 }
 
 TEST_F(ResultDrawerTest, ACompressedClassicSoundIsExpandedForThePlayer)
@@ -1562,11 +1570,10 @@ TEST_F(ResultDrawerTest, ACompressedClassicSoundIsExpandedForThePlayer)
                            });
     QVSVPreviewController* preview = panel->drawer()->previewCntrl;
     auto convertedSound = [&]() -> std::optional<WavFields> {
-        const QUrl source = preview->mediaView()->player()->source();
-        QFile converted(source.toLocalFile());
-        if (!source.isLocalFile() || !converted.open(QIODevice::ReadOnly))
+        const pl::MediaPlayer& player = *preview->mediaView()->player();
+        if (!playsFromMemory(player))
             return std::nullopt;
-        return readWav(converted.readAll());
+        return readWav(player.sourceBytes());
     };
     select(*panel, {"a/Ima"});
     ASSERT_EQ(preview->shown(), Shown::media);
@@ -1585,9 +1592,11 @@ TEST_F(ResultDrawerTest, ACompressedClassicSoundIsExpandedForThePlayer)
     EXPECT_EQ(wav->channels, 1);
     EXPECT_EQ(wav->samples.size(), 40 * 6 * 2);
 
-    // Packets claimed past the fork: nothing is converted, and the player gets the file as it is.
+    // Packets claimed past the fork: nothing is converted, and the player gets the file's bytes as they are.
     select(*panel, {"a/Overrun"});
-    EXPECT_EQ(preview->mediaView()->player()->source(), QUrl::fromLocalFile(root + QStringLiteral("/a/Overrun")));
+    const pl::MediaPlayer& player = *preview->mediaView()->player();
+    EXPECT_EQ(player.source(), QUrl::fromLocalFile(root + QStringLiteral("/a/Overrun")));
+    EXPECT_EQ(player.sourceBytes(), QByteArray("overrun"));
 }
 
 using testing_support::WindowThreadLooks;
@@ -1725,17 +1734,19 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
 
 namespace {
 
-// What a feed's worker does with a file, as a volume would see it: each open and read, the thread it
-// came from, and a volume that stops answering (the reads wait until it is let answer again).
+// What the player does with a file it reads itself, as a volume would see it: each open and read, the
+// bytes asked, the thread it came from, and a volume that stops answering (the reads wait until it is let
+// answer again).
 class FeedReads {
 public:
     explicit FeedReads(QString nativePath) : path_(std::move(nativePath))
     {
-        QVSVMediaFeed::setReadHook([shared = shared_, path = path_](const QString& read) {
+        pl::MediaPlayer::setReadHook([shared = shared_, path = path_](const QString& read, qint64 bytes) {
             if (read != path)
                 return;
             std::unique_lock guard(shared->lock);
             ++shared->reads;
+            shared->bytes += bytes;
             if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
                 ++shared->onWindowThread;
             if (shared->hungFrom == 0 || shared->reads < shared->hungFrom)
@@ -1753,7 +1764,7 @@ public:
         // The workers let go of come back before the test's state goes.
         std::unique_lock guard(shared_->lock);
         shared_->changed.wait_for(guard, std::chrono::seconds(5), [&] { return shared_->waiting == 0; });
-        QVSVMediaFeed::setReadHook({});
+        pl::MediaPlayer::setReadHook({});
     }
     // From its `nth` look on (the open is the first), the volume stops answering.
     void hangFrom(int nth)
@@ -1774,6 +1785,7 @@ public:
         return shared_->changed.wait_for(guard, std::chrono::seconds(5), [&] { return shared_->waiting == 0; });
     }
     int reads() const { std::lock_guard guard(shared_->lock); return shared_->reads; }
+    qint64 bytes() const { std::lock_guard guard(shared_->lock); return shared_->bytes; }
     int waiting() const { std::lock_guard guard(shared_->lock); return shared_->waiting; }
     int onWindowThread() const { std::lock_guard guard(shared_->lock); return shared_->onWindowThread; }
 
@@ -1782,6 +1794,7 @@ private:
         mutable std::mutex lock;
         std::condition_variable changed;
         int reads = 0, waiting = 0, onWindowThread = 0, hungFrom = 0;
+        qint64 bytes = 0;
         bool answered = false;
     };
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
@@ -1789,13 +1802,12 @@ private:
 };
 }  // namespace
 
-// A sound too large to be read whole is never given to the player by its path (the player's back end
-// would open and read it on the window's thread): a worker opens it and reads it ahead, no further than a
-// bounded stretch while the player waits, and the player plays what it brings in. A small sound is still
-// played from memory, and the next selection lets go of the feed.
+// A sound too large to be read whole is opened and read by the player's own thread as it plays, never on
+// the window's thread, and no further than a bounded stretch while it waits. It is moved in as a sound in
+// memory is. A small sound is still played from memory, and the next selection lets go of the large one.
 TEST_F(ResultDrawerTest, ASoundTooLargeToReadWholeIsFedToThePlayerByAWorkerThatReadsAheadABoundedStretch)
 {
-    const qsizetype bigSamples = preview_readers::kMaxSoundBytes + 8 * QVSVMediaFeed::kAheadBytes;
+    const qsizetype bigSamples = preview_readers::kMaxSoundBytes + 32 * 1024 * 1024;
     std::unique_ptr<WindowThreadLooks> looks;
     std::unique_ptr<FeedReads> feedReads;
     auto panel = showFiles({{"big.wav", wavBytes(bigSamples)}, {"small.wav", wavBytes()}}, [&](const QString& folder) {
@@ -1804,31 +1816,37 @@ TEST_F(ResultDrawerTest, ASoundTooLargeToReadWholeIsFedToThePlayerByAWorkerThatR
     });
     QVSVPreviewController* preview = panel->drawer()->previewCntrl;
     QVSVPreviewMedia* media = preview->mediaView();
-    QMediaPlayer* player = media->player();
+    pl::MediaPlayer* player = media->player();
 
     select(*panel, {"a/big.wav"});
     ASSERT_EQ(preview->shown(), Shown::media);
-    // The view keeps the feed it gave the player (which goes once all its bytes were taken).
-    QPointer<QVSVMediaFeed> feed = media->findChild<QVSVMediaFeed*>();
-    ASSERT_TRUE(feed && player->sourceDevice() == feed) << "the player was given " << player->source().toString().toStdString();
+    EXPECT_FALSE(player->playsFromMemory());
+    EXPECT_EQ(player->source(), QUrl::fromLocalFile(root + QStringLiteral("/a/big.wav")));
     EXPECT_TRUE(waitUntil([&] { return feedReads->reads() > 2; }, 10000));
-    // Not played yet: the worker stops a bounded stretch ahead of what the player took.
+    // Not played yet: the player reads no more than a bounded stretch of the file.
     QTest::qWait(1500);
     const qint64 aheadLimit = preview_readers::kMaxSoundBytes / 2;
-    EXPECT_LT(qint64(feedReads->reads()) * QVSVMediaFeed::kChunkBytes, aheadLimit)
-        << feedReads->reads() << " reads of " << bigSamples << " bytes";
-    EXPECT_FALSE(media->positionSlider()->isEnabled()) << "a fed sound cannot be moved in";
+    EXPECT_LT(feedReads->bytes(), aheadLimit) << feedReads->reads() << " reads of " << bigSamples << " bytes";
+    EXPECT_TRUE(waitUntil([&] { return media->positionSlider()->isEnabled(); }, 10000)) << "a fed sound is moved in";
 
     QTest::mouseClick(media->playButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return player->playbackState() == QMediaPlayer::PlayingState; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return isPlaying(*player); }, 10000));
     EXPECT_TRUE(waitUntil([&] { return player->position() > 0; }, 10000)) << "the fed sound plays";
+    // Moved on by the arrows, it goes on from there.
+    const qint64 before = player->position();
+    media->positionSlider()->setFocus();
+    QTest::keyClick(media->positionSlider(), Qt::Key_PageUp);
+    EXPECT_TRUE(waitUntil([&] { return player->position() >= before + 1000; }, 10000)) << player->position();
     EXPECT_EQ(feedReads->onWindowThread(), 0);
 
     select(*panel, {"a/small.wav"});
     ASSERT_EQ(preview->shown(), Shown::media);
-    EXPECT_TRUE(qobject_cast<const QBuffer*>(player->sourceDevice())) << "a small sound is played from memory";
-    EXPECT_TRUE(feed.isNull()) << "the next selection let go of the feed";
-    EXPECT_TRUE(media->positionSlider()->isEnabled()) << "a sound in memory is moved in by its position";
+    EXPECT_TRUE(playsFromMemory(*player)) << "a small sound is played from memory";
+    const int readsWhenLetGo = feedReads->reads();
+    EXPECT_TRUE(waitUntil([&] { return media->positionSlider()->isEnabled(); }, 10000))
+        << "a sound in memory is moved in by its position";
+    QTest::qWait(200);
+    EXPECT_EQ(feedReads->reads(), readsWhenLetGo) << "the next selection let go of the large sound";
     panel.reset();
     EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
 }
@@ -1847,21 +1865,30 @@ TEST_F(ResultDrawerTest, AMovieIsPlayedFromMemoryOrFedAndShowsItsPicture)
                            });
     QVSVPreviewController* preview = panel->drawer()->previewCntrl;
     QVSVPreviewMedia* media = preview->mediaView();
-    QMediaPlayer* player = media->player();
+    pl::MediaPlayer* player = media->player();
     const struct {
         const char* file;
         bool fed;
-    } cases[] = {{"a/movie.avi", true}, {"a/short.avi", false}};
+        QSize size;
+    } cases[] = {{"a/movie.avi", true, {320, 240}}, {"a/short.avi", false, {160, 120}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         select(*panel, {QString::fromLatin1(c.file)});
         ASSERT_EQ(preview->shown(), Shown::media);
-        QVSVMediaFeed* feed = media->findChild<QVSVMediaFeed*>();
-        if (c.fed)
-            ASSERT_TRUE(feed && player->sourceDevice() == feed);
-        else
-            EXPECT_TRUE(!feed && qobject_cast<const QBuffer*>(player->sourceDevice()));
+        EXPECT_EQ(playsFromMemory(*player), !c.fed);
         EXPECT_TRUE(waitUntil([&] { return player->hasVideo(); }, 10000)) << player->errorString().toStdString();
+        // The first picture is shown before it plays, in the movie's shape.
+        auto* picture = media->findChild<QVSVVideoFrameView*>();
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(waitUntil([&] { return !picture->frame().isNull(); }, 10000));
+        EXPECT_EQ(picture->frame().size(), c.size);
+        EXPECT_TRUE(picture->isVisibleTo(panel->panel()));
+        const double shape = double(picture->width()) / std::max(1, picture->height());
+        EXPECT_GT(picture->width(), 0);
+        EXPECT_NEAR(shape, 4.0 / 3.0, 0.5) << picture->width() << "x" << picture->height();
+        // The frames are grey, the view's margins black.
+        const QImage painted = picture->grab().toImage();
+        EXPECT_GE(qGray(painted.pixel(painted.width() / 2, painted.height() / 2)), 48);
         QTest::mouseClick(media->playButton(), Qt::LeftButton);
         EXPECT_TRUE(waitUntil([&] { return player->position() > 0; }, 10000)) << player->errorString().toStdString();
     }
@@ -1871,8 +1898,7 @@ TEST_F(ResultDrawerTest, AMovieIsPlayedFromMemoryOrFedAndShowsItsPicture)
     EXPECT_EQ(looks->looks().join(QLatin1Char('\n')).toStdString(), "");
 }
 
-// The player hears of a fed sound's end when the feed has given all its bytes; the sound is then fed anew
-// from its start, and Play plays it again.
+// A fed sound played to its end is read again from its start, and Play plays it again.
 TEST_F(ResultDrawerTest, AFedSoundPlayedToItsEndIsFedAgainAndPlaysAgain)
 {
     // About three seconds of 8 channels of 32-bit samples at 192 kHz.
@@ -1880,23 +1906,21 @@ TEST_F(ResultDrawerTest, AFedSoundPlayedToItsEndIsFedAgainAndPlaysAgain)
     auto panel = showFiles({{"big.wav", wavBytes(preview_readers::kMaxSoundBytes + 1024, 192000, 8, 32)}},
                            [&](const QString& folder) { feedReads = std::make_unique<FeedReads>(folder + QStringLiteral("/a/big.wav")); });
     QVSVPreviewMedia* media = panel->drawer()->previewCntrl->mediaView();
-    QMediaPlayer* player = media->player();
+    pl::MediaPlayer* player = media->player();
+    QSignalSpy ends(player, &pl::MediaPlayer::endOfMedia);
     select(*panel, {"a/big.wav"});
-    QPointer<QVSVMediaFeed> first = media->findChild<QVSVMediaFeed*>();
-    ASSERT_TRUE(first);
+    ASSERT_FALSE(player->playsFromMemory());
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         QTest::mouseClick(media->playButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return player->position() > 500; }, 10000)) << player->errorString().toStdString();
         const int readsBefore = feedReads->reads();
-        EXPECT_TRUE(waitUntil([&] { return player->playbackState() == QMediaPlayer::StoppedState; }, 20000))
+        EXPECT_TRUE(waitUntil([&] { return player->playbackState() == pl::MediaPlayer::PlaybackState::Stopped; }, 20000))
             << "the end is heard at " << player->position() << " of " << player->duration();
-        EXPECT_TRUE(first.isNull()) << "the feed that gave its last byte went";
-        QPointer<QVSVMediaFeed> next = media->findChild<QVSVMediaFeed*>();
-        EXPECT_TRUE(waitUntil([&] { return next && player->sourceDevice() == next && feedReads->reads() > readsBefore; }, 10000))
-            << "a new feed reads the sound from its start";
+        EXPECT_EQ(ends.count(), round);
+        EXPECT_TRUE(waitUntil([&] { return feedReads->reads() > readsBefore && player->position() == 0; }, 10000))
+            << "the sound is read again from its start";
         EXPECT_EQ(media->playButton()->accessibleName(), QStringLiteral("Play"));
-        first = next;
     }
     EXPECT_EQ(feedReads->onWindowThread(), 0);
 }
@@ -1920,11 +1944,10 @@ TEST_F(ResultDrawerTest, AFedSoundWhoseVolumeNeverAnswersHoldsNeitherTheNextSele
                                    feedReads->hangFrom(c.stuckAt);
                                });
         QVSVPreviewController* preview = panel->drawer()->previewCntrl;
-        QMediaPlayer* player = preview->mediaView()->player();
+        pl::MediaPlayer* player = preview->mediaView()->player();
         select(*panel, {"a/big.wav"});
         ASSERT_EQ(preview->shown(), Shown::media);
-        QPointer<QVSVMediaFeed> feed = preview->mediaView()->findChild<QVSVMediaFeed*>();
-        ASSERT_TRUE(feed && player->sourceDevice() == feed);
+        ASSERT_FALSE(player->playsFromMemory());
         ASSERT_TRUE(waitUntil([&] { return feedReads->waiting() > 0; }, 10000)) << "the worker waits on the volume";
         // Play is pressed: the player waits for bytes, the window does not.
         QTest::mouseClick(preview->mediaView()->playButton(), Qt::LeftButton);
@@ -1941,9 +1964,8 @@ TEST_F(ResultDrawerTest, AFedSoundWhoseVolumeNeverAnswersHoldsNeitherTheNextSele
         } else {
             select(*panel, {"a/pic.png"});
             EXPECT_EQ(preview->shown(), Shown::image);
-            EXPECT_EQ(player->sourceDevice(), nullptr);
+            EXPECT_TRUE(player->source().isEmpty());
         }
-        EXPECT_TRUE(feed.isNull());
         EXPECT_GT(feedReads->waiting(), 0) << "nobody waited for the stuck worker";
         const int readsBefore = feedReads->reads();
 
@@ -1997,4 +2019,108 @@ TEST_F(ResultDrawerTest, ClickingRowsOfItemsOnAVolumeThatFailsSaysNoneOfThemIsGo
         EXPECT_FALSE(model->itemAtRow(second)->path().isEmpty());
         panel->panel()->close();
     }
+}
+
+// A sound read whole and left for the next selection at any moment (played or not, at once or well
+// into it) never holds the window: the player's thread stops it, and the window's thread only tells it to.
+TEST_F(ResultDrawerTest, ASoundLeftWhileThePlayerStartsItNeverHoldsTheWindow)
+{
+    const QString scratch = makeTree({{"keep", QByteArray()}});
+    const QByteArray song = songWithCover(scratch + QStringLiteral("/song.mp3"), 400);
+    ASSERT_FALSE(song.isEmpty());
+    auto panel = showFiles({{"song.mp3", song}, {"chime.wav", wavBytes(80000)}, {"pic.png", pngBytes(20, 20)}});
+    QVSVPreviewController* preview = panel->drawer()->previewCntrl;
+    QVSVPreviewMedia* media = preview->mediaView();
+    constexpr int kRounds = 20;
+    for (const char* file : {"a/song.mp3", "a/chime.wav"}) {
+        SCOPED_TRACE(file);
+        int slowRounds = 0;
+        qint64 longest = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            select(*panel, {QString::fromLatin1(file)});
+            ASSERT_EQ(preview->shown(), Shown::media);
+            ASSERT_TRUE(playsFromMemory(*media->player()));
+            // Played, or left while the player still reads its start.
+            if (round % 2 == 1)
+                QTest::mouseClick(media->playButton(), Qt::LeftButton);
+            QElapsedTimer played;
+            played.start();
+            while (played.elapsed() < round % 10 * 3)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QElapsedTimer left;
+            left.start();
+            startSelecting(*panel, {QStringLiteral("a/pic.png")});
+            const qint64 took = left.elapsed();
+            longest = std::max(longest, took);
+            if (took > 100)
+                ++slowRounds;
+            ASSERT_TRUE(waitForPreviews(*panel));
+            EXPECT_EQ(preview->shown(), Shown::image);
+        }
+        // Under a heavy load a round may be slow for other causes; one held by the player takes a second.
+        EXPECT_LE(slowRounds, 2) << "of " << kRounds << " sounds left";
+        EXPECT_LT(longest, 900);
+        std::cout << file << ": longest drop " << longest << " ms, over 100 ms " << slowRounds << " of " << kRounds << "\n";
+    }
+}
+
+// A player thread that never returns from its teardown (a stuck GStreamer element, a dead volume) is let
+// go: the window answers, the next sound gets a thread of its own and plays, and closing the window does
+// not wait for it either.
+TEST_F(ResultDrawerTest, APlayerThreadThatNeverReturnsHoldsNeitherTheWindowNorTheNextSound)
+{
+    struct Stuck {
+        std::mutex lock;
+        std::condition_variable changed;
+        int waiting = 0;
+        bool released = false;
+    };
+    auto stuck = std::make_shared<Stuck>();
+    pl::MediaPlayer::setTeardownHook([stuck] {
+        std::unique_lock guard(stuck->lock);
+        ++stuck->waiting;
+        stuck->changed.notify_all();
+        stuck->changed.wait(guard, [&] { return stuck->released; });
+        --stuck->waiting;
+        stuck->changed.notify_all();
+    });
+    auto waiting = [&] {
+        std::lock_guard guard(stuck->lock);
+        return stuck->waiting;
+    };
+    auto panel = showFiles({{"first.wav", wavBytes(80000)}, {"second.wav", wavBytes(80000)}});
+    QVSVPreviewMedia* media = panel->drawer()->previewCntrl->mediaView();
+    pl::MediaPlayer* player = media->player();
+    struct Step {
+        const char* file;
+        int stuckBefore;  // player threads held in their teardown when it is selected
+    };
+    const Step steps[] = {{"a/first.wav", 0}, {"a/second.wav", 1}, {"a/first.wav", 2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.file);
+        QElapsedTimer left;
+        left.start();
+        select(*panel, {QString::fromLatin1(step.file)});
+        EXPECT_LT(left.elapsed(), 2000);
+        ASSERT_EQ(panel->drawer()->previewCntrl->shown(), Shown::media);
+        EXPECT_TRUE(waitUntil([&] { return waiting() == step.stuckBefore; }, 10000)) << waiting();
+        EXPECT_LT(queuedCallDelayMs(), 200) << "the window keeps answering";
+        QTest::mouseClick(media->playButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return isPlaying(*player) && player->position() > 0; }, 10000))
+            << "the next sound plays: " << player->errorString().toStdString();
+    }
+    QElapsedTimer closing;
+    closing.start();
+    panel.reset();
+    EXPECT_LT(closing.elapsed(), 2000) << "closing the window waits for no player thread";
+    EXPECT_TRUE(waitUntil([&] { return waiting() == 3; }, 10000)) << waiting();
+    {
+        std::lock_guard guard(stuck->lock);
+        stuck->released = true;
+        stuck->changed.notify_all();
+    }
+    std::unique_lock guard(stuck->lock);
+    EXPECT_TRUE(stuck->changed.wait_for(guard, std::chrono::seconds(10), [&] { return stuck->waiting == 0; }));
+    guard.unlock();
+    pl::MediaPlayer::setTeardownHook({});
 }

@@ -15,6 +15,7 @@
 #include "actions/ui/QVSVRestore.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "app/ui/QVSVPreferencesPanel.h"
+#include "core/files/ApplicationsByCreator.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/state/BoundedWait.h"
@@ -60,8 +61,11 @@ bool QVSorvaneApp::finishLaunching()
     if (!prefs_)
         return false;
     SetGlobalPrefs(prefs_.get());
-    // The label table, with the user's own label names, for every menu, pane and panel to come.
+    // The label table for every menu, pane and panel to come; the user's own label names follow it
+    // from a thread.
     SystemLabelImageWithKey(0, &ResourceBundle::mainBundle());
+    // The applications of creator codes, for the criteria sentences, from a look on a thread.
+    applications_by_creator::lookAgain();
     basket_sweeps::removeLocationBasketsIfAny();
     // A job cut short may have left a .trashinfo whose item never went, or a copy half written.
     QVSVMoveToTrash::removeLeftoversOfCutShortJobs();

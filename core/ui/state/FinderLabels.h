@@ -10,7 +10,8 @@
 // The seven Finder labels, keyed by twice the Finder label index (2, 4 … 14; 0 is "no label"):
 // each with its image, its name as the user set it in the Finder, and a light and a dark colour.
 // The table is built once, on the first call of SystemLabelImageWithKey (on the main thread at
-// start-up), and only read afterwards.
+// start-up), and only read afterwards, but for the user's names: those are read on a thread that the
+// first call starts, and replace the default names when they arrive.
 
 inline const QString kFinderLabelsFile = QStringLiteral("Library/Preferences/com.apple.Labels.plist");
 // Label images are drawn at this size (points).
@@ -29,5 +30,5 @@ QList<QColor> SystemLabelColorWithKey(int key, const ResourceBundle* bundle);
 // "" for a key without entry.
 QString UserLabelNameWithKey(int key);
 
-// Forgets the table, so that it is built again (tests only).
+// Forgets the table and the user's names, so that both are made again (tests only).
 void ResetSystemLabelTable();

@@ -9,6 +9,7 @@
 #include "platform/prefdomain.h"
 #include "platform/system.h"
 #include "tests/app_ui/app_ui_support.h"
+#include "tests/common/window_thread_looks.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,15 @@ TEST(LabelNames, TheNamesTheUserGaveAreShownByTheMenuThePaneAndThePanel)
     ResetSystemLabelTable();
     app_ui_testing::ScopedAlerts alerts;
     auto app = std::make_unique<QVSorvaneApp>();
-    ASSERT_TRUE(app->finishLaunching());
+    {
+        // The file lies in the user's home, which may be on a volume that does not answer: the start-up
+        // reads it on a thread, and the names arrive from there.
+        testing_support::WindowThreadLooks looks(QFileInfo(labelsFile).path());
+        ASSERT_TRUE(app->finishLaunching());
+        EXPECT_TRUE(QTest::qWaitFor([] { return UserLabelNameWithKey(12) == QStringLiteral("Urgent"); }, 10000));
+        EXPECT_TRUE(looks.looks().isEmpty()) << "the window's thread read the labels file: "
+                                             << looks.looks().join(QLatin1Char('\n')).toStdString();
+    }
     // The names are read at start-up: a later change of the file is seen at the next start.
     QFile::remove(labelsFile);
 

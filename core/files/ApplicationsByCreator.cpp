@@ -1,6 +1,7 @@
 #include "core/files/ApplicationsByCreator.h"
 
 #include "platform/launchservices.h"
+#include "platform/notify.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -47,9 +48,15 @@ void lookAgain()
         const QHash<pl::OSType, QString> bundles = pl::applicationPathsByCreator();
         for (auto it = bundles.cbegin(); it != bundles.cend(); ++it)
             names.insert(it.key(), applicationNameOf(it.value()));
-        std::lock_guard guard(shared.lock);
-        shared.names = std::move(names);
-        shared.looking = false;
+        bool changed = false;
+        {
+            std::lock_guard guard(shared.lock);
+            changed = shared.names != names;
+            shared.names = std::move(names);
+            shared.looking = false;
+        }
+        if (changed)
+            pl::NotificationCenter::defaultCenter().post(kChangedNotification);
     }).detach();
 }
 

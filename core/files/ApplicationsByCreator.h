@@ -6,6 +6,10 @@
 // which may lie on a volume that does not answer.
 namespace applications_by_creator {
 
+// Posted (without an object) when a look's answer changed what the record names, for the sentences that
+// name applications to be made again.
+inline const QString kChangedNotification = QStringLiteral("applicationsByCreatorChanged");
+
 // The name of the application that declares a quoted creator ("'fstp'"), "" until a look has answered
 // or when none declares it. Every ask starts a new look unless one is running, so an application
 // installed since is named once that look answers; a look stuck on its volume is let go, never joined,

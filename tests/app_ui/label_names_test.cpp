@@ -4,7 +4,9 @@
 #include "core/ui/state/FinderLabels.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "criteria_panes/ui/QVSVOtherCommonView.h"
+#include "platform/fileaccess.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 #include "platform/plist.h"
 #include "platform/prefdomain.h"
 #include "platform/system.h"
@@ -22,7 +24,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
+
+#include <atomic>
 
 namespace {
 
@@ -90,6 +95,34 @@ TEST(LabelNames, TheNamesTheUserGaveAreShownByTheMenuThePaneAndThePanel)
     panel.panel()->close();
     app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ResetSystemLabelTable();
+}
+
+// A pane made while the names are still being read names its labels again when they arrive.
+TEST(LabelNames, APaneMadeBeforeTheNamesArriveNamesItsLabelsWhenTheyCome)
+{
+    const QString labelsFile = QDir(pl::macHomeFolder()).filePath(kFinderLabelsFile);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(labelsFile).path()));
+    ASSERT_TRUE(pl::writePlistFile(labelsFile, QVariantMap{{"Label_Name_6", "Urgent"}}));
+    ResetSystemLabelTable();
+    // The read waits, on its own thread, until the pane stands.
+    std::atomic<bool> paneMade{false};
+    const QByteArray watched = pl::encodeNativePath(labelsFile);
+    pl::setFileAccessWatcher([&](pl::FileAccess, const QByteArray& path) {
+        if (path == watched && QThread::currentThread() != QCoreApplication::instance()->thread())
+            while (!paneMade.load())
+                QThread::msleep(5);
+    });
+    auto pane = std::make_unique<QVSVOtherCommonView>();
+    const auto* labels = pane->findChild<QComboBox*>(QStringLiteral("labelPopup2"));
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(itemTextWithData(*labels, 12), "Red") << "the names are not there yet";
+    paneMade = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return itemTextWithData(*labels, 12) == "Urgent"; }, 10000))
+        << itemTextWithData(*labels, 12).toStdString();
+    pl::setFileAccessWatcher({});
+    pane.reset();
+    QFile::remove(labelsFile);
     ResetSystemLabelTable();
 }
 

@@ -1,6 +1,7 @@
 #include "core/ui/state/FinderLabels.h"
 
 #include "platform/folders.h"
+#include "platform/notify.h"
 #include "platform/plist.h"
 #include "platform/plistfile.h"
 #include "platform/strings.h"
@@ -93,13 +94,16 @@ void askUserNames()
     const QString finderFile = pl::macHomeFolder() + QLatin1Char('/') + kFinderLabelsFile;
     std::thread([finderFile, generation = namesGeneration] {
         QHash<QString, QString> names = readUserNames(finderFile);
-        QMutexLocker lock(&tableMutex);
-        if (generation != namesGeneration)
-            return;
-        userNames = std::move(names);
-        if (labelTable)
-            for (int index = 1; index <= int(kLabels.size()); ++index)
-                (*labelTable)[2 * index].name = nameOf(kLabels[size_t(index - 1)]);
+        {
+            QMutexLocker lock(&tableMutex);
+            if (generation != namesGeneration)
+                return;
+            userNames = std::move(names);
+            if (labelTable)
+                for (int index = 1; index <= int(kLabels.size()); ++index)
+                    (*labelTable)[2 * index].name = nameOf(kLabels[size_t(index - 1)]);
+        }
+        pl::NotificationCenter::defaultCenter().post(kUserLabelNamesReadNotification);
     }).detach();
 }
 

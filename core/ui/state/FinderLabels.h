@@ -14,6 +14,9 @@
 // first call starts, and replace the default names when they arrive.
 
 inline const QString kFinderLabelsFile = QStringLiteral("Library/Preferences/com.apple.Labels.plist");
+// Posted (without an object) once the read of the user's names has ended, found or not, and the table
+// holds what it found: what named a label before names it again.
+inline const QString kUserLabelNamesReadNotification = QStringLiteral("userLabelNamesRead");
 // Label images are drawn at this size (points).
 inline constexpr QSize kLabelImageSize{11, 12};
 

@@ -517,6 +517,8 @@ TEST(AttributesPane, ASampleFileGivesItsExtensionOrType)
         chooseFromPulldown(pulldown, sampleItem);
         EXPECT_TRUE(answerer.answered());
     }
+    // The chosen file is read on a thread; the field is filled when its answer comes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.ui().extFld->text() == QStringLiteral("\"txt\""); }, 10000));
     EXPECT_EQ(s.ui().extFld->text(), QStringLiteral("\"txt\""));
     EXPECT_EQ(structOf(s.criteria(), kExtension).value(kStringKey), QStringLiteral("\"txt\""));
 

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include <thread>
+
 namespace {
 
 const QString kPrefsFileDamagedKey = QStringLiteral("Prefs_File_Damaged");
@@ -67,8 +69,11 @@ bool QVSorvaneApp::finishLaunching()
     // The applications of creator codes, for the criteria sentences, from a look on a thread.
     applications_by_creator::lookAgain();
     basket_sweeps::removeLocationBasketsIfAny();
-    // A job cut short may have left a .trashinfo whose item never went, or a copy half written.
-    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+    // A job cut short may have left a .trashinfo whose item never went, or a copy half written. Their
+    // places are the user's Trash folders and folders on any volume, which may not answer: they are
+    // cleared on a thread, never joined. Each one left is judged by its age or its writer's process,
+    // so a job started meanwhile keeps its own.
+    std::thread([] { QVSVMoveToTrash::removeLeftoversOfCutShortJobs(); }).detach();
     pl::setTrashSound(&trash_sound::play);
 
     QVSVApplicationMenus::Commands commands;

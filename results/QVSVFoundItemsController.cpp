@@ -414,6 +414,8 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
     if (stopCreation.load())
         return;
     learnSearchedAperture();
+    if (stopCreation.load())
+        return;
     listComplete = true;
     pl::NotificationCenter::defaultCenter().post(kLoadFoundItemsDidTerminateNotification, objectId(),
                                                  {{found_items_keys::object, objectId()}});
@@ -439,12 +441,29 @@ void QVSVFoundItemsController::learnSearchedAperture()
     });
     if (!aperture)
         return;
-    // Application folders and the library's files are read here, on the creation thread, never on the
-    // window's.
-    const QVApertureSupport& support = QVApertureSupport::sharedControl();
-    QVSVSearchedAperture read{support.apertureAppPath(), int(support.apertureVersionWithPath(QString()))};
+    // The application folders and the library's files are read on a thread of their own, never the
+    // window's: this thread waits for it while the list stands, and one stuck on its volume is let go
+    // with the list, never joined.
+    struct Reading {
+        std::mutex lock;
+        std::condition_variable done;
+        std::optional<QVSVSearchedAperture> read;
+    };
+    auto reading = std::make_shared<Reading>();
+    std::thread([reading] {
+        const QVApertureSupport& support = QVApertureSupport::sharedControl();
+        QVSVSearchedAperture read{support.apertureAppPath(), int(support.apertureVersionWithPath(QString()))};
+        std::lock_guard guard(reading->lock);
+        reading->read = std::move(read);
+        reading->done.notify_all();
+    }).detach();
+    std::unique_lock wait(reading->lock);
+    while (!reading->read && !stopCreation.load())
+        reading->done.wait_for(wait, std::chrono::milliseconds(50));
+    if (!reading->read)
+        return;
     std::lock_guard guard(lock);
-    searchedAperture_ = std::move(read);
+    searchedAperture_ = std::move(reading->read);
 }
 
 // ---- lists ----

@@ -261,7 +261,8 @@ private:
     void doCreateList(std::shared_ptr<QVSVSearchController> engine, ArrayCStyle* first);
     void showNewBasketContent();
     void releaseRemainingNodes(QVSVSearchController* engine, ArrayCStyle* cell);
-    // Reads what searchedAperture answers when the search did not hand it over; on the creation thread.
+    // Learns what searchedAperture answers when the search did not hand it over: read on a thread of its
+    // own, which the creation thread waits for until the list is stopped.
     void learnSearchedAperture();
     // The same, with the label preference read once for the whole list.
     QVSVFoundItemPtr addFoundItem(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter, bool showsLabel);

@@ -1,5 +1,6 @@
 #include "criteria_panes/RowSentences.h"
 
+#include "core/files/ApplicationsByCreator.h"
 #include "core/files/QVFileKinds.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
@@ -499,8 +500,9 @@ SentenceEnvironment SentenceEnvironment::standard()
         QVFileKinds().kindNamesWithTypes(isType ? list : QString(), isType ? QString() : list, &ordered);
         return ordered;
     };
+    // Sentences are made on the window's thread: the application comes from the last look's record.
     environment.applicationNameWithCreator = [](const QString& creator) {
-        return QVFileKinds().applicationNameWithCreator(creator);
+        return applications_by_creator::applicationName(creator);
     };
     return environment;
 }

@@ -1,5 +1,7 @@
 #include "platform/launchservices.h"
 
+#include "platform/fileaccess.h"
+#include "platform/paths.h"
 #include "platform/plist.h"
 
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QSet>
+
+#include <functional>
 
 namespace pl {
 namespace {
@@ -461,10 +465,12 @@ std::optional<QVariantMap> bundleInfoDictionary(const QString& bundlePath)
     return value->toMap();
 }
 
-QString findBundleWithCreator(const QString& folder, OSType creator, int depth)
+// Walks the bundles below folder in name order, never inside a bundle, until found answers true.
+bool walkBundles(const QString& folder, int depth, const std::function<bool(const QString& path, OSType creator)>& found)
 {
     if (depth > kMaxApplicationFolderDepth)
-        return QString();
+        return false;
+    noteFileAccess(FileAccess::FolderListing, encodeNativePath(folder));
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                                                              QDir::Name);
     for (const QFileInfo& entry : entries) {
@@ -474,15 +480,26 @@ QString findBundleWithCreator(const QString& folder, OSType creator, int depth)
         if (QFileInfo::exists(infoPlistPath(path))) {
             const auto info = bundleInfoDictionary(path);
             const QString signature = info ? info->value(QLatin1String(kBundleSignatureKey)).toString() : QString();
-            if (typeCodeFromFileType(QString(QLatin1Char('\'') + signature + QLatin1Char('\''))) == creator)
-                return path;
-            continue;  // never inside a bundle
+            if (found(path, typeCodeFromFileType(QString(QLatin1Char('\'') + signature + QLatin1Char('\'')))))
+                return true;
+            continue;
         }
-        const QString found = findBundleWithCreator(path, creator, depth + 1);
-        if (!found.isEmpty())
-            return found;
+        if (walkBundles(path, depth + 1, found))
+            return true;
     }
-    return QString();
+    return false;
+}
+
+QString findBundleWithCreator(const QString& folder, OSType creator, int depth)
+{
+    QString bundle;
+    walkBundles(folder, depth, [&](const QString& path, OSType declared) {
+        if (declared != creator)
+            return false;
+        bundle = path;
+        return true;
+    });
+    return bundle;
 }
 
 QVariantList variantList(const QStringList& strings)
@@ -724,6 +741,18 @@ QString applicationPathForCreator(OSType creator)
             return found;
     }
     return QString();
+}
+
+QHash<OSType, QString> applicationPathsByCreator()
+{
+    QHash<OSType, QString> paths;
+    for (const QString& folder : applicationFolders())
+        walkBundles(folder, 0, [&](const QString& path, OSType creator) {
+            if (creator != 0 && !paths.contains(creator))
+                paths.insert(creator, path);
+            return false;
+        });
+    return paths;
 }
 
 }  // namespace pl

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -87,5 +88,8 @@ void setApplicationFolders(const QStringList& folders);
 // The application bundle whose Info.plist declares this creator ("CFBundleSignature"), looked for in the
 // application folders and the folders below them (never inside bundles). Empty when there is none.
 QString applicationPathForCreator(OSType creator);
+// Every creator the application folders declare, with the bundle applicationPathForCreator answers for
+// it, in one walk.
+QHash<OSType, QString> applicationPathsByCreator();
 
 }  // namespace pl

@@ -1,5 +1,6 @@
 #include "platform/trash.h"
 
+#include "platform/fileaccess.h"
 #include "platform/fileref.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -456,6 +457,7 @@ bool processIsRunning(qint64 pid)
 
 int removeTrashInfoLeftovers(const TrashFolder& trash, qint64 olderThanSeconds)
 {
+    noteFileAccess(FileAccess::FolderListing, encodeNativePath(trash.infoFolder()));
     const Fd filesFd(openFolder(trash.filesFolder()));
     const Fd infoFd(openFolder(trash.infoFolder()));
     if (filesFd.get() < 0 || infoFd.get() < 0)

@@ -3,6 +3,7 @@
 #include "core/ui/bridges/QVSVApplescript.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "engine/readers/QVApertureSupport.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/mainthread.h"
@@ -230,6 +231,13 @@ void QVSVFoundItemsController::createListWithResult(const QVariantMap& info,
     namespace k = search_result_keys;
     strategyBasketCriteria_ = info.value(found_items_keys::strategyBasketCriteria).toMap();
     locsArray = info.value(k::locations).toList();
+    {
+        std::lock_guard guard(lock);
+        searchedAperture_.reset();
+        if (info.contains(k::apertureApplication))
+            searchedAperture_ = QVSVSearchedAperture{info.value(k::apertureApplication).toString(),
+                                                     info.value(k::apertureVersion).toInt()};
+    }
     isSameSearch_ = boolOf(info, k::isSameSearch);
     excludeFolder_ = boolOf(info, k::excludeFolder);
     isSearchSong_ = boolOf(info, k::isSearchSong);
@@ -405,11 +413,57 @@ void QVSVFoundItemsController::doCreateList(std::shared_ptr<QVSVSearchController
     }
     if (stopCreation.load())
         return;
+    learnSearchedAperture();
+    if (stopCreation.load())
+        return;
     listComplete = true;
     pl::NotificationCenter::defaultCenter().post(kLoadFoundItemsDidTerminateNotification, objectId(),
                                                  {{found_items_keys::object, objectId()}});
     emit listReadyForBaskets();
     emit listCreated();
+}
+
+QVSVSearchedAperture QVSVFoundItemsController::searchedAperture() const
+{
+    std::lock_guard guard(lock);
+    return searchedAperture_.value_or(QVSVSearchedAperture{});
+}
+
+void QVSVFoundItemsController::learnSearchedAperture()
+{
+    {
+        std::lock_guard guard(lock);
+        if (searchedAperture_)
+            return;
+    }
+    const bool aperture = std::any_of(locsArray.cbegin(), locsArray.cend(), [](const QVariant& location) {
+        return location.toMap().value(location_keys::isAperture).toBool();
+    });
+    if (!aperture)
+        return;
+    // The application folders and the library's files are read on a thread of their own, never the
+    // window's: this thread waits for it while the list stands, and one stuck on its volume is let go
+    // with the list, never joined.
+    struct Reading {
+        std::mutex lock;
+        std::condition_variable done;
+        std::optional<QVSVSearchedAperture> read;
+    };
+    auto reading = std::make_shared<Reading>();
+    std::thread([reading] {
+        const QVApertureSupport& support = QVApertureSupport::sharedControl();
+        QVSVSearchedAperture read{support.apertureAppPath(), int(support.apertureVersionWithPath(QString()))};
+        std::lock_guard guard(reading->lock);
+        reading->read = std::move(read);
+        reading->done.notify_all();
+    }).detach();
+    std::unique_lock wait(reading->lock);
+    while (!reading->read && !stopCreation.load())
+        reading->done.wait_for(wait, std::chrono::milliseconds(50));
+    if (!reading->read)
+        return;
+    std::lock_guard guard(lock);
+    searchedAperture_ = std::move(reading->read);
 }
 
 // ---- lists ----

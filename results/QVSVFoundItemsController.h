@@ -87,6 +87,13 @@ std::vector<size_t> groupCandidatesByLocation(const std::vector<QVSVLocationCand
 // The current list as one unchanging snapshot: its items and the shade (1 or 2) of every row, which
 // switches wherever the group changes. Made on the thread that sets the list, so that a view takes it
 // over in constant time.
+// The Aperture application ("" when none is installed) and its library's version, for a list of a
+// search of Aperture.
+struct QVSVSearchedAperture {
+    QString applicationPath;
+    int libraryVersion = 0;
+};
+
 struct QVSVCurrentList {
     QVSVFoundItemList items;
     std::vector<uint8_t> shades;
@@ -214,6 +221,9 @@ public:
 
     // ---- the search's values ----
     QVariantList searchedLocations() const { return locsArray; }
+    // As the search read them, or the creation thread for a list that was not searched here (a saved
+    // result); empty when no location is Aperture. Known from listReadyForBaskets on.
+    QVSVSearchedAperture searchedAperture() const;
     QVariantMap strategyBasketCriteria() const { return strategyBasketCriteria_; }
     int16_t currSorvaneLabel() const { return currSorvaneLabel_; }
     int32_t checkedItemsCount() const { return checkedItemsCount_; }
@@ -251,6 +261,9 @@ private:
     void doCreateList(std::shared_ptr<QVSVSearchController> engine, ArrayCStyle* first);
     void showNewBasketContent();
     void releaseRemainingNodes(QVSVSearchController* engine, ArrayCStyle* cell);
+    // Learns what searchedAperture answers when the search did not hand it over: read on a thread of its
+    // own, which the creation thread waits for until the list is stopped.
+    void learnSearchedAperture();
     // The same, with the label preference read once for the whole list.
     QVSVFoundItemPtr addFoundItem(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter, bool showsLabel);
     // The list of all items, to be changed in place; a copy first while readers share it. Under lock.
@@ -298,6 +311,7 @@ private:
     int lastHookId = 0;
 
     QVariantList locsArray;
+    std::optional<QVSVSearchedAperture> searchedAperture_;  // under lock
     QVariantMap strategyBasketCriteria_;
     int16_t currSorvaneLabel_ = -1;
     int32_t checkedItemsCount_ = 0;

@@ -1,5 +1,6 @@
 #include "smart_baskets/SBCriteriaSentences.h"
 
+#include "core/files/ApplicationsByCreator.h"
 #include "core/files/QVFileKinds.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
@@ -533,8 +534,9 @@ SentenceEnvironment SentenceEnvironment::standard()
     SentenceEnvironment environment;
     environment.row = RowEnvironment::standard();
     environment.japanese = CurrAppLanguage() == QStringLiteral("ja");
+    // Sentences are made on the window's thread: the application comes from the last look's record.
     environment.applicationNameWithCreator = [](const QString& creator) {
-        return QVFileKinds().applicationNameWithCreator(creator);
+        return applications_by_creator::applicationName(creator);
     };
     return environment;
 }

@@ -1,7 +1,6 @@
 #include "strategy/StrategyBuilders.h"
 
 #include "engine/criteria/CriteriaKeys.h"
-#include "engine/readers/QVApertureSupport.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
 #include "strategy/StrategyKeys.h"
 
@@ -166,12 +165,6 @@ QVariantList labelTableRows(const QVariantList& records, const ApertureFacts& ap
     QVariantList rows = getLocations(records, &notShow, aperture);
     separeNotShowItems(rows, notShow);
     return rows;
-}
-
-ApertureFacts installedAperture()
-{
-    const QVApertureSupport& support = QVApertureSupport::sharedControl();
-    return {support.apertureAppPath(), int(support.apertureVersionWithPath(QString()))};
 }
 
 bool isLibraryRow(const QVariantMap& row)

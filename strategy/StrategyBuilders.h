@@ -38,8 +38,6 @@ QVariantList getLocations(QVariantList records, int* notShowCount, const Apertur
 QVariantList separeNotShowItems(QVariantList& rows, int index);
 // Both in one: the rows a label table shows.
 QVariantList labelTableRows(const QVariantList& records, const ApertureFacts& aperture);
-// The facts of the installed Aperture.
-ApertureFacts installedAperture();
 
 // Whether a row is a library row, and the icon path and name it is shown with.
 bool isLibraryRow(const QVariantMap& row);

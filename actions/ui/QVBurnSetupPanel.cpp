@@ -162,27 +162,44 @@ void QVBurnSetupPanel::chooseImageFile()
 
 bool QVBurnSetupPanel::burnAction()
 {
-    QString error;
-    std::unique_ptr<pl::DiscRecorder> recorder;
+    // The image's folder is the user's and a drive may take its time to answer: the checks and the open
+    // run on a thread while the window turns, as the erase does.
+    struct Opened {
+        std::unique_ptr<pl::DiscRecorder> recorder;
+        QString error;
+        const char* promptKey = nullptr;  // a refusal before anything was opened
+    } opened;
     const QString target = ui_->destinationPopUp->currentData().toString();
-    if (target == kImageTarget) {
-        const QString path = ui_->imagePathFld->text().trimmed();
-        if (path.isEmpty() || QFileInfo(path).isDir()) {
-            ui_->promptFld->setText(text("Burn_Image_Needed"));
-            return false;
+    const QString path = ui_->imagePathFld->text().trimmed();
+    const QString confirmed = confirmedImagePath_;
+    const quint64 mediumSize = ui_->mediumPopUp->currentData().toULongLong();
+    ui_->burnBtn->setEnabled(false);
+    ui_->cancelBtn->setEnabled(false);
+    QEventLoop loop;
+    std::thread worker([&] {
+        if (target != kImageTarget) {
+            opened.recorder = openDrive(target, &opened.error);
+        } else if (path.isEmpty() || QFileInfo(path).isDir()) {
+            opened.promptKey = "Burn_Image_Needed";
+        } else if (QFileInfo::exists(path) && QFileInfo(path).absoluteFilePath() != QFileInfo(confirmed).absoluteFilePath()) {
+            // A typed name never replaces a file; the save panel asks before it does.
+            opened.promptKey = "Burn_Image_Exists";
+        } else {
+            opened.recorder = pl::DiscRecorder::openImageFile(QFileInfo(path).absoluteFilePath(), mediumSize, &opened.error);
         }
-        // A typed name never replaces a file; the save panel asks before it does.
-        if (QFileInfo::exists(path) && QFileInfo(path).absoluteFilePath() != QFileInfo(confirmedImagePath_).absoluteFilePath()) {
-            ui_->promptFld->setText(text("Burn_Image_Exists"));
-            return false;
-        }
-        recorder = pl::DiscRecorder::openImageFile(QFileInfo(path).absoluteFilePath(),
-                                                   ui_->mediumPopUp->currentData().toULongLong(), &error);
-    } else {
-        recorder = openDrive(target, &error);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    ui_->burnBtn->setEnabled(true);
+    ui_->cancelBtn->setEnabled(true);
+    if (opened.promptKey) {
+        ui_->promptFld->setText(text(opened.promptKey));
+        return false;
     }
+    std::unique_ptr<pl::DiscRecorder> recorder = std::move(opened.recorder);
     if (!recorder) {
-        ui_->promptFld->setText(FillPlaceholders(text("Burn_Cannot_Open"), {error}));
+        ui_->promptFld->setText(FillPlaceholders(text("Burn_Cannot_Open"), {opened.error}));
         return false;
     }
     if (!recorder->mediumIsWritable() && recorder->mediumIsErasable() && !eraseAfterAsking(*recorder))

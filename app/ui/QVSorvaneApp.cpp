@@ -15,6 +15,7 @@
 #include "actions/ui/QVSVRestore.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "app/ui/QVSVPreferencesPanel.h"
+#include "core/files/ApplicationsByCreator.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/state/BoundedWait.h"
@@ -28,6 +29,8 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <algorithm>
+
+#include <thread>
 
 namespace {
 
@@ -60,11 +63,17 @@ bool QVSorvaneApp::finishLaunching()
     if (!prefs_)
         return false;
     SetGlobalPrefs(prefs_.get());
-    // The label table, with the user's own label names, for every menu, pane and panel to come.
+    // The label table for every menu, pane and panel to come; the user's own label names follow it
+    // from a thread.
     SystemLabelImageWithKey(0, &ResourceBundle::mainBundle());
+    // The applications of creator codes, for the criteria sentences, from a look on a thread.
+    applications_by_creator::lookAgain();
     basket_sweeps::removeLocationBasketsIfAny();
-    // A job cut short may have left a .trashinfo whose item never went, or a copy half written.
-    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+    // A job cut short may have left a .trashinfo whose item never went, or a copy half written. Their
+    // places are the user's Trash folders and folders on any volume, which may not answer: they are
+    // cleared on a thread, never joined. Each one left is judged by its age or its writer's process,
+    // so a job started meanwhile keeps its own.
+    std::thread([] { QVSVMoveToTrash::removeLeftoversOfCutShortJobs(); }).detach();
     pl::setTrashSound(&trash_sound::play);
 
     QVSVApplicationMenus::Commands commands;

@@ -6,7 +6,6 @@
 #include "core/state/ApplicationState.h"
 #include "core/state/BoundedWait.h"
 #include "core/ui_text/FillPlaceholders.h"
-#include "engine/readers/QVApertureSupport.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsController.h"
@@ -28,16 +27,12 @@ const QString kMissingContainersKey = QStringLiteral("Missing_Containers");
 
 const QString kLabelBasketToolTipKey = QStringLiteral("Label_Basket_ToolTip");
 
-// The Aperture application and its library's version matter only when Aperture was searched.
-label_baskets::ApertureFacts apertureFacts(const QVariantList& locations)
+// The Aperture application and its library's version, as the list was given them: the window's thread
+// never reads them itself.
+label_baskets::ApertureFacts apertureFacts(const QVSVFoundItemsController& controller)
 {
-    for (const QVariant& location : locations) {
-        if (location.toMap().value(location_keys::isAperture).toBool()) {
-            const QVApertureSupport& aperture = QVApertureSupport::sharedControl();
-            return {aperture.apertureAppPath(), aperture.apertureVersionWithPath(QString())};
-        }
-    }
-    return {};
+    const QVSVSearchedAperture aperture = controller.searchedAperture();
+    return {aperture.applicationPath, aperture.libraryVersion};
 }
 
 }  // namespace
@@ -50,7 +45,7 @@ void QVSVBasketCntrl::listCreated()
     if (result_prefs::boolValue(result_prefs::showSorvaneLabel, true)) {
         // One basket per label the search gave out; a search of one place gave out none.
         const std::vector<label_baskets::Entry> entries =
-            label_baskets::labelBasketRecords(controller->searchedLocations(), apertureFacts(controller->searchedLocations()));
+            label_baskets::labelBasketRecords(controller->searchedLocations(), apertureFacts(*controller));
         if (entries.size() > 1) {
             const QString toolTipBase = pl::localizedString(kLabelBasketToolTipKey);
             for (const label_baskets::Entry& entry : entries) {

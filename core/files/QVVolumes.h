@@ -48,7 +48,7 @@ public:
     pl::FSRef startupTrashFSRef(qint32* osStatus) const;
 
     // The icons are defined in core/ui (core_ui), which a program that shows them links.
-    // The desktop's icon for a path, at every size.
+    // The desktop's icon for a path, at every size. It looks at the item: never on the window's thread.
     QIcon iconForItemPath(const QString& path) const;
     // The icon at a size (in device-independent pixels); an alias gets the link badge. Null when the
     // item cannot be read.

@@ -1,5 +1,6 @@
 #include "criteria_panes/ui/QVSVFileView.h"
 
+#include "core/files/ApplicationsByCreator.h"
 #include "criteria_panes/CriteriaTable.h"
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaValues.h"
@@ -64,6 +65,12 @@ QVSVFileView::QVSVFileView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(std:
     ui_->sizeDataSameCheck->setChecked(true);
     setUpKindLists();
     enableControls();
+    // The creator's sentence names the application once the applications' look has answered.
+    pl::NotificationCenter::defaultCenter().addObserver(this, applications_by_creator::kChangedNotification, {},
+                                                        [this](const pl::Notification&) {
+                                                            if (ui_->creatorCheck->isChecked())
+                                                                updateCriteriaSummary();
+                                                        });
 }
 
 QVSVFileView::~QVSVFileView()

@@ -10,13 +10,17 @@
 #include "platform/strings.h"
 #include "platform/system.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QUrl>
+
+#include <thread>
 
 namespace {
 
@@ -175,38 +179,65 @@ void QVSVKindCodeChooser::choose(int field, int itemIndex)
     }
 }
 
+namespace {
+
+// The codes a sample file gives its field ("" for none): its Finder information, an extended attribute
+// of the user's file, is read here, on a thread of its own.
+QString sampleFileCodes(int field, const QString& path)
+{
+    pl::FinderInfo info;
+    const bool hasInfo = pl::readFinderInfo(path, &info) == 0;
+    const QString extension = QFileInfo(path).suffix();
+    if (field == QVSVKindCodeChooser::kCreatorField)
+        return hasInfo && info.fileCreator != 0 ? pl::fileTypeFromTypeCode(info.fileCreator) : QString();
+    if (field == QVSVKindCodeChooser::kTypeField) {
+        pl::OSType type = hasInfo ? info.fileType : 0;
+        const QStringList byExtension = pl::typeCodesForExtension(extension);
+        if (type == 0 && !byExtension.isEmpty())
+            type = pl::typeCodeFromFileType(QString(u'\'' + byExtension.first() + u'\''));
+        return type == 0 ? QString() : pl::fileTypeFromTypeCode(type);
+    }
+    // A file without an extension leaves the field as it was.
+    if (field == QVSVKindCodeChooser::kExtensionField && !extension.isEmpty())
+        return u'"' + extension + u'"';
+    return QString();
+}
+
+}  // namespace
+
+void QVSVKindCodeChooser::readOnAThread(int field, std::function<QString()> read)
+{
+    // The chosen file may lie on a volume that does not answer: it is read off the window's thread, and
+    // its field is filled when the answer comes, while the chooser stands. A read that never returns is
+    // let go, never joined.
+    QPointer<QVSVKindCodeChooser> self(this);
+    std::thread([self, field, read = std::move(read)] {
+        const QString codes = read();
+        QMetaObject::invokeMethod(
+            qApp, [self, field, codes] {
+                if (self && !codes.isEmpty())
+                    self->fieldWasRead(field, codes);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void QVSVKindCodeChooser::fieldWasRead(int field, const QString& codes)
+{
+    fieldOf(field)->setText(codes);
+    fieldChosen_(field);
+}
+
 void QVSVKindCodeChooser::singleTypesPanelWillEnd(QFileDialog* panel, int returnCode)
 {
     if (returnCode != 1 || !panel || panel->selectedFiles().isEmpty())
         return;
     const QString path = panel->selectedFiles().first();
     panel->close();
-    pl::FinderInfo info;
-    const bool hasInfo = pl::readFinderInfo(path, &info) == 0;
-    const QString extension = QFileInfo(path).suffix();
-    QString text;
-    if (currentField_ == kCreatorField) {
-        if (!hasInfo || info.fileCreator == 0)
-            return;
-        text = pl::fileTypeFromTypeCode(info.fileCreator);
-    } else if (currentField_ == kTypeField) {
-        pl::OSType type = hasInfo ? info.fileType : 0;
-        const QStringList byExtension = pl::typeCodesForExtension(extension);
-        if (type == 0 && !byExtension.isEmpty())
-            type = pl::typeCodeFromFileType(QString(u'\'' + byExtension.first() + u'\''));
-        if (type == 0)
-            return;
-        text = pl::fileTypeFromTypeCode(type);
-    } else if (currentField_ == kExtensionField) {
-        // A file without an extension leaves the field as it was.
-        if (extension.isEmpty())
-            return;
-        text = u'"' + extension + u'"';
-    } else {
+    const int field = currentField_;
+    if (field != kCreatorField && field != kTypeField && field != kExtensionField)
         return;
-    }
-    fieldOf(currentField_)->setText(text);
-    fieldChosen_(currentField_);
+    readOnAThread(field, [field, path] { return sampleFileCodes(field, path); });
 }
 
 void QVSVKindCodeChooser::multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode)
@@ -215,10 +246,10 @@ void QVSVKindCodeChooser::multipleTypesPanelWillEnd(QFileDialog* panel, int retu
         || (currentField_ != kTypeField && currentField_ != kExtensionField))
         return;
     const QString path = panel->selectedFiles().first();
-    const QString codes = QVDocumentTypes().multiTypesFromURL(QUrl::fromLocalFile(path), currentField_ == kTypeField);
+    const bool types = currentField_ == kTypeField;
     panel->close();
-    fieldOf(currentField_)->setText(codes);
-    fieldChosen_(currentField_);
+    // The application's bundle or desktop entry is read as the sample file is.
+    readOnAThread(currentField_, [path, types] { return QVDocumentTypes().multiTypesFromURL(QUrl::fromLocalFile(path), types); });
 }
 
 void QVSVKindCodeChooser::justUpdateMenu(const QString& key)

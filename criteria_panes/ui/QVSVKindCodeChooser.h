@@ -46,6 +46,9 @@ private:
     void askFile(bool single);
     void singleTypesPanelWillEnd(QFileDialog* panel, int returnCode);
     void multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode);
+    // Runs read on a thread of its own; what it answers fills the field (nothing for "").
+    void readOnAThread(int field, std::function<QString()> read);
+    void fieldWasRead(int field, const QString& codes);
     void justUpdateMenu(const QString& key);
     QLineEdit* fieldOf(int field) const;
     QComboBox* pulldownOf(int field) const;

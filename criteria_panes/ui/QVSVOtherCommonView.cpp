@@ -6,6 +6,7 @@
 #include "criteria_panes/ui/QVSVPaneLibraries.h"
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaValues.h"
+#include "platform/notify.h"
 #include "ui_Miscellaneous.h"
 
 #include <QComboBox>
@@ -30,6 +31,22 @@ QVSVOtherCommonView::QVSVOtherCommonView(QWidget* parent)
     for (QAbstractButton* option : {static_cast<QAbstractButton*>(ui_->excludeFCIconCheck),
                                     static_cast<QAbstractButton*>(ui_->neastedEmptiedCheck)})
         connect(option, &QAbstractButton::clicked, this, [this] { updateCriteriaSummary(); });
+    showLabelNames();
+    // The user's names come from a thread; a pane made before they arrived names its labels again.
+    pl::NotificationCenter::defaultCenter().addObserver(this, kUserLabelNamesReadNotification, {}, [this](const pl::Notification&) {
+        showLabelNames();
+        if (ui_->labelCheck->isChecked())
+            updateCriteriaSummary();
+    });
+    updatePermissionsDescr();
+    enableControls();
+    setUpdateTerminated(true);
+}
+
+QVSVOtherCommonView::~QVSVOtherCommonView() = default;
+
+void QVSVOtherCommonView::showLabelNames()
+{
     // The label items carry the names and images of the user's labels.
     for (int i = 0; i < ui_->labelPopup2->count(); ++i) {
         const int key = ui_->labelPopup2->itemData(i).toInt();
@@ -44,12 +61,7 @@ QVSVOtherCommonView::QVSVOtherCommonView(QWidget* parent)
     ui_->labelPopup2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ui_->labelPopup2->setMinimumWidth(ui_->labelPopup2->sizeHint().width());
     WidenListToItsItems(ui_->labelPopup2);
-    updatePermissionsDescr();
-    enableControls();
-    setUpdateTerminated(true);
 }
-
-QVSVOtherCommonView::~QVSVOtherCommonView() = default;
 
 RowWidgets QVSVOtherCommonView::hasControlsDict() const { return {17, {{popup(1), ui_->hasPopup}}, {}}; }
 RowWidgets QVSVOtherCommonView::lockedControlsDict() const { return {18, {{popup(1), ui_->lockedPopup}}, {}}; }

@@ -45,6 +45,8 @@ protected:
 
 private:
     bool kindIsFolder() const;
+    // The label pop-up's items with the labels' images and names as the label table has them now.
+    void showLabelNames();
     void postKindCheckNotification();
     void sendNotForImagesSongsWasTouchedNotification();
     void appsSupportWasTouched(const QVariantMap& info);

@@ -1,6 +1,7 @@
 #include "engine/search/QVSVSearchController.h"
 
 #include "core/files/QVFilesUtilities.h"
+#include "engine/readers/QVApertureSupport.h"
 #include "engine/walk/EngineThread.h"
 #include "engine/walk/QVMDQuery.h"
 #include "engine/walk/CleanupSearches.h"
@@ -451,6 +452,11 @@ void QVSVSearchController::postResult()
         info.insert(k::deadItems, deadItems);
     if (!missingLocations.isEmpty())
         info.insert(k::missingLocations, missingLocations);
+    if (searchedAperture) {
+        // Only the search thread sets searchedAperture: these reads are never the window's.
+        info.insert(k::apertureApplication, QVApertureSupport::sharedControl().apertureAppPath());
+        info.insert(k::apertureVersion, int(currentApertureVersion()));
+    }
     pl::NotificationCenter::defaultCenter().post(kSearchDidTerminateNotification, windowObjectId(), info);
 }
 

@@ -142,6 +142,10 @@ inline const QString deadItems = QStringLiteral("deadItems");
 // Paths of the locations that were not searched because a location could not be found: the search
 // did not cover everything that was asked for. Absent when every location was read.
 inline const QString missingLocations = QStringLiteral("missingLocations");
+// After a search of Aperture: the Aperture application ("" when none is installed) and the version of
+// its library, read on the search thread for the window. Absent when Aperture was not searched.
+inline const QString apertureApplication = QStringLiteral("apertureApplication");
+inline const QString apertureVersion = QStringLiteral("apertureVersion");
 }  // namespace search_result_keys
 
 // The engine of one search: parses the criteria, walks the locations on its search thread and at most

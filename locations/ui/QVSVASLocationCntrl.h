@@ -61,6 +61,9 @@ public:
     void updateIPodCheck();
     // A test seam: the row still waits for its first look at the libraries.
     bool hasPendingLooks() const { return !answered_; }
+    // The Aperture application ("" when none) and its library's version, as the last look found them.
+    QString apertureApplication() const { return apertureIconPath_; }
+    int apertureVersion() const { return apertureVersion_; }
 
     bool iTunesIsAvailable() const { return iTunesIsAvailable_; }
     bool iPhotoIsAvailable() const { return iPhotoIsAvailable_; }

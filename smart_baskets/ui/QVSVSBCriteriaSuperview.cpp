@@ -1,5 +1,6 @@
 #include "smart_baskets/ui/QVSVSBCriteriaSuperview.h"
 
+#include "core/files/ApplicationsByCreator.h"
 #include "platform/notify.h"
 
 #include <QAbstractButton>
@@ -67,6 +68,9 @@ QVSVSBCriteriaSuperview::QVSVSBCriteriaSuperview(QWidget* parent)
     : NSView_extension(parent), environment_(SentenceEnvironment::standard())
 {
     paneHandle_ = pl::HandleRegistry::shared().add(this);
+    // A creator's sentence names the application once the applications' look has answered.
+    pl::NotificationCenter::defaultCenter().addObserver(this, applications_by_creator::kChangedNotification, {},
+                                                        [this](const pl::Notification&) { updateCriteriaSummary(); });
 }
 
 QVSVSBCriteriaSuperview::~QVSVSBCriteriaSuperview()

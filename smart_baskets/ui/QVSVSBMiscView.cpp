@@ -6,6 +6,8 @@
 #include "engine/readers/QVMailSupport.h"
 #include "engine/readers/QVSNBFilesUtilities.h"
 #include "engine/readers/QViPhotoSupport.h"
+#include "platform/fileaccess.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "platform/volumes.h"
@@ -27,12 +29,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 using namespace sbcriteria;
@@ -450,19 +454,50 @@ void QVSVSBMiscView::enableIsInControls(LibraryRows& library)
 
 void QVSVSBMiscView::updatePathField()
 {
+    // The path as typed may lie on a volume that does not answer: whether it exists is asked on a thread,
+    // and the field and its button follow when the answer comes for the text still there.
     const QString path = itemLocFld->text();
-    const bool exists = !path.isEmpty() && QFileInfo::exists(path);
+    const int look = ++pathLooks;
+    pathExists = false;
+    addWhenFound = false;
+    showPathState(path, true);
+    if (path.isEmpty())
+        return;
+    QPointer<QVSVSBMiscView> self(this);
+    std::thread([self, path, look] {
+        pl::noteFileAccess(pl::FileAccess::Status, pl::encodeNativePath(path));
+        const bool exists = QFileInfo::exists(path);
+        QMetaObject::invokeMethod(
+            qApp, [self, look, exists] {
+                if (!self || look != self->pathLooks)
+                    return;
+                self->pathExists = exists;
+                self->showPathState(self->itemLocFld->text(), exists);
+                if (exists && std::exchange(self->addWhenFound, false))
+                    self->addPathAction();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void QVSVSBMiscView::showPathState(const QString& path, bool exists)
+{
     QPalette palette = itemLocFld->palette();
     palette.setColor(QPalette::Text, path.isEmpty() || exists ? this->palette().color(QPalette::Text) : QColor(Qt::red));
     itemLocFld->setPalette(palette);
-    itemLocPlusBtn->setEnabled(exists && isOn(itemLocCheck));
+    itemLocPlusBtn->setEnabled(!path.isEmpty() && pathExists && isOn(itemLocCheck));
 }
 
 void QVSVSBMiscView::addPathAction()
 {
     QString path = itemLocFld->text();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
         return;
+    if (!pathExists) {
+        // Return pressed before the answer came: the path is added if it turns out to exist.
+        addWhenFound = true;
+        return;
+    }
     path = withoutTrailingSlash(QFileInfo(path).absoluteFilePath());
     if (!locationsArray)
         locationsArray = QStringList();

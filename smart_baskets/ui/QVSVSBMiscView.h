@@ -139,6 +139,8 @@ private:
     void updateMultipleChecks();
     void enableIsInControls(LibraryRows& library);
     void updatePathField();
+    // The field's colour and the add button for the path shown and what is known of it.
+    void showPathState(const QString& path, bool exists);
     void addPathAction();
     void removePathAction();
     void chooseAction();
@@ -171,5 +173,10 @@ private:
     bool isForSavedBasket = false;
     QStringList missingSavedItems;
     bool fillingList = false;
+    // The looks at the path field's text: the latest one's number, its answer, and a Return pressed
+    // before that answer came.
+    int pathLooks = 0;
+    bool pathExists = false;
+    bool addWhenFound = false;
     sbpane::PhraseDictionaries dictNamesViews;
 };

@@ -2,6 +2,8 @@
 
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui/views/ViewHandles.h"
+#include "locations/ui/QVSVASLocation.h"
+#include "locations/ui/QVSVASLocationCntrl.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "platform/notify.h"
 #include "platform/system.h"
@@ -65,7 +67,6 @@ QVSVStrategyCntrl::QVSVStrategyCntrl(const QRect& frame, QWidget* holder) : wRec
                                                                       k::cancelButtonKey, QString(),
                                                                       k::askSameBasketPreference);
     };
-    services_.aperture = [] { return strategy_builders::installedAperture(); };
     for (QVSVStrategyStep* step : steps_.all())
         step->setServices(&services_);
     mainView_ = QVSVSMSuperview::initWithFrame(wRect_, holder);
@@ -165,6 +166,12 @@ bool QVSVStrategyCntrl::continueStrategy()
 void QVSVStrategyCntrl::addLocationsController(QVSVScanListCntrl* scanList)
 {
     locations_ = std::make_unique<ScanListLocations>(scanList);
+    // The Aperture the libraries row's own look found: the window's thread reads no bundle or library.
+    services_.aperture = [list = QPointer<QVSVScanListCntrl>(scanList)] {
+        const QVSVASLocationCntrl* row = list ? list->appsSupport() : nullptr;
+        return row ? strategy_builders::ApertureFacts{row->apertureApplication(), row->apertureVersion()}
+                   : strategy_builders::ApertureFacts{};
+    };
     dropRules_ = std::make_unique<ScanListDropRules>(scanList);
     history_->addLocationsController(locations_.get());
     static_cast<QVSVSMKeep*>(viewsArray_[strategy_step::kKeep])->setDropRules(dropRules_.get());

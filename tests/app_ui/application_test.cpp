@@ -10,9 +10,12 @@
 #include "platform/prefdomain.h"
 #include "platform/strings.h"
 #include "platform/system.h"
+#include "platform/fileref.h"
+#include "platform/trash.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/common/test_support.h"
+#include "tests/common/window_thread_looks.h"
 #include "ui_SearchPanel.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +324,25 @@ TEST_F(AppFixture, LaunchRemovesLeftoverLocationBasketsQuitRemovesThisRunsOnes)
     app->applicationWillTerminate();
     EXPECT_EQ(storedDomain().value("Baskets").toMap().keys(), (QStringList{"Last Basket id"}));
     EXPECT_TRUE(TemporaryBasketIds().isEmpty());
+}
+
+// What a job cut short left in the Trash is cleared at start-up, on a thread: the window's thread never
+// lists the Trash, which may lie on a volume that does not answer.
+TEST_F(AppFixture, LaunchClearsWhatACutShortJobLeftInTheTrashOffTheWindowsThread)
+{
+    pl::TrashFolder trash;
+    ASSERT_EQ(pl::homeTrashFolder(true, &trash), pl::kNoErr);
+    // A .trashinfo half written by a program that is gone (no process has this number).
+    const QString leftover = trash.infoFolder() + QStringLiteral("/.sorvane-info-2147483646-1");
+    ASSERT_TRUE(testing_support::writeFile(leftover, "[Trash Info]\n"));
+    QStringList looks;
+    {
+        testing_support::WindowThreadLooks watcher(trash.path);
+        launch();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(leftover); }, 10000)) << "the leftover stays";
+        looks = watcher.looks();
+    }
+    EXPECT_TRUE(looks.isEmpty()) << "the window's thread looked: " << looks.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(AppFixture, QuitWithoutTemporaryBasketsLeavesThePreferencesAlone)

@@ -4,11 +4,14 @@
 #include "core/ui/state/FinderLabels.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "criteria_panes/ui/QVSVOtherCommonView.h"
+#include "platform/fileaccess.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 #include "platform/plist.h"
 #include "platform/prefdomain.h"
 #include "platform/system.h"
 #include "tests/app_ui/app_ui_support.h"
+#include "tests/common/window_thread_looks.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +24,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
+
+#include <atomic>
 
 namespace {
 
@@ -40,7 +46,15 @@ TEST(LabelNames, TheNamesTheUserGaveAreShownByTheMenuThePaneAndThePanel)
     ResetSystemLabelTable();
     app_ui_testing::ScopedAlerts alerts;
     auto app = std::make_unique<QVSorvaneApp>();
-    ASSERT_TRUE(app->finishLaunching());
+    {
+        // The file lies in the user's home, which may be on a volume that does not answer: the start-up
+        // reads it on a thread, and the names arrive from there.
+        testing_support::WindowThreadLooks looks(QFileInfo(labelsFile).path());
+        ASSERT_TRUE(app->finishLaunching());
+        EXPECT_TRUE(QTest::qWaitFor([] { return UserLabelNameWithKey(12) == QStringLiteral("Urgent"); }, 10000));
+        EXPECT_TRUE(looks.looks().isEmpty()) << "the window's thread read the labels file: "
+                                             << looks.looks().join(QLatin1Char('\n')).toStdString();
+    }
     // The names are read at start-up: a later change of the file is seen at the next start.
     QFile::remove(labelsFile);
 
@@ -81,6 +95,34 @@ TEST(LabelNames, TheNamesTheUserGaveAreShownByTheMenuThePaneAndThePanel)
     panel.panel()->close();
     app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ResetSystemLabelTable();
+}
+
+// A pane made while the names are still being read names its labels again when they arrive.
+TEST(LabelNames, APaneMadeBeforeTheNamesArriveNamesItsLabelsWhenTheyCome)
+{
+    const QString labelsFile = QDir(pl::macHomeFolder()).filePath(kFinderLabelsFile);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(labelsFile).path()));
+    ASSERT_TRUE(pl::writePlistFile(labelsFile, QVariantMap{{"Label_Name_6", "Urgent"}}));
+    ResetSystemLabelTable();
+    // The read waits, on its own thread, until the pane stands.
+    std::atomic<bool> paneMade{false};
+    const QByteArray watched = pl::encodeNativePath(labelsFile);
+    pl::setFileAccessWatcher([&](pl::FileAccess, const QByteArray& path) {
+        if (path == watched && QThread::currentThread() != QCoreApplication::instance()->thread())
+            while (!paneMade.load())
+                QThread::msleep(5);
+    });
+    auto pane = std::make_unique<QVSVOtherCommonView>();
+    const auto* labels = pane->findChild<QComboBox*>(QStringLiteral("labelPopup2"));
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(itemTextWithData(*labels, 12), "Red") << "the names are not there yet";
+    paneMade = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return itemTextWithData(*labels, 12) == "Urgent"; }, 10000))
+        << itemTextWithData(*labels, 12).toStdString();
+    pl::setFileAccessWatcher({});
+    pane.reset();
+    QFile::remove(labelsFile);
     ResetSystemLabelTable();
 }
 

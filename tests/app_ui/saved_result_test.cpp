@@ -590,6 +590,33 @@ TEST_F(SavedResultRoundTrip, ADocumentDroppedOnTheSearchWindowOpensThere)
     EXPECT_FALSE(refused.isAccepted());
 }
 
+// A dragged document is told by its name alone: the drag passes over the window many times a second and
+// the file may lie on a volume that does not answer. One that is no file (here a pipe nobody writes) is
+// taken, and its reader, off the window's thread, refuses it with its message and opens nothing.
+TEST_F(SavedResultRoundTrip, ADraggedDocumentIsToldByItsNameAndOneThatIsNoFileIsRefusedByItsReader)
+{
+    const QString pipe = testing_support::makeScratchFolder("dragged") + "/pipe.svli";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const size_t before = road().resultWindows().size();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(pipe)});
+    QWidget* target = search->window();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().shown.isEmpty(); }, 30000));
+    ASSERT_EQ(alerts.alerts().shown.size(), 1);
+    EXPECT_TRUE(alerts.alerts().shown.front().title.startsWith(errorsText("savedResultDamaged", {"pipe.svli"}).section(':', 0, 0)))
+        << alerts.alerts().shown.front().title.toStdString();
+    EXPECT_EQ(road().resultWindows().size(), before);
+}
+
 TEST_F(SavedResultRoundTrip, AHostileGroupKeepsOnlyItsSoundMembersAndAllButOneOffersNoneOfTheRest)
 {
     QVSVResultPanel* window = searchAndWait();

@@ -9,6 +9,12 @@
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanLocation.h"
 #include "locations/ui/QVSVScanListCntrl.h"
+#include "locations/ui/QVSVASLocation.h"
+#include "locations/ui/QVSVASLocationCntrl.h"
+#include "locations/ScanListRequest.h"
+#include "platform/folders.h"
+#include "platform/launchservices.h"
+#include "platform/plist.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultList.h"
@@ -26,6 +32,7 @@
 #include "strategy/ui/QVSVSMSuperview.h"
 #include "strategy/ui/QVSVStrategyCntrl.h"
 #include "tests/app_ui/app_ui_support.h"
+#include "tests/common/window_thread_looks.h"
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
 #include "ui_SearchPanel.h"
@@ -36,6 +43,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
@@ -428,4 +438,77 @@ TEST(StrategyAssistant, ShownItTakesTheFilesPanesKindListsOutOfTheTabOrder)
     EXPECT_FALSE(files->strategyIsOut());
     EXPECT_TRUE(inTabOrder(typeList));
     EXPECT_TRUE(inTabOrder(extList));
+}
+
+// An Aperture library searched by one of its projects, beside a folder: the label step lists the
+// project's row and the folder's, made with what the libraries row's own look found of the Aperture
+// application and the library's version. From opening the assistant to the label step, the window's
+// thread never walks the application folders nor reads the library.
+TEST(StrategyAssistant, TheLabelStepListsAnApertureProjectWithoutALookFromTheWindowsThread)
+{
+    const QString root = testing_support::makeScratchFolder(QStringLiteral("strategy-aperture"));
+    const QString library = root + "/Photos.aplibrary";
+    ASSERT_TRUE(QDir().mkpath(library + "/Database/Folders"));
+    ASSERT_TRUE(pl::writePlistFile(library + "/Info.plist", QVariantMap{{"CFBundleShortVersionString", "3.0"}}));
+    QVariantList albums;
+    for (const auto& [uuid, name] : {std::pair("u1", "Trip"), std::pair("u2", "Home")}) {
+        ASSERT_TRUE(pl::writePlistFile(library + "/Database/Folders/" + uuid + ".apfolder", QVariantMap{}));
+        albums.append(QVariantMap{{"uuid", uuid}, {"AlbumName", name}, {"Album Type", "4"}});
+    }
+    const QString dataFile = library + "/ApertureData.xml";
+    ASSERT_TRUE(pl::writePlistFile(dataFile, QVariantMap{{"List of Albums", albums}, {"Master Image List", QVariantMap{}}}));
+    const QString preferences = pl::macHomeFolder() + "/Library/Preferences/com.apple.Aperture.plist";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(preferences).path()));
+    ASSERT_TRUE(pl::writePlistFile(preferences, QVariantMap{{"LibraryPath", library}}));
+    const QString applications = root + "/Applications";
+    ASSERT_TRUE(pl::writePlistFile(applications + "/Aperture.app/Contents/Info.plist",
+                                   QVariantMap{{"CFBundleSignature", "fstp"}, {"CFBundleVersion", "3.0"}}));
+    pl::setApplicationFolders({applications});
+    const QString copies = root + "/Copies";
+    ASSERT_TRUE(testing_support::writeFile(copies + "/song.txt", QByteArray(100, 'x')));
+
+    StrategyWindow window;
+    ASSERT_TRUE(window.open());
+    QVSVScanListCntrl& list = *window.search->scanListCntrl();
+    ASSERT_TRUE(list.appsSupport());
+    ASSERT_TRUE(waitUntil([&] { return !list.appsSupport()->hasPendingLooks(); }, 10000));
+    ASSERT_EQ(list.appsSupport()->apertureApplication(), applications + "/Aperture.app");
+    ASSERT_EQ(list.appsSupport()->apertureVersion(), 300);
+
+    QStringList looks;
+    {
+        testing_support::WindowThreadLooks watcher(root);
+        // A saved list: the library's "Home" project and the folder.
+        const QVariantMap aperture{{location_keys::isAppSupport, true}, {location_keys::isAperture, true},
+                                   {location_keys::aperturePath, dataFile}, {location_keys::isAllProjects, false},
+                                   {location_keys::apProjects,
+                                    QVariantList{QVariantMap{{QStringLiteral("path"), QString(library + "/Database/Folders/u2.apfolder")}}}}};
+        list.setListToScan({{scan_list_request::kListToScanKey, QVariantList{aperture, testing_support::folderLocation(copies)}}}, false);
+
+        window.menus.outlets().showStrategyItem->trigger();
+        ASSERT_TRUE(window.search->strategyHosting()->isStrategyVisible());
+        window.pressContinue();
+        window.pressContinue();
+        ASSERT_EQ(window.shownStep(), strategy_step::kMatchKind);
+        QTest::mouseClick(window.assistant()->stepView(strategy_step::kMatchKind)->findChild<QAbstractButton*>("matrixCell2"),
+                          Qt::LeftButton);
+        window.pressContinue();
+        ASSERT_EQ(window.shownStep(), strategy_step::kLocation);
+        window.pressContinue();
+        ASSERT_EQ(window.shownStep(), strategy_step::kStartBasket);
+        window.pressContinue();
+        ASSERT_EQ(window.shownStep(), strategy_step::kLabel);
+        auto* labels = window.assistant()->stepView(strategy_step::kLabel)->findChild<QTableWidget*>("list");
+        QStringList rows;
+        for (int row = 0; row < labels->rowCount(); ++row)
+            rows << labels->item(row, 1)->text();
+        ASSERT_EQ(rows.size(), 2) << rows.join(", ").toStdString();
+        EXPECT_TRUE(rows.contains("Home")) << rows.join(", ").toStdString();
+        EXPECT_TRUE(rows.filter("Copies").size() == 1) << rows.join(", ").toStdString();
+        looks = watcher.looks();
+    }
+    window.ui().closeStrategyBtn->click();
+    pl::setApplicationFolders({});
+    QFile::remove(preferences);
+    EXPECT_TRUE(looks.isEmpty()) << "the window's thread looked: " << looks.join('\n').toStdString();
 }

@@ -42,7 +42,10 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -547,4 +550,36 @@ TEST(BurnSetupFit, AtItsSmallestWidthEveryPopUpItemIsWhole)
         panel->hide();
         found.append({QStringLiteral("/dev/sr10"), QStringLiteral("ACME Optical DVD\u00B1RW DL Writer 24x (/dev/sr10)")});
     }
+}
+
+// A drive may take its time to answer: the set-up panel opens it on a thread while the window turns, and
+// a drive that cannot be opened says why, as before.
+TEST(BurnSetupOpen, TheDriveIsOpenedOffTheWindowsThread)
+{
+    std::atomic<int> windowOpens{0}, threadOpens{0};
+    QVBurnSetupPanel::setDrives({[] { return QList<pl::DiscDriveInfo>{{QStringLiteral("/dev/sr9"), QStringLiteral("Test drive")}}; },
+                                 [&](const QString&, QString* error) {
+                                     (QThread::currentThread() == QCoreApplication::instance()->thread() ? windowOpens : threadOpens)++;
+                                     if (error)
+                                         *error = QStringLiteral("no medium");
+                                     return std::unique_ptr<pl::DiscRecorder>();
+                                 }});
+    struct Restore {
+        ~Restore() { QVBurnSetupPanel::setDrives({}); }
+    } restore;
+    QVBurnSetupPanel setup;
+    QVBurnSetupRequest request;
+    request.discName = QStringLiteral("Doubles");
+    request.currSizeToBurn = 4096;
+    setup.prepareForDisc(request);
+    setup.setupPanel()->show();
+    Ui::BurnSetup& ui = setup.ui();
+    ASSERT_EQ(ui.destinationPopUp->currentData().toString(), QStringLiteral("/dev/sr9"));
+    QTest::mouseClick(ui.burnBtn, Qt::LeftButton);
+    EXPECT_EQ(windowOpens.load(), 0);
+    EXPECT_EQ(threadOpens.load(), 1);
+    EXPECT_TRUE(ui.promptFld->text().contains(QStringLiteral("no medium"))) << ui.promptFld->text().toStdString();
+    EXPECT_TRUE(setup.setupPanel()->isVisible());
+    EXPECT_TRUE(ui.burnBtn->isEnabled()) << "the panel answers again";
+    setup.setupPanel()->hide();
 }

@@ -1,11 +1,13 @@
 #include "core/ui/state/FinderLabels.h"
 #include "platform/folders.h"
+#include "platform/notify.h"
 #include "platform/plist.h"
 #include "tests/common/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTest>
 
 namespace {
 
@@ -22,6 +24,16 @@ protected:
     {
         pl::setMacHomeFolder(QString());
         ResetSystemLabelTable();
+    }
+    // Builds the table, then waits for the end of the read of the user's names, which comes from a thread.
+    static bool buildTableAndWaitForNames()
+    {
+        QObject context;
+        bool read = false;
+        pl::NotificationCenter::defaultCenter().addObserver(&context, kUserLabelNamesReadNotification, {},
+                                                            [&](const pl::Notification&) { read = true; });
+        SystemLabelImageWithKey(0, &ResourceBundle::mainBundle());
+        return QTest::qWaitFor([&] { return read; }, 10000);
     }
     void writeFinderLabels(const QVariantMap& names)
     {
@@ -62,7 +74,7 @@ TEST_F(FinderLabels, KeyZeroBuildsTheTableAndAnswersNoImage)
 TEST_F(FinderLabels, TheUsersOwnNamesWin)
 {
     writeFinderLabels({{"Label_Name_6", "Urgent"}});
-    SystemLabelImageWithKey(0, &ResourceBundle::mainBundle());
+    ASSERT_TRUE(buildTableAndWaitForNames());
     EXPECT_EQ(SystemLabelNameWithKey(12), "Urgent");
     EXPECT_EQ(SystemLabelNameWithKey(2), "Grey");
     EXPECT_EQ(SystemLabelNameWithKey(14), "Orange");
@@ -71,7 +83,7 @@ TEST_F(FinderLabels, TheUsersOwnNamesWin)
 TEST_F(FinderLabels, UnreadableFinderFileKeepsTheDefaults)
 {
     ASSERT_TRUE(testing_support::writeFile(macHome_ + "/" + kFinderLabelsFile, "garbage"));
-    SystemLabelImageWithKey(0, &ResourceBundle::mainBundle());
+    ASSERT_TRUE(buildTableAndWaitForNames());
     EXPECT_EQ(SystemLabelNameWithKey(12), "Red");
 }
 

@@ -137,6 +137,8 @@ TEST(InterfaceUtilities, LabelMenuTakesTheUserNamesAndKeepsItemsWithoutImages)
     const QString plistPath = QDir(pl::macHomeFolder()).filePath(QVInterfaceUtilities::kLabelsPreferenceFile);
     ASSERT_TRUE(pl::writePlistFile(plistPath, QVariantMap{{"Label_Name_6", "Urgent"}}));
     ResetSystemLabelTable();  // the names are read once, into the label table
+    // They come from a thread, which the first use of the table starts.
+    ASSERT_TRUE(QTest::qWaitFor([] { return UserLabelNameWithKey(12) == QStringLiteral("Urgent"); }, 10000));
     utilities().setupLabelMenu(&menu);
     QFile::remove(plistPath);
     ResetSystemLabelTable();

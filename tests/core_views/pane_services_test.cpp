@@ -7,6 +7,7 @@
 #include "core/ui/views/ViewHandles.h"
 #include "platform/notify.h"
 #include "tests/common/test_support.h"
+#include "tests/common/window_thread_looks.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -174,7 +175,14 @@ TEST_F(SamplePanel, ChoosingShowsTheListTitlesItAndUpdatesTheContinueButton)
                        [&](const pl::Notification& note) { frameNotes.append(note); });
     const int topBefore = pane->geometry().top();
 
-    pane->multipleTypesPanelWillEnd(&panel, 1, QVariant::fromValue(context));
+    {
+        // The application is the user's file: the window's thread never looks at it; a thread reads it
+        // and the table follows.
+        testing_support::WindowThreadLooks looks(folder);
+        pane->multipleTypesPanelWillEnd(&panel, 1, QVariant::fromValue(context));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->listShown; }, 10000));
+        EXPECT_TRUE(looks.looks().isEmpty()) << looks.looks().join(QLatin1Char('\n')).toStdString();
+    }
 
     EXPECT_TRUE(pane->listShown);
     EXPECT_EQ(pane->currentChoice, kChooseApplicationTag);

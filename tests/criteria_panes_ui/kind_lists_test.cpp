@@ -5,14 +5,18 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/files/QVFilesUtilities.h"
 #include "core/state/ApplicationState.h"
+#include "platform/catalog.h"
+#include "platform/launchservices.h"
 #include "platform/system.h"
 #include "engine/criteria/CriteriaKeys.h"
 #include "tests/common/test_support.h"
+#include "tests/common/window_thread_looks.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -332,7 +336,51 @@ TEST_F(KindListsTest, ASampleFileGivesItsExtension)
     ASSERT_TRUE(panel);
     panel->selectFile(folder + QStringLiteral("/holiday.jpg"));
     QMetaObject::invokeMethod(panel, "accept");
-    EXPECT_EQ(w.f().extField->text(), QStringLiteral("\"jpg\""));
+    // The chosen file is read on a thread; the field is filled when its answer comes.
+    EXPECT_TRUE(waitUntil([&] { return w.f().extField->text() == QStringLiteral("\"jpg\""); })) << w.f().extField->text().toStdString();
+}
+
+// A sample file is the user's: its Finder information (type and creator) and its name give the codes,
+// read off the window's thread, which never looks at the file.
+TEST_F(KindListsTest, ASampleFileIsReadOffTheWindowsThreadForEachRow)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("sample-codes"));
+    const QString sample = folder + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(testing_support::writeFile(sample, "words"));
+    pl::FinderInfo info;
+    info.fileType = pl::fourCharCode("TEXT");
+    info.fileCreator = pl::fourCharCode("ttxt");
+    ASSERT_EQ(pl::writeFinderInfo(sample, info), pl::kNoErr);
+    struct Case {
+        const char* row;
+        std::function<void(PaneWindow&)> open;  // the row's check, its "by value" cell and its sample-file item
+        std::function<QLineEdit*(PaneWindow&)> field;
+        QString codes;
+    };
+    const Case cases[] = {
+        {"type",
+         [](PaneWindow& w) { w.f().typeCheck->click(); clickCell(w.f().typeMtx, 2); chooseCommand(w.f().typeBtn, 3); },
+         [](PaneWindow& w) { return w.f().typeField; }, QStringLiteral("'TEXT'")},
+        {"extension",
+         [](PaneWindow& w) { w.f().extCheck->click(); clickCell(w.f().extMtx, 2); chooseCommand(w.f().extBtn, 3); },
+         [](PaneWindow& w) { return w.f().extField; }, QStringLiteral("\"txt\"")},
+        {"creator",
+         [](PaneWindow& w) { w.f().creatorCheck->click(); clickCell(w.f().creatorMtx, 2); w.f().creatorBtn->click(); },
+         [](PaneWindow& w) { return w.f().creatorField; }, QStringLiteral("'ttxt'")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        PaneWindow w;
+        w.scroll.show();
+        testing_support::WindowThreadLooks looks(folder);
+        c.open(w);
+        auto* panel = openSheet<QFileDialog>();
+        ASSERT_TRUE(panel);
+        panel->selectFile(sample);
+        QMetaObject::invokeMethod(panel, "accept");
+        EXPECT_TRUE(waitUntil([&] { return c.field(w)->text() == c.codes; })) << c.field(w)->text().toStdString();
+        EXPECT_TRUE(looks.looks().isEmpty()) << looks.looks().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(KindListsTest, TheStrategyAssistantHidesTheLists)

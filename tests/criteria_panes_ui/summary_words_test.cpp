@@ -2,9 +2,14 @@
 // files and phrase pieces: every sentence begins with a capital, whichever pane and row it comes from,
 // and the messages of invalid rows read as sentences and stay on their line.
 #include "pane_window.h"
+#include "platform/launchservices.h"
+#include "platform/plist.h"
+#include "tests/common/test_support.h"
+#include "tests/common/window_thread_looks.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -84,4 +89,37 @@ TEST(SummaryWords, InvalidRowsSayWhatIsMissingOnOneLine)
         EXPECT_TRUE(sentence.startsWith(QStringLiteral("Pixel size needs the width or the height (or both)"))) << sentence.toStdString();
         EXPECT_EQ(sentence.count(u'\n'), 1) << "one line: " << sentence.toStdString();
     }
+}
+
+// A creator's sentence names the application that declares the creator. The application folders may lie
+// on a volume that does not answer: a look on a thread walks them and reads their bundles, the window's
+// thread never does, and the sentence names the application once the look has answered.
+TEST(SummaryWords, ACreatorsSentenceNamesItsApplicationFromALookOffTheWindowsThread)
+{
+    const QString applications = testing_support::makeScratchFolder(QStringLiteral("applications"));
+    ASSERT_TRUE(pl::writePlistFile(applications + QStringLiteral("/Photo Tools/Aperture.app/Contents/Info.plist"),
+                                   QVariantMap{{QStringLiteral("CFBundleSignature"), QStringLiteral("fstp")}}));
+    pl::setApplicationFolders({applications});
+    struct Case {
+        const char* typed;
+        const char* shown;  // the application's name, or the code itself without one
+    };
+    const Case cases[] = {{"'fstp'", "Aperture"}, {"'ttxt'", "'ttxt'"}};
+    QStringList looks;
+    {
+        testing_support::WindowThreadLooks watcher(applications);
+        PaneWindow w;
+        w.f().creatorCheck->click();
+        clickCell(w.f().creatorMtx, 2);  // items of a creator
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            typeInto(w.f().creatorField, QString::fromLatin1(c.typed));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return onlySentence(w).contains(QLatin1String(c.shown)); }, 10000))
+                << onlySentence(w).toStdString();
+        }
+        EXPECT_FALSE(onlySentence(w).contains(QStringLiteral("Aperture"))) << onlySentence(w).toStdString();
+        looks = watcher.looks();
+    }
+    pl::setApplicationFolders({});
+    EXPECT_TRUE(looks.isEmpty()) << "the window's thread looked: " << looks.join(QLatin1Char('\n')).toStdString();
 }

@@ -9,9 +9,13 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "core/ui_text/UiPreferences.h"
+#include "platform/launchservices.h"
 #include "platform/notify.h"
+#include "platform/plist.h"
 #include "platform/system.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
+#include "tests/common/test_support.h"
+#include "tests/common/window_thread_looks.h"
 #include "ui_SBAttributesView.h"
 
 #include <gtest/gtest.h>
@@ -517,6 +521,8 @@ TEST(AttributesPane, ASampleFileGivesItsExtensionOrType)
         chooseFromPulldown(pulldown, sampleItem);
         EXPECT_TRUE(answerer.answered());
     }
+    // The chosen file is read on a thread; the field is filled when its answer comes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.ui().extFld->text() == QStringLiteral("\"txt\""); }, 10000));
     EXPECT_EQ(s.ui().extFld->text(), QStringLiteral("\"txt\""));
     EXPECT_EQ(structOf(s.criteria(), kExtension).value(kStringKey), QStringLiteral("\"txt\""));
 
@@ -529,6 +535,28 @@ TEST(AttributesPane, ASampleFileGivesItsExtensionOrType)
         EXPECT_TRUE(answerer.answered());
     }
     EXPECT_EQ(s.ui().extFld->text(), QStringLiteral("\"txt\""));
+}
+
+// The creator's sentence of the summary names the application that declares the creator, from a look at
+// the application folders on a thread: the window's thread never walks them nor reads their bundles.
+TEST(AttributesPane, TheCreatorsSentenceNamesItsApplicationWithoutALookFromTheWindowsThread)
+{
+    const QString applications = testing_support::makeScratchFolder(QStringLiteral("sb-applications"));
+    ASSERT_TRUE(pl::writePlistFile(applications + QStringLiteral("/Aperture.app/Contents/Info.plist"),
+                                   QVariantMap{{QStringLiteral("CFBundleSignature"), QStringLiteral("fstp")}}));
+    pl::setApplicationFolders({applications});
+    QStringList looks;
+    {
+        testing_support::WindowThreadLooks watcher(applications);
+        Sheet s;
+        s.click(s.ui().creatorCheck);
+        s.type(s.ui().creatorFld, QStringLiteral("'fstp'"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.summary->toPlainText().contains(QStringLiteral("Aperture")); }, 10000))
+            << qPrintable(s.summary->toPlainText());
+        looks = watcher.looks();
+    }
+    pl::setApplicationFolders({});
+    EXPECT_TRUE(looks.isEmpty()) << "the window's thread looked: " << looks.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(CriteriaSuperview, AMultipleChoicePopupGivesItsTickedEnabledItems)

@@ -3,13 +3,17 @@
 #include "smart_baskets/ui/QVSVSBMusicView.h"
 #include "smart_baskets/ui/QVSVSBPaneParts.h"
 #include "smart_baskets/ui/QVSVSBPhotoView.h"
+#include "platform/fileaccess.h"
+#include "platform/paths.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,10 +23,13 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -336,6 +343,57 @@ TEST(MiscPane, LabelRowsTakeTheChosenLocationsAndOneLocationIsChosenInOneRowOnly
     EXPECT_TRUE(choice(again.dupeLocPopup2, 12)->isChecked());
 }
 
+// A typed path may lie on a volume that does not answer: whether it exists is asked on a thread, never
+// the window's. While that look waits, the window turns, the add button waits with it, and a Return
+// pressed meanwhile adds the path once the look finds it (a missing one turns red and is not added).
+TEST(MiscPane, ATypedPathIsLookedAtOffTheWindowsThreadAndReturnAddsItOnceFound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Photos"));
+    struct Case {
+        const char* typed;
+        bool added;
+    };
+    for (const Case& c : {Case{"/Photos", true}, Case{"/missing", false}}) {
+        SCOPED_TRACE(c.typed);
+        const QString path = dir.path() + QLatin1String(c.typed);
+        const QByteArray watched = pl::encodeNativePath(path);
+        std::atomic<bool> released{false};
+        std::atomic<int> windowLooks{0}, threadLooks{0};
+        pl::setFileAccessWatcher([&](pl::FileAccess, const QByteArray& looked) {
+            if (looked != watched)
+                return;
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                ++windowLooks;
+                return;
+            }
+            ++threadLooks;
+            while (!released.load())  // a volume that does not answer, until the test lets it
+                QThread::msleep(5);
+        });
+        QVSVSBMiscView pane;
+        pane.intitializeControls(threeLocations());
+        pane.show();
+        tick(pane.itemLocCheck);
+        typeInto(pane.itemLocFld, path);
+        QTest::keyClick(pane.itemLocFld, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return threadLooks.load() > 0; }, 10000)) << "the path was not looked at";
+        bool fired = false;
+        QTimer::singleShot(20, [&] { fired = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 2000)) << "the window waited for the look";
+        EXPECT_FALSE(pane.itemLocPlusBtn->isEnabled());
+        EXPECT_EQ(pane.itemLocList->count(), 0);
+        released = true;
+        if (c.added)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pane.itemLocList->count() == 1; }, 10000));
+        else
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pane.itemLocFld->palette().color(QPalette::Text) == QColor(Qt::red); }, 10000));
+        EXPECT_EQ(pane.itemLocList->count(), c.added ? 1 : 0);
+        pl::setFileAccessWatcher({});
+        EXPECT_EQ(windowLooks.load(), 0);
+    }
+}
+
 TEST(MiscPane, TheLocationRowKeepsItsAddedFolders)
 {
     QTemporaryDir dir;
@@ -344,6 +402,8 @@ TEST(MiscPane, TheLocationRowKeepsItsAddedFolders)
     pane.show();
     tick(pane.itemLocCheck);
     typeInto(pane.itemLocFld, dir.path() + "/missing");
+    // Whether a typed path exists is asked on a thread; the field turns red when the answer comes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.itemLocFld->palette().color(QPalette::Text) == QColor(Qt::red); }, 10000));
     EXPECT_FALSE(pane.itemLocPlusBtn->isEnabled()) << "a path that does not exist cannot be added";
     QVariantMap criteria;
     pane.criteriaValue(criteria);
@@ -351,11 +411,12 @@ TEST(MiscPane, TheLocationRowKeepsItsAddedFolders)
 
     tick(pane.itemLocCheck);
     typeInto(pane.itemLocFld, dir.path() + "/");
-    ASSERT_TRUE(pane.itemLocPlusBtn->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.itemLocPlusBtn->isEnabled(); }, 10000));
     QTest::mouseClick(pane.itemLocPlusBtn, Qt::LeftButton);
     EXPECT_EQ(pane.itemLocList->count(), 1);
     EXPECT_EQ(pane.itemLocList->item(0)->text(), dir.path()) << "stored without its trailing slash";
     typeInto(pane.itemLocFld, dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.itemLocPlusBtn->isEnabled(); }, 10000));
     QTest::mouseClick(pane.itemLocPlusBtn, Qt::LeftButton);
     EXPECT_EQ(pane.itemLocList->count(), 1) << "a folder already listed only beeps";
     tick(pane.itemLocSFoldersCheck);

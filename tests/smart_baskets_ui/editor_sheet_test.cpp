@@ -548,6 +548,7 @@ TEST_F(EditorSheetTest, TheMiscellaneousRowsAreToldByTheirSentences)
              tick(m.itemLocCheck);
              for (const QString& path : {first, second}) {
                  typeInto(m.itemLocFld, path);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return m.itemLocPlusBtn->isEnabled(); }, 10000));
                  QTest::mouseClick(m.itemLocPlusBtn, Qt::LeftButton);
              }
              tick(m.itemLocSFoldersCheck);

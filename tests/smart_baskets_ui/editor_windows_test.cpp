@@ -146,7 +146,10 @@ protected:
         locationCheck->setChecked(true);
         sheet->findChild<QCheckBox*>("itemLocSFoldersCheck")->setChecked(true);
         QTest::keyClicks(pathField, folder);
-        QTest::mouseClick(sheet->findChild<QPushButton*>("itemLocPlusBtn"), Qt::LeftButton);
+        auto* add = sheet->findChild<QPushButton*>("itemLocPlusBtn");
+        if (!QTest::qWaitFor([&] { return add->isEnabled(); }, 10000))  // the path's look answers on a thread
+            return nullptr;
+        QTest::mouseClick(add, Qt::LeftButton);
         QTest::mouseClick(sheet->findChild<QPushButton*>("createBtn"), Qt::LeftButton);
         return sheet;
     }
@@ -519,7 +522,9 @@ TEST_F(EditorWindowsTest, TheLeftOutBasketsIconsAreShownAndSavedWithoutTheManual
         ASSERT_TRUE(sheet && sheet->isVisible());
         sheet->findChild<QCheckBox*>("itemLocCheck")->setChecked(true);
         QTest::keyClicks(sheet->findChild<QLineEdit*>("itemLocFld"), b);
-        QTest::mouseClick(sheet->findChild<QPushButton*>("itemLocPlusBtn"), Qt::LeftButton);
+        auto* add = sheet->findChild<QPushButton*>("itemLocPlusBtn");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 10000));  // the path's look answers on a thread
+        QTest::mouseClick(add, Qt::LeftButton);
         auto* leaveOut = sheet->findChild<QCheckBox*>("doNotReportOtherBasketCheck");
         auto* popup = sheet->findChild<sb_parts::MultipleChoicePopup*>("doNotReportOtherBasketPopup");
         ASSERT_TRUE(leaveOut && popup);

@@ -29,8 +29,10 @@ std::optional<QString> QVSVDocumentDrop::savedResultOf(const QMimeData* data)
     const QUrl url = data->urls().constFirst();
     if (!url.isLocalFile())
         return std::nullopt;
+    // Told by its name: a drag passes over the window many times a second, and the file may lie on a
+    // volume that does not answer. The document's reader, on its own thread, refuses what is not a file.
     const QFileInfo file(url.toLocalFile());
-    if (file.suffix().compare(saved_result::kExtension, Qt::CaseInsensitive) != 0 || !file.isFile())
+    if (file.suffix().compare(saved_result::kExtension, Qt::CaseInsensitive) != 0)
         return std::nullopt;
     return file.absoluteFilePath();
 }

@@ -16,7 +16,8 @@ public:
     using Handler = std::function<void(const QString& path)>;
     // The filter lives as long as the window.
     static QVSVDocumentDrop* install(QWidget* window, Handler handler);
-    // The path of the one local saved-result file the data holds; none for anything else.
+    // The path of the one local saved-result document the data names, by its name alone; none for
+    // anything else.
     static std::optional<QString> savedResultOf(const QMimeData* data);
 
 private:

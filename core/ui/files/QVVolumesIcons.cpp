@@ -108,11 +108,17 @@ QIcon genericFileIcon()
 QIcon QVVolumes::iconForItemPath(const QString& path) const
 {
     const QString native = pl::nativePathFromVolumesPath(path);
-    // The desktop's picture of an item is told from its status.
+    // The desktop's picture of an item is told from its status and its type, looked at here, on the
+    // caller's thread; the window's thread only draws the picture of that type.
     pl::noteFileAccess(pl::FileAccess::Status, pl::encodeNativePath(native));
-    return onMainThread([&native] {
+    const QFileInfo info(native);
+    const bool isFolder = info.isDir();
+    const QMimeType type = isFolder || !info.exists() ? QMimeType() : QMimeDatabase().mimeTypeForFile(info);
+    return onMainThread([&] {
         QFileIconProvider provider;
-        QIcon icon = provider.icon(QFileInfo(native));
+        if (isFolder)
+            return provider.icon(QAbstractFileIconProvider::Folder);
+        QIcon icon = type.isValid() ? QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName())) : QIcon();
         if (icon.isNull())
             icon = provider.icon(QAbstractFileIconProvider::File);
         return icon;

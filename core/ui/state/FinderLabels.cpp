@@ -1,16 +1,17 @@
 #include "core/ui/state/FinderLabels.h"
 
 #include "platform/folders.h"
+#include "platform/notify.h"
 #include "platform/plist.h"
 #include "platform/plistfile.h"
 #include "platform/strings.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QVariantMap>
 #include <array>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -41,6 +42,10 @@ struct LabelEntry {
 
 QMutex tableMutex;
 std::optional<QHash<int, LabelEntry>> labelTable;
+// The user's own names once read, and which start they belong to (a reset begins another); under tableMutex.
+std::optional<QHash<QString, QString>> userNames;
+bool userNamesAsked = false;
+int namesGeneration = 0;
 
 QColor calibrated(const double (&rgb)[3]) { return QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]), 1.0f); }
 
@@ -53,27 +58,58 @@ QList<QColor> fixedColours(int key)
     return {calibrated(label.light), calibrated(label.dark)};
 }
 
-QHash<QString, QString> labelNames()
+// The names the user gave in the Finder. The file lies in the user's home, which may be on a volume
+// that does not answer: read on a thread.
+QHash<QString, QString> readUserNames(const QString& finderFile)
 {
     QHash<QString, QString> names;
-    for (const LabelDefinition& label : kLabels)
-        names.insert(QLatin1String(label.nameKey), pl::localizedString(QLatin1String(label.defaultNameKey)));
-
-    // The user's own names from the Finder win.
-    const QString finderFile = pl::macHomeFolder() + QLatin1Char('/') + kFinderLabelsFile;
-    if (QFileInfo::exists(finderFile)) {
-        const std::optional<QVariant> root = pl::readPlistFileWithin(finderFile, pl::kOutsidePreferenceLimit, nullptr);
-        const QVariantMap entries = root ? root->toMap() : QVariantMap();
-        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-            if (it.value().typeId() == QMetaType::QString)
-                names.insert(it.key(), it.value().toString());
-    }
+    const std::optional<QVariant> root = pl::readPlistFileWithin(finderFile, pl::kOutsidePreferenceLimit, nullptr);
+    const QVariantMap entries = root ? root->toMap() : QVariantMap();
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+        if (it.value().typeId() == QMetaType::QString)
+            names.insert(it.key(), it.value().toString());
     return names;
+}
+
+QString defaultName(const LabelDefinition& label) { return pl::localizedString(QLatin1String(label.defaultNameKey)); }
+
+// The user's name of a label, else its default one. Under tableMutex.
+QString nameOf(const LabelDefinition& label)
+{
+    if (userNames) {
+        const auto given = userNames->constFind(QLatin1String(label.nameKey));
+        if (given != userNames->constEnd())
+            return *given;
+    }
+    return defaultName(label);
+}
+
+// Starts the read of the user's names once per start; a read stuck on its volume is let go, never
+// joined, and the labels keep their default names. Under tableMutex.
+void askUserNames()
+{
+    if (userNamesAsked)
+        return;
+    userNamesAsked = true;
+    const QString finderFile = pl::macHomeFolder() + QLatin1Char('/') + kFinderLabelsFile;
+    std::thread([finderFile, generation = namesGeneration] {
+        QHash<QString, QString> names = readUserNames(finderFile);
+        {
+            QMutexLocker lock(&tableMutex);
+            if (generation != namesGeneration)
+                return;
+            userNames = std::move(names);
+            if (labelTable)
+                for (int index = 1; index <= int(kLabels.size()); ++index)
+                    (*labelTable)[2 * index].name = nameOf(kLabels[size_t(index - 1)]);
+        }
+        pl::NotificationCenter::defaultCenter().post(kUserLabelNamesReadNotification);
+    }).detach();
 }
 
 QHash<int, LabelEntry> buildTable(const ResourceBundle* bundle)
 {
-    const QHash<QString, QString> names = labelNames();
+    askUserNames();
     QHash<int, LabelEntry> table;
     table.reserve(int(kLabels.size()));
     for (int index = 1; index <= int(kLabels.size()); ++index) {
@@ -81,7 +117,7 @@ QHash<int, LabelEntry> buildTable(const ResourceBundle* bundle)
         LabelEntry entry;
         if (bundle)
             entry.image = bundle->image(QLatin1String(label.imageName));
-        entry.name = names.value(QLatin1String(label.nameKey));
+        entry.name = nameOf(label);
         if (bundle)
             entry.color = fixedColours(2 * index);
         table.insert(2 * index, entry);
@@ -131,4 +167,7 @@ void ResetSystemLabelTable()
 {
     QMutexLocker lock(&tableMutex);
     labelTable.reset();
+    userNames.reset();
+    userNamesAsked = false;
+    ++namesGeneration;
 }

@@ -10,9 +10,13 @@
 // The seven Finder labels, keyed by twice the Finder label index (2, 4 … 14; 0 is "no label"):
 // each with its image, its name as the user set it in the Finder, and a light and a dark colour.
 // The table is built once, on the first call of SystemLabelImageWithKey (on the main thread at
-// start-up), and only read afterwards.
+// start-up), and only read afterwards, but for the user's names: those are read on a thread that the
+// first call starts, and replace the default names when they arrive.
 
 inline const QString kFinderLabelsFile = QStringLiteral("Library/Preferences/com.apple.Labels.plist");
+// Posted (without an object) once the read of the user's names has ended, found or not, and the table
+// holds what it found: what named a label before names it again.
+inline const QString kUserLabelNamesReadNotification = QStringLiteral("userLabelNamesRead");
 // Label images are drawn at this size (points).
 inline constexpr QSize kLabelImageSize{11, 12};
 
@@ -29,5 +33,5 @@ QList<QColor> SystemLabelColorWithKey(int key, const ResourceBundle* bundle);
 // "" for a key without entry.
 QString UserLabelNameWithKey(int key);
 
-// Forgets the table, so that it is built again (tests only).
+// Forgets the table and the user's names, so that both are made again (tests only).
 void ResetSystemLabelTable();

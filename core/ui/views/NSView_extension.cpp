@@ -23,8 +23,11 @@
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPalette>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVariantAnimation>
+
+#include <thread>
 #include <algorithm>
 #include <cmath>
 
@@ -530,11 +533,27 @@ void NSView_extension::multipleTypesPanelWillEnd(QFileDialog* panel, int returnC
         return;
     }
     const QString path = panel ? panel->selectedFiles().value(0) : QString();
-    const QString types = ViewServices::multiTypesFromPath(path, true);
-    const QString extensions = ViewServices::multiTypesFromPath(path, false);
     if (panel)
         panel->close();
+    // The chosen application is the user's file and may lie on a volume that does not answer: its types,
+    // extensions and icon are read on a thread, and the table follows when they come, while the pane
+    // stands. A read that never returns is let go, never joined.
+    QPointer<NSView_extension> self(this);
+    std::thread([self, path, context] {
+        ApplicationTypes read{ViewServices::multiTypesFromPath(path, true), ViewServices::multiTypesFromPath(path, false),
+                              ViewServices::iconForItemPath(path)};
+        QMetaObject::invokeMethod(
+            qApp, [self, path, context, read] {
+                if (self)
+                    self->applicationTypesWereRead(path, context, read);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
 
+void NSView_extension::applicationTypesWereRead(const QString& path, const MultipleTypesPanelContext& context,
+                                                const ApplicationTypes& read)
+{
     QAbstractItemView* table = context.list;
     if (table && table->model()) {
         // "%@ - [image] %@ -": the header text, the application's icon, its name.
@@ -544,7 +563,7 @@ void NSView_extension::multipleTypesPanelWillEnd(QFileDialog* panel, int returnC
         QString after = kPanelHeaderFormat.mid(image + kImagePlaceholder.size());
         before.replace(before.indexOf(kPlaceholder), kPlaceholder.size(), context.string);
         after.replace(after.indexOf(kPlaceholder), kPlaceholder.size(), name);
-        const QIcon icon = ViewServices::iconForItemPath(path);
+        const QIcon& icon = read.icon;
         QVAttributedString header(before);
         header.append(QVInterfaceUtilities::sharedControl().attributedImageFromIcon(icon, QSize(14, 14), -3));
         header.appendText(after);
@@ -555,7 +574,7 @@ void NSView_extension::multipleTypesPanelWillEnd(QFileDialog* panel, int returnC
     }
     if (table)
         table->clearSelection();
-    dataToShowWithTypes(types, extensions);
+    dataToShowWithTypes(read.types, read.extensions);
     if (QVKindsTableDelegate* delegate = QVKindsTableDelegate::delegateForTable(table))
         delegate->showTable(table, true);
     if (table)

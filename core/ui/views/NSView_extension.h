@@ -2,6 +2,7 @@
 #include "core/ui/ui_text/QVAttributedString.h"
 
 #include <QList>
+#include <QIcon>
 #include <QPointer>
 #include <QRect>
 #include <QStandardItemModel>
@@ -111,6 +112,7 @@ public:
     QString typesFromSelection(const QAbstractItemView* table) const;
     QString extensionsFromSelection(const QAbstractItemView* table) const;
     QString kindFromSelection(const QAbstractItemView* table, const QVariantMap& kinds, bool extension);
+    // A chosen application's kinds fill the table when a thread has read them.
     void multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode, const QVariant& contextInfo);
     const QStringList& kindsArray() const { return kindsArray_; }
     const QVariantMap& kindsDict() const { return kindsDict_; }
@@ -133,6 +135,11 @@ protected:
     virtual void animationDidEnd(QAbstractAnimation* animation);
 
 private:
+    struct ApplicationTypes {
+        QString types, extensions;
+        QIcon icon;
+    };
+    void applicationTypesWereRead(const QString& path, const MultipleTypesPanelContext& context, const ApplicationTypes& read);
     struct SavedMask {
         QPointer<QWidget> control;
         unsigned mask;

@@ -27,6 +27,9 @@ public:
     // cost one block, and the rest in reads of up to this many blocks. 128 KiB stays in the CPU's
     // cache between the kernel's copy and the checksum that reads it again right after.
     static constexpr uint32_t kMaxChunkBlocks = 32;
+    // The comparison's own reads, of up to this many blocks: it reads what the readers ahead have not
+    // reached, a small share of the bytes, so a smaller buffer costs it few more reads.
+    static constexpr uint32_t kComparisonChunkBlocks = 16;
     // The extended attribute that holds a file's resource fork.
     static constexpr const char* kResourceForkAttribute = "user.com.apple.ResourceFork";
 
@@ -94,9 +97,10 @@ public:
     // releaseCRCsMemory clears. Any other cache stays as it is.
     static void holdInline(uint32_t** crcs);
 
-    // A buffer of kMaxChunkBlocks blocks, aligned to a block, for readBlocksAhead on a worker thread.
+    // A buffer of kMaxChunkBlocks blocks (or of `bytes`, for a reader of shorter items), aligned to a
+    // block, for readBlocksAhead on a worker thread.
     struct ChunkBuffer {
-        ChunkBuffer();
+        explicit ChunkBuffer(size_t bytes = size_t(kMaxChunkBlocks) * kBlockSize);
         ~ChunkBuffer();
         ChunkBuffer(const ChunkBuffer&) = delete;
         ChunkBuffer& operator=(const ChunkBuffer&) = delete;

@@ -139,13 +139,17 @@ uint32_t* SameSizeReadAhead::take(const pl::NativePath& path)
         queue_.erase(std::find(queue_.begin(), queue_.end(), slot));
     if (slot->firstKnown) {
         Peers& peers = peers_[{slot->key, slot->firstSum}];
-        for (Slot** link = &peers.members; *link; link = &(*link)->nextPeer) {
-            if (*link == slot) {
-                *link = slot->nextPeer;
-                break;
-            }
+        Slot* previous = nullptr;
+        for (Slot* member = peers.members(); member; previous = member, member = member->nextPeer) {
+            if (member != slot)
+                continue;
+            if (previous)
+                previous->nextPeer = slot->nextPeer;
+            else
+                peers.setMembers(slot->nextPeer);
+            break;
         }
-        peers.taken = true;
+        peers.markTaken();
     }
     uint32_t* crcs = slot->crcs;
     slot->crcs = nullptr;
@@ -157,9 +161,9 @@ void SameSizeReadAhead::noteFirstBlock(Slot* slot)
 {
     slot->firstKnown = true;
     Peers& peers = peers_[{slot->key, slot->firstSum}];
-    const bool shared = peers.taken || peers.members;
-    slot->nextPeer = peers.members;
-    peers.members = slot;
+    const bool shared = peers.taken() || peers.members();
+    slot->nextPeer = peers.members();
+    peers.setMembers(slot);
     if (!shared)
         return;
     wantRestOfMembers(peers, slot);
@@ -168,7 +172,7 @@ void SameSizeReadAhead::noteFirstBlock(Slot* slot)
 void SameSizeReadAhead::wantRestOfMembers(Peers& peers, const Slot* except)
 {
     // A member still Running is put back in the queue by its own worker once its read ends.
-    for (Slot* peer = peers.members; peer; peer = peer->nextPeer) {
+    for (Slot* peer = peers.members(); peer; peer = peer->nextPeer) {
         if (peer->wantsRest)
             continue;
         peer->wantsRest = true;
@@ -188,9 +192,9 @@ void SameSizeReadAhead::noteComparedFirstBlock(uint64_t key, uint32_t firstSum)
     std::lock_guard<std::mutex> guard(lock_);
     try {
         Peers& peers = peers_[{key, firstSum}];
-        if (peers.taken)
+        if (peers.taken())
             return;
-        peers.taken = true;
+        peers.markTaken();
         wantRestOfMembers(peers, nullptr);
     } catch (const std::bad_alloc&) {
         // Left to the comparison, which reads what it needs itself.

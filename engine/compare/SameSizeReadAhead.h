@@ -77,10 +77,22 @@ private:
         uint32_t firstSum = 0;
         Slot* nextPeer = nullptr;  // the next member of its Peers
     };
-    struct Peers {
-        Slot* members = nullptr;   // not yet taken, linked by nextPeer
-        bool taken = false;        // an item with this first block went to the comparison
+    // One word, the flag in the low bit of the (aligned) first member's address: an entry is kept for
+    // every size and first block planned, for the whole search.
+    class Peers {
+    public:
+        // Not yet taken, linked by nextPeer.
+        Slot* members() const { return reinterpret_cast<Slot*>(bits_ & ~kTaken); }
+        void setMembers(Slot* first) { bits_ = reinterpret_cast<uintptr_t>(first) | (bits_ & kTaken); }
+        // An item with this first block went to the comparison.
+        bool taken() const { return (bits_ & kTaken) != 0; }
+        void markTaken() { bits_ |= kTaken; }
+
+    private:
+        static constexpr uintptr_t kTaken = 1;
+        uintptr_t bits_ = 0;
     };
+    static_assert(alignof(Slot) > 1, "the taken flag needs the low bit of a slot's address");
 
     void work(int niceValue);
     // Reads a Running slot's blocks, guard (on lock_) not held, and marks it Done, answering with guard

@@ -31,7 +31,7 @@ public:
     static constexpr uint32_t kMaxChunkBlocks = 24;
     // The comparison's own reads, of up to this many blocks: it reads what the readers ahead have not
     // reached, a small share of the bytes, so a smaller buffer costs it few more reads.
-    static constexpr uint32_t kComparisonChunkBlocks = 16;
+    static constexpr uint32_t kComparisonChunkBlocks = 8;
     // The extended attribute that holds a file's resource fork.
     static constexpr const char* kResourceForkAttribute = "user.com.apple.ResourceFork";
 

@@ -137,8 +137,9 @@ uint32_t* SameSizeReadAhead::take(const pl::NativePath& path)
     --waiting_;
     if (slot->state == State::Queued)
         queue_.erase(std::find(queue_.begin(), queue_.end(), slot));
-    if (slot->firstKnown) {
-        Peers& peers = peers_[{slot->key, slot->firstSum}];
+    const auto entry = slot->firstKnown ? peers_.find({slot->key, slot->firstSum}) : peers_.end();
+    if (entry != peers_.end()) {
+        Peers& peers = entry->second;
         Slot* previous = nullptr;
         for (Slot* member = peers.members(); member; previous = member, member = member->nextPeer) {
             if (member != slot)
@@ -149,7 +150,13 @@ uint32_t* SameSizeReadAhead::take(const pl::NativePath& path)
                 peers.setMembers(slot->nextPeer);
             break;
         }
-        peers.markTaken();
+        // The last member taken: the entry goes, so that the map holds the items under way rather than
+        // every size met. An item of this size planned later learns from the search thread that the
+        // tree's item begins as it does (noteComparedFirstBlock).
+        if (peers.members())
+            peers.markTaken();
+        else
+            peers_.erase(entry);
     }
     uint32_t* crcs = slot->crcs;
     slot->crcs = nullptr;

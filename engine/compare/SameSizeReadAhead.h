@@ -77,8 +77,7 @@ private:
         uint32_t firstSum = 0;
         Slot* nextPeer = nullptr;  // the next member of its Peers
     };
-    // One word, the flag in the low bit of the (aligned) first member's address: an entry is kept for
-    // every size and first block planned, for the whole search.
+    // One word, the flag in the low bit of the (aligned) first member's address.
     class Peers {
     public:
         // Not yet taken, linked by nextPeer.
@@ -135,7 +134,8 @@ private:
         size_t operator()(const pl::NativePath& path) const noexcept { return qHash(path); }
     };
     std::unordered_map<pl::NativePath, std::unique_ptr<Slot>, PathHash> slots_;  // by path
-    // By size and first sum: kept for the whole search, so a few words an entry.
+    // By size and first sum, while an item of them is planned and not yet taken (or the search thread
+    // told of a compared item that begins so).
     absl::flat_hash_map<std::pair<uint64_t, uint32_t>, Peers> peers_;
     // Offers without a peer yet, by size; an entry with an empty path: that size's items are planned.
     // The search thread's alone.

@@ -375,8 +375,8 @@ void QVCrc32::AlignedFree::operator()(unsigned char* p) const
     ::operator delete[](p, std::align_val_t(kBlockSize));
 }
 
-QVCrc32::ChunkBuffer::ChunkBuffer()
-    : data(static_cast<unsigned char*>(::operator new[](size_t(kMaxChunkBlocks) * kBlockSize, std::align_val_t(kBlockSize))))
+QVCrc32::ChunkBuffer::ChunkBuffer(size_t bytes)
+    : data(static_cast<unsigned char*>(::operator new[](bytes, std::align_val_t(kBlockSize))))
 {
 }
 
@@ -387,7 +387,7 @@ QVCrc32::ChunkBuffer::~ChunkBuffer()
 
 QVCrc32::QVCrc32()
     : crcTable(new uint32_t[256]),
-      readBuffer(static_cast<unsigned char*>(::operator new[](size_t(kMaxChunkBlocks) * kBlockSize, std::align_val_t(kBlockSize))))
+      readBuffer(static_cast<unsigned char*>(::operator new[](size_t(kComparisonChunkBlocks) * kBlockSize, std::align_val_t(kBlockSize))))
 {
     buildTableCrc32(crcTable.get());
 }
@@ -475,7 +475,7 @@ bool QVCrc32::fillCache(DataSource& source, uint32_t block)
     const uint32_t known = cache[0];
     // The first block alone (most files of equal size differ there), then large chunks: files that
     // agree on their first block mostly agree to the end.
-    const uint32_t chunk = std::min(std::max(known == 0 ? 1u : kMaxChunkBlocks, block - known), kMaxChunkBlocks);
+    const uint32_t chunk = std::min(std::max(known == 0 ? 1u : kComparisonChunkBlocks, block - known), kComparisonChunkBlocks);
     const uint32_t count = std::min(source.blocks - known, chunk);
     const uint64_t start = uint64_t(known) * kBlockSize;
     const uint64_t bytes = std::min<uint64_t>(uint64_t(count) * kBlockSize, source.length - start);

@@ -24,9 +24,14 @@ class QVCrc32 {
 public:
     static constexpr uint32_t kBlockSize = 4096;
     // Most blocks read at once: a file's first block is read alone, so that files which differ early
-    // cost one block, and the rest in reads of up to this many blocks. 128 KiB stays in the CPU's
-    // cache between the kernel's copy and the checksum that reads it again right after.
-    static constexpr uint32_t kMaxChunkBlocks = 32;
+    // cost one block, and the rest in reads of up to this many blocks. Each reader thread holds a
+    // buffer of this size for the whole search: 96 KiB read as fast as 128 KiB did (both stay in the
+    // CPU's cache between the kernel's copy and the checksum that reads them again), 64 KiB took a few
+    // per cent more time in the system calls.
+    static constexpr uint32_t kMaxChunkBlocks = 24;
+    // The comparison's own reads, of up to this many blocks: it reads what the readers ahead have not
+    // reached, a small share of the bytes, so a smaller buffer costs it few more reads.
+    static constexpr uint32_t kComparisonChunkBlocks = 8;
     // The extended attribute that holds a file's resource fork.
     static constexpr const char* kResourceForkAttribute = "user.com.apple.ResourceFork";
 
@@ -94,9 +99,10 @@ public:
     // releaseCRCsMemory clears. Any other cache stays as it is.
     static void holdInline(uint32_t** crcs);
 
-    // A buffer of kMaxChunkBlocks blocks, aligned to a block, for readBlocksAhead on a worker thread.
+    // A buffer of kMaxChunkBlocks blocks (or of `bytes`, for a reader of shorter items), aligned to a
+    // block, for readBlocksAhead on a worker thread.
     struct ChunkBuffer {
-        ChunkBuffer();
+        explicit ChunkBuffer(size_t bytes = size_t(kMaxChunkBlocks) * kBlockSize);
         ~ChunkBuffer();
         ChunkBuffer(const ChunkBuffer&) = delete;
         ChunkBuffer& operator=(const ChunkBuffer&) = delete;

@@ -137,15 +137,26 @@ uint32_t* SameSizeReadAhead::take(const pl::NativePath& path)
     --waiting_;
     if (slot->state == State::Queued)
         queue_.erase(std::find(queue_.begin(), queue_.end(), slot));
-    if (slot->firstKnown) {
-        Peers& peers = peers_[{slot->key, slot->firstSum}];
-        for (Slot** link = &peers.members; *link; link = &(*link)->nextPeer) {
-            if (*link == slot) {
-                *link = slot->nextPeer;
-                break;
-            }
+    const auto entry = slot->firstKnown ? peers_.find({slot->key, slot->firstSum}) : peers_.end();
+    if (entry != peers_.end()) {
+        Peers& peers = entry->second;
+        Slot* previous = nullptr;
+        for (Slot* member = peers.members(); member; previous = member, member = member->nextPeer) {
+            if (member != slot)
+                continue;
+            if (previous)
+                previous->nextPeer = slot->nextPeer;
+            else
+                peers.setMembers(slot->nextPeer);
+            break;
         }
-        peers.taken = true;
+        // The last member taken: the entry goes, so that the map holds the items under way rather than
+        // every size met. An item of this size planned later learns from the search thread that the
+        // tree's item begins as it does (noteComparedFirstBlock).
+        if (peers.members())
+            peers.markTaken();
+        else
+            peers_.erase(entry);
     }
     uint32_t* crcs = slot->crcs;
     slot->crcs = nullptr;
@@ -157,9 +168,9 @@ void SameSizeReadAhead::noteFirstBlock(Slot* slot)
 {
     slot->firstKnown = true;
     Peers& peers = peers_[{slot->key, slot->firstSum}];
-    const bool shared = peers.taken || peers.members;
-    slot->nextPeer = peers.members;
-    peers.members = slot;
+    const bool shared = peers.taken() || peers.members();
+    slot->nextPeer = peers.members();
+    peers.setMembers(slot);
     if (!shared)
         return;
     wantRestOfMembers(peers, slot);
@@ -168,7 +179,7 @@ void SameSizeReadAhead::noteFirstBlock(Slot* slot)
 void SameSizeReadAhead::wantRestOfMembers(Peers& peers, const Slot* except)
 {
     // A member still Running is put back in the queue by its own worker once its read ends.
-    for (Slot* peer = peers.members; peer; peer = peer->nextPeer) {
+    for (Slot* peer = peers.members(); peer; peer = peer->nextPeer) {
         if (peer->wantsRest)
             continue;
         peer->wantsRest = true;
@@ -188,9 +199,9 @@ void SameSizeReadAhead::noteComparedFirstBlock(uint64_t key, uint32_t firstSum)
     std::lock_guard<std::mutex> guard(lock_);
     try {
         Peers& peers = peers_[{key, firstSum}];
-        if (peers.taken)
+        if (peers.taken())
             return;
-        peers.taken = true;
+        peers.markTaken();
         wantRestOfMembers(peers, nullptr);
     } catch (const std::bad_alloc&) {
         // Left to the comparison, which reads what it needs itself.

@@ -77,10 +77,21 @@ private:
         uint32_t firstSum = 0;
         Slot* nextPeer = nullptr;  // the next member of its Peers
     };
-    struct Peers {
-        Slot* members = nullptr;   // not yet taken, linked by nextPeer
-        bool taken = false;        // an item with this first block went to the comparison
+    // One word, the flag in the low bit of the (aligned) first member's address.
+    class Peers {
+    public:
+        // Not yet taken, linked by nextPeer.
+        Slot* members() const { return reinterpret_cast<Slot*>(bits_ & ~kTaken); }
+        void setMembers(Slot* first) { bits_ = reinterpret_cast<uintptr_t>(first) | (bits_ & kTaken); }
+        // An item with this first block went to the comparison.
+        bool taken() const { return (bits_ & kTaken) != 0; }
+        void markTaken() { bits_ |= kTaken; }
+
+    private:
+        static constexpr uintptr_t kTaken = 1;
+        uintptr_t bits_ = 0;
     };
+    static_assert(alignof(Slot) > 1, "the taken flag needs the low bit of a slot's address");
 
     void work(int niceValue);
     // Reads a Running slot's blocks, guard (on lock_) not held, and marks it Done, answering with guard
@@ -123,7 +134,8 @@ private:
         size_t operator()(const pl::NativePath& path) const noexcept { return qHash(path); }
     };
     std::unordered_map<pl::NativePath, std::unique_ptr<Slot>, PathHash> slots_;  // by path
-    // By size and first sum: kept for the whole search, so a few words an entry.
+    // By size and first sum, while an item of them is planned and not yet taken (or the search thread
+    // told of a compared item that begins so).
     absl::flat_hash_map<std::pair<uint64_t, uint32_t>, Peers> peers_;
     // Offers without a peer yet, by size; an entry with an empty path: that size's items are planned.
     // The search thread's alone.

@@ -26,6 +26,8 @@ constexpr size_t kReadAheadScan = 1024;
 // have work when the search thread comes late to take a batch, as on a busy machine.
 constexpr size_t kBatchSize = 64;
 constexpr size_t kBatchesAhead = 4;
+// Every small item a batch hands the small-item readers fits their buffers.
+static_assert(SameSizeReadAhead::kMinimumLength - 1 <= SmallItemReadAhead::kLongestItem);
 }
 
 void QVSVSearchController::secondTestProcess()

@@ -25,8 +25,8 @@ constexpr size_t kWorkerStackSize = 256 * 1024;
 // how many of a worker's reads are under way at once (4 gave a third more time there than 16; from the
 // page cache the two were alike).
 constexpr size_t kClaim = 16;
-// The longest item read in one read, with the byte more that tells a file grown since the walk.
-constexpr uint64_t kLongestWholeRead = uint64_t(QVCrc32::kMaxChunkBlocks) * QVCrc32::kBlockSize - 1;
+// A worker's buffer: the longest item and the byte more.
+constexpr size_t kBufferBytes = size_t(SmallItemReadAhead::kLongestItem) + 1;
 
 // The folders of the items last read, held open for the search's comparison, so that the next items of
 // these folders are opened by their names alone rather than by their whole paths. A batch goes by
@@ -149,14 +149,17 @@ void readClaim(SmallItemReadAhead::Request* requests, size_t count, HeldFolders&
     size_t waitingCount = 0;
     for (size_t i = 0; i < count; ++i) {
         SmallItemReadAhead::Request& request = requests[i];
+        if (request.length > SmallItemReadAhead::kLongestItem)
+            continue;  // more than the buffer holds
         const QByteArrayView name = request.path.lastComponent();
         const QByteArrayView folder = request.path.folderPart();
         char entry[NAME_MAX + 1];
-        const bool byName = request.length <= kLongestWholeRead && !name.isEmpty() && name.size() <= NAME_MAX
+        const bool byName = !name.isEmpty() && name.size() <= NAME_MAX
                             && !folder.isEmpty() && !name.contains('\0') && name != "." && name != "..";
         const int folderFd = byName ? held.open(folder) : -1;
         if (folderFd < 0) {
-            // Longer items, odd names and folders that cannot be held go the comparison's own road.
+            // Odd names and folders that cannot be held go the comparison's own road, whose reads of an
+            // item this short fit the buffer.
             if (!QVCrc32::readBlocksAhead(request.path.toByteArray(), request.length, UINT32_MAX, &request.crcs, buffer,
                                           nullptr, false, request.resourceKnownEmpty))
                 releaseCRCsMemory(&request.crcs);
@@ -243,7 +246,7 @@ std::vector<SmallItemReadAhead::Request> SmallItemReadAhead::takeOldest()
 void SmallItemReadAhead::work(int niceValue)
 {
     engine_walk::lowerCurrentThreadTo(niceValue);
-    QVCrc32::ChunkBuffer buffer;
+    QVCrc32::ChunkBuffer buffer(kBufferBytes);
     HeldFolders held;
     std::unique_lock<std::mutex> guard(lock_);
     const auto unclaimed = [this]() -> Batch* {

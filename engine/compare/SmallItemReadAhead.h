@@ -26,6 +26,10 @@ public:
         bool resourceKnownEmpty = false;  // the walk found no resource fork
     };
 
+    // The longest item read: each worker's buffer holds that and the byte more that tells a file grown
+    // since the walk. A longer request comes back without sums, for the comparison to read.
+    static constexpr uint64_t kLongestItem = 32767;
+
     // workers threads at the given nice value (the search's lowered priority).
     SmallItemReadAhead(unsigned workers, int niceValue);
     ~SmallItemReadAhead();

@@ -2,6 +2,7 @@
 // thread hands them (the next batch out while one is compared): the groups are those of a tree that
 // reads alone, whatever the number of workers, the batch sizes and the order.
 #include "engine/compare/SmallItemReadAhead.h"
+#include "engine/compare/QVCrc32.h"
 #include "engine/compare/SameSizeReadAhead.h"
 #include "engine/walk/EngineThread.h"
 #include "platform/paths.h"
@@ -155,6 +156,59 @@ TEST_F(SmallReadAhead, ReadsEveryBlockOfAReadableItemAndHandsNothingOverForOneTh
     for (const Item& item : items) {
         const uint32_t known = run.blocksKnown.at(item.path);
         EXPECT_EQ(known, item.readable ? kBlocks : 0u) << item.path.toStdString();
+    }
+}
+
+// A worker reads an item in one read of one byte more than its walked length, into a buffer that holds
+// the longest item and that byte: items up to that length come back with every sum, longer ones without
+// any (for the comparison to read), and an item grown since the walk is told by the byte more.
+TEST_F(SmallReadAhead, ItemsUpToTheLongestComeBackWholeAndLongerOnesWithoutSums)
+{
+    constexpr auto longest = int64_t(SmallItemReadAhead::kLongestItem);
+    static_assert(longest + 1 >= int64_t(SameSizeReadAhead::kMinimumLength), "every item a search hands over fits");
+    struct Case {
+        const char* name;
+        int64_t fileLength;
+        int64_t walkedLength;
+        bool read;
+    };
+    const Case cases[] = {
+        {"one-byte", 1, 1, true},
+        {"one-block", 4096, 4096, true},
+        {"longest", longest, longest, true},
+        {"one-more", longest + 1, longest + 1, false},
+        {"grown-past-the-longest", longest + 1, longest, false},
+        {"grown-by-a-block", longest, longest - 4096, false},
+        {"many-blocks-more", 3 * longest, 3 * longest, false},
+    };
+    std::vector<QByteArray> contents;
+    std::vector<SmallItemReadAhead::Request> requests;
+    for (const Case& item : cases) {
+        contents.push_back(patternBytes(item.fileLength, uint32_t(contents.size() + 40)));
+        const QString path = makeFile(folder, item.name, contents.back());
+        requests.push_back({pl::NativePath(pl::encodeNativePath(path)), uint64_t(item.walkedLength), nullptr});
+    }
+    for (const unsigned workers : {1u, 3u}) {
+        SmallItemReadAhead ahead(workers, 0);
+        ahead.submit(requests);
+        std::vector<SmallItemReadAhead::Request> got = ahead.takeOldest();
+        ASSERT_EQ(got.size(), std::size(cases));
+        for (size_t i = 0; i < got.size(); ++i) {
+            const Case& item = cases[i];
+            uint32_t* whole = nullptr;
+            if (item.read) {
+                ASSERT_TRUE(QVCrc32::cacheWholeItem(reinterpret_cast<const unsigned char*>(contents[i].constData()),
+                                                    uint64_t(item.fileLength), true, &whole));
+                ASSERT_NE(got[i].crcs, nullptr) << item.name;
+                ASSERT_EQ(got[i].crcs[0], whole[0]) << item.name;
+                for (uint32_t k = 1; k <= whole[0]; ++k)
+                    EXPECT_EQ(got[i].crcs[k], whole[k]) << item.name << ", block " << k;
+            } else {
+                EXPECT_EQ(got[i].crcs, nullptr) << item.name;
+            }
+            releaseCRCsMemory(&whole);
+            releaseCRCsMemory(&got[i].crcs);
+        }
     }
 }
 

@@ -3,7 +3,6 @@
 
 #include <QVariantMap>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 // The found items of a "searchDidTerminate", taken over as a result window does (every node is read,
@@ -14,19 +13,24 @@ class FoundGroups {
 public:
     explicit FoundGroups(const QVariantMap& searchResultInfo);
 
-    size_t groupCount() const { return starts_.size(); }
+    size_t groupCount() const { return groups_.size(); }
     // The paths of group `group`, in order, are path(i) for i in [groupBegin, groupEnd).
-    size_t groupBegin(size_t group) const { return starts_[group]; }
-    size_t groupEnd(size_t group) const;
+    size_t groupBegin(size_t group) const { return groups_[group].begin; }
+    size_t groupEnd(size_t group) const { return groups_[group].end; }
     const pl::NativePath& path(size_t index) const { return items_[index].path; }
 
 private:
     // A path and its group: the group number, or for an item outside any group a number above every
-    // group's. One record per item, in blocks: the driver's own memory stays small beside the engine's.
+    // group's. One record per item, the list counted first so that the records take no more than they
+    // need: the driver's own memory stays small beside the engine's.
     struct Item {
         uint64_t group;
         pl::NativePath path;
     };
-    std::deque<Item> items_;
-    std::vector<uint32_t> starts_;
+    struct Range {
+        uint32_t begin;
+        uint32_t end;
+    };
+    std::vector<Item> items_;
+    std::vector<Range> groups_;
 };

@@ -45,55 +45,97 @@ bool before(const pl::NativePath& a, const pl::NativePath& b)
     return pl::NativePath::compareAsText(a, b) < 0;
 }
 
+// Runs job(k) for k in [0, count) on count - 1 threads and this one.
+template <class Job>
+void runOnThreads(size_t count, const Job& job)
+{
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < count; ++k)
+        threads.emplace_back(job, k);
+    job(0);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 }  // namespace
 
 FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
 {
     const TakenOverResult result = takeOverResult(searchResultInfo);
+    // The members of each group counted first, so that every path goes straight to its group's place:
+    // the groups by their numbers, then every item outside any group as a group of one.
+    std::vector<uint32_t> nextOfGroup;
     size_t count = 0;
-    for (const ArrayCStyle* at = result.cells; at; at = at->next)
+    size_t grouped = 0;
+    for (const ArrayCStyle* at = result.cells; at; at = at->next) {
         ++count;
-    items_.reserve(count);
-    uint64_t ungrouped = uint64_t(1) << 32;  // above every group number
-    visitResult(result, [&](const TreeToCheck& node) {
-        items_.push_back({node.groupId ? uint64_t(node.groupId) : ungrouped++, node.info.ref.nativePath});
-    });
-    // The paths are copies (their records are shared, with atomic counts): the nodes go back to the
-    // engine while the copies are sorted.
-    std::thread release([result] { releaseResult(result); });
-
-    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.group < b.group; });
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (i == 0 || items_[i].group != items_[i - 1].group) {
-            if (!groups_.empty())
-                groups_.back().end = uint32_t(i);
-            groups_.push_back({uint32_t(i), uint32_t(i)});
+        if (const uint32_t group = at->node->groupId) {
+            if (group >= nextOfGroup.size())
+                nextOfGroup.resize(size_t(group) + 1, 0);
+            ++nextOfGroup[group];
+            ++grouped;
         }
     }
-    if (!groups_.empty())
-        groups_.back().end = uint32_t(items_.size());
-    // Each group's paths in order, the groups shared out in runs of about equal items among a few threads.
-    const auto sortGroups = [this](size_t first, size_t last) {
-        for (size_t g = first; g < last; ++g)
-            std::sort(items_.begin() + groups_[g].begin, items_.begin() + groups_[g].end,
-                      [](const Item& a, const Item& b) { return before(a.path, b.path); });
-    };
-    const size_t sorters = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    std::vector<std::thread> threads;
-    size_t firstGroup = 0;
-    for (size_t k = 1; k < sorters && firstGroup < groups_.size(); ++k) {
-        const size_t share = items_.size() * k / sorters;
-        size_t lastGroup = firstGroup;
-        while (lastGroup < groups_.size() && groups_[lastGroup].end <= share)
-            ++lastGroup;
-        if (lastGroup > firstGroup)
-            threads.emplace_back(sortGroups, firstGroup, lastGroup);
-        firstGroup = lastGroup;
+    uint32_t place = 0;
+    for (uint32_t& next : nextOfGroup) {
+        const uint32_t members = next;
+        next = place;
+        if (members > 0)
+            groups_.push_back({place, place + members});
+        place += members;
     }
-    sortGroups(firstGroup, groups_.size());
-    for (std::thread& thread : threads)
-        thread.join();
-    std::sort(groups_.begin(), groups_.end(),
-              [&](const Range& a, const Range& b) { return before(items_[a.begin].path, items_[b.begin].path); });
-    release.join();
+    paths_.resize(count);
+    size_t nextUngrouped = grouped;
+    visitResult(result, [&](const TreeToCheck& node) {
+        const size_t at = node.groupId ? nextOfGroup[node.groupId]++ : nextUngrouped++;
+        if (!node.groupId)
+            groups_.push_back({uint32_t(at), uint32_t(at + 1)});
+        paths_[at] = node.info.ref.nativePath;
+    });
+    // The paths are copies (their records are shared, with atomic counts): the nodes go back to the
+    // engine while the copies are sorted and printed.
+    release_ = std::thread([result] { releaseResult(result); });
+
+    const size_t sorters = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const auto byText = [this](const Range& a, const Range& b) { return before(paths_[a.begin], paths_[b.begin]); };
+    // Each group's paths in order, then the groups by their first paths: the groups shared out in runs
+    // of about equal items (then of equal groups) among a few threads, the runs of groups then merged.
+    std::vector<size_t> bounds(sorters + 1, groups_.size());
+    bounds[0] = 0;
+    for (size_t k = 1, g = 0; k < sorters; ++k) {
+        while (g < groups_.size() && groups_[g].end <= paths_.size() * k / sorters)
+            ++g;
+        bounds[k] = g;
+    }
+    runOnThreads(sorters, [&](size_t k) {
+        for (size_t g = bounds[k]; g < bounds[k + 1]; ++g)
+            std::sort(paths_.begin() + groups_[g].begin, paths_.begin() + groups_[g].end, before);
+    });
+    for (size_t k = 0; k <= sorters; ++k)
+        bounds[k] = groups_.size() * k / sorters;
+    runOnThreads(sorters, [&](size_t k) {
+        std::sort(groups_.begin() + bounds[k], groups_.begin() + bounds[k + 1], byText);
+    });
+    for (size_t width = 1; width < sorters; width *= 2) {
+        const size_t merges = (sorters + 2 * width - 1) / (2 * width);
+        runOnThreads(merges, [&](size_t m) {
+            const size_t first = 2 * width * m;
+            const size_t middle = std::min(first + width, sorters);
+            const size_t last = std::min(first + 2 * width, sorters);
+            if (middle < last)
+                std::inplace_merge(groups_.begin() + bounds[first], groups_.begin() + bounds[middle],
+                                   groups_.begin() + bounds[last], byText);
+        });
+    }
+}
+
+FoundGroups::~FoundGroups()
+{
+    waitForRelease();
+}
+
+void FoundGroups::waitForRelease()
+{
+    if (release_.joinable())
+        release_.join();
 }

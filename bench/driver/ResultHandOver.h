@@ -3,6 +3,7 @@
 
 #include <QVariantMap>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 // The found items of a "searchDidTerminate", taken over as a result window does (every node is read,
@@ -12,25 +13,26 @@
 class FoundGroups {
 public:
     explicit FoundGroups(const QVariantMap& searchResultInfo);
+    ~FoundGroups();
+    FoundGroups(const FoundGroups&) = delete;
+    FoundGroups& operator=(const FoundGroups&) = delete;
+    // The nodes are let go on a thread of their own, from the construction on; returns when they are.
+    void waitForRelease();
 
     size_t groupCount() const { return groups_.size(); }
     // The paths of group `group`, in order, are path(i) for i in [groupBegin, groupEnd).
     size_t groupBegin(size_t group) const { return groups_[group].begin; }
     size_t groupEnd(size_t group) const { return groups_[group].end; }
-    const pl::NativePath& path(size_t index) const { return items_[index].path; }
+    const pl::NativePath& path(size_t index) const { return paths_[index]; }
 
 private:
-    // A path and its group: the group number, or for an item outside any group a number above every
-    // group's. One record per item, the list counted first so that the records take no more than they
-    // need: the driver's own memory stays small beside the engine's.
-    struct Item {
-        uint64_t group;
-        pl::NativePath path;
-    };
     struct Range {
         uint32_t begin;
         uint32_t end;
     };
-    std::vector<Item> items_;
+    // One path per item, each group's together; the list counted first so that the paths take no more
+    // than they need: the driver's own memory stays small beside the engine's.
+    std::vector<pl::NativePath> paths_;
     std::vector<Range> groups_;
+    std::thread release_;
 };

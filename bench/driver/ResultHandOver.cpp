@@ -1,5 +1,6 @@
 #include "bench/driver/ResultHandOver.h"
 
+#include "engine/search/QVSVSearchController.h"
 #include "engine/search/ResultRelease.h"
 
 #include <algorithm>
@@ -62,39 +63,65 @@ void runOnThreads(size_t count, const Job& job)
 FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
 {
     const TakenOverResult result = takeOverResult(searchResultInfo);
-    // The members of each group counted first, so that every path goes straight to its group's place:
-    // the groups by their numbers, then every item outside any group as a group of one.
-    std::vector<uint32_t> nextOfGroup;
-    size_t count = 0;
-    size_t grouped = 0;
+    // The nodes go back to the engine on a thread of their own, each one as soon as its path is copied
+    // (the copies share the paths' records, whose counts are atomic): letting them go takes longer
+    // than everything else here, so it starts with the first node.
+    release_ = std::thread([this, result] {
+        releaseResult(result, [this](size_t index) {
+            while (copied_.load(std::memory_order_acquire) <= index)
+                std::this_thread::yield();
+        });
+    });
+    paths_.reserve(searchResultInfo.value(search_result_keys::resultCount).toULongLong());
+    std::vector<uint32_t> groupOf;  // the group number of each path, 0 for an item outside any group
+    groupOf.reserve(paths_.capacity());
+    size_t copied = 0;
     for (const ArrayCStyle* at = result.cells; at; at = at->next) {
-        ++count;
-        if (const uint32_t group = at->node->groupId) {
-            if (group >= nextOfGroup.size())
-                nextOfGroup.resize(size_t(group) + 1, 0);
-            ++nextOfGroup[group];
-            ++grouped;
-        }
+        const TreeToCheck& node = *at->node;
+        groupOf.push_back(node.groupId);
+        paths_.push_back(node.info.ref.nativePath);
+        copied_.store(++copied, std::memory_order_release);
+    }
+
+    // Each path moved to its group's place: the groups by their numbers, each one's paths in the list's
+    // order, then every item outside any group as a group of one.
+    std::vector<uint32_t> firstOfGroup;
+    size_t grouped = 0;
+    for (const uint32_t group : groupOf) {
+        if (group == 0)
+            continue;
+        if (group >= firstOfGroup.size())
+            firstOfGroup.resize(size_t(group) + 1, 0);
+        ++firstOfGroup[group];
+        ++grouped;
     }
     uint32_t place = 0;
-    for (uint32_t& next : nextOfGroup) {
-        const uint32_t members = next;
-        next = place;
+    for (uint32_t& first : firstOfGroup) {
+        const uint32_t members = first;
+        first = place;
         if (members > 0)
             groups_.push_back({place, place + members});
         place += members;
     }
-    paths_.resize(count);
-    size_t nextUngrouped = grouped;
-    visitResult(result, [&](const TreeToCheck& node) {
-        const size_t at = node.groupId ? nextOfGroup[node.groupId]++ : nextUngrouped++;
-        if (!node.groupId)
-            groups_.push_back({uint32_t(at), uint32_t(at + 1)});
-        paths_[at] = node.info.ref.nativePath;
-    });
-    // The paths are copies (their records are shared, with atomic counts): the nodes go back to the
-    // engine while the copies are sorted and printed.
-    release_ = std::thread([result] { releaseResult(result); });
+    std::vector<uint32_t> slot(paths_.size());
+    uint32_t nextUngrouped = uint32_t(grouped);
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        if (groupOf[i] == 0) {
+            groups_.push_back({nextUngrouped, nextUngrouped + 1});
+            slot[i] = nextUngrouped++;
+        } else {
+            slot[i] = firstOfGroup[groupOf[i]]++;
+        }
+    }
+    groupOf = {};
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        while (slot[i] != i) {
+            const uint32_t to = slot[i];
+            std::swap(paths_[i], paths_[to]);
+            std::swap(slot[i], slot[to]);
+        }
+    }
+    slot = {};
 
     const size_t sorters = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     const auto byText = [this](const Range& a, const Range& b) { return before(paths_[a.begin], paths_[b.begin]); };

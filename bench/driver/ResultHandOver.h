@@ -2,6 +2,7 @@
 #include "platform/nativepath.h"
 
 #include <QVariantMap>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -30,9 +31,10 @@ private:
         uint32_t begin;
         uint32_t end;
     };
-    // One path per item, each group's together; the list counted first so that the paths take no more
-    // than they need: the driver's own memory stays small beside the engine's.
+    // One path per item, each group's together, room made for the count the result gives: the driver's
+    // own memory stays small beside the engine's.
     std::vector<pl::NativePath> paths_;
     std::vector<Range> groups_;
+    std::atomic<size_t> copied_{0};  // the paths copied so far: their nodes may be let go
     std::thread release_;
 };

@@ -16,10 +16,12 @@ void visitResult(const TakenOverResult& result, const std::function<void(const T
         visit(*at->node);
 }
 
-void releaseResult(TakenOverResult result)
+void releaseResult(TakenOverResult result, const std::function<void(size_t index)>& beforeEach)
 {
     ArrayCStyle* cell = result.cells;
-    while (cell) {
+    for (size_t index = 0; cell; ++index) {
+        if (beforeEach)
+            beforeEach(index);
         TreeToCheck* node = cell->node;
         leaveGroupCount(*node);
         if (result.engine)

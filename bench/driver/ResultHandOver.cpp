@@ -123,7 +123,11 @@ FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
     }
     slot = {};
 
-    const size_t sorters = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    // A thread more for every so many paths: on a short result, or a busy machine, starting threads
+    // costs more than the sort.
+    constexpr size_t kPathsPerSorter = 16384;
+    const size_t sorters = std::clamp<size_t>(paths_.size() / kPathsPerSorter, 1,
+                                              std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
     const auto byText = [this](const Range& a, const Range& b) { return before(paths_[a.begin], paths_[b.begin]); };
     // Each group's paths in order, then the groups by their first paths: the groups shared out in runs
     // of about equal items (then of equal groups) among a few threads, the runs of groups then merged.

@@ -4,6 +4,7 @@
 #include "engine/search/ResultRelease.h"
 
 #include <algorithm>
+#include <deque>
 #include <thread>
 
 namespace {
@@ -72,9 +73,9 @@ FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
                 std::this_thread::yield();
         });
     });
-    paths_.reserve(searchResultInfo.value(search_result_keys::resultCount).toULongLong());
-    std::vector<uint32_t> groupOf;  // the group number of each path, 0 for an item outside any group
-    groupOf.reserve(paths_.capacity());
+    // Kept in blocks, as every table here: blocks fit in the memory the search's tree gave back, where
+    // one table of them all would be fresh memory and raise the driver's peak.
+    std::deque<uint32_t> groupOf;  // the group number of each path, 0 for an item outside any group
     size_t copied = 0;
     for (const ArrayCStyle* at = result.cells; at; at = at->next) {
         const TreeToCheck& node = *at->node;
@@ -85,7 +86,7 @@ FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
 
     // Each path moved to its group's place: the groups by their numbers, each one's paths in the list's
     // order, then every item outside any group as a group of one.
-    std::vector<uint32_t> firstOfGroup;
+    std::deque<uint32_t> firstOfGroup;
     size_t grouped = 0;
     for (const uint32_t group : groupOf) {
         if (group == 0)
@@ -103,7 +104,7 @@ FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
             groups_.push_back({place, place + members});
         place += members;
     }
-    std::vector<uint32_t> slot(paths_.size());
+    std::deque<uint32_t> slot(paths_.size());
     uint32_t nextUngrouped = uint32_t(grouped);
     for (size_t i = 0; i < paths_.size(); ++i) {
         if (groupOf[i] == 0) {
@@ -123,14 +124,12 @@ FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
     }
     slot = {};
 
-    // A thread more for every so many paths: on a short result, or a busy machine, starting threads
-    // costs more than the sort.
+    // Each group's paths in order, the groups shared out in runs of about equal items among a few
+    // threads: a thread more for every so many paths, since on a short result, or a busy machine,
+    // starting threads costs more than the sort. Then the groups by their first paths.
     constexpr size_t kPathsPerSorter = 16384;
     const size_t sorters = std::clamp<size_t>(paths_.size() / kPathsPerSorter, 1,
                                               std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
-    const auto byText = [this](const Range& a, const Range& b) { return before(paths_[a.begin], paths_[b.begin]); };
-    // Each group's paths in order, then the groups by their first paths: the groups shared out in runs
-    // of about equal items (then of equal groups) among a few threads, the runs of groups then merged.
     std::vector<size_t> bounds(sorters + 1, groups_.size());
     bounds[0] = 0;
     for (size_t k = 1, g = 0; k < sorters; ++k) {
@@ -142,22 +141,8 @@ FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
         for (size_t g = bounds[k]; g < bounds[k + 1]; ++g)
             std::sort(paths_.begin() + groups_[g].begin, paths_.begin() + groups_[g].end, before);
     });
-    for (size_t k = 0; k <= sorters; ++k)
-        bounds[k] = groups_.size() * k / sorters;
-    runOnThreads(sorters, [&](size_t k) {
-        std::sort(groups_.begin() + bounds[k], groups_.begin() + bounds[k + 1], byText);
-    });
-    for (size_t width = 1; width < sorters; width *= 2) {
-        const size_t merges = (sorters + 2 * width - 1) / (2 * width);
-        runOnThreads(merges, [&](size_t m) {
-            const size_t first = 2 * width * m;
-            const size_t middle = std::min(first + width, sorters);
-            const size_t last = std::min(first + 2 * width, sorters);
-            if (middle < last)
-                std::inplace_merge(groups_.begin() + bounds[first], groups_.begin() + bounds[middle],
-                                   groups_.begin() + bounds[last], byText);
-        });
-    }
+    std::sort(groups_.begin(), groups_.end(),
+              [this](const Range& a, const Range& b) { return before(paths_[a.begin], paths_[b.begin]); });
 }
 
 FoundGroups::~FoundGroups()

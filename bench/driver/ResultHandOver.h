@@ -4,8 +4,8 @@
 #include <QVariantMap>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <thread>
-#include <vector>
 
 // The found items of a "searchDidTerminate", taken over as a result window does (every node is read,
 // handed back to its engine and its cell freed; a group's shared counter is freed with its last member)
@@ -31,10 +31,10 @@ private:
         uint32_t begin;
         uint32_t end;
     };
-    // One path per item, each group's together, room made for the count the result gives: the driver's
-    // own memory stays small beside the engine's.
-    std::vector<pl::NativePath> paths_;
-    std::vector<Range> groups_;
+    // One path per item, each group's together. In blocks: the driver's own memory stays small beside
+    // the engine's.
+    std::deque<pl::NativePath> paths_;
+    std::deque<Range> groups_;
     std::atomic<size_t> copied_{0};  // the paths copied so far: their nodes may be let go
     std::thread release_;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -84,8 +85,8 @@ FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
         copied_.store(++copied, std::memory_order_release);
     }
 
-    // Each path moved to its group's place: the groups by their numbers, each one's paths in the list's
-    // order, then every item outside any group as a group of one.
+    // Each path's place: the groups by their numbers, each one's paths in the list's order, then every
+    // item outside any group as a group of one. The paths stay where they are; order_ names them.
     std::deque<uint32_t> firstOfGroup;
     size_t grouped = 0;
     for (const uint32_t group : groupOf) {
@@ -104,32 +105,30 @@ FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
             groups_.push_back({place, place + members});
         place += members;
     }
-    std::deque<uint32_t> slot(paths_.size());
+    order_.resize(paths_.size());
     uint32_t nextUngrouped = uint32_t(grouped);
     for (size_t i = 0; i < paths_.size(); ++i) {
         if (groupOf[i] == 0) {
             groups_.push_back({nextUngrouped, nextUngrouped + 1});
-            slot[i] = nextUngrouped++;
+            order_[nextUngrouped++] = uint32_t(i);
         } else {
-            slot[i] = firstOfGroup[groupOf[i]]++;
+            order_[firstOfGroup[groupOf[i]]++] = uint32_t(i);
         }
     }
     groupOf = {};
-    for (size_t i = 0; i < paths_.size(); ++i) {
-        while (slot[i] != i) {
-            const uint32_t to = slot[i];
-            std::swap(paths_[i], paths_[to]);
-            std::swap(slot[i], slot[to]);
-        }
-    }
-    slot = {};
+    firstOfGroup = {};
 
-    // Each group's paths in order, the groups shared out in runs of about equal items among a few
-    // threads: a thread more for every so many paths, since on a short result, or a busy machine,
-    // starting threads costs more than the sort. Then the groups by their first paths.
+    // Each group's paths in order, then the groups by their first paths, the work shared out among a
+    // few threads: a thread more for every so many paths, since on a short result, or a busy machine,
+    // starting threads costs more than the sort. The groups are sorted in runs, one a thread, then the
+    // runs merged two at a time.
     constexpr size_t kPathsPerSorter = 16384;
     const size_t sorters = std::clamp<size_t>(paths_.size() / kPathsPerSorter, 1,
                                               std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
+    const auto pathBefore = [this](uint32_t a, uint32_t b) { return before(paths_[a], paths_[b]); };
+    const auto firstPathBefore = [this](const Range& a, const Range& b) {
+        return before(paths_[order_[a.begin]], paths_[order_[b.begin]]);
+    };
     std::vector<size_t> bounds(sorters + 1, groups_.size());
     bounds[0] = 0;
     for (size_t k = 1, g = 0; k < sorters; ++k) {
@@ -139,10 +138,24 @@ FoundGroups::FoundGroups(const QVariantMap& searchResultInfo)
     }
     runOnThreads(sorters, [&](size_t k) {
         for (size_t g = bounds[k]; g < bounds[k + 1]; ++g)
-            std::sort(paths_.begin() + groups_[g].begin, paths_.begin() + groups_[g].end, before);
+            std::sort(order_.begin() + groups_[g].begin, order_.begin() + groups_[g].end, pathBefore);
     });
-    std::sort(groups_.begin(), groups_.end(),
-              [this](const Range& a, const Range& b) { return before(paths_[a.begin], paths_[b.begin]); });
+    for (size_t k = 0; k <= sorters; ++k)
+        bounds[k] = groups_.size() * k / sorters;
+    runOnThreads(sorters, [&](size_t k) {
+        std::sort(groups_.begin() + bounds[k], groups_.begin() + bounds[k + 1], firstPathBefore);
+    });
+    for (size_t width = 1; width < sorters; width *= 2) {
+        std::deque<Range> merged;
+        for (size_t first = 0; first < sorters; first += 2 * width) {
+            const size_t middle = std::min(first + width, sorters);
+            const size_t last = std::min(first + 2 * width, sorters);
+            std::merge(groups_.begin() + bounds[first], groups_.begin() + bounds[middle],
+                       groups_.begin() + bounds[middle], groups_.begin() + bounds[last], std::back_inserter(merged),
+                       firstPathBefore);
+        }
+        groups_.swap(merged);
+    }
 }
 
 FoundGroups::~FoundGroups()

@@ -24,16 +24,17 @@ public:
     // The paths of group `group`, in order, are path(i) for i in [groupBegin, groupEnd).
     size_t groupBegin(size_t group) const { return groups_[group].begin; }
     size_t groupEnd(size_t group) const { return groups_[group].end; }
-    const pl::NativePath& path(size_t index) const { return paths_[index]; }
+    const pl::NativePath& path(size_t index) const { return paths_[order_[index]]; }
 
 private:
     struct Range {
         uint32_t begin;
         uint32_t end;
     };
-    // One path per item, each group's together. In blocks: the driver's own memory stays small beside
+    // One path per item. In blocks: the driver's own memory stays small beside
     // the engine's.
-    std::deque<pl::NativePath> paths_;
+    std::deque<pl::NativePath> paths_;  // in the result list's order
+    std::deque<uint32_t> order_;         // the paths in the driver's order, by their places in paths_
     std::deque<Range> groups_;
     std::atomic<size_t> copied_{0};  // the paths copied so far: their nodes may be let go
     std::thread release_;

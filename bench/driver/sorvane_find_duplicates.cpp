@@ -171,6 +171,8 @@ int main(int argc, char** argv)
         }
     }
     std::fflush(stdout);
+    if (groups)
+        groups->waitForRelease();  // as a result window lets its nodes go: part of the measured work
     // Library records whose file is gone.
     for (const QVariant& record : deadRecords) {
         const QVariantMap dead = record.toMap();

@@ -500,7 +500,7 @@ bool DuplicateTree::contentKeyFor(const SearchItemInfo& item, TreeToCheck* const
     if (*slot && (slot != indexedSlot_ || indexBroken_))
         return false;
     *key = sizeKey(item);
-    *held = *slot && buckets_.count(*key) != 0;
+    *held = *slot && rootOfSize(*key) != nullptr;
     return true;
 }
 
@@ -508,8 +508,34 @@ TreeToCheck* DuplicateTree::firstNodeOfSize(uint64_t key) const
 {
     if (indexBroken_)
         return nullptr;
+    return rootOfSize(key);
+}
+
+size_t DuplicateTree::rootCacheSlot(uint64_t key)
+{
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kRootCacheBits));
+}
+
+TreeToCheck* DuplicateTree::cachedRootOfSize(uint64_t key) const
+{
+    const CachedRoot& cached = rootCache_[rootCacheSlot(key)];
+    return cached.root && cached.key == key ? cached.root : nullptr;
+}
+
+void DuplicateTree::rememberRootOfSize(uint64_t key, TreeToCheck* root) const
+{
+    rootCache_[rootCacheSlot(key)] = {key, root};
+}
+
+TreeToCheck* DuplicateTree::rootOfSize(uint64_t key) const
+{
+    if (TreeToCheck* cached = cachedRootOfSize(key))
+        return cached;
     const auto found = buckets_.find(key);
-    return found == buckets_.end() ? nullptr : found->second.root;
+    if (found == buckets_.end())
+        return nullptr;
+    rememberRootOfSize(key, found->second.root);
+    return found->second.root;
 }
 
 uint64_t DuplicateTree::sizeKey(const SearchItemInfo& info) const
@@ -528,6 +554,7 @@ void DuplicateTree::resetIndex()
 {
     buckets_.clear();
     runEnds_.clear();
+    rootCache_.fill({});
 }
 
 // The index keeps, per size, the first node of that size to arrive and the leftmost and rightmost ones.
@@ -560,10 +587,17 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
     }
 
     const uint64_t key = sizeKey(node);
-    auto found = buckets_.lower_bound(key);
-    if (found != buckets_.end() && found->first == key) {
-        SizeBucket& bucket = found->second;
-        TreeToCheck* treeNode = bucket.root;
+    TreeToCheck* sizeRoot = cachedRootOfSize(key);
+    auto found = buckets_.end();
+    if (!sizeRoot) {
+        found = buckets_.lower_bound(key);
+        if (found != buckets_.end() && found->first == key) {
+            sizeRoot = found->second.root;
+            rememberRootOfSize(key, sizeRoot);
+        }
+    }
+    if (sizeRoot) {
+        TreeToCheck* treeNode = sizeRoot;
         bool leftmost = true;   // no node of the size lies left of the newcomer
         bool rightmost = true;
         for (;;) {
@@ -597,10 +631,15 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
             *place = node;
             break;
         }
-        if (leftmost)
-            bucket.first = node;
-        if (rightmost)
-            bucket.last = node;
+        if (leftmost || rightmost) {
+            if (found == buckets_.end())
+                found = buckets_.find(key);
+            SizeBucket& bucket = found->second;
+            if (leftmost)
+                bucket.first = node;
+            if (rightmost)
+                bucket.last = node;
+        }
         treeFromIndex_ = true;
         return true;
     }
@@ -622,6 +661,7 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
     *place = node;
     treeFromIndex_ = true;
     buckets_.emplace_hint(found, key, SizeBucket{node, node, node});
+    rememberRootOfSize(key, node);
     return true;
 }
 

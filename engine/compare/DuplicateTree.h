@@ -6,6 +6,7 @@
 #include <QString>
 #include <absl/container/btree_map.h>
 #include <absl/container/flat_hash_map.h>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -111,6 +112,11 @@ private:
     uint64_t sizeKey(const TreeToCheck* node) const;
     bool addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot);
     void resetIndex();
+    // The first node of a size held, else null; through the cache of the sizes met last.
+    TreeToCheck* rootOfSize(uint64_t key) const;
+    TreeToCheck* cachedRootOfSize(uint64_t key) const;
+    void rememberRootOfSize(uint64_t key, TreeToCheck* root) const;
+    static size_t rootCacheSlot(uint64_t key);
 
     const QVSVSearchCriteria& criteria_;
     DuplicateTreeDelegate& delegate_;
@@ -134,6 +140,15 @@ private:
     // than kLongRun nodes.
     static constexpr uint32_t kLongRun = 8;
     absl::flat_hash_map<TreeToCheck**, TreeToCheck**> runEnds_;
+    // The first node of a size never changes while the index lives: a few hundred sizes met lately are
+    // found by one probe instead of a descent of the B-tree, three times per item (the read-ahead's
+    // planning, the choice of its sums, the insertion). An empty slot holds no root.
+    struct CachedRoot {
+        uint64_t key = 0;
+        TreeToCheck* root = nullptr;
+    };
+    static constexpr unsigned kRootCacheBits = 9;
+    mutable std::array<CachedRoot, size_t(1) << kRootCacheBits> rootCache_{};
 
     // The files in groups so far, so that one file reached twice (two library records, overlapping
     // locations) is never listed twice nor called its own duplicate. Only grouped items are kept, by

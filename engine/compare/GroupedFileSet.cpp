@@ -13,11 +13,15 @@ bool tooFull(size_t count, size_t capacity) { return count * 8 >= capacity * 7; 
 
 GroupedFileSet::Folder GroupedFileSet::folderOf(const pl::FSRef& ref) const
 {
-    Folder folder;
-    folder.path = pl::holdingFolderPath(ref.nativePath.toByteArray());
-    const auto held = folders_.constFind(folder.path);
+    // The holding folder's path as pl::holdingFolderPath gives it, read from the path's own bytes: a
+    // folder met before is looked up without a copy of them.
+    const QByteArrayView part = ref.nativePath.folderPart();  // ends with the separator, or is empty
+    const QByteArrayView path = part.isEmpty() ? QByteArrayView(".") : (part.size() == 1 ? part : part.chopped(1));
+    const auto held = folders_.constFind(QByteArray::fromRawData(path.data(), path.size()));
     if (held != folders_.constEnd())
         return *held;
+    Folder folder;
+    folder.path = path.toByteArray();
     folder.known = pl::identityOfFolder(folder.path, &folder.device, &folder.inode);
     folders_.insert(folder.path, folder);
     return folder;

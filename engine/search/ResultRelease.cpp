@@ -2,22 +2,40 @@
 
 #include "engine/search/QVSVSearchController.h"
 
-void takeOverAndReleaseResult(const QVariantMap& searchResultInfo,
-                              const std::function<void(const TreeToCheck& node)>& visit)
+TakenOverResult takeOverResult(const QVariantMap& searchResultInfo)
 {
-    QVSVSearchController* engine = QVSVSearchController::searchControllerOfResult(searchResultInfo);
-    ArrayCStyle* cell = QVSVSearchController::takeResultList(searchResultInfo);
-    if (visit) {
-        for (const ArrayCStyle* at = cell; at; at = at->next)
-            visit(*at->node);
-    }
-    while (cell) {
+    return {QVSVSearchController::searchControllerOfResult(searchResultInfo),
+            QVSVSearchController::takeResultList(searchResultInfo)};
+}
+
+void visitResult(const TakenOverResult& result, const std::function<void(const TreeToCheck& node)>& visit)
+{
+    if (!visit)
+        return;
+    for (const ArrayCStyle* at = result.cells; at; at = at->next)
+        visit(*at->node);
+}
+
+void releaseResult(TakenOverResult result, const std::function<void(size_t index)>& beforeEach)
+{
+    ArrayCStyle* cell = result.cells;
+    for (size_t index = 0; cell; ++index) {
+        if (beforeEach)
+            beforeEach(index);
         TreeToCheck* node = cell->node;
         leaveGroupCount(*node);
-        if (engine)
-            engine->releaseSingleNode(node);
+        if (result.engine)
+            result.engine->releaseSingleNode(node);
         ArrayCStyle* next = cell->next;
         delete cell;
         cell = next;
     }
+}
+
+void takeOverAndReleaseResult(const QVariantMap& searchResultInfo,
+                              const std::function<void(const TreeToCheck& node)>& visit)
+{
+    const TakenOverResult result = takeOverResult(searchResultInfo);
+    visitResult(result, visit);
+    releaseResult(result);
 }

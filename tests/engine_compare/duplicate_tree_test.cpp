@@ -344,6 +344,10 @@ TEST(DuplicateTree, SizeIndexAgreesWithTheWalkOnEveryArrivalOrder)
                                                 offersOf(std::vector<uint64_t>(12, 50), 6, 3),
                                                 offersOf(sizesFrom(1, 49), 0, 4),
                                                 offersOf(std::vector<uint64_t>(12, 50), 6, 5));
+    // Far more sizes than the index keeps at hand, each met again long after it was first met.
+    std::vector<uint64_t> manySizes;
+    for (int i = 0; i < 6000; ++i)
+        manySizes.push_back(1 + random() % 4000);
     std::vector<Offer> brokenMidway = offersOf(randomSizes, 3, 6);
     brokenMidway[150].mail = true;
     const std::vector<Offer> extremes
@@ -365,6 +369,7 @@ TEST(DuplicateTree, SizeIndexAgreesWithTheWalkOnEveryArrivalOrder)
         {"sizes closing in", closingIn, true},
         {"index broken midway", brokenMidway, true},
         {"0 and UINT64_MAX", extremes, false},
+        {"more sizes than the index keeps at hand", offersOf(manySizes, 0, 17), false},
     };
     const QString folder = testing_support::makeScratchFolder();
     int fileNumber = 0;
@@ -412,6 +417,27 @@ TEST(DuplicateTree, SizeIndexAgreesWithTheWalkOnEveryArrivalOrder)
             EXPECT_EQ(withIndex.currGroupCount, withoutIndex.currGroupCount);
             EXPECT_EQ(withIndex.releasedCount, withoutIndex.releasedCount);
         }
+    }
+}
+
+// A tree torn down takes its sizes with it: the next tree of the same sizes starts from its own nodes.
+TEST(DuplicateTree, SizeIndexForgetsATreeTornDown)
+{
+    const QVSVSearchCriteria criteria = sizeCriteria(true, false);
+    RecordingDelegate delegate;
+    DuplicateTree tree(criteria, delegate);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TreeToCheck* root = nullptr;
+        for (uint64_t size = 1; size <= 40; ++size) {
+            const QString path = QStringLiteral("/nowhere/%1-%2").arg(round).arg(size);
+            tree.addNode(makeNode(path, size), &root);
+            const TreeToCheck* first = tree.firstNodeOfSize(size);
+            ASSERT_TRUE(first && first->info.ref.path() == path) << size;
+        }
+        tree.freeUnusedTreeNodes(root);
+        for (uint64_t size = 1; size <= 40; ++size)
+            EXPECT_EQ(tree.firstNodeOfSize(size), nullptr) << size;
     }
 }
 

@@ -53,6 +53,35 @@ TEST(GroupedFileSet, RefusesOnlyTheSameFile)
     }
 }
 
+// The holding folder is read from the entry's bytes: at the root, without any separator (the current
+// folder), and through doubled separators, which the folders' identities tell apart from other folders.
+TEST(GroupedFileSet, TellsTheHoldingFolderOfEveryFormOfPath)
+{
+    struct Case {
+        const char* name;
+        QByteArray first;
+        QByteArray second;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"an entry of the root twice", "/a", "/a", false},
+        {"the root through a doubled separator", "/a", "//a", false},
+        {"the current folder without and with its dot", "a", "./a", false},
+        {"the current folder and the root", "a", "/a", true},
+        {"two names at the root", "/a", "/b", true},
+        {"a name in a folder and at the root", "/tmp/a", "/a", true},
+    };
+    ASSERT_NE(QDir::currentPath(), QStringLiteral("/"));
+    for (const Case& c : cases) {
+        GroupedFileSet set;
+        const pl::FSRef first = refOf(c.first, 10);
+        const pl::FSRef second = refOf(c.second, 10);
+        EXPECT_TRUE(set.insert(&first)) << c.name;
+        EXPECT_EQ(set.contains(second), !c.accepted) << c.name;
+        EXPECT_EQ(set.insert(&second), c.accepted) << c.name;
+    }
+}
+
 TEST(GroupedFileSet, KeepsHardLinksAndRefusesAnotherPathToAMember)
 {
     const QString scratch = testing_support::makeScratchFolder();

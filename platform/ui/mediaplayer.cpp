@@ -580,13 +580,14 @@ void MediaPlayer::letGoOfSession()
     session_.reset();
 }
 
-void MediaPlayer::start(const QByteArray& bytes, const QString& nativePath, const QUrl& url)
+void MediaPlayer::takeSource(const QByteArray& bytes, const QString& nativePath, const QUrl& url, bool hasSource)
 {
     letGoOfSession();
+    const bool changed = hasSource || hasSource_;
     bytes_ = bytes;
     nativePath_ = nativePath;
     url_ = url;
-    hasSource_ = true;
+    hasSource_ = hasSource;
     error_.clear();
     videoSize_ = QSize();
     setState(PlaybackState::Stopped);
@@ -596,8 +597,13 @@ void MediaPlayer::start(const QByteArray& bytes, const QString& nativePath, cons
         emit durationChanged(duration_ = 0);
     setSeekable(false);
     setHasVideo(false);
-    emit sourceChanged(url_);
+    if (changed)
+        emit sourceChanged(url_);
+}
 
+void MediaPlayer::start(const QByteArray& bytes, const QString& nativePath, const QUrl& url)
+{
+    takeSource(bytes, nativePath, url, true);
     auto session = std::make_shared<Session>();
     session->owner = this;
     session->source->bytes = bytes;
@@ -625,23 +631,7 @@ void MediaPlayer::setSourceFile(const QString& nativePath, const QUrl& url)
 
 void MediaPlayer::clearSource()
 {
-    letGoOfSession();
-    const bool had = hasSource_;
-    bytes_.clear();
-    nativePath_.clear();
-    url_ = QUrl();
-    hasSource_ = false;
-    error_.clear();
-    videoSize_ = QSize();
-    setState(PlaybackState::Stopped);
-    if (position_ != 0)
-        emit positionChanged(position_ = 0);
-    if (duration_ != 0)
-        emit durationChanged(duration_ = 0);
-    setSeekable(false);
-    setHasVideo(false);
-    if (had)
-        emit sourceChanged(url_);
+    takeSource(QByteArray(), QString(), QUrl(), false);
 }
 
 void MediaPlayer::play()

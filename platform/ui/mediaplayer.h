@@ -86,6 +86,8 @@ private:
     // On the window's thread, from the session it owns.
     void apply(const Report& report);
     void showFrame(const QImage& frame, const QSize& displaySize);
+    // Lets go of the source played so far and shows nothing played yet of the one given.
+    void takeSource(const QByteArray& bytes, const QString& nativePath, const QUrl& url, bool hasSource);
     void start(const QByteArray& bytes, const QString& nativePath, const QUrl& url);
     void letGoOfSession();
     void setState(PlaybackState state);

@@ -125,14 +125,18 @@ TEST(QuitFromOutside, ChildWithAWorkerStuckInTheKernel)
     ADD_FAILURE() << "the stuck worker returned";
 }
 
-TEST(QuitFromOutside, ATerminationSignalEndsTheProgramWhoseWorkerNeverReturns)
+namespace {
+
+// Starts this test program's `childTest` with `variable` set, waits until its event loop has answered three
+// times, sends it a termination signal and checks that it ends at once, normally.
+void expectATerminationSignalEndsTheChild(QProcess& child, const char* variable, const char* childTest,
+                                          const char* answeringWhy, const char* waitedWhy)
 {
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("SORVANE_STUCK_WORKER_CHILD"), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(variable), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
-                {QStringLiteral("--gtest_filter=QuitFromOutside.ChildWithAWorkerStuckInTheKernel")});
+                {QStringLiteral("--gtest_filter=QuitFromOutside.") + QString::fromLatin1(childTest)});
     ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray out;
     QElapsedTimer waited;
@@ -141,14 +145,26 @@ TEST(QuitFromOutside, ATerminationSignalEndsTheProgramWhoseWorkerNeverReturns)
         child.waitForReadyRead(200);
         out += child.readAllStandardOutput();
     }
-    ASSERT_GE(out.count("answering"), 3) << "the event loop answers while the worker is stuck";
+    ASSERT_GE(out.count("answering"), 3) << answeringWhy;
     QElapsedTimer ending;
     ending.start();
     ::kill(pid_t(child.processId()), SIGTERM);
-    ASSERT_TRUE(child.waitForFinished(8000)) << "the program waited for its stuck worker";
+    ASSERT_TRUE(child.waitForFinished(8000)) << waitedWhy;
     EXPECT_LT(ending.elapsed(), 5000);
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+}
+
+}  // namespace
+
+TEST(QuitFromOutside, ATerminationSignalEndsTheProgramWhoseWorkerNeverReturns)
+{
+    QProcess child;
+    expectATerminationSignalEndsTheChild(child, "SORVANE_STUCK_WORKER_CHILD", "ChildWithAWorkerStuckInTheKernel",
+                                         "the event loop answers while the worker is stuck",
+                                         "the program waited for its stuck worker");
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(child.readAllStandardError().contains("a worker did not end"));
 }
 
@@ -203,25 +219,7 @@ TEST(QuitFromOutside, ChildWithAPlayerThreadStuckInItsTeardown)
 TEST(QuitFromOutside, ATerminationSignalEndsTheProgramWhosePlayerThreadNeverReturns)
 {
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("SORVANE_STUCK_PLAYER_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
-                {QStringLiteral("--gtest_filter=QuitFromOutside.ChildWithAPlayerThreadStuckInItsTeardown")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray out;
-    QElapsedTimer waited;
-    waited.start();
-    while (out.count("answering") < 3 && waited.elapsed() < 20000 && child.state() == QProcess::Running) {
-        child.waitForReadyRead(200);
-        out += child.readAllStandardOutput();
-    }
-    ASSERT_GE(out.count("answering"), 3) << "the sound played, was let go, and the event loop answers";
-    QElapsedTimer ending;
-    ending.start();
-    ::kill(pid_t(child.processId()), SIGTERM);
-    ASSERT_TRUE(child.waitForFinished(8000)) << "the program waited for its stuck player thread";
-    EXPECT_LT(ending.elapsed(), 5000);
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    expectATerminationSignalEndsTheChild(child, "SORVANE_STUCK_PLAYER_CHILD", "ChildWithAPlayerThreadStuckInItsTeardown",
+                                         "the sound played, was let go, and the event loop answers",
+                                         "the program waited for its stuck player thread");
 }

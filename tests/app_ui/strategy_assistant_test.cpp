@@ -108,6 +108,19 @@ struct StrategyWindow {
         QTest::mouseClick(ui().continueStrategyBtn, Qt::LeftButton);
         QApplication::processEvents();
     }
+    // From the kind of match, with the content compared, on to the label step.
+    void continueToLabelsComparingContent()
+    {
+        ASSERT_EQ(shownStep(), strategy_step::kMatchKind);
+        QTest::mouseClick(assistant()->stepView(strategy_step::kMatchKind)->findChild<QAbstractButton*>("matrixCell2"),
+                          Qt::LeftButton);
+        pressContinue();
+        ASSERT_EQ(shownStep(), strategy_step::kLocation);
+        pressContinue();
+        ASSERT_EQ(shownStep(), strategy_step::kStartBasket);
+        pressContinue();
+        ASSERT_EQ(shownStep(), strategy_step::kLabel);
+    }
 
     // Only the given folders are searched.
     bool searchOnly(const QStringList& folders)
@@ -177,15 +190,7 @@ TEST(StrategyAssistant, AnsweredFromTheWindowItSearchesAndItsBasketHoldsTheCopie
     EXPECT_EQ(window.shownStep(), strategy_step::kVisibility);
     EXPECT_TRUE(window.ui().backStrategyBtn->isEnabled());
     window.pressContinue();
-    ASSERT_EQ(window.shownStep(), strategy_step::kMatchKind);
-    auto* content = window.assistant()->stepView(strategy_step::kMatchKind)->findChild<QAbstractButton*>("matrixCell2");
-    QTest::mouseClick(content, Qt::LeftButton);
-    window.pressContinue();
-    ASSERT_EQ(window.shownStep(), strategy_step::kLocation);
-    window.pressContinue();
-    ASSERT_EQ(window.shownStep(), strategy_step::kStartBasket);
-    window.pressContinue();
-    ASSERT_EQ(window.shownStep(), strategy_step::kLabel);
+    ASSERT_NO_FATAL_FAILURE(window.continueToLabelsComparingContent());
 
     // The copies are in "Copies": its row is ticked.
     auto* labels = window.assistant()->stepView(strategy_step::kLabel)->findChild<QTableWidget*>("list");
@@ -489,15 +494,7 @@ TEST(StrategyAssistant, TheLabelStepListsAnApertureProjectWithoutALookFromTheWin
         ASSERT_TRUE(window.search->strategyHosting()->isStrategyVisible());
         window.pressContinue();
         window.pressContinue();
-        ASSERT_EQ(window.shownStep(), strategy_step::kMatchKind);
-        QTest::mouseClick(window.assistant()->stepView(strategy_step::kMatchKind)->findChild<QAbstractButton*>("matrixCell2"),
-                          Qt::LeftButton);
-        window.pressContinue();
-        ASSERT_EQ(window.shownStep(), strategy_step::kLocation);
-        window.pressContinue();
-        ASSERT_EQ(window.shownStep(), strategy_step::kStartBasket);
-        window.pressContinue();
-        ASSERT_EQ(window.shownStep(), strategy_step::kLabel);
+        ASSERT_NO_FATAL_FAILURE(window.continueToLabelsComparingContent());
         auto* labels = window.assistant()->stepView(strategy_step::kLabel)->findChild<QTableWidget*>("list");
         QStringList rows;
         for (int row = 0; row < labels->rowCount(); ++row)

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -64,6 +65,33 @@ void callTeardownHook()
     }
     if (hook)
         hook();
+}
+
+// Player threads still running when the process ends. The process does not end under one that is loading
+// GStreamer's modules: the end's unloading of libraries would meet that loading half done. Kept for the
+// whole process: a thread stuck on its volume may outlive the wait.
+struct LiveThreads {
+    std::mutex lock;
+    std::condition_variable ended;
+    int count = 0;
+    std::atomic<bool> processEnding{false};
+};
+
+LiveThreads& liveThreads()
+{
+    static auto* threads = new LiveThreads;
+    return *threads;
+}
+
+constexpr auto kEndingWait = std::chrono::milliseconds(1500);
+
+void waitForPlayerThreadsAtTheEnd()
+{
+    LiveThreads& threads = liveThreads();
+    threads.processEnding.store(true);
+    std::unique_lock guard(threads.lock);
+    // A thread stuck on a volume that stops answering loads nothing: it is not waited for past the bound.
+    threads.ended.wait_for(guard, kEndingWait, [&] { return threads.count == 0; });
 }
 
 void initGStreamer()
@@ -448,12 +476,13 @@ void MediaPlayer::Session::run(std::shared_ptr<Session> self)
         self->post(std::move(report));
     };
 
-    while (!self->letGo->load()) {
+    while (!self->letGo->load() && !liveThreads().processEnding.load()) {
         std::deque<Order> orders;
         {
             std::unique_lock guard(self->lock);
             self->wake.wait_for(guard, std::chrono::milliseconds(playing ? 40 : 100), [&] {
-                return !self->orders.empty() || self->letGo->load() || self->busSaidSomething.load();
+                return !self->orders.empty() || self->letGo->load() || self->busSaidSomething.load()
+                       || liveThreads().processEnding.load();
             });
             orders.swap(self->orders);
         }
@@ -611,7 +640,30 @@ void MediaPlayer::start(const QByteArray& bytes, const QString& nativePath, cons
     session->source->letGo = session->letGo;
     session_ = session;
     try {
-        std::thread(&Session::run, session).detach();
+        static std::once_flag waitAtTheEnd;
+        std::call_once(waitAtTheEnd, [] {
+            liveThreads();
+            std::atexit(waitForPlayerThreadsAtTheEnd);
+        });
+        {
+            std::lock_guard guard(liveThreads().lock);
+            ++liveThreads().count;
+        }
+        try {
+            std::thread([session] {
+                Session::run(session);
+                LiveThreads& threads = liveThreads();
+                {
+                    std::lock_guard guard(threads.lock);
+                    --threads.count;
+                }
+                threads.ended.notify_all();
+            }).detach();
+        } catch (...) {
+            std::lock_guard guard(liveThreads().lock);
+            --liveThreads().count;
+            throw;
+        }
     } catch (const std::system_error& error) {
         session_.reset();
         error_ = QString::fromLocal8Bit(error.what());

@@ -23,7 +23,7 @@ SameSizeReadAhead::SameSizeReadAhead(unsigned workers, int niceValue)
 SameSizeReadAhead::~SameSizeReadAhead()
 {
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<Lock> guard(lock_);
         stop_ = true;
     }
     wake_.notify_all();
@@ -37,7 +37,7 @@ void SameSizeReadAhead::plan(const pl::NativePath& path, uint64_t length, uint64
 {
     if (path.isEmpty() || workers_.empty())
         return;
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<Lock> guard(lock_);
     auto [at, added] = slots_.try_emplace(path);
     if (!added)
         return;
@@ -97,7 +97,7 @@ bool SameSizeReadAhead::withdraw(const pl::NativePath& path, uint64_t length, ui
 
 void SameSizeReadAhead::startPlanned()
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<Lock> guard(lock_);
     // One wake-up per idle worker that has an item to take, none for a worker busy already.
     for (size_t woken = 0; woken < idle_ && woken < queue_.size(); ++woken)
         wake_.notify_one();
@@ -105,13 +105,13 @@ void SameSizeReadAhead::startPlanned()
 
 bool SameSizeReadAhead::isPlanned(const pl::NativePath& path) const
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<Lock> guard(lock_);
     return slots_.count(path) != 0;
 }
 
 void SameSizeReadAhead::waitForPlanned()
 {
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<Lock> guard(lock_);
     if (workers_.empty())
         return;
     ++waiting_;
@@ -121,13 +121,13 @@ void SameSizeReadAhead::waitForPlanned()
 
 size_t SameSizeReadAhead::pendingCount() const
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<Lock> guard(lock_);
     return slots_.size();
 }
 
 uint32_t* SameSizeReadAhead::take(const pl::NativePath& path)
 {
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<Lock> guard(lock_);
     const auto at = slots_.find(path);
     if (at == slots_.end())
         return nullptr;
@@ -196,7 +196,7 @@ void SameSizeReadAhead::noteComparedFirstBlock(uint64_t key, uint32_t firstSum)
 {
     if (workers_.empty())
         return;
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<Lock> guard(lock_);
     try {
         Peers& peers = peers_[{key, firstSum}];
         if (peers.taken())
@@ -224,7 +224,7 @@ SameSizeReadAhead::Slot* SameSizeReadAhead::takeQueuedPeer(const Slot* slot)
     return nullptr;
 }
 
-void SameSizeReadAhead::read(Slot* slot, unsigned char* buffer, unsigned depth, std::unique_lock<std::mutex>& guard)
+void SameSizeReadAhead::read(Slot* slot, unsigned char* buffer, unsigned depth, std::unique_lock<Lock>& guard)
 {
     // While Running the slot's cache is this thread's alone: take() waits and nobody else reads it.
     const bool first = !slot->firstKnown;
@@ -233,7 +233,7 @@ void SameSizeReadAhead::read(Slot* slot, unsigned char* buffer, unsigned depth, 
     // the size shares it. When none does yet, a queued peer's first block is read first, this item's
     // descriptor kept open meanwhile, so that the two need one opening each either way.
     const auto afterFirst = [this, slot, buffer, depth](uint32_t firstSum) -> uint32_t {
-        std::unique_lock<std::mutex> noted(lock_);
+        std::unique_lock<Lock> noted(lock_);
         slot->firstSum = firstSum;
         noteFirstBlock(slot);
         while (!slot->wantsRest && depth < kPeerDepth && !stop_) {
@@ -294,7 +294,7 @@ void SameSizeReadAhead::work(int niceValue)
     engine_walk::lowerCurrentThreadTo(niceValue);
     QVCrc32::ChunkBuffer buffer;
     std::vector<DiskRequest> requests;
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<Lock> guard(lock_);
     for (;;) {
         ++idle_;
         wake_.wait(guard, [this] { return stop_ || !queue_.empty(); });

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/walk/SpinningLock.h"
 #include "platform/nativepath.h"
 
 
@@ -61,6 +62,7 @@ public:
     uint32_t* take(const pl::NativePath& path);
 
 private:
+    using Lock = engine_walk::SpinningLock<std::mutex>;
     enum class State { Queued, Running, Done };
     struct Slot {
         pl::NativePath path;
@@ -96,7 +98,7 @@ private:
     void work(int niceValue);
     // Reads a Running slot's blocks, guard (on lock_) not held, and marks it Done, answering with guard
     // held; depth: peers read within peers.
-    void read(Slot* slot, unsigned char* buffer, unsigned depth, std::unique_lock<std::mutex>& guard);
+    void read(Slot* slot, unsigned char* buffer, unsigned depth, std::unique_lock<Lock>& guard);
     // Under lock_: a queued item of the slot's size whose first block is unknown, now Running; else null.
     Slot* takeQueuedPeer(const Slot* slot);
     static constexpr size_t kPeerLookahead = 8;
@@ -125,9 +127,9 @@ private:
     // Under lock_: every member of the peers but `except` is to be read to its end.
     void wantRestOfMembers(Peers& peers, const Slot* except);
 
-    mutable std::mutex lock_;
-    std::condition_variable wake_;      // a slot queued, or stop
-    std::condition_variable finished_;  // a slot done
+    mutable Lock lock_;
+    std::condition_variable_any wake_;      // a slot queued, or stop
+    std::condition_variable_any finished_;  // a slot done
     std::atomic<bool> stop_{false};
     std::deque<Slot*> queue_;
     struct PathHash {

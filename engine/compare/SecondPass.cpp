@@ -37,7 +37,7 @@ void QVSVSearchController::secondTestProcess()
 
 ItemInfoArrayCStyle* QVSVSearchController::takeQueueHead()
 {
-    std::lock_guard<std::recursive_mutex> lock(notificationLock);
+    std::lock_guard lock(notificationLock);
     ItemInfoArrayCStyle* head = itemInfoCStyle;
     if (head) {
         itemInfoCStyle = head->next;
@@ -63,7 +63,7 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
             planReadAhead();
         ItemInfoArrayCStyle* cell = nullptr;
         {
-            std::lock_guard<std::recursive_mutex> lock(notificationLock);
+            std::lock_guard lock(notificationLock);
             cell = *queueHead;
             if (!cell)
                 break;
@@ -123,7 +123,7 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
             for (SmallItemReadAhead::Request& request : smallReadAhead->takeOldest())
                 releaseCRCsMemory(&request.crcs);
         }
-        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        std::lock_guard lock(notificationLock);
         const auto relink = [this](ItemInfoArrayCStyle* cell) {
             cell->next = itemInfoCStyle;
             itemInfoCStyle = cell;
@@ -206,7 +206,7 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
             Batch batch;
             batch.cells.reserve(kBatchSize);
             {
-                std::lock_guard<std::recursive_mutex> lock(notificationLock);
+                std::lock_guard lock(notificationLock);
                 while (itemInfoCStyle && batch.cells.size() < kBatchSize) {
                     ItemInfoArrayCStyle* cell = itemInfoCStyle;
                     itemInfoCStyle = cell->next;
@@ -339,7 +339,7 @@ void QVSVSearchController::planReadAhead(const std::vector<ItemInfoArrayCStyle*>
         }
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        std::lock_guard lock(notificationLock);
         if (longItemsQueued == 0 && fresh.empty())
             return;
         // So many planned and not taken yet (each holds a slot and its sums): the cells below are left for

@@ -200,7 +200,7 @@ SmallItemReadAhead::SmallItemReadAhead(unsigned workers, int niceValue)
 SmallItemReadAhead::~SmallItemReadAhead()
 {
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<Lock> guard(lock_);
         stop_ = true;
     }
     wake_.notify_all();
@@ -219,7 +219,7 @@ void SmallItemReadAhead::submit(std::vector<Request> requests)
     auto batch = std::make_unique<Batch>();
     batch->requests = std::move(requests);
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<Lock> guard(lock_);
         batches_.push_back(std::move(batch));
     }
     wake_.notify_all();
@@ -227,13 +227,13 @@ void SmallItemReadAhead::submit(std::vector<Request> requests)
 
 size_t SmallItemReadAhead::batchesOut() const
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<Lock> guard(lock_);
     return batches_.size();
 }
 
 std::vector<SmallItemReadAhead::Request> SmallItemReadAhead::takeOldest()
 {
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<Lock> guard(lock_);
     if (batches_.empty())
         return {};
     Batch* oldest = batches_.front().get();
@@ -248,7 +248,7 @@ void SmallItemReadAhead::work(int niceValue)
     engine_walk::lowerCurrentThreadTo(niceValue);
     QVCrc32::ChunkBuffer buffer(kBufferBytes);
     HeldFolders held;
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<Lock> guard(lock_);
     const auto unclaimed = [this]() -> Batch* {
         for (auto& batch : batches_) {
             if (batch->claimed < batch->requests.size())

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/walk/SpinningLock.h"
 #include "platform/nativepath.h"
 
 #include <condition_variable>
@@ -47,6 +48,7 @@ public:
     std::vector<Request> takeOldest();
 
 private:
+    using Lock = engine_walk::SpinningLock<std::mutex>;
     struct Batch {
         std::vector<Request> requests;
         size_t claimed = 0;  // requests given to a worker
@@ -55,9 +57,9 @@ private:
 
     void work(int niceValue);
 
-    mutable std::mutex lock_;
-    std::condition_variable wake_;      // a batch submitted, or stop
-    std::condition_variable finished_;  // a batch read to its end
+    mutable Lock lock_;
+    std::condition_variable_any wake_;      // a batch submitted, or stop
+    std::condition_variable_any finished_;  // a batch read to its end
     bool stop_ = false;
     std::deque<std::unique_ptr<Batch>> batches_;  // submitted, oldest first
     std::vector<pthread_t> workers_;

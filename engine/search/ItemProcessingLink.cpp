@@ -116,7 +116,7 @@ void QVSVSearchController::pushItemToQueue(SearchItemInfo item)
     }
     bool wasEmpty;
     {
-        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        std::lock_guard lock(notificationLock);
         wasEmpty = itemInfoCStyle == nullptr;
         cell->next = itemInfoCStyle;
         itemInfoCStyle = cell;
@@ -162,7 +162,7 @@ void QVSVSearchController::handOverWalkerChain()
     // The chain keeps the queue's order: its newest cell becomes the head, as if pushed one by one.
     bool wasEmpty;
     {
-        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        std::lock_guard lock(notificationLock);
         wasEmpty = itemInfoCStyle == nullptr;
         chain.oldest->next = itemInfoCStyle;
         itemInfoCStyle = chain.newest;

@@ -6,6 +6,7 @@
 #include "engine/records/EngineTrees.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchDelegate.h"
+#include "engine/walk/SpinningLock.h"
 #include "engine/walk/ThreadInfo.h"
 #include "platform/catalog.h"
 #include "platform/handles.h"
@@ -529,7 +530,7 @@ private:
          searchedMasterImages = false;
 
     // locks
-    std::recursive_mutex notificationLock;  // item queue
+    engine_walk::SpinningLock<std::recursive_mutex> notificationLock;  // item queue
     std::recursive_mutex progressLock;      // counters
     std::recursive_mutex nodeIdLock;        // library identifier trees
     std::condition_variable_any wakeCondition;  // with notificationLock: queue filled, walker ended

@@ -181,7 +181,7 @@ void QVSVSearchController::releaseUnusedPrefsMemory()
 
 void QVSVSearchController::freeUnusedInfoCStyle()
 {
-    std::lock_guard<std::recursive_mutex> lock(notificationLock);
+    std::lock_guard lock(notificationLock);
     while (itemInfoCStyle) {
         ItemInfoArrayCStyle* head = itemInfoCStyle;
         itemInfoCStyle = head->next;

@@ -263,7 +263,7 @@ void QVSVSearchController::waitForWorkers(const std::function<bool()>& working, 
             secondTestProcess();
         if (!working())
             break;
-        std::unique_lock<std::recursive_mutex> lock(notificationLock);
+        std::unique_lock lock(notificationLock);
         wakeCondition.wait_for(lock, std::chrono::milliseconds(5));
     }
     if (!excluding)

@@ -343,7 +343,7 @@ bool QVSVSearchController::oneWalkerIdle() const
 
 void QVSVSearchController::wakeSearchThread()
 {
-    std::lock_guard<std::recursive_mutex> lock(notificationLock);
+    std::lock_guard lock(notificationLock);
     wakeCondition.notify_all();
 }
 
@@ -358,7 +358,7 @@ void QVSVSearchController::waitForWork(const std::function<bool()>& done)
         secondTestProcess();
         if (done())
             return;
-        std::unique_lock<std::recursive_mutex> lock(notificationLock);
+        std::unique_lock lock(notificationLock);
         wakeCondition.wait_for(lock, kStopPollInterval,
                                [&] { return done() || (itemInfoCStyle && !searchIsStopped()); });
     }

@@ -78,7 +78,7 @@ void QVSVSearchController::gatherSmartFolderItemsWithDict(const QVariantMap& loc
     const QString native = pl::nativePathFromVolumesPath(location.value(location_keys::path).toString());
     std::shared_ptr<QVMDQuery> runner = QVMDQuery::create();
     {
-        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        std::lock_guard lock(notificationLock);
         queries.push_back(runner);
         ++queryisWorking;
     }
@@ -87,14 +87,14 @@ void QVSVSearchController::gatherSmartFolderItemsWithDict(const QVariantMap& loc
 
 void QVSVSearchController::stopQueries()
 {
-    std::lock_guard<std::recursive_mutex> lock(notificationLock);
+    std::lock_guard lock(notificationLock);
     for (const auto& runner : queries)
         runner->stop();
 }
 
 void QVSVSearchController::queryDone(const SmartFolderQueryRef& query, QVMDQuery* runner, int16_t sorvaneLabel)
 {
-    std::lock_guard<std::recursive_mutex> lock(notificationLock);
+    std::lock_guard lock(notificationLock);
     pthread_t thread{};
     if (engine_walk::startEngineThread(kThreadStackSize, [this, query, sorvaneLabel] { doQuerySearch(query, sorvaneLabel); },
                                        &thread)) {
@@ -230,7 +230,7 @@ void QVSVSearchController::joinQueryThreads()
 {
     std::vector<pthread_t> threads;
     {
-        std::lock_guard<std::recursive_mutex> lock(notificationLock);
+        std::lock_guard lock(notificationLock);
         threads.swap(queryThreads);
     }
     for (pthread_t thread : threads)

@@ -1649,9 +1649,12 @@ TEST_F(ResultDrawerTest, TheWindowsThreadNeverOpensOrReadsAFoundItemsFile)
         // The preview comes in while the row is selected: an icon it falls back on is told from the name,
         // then from the type the worker read from the content (a program without an extension).
         EXPECT_TRUE(waitForPreviews(*panel));
-        if (QByteArray(c.file) == "b/tool")
-            EXPECT_EQ(panel->drawer()->previewCntrl->iconContentType().toStdString(),
-                      QMimeDatabase().mimeTypeForFile(root + QStringLiteral("/b/tool")).name().toStdString());
+        if (QByteArray(c.file) == "b/tool") {
+            // The name's guess first, then the worker's reading of the content.
+            const QString fromContent = QMimeDatabase().mimeTypeForFile(root + QStringLiteral("/b/tool")).name();
+            EXPECT_TRUE(waitUntil([&] { return panel->drawer()->previewCntrl->iconContentType() == fromContent; }, 10000))
+                << panel->drawer()->previewCntrl->iconContentType().toStdString();
+        }
         EXPECT_TRUE(waitUntil([&] { return panel->drawer()->kindFld->text() == c.kind; }, 10000))
             << panel->drawer()->kindFld->text().toStdString();
         EXPECT_TRUE(waitUntil([&] { return model->index(row, kindColumn).data().toString() == c.kind; }, 10000));

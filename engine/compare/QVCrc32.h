@@ -25,10 +25,10 @@ public:
     static constexpr uint32_t kBlockSize = 4096;
     // Most blocks read at once: a file's first block is read alone, so that files which differ early
     // cost one block, and the rest in reads of up to this many blocks. Each reader thread holds a
-    // buffer of this size for the whole search: 96 KiB read as fast as 128 KiB did (both stay in the
-    // CPU's cache between the kernel's copy and the checksum that reads them again), 64 KiB took a few
-    // per cent more time in the system calls.
-    static constexpr uint32_t kMaxChunkBlocks = 24;
+    // buffer of this size for the whole search, and the chunk stays in the CPU's cache between the
+    // kernel's copy and the checksum that reads it again. With six readers 64 KiB reads as fast as
+    // 96 KiB, and 48 KiB a few per cent slower.
+    static constexpr uint32_t kMaxChunkBlocks = 16;
     // The comparison's own reads, of up to this many blocks: it reads what the readers ahead have not
     // reached, a small share of the bytes, so a smaller buffer costs it few more reads.
     static constexpr uint32_t kComparisonChunkBlocks = 8;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <thread>
 
 extern std::atomic<int64_t> gLiveNodes;
 extern std::atomic<int64_t> gLiveQueueCells;
@@ -374,7 +375,7 @@ void QVSVSearchController::planReadAhead(const std::vector<ItemInfoArrayCStyle*>
         if (!duplicateTree->contentKeyFor(info, &checkTree, &key, &held))
             continue;
         if (!readAhead)
-            readAhead = std::make_unique<SameSizeReadAhead>(readAheadWorkers, engine_walk::currentThreadNiceValue());
+            readAhead = std::make_unique<SameSizeReadAhead>(sameSizeReadAheadWorkers, engine_walk::currentThreadNiceValue());
         if (held) {
             // The tree's node of that size is read along, unless it met a peer already: its sums are
             // the tree's then, and only the search thread touches them; an item that begins as it
@@ -390,6 +391,13 @@ void QVSVSearchController::planReadAhead(const std::vector<ItemInfoArrayCStyle*>
     }
     if (any)
         readAhead->startPlanned();
+}
+
+unsigned QVSVSearchController::sameSizeReadersForThisMachine()
+{
+    // One core is the search thread's; never fewer than three, as on a machine of two cores before.
+    const int cores = int(std::thread::hardware_concurrency());
+    return unsigned(std::clamp(cores - 1, 3, 6));
 }
 
 void QVSVSearchController::collectSongsTime()

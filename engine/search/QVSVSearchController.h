@@ -408,9 +408,14 @@ public:
     static int64_t liveNodeCount();
     static int64_t liveQueueCellCount();
     static int liveThreadCount();
-    // Threads that read same-size items ahead of their comparison (3 by default; 0: none). Set before
-    // the search starts; the results are the same whatever the count.
-    void setReadAheadWorkerCount(unsigned count) { readAheadWorkers = count; }
+    // Threads that read items ahead of their comparison, for the same-size items and for the small ones
+    // alike (by default up to 6 and 3; 0: none). Set before the search starts; the results are the same
+    // whatever the count.
+    void setReadAheadWorkerCount(unsigned count)
+    {
+        readAheadWorkers = count;
+        sameSizeReadAheadWorkers = count;
+    }
     // How many long items are planned and not yet taken at most (192 by default); the same results.
     void setReadAheadPlanLimit(size_t count) { readAheadPlanLimit = count; }
 
@@ -562,8 +567,12 @@ private:
     // with the tree it reads for.
     std::unique_ptr<SameSizeReadAhead> readAhead;
     std::unique_ptr<SmallItemReadAhead> smallReadAhead;
-    // Workers of each read-ahead: a third one still shortens every benchmark tree's search.
+    // Workers of each read-ahead. The same-size readers copy most of the bytes a search compares, and
+    // up to six copy side by side before the machine's memory sets the pace; three small-item readers
+    // keep ahead of the search thread, which sets theirs.
     unsigned readAheadWorkers = 3;
+    unsigned sameSizeReadAheadWorkers = sameSizeReadersForThisMachine();
+    static unsigned sameSizeReadersForThisMachine();
     uint32_t itemsSincePlanned = 0;
     bool readAheadScanCut = false;  // the last look at the queue for the read-ahead stopped short
     size_t readAheadPlanLimit = 192;

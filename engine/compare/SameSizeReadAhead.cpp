@@ -27,6 +27,7 @@ SameSizeReadAhead::~SameSizeReadAhead()
         stop_ = true;
     }
     wake_.notify_all();
+    parked_.notify_all();
     for (pthread_t worker : workers_)
         pthread_join(worker, nullptr);
     for (auto& [key, slot] : slots_)
@@ -292,10 +293,16 @@ void SameSizeReadAhead::takeDiskRequests(std::vector<DiskRequest>* requests)
 void SameSizeReadAhead::work(int niceValue)
 {
     engine_walk::lowerCurrentThreadTo(niceValue);
+    const unsigned index = started_++;
     QVCrc32::ChunkBuffer buffer;
     std::vector<DiskRequest> requests;
     std::unique_lock<Lock> guard(lock_);
     for (;;) {
+        if (index >= kWorkersOnTheDisk && uncached_.load(std::memory_order_relaxed)) {
+            // Not counted idle: the wake-ups for planned items go to the workers that take them.
+            parked_.wait(guard, [this] { return stop_.load(); });
+            return;
+        }
         ++idle_;
         wake_.wait(guard, [this] { return stop_ || !queue_.empty(); });
         --idle_;

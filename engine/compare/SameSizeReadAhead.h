@@ -117,6 +117,11 @@ private:
     static constexpr uint64_t kDiskGuessBytes = 2 * 1024 * 1024;
     void takeDiskRequests(std::vector<DiskRequest>* requests);
     std::atomic<bool> uncached_{false};
+    // Workers that go on once the disk is being read: more wait for the disk side by side and spend
+    // more time in the system without bringing the bytes sooner. The others wait for the end.
+    static constexpr unsigned kWorkersOnTheDisk = 3;
+    std::atomic<unsigned> started_{0};
+    std::condition_variable_any parked_;  // stop
     static constexpr unsigned kPeerDepth = 3;
     // Under lock_: workers reading, workers waiting for an item, and callers waiting for a read.
     size_t running_ = 0;

@@ -194,8 +194,8 @@ bool evictFromPageCache(const QString& path)
 TEST_F(ReadAhead, ItemsReadFromTheDiskGiveTheGroupsAndReadsOfItemsInThePageCache)
 {
     // Once a first block is not in the page cache the workers ask the disk for the next items ahead of
-    // reading them: what is handed over must not change.
-    for (const unsigned workers : {1u, 3u}) {
+    // reading them, and workers past the third wait for the end: what is handed over must not change.
+    for (const unsigned workers : {1u, 3u, 6u}) {
         for (const bool wait : {false, true}) {
             for (const Item& item : items) {
                 if (item.readable && !evictFromPageCache(item.path))

@@ -1042,12 +1042,17 @@ TEST_F(SavedBasketsTest, AListOptionTurnedOffInOneWindowIsFollowedByEveryResultL
     QTest::mouseClick(info->triangle(), Qt::LeftButton);
     auto* shading = info->findChild<QCheckBox*>("optionsCell0");
     ASSERT_TRUE(shading && shading->isChecked());
-    QTest::mouseClick(shading, Qt::LeftButton);
+    // On the box: the check box spans the column, wider than its text, and a click past the text is
+    // no click on it.
+    const auto onTheBox = [](QWidget* box) { return QPoint(6, box->height() / 2); };
+    QTest::mouseClick(shading, Qt::LeftButton, {}, onTheBox(shading));
     EXPECT_FALSE(prefs->objectForKey("Show Alternate Color BKGD Group").toBool());
     EXPECT_FALSE(first->resultList()->list()->shadingEnabled());
     EXPECT_FALSE(second->resultList()->list()->shadingEnabled());
     auto* bullets = info->findChild<QCheckBox*>("optionsCell1");
-    QTest::mouseClick(bullets, Qt::LeftButton);
+    ASSERT_TRUE(bullets && bullets->isChecked());
+    QTest::mouseClick(bullets, Qt::LeftButton, {}, onTheBox(bullets));
+    EXPECT_FALSE(bullets->isChecked());
     EXPECT_FALSE(prefs->objectForKey("Show Bullet Group").toBool());
 }
 

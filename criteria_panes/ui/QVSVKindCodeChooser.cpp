@@ -4,6 +4,7 @@
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui_text/UiPreferences.h"
 #include "criteria_panes/ui/QVSVSavedListSheets.h"
+#include "platform/backgroundlook.h"
 #include "platform/catalog.h"
 #include "platform/launchservices.h"
 #include "platform/notify.h"
@@ -20,7 +21,6 @@
 #include <QStandardItemModel>
 #include <QUrl>
 
-#include <thread>
 
 namespace {
 
@@ -210,16 +210,10 @@ void QVSVKindCodeChooser::readOnAThread(int field, std::function<QString()> read
     // The chosen file may lie on a volume that does not answer: it is read off the window's thread, and
     // its field is filled when the answer comes, while the chooser stands. A read that never returns is
     // let go, never joined.
-    QPointer<QVSVKindCodeChooser> self(this);
-    std::thread([self, field, read = std::move(read)] {
-        const QString codes = read();
-        QMetaObject::invokeMethod(
-            qApp, [self, field, codes] {
-                if (self && !codes.isEmpty())
-                    self->fieldWasRead(field, codes);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    pl::lookOffMainThread(this, std::move(read), [field](QVSVKindCodeChooser& chooser, const QString& codes) {
+        if (!codes.isEmpty())
+            chooser.fieldWasRead(field, codes);
+    });
 }
 
 void QVSVKindCodeChooser::fieldWasRead(int field, const QString& codes)

@@ -12,6 +12,7 @@
 #include "engine/search/QVSVSearchController.h"
 #include "locations/AppSupportLibraries.h"
 #include "locations/ui/QVSVASLocation.h"
+#include "platform/backgroundlook.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -25,7 +26,6 @@
 #include <QPointer>
 #include <QToolButton>
 
-#include <thread>
 #include <utility>
 
 using namespace app_support;
@@ -58,18 +58,10 @@ const QString kTagKey = QStringLiteral("tag");
 template <typename Owner, typename Look, typename Take>
 void lookOnAThread(Owner* owner, std::shared_ptr<std::atomic<bool>> gone, Look look, Take take)
 {
-    QPointer<Owner> kept(owner);
-    std::thread([kept, gone = std::move(gone), look = std::move(look), take = std::move(take)] {
-        auto found = look();
-        if (gone->load())
-            return;
-        QMetaObject::invokeMethod(
-            qApp, [kept, found = std::move(found), take] {
-                if (kept)
-                    take(*kept, found);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    pl::lookOffMainThread(owner, std::move(look), [gone = std::move(gone), take](Owner& kept, const auto& found) {
+        if (!gone->load())
+            take(kept, found);
+    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/readers/QVMailSupport.h"
 #include "engine/readers/QVSNBFilesUtilities.h"
 #include "engine/readers/QViPhotoSupport.h"
+#include "platform/backgroundlook.h"
 #include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -463,21 +464,20 @@ void QVSVSBMiscView::updatePathField()
     showPathState(path, true);
     if (path.isEmpty())
         return;
-    QPointer<QVSVSBMiscView> self(this);
-    std::thread([self, path, look] {
-        pl::noteFileAccess(pl::FileAccess::Status, pl::encodeNativePath(path));
-        const bool exists = QFileInfo::exists(path);
-        QMetaObject::invokeMethod(
-            qApp, [self, look, exists] {
-                if (!self || look != self->pathLooks)
-                    return;
-                self->pathExists = exists;
-                self->showPathState(self->itemLocFld->text(), exists);
-                if (exists && std::exchange(self->addWhenFound, false))
-                    self->addPathAction();
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    pl::lookOffMainThread(
+        this,
+        [path] {
+            pl::noteFileAccess(pl::FileAccess::Status, pl::encodeNativePath(path));
+            return QFileInfo::exists(path);
+        },
+        [look](QVSVSBMiscView& view, bool exists) {
+            if (look != view.pathLooks)
+                return;
+            view.pathExists = exists;
+            view.showPathState(view.itemLocFld->text(), exists);
+            if (exists && std::exchange(view.addWhenFound, false))
+                view.addPathAction();
+        });
 }
 
 void QVSVSBMiscView::showPathState(const QString& path, bool exists)

@@ -7,6 +7,7 @@
 #include "core/ui/views/QVWindowActivityDelegate.h"
 #include "core/ui/views/ViewHandles.h"
 #include "core/ui/views/ViewServices.h"
+#include "platform/backgroundlook.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 
@@ -27,7 +28,6 @@
 #include <QScrollBar>
 #include <QVariantAnimation>
 
-#include <thread>
 #include <algorithm>
 #include <cmath>
 
@@ -538,17 +538,15 @@ void NSView_extension::multipleTypesPanelWillEnd(QFileDialog* panel, int returnC
     // The chosen application is the user's file and may lie on a volume that does not answer: its types,
     // extensions and icon are read on a thread, and the table follows when they come, while the pane
     // stands. A read that never returns is let go, never joined.
-    QPointer<NSView_extension> self(this);
-    std::thread([self, path, context] {
-        ApplicationTypes read{ViewServices::multiTypesFromPath(path, true), ViewServices::multiTypesFromPath(path, false),
-                              ViewServices::iconForItemPath(path)};
-        QMetaObject::invokeMethod(
-            qApp, [self, path, context, read] {
-                if (self)
-                    self->applicationTypesWereRead(path, context, read);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    pl::lookOffMainThread(
+        this,
+        [path] {
+            return ApplicationTypes{ViewServices::multiTypesFromPath(path, true),
+                                    ViewServices::multiTypesFromPath(path, false), ViewServices::iconForItemPath(path)};
+        },
+        [path, context](NSView_extension& view, const ApplicationTypes& read) {
+            view.applicationTypesWereRead(path, context, read);
+        });
 }
 
 void NSView_extension::applicationTypesWereRead(const QString& path, const MultipleTypesPanelContext& context,

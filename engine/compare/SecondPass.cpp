@@ -60,7 +60,7 @@ void QVSVSearchController::secondTestProcessWithArray(ItemInfoArrayCStyle** queu
     if (queueHead == &itemInfoCStyle && secondTestInBatches(withDuration))
         return;
     for (;;) {
-        if (readAheadWorkers && duplicateTree && !criteria.isUnusedPrefsFile && queueHead == &itemInfoCStyle && itemsSincePlanned++ % kReadAheadReplan == 0)
+        if (sameSizeReadAheadWorkers && duplicateTree && !criteria.isUnusedPrefsFile && queueHead == &itemInfoCStyle && itemsSincePlanned++ % kReadAheadReplan == 0)
             planReadAhead();
         ItemInfoArrayCStyle* cell = nullptr;
         {
@@ -102,7 +102,7 @@ bool QVSVSearchController::secondTestForCell(ItemInfoArrayCStyle* cell, uint32_t
 
 bool QVSVSearchController::secondTestInBatches(bool withDuration)
 {
-    if (!readAheadWorkers || !duplicateTree || criteria.isUnusedPrefsFile || !(isSameSearch || isUniqueSearch))
+    if (!smallItemReadAheadWorkers || !duplicateTree || criteria.isUnusedPrefsFile || !(isSameSearch || isUniqueSearch))
         return false;
     struct Batch {
         std::vector<ItemInfoArrayCStyle*> cells;
@@ -185,7 +185,7 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
         if (requests.empty())
             return;
         if (!smallReadAhead)
-            smallReadAhead = std::make_unique<SmallItemReadAhead>(readAheadWorkers, engine_walk::currentThreadNiceValue());
+            smallReadAhead = std::make_unique<SmallItemReadAhead>(smallItemReadAheadWorkers, engine_walk::currentThreadNiceValue());
         if (!smallReadAhead->hasWorkers()) {
             batch.requestOf.assign(batch.cells.size(), 0);
             batch.firstNodes.clear();

@@ -413,7 +413,7 @@ public:
     // whatever the count.
     void setReadAheadWorkerCount(unsigned count)
     {
-        readAheadWorkers = count;
+        smallItemReadAheadWorkers = count;
         sameSizeReadAheadWorkers = count;
     }
     // How many long items are planned and not yet taken at most (192 by default); the same results.
@@ -570,7 +570,7 @@ private:
     // Workers of each read-ahead. The same-size readers copy most of the bytes a search compares, and
     // up to six copy side by side before the machine's memory sets the pace; three small-item readers
     // keep ahead of the search thread, which sets theirs.
-    unsigned readAheadWorkers = 3;
+    unsigned smallItemReadAheadWorkers = 3;
     unsigned sameSizeReadAheadWorkers = sameSizeReadersForThisMachine();
     static unsigned sameSizeReadersForThisMachine();
     uint32_t itemsSincePlanned = 0;

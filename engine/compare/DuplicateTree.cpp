@@ -257,6 +257,23 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
     return r;
 }
 
+namespace {
+
+// A pass through a large tree waits on memory at each node: both children are asked for before the
+// comparison with their parent, so that the one it goes on to is on its way already. What a pass reads
+// of a node lies in its first 52 bytes (TreeToCheck.h), in one or two cache lines.
+void prefetchChildren(const TreeToCheck* node)
+{
+    for (const TreeToCheck* child : {node->left, node->right}) {
+        if (child) {
+            __builtin_prefetch(child);
+            __builtin_prefetch(reinterpret_cast<const char*>(child) + 48);
+        }
+    }
+}
+
+}  // namespace
+
 int16_t DuplicateTree::answerFor(TreeToCheck* treeNode, TreeToCheck* node)
 {
     int16_t r = compareForSameUnique(treeNode, node);
@@ -601,6 +618,7 @@ bool DuplicateTree::addNodeThroughIndex(TreeToCheck* node, TreeToCheck** slot)
         bool leftmost = true;   // no node of the size lies left of the newcomer
         bool rightmost = true;
         for (;;) {
+            prefetchChildren(treeNode);
             const int16_t r = answerFor(treeNode, node);
             if (r == -2) {
                 dropNode(node);

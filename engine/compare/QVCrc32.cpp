@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -339,6 +340,77 @@ void QVCrc32::holdInline(uint32_t** crcs)
     *crcs = packed;
 }
 
+namespace {
+
+// What a comparison needs of a cache of at most one block, held in the pointer or in a compact cache.
+struct OneBlock {
+    uint32_t flags = 0;
+    uint32_t length = 0;
+    bool known = false;
+    uint32_t sum = 0;
+};
+
+bool readOneBlock(const uint32_t* cache, OneBlock* side)
+{
+    if (isInline(cache)) {
+        const auto packed = uint64_t(reinterpret_cast<uintptr_t>(cache));
+        side->flags = uint32_t(packed >> kInlineFlagsShift) & kItemFlags;
+        side->length = uint32_t(packed >> kInlineLengthShift) & 0x1FFF;
+        side->known = ((packed >> kInlineKnownShift) & 1) != 0;
+        side->sum = uint32_t(packed >> kInlineSumShift);
+        return true;
+    }
+    const uint32_t state = cache[-1];
+    if (!(state & kCompactForm) || (state & kLent) || (state >> kCompactLengthShift) > QVCrc32::kBlockSize)
+        return false;
+    side->flags = state & kItemFlags;
+    side->length = state >> kCompactLengthShift;
+    side->known = cache[0] != 0;
+    side->sum = side->known ? cache[1] : 0;
+    return true;
+}
+
+void markResourceEmpty(uint32_t** slot)
+{
+    if (isInline(*slot))
+        *slot = reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(*slot) | (uintptr_t(kResourceEmpty) << kInlineFlagsShift));
+    else
+        stateWord(*slot) |= kResourceEmpty;
+}
+
+// Two items of at most one block whose sums are known, the tree's many small items: answered from the
+// sums as the block-by-block comparison answers, without its set-up. Nothing when that comparison must
+// open or read a side, or mark one that cannot be read.
+std::optional<int16_t> compareKnownOneBlockItems(uint32_t** slotOne, uint32_t** slotTwo, bool compareResource,
+                                                 bool resourceKnownEmptyOne, bool resourceKnownEmptyTwo)
+{
+    OneBlock one, two;
+    if (!readOneBlock(*slotOne, &one) || !readOneBlock(*slotTwo, &two) || ((one.flags | two.flags) & kUnreadable))
+        return std::nullopt;
+    if (one.length != two.length)
+        return one.length < two.length ? 1 : -1;
+    if (!one.known || !two.known)
+        return std::nullopt;
+    const bool linkOne = (one.flags & kLinkItem) != 0;
+    const bool linkTwo = (two.flags & kLinkItem) != 0;
+    if (linkOne != linkTwo)
+        return linkOne ? -1 : 1;
+    if (compareResource) {
+        const auto forkKnownEmpty = [](const OneBlock& side, bool knownEmpty) {
+            return (side.flags & kResourceEmpty) || (knownEmpty && !(side.flags & kLinkItem));
+        };
+        if (!forkKnownEmpty(one, resourceKnownEmptyOne) || !forkKnownEmpty(two, resourceKnownEmptyTwo))
+            return std::nullopt;
+        markResourceEmpty(slotOne);
+        markResourceEmpty(slotTwo);
+    }
+    if (one.sum == two.sum)
+        return 0;
+    return one.sum <= two.sum ? 1 : -1;
+}
+
+}  // namespace
+
 // For one comparison: a slot holding sums in its pointer gets a compact cache of the object's instead,
 // packed back into the pointer at the end if the comparison left it there.
 class QVCrc32::LentCache {
@@ -616,6 +688,12 @@ int16_t QVCrc32::compareContentOfFile(const pl::FSRef& fileOne, const pl::FSRef&
 
     if (compareData && (!crc32One || !crc32Two))
         return -2;
+    if (compareData && *crc32One && *crc32Two && messageSizeOne == 0 && messageSizeTwo == 0 && messageCharsCountOne <= 0
+        && messageCharsCountTwo <= 0) {
+        if (const auto answer = compareKnownOneBlockItems(crc32One, crc32Two, compareResource, resourceKnownEmptyOne,
+                                                          resourceKnownEmptyTwo))
+            return *answer;
+    }
     const LentCache lentOne(crc32One, lentStorage_[0]);
     const LentCache lentTwo(crc32Two, lentStorage_[1]);
     const bool messages = messageSizeOne != 0 && messageSizeTwo != 0;

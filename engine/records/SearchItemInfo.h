@@ -101,12 +101,14 @@ struct SearchItemExtras {
 // protocol names frees them (releaseUnusedMemoryItem). The item's strings and its own copy of those
 // pointers go with it; a moved-from item reads every field held apart as unset.
 struct SearchItemInfo {
+    // What the comparison tree reads of every node it passes comes first, beside the node's own links
+    // (TreeToCheck.h): a pass then touches one or two cache lines of a node rather than three.
     uint64_t dataSize = 0;
-    pl::FSRef ref;
-    // The inode's change time (ctime) in UTC nanoseconds since 1970; 0 when not known. Any change to the
-    // item, its bytes or its attributes, moves it: what tells an item that changed since the search.
-    int64_t changeTime = 0;
-    FSPermissionInfo permissions;
+
+private:
+    HeldApart<SearchItemExtras> extras;
+
+public:
     uint32_t dateMod = 0;      // local wall-clock seconds since 1904
     uint32_t dateCreated = 0;  // same form
     int16_t label = 0;         // location label: -1 with a single location, else 0, 1, 2 ...
@@ -122,6 +124,11 @@ struct SearchItemInfo {
         uint8_t isImageContent : 1 = 0;  // always 0 in this system
         uint8_t isResourceKnownEmpty : 1 = 0;  // the walk found no resource fork: none need be read
     };
+    FSPermissionInfo permissions;
+    // The inode's change time (ctime) in UTC nanoseconds since 1970; 0 when not known. Any change to the
+    // item, its bytes or its attributes, moves it: what tells an item that changed since the search.
+    int64_t changeTime = 0;
+    pl::FSRef ref;
     CompactString originalName;  // a walked item's is dropped while it waits and decoded again from its path (ItemNameInPath.h)
 
     // The fields held apart read as null (or zero) while unset. A reference read here lasts until the
@@ -176,8 +183,6 @@ private:
             return;  // nothing held, nothing to clear
         extras.edit([&](SearchItemExtras& held) { held.*field = std::forward<Value>(value); });
     }
-
-    HeldApart<SearchItemExtras> extras;
 };
 // The fields outside the reference take 56 bytes, one of them spare: packed, with no hole between fields
 // (a tree node's size, TreeToCheck.h).

@@ -7,13 +7,6 @@
 // A node of the duplicate tree and, after the search, an element of the result. Allocated with new by
 // the second pass or a saved-result restore, freed with delete by releaseSingleNode or the tree.
 struct TreeToCheck {
-    SearchItemInfo info;
-    char grouped = 0;         // first member of a group (same search) or matched at least once (unique)
-    int8_t balance = 0;       // height of the right subtree less that of the left, while in a balanced tree
-    uint32_t groupId = 0;     // duplicate-group number from 1 in the order groups form; 0 = none
-    // Member counter shared by all nodes of one duplicate group (same search only), allocated with new
-    // when the group forms and deleted by the result window when it drops to zero.
-    GroupCounter* groupCount = nullptr;
     // Cache of the item's block checksums, owned by the content comparison; freed only with
     // releaseCRCsMemory (engine/compare/QVCrc32.h). While the node is in the duplicate tree, a
     // one-block item's sums may be held in the pointer itself (QVCrc32::holdInline): read it only
@@ -21,6 +14,14 @@ struct TreeToCheck {
     uint32_t* crcs = nullptr;
     TreeToCheck* left = nullptr;
     TreeToCheck* right = nullptr;
+    // Its first fields are the rest of what a pass through the tree reads (SearchItemInfo.h).
+    SearchItemInfo info;
+    char grouped = 0;         // first member of a group (same search) or matched at least once (unique)
+    int8_t balance = 0;       // height of the right subtree less that of the left, while in a balanced tree
+    uint32_t groupId = 0;     // duplicate-group number from 1 in the order groups form; 0 = none
+    // Member counter shared by all nodes of one duplicate group (same search only), allocated with new
+    // when the group forms and deleted by the result window when it drops to zero.
+    GroupCounter* groupCount = nullptr;
 };
 
 // The node leaves its group's member count; the last member to leave deletes the counter.

@@ -223,6 +223,73 @@ TEST(Crc32, ResourceForks)
     }
 }
 
+// Items of one block whose sums the tree already holds (compact or in the pointer) are answered from
+// those sums: the same answer and order as the first comparison, which read them, and nothing read again.
+// A resource fork that is not known to be empty is still read.
+TEST(Crc32, OneBlockItemsWithKnownSumsAnswerAsTheirReadsDid)
+{
+    const QString folder = testing_support::makeScratchFolder();
+    const QByteArray base = patternBytes(300, 5);
+    QByteArray lastByte = base;
+    lastByte[299] = char(lastByte[299] ^ 0x5a);
+    const struct {
+        const char* name;
+        QByteArray one, two;
+    } pairs[] = {
+        {"same bytes", base, base},
+        {"last byte differs", base, lastByte},
+        {"last byte differs, other way", lastByte, base},
+        {"shorter", base.left(299), base},
+        {"longer", base, base.left(299)},
+        {"a full block", patternBytes(4096, 3), patternBytes(4096, 3)},
+        {"empty", QByteArray(), QByteArray()},
+    };
+    QVCrc32 crc;
+    int index = 0;
+    for (const auto& pair : pairs)
+    for (const bool held : {false, true})
+    for (const bool resource : {false, true}) {
+        const QString tag = QString::number(index++);
+        const QString one = makeFile(folder, u"one" + tag, pair.one);
+        const QString two = makeFile(folder, u"two" + tag, pair.two);
+        const auto compare = [&](Caches& caches) {
+            return crc.compareContentOfFile(refTo(one), refTo(two), true, resource, 0, 0, 0, 0, &caches.one, &caches.two,
+                                            uint64_t(pair.one.size()), uint64_t(pair.two.size()), true, true);
+        };
+        Caches caches;
+        const int16_t read = compare(caches);
+        if (pair.one.size() == pair.two.size())
+            EXPECT_EQ(read, referenceAnswer(crc, pair.one, pair.two)) << pair.name;
+        else
+            EXPECT_EQ(read, pair.one.size() < pair.two.size() ? 1 : -1) << pair.name;
+        if (held) {
+            QVCrc32::holdInline(&caches.one);
+            QVCrc32::holdInline(&caches.two);
+        }
+        const uint64_t before = crc.bytesRead();
+        EXPECT_EQ(compare(caches), read) << pair.name << " held " << held << " resource " << resource;
+        EXPECT_EQ(crc.bytesRead(), before) << pair.name;
+    }
+
+    // The same bytes, a resource fork on one side that the walk did not rule out: read, and not equal.
+    const QString plain = makeFile(folder, QStringLiteral("plain"), base);
+    const QString forked = makeFile(folder, QStringLiteral("forked"), base);
+    if (!setResourceFork(forked, patternBytes(200, 8)) && (errno == ENOTSUP || errno == EPERM))
+        GTEST_SKIP() << "no user extended attributes here";
+    for (const bool held : {false, true}) {
+        Caches caches;
+        ASSERT_EQ(compareFiles(crc, plain, forked, caches), 0);
+        if (held) {
+            QVCrc32::holdInline(&caches.one);
+            QVCrc32::holdInline(&caches.two);
+        }
+        EXPECT_NE(crc.compareContentOfFile(refTo(plain), refTo(forked), true, true, 0, 0, 0, 0, &caches.one, &caches.two,
+                                           uint64_t(base.size()), uint64_t(base.size()), true, false),
+                  0)
+            << held;
+    }
+}
+
 TEST(Crc32, UnreadableFilesAreNeverEqual)
 {
     const QString folder = testing_support::makeScratchFolder();

@@ -27,12 +27,11 @@ GroupedFileSet::Folder GroupedFileSet::folderOf(const pl::FSRef& ref) const
     return folder;
 }
 
-size_t GroupedFileSet::hashOf(const pl::FSRef& ref) const
+size_t GroupedFileSet::hashOf(const pl::FSRef& ref)
 {
-    const Folder folder = folderOf(ref);
+    // Of the key, only what the reference holds itself: equal members share their file and name, and
+    // the folder, which costs a look-up by its path, is compared only when those two match.
     uint64_t h = uint64_t(qHash(ref.nativePath.lastComponent()));
-    h ^= folder.known ? (uint64_t(folder.inode) * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(folder.device)
-                      : uint64_t(qHash(folder.path));
     h ^= (uint64_t(ref.inode) + 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
     h ^= uint64_t(ref.device) * 0x94D049BB133111EBull;
     h ^= h >> 31;

@@ -44,7 +44,7 @@ private:
         bool known = false;
     };
     Folder folderOf(const pl::FSRef& ref) const;
-    size_t hashOf(const pl::FSRef& ref) const;
+    static size_t hashOf(const pl::FSRef& ref);
     static uint8_t tagOf(size_t hash) { return uint8_t(0x80 | (hash >> (sizeof(size_t) * 8 - 7))); }
     bool sameKey(const pl::FSRef& a, const pl::FSRef& b) const;
     // The slot of an equal reference, else of the empty slot where it would go.

@@ -7,12 +7,12 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
@@ -75,6 +75,23 @@ uint32_t* packedCache(const uint32_t* cache)
                             | (uint64_t(state >> kCompactLengthShift) << kInlineLengthShift)
                             | (uint64_t(cache[0] != 0 ? cache[1] : 0) << kInlineSumShift);
     return reinterpret_cast<uint32_t*>(uintptr_t(packed));
+}
+
+// What a cache of at most one block holds: its item's flags, its length, whether its sum is known, and
+// the sum.
+struct OneBlock {
+    uint32_t flags = 0;
+    uint32_t length = 0;
+    bool known = false;
+    uint32_t sum = 0;
+};
+
+// What a pointer value made by packedCache holds.
+OneBlock unpackedCache(const uint32_t* cache)
+{
+    const auto packed = uint64_t(reinterpret_cast<uintptr_t>(cache));
+    return {uint32_t(packed >> kInlineFlagsShift) & kItemFlags, uint32_t(packed >> kInlineLengthShift) & 0x1FFF,
+            ((packed >> kInlineKnownShift) & 1) != 0, uint32_t(packed >> kInlineSumShift)};
 }
 
 uint64_t blockCountFor(uint64_t length)
@@ -342,22 +359,10 @@ void QVCrc32::holdInline(uint32_t** crcs)
 
 namespace {
 
-// What a comparison needs of a cache of at most one block, held in the pointer or in a compact cache.
-struct OneBlock {
-    uint32_t flags = 0;
-    uint32_t length = 0;
-    bool known = false;
-    uint32_t sum = 0;
-};
-
 bool readOneBlock(const uint32_t* cache, OneBlock* side)
 {
     if (isInline(cache)) {
-        const auto packed = uint64_t(reinterpret_cast<uintptr_t>(cache));
-        side->flags = uint32_t(packed >> kInlineFlagsShift) & kItemFlags;
-        side->length = uint32_t(packed >> kInlineLengthShift) & 0x1FFF;
-        side->known = ((packed >> kInlineKnownShift) & 1) != 0;
-        side->sum = uint32_t(packed >> kInlineSumShift);
+        *side = unpackedCache(cache);
         return true;
     }
     const uint32_t state = cache[-1];
@@ -419,11 +424,10 @@ public:
     {
         if (!slot || !*slot || !isInline(*slot))
             return;
-        const auto packed = uint64_t(reinterpret_cast<uintptr_t>(*slot));
-        const auto length = uint32_t((packed >> kInlineLengthShift) & 0x1FFF);
-        storage[0] = (length << kCompactLengthShift) | kCompactForm | kLent | uint32_t((packed >> kInlineFlagsShift) & kItemFlags);
-        storage[1] = uint32_t((packed >> kInlineKnownShift) & 1);
-        storage[2] = uint32_t(packed >> kInlineSumShift);
+        const OneBlock held = unpackedCache(*slot);
+        storage[0] = (held.length << kCompactLengthShift) | kCompactForm | kLent | held.flags;
+        storage[1] = held.known ? 1 : 0;
+        storage[2] = held.sum;
         *slot = storage + 1;
         lent_ = true;
     }

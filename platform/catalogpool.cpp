@@ -1,4 +1,5 @@
 #include "platform/catalogpool.h"
+#include "platform/cpupause.h"
 
 #include <algorithm>
 #include <system_error>
@@ -7,15 +8,6 @@ namespace pl {
 
 namespace {
 constexpr unsigned kMostHelpers = 3;
-
-inline void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 }
 
 unsigned CatalogReadPool::helpersFor(unsigned cores)
@@ -119,7 +111,7 @@ void CatalogReadPool::forEach(std::size_t count, Task task, void* context)
     // Every index has been taken; what is left is the helpers still inside a call, most often for less
     // time than a sleep and a wake-up take.
     for (int spin = 0; spin < 4000 && m_inJob.load(std::memory_order_acquire) != 0; ++spin)
-        relax();
+        pl::pauseBriefly();
     std::unique_lock<std::mutex> lock(m_lock);
     m_done.wait(lock, [&] { return m_inJob.load(std::memory_order_acquire) == 0; });
     m_open = false;

@@ -1,19 +1,11 @@
 #pragma once
+#include "platform/cpupause.h"
 
 // A lock that tries for a few microseconds before it sleeps. The engine's queues are held for a few
 // instructions at a time by the search thread, the walkers and the readers; a thread put to sleep on a
 // held lock and woken again costs tens of microseconds, on a virtual machine far more than the holder
 // keeps it. Used with std::condition_variable_any.
 namespace engine_walk {
-
-inline void pauseBriefly()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 template <typename Mutex>
 class SpinningLock {
@@ -23,7 +15,7 @@ public:
         for (int tries = 0; tries < kTries; ++tries) {
             if (mutex_.try_lock())
                 return;
-            pauseBriefly();
+            pl::pauseBriefly();
         }
         mutex_.lock();
     }

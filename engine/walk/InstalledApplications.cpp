@@ -239,6 +239,36 @@ QStringList candidateNames(const QString& entryName)
     return candidates;
 }
 
+// Words that programs add to their name for a data or settings folder: "DBeaverData", "TelegramDesktop".
+const QStringList kNameSuffixWords = {QStringLiteral("data"), QStringLiteral("desktop"), QStringLiteral("settings")};
+constexpr qsizetype kShortestLooseName = 3;
+
+// A name with case and punctuation taken away, and then a trailing version number or one of
+// kNameSuffixWords: "Anki2" and "anki", "DBeaverData" and "dbeaver", "TelegramDesktop" and
+// "telegram-desktop" come out alike. Empty when too little is left to tell one program from another.
+QString looseName(const QString& name)
+{
+    QString loose;
+    loose.reserve(name.size());
+    for (const QChar c : name)
+        if (c.isLetterOrNumber())
+            loose.append(c.toLower());
+    const auto chopped = [](const QString& text, qsizetype count) {
+        return text.size() - count >= kShortestLooseName ? text.chopped(count) : text;
+    };
+    qsizetype digits = 0;
+    while (digits < loose.size() && loose.at(loose.size() - 1 - digits).isDigit())
+        ++digits;
+    QString stem = chopped(loose, digits);
+    for (const QString& word : kNameSuffixWords) {
+        if (stem.endsWith(word)) {
+            stem = chopped(stem, word.size());
+            break;
+        }
+    }
+    return stem.size() >= kShortestLooseName ? stem : QString();
+}
+
 }  // namespace
 
 InstalledApplications InstalledApplications::ofThisSystem(const std::function<bool()>& isStopped)
@@ -251,14 +281,14 @@ InstalledApplications InstalledApplications::ofThisSystem(const std::function<bo
         QString id = fromUtf8(gio.id(info));
         if (id.endsWith(kDesktopSuffix))
             id.chop(kDesktopSuffix.size());
-        installed.addName(id);
+        installed.addProgramName(id);
         const qsizetype dot = id.lastIndexOf(QLatin1Char('.'));
         if (dot > 0)
-            installed.addName(id.mid(dot + 1));
-        installed.addName(fromUtf8(gio.name(info)));
-        installed.addName(QFileInfo(fromUtf8(gio.executable(info))).fileName());
+            installed.addProgramName(id.mid(dot + 1));
+        installed.addProgramName(fromUtf8(gio.name(info)));
+        installed.addProgramName(QFileInfo(fromUtf8(gio.executable(info))).fileName());
         if (gio.isDesktopEntry(info))
-            installed.addName(fromUtf8(gio.startupWindowClass(info)));
+            installed.addProgramName(fromUtf8(gio.startupWindowClass(info)));
     }
     if (all)
         gio.freeAll(all);
@@ -267,7 +297,7 @@ InstalledApplications InstalledApplications::ofThisSystem(const std::function<bo
     for (const QString& folder : path) {
         const QDir dir(folder);
         for (const QString& program : dir.entryList(QDir::Files | QDir::Executable | QDir::NoDotAndDotDot))
-            installed.addName(program);
+            installed.addProgramName(program);
     }
     QString root;
     int rpmTimeLimit = kRpmTimeLimitMs;
@@ -323,7 +353,7 @@ void InstalledApplications::addDpkgPackages(const QString& databaseRoot)
         const QString package = list.chopped(int(qstrlen(kListSuffix))).section(QLatin1Char(':'), 0, 0);
         if (haveStatus && !installed.contains(package))
             continue;
-        addName(package);
+        addProgramName(package);
         QFile file(info.filePath(list));
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -401,7 +431,7 @@ void InstalledApplications::addRpmAnswer(const QByteArray& answer)
         if (line.startsWith('/'))
             addInstalledPath(line);
         else if (!line.startsWith('(') && !line.trimmed().isEmpty())  // "(none)": a package without files
-            addName(QString::fromUtf8(line));
+            addProgramName(QString::fromUtf8(line));
     }
     installedFolders = {};
 }
@@ -425,7 +455,7 @@ void InstalledApplications::addInstalledPath(const QByteArray& path)
     }
     static const QList<QByteArray> programFolders{"bin", "sbin", "libexec", "games"};
     if (programFolders.contains(folderName))
-        addName(QString::fromUtf8(name));
+        addProgramName(QString::fromUtf8(name));
     else if (name.endsWith(".mo"))
         addName(QString::fromUtf8(name.chopped(3)));
 }
@@ -477,13 +507,60 @@ bool InstalledApplications::isOpen(const QByteArray& path) const
     return next != openPaths.cend() && next->startsWith(inside);
 }
 
+bool InstalledApplications::namesLoosely(const QString& entryName, const QSet<QString>& looseSet) const
+{
+    for (const QString& candidate : candidateNames(entryName)) {
+        const QString loose = looseName(candidate);
+        if (!loose.isEmpty() && looseSet.contains(loose))
+            return true;
+    }
+    return false;
+}
+
+bool InstalledApplications::namesAnEntryInside(const QByteArray& nativePath) const
+{
+    // "<Maker>/<Program>.conf" of QSettings and "<Maker>/<Program>/" of QStandardPaths: the maker's
+    // folder is the program's. Only program names count here: a folder named "data" or "plugins"
+    // inside an orphan names no program.
+    DIR* dir = ::opendir(nativePath.constData());
+    if (!dir)
+        return false;
+    bool named = false;
+    int budget = kEntriesLookedAt;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (--budget < 0) {
+            named = true;  // too much to look at: taken as in use
+            break;
+        }
+        if (namesLoosely(QFile::decodeName(name), loosePrograms)) {
+            named = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return named;
+}
+
 bool InstalledApplications::isUnusedEntry(const QByteArray& nativePath, const QString& entryName) const
 {
     if (belongsToDesktop(entryName) || namesEntry(entryName) || isOpen(nativePath))
         return false;
+    if (namesAnEntryInside(nativePath))
+        return false;
     const time_t since = time_t(QDateTime::currentSecsSinceEpoch()) - time_t(kRecentDays) * 24 * 3600;
     int budget = kEntriesLookedAt;
     return !modifiedSince(nativePath, since, 0, &budget);
+}
+
+void InstalledApplications::addProgramName(const QString& name)
+{
+    addName(name);
+    const QString loose = looseName(name.trimmed());
+    if (!loose.isEmpty())
+        loosePrograms.insert(loose);
 }
 
 void InstalledApplications::addName(const QString& name)
@@ -492,6 +569,8 @@ void InstalledApplications::addName(const QString& name)
     if (lower.isEmpty() || names.contains(lower))
         return;
     names.insert(lower);
+    if (const QString loose = looseName(lower); !loose.isEmpty())
+        looseNames.insert(loose);
     if (namesSorted)
         sortedNames.insert(std::upper_bound(sortedNames.begin(), sortedNames.end(), lower), lower);
 }
@@ -517,7 +596,7 @@ void InstalledApplications::addApplicationPath(const QString& path)
         if (name.endsWith(suffix, Qt::CaseInsensitive))
             name.chop(suffix.size());
     }
-    addName(name);
+    addProgramName(name);
 }
 
 bool InstalledApplications::namesEntry(const QString& entryName) const
@@ -534,7 +613,7 @@ bool InstalledApplications::namesEntry(const QString& entryName) const
             if (isSeparator(candidate.at(end)) && names.contains(candidate.left(end)))
                 return true;
     }
-    return false;
+    return namesLoosely(entryName, looseNames);
 }
 
 bool InstalledApplications::belongsToDesktop(const QString& entryName)

@@ -35,11 +35,15 @@ public:
     void addApplicationPath(const QString& path);
 
     // Whether an installed application could own a preference file or folder of that name
-    // ("gone-tool", "gone-toolrc", "gone-tool.conf", "org.example.Gone"); case is ignored.
+    // ("gone-tool", "gone-toolrc", "gone-tool.conf", "org.example.Gone"); case and punctuation are
+    // ignored, and so is a trailing version number or "Data", "Desktop" or "Settings" ("Anki2" is
+    // anki's, "DBeaverData" dbeaver's, "TelegramDesktop" telegram-desktop's).
     bool namesEntry(const QString& entryName) const;
 
     // Whether an entry of the configuration or data home is unused: neither the desktop's, nor named by
-    // anything installed, nor changed (anything in it) within kRecentDays, nor open in a running process.
+    // anything installed, nor holding an entry (one level down) named by an installed program (the
+    // "<Maker>/<Program>" layout of Qt's settings and data folders), nor changed (anything in it) within
+    // kRecentDays, nor open in a running process.
     bool isUnusedEntry(const QByteArray& nativePath, const QString& entryName) const;
 
     // Whether a file or folder of the configuration or data home belongs to the desktop itself
@@ -58,8 +62,15 @@ private:
     void addOpenFiles();
     bool isOpen(const QByteArray& path) const;
     bool namesStartingWith(const QString& prefix) const;
+    // Adds the name of a program (not of a folder or message catalogue): it may also name a folder
+    // one level inside an entry.
+    void addProgramName(const QString& name);
+    bool namesLoosely(const QString& entryName, const QSet<QString>& looseSet) const;
+    bool namesAnEntryInside(const QByteArray& nativePath) const;
 
     QSet<QString> names;  // lower case
+    QSet<QString> looseNames;  // every name without case, punctuation, version or suffix word
+    QSet<QString> loosePrograms;  // the same, of programs only
     std::vector<QString> sortedNames;  // the same, in order, once ofThisSystem has read them all
     bool namesSorted = false;
     std::vector<QByteArray> openPaths;  // sorted

@@ -336,3 +336,44 @@ TEST_F(UnusedPreferencesOfADesktop, AnOrphanChangedLatelyOrOpenInAProcessIsInUse
     released.sort();
     EXPECT_EQ(offered({old, changedInside, open, openFile}), released);
 }
+
+TEST_F(UnusedPreferencesOfADesktop, AProgramsFolderUnderAnotherFormOfItsNameOrItsMakersNameIsItsOwn)
+{
+    ASSERT_TRUE(writePackageDatabase(packages, {
+        {"anki", "installed", {"/usr/bin/anki", "/usr/share/anki/README"}},
+        {"dbeaver-ce", "installed", {"/usr/bin/dbeaver", "/usr/share/dbeaver-ce/dbeaver.ini"}},
+        {"telegram-desktop", "installed", {"/usr/bin/telegram-desktop"}},
+        // A Qt program: QSettings and QStandardPaths file its settings and data under its maker's name.
+        {"quillpad-h9", "installed", {"/usr/bin/quillpad-h9"}},
+    }));
+    const struct {
+        QString path;
+        QString inside;  // a file in it
+        bool offered;
+    } cases[] = {
+        {data + "/Anki2", "prefs21.db", false},
+        {data + "/DBeaverData", "workspace6/General/.dbeaver/credentials-config.json", false},
+        {data + "/TelegramDesktop", "tdata/settingss", false},
+        {config + "/Quillworks-h9", "Quillpad-h9.conf", false},
+        {data + "/Quillworks-h9", "quillpad-h9/notes.db", false},
+        // The same shapes where nothing installed names the program: still offered.
+        {config + "/Gonesoft-h9", "GoneNotes-h9.conf", true},
+        {data + "/Gonesoft-h9", "GoneNotes-h9/notes.db", true},
+        {data + "/GoneNotes-h9Data", "notes.db", true},
+        {data + "/GonePlayer-h9-2", "library.db", true},
+        // Folders that name no program inside an orphan do not make it anybody's.
+        {data + "/old-viewer-h9", "data/plugins/cache.db", true},
+    };
+    QStringList entries;
+    QStringList expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(writeFile(c.path + "/" + c.inside, "kept"));
+        ASSERT_TRUE(aged_files::setModifiedDaysAgo(c.path, 60));
+        entries.append(c.path);
+        if (c.offered)
+            expected.append(c.path);
+    }
+    expected.sort();
+    EXPECT_EQ(offered(entries).join("\n").toStdString(), expected.join("\n").toStdString());
+}

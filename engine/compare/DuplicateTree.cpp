@@ -61,10 +61,12 @@ int16_t DuplicateTree::compareForSameNumber(uint64_t first, uint64_t second)
     return first > second ? -1 : 1;
 }
 
+// Equal values are equal at any tolerance, 0 included; others when they differ by less than it.
+// Outside it the order is the values' own, so the answer never depends on which one is the node's.
 int16_t DuplicateTree::compareSameTimeDuration(int32_t first, int32_t second) const
 {
     const int64_t tolerance = criteria_.durationTolerance;
-    if (int64_t(first) + tolerance > second && int64_t(first) - tolerance < second)
+    if (first == second || (int64_t(first) + tolerance > second && int64_t(first) - tolerance < second))
         return 0;
     return first > second ? -1 : 1;
 }
@@ -72,7 +74,7 @@ int16_t DuplicateTree::compareSameTimeDuration(int32_t first, int32_t second) co
 int16_t DuplicateTree::compareSameLocationTaken(double first, double second) const
 {
     const double tolerance = criteria_.locationTolerance;
-    if (first + tolerance > second && first - tolerance < second)
+    if (first == second || (first + tolerance > second && first - tolerance < second))
         return 0;
     return first > second ? -1 : 1;
 }

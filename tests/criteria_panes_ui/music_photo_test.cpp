@@ -116,6 +116,10 @@ TEST(MusicPane, RowsWriteTheirStructsAndComeBack)
          },
          isDuration, durationStruct,
          QVariantMap{{isSame, true}, {isUnique, false}, {whichItem, false}, {duration, false}, {tolerance, 4}}},
+        {"same duration with the slider where it starts",
+         [](PaneWindow& w) { w.s().durationCheck->click(); },
+         isDuration, durationStruct,
+         QVariantMap{{isSame, true}, {isUnique, false}, {whichItem, false}, {duration, false}, {tolerance, 0}}},
     };
     runCases(cases);
 }

@@ -91,6 +91,35 @@ TEST(FreeFormatSongs, VorbisCommentsAreReadLikeId3Tags)
                                             root + "/renamed.oga"}));
 }
 
+// The Music pane's "same duration" as its slider starts, at 0, and further along.
+TEST(FreeFormatSongs, SameDurationGroupsByteCopiesAtToleranceZero)
+{
+    const QString root = makeScratchFolder("linux-durations");
+    ASSERT_TRUE(writeFile(root + "/song.flac", flacFile({"TITLE=Morning"}, 10)));
+    ASSERT_TRUE(writeFile(root + "/copy/song.flac", flacFile({"TITLE=Morning"}, 10)));
+    ASSERT_TRUE(writeFile(root + "/longer.flac", flacFile({"TITLE=Evening"}, 11)));
+    const struct {
+        int tolerance;
+        QStringList found;
+    } cases[] = {
+        {0, {root + "/copy/song.flac", root + "/song.flac"}},
+        {1, {root + "/copy/song.flac", root + "/song.flac"}},
+        {2, {root + "/copy/song.flac", root + "/longer.flac", root + "/song.flac"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tolerance);
+        const QVariantMap sameDuration{
+            {"isDuration", true},
+            {"durationStruct", QVariantMap{{"isSame", true}, {"isUnique", false}, {"whichItem", false},
+                                           {"duration", false}, {"tolerance", c.tolerance}}}};
+        const Outcome outcome = runSearch(sameDuration, {location(root)});
+        ASSERT_TRUE(outcome.received);
+        QStringList paths = outcome.paths();
+        paths.sort();
+        EXPECT_EQ(paths, c.found);
+    }
+}
+
 TEST(Mp3BitRate, AConstantRateIsTheRateItsFramesName)
 {
     const QString root = makeScratchFolder("linux-bitrates");

@@ -525,6 +525,65 @@ TEST(DuplicateTree, ComparatorChainKeys)
     EXPECT_EQ(DuplicateTree::compareForSameNumber(5, 6), 1);
 }
 
+// Equal values are equal at every tolerance, the slider's 0 included; others within it only when they
+// differ by less than it; outside it the answer is the reverse of the pair's reverse.
+TEST(DuplicateTree, ToleranceComparisonsAtZeroAndAtTheirEdge)
+{
+    enum class Key { Duration, Latitude, Longitude };
+    const struct {
+        Key key;
+        double tolerance, first, second;
+        int16_t expected;
+    } cases[] = {
+        {Key::Duration, 0, 180, 180, 0},       {Key::Duration, 0, 180, 181, 1},
+        {Key::Duration, 0, 181, 180, -1},      {Key::Duration, 3, 180, 183, 1},
+        {Key::Duration, 3, 183, 180, -1},      {Key::Duration, 3, 180, 182, 0},
+        {Key::Duration, 4, 180, 183, 0},       {Key::Duration, 0, 0, 0, 0},
+        {Key::Latitude, 0, 48.85, 48.85, 0},   {Key::Latitude, 0, 48.85, 48.86, 1},
+        {Key::Latitude, 0, 48.86, 48.85, -1},  {Key::Latitude, 0.5, 1.0, 1.5, 1},
+        {Key::Latitude, 0.5, 1.5, 1.0, -1},    {Key::Latitude, 0.75, 1.0, 1.5, 0},
+        {Key::Longitude, 0, -2.25, -2.25, 0},  {Key::Longitude, 0, -2.25, -2.5, -1},
+        {Key::Longitude, 0.25, -2.25, -2.5, -1}, {Key::Longitude, 0.5, -2.25, -2.5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.key) << " tolerance " << c.tolerance << ": " << c.first << " against "
+                                        << c.second);
+        QVSVSearchCriteria criteria;
+        RecordingDelegate delegate;
+        TreeToCheck one, two;
+        SongInfo songOne, songTwo;
+        ExifInfo exifOne, exifTwo;
+        if (c.key == Key::Duration) {
+            criteria.isSameDuration = true;
+            criteria.durationTolerance = int32_t(c.tolerance);
+            delegate.onlyDuration = true;
+            songOne.duration = int32_t(c.first);
+            songTwo.duration = int32_t(c.second);
+            one.info.setSongInfo(&songOne);
+            two.info.setSongInfo(&songTwo);
+        } else {
+            criteria.isSameLocationTaken = true;
+            criteria.locationTolerance = c.tolerance;
+            for (ExifInfo* exif : {&exifOne, &exifTwo}) {
+                exif->latitudeRef = QStringLiteral("N");
+                exif->longitudeRef = QStringLiteral("W");
+                exif->latitude = exif->longitude = 10;
+            }
+            (c.key == Key::Latitude ? exifOne.latitude : exifOne.longitude) = c.first;
+            (c.key == Key::Latitude ? exifTwo.latitude : exifTwo.longitude) = c.second;
+            one.info.setExifInfo(&exifOne);
+            two.info.setExifInfo(&exifTwo);
+        }
+        DuplicateTree tree(criteria, delegate);
+        EXPECT_EQ(tree.compareForSameUnique(&one, &two), c.expected);
+        EXPECT_EQ(tree.compareForSameUnique(&two, &one), int16_t(-c.expected));
+        one.info.setSongInfo(nullptr);
+        two.info.setSongInfo(nullptr);
+        one.info.setExifInfo(nullptr);
+        two.info.setExifInfo(nullptr);
+    }
+}
+
 TEST(DuplicateTree, ToleranceGroupsFollowArrivalOrder)
 {
     const auto groupsFor = [](std::initializer_list<int32_t> durations) {

@@ -68,8 +68,10 @@ void QVUDelegate::startCheckDownloadForName(int index)
     request.Version = state_.arrayToCheck.value(0).toMap().value(kVersionKey).toString();
     download_ = QVDownload::initWithDict(request);
     if (!download_) {
-        error_ = DownloadError{QVDownload::kInsecureAddressError,
-                               QStringLiteral("The feed address %1 cannot be fetched.").arg(request.URL.toString())};
+        error_ = QVDownload::refusalOfAddress(request.URL)
+                     .value_or(DownloadError{QVDownload::kInsecureAddressError,
+                                             QStringLiteral("The feed address %1 cannot be fetched.")
+                                                 .arg(QVDownload::addressText(request.URL))});
         errorAlreadyShown_ = true;
         QTimer::singleShot(0, this, &QVUDelegate::checkIsTerminated);
     }

@@ -133,8 +133,9 @@ void QVUDelegate::doDownloadWithDict(const QVariantMap& item)
     updateUIStartDownloadWithDict(item);
     download_ = QVDownload::initWithDict(request);
     if (!download_) {
-        error_ = DownloadError{QVDownload::kInsecureAddressError,
-                               QStringLiteral("The address %1 cannot be downloaded.").arg(url.toString())};
+        error_ = QVDownload::refusalOfAddress(url).value_or(
+            DownloadError{QVDownload::kInsecureAddressError,
+                          QStringLiteral("The address %1 cannot be downloaded.").arg(QVDownload::addressText(url))});
         errorAlreadyShown_ = true;
         shouldTerminate_ = true;
         downloadIsTerminated(QString());
@@ -205,7 +206,7 @@ void QVUDelegate::downloadIsTerminated(const QString& name)
             checkForTheInstallation();
             return;
         }
-        showInformationPanel(kSuccessfulDownloadKey, {}, kSuccessfulMessKey, kCloseKey, {});
+        showInformationPanel(kSuccessfulDownloadKey, {}, kSuccessfulMessKey, kCloseKey, {}, {downloadFolderText()});
         closeApp(true);
         return;
     }

@@ -1,3 +1,4 @@
+#include "core/ui_text/FillPlaceholders.h"
 #include "tests/updater_app/updater_app_support.h"
 #include "tests/updater_transfer/support/LocalHttpsServer.h"
 #include "updater/QVUDelegate.h"
@@ -6,6 +7,7 @@
 #include "updater/window/QVUpdateStrings.h"
 #include "updater/window/QVUpdateWindow.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,7 @@ TEST_F(UpdateCheck, ANewerVersionIsListedTickedAndAnnounced)
     EXPECT_EQ(postedNames(), QStringList{kQVUpdateCheckDidTerminateForUI});
     EXPECT_EQ(exitCode, -1);  // the window is shown instead
     EXPECT_TRUE(delegate->updatePanel()->isVisible());
+    EXPECT_FALSE(delegate->updatePanel()->headerLabel()->isHidden());
     EXPECT_EQ(delegate->updatePanel()->downloadUBtn()->text(), updaterString(kInstallKey));
     EXPECT_TRUE(server.lastRequestHeaders("/Receipts/SorvaneUpdate.xml").value("user-agent").startsWith("QVUpdatev"));
 }
@@ -164,6 +167,59 @@ TEST_F(UpdateCheck, WindowModeShowsTheAlertsInsteadOfPosting)
     EXPECT_EQ(answers->titles.size(), 1);
     EXPECT_TRUE(answers->titles.first().contains(updaterString(kCheckErrKey)));
     EXPECT_FALSE(postedNames().contains(kQVUpdateNoUpdates));  // short form, window flag "1"
+}
+
+// The window shown from the start: an older or equal version in the feed leaves the list empty, and
+// nothing above it says that new versions are there.
+TEST_F(UpdateCheck, AnOlderVersionInTheWindowLeavesNoWordOfNewVersions)
+{
+    for (const char* version : {"1.1", "1.2"}) {
+        SCOPED_TRACE(version);
+        answers->titles.clear();
+        serveFeed("SorvaneUpdate.xml", QString::fromLatin1(version));
+        EXPECT_EQ(check({kClient, server.url("/Receipts/").toString(), "1", "SorvaneUpdate.xml", "1.2"}),
+                  QVUDelegate::CheckOutcome::NothingNewer);
+        EXPECT_EQ(answers->titles, QStringList{updaterString(kNoUpdateFoundKey)});
+        EXPECT_EQ(delegate->foundItems()->rowCount(), 0);
+        EXPECT_TRUE(delegate->updatePanel()->isVisible());
+        EXPECT_TRUE(delegate->updatePanel()->headerLabel()->isHidden());
+    }
+}
+
+// A feed folder with a user name, with or without a password: nothing is asked of the server, and the
+// check fails with the reason, in the window and to the client.
+TEST_F(UpdateCheck, AFeedAddressWithAUserNameIsRefusedWithItsReason)
+{
+    serveFeed("SorvaneUpdate.xml", "9.0");
+    const QUrl plain = server.url("/Receipts/");
+    for (const QString& userInfo : {QStringLiteral("reader"), QStringLiteral("reader:s3cret-h9")}) {
+        SCOPED_TRACE(userInfo.toStdString());
+        QUrl folder = plain;
+        folder.setUserInfo(userInfo);
+        const QString expected = FillPlaceholders(updaterString(kAddressWithUserNameKey),
+                                                  {plain.toString() + QStringLiteral("SorvaneUpdate.xml")});
+        for (const QString& windowFlag : {QStringLiteral("1"), QStringLiteral("0")}) {
+            SCOPED_TRACE(windowFlag.toStdString());
+            answers->titles.clear();
+            answers->messages.clear();
+            posted.clear();
+            exitCode = -1;
+            EXPECT_EQ(check({"1", "en", kClient, folder.toString(), windowFlag, "SorvaneUpdate.xml", "1.2"}),
+                      QVUDelegate::CheckOutcome::Failed);
+            EXPECT_EQ(server.requestCount("/Receipts/SorvaneUpdate.xml"), 0);
+            ASSERT_FALSE(posted.isEmpty());
+            EXPECT_EQ(posted.first().name, kQVUpdateNoUpdates);
+            EXPECT_EQ(posted.first().userInfo.value(kNoUpdatesStringKey).toString(), expected);
+            if (windowFlag == QLatin1String("1")) {
+                ASSERT_EQ(answers->messages.size(), 1);
+                EXPECT_TRUE(answers->titles.first().contains(updaterString(kCheckErrKey)));
+                EXPECT_EQ(answers->messages.first(), expected);
+            } else {
+                EXPECT_TRUE(answers->messages.isEmpty());
+            }
+            EXPECT_EQ(exitCode, 1);
+        }
+    }
 }
 
 TEST_F(UpdateCheck, AStopIsNotReportedAsNoUpdates)

@@ -63,12 +63,11 @@ protected:
         Route download;
         download.body = archive;
         server.setRoute("/downloads/Sorvane-2.0.tar.gz", download);
-        Route feed;
-        feed.body = feedBytes({{kQVUName, "Sorvane"}, {kQVUVersion, "2.0"}, {kQVUFileSize, "1 KB"},
-                               {kQVUDirectLink, server.url("/downloads/Sorvane-2.0.tar.gz").toString()},
-                               {kQVUnzippedFileName, "Sorvane.app"}, {kQVUSHA256, sha256Hex(archive)},
-                               {kQVUSignature, sign(keys, UpdateVerifier::signedContent(archive, "2.0"))}});
-        server.setRoute("/Receipts/SorvaneUpdate.xml", feed);
+        feedValues = {{kQVUName, "Sorvane"}, {kQVUVersion, "2.0"}, {kQVUFileSize, "1 KB"},
+                      {kQVUDirectLink, server.url("/downloads/Sorvane-2.0.tar.gz").toString()},
+                      {kQVUnzippedFileName, "Sorvane.app"}, {kQVUSHA256, sha256Hex(archive)},
+                      {kQVUSignature, sign(keys, UpdateVerifier::signedContent(archive, "2.0"))}};
+        serveFeedWith(kQVUName, "Sorvane");
         pl::PreferenceDomain domain(pl::bundleIdentifier());  // the updater reads its key from its own domain
         domain.setValue(QString::fromLatin1(kUpdatePublicKeySetting), keys.publicKeyBase64());
         ASSERT_TRUE(domain.synchronize());
@@ -108,7 +107,7 @@ protected:
     bool pressInstall(const std::function<void()>& beforeInstall = {})
     {
         delegate = std::make_unique<QVUDelegate>(
-            SetCurrentRequestVariables({"1", "en", kClient, server.url("/Receipts/").toString(), "0", "SorvaneUpdate.xml", "1.0"}),
+            SetCurrentRequestVariables({mode, "en", kClient, server.url("/Receipts/").toString(), "0", "SorvaneUpdate.xml", "1.0"}),
             client ? client->processId() : 0);
         delegate->quitHandler = [this](int code) { exitCode = code; };
         delegate->launchHandler = [this](const QString& executable) {
@@ -135,6 +134,18 @@ protected:
     }
     QString versionIn(const QString& folder) const { return readAll(folder + QStringLiteral("/Resources/version.txt")); }
 
+    // The feed the fixture serves, with one value changed.
+    void serveFeedWith(const QString& key, const QString& value)
+    {
+        QVariantMap values = feedValues;
+        values.insert(key, value);
+        Route feed;
+        feed.body = feedBytes(values);
+        server.setRoute("/Receipts/SorvaneUpdate.xml", feed);
+    }
+
+    QString mode = QStringLiteral("1");  // install; "2" downloads only
+    QVariantMap feedValues;
     LocalHttpsServer server;
     Ed25519KeyPair keys = makeEd25519KeyPair();
     QString root = testing_support::makeScratchFolder(QStringLiteral("installation"));
@@ -188,6 +199,54 @@ TEST_F(Installation, TheNewVersionIsNotStartedWhenTheClientHadQuitBeforeTheInsta
     EXPECT_EQ(versionIn(clientFolder), QStringLiteral("2.0\n"));
     EXPECT_TRUE(launched.isEmpty()) << launched.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(exitCode, 0);
+}
+
+// Download mode: the Download button fetches the update, and the closing alert names the folder it is in.
+TEST_F(Installation, TheCompletedDownloadNamesTheFolderItIsKeptIn)
+{
+    mode = QStringLiteral("2");
+    ASSERT_TRUE(pressInstall());
+    ASSERT_EQ(answers->titles, QStringList{title(kSuccessfulDownloadKey)});
+    const QString folder = QDir::toNativeSeparators(QVDownload::privateDownloadFolder());
+    EXPECT_EQ(answers->messages.first(), FillPlaceholders(updaterString(kSuccessfulMessKey), {folder}));
+    EXPECT_FALSE(answers->messages.first().contains(QStringLiteral("%@")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Sorvane-2.0.tar.gz")));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(installed.has_value());
+    QFile::remove(folder + QStringLiteral("/Sorvane-2.0.tar.gz"));
+}
+
+// A download address with a user name, with or without a password, is never asked for: the error alert
+// gives the reason, without the password.
+TEST_F(Installation, ADownloadAddressWithAUserNameIsRefusedWithItsReason)
+{
+    const QUrl plain = server.url("/downloads/Sorvane-2.0.tar.gz");
+    for (const QString& userInfo : {QStringLiteral("reader"), QStringLiteral("reader:s3cret-h9")}) {
+        SCOPED_TRACE(userInfo.toStdString());
+        QUrl link = plain;
+        link.setUserInfo(userInfo);
+        serveFeedWith(kQVUDirectLink, link.toString());
+        answers->titles.clear();
+        answers->messages.clear();
+        delegate = std::make_unique<QVUDelegate>(
+            SetCurrentRequestVariables({"2", "en", kClient, server.url("/Receipts/").toString(), "1", "SorvaneUpdate.xml", "1.0"}),
+            0);
+        delegate->quitHandler = [this](int code) { exitCode = code; };
+        std::optional<QVUDelegate::CheckOutcome> outcome;
+        QObject::connect(delegate.get(), &QVUDelegate::checkEnded, [&](QVUDelegate::CheckOutcome o) { outcome = o; });
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }, 15000));
+        ASSERT_EQ(*outcome, QVUDelegate::CheckOutcome::FoundNewer);
+        delegate->updatePanel()->downloadUBtn()->click();
+        ASSERT_TRUE(runUntil([&] { return !answers->titles.isEmpty(); }, 15000));
+        EXPECT_EQ(answers->titles.first(),
+                  FillPlaceholders(updaterString(kErrorTitleKey),
+                                   {FillPlaceholders(updaterString(kDownloadErrKey), {QStringLiteral(" ")})}));
+        EXPECT_EQ(answers->messages.first(), FillPlaceholders(updaterString(kAddressWithUserNameKey), {plain.toString()}));
+        EXPECT_EQ(server.requestCount("/downloads/Sorvane-2.0.tar.gz"), 0);
+        EXPECT_TRUE(delegate->updatePanel()->closeBtn()->isEnabled()) << "the window is usable again";
+        delegate.reset();
+    }
 }
 
 TEST_F(Installation, TheLocatePanelAsksTwiceAndEachFailureCounts)

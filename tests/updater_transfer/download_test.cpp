@@ -146,6 +146,28 @@ TEST_F(DownloadTest, FollowsHttpsRedirect)
     EXPECT_EQ(QFileInfo(outcome.destPath).size(), 7);
 }
 
+// A server that sends the download to an address with a user name would have the name sent on: the
+// redirect is not followed.
+TEST_F(DownloadTest, ARedirectToAnAddressWithAUserNameIsRefused)
+{
+    Route route;
+    route.body = "archive";
+    server.setRoute(QStringLiteral("/files/a.zip"), route);
+    for (const QString& userInfo : {QStringLiteral("reader"), QStringLiteral("reader:s3cret-h9")}) {
+        SCOPED_TRACE(userInfo.toStdString());
+        QUrl target = server.url(QStringLiteral("/files/a.zip"));
+        target.setUserInfo(userInfo);
+        server.setRedirect(QStringLiteral("/a.zip"), target);
+        const Outcome outcome = run(requestFor(QStringLiteral("/a.zip")));
+        ASSERT_TRUE(outcome.finished);
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(outcome.error->error.code, QVDownload::kUserInfoError);
+        EXPECT_FALSE(outcome.error->error.localizedDescription.contains(QStringLiteral("s3cret")));
+        EXPECT_EQ(server.requestCount(QStringLiteral("/files/a.zip")), 0);
+        EXPECT_TRUE(filesInFolder().isEmpty());
+    }
+}
+
 TEST_F(DownloadTest, NoProgressWithoutLength)
 {
     Route route;
@@ -273,7 +295,12 @@ TEST_F(DownloadTest, RefusesBadRequests)
     DownloadRequest noName = requestFor(QStringLiteral("/"));
     DownloadRequest missingFolder = requestFor(QStringLiteral("/a.zip"));
     missingFolder.destPath = folder + QStringLiteral("/absent");
-    for (const DownloadRequest& request : {plain, noCaller, noUrl, badName, noName, missingFolder})
+    DownloadRequest userName = requestFor(QStringLiteral("/a.zip"));
+    userName.URL.setUserName(QStringLiteral("reader"));
+    DownloadRequest userAndPassword = requestFor(QStringLiteral("/a.zip"));
+    userAndPassword.URL.setUserInfo(QStringLiteral("reader:s3cret-h9"));
+    for (const DownloadRequest& request :
+         {plain, noCaller, noUrl, badName, noName, missingFolder, userName, userAndPassword})
         EXPECT_EQ(QVDownload::initWithDict(request), nullptr) << request.URL.toString().toStdString();
     EXPECT_TRUE(filesInFolder().isEmpty());
 }

@@ -1,5 +1,8 @@
 #include "updater/download/QVDownload.h"
 
+#include "core/ui_text/FillPlaceholders.h"
+#include "updater/window/QVUpdateStrings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -127,9 +130,23 @@ QString QVDownload::privateDownloadFolder()
     return folder;
 }
 
+std::optional<DownloadError> QVDownload::refusalOfAddress(const QUrl& url)
+{
+    if (url.userName().isEmpty() && url.password().isEmpty() && !url.authority().contains(QLatin1Char('@')))
+        return std::nullopt;
+    return DownloadError{kUserInfoError, FillPlaceholders(updaterString(kAddressWithUserNameKey), {addressText(url)})};
+}
+
+QString QVDownload::addressText(const QUrl& url)
+{
+    return hostText(url);
+}
+
 std::unique_ptr<QVDownload> QVDownload::initWithDict(const DownloadRequest& request)
 {
     if (!request.URL.isValid() || request.caller == nullptr)
+        return nullptr;
+    if (refusalOfAddress(request.URL))
         return nullptr;
     if (request.URL.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || request.URL.host().isEmpty())
         return nullptr;
@@ -202,6 +219,8 @@ bool QVDownload::start()
     connect(reply_, &QNetworkReply::redirected, this, [this](const QUrl& target) {
         if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
             fail({kInsecureAddressError, kInsecureRedirectMessage.arg(hostText(sourceURL_))});
+        else if (const std::optional<DownloadError> refusal = refusalOfAddress(target))
+            fail(*refusal);
         else
             stallTimer_->start(gStallTimeoutMs);
     });

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFile;
 class QNetworkAccessManager;
@@ -72,14 +73,20 @@ public:
     static constexpr int kWriteError = -5;
     static constexpr int kHttpStatusError = -6;  // only when no status came at all
     static constexpr int kTooLargeError = -7;    // more than the request's maxBytes came or was announced
+    static constexpr int kUserInfoError = -8;    // the address holds a user name or a password
 
     static constexpr int kDefaultStallTimeoutMs = 60000;
     // The most any download may bring when its request names no smaller bound.
     static constexpr qint64 kDefaultMaximumBytes = qint64(1024) * 1024 * 1024;
 
     // The new download, already started, or null when the request lacks its URL or caller, the
-    // URL is not https, the file name is not a plain safe name, or the file cannot be created.
+    // URL is not https or holds a user name or password, the file name is not a plain safe name, or
+    // the file cannot be created.
     static std::unique_ptr<QVDownload> initWithDict(const DownloadRequest& request);
+    // Why an address is never fetched: a user name or password in it would go to the server.
+    static std::optional<DownloadError> refusalOfAddress(const QUrl& url);
+    // The address as it may be shown: without its user name, password, query and fragment.
+    static QString addressText(const QUrl& url);
 
     ~QVDownload() override;
 

@@ -40,6 +40,7 @@ inline const QString kKbKey = QStringLiteral("Kb");
 inline const QString kMbKey = QStringLiteral("Mb");
 inline const QString kGbKey = QStringLiteral("Gb");
 inline const QString kStoppedKey = QStringLiteral("stopped");
+inline const QString kAddressWithUserNameKey = QStringLiteral("addressWithUserName");
 
 // The text of key in QVUpdate's table; an empty key gives an empty text.
 QString updaterString(const QString& key);

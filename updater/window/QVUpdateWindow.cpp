@@ -41,7 +41,20 @@ QVUpdateWindow::QVUpdateWindow(QVUFoundItemsModel* model, QWidget* parent)
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &QVUpdateWindow::showWhatNewForSelection);
     ui_->closeBtn->setText(updaterString(kCloseKey));
+    // The line above the list speaks of the versions in it: with none listed (a check under way, or
+    // one that found nothing newer) it would say what is not so.
+    for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, changed, this, &QVUpdateWindow::showHeaderForList);
+    connect(model_, &QAbstractItemModel::modelReset, this, &QVUpdateWindow::showHeaderForList);
+    showHeaderForList();
 }
+
+void QVUpdateWindow::showHeaderForList()
+{
+    ui_->headerLabel->setVisible(model_->rowCount() > 0);
+}
+
+QLabel* QVUpdateWindow::headerLabel() const { return ui_->headerLabel; }
 
 QVUpdateWindow::~QVUpdateWindow() = default;
 

@@ -35,6 +35,8 @@ public:
     QLabel* infoPercentageUFld() const;
     QTextBrowser* infoWhatNewUFld() const;
     QWidget* progressArea() const;
+    // "New versions are available…": shown only while the list holds some.
+    QLabel* headerLabel() const;
 
     QDialog* progressPanel() const { return progressPanel_.get(); }
     QProgressBar* progressPBar() const;
@@ -55,6 +57,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showHeaderForList();
+
     std::unique_ptr<Ui::QVUpdateWindow> ui_;
     std::unique_ptr<Ui::QVUpdateProgress> progressUi_;
     std::unique_ptr<QDialog> progressPanel_;

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,3 +189,81 @@ TEST(HelpDocuments, EveryLinkAndPictureOfTheDocumentsIsThere)
 }  // namespace
 
 #include "help_menu_test.moc"
+
+namespace {
+
+// A menu item's title as the menu shows it: without its mnemonic mark and the key shown after a tab.
+QString shownTitle(const QAction* item)
+{
+    QString title = item->text().section(QLatin1Char('\t'), 0, 0);
+    title.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    return title.replace(QLatin1Char('\x01'), QLatin1Char('&')).trimmed();
+}
+
+// Where the path leads in the bar's menus, or nothing.
+const QAction* itemAtPath(const QMenuBar* bar, const QStringList& path)
+{
+    QList<QAction*> items = bar->actions();
+    const QAction* found = nullptr;
+    for (const QString& step : path) {
+        found = nullptr;
+        for (const QAction* item : items)
+            if (!item->isSeparator() && shownTitle(item) == step)
+                found = item;
+        if (!found)
+            return nullptr;
+        items = found->menu() ? found->menu()->actions() : QList<QAction*>();
+    }
+    return found;
+}
+
+// Every menu and "Menu ▸ Item" the documents name in the menu bar: the menu spans of the text (not those
+// of the list's contextual menu) and the cells of the shortcut table, without what follows in brackets.
+QStringList menuPathsOf(const QString& html)
+{
+    QStringList paths;
+    static const QRegularExpression places(
+        QStringLiteral(R"(<span class="menu">(.*?)</span>(\s*in the list's contextual menu)?|<td>([^<]*▸[^<]*)</td>)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression bracketed(QStringLiteral(R"(\s*\(.*\)$)"));
+    for (auto match = places.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch place = match.next();
+        if (!place.captured(2).isEmpty())
+            continue;
+        QString text = (place.captured(1).isEmpty() ? place.captured(3) : place.captured(1)).simplified();
+        text.remove(bracketed);
+        paths << text;
+    }
+    paths.removeDuplicates();
+    return paths;
+}
+
+}  // namespace
+
+TEST(HelpDocuments, EveryMenuPathTheDocumentsNameIsInTheMenuBar)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}});
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVApplicationMenus menus({});
+    QVSVWindowRegistry::shared().setMenuBarInstaller([&menus](QWidget* window) { menus.installInto(window); });
+    SearchWindowInFront front;
+    QVSVWindowRegistry::shared().setMenuBarInstaller({});
+    ASSERT_NE(front.window, nullptr);
+    const QMenuBar* bar = front.window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+
+    QStringList named;
+    for (const QString& document : {help_documents::kUserManual, help_documents::kQuickStartGuide}) {
+        QFile file(help_documents::helpDocumentPath(document));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << document.toStdString();
+        for (const QString& path : menuPathsOf(QString::fromUtf8(file.readAll()))) {
+            SCOPED_TRACE(document.toStdString() + ": " + path.toStdString());
+            const QStringList steps = path.split(QStringLiteral(" ▸ "));
+            EXPECT_NE(itemAtPath(bar, steps), nullptr);
+            named << path;
+        }
+    }
+    // The reading finds them: the first path of both documents, and one written across two lines.
+    EXPECT_TRUE(named.contains(QStringLiteral("File ▸ New Search Window")));
+    EXPECT_TRUE(named.contains(QStringLiteral("Sorvane ▸ Check for Updates Now")));
+}

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -44,6 +45,14 @@ int rowMatching(const QVSVRestore& restore, const QRegularExpression& pattern)
         if (pattern.match(restore.items().at(row).name).hasMatch())
             return row;
     return -1;
+}
+
+// The row whose text matches once the looks at its entries' volumes have answered.
+int waitForRow(const QVSVRestore& restore, const QRegularExpression& pattern)
+{
+    int row = -1;
+    static_cast<void>(QTest::qWaitFor([&] { return (row = rowMatching(restore, pattern)) >= 0; }, 5000));
+    return row;
 }
 
 QString rowNames(const QVSVRestore& restore)
@@ -174,9 +183,10 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     ScriptedQuestions questions;
     restore.setQuestions(&questions);
     restore.showWindow();
-    const QRegularExpression waiting(QStringLiteral("^1 item moved to the Trash at .+; 2 items wait for the volume “Pocket” "
+    // The count is what the job moved, wherever its items are now.
+    const QRegularExpression waiting(QStringLiteral("^5 items moved to the Trash at .+; 2 items wait for the volume “Pocket” "
                                                     "to be connected; 1 item waits for the volume “NoTrash” to be connected$"));
-    int row = rowMatching(restore, waiting);
+    int row = waitForRow(restore, waiting);
     ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
     restoreRow(restore, row);
     EXPECT_EQ(readAll(homeItem), QByteArray("home"));
@@ -186,7 +196,9 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     EXPECT_EQ(left.entries.at(0).oldPath.text(), root + "/media/Pocket/photos/a.jpg");
     EXPECT_EQ(left.entries.at(1).oldPath.text(), root + "/media/Pocket/photos/b.jpg");
     EXPECT_EQ(left.entries.at(2).oldPath.text(), root + "/media/NoTrash/kept.jpg");
-    row = rowMatching(restore, QRegularExpression(QStringLiteral("^0 items moved to the Trash at .+; 2 items wait for the volume “Pocket”")));
+    // Still what the job moved, though only what waits is left in the record.
+    row = waitForRow(restore, QRegularExpression(QStringLiteral("^5 items moved to the Trash at .+; 2 items wait for the volume “Pocket” "
+                                                                "to be connected; 1 item waits for the volume “NoTrash” to be connected$")));
     EXPECT_GE(row, 0) << qPrintable(rowNames(restore));
 
     // Pocket comes back at another mount point: found by its identity, its items go back there.
@@ -195,7 +207,8 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     volumes[0].mountedAt = root + "/run/media/POCKET-2";
     publish();
     restore.showWindow();
-    row = rowMatching(restore, QRegularExpression(QStringLiteral("^2 items moved to the Trash at .+; 1 item waits for the volume “NoTrash”")));
+    row = waitForRow(restore, QRegularExpression(QStringLiteral("^5 items moved to the Trash at .+; 1 item waits for the volume “NoTrash”"
+                                                                " to be connected$")));
     ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
     restoreRow(restore, row);
     EXPECT_EQ(readAll(root + "/run/media/POCKET-2/photos/a.jpg"), QByteArray("pocket a"));
@@ -264,8 +277,8 @@ TEST(RestoreAcrossVolumes, AJobOverTwoVolumesComesBackWholeAfterOneWasUnpluggedA
     ScriptedQuestions questions;
     restore.setQuestions(&questions);
     restore.showWindow();
-    int row = rowMatching(restore, QRegularExpression(QStringLiteral("^1 item moved to the Trash at .+; 1 item waits for the volume “%1”")
-                                                          .arg(label)));
+    int row = waitForRow(restore, QRegularExpression(QStringLiteral("^2 items moved to the Trash at .+; 1 item waits for the volume “%1”")
+                                                         .arg(label)));
     ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
     restoreRow(restore, row);
     EXPECT_EQ(readAll(homeItem), QByteArray("home bytes"));
@@ -274,7 +287,7 @@ TEST(RestoreAcrossVolumes, AJobOverTwoVolumesComesBackWholeAfterOneWasUnpluggedA
     ASSERT_TRUE(runTool(QStringLiteral("mount"), {"-o", "loop", image, second}, &output)) << output.toStdString();
     mounted = second;
     restore.showWindow();
-    row = rowMatching(restore, QRegularExpression(QStringLiteral("^1 item moved to the Trash at [^;]+$")));
+    row = waitForRow(restore, QRegularExpression(QStringLiteral("^2 items moved to the Trash at [^;]+$")));
     ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
     restoreRow(restore, row);
     EXPECT_EQ(readAll(second + "/photos/trip.jpg"), QByteArray("volume bytes"));

@@ -67,15 +67,7 @@ void runLane(const QByteArray& lane)
         }
         if (!look.state->wanted)
             continue;
-        EntryPlace place;
-        // A look that fails (the test's stand-in for a volume that errs) leaves the entry waiting.
-        if (actions::FileOps::fault(actions::FileOp::Inspect, look.entry.newPath.text()) != 0) {
-            place.entry = look.entry;
-            place.state = EntryState::VolumeAbsent;
-            place.volumeName = volumeNameOf(look.entry);
-        } else {
-            place = placeOf(look.entry);
-        }
+        EntryPlace place = placeOf(look.entry);
         {
             std::lock_guard guard(look.state->lock);
             look.state->places[size_t(look.index)] = std::move(place);

@@ -447,6 +447,12 @@ EntryPlace placeOf(const TrashRecordEntry& entry)
     place.entry = entry;
     if (!isCleanAbsolutePath(entry.oldPath.text()) || !isCleanAbsolutePath(entry.newPath.text()))
         return place;
+    // A look that fails (a test's stand-in for a volume that errs) leaves the entry waiting.
+    if (actions::FileOps::fault(actions::FileOp::Inspect, entry.newPath.text()) != 0) {
+        place.state = EntryState::VolumeAbsent;
+        place.volumeName = volumeNameOf(entry);
+        return place;
+    }
     const pl::EncodedPath files = actions::parentOf(entry.newPath);
     const pl::EncodedPath trash = actions::parentOf(files);
     if (entry.volumeTop.bytes().isEmpty()) {

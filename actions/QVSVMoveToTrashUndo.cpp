@@ -16,8 +16,8 @@
 using namespace move_engine;
 
 namespace {
-// How long a restore waits for the volumes of its entries; the entries of one that has not answered stay
-// in the record, as those of a volume that is not mounted.
+// How long a restore waits for a volume of its entries that gives no answer; the entries of one that has
+// not answered stay in the record, as those of a volume that is not mounted.
 constexpr std::chrono::milliseconds kRestoreLookBudget{3000};
 }  // namespace
 
@@ -174,7 +174,8 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
     const trash_records::PlaceLooks looks(read.entries);
     {
         const actions::JobGate::Away away;  // the entries' volumes may not answer
-        looks.waitFor(kRestoreLookBudget);
+        // Quitting stops the job: what has not answered by then stays recorded.
+        looks.waitForAnswers(kRestoreLookBudget, [this] { return wasStopped_.load(); });
     }
     for (qsizetype i = read.entries.size() - 1; i >= 0; --i) {
         const TrashRecordEntry& recorded = read.entries.at(i);
@@ -224,6 +225,8 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
     release.dismiss();
     if (held >= 0)
         ::close(held);
+    if (wasStopped_)
+        return;  // the sweep is left to the next start
     const actions::JobGate::Away away;  // the sweep looks at the Trash folders of every record
     trash_records::removeTrashInfosWithoutItems();
 }

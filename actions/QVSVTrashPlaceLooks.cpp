@@ -114,16 +114,30 @@ std::optional<EntryPlace> PlaceLooks::answer(qsizetype i) const
     return state_->places[size_t(i)];
 }
 
-bool PlaceLooks::allAnswered() const
+qsizetype PlaceLooks::answeredCount() const
 {
     std::lock_guard guard(state_->lock);
-    return state_->answeredCount == size_;
+    return state_->answeredCount;
 }
 
-bool PlaceLooks::waitFor(std::chrono::milliseconds budget) const
+bool PlaceLooks::waitForAnswers(std::chrono::milliseconds quiet, const std::function<bool()>& stop) const
 {
+    constexpr std::chrono::milliseconds kSlice{50};
     std::unique_lock guard(state_->lock);
-    return state_->answered.wait_for(guard, budget, [this] { return state_->answeredCount == size_; });
+    qsizetype seen = state_->answeredCount;
+    auto deadline = std::chrono::steady_clock::now() + quiet;
+    while (state_->answeredCount < size_) {
+        if (stop && stop())
+            return false;
+        if (state_->answeredCount != seen) {
+            seen = state_->answeredCount;
+            deadline = std::chrono::steady_clock::now() + quiet;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        state_->answered.wait_for(guard, kSlice);
+    }
+    return true;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "actions/QVSVTrashRecord.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,9 +24,10 @@ public:
     qsizetype size() const { return size_; }
     // Entry i's place, once its volume has answered.
     std::optional<EntryPlace> answer(qsizetype i) const;
-    bool allAnswered() const;
-    // On a thread that may wait: until every entry is answered or the budget is spent; answers allAnswered().
-    bool waitFor(std::chrono::milliseconds budget) const;
+    qsizetype answeredCount() const;
+    // On a thread that may wait: until every entry is answered, no answer has come for `quiet` (a volume
+    // that does not answer; a slow one that answers goes on), or stop() says so. True when every entry is.
+    bool waitForAnswers(std::chrono::milliseconds quiet, const std::function<bool()>& stop = {}) const;
 
     struct State;
 

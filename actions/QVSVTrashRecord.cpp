@@ -52,7 +52,7 @@ const QByteArray kEntryEnd = "</dict>\n";
 // A .trashinfo without a path is judged only once it is this old: another program may be writing it.
 constexpr qint64 kHalfwayInfoSeconds = 60;
 
-// How long a sweep waits for the volumes of the records' entries; one that has not answered is left
+// How long a sweep waits for a volume of the records' entries that gives no answer; its entries are left
 // for the next sweep.
 constexpr std::chrono::milliseconds kSweepLookBudget{1000};
 
@@ -530,7 +530,7 @@ int removeTrashInfosWithoutItems()
         if (!recordInUse(record))  // a record whose job runs: its entries are its own
             recorded += readRecord(record).entries;
     const PlaceLooks looks(recorded);
-    looks.waitFor(kSweepLookBudget);
+    looks.waitForAnswers(kSweepLookBudget);
     for (qsizetype i = 0; i < looks.size(); ++i) {
         const std::optional<EntryPlace> place = looks.answer(i);
         if (!place || place->state == EntryState::VolumeAbsent)

@@ -159,6 +159,14 @@ void QVSVRestore::takeLookAnswers()
         Row& row = items_[index];
         if (!row.looks)
             continue;
+        const qsizetype answered = row.looks->answeredCount();
+        const bool budgetSpent = clock_.elapsed() - row.askedAtMs >= kAnswerBudgetMs;
+        if (answered == row.answersShown && budgetSpent == row.budgetShown) {
+            waiting = waiting || answered < row.looks->size();
+            continue;
+        }
+        row.answersShown = answered;
+        row.budgetShown = budgetSpent;
         const trash_records::RecordSummary summary = trash_records::summarize(row.path, row.read, row.looks.get());
         if (summary.nothingLeft() && !row.inProgress) {
             items_.removeAt(index);

@@ -33,6 +33,8 @@ public:
         trash_records::ReadResult read;
         std::shared_ptr<const trash_records::PlaceLooks> looks;
         qint64 askedAtMs = 0;
+        qsizetype answersShown = -1;  // what the row's text was last made from
+        bool budgetShown = false;
     };
 
     // True when any record file exists (the Restore menu item follows it).

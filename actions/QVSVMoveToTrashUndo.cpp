@@ -3,6 +3,7 @@
 
 #include "actions/QVSVAliasLinks.h"
 #include "actions/QVSVMoveToTrashInternal.h"
+#include "actions/QVSVTrashPlaceLooks.h"
 
 #include "platform/paths.h"
 
@@ -13,6 +14,12 @@
 #include <unistd.h>
 
 using namespace move_engine;
+
+namespace {
+// How long a restore waits for a volume of its entries that gives no answer; the entries of one that has
+// not answered stay in the record, as those of a volume that is not mounted.
+constexpr std::chrono::milliseconds kRestoreLookBudget{3000};
+}  // namespace
 
 int QVSVMoveToTrash::mergeFolder(const pl::EncodedPath& from, const pl::EncodedPath& to)
 {
@@ -164,21 +171,25 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
     openLogs(QVSVLogController::Restore, false);
     QList<TrashRecordEntry> remaining;
     totToCheck_ = int(read.entries.size());
+    const trash_records::PlaceLooks looks(read.entries);
+    {
+        const actions::JobGate::Away away;  // the entries' volumes may not answer
+        // Quitting stops the job: what has not answered by then stays recorded.
+        looks.waitForAnswers(kRestoreLookBudget, [this] { return wasStopped_.load(); });
+    }
     for (qsizetype i = read.entries.size() - 1; i >= 0; --i) {
         const TrashRecordEntry& recorded = read.entries.at(i);
         FileOps::step(kStepItemStart);
         ++alreadyCheckedCount_;
-        const trash_records::EntryPlace place = [&] {
-            const actions::JobGate::Away away;  // the entry's volume may not answer
-            return trash_records::placeOf(recorded);
-        }();
-        // A volume that is not mounted keeps its entries: its items come back when it does.
-        if (place.state == trash_records::EntryState::VolumeAbsent) {
+        const std::optional<trash_records::EntryPlace> answer = looks.answer(i);
+        // A volume that is not mounted, or does not answer, keeps its entries: its items come back when it does.
+        if (!answer || answer->state == trash_records::EntryState::VolumeAbsent) {
             remaining.prepend(recorded);
             continue;
         }
         // An entry whose item is not in the Trash as recorded (emptied, put back by hand, never moved,
         // or another file under that name) moves nothing.
+        const trash_records::EntryPlace& place = *answer;
         const TrashRecordEntry& entry = place.entry;
         if (place.state == trash_records::EntryState::Gone) {
             const actions::JobGate::Away away;
@@ -208,11 +219,14 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
     if (remaining.size() == read.entries.size() && read.malformedEntries == 0) {
         result_.recordKept = true;  // nothing changed: the record stays as it was
     } else {
-        const int error = trash_records::rewriteRecord(recordPath, remaining);
+        const int error = trash_records::rewriteRecord(recordPath, remaining, read.movedCount());
         result_.recordKept = !remaining.isEmpty() || error != 0;
     }
     release.dismiss();
     if (held >= 0)
         ::close(held);
+    if (wasStopped_)
+        return;  // the sweep is left to the next start
+    const actions::JobGate::Away away;  // the sweep looks at the Trash folders of every record
     trash_records::removeTrashInfosWithoutItems();
 }

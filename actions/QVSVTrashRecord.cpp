@@ -1,4 +1,5 @@
 #include "actions/QVSVTrashRecord.h"
+#include "actions/QVSVTrashPlaceLooks.h"
 
 #include "platform/fileref.h"
 #include "platform/checkedfilewriter.h"
@@ -39,6 +40,7 @@ const QString kIsFolderKey = QStringLiteral("isFolder");
 const QString kVolumeTopBytesKey = QStringLiteral("volumeTopBytes");
 const QString kVolumeUuidKey = QStringLiteral("volumeUUID");
 const QString kVolumeLabelKey = QStringLiteral("volumeLabel");
+const QString kJobItemCountKey = QStringLiteral("jobItemCount");
 
 const QByteArray kRecordHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -49,6 +51,10 @@ const QByteArray kEntryEnd = "</dict>\n";
 
 // A .trashinfo without a path is judged only once it is this old: another program may be writing it.
 constexpr qint64 kHalfwayInfoSeconds = 60;
+
+// How long a sweep waits for a volume of the records' entries that gives no answer; its entries are left
+// for the next sweep.
+constexpr std::chrono::milliseconds kSweepLookBudget{1000};
 
 // Seconds between 1970 and the reference date of record names (1 January 2001, GMT).
 constexpr double kReferenceDateOffset = 978307200.0;
@@ -107,6 +113,8 @@ QVariantMap TrashRecordEntry::toPlist() const
         if (!volume.label.isEmpty())
             map.insert(kVolumeLabelKey, volume.label);
     }
+    if (jobItemCount > 0)
+        map.insert(kJobItemCountKey, jobItemCount);
     return map;
 }
 
@@ -138,6 +146,7 @@ std::optional<TrashRecordEntry> TrashRecordEntry::fromPlist(const QVariant& valu
         entry.volume.uuid = map.value(kVolumeUuidKey).toString();
         entry.volume.label = map.value(kVolumeLabelKey).toString();
     }
+    entry.jobItemCount = std::max(0, map.value(kJobItemCountKey).toInt());
     return entry;
 }
 
@@ -333,6 +342,14 @@ ReadResult readRecord(const QString& path)
     return result;
 }
 
+int ReadResult::movedCount() const
+{
+    int count = int(entries.size()) + malformedEntries;
+    for (const TrashRecordEntry& entry : entries)
+        count = std::max(count, entry.jobItemCount);
+    return count;
+}
+
 bool isCleanAbsolutePath(const QString& path)
 {
     if (!path.startsWith(QLatin1Char('/')) || path == QLatin1String("/") || pl::holdsNul(path))
@@ -430,6 +447,12 @@ EntryPlace placeOf(const TrashRecordEntry& entry)
     place.entry = entry;
     if (!isCleanAbsolutePath(entry.oldPath.text()) || !isCleanAbsolutePath(entry.newPath.text()))
         return place;
+    // A look that fails (a test's stand-in for a volume that errs) leaves the entry waiting.
+    if (actions::FileOps::fault(actions::FileOp::Inspect, entry.newPath.text()) != 0) {
+        place.state = EntryState::VolumeAbsent;
+        place.volumeName = volumeNameOf(entry);
+        return place;
+    }
     const pl::EncodedPath files = actions::parentOf(entry.newPath);
     const pl::EncodedPath trash = actions::parentOf(files);
     if (entry.volumeTop.bytes().isEmpty()) {
@@ -439,10 +462,7 @@ EntryPlace placeOf(const TrashRecordEntry& entry)
                                  && canonical(pl::encodeNativePath(home.path)) == canonical(trash.bytes());
         if (!inHomeTrash && !isFolderItself(files)) {
             place.state = EntryState::VolumeAbsent;
-            const pl::EncodedPath top = actions::parentOf(trash);
-            // <top>/.Trash-<uid> or <top>/.Trash/<uid>
-            const bool shared = actions::lastComponent(top).bytes() == ".Trash";
-            place.volumeName = nameOfVolume(entry, shared ? actions::parentOf(top) : top);
+            place.volumeName = volumeNameOf(entry);
             return place;
         }
         place.state = entryIsInTrash(entry) ? EntryState::InTrash : EntryState::Gone;
@@ -468,7 +488,7 @@ EntryPlace placeOf(const TrashRecordEntry& entry)
         || !isFolderItself(actions::parentOf(movedFiles)) || !isFolderItself(movedFiles)
         || ::stat(top.constData(), &topStat) != 0) {
         place.state = EntryState::VolumeAbsent;
-        place.volumeName = nameOfVolume(entry, entry.volumeTop);
+        place.volumeName = volumeNameOf(entry);
         return place;
     }
     // Mounted again, its items carry the device number of this mount.
@@ -481,29 +501,14 @@ EntryPlace placeOf(const TrashRecordEntry& entry)
     return place;
 }
 
-RecordSummary summarize(const QString& path)
+QString volumeNameOf(const TrashRecordEntry& entry)
 {
-    RecordSummary summary;
-    summary.path = path;
-    summary.secondsSince2001 = recordTime(actions::lastComponent(path));
-    const ReadResult read = readRecord(path);
-    summary.readable = read.readable;
-    QHash<QString, qsizetype> waitingRow;
-    for (const TrashRecordEntry& entry : read.entries) {
-        const EntryPlace place = placeOf(entry);
-        if (place.state == EntryState::InTrash) {
-            ++summary.itemsInTrash;
-        } else if (place.state == EntryState::VolumeAbsent) {
-            const auto row = waitingRow.constFind(place.volumeName);
-            if (row == waitingRow.cend()) {
-                waitingRow.insert(place.volumeName, summary.waiting.size());
-                summary.waiting.append({place.volumeName, 1});
-            } else {
-                ++summary.waiting[*row].second;
-            }
-        }
-    }
-    return summary;
+    if (!entry.volumeTop.bytes().isEmpty())
+        return nameOfVolume(entry, entry.volumeTop);
+    // <top>/.Trash-<uid>/files/<name> or <top>/.Trash/<uid>/files/<name>
+    const pl::EncodedPath top = actions::parentOf(actions::parentOf(actions::parentOf(entry.newPath)));
+    const bool shared = actions::lastComponent(top).bytes() == ".Trash";
+    return nameOfVolume(entry, shared ? actions::parentOf(top) : top);
 }
 
 bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry)
@@ -520,22 +525,24 @@ int removeTrashInfosWithoutItems()
     pl::TrashFolder home;
     if (pl::homeTrashFolder(false, &home) == pl::kNoErr)
         trashFolders.append(home.path);
-    for (const QString& record : recordFiles()) {
-        if (recordInUse(record))
-            continue;  // its job runs: its entries are its own
-        for (const TrashRecordEntry& recorded : readRecord(record).entries) {
-            const EntryPlace place = placeOf(recorded);
-            if (place.state == EntryState::VolumeAbsent)
-                continue;  // nothing of it can be seen now
-            const TrashRecordEntry& entry = place.entry;
-            if (place.state == EntryState::Gone && removeTrashInfoOfMissingItem(entry))
-                ++removed;
-            pl::TrashFolder trash;
-            if (isCleanAbsolutePath(entry.newPath.text())
-                && pl::trashFolderForItem(entry.newPath.text(), false, &trash) == pl::kNoErr
-                && !trashFolders.contains(trash.path))
-                trashFolders.append(trash.path);
-        }
+    QList<TrashRecordEntry> recorded;
+    for (const QString& record : recordFiles())
+        if (!recordInUse(record))  // a record whose job runs: its entries are its own
+            recorded += readRecord(record).entries;
+    const PlaceLooks looks(recorded);
+    looks.waitForAnswers(kSweepLookBudget);
+    for (qsizetype i = 0; i < looks.size(); ++i) {
+        const std::optional<EntryPlace> place = looks.answer(i);
+        if (!place || place->state == EntryState::VolumeAbsent)
+            continue;  // nothing of it can be seen now
+        const TrashRecordEntry& entry = place->entry;
+        if (place->state == EntryState::Gone && removeTrashInfoOfMissingItem(entry))
+            ++removed;
+        pl::TrashFolder trash;
+        if (isCleanAbsolutePath(entry.newPath.text())
+            && pl::trashFolderForItem(entry.newPath.text(), false, &trash) == pl::kNoErr
+            && !trashFolders.contains(trash.path))
+            trashFolders.append(trash.path);
     }
     for (const QString& folder : std::as_const(trashFolders)) {
         pl::TrashFolder trash;
@@ -545,8 +552,10 @@ int removeTrashInfosWithoutItems()
     return removed;
 }
 
-int rewriteRecord(const QString& path, const QList<TrashRecordEntry>& entries)
+int rewriteRecord(const QString& path, QList<TrashRecordEntry> entries, int movedCount)
 {
+    for (TrashRecordEntry& entry : entries)
+        entry.jobItemCount = movedCount;
     const QByteArray nativePath = pl::encodeNativePath(path);
     if (entries.isEmpty()) {
         if (const int error = actions::FileOps::fault(actions::FileOp::RemoveFile, path))

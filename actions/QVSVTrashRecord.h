@@ -25,6 +25,9 @@ struct TrashRecordEntry {
     // its identity, so that its items are found again when it comes back, also at another mount point.
     pl::EncodedPath volumeTop;
     pl::VolumeIdentity volume;
+    // How many items the entry's job moved, kept in the entries of a record rewritten with what is left
+    // (0 in a record as its job wrote it: there every entry counts).
+    int jobItemCount = 0;
 
     QVariantMap toPlist() const;
     static std::optional<TrashRecordEntry> fromPlist(const QVariant& value);
@@ -75,6 +78,8 @@ struct ReadResult {
     bool readable = false;  // the file could be read and held a record
     QList<TrashRecordEntry> entries;  // every well-formed entry, in the order written
     int malformedEntries = 0;
+    // How many items its job moved: every entry it wrote, also those put back since.
+    int movedCount() const;
 };
 ReadResult readRecord(const QString& path);
 
@@ -112,18 +117,10 @@ struct EntryPlace {
     TrashRecordEntry entry;  // with the paths and device of the volume where it is mounted now
     QString volumeName;      // for VolumeAbsent: the volume it waits for
 };
+// Looks at the entry's Trash folder and item: it waits as long as their volume does (see PlaceLooks).
 EntryPlace placeOf(const TrashRecordEntry& entry);
-
-// What the Restore window shows of one record.
-struct RecordSummary {
-    QString path;
-    bool readable = false;
-    int itemsInTrash = 0;  // entries whose item is in the Trash as recorded
-    // Entries that wait for a volume that is not mounted, by volume, in the order of the record.
-    QList<QPair<QString, int>> waiting;
-    double secondsSince2001 = 0;
-};
-RecordSummary summarize(const QString& path);
+// The name of the volume an entry's item is on, from the record alone (nothing is looked at).
+QString volumeNameOf(const TrashRecordEntry& entry);
 
 // The .trashinfo of an entry whose item never reached the Trash (a job cut short between writing it
 // and moving the item) is removed, so that no file manager lists an item that is not there. Only a
@@ -131,11 +128,12 @@ RecordSummary summarize(const QString& path);
 bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry);
 // The same for every entry of every record whose job no longer runs (at start and after each restore),
 // with the leftovers of Trash jobs cut short in those Trash folders (pl::removeTrashInfoLeftovers);
-// answers how many went.
+// answers how many went. The entries of a volume that has not answered within a budget are left for
+// another time.
 int removeTrashInfosWithoutItems();
 
-// Replaces the record by these entries (written whole, then renamed over it); with none the file is
-// removed. Answers 0 or an errno.
-int rewriteRecord(const QString& path, const QList<TrashRecordEntry>& entries);
+// Replaces the record by these entries (written whole, then renamed over it), noting in each how many
+// items the job moved; with none the file is removed. Answers 0 or an errno.
+int rewriteRecord(const QString& path, QList<TrashRecordEntry> entries, int movedCount);
 
 }  // namespace trash_records

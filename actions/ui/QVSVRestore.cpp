@@ -30,7 +30,12 @@ const QString kInProgress = QStringLiteral("Restore_In_Progress");
 const QString kPutBack = QStringLiteral("Restore_Put_Back");
 const QString kNotPutBack = QStringLiteral("Restore_Not_Put_Back");
 const QString kWaitingForVolume = QStringLiteral("Restore_Waiting_For_Volume");
+const QString kWaitingForAnswer = QStringLiteral("Restore_Waiting_For_Answer");
 constexpr int kInProgressPollMs = 500;
+// The answers of the looks are taken in at this pace; a volume that has not answered within the budget
+// is said to be waited for (its answer is still taken when it comes).
+constexpr int kLooksPollMs = 100;
+constexpr qint64 kAnswerBudgetMs = 1000;
 constexpr qint64 kReferenceDateOffset = 978307200;
 }  // namespace
 
@@ -58,6 +63,11 @@ QVSVRestore::QVSVRestore(QWidget* parent) : QObject(parent), ui_(std::make_uniqu
     inProgressTimer_ = new QTimer(this);
     inProgressTimer_->setInterval(kInProgressPollMs);
     connect(inProgressTimer_, &QTimer::timeout, this, &QVSVRestore::refreshRowsInProgress);
+    looksTimer_ = new QTimer(this);
+    looksTimer_->setInterval(kLooksPollMs);
+    connect(looksTimer_, &QTimer::timeout, this, &QVSVRestore::takeLookAnswers);
+    connect(panel_, &QDialog::finished, looksTimer_, &QTimer::stop);
+    clock_.start();
 }
 
 QVSVRestore::~QVSVRestore()
@@ -81,66 +91,142 @@ QVSVMoveToTrash* QVSVRestore::moveCtrl()
     return moveCtrl_;
 }
 
-QString QVSVRestore::rowName(const trash_records::RecordSummary& summary, bool inProgress)
+QString QVSVRestore::rowName(const trash_records::RecordSummary& summary, bool inProgress, bool showUnanswered)
 {
     const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(summary.secondsSince2001) + kReferenceDateOffset);
     const QLocale locale;
+    const QVNumberUtilities numbers;
     const QString time = FillPlaceholders(pl::localizedString(kTimeOfDate),
                                           {locale.toString(when.time(), QLocale::ShortFormat),
                                            locale.toString(when.date(), QLocale::LongFormat)});
+    const QString moved = FillPlaceholders(pl::localizedString(kItemsTrashedAt),
+                                           {numbers.numberToFormatString(summary.movedCount), time});
     if (inProgress)
-        return FillPlaceholders(pl::localizedString(kInProgress),
-                                {FillPlaceholders(pl::localizedString(kItemsTrashedAt),
-                                                  {QVNumberUtilities().numberToFormatString(summary.itemsInTrash), time})});
+        return FillPlaceholders(pl::localizedString(kInProgress), {moved});
     if (!summary.readable)
         return FillPlaceholders(pl::localizedString(kUnreadable), {time});
-    QString name = FillPlaceholders(pl::localizedString(kItemsTrashedAt),
-                                    {QVNumberUtilities().numberToFormatString(summary.itemsInTrash), time});
+    QString name = moved;
     // Items of a volume that is not mounted are still recorded: the row says which volume they wait for.
     for (const auto& [volume, count] : summary.waiting)
-        name = FillPlaceholders(pl::localizedString(kWaitingForVolume),
-                                {name, QVNumberUtilities().numberToFormatString(count), volume});
+        name = FillPlaceholders(pl::localizedString(kWaitingForVolume), {name, numbers.numberToFormatString(count), volume});
+    if (showUnanswered)
+        for (const auto& [volume, count] : summary.unanswered)
+            name = FillPlaceholders(pl::localizedString(kWaitingForAnswer), {name, numbers.numberToFormatString(count), volume});
     return name;
+}
+
+std::optional<QVSVRestore::Row> QVSVRestore::rowOf(const QString& path) const
+{
+    Row row;
+    row.path = path;
+    // The job of a record in use still writes it: shown, never offered, until it ends.
+    row.inProgress = trash_records::recordInUse(path);
+    row.read = trash_records::readRecord(path);
+    if (!row.inProgress && row.read.readable) {
+        if (row.read.entries.isEmpty())
+            return std::nullopt;  // nothing of it is left in the Trash
+        row.looks = std::make_shared<const trash_records::PlaceLooks>(row.read.entries);
+        row.askedAtMs = clock_.elapsed();
+    }
+    row.name = nameOf(row);
+    return row;
+}
+
+QString QVSVRestore::nameOf(const Row& row) const
+{
+    const bool budgetSpent = clock_.elapsed() - row.askedAtMs >= kAnswerBudgetMs;
+    return rowName(trash_records::summarize(row.path, row.read, row.looks.get()), row.inProgress, budgetSpent);
 }
 
 void QVSVRestore::permanentItems()
 {
     items_.clear();
-    for (const QString& path : trash_records::recordFiles()) {
-        // The job of a record in use still writes it: shown, never offered, until it ends.
-        const bool inProgress = trash_records::recordInUse(path);
-        const trash_records::RecordSummary summary = trash_records::summarize(path);
-        if (!inProgress && summary.readable && summary.itemsInTrash == 0 && summary.waiting.isEmpty())
-            continue;  // nothing of it is left in the Trash
-        items_.append({rowName(summary, inProgress), false, path, inProgress});
+    for (const QString& path : trash_records::recordFiles())
+        if (std::optional<Row> row = rowOf(path))
+            items_.append(std::move(*row));
+    if (std::any_of(items_.cbegin(), items_.cend(), [](const Row& row) { return row.looks != nullptr; }))
+        looksTimer_->start();
+}
+
+void QVSVRestore::takeLookAnswers()
+{
+    if (restoring_)
+        return;
+    bool removed = false;
+    bool renamed = false;
+    bool waiting = false;
+    for (qsizetype index = items_.size() - 1; index >= 0; --index) {
+        Row& row = items_[index];
+        if (!row.looks)
+            continue;
+        const qsizetype answered = row.looks->answeredCount();
+        const bool budgetSpent = clock_.elapsed() - row.askedAtMs >= kAnswerBudgetMs;
+        if (answered == row.answersShown && budgetSpent == row.budgetShown) {
+            waiting = waiting || answered < row.looks->size();
+            continue;
+        }
+        row.answersShown = answered;
+        row.budgetShown = budgetSpent;
+        const trash_records::RecordSummary summary = trash_records::summarize(row.path, row.read, row.looks.get());
+        if (summary.nothingLeft() && !row.inProgress) {
+            items_.removeAt(index);
+            removed = true;
+            continue;
+        }
+        waiting = waiting || !summary.unanswered.isEmpty();
+        const QString name = nameOf(row);
+        if (name != row.name) {
+            row.name = name;
+            renamed = true;
+        }
     }
+    if (removed)
+        reloadTable();
+    else if (renamed)
+        showNames();
+    if (!waiting)
+        looksTimer_->stop();
 }
 
 void QVSVRestore::refreshRowsInProgress()
 {
+    if (restoring_)
+        return;
     bool changed = false;
     bool stillRunning = false;
-    for (qsizetype row = items_.size() - 1; row >= 0; --row) {
-        Row& item = items_[row];
-        if (!item.inProgress)
+    for (qsizetype index = items_.size() - 1; index >= 0; --index) {
+        if (!items_.at(index).inProgress)
             continue;
-        if (trash_records::recordInUse(item.path)) {
+        if (trash_records::recordInUse(items_.at(index).path)) {
             stillRunning = true;
             continue;
         }
         changed = true;
-        const trash_records::RecordSummary summary = trash_records::summarize(item.path);
-        if (summary.readable && summary.itemsInTrash == 0 && summary.waiting.isEmpty()) {
-            items_.removeAt(row);
+        std::optional<Row> row = rowOf(items_.at(index).path);
+        if (!row) {
+            items_.removeAt(index);
             continue;
         }
-        item.inProgress = false;
-        item.name = rowName(summary);
+        items_[index] = std::move(*row);
+        if (items_.at(index).looks)
+            looksTimer_->start();
     }
     if (changed)
         reloadTable();
     if (!stillRunning)
         inProgressTimer_->stop();
+}
+
+void QVSVRestore::showNames()
+{
+    reloading_ = true;
+    for (int row = 0; row < items_.size() && row < ui_->list->rowCount(); ++row) {
+        if (QTableWidgetItem* check = ui_->list->item(row, 0))
+            check->setData(Qt::AccessibleTextRole, items_.at(row).name);
+        if (QTableWidgetItem* name = ui_->list->item(row, 1))
+            name->setText(items_.at(row).name);
+    }
+    reloading_ = false;
 }
 
 void QVSVRestore::reloadTable()
@@ -199,19 +285,23 @@ void QVSVRestore::showWindow()
 void QVSVRestore::restoreAction(int tag)
 {
     if (tag == 2) {
+        looksTimer_->stop();
         panel_->hide();
         return;
     }
-    if (tag != 1)
+    if (tag != 1 || restoring_)
         return;
     QVSVMoveToTrash* engine = moveCtrl();
     int restored = 0;
     bool ran = false;
     notRestored_.clear();
-    for (int row = int(items_.size()) - 1; row >= 0; --row) {
-        if (!items_.at(row).isChecked || items_.at(row).inProgress)
-            continue;
-        if (!engine->restoreItemsOfFileAtPath(items_.at(row).path))
+    QStringList chosen;  // from the last row to the first
+    for (qsizetype row = items_.size() - 1; row >= 0; --row)
+        if (items_.at(row).isChecked && !items_.at(row).inProgress)
+            chosen.append(items_.at(row).path);
+    restoring_ = true;
+    for (const QString& record : std::as_const(chosen)) {
+        if (!engine->restoreItemsOfFileAtPath(record))
             continue;
         engine->waitForJob();
         ran = true;
@@ -220,6 +310,7 @@ void QVSVRestore::restoreAction(int tag)
         for (const auto& [kind, path] : result.failedPaths)
             notRestored_.append(path);
     }
+    restoring_ = false;
     // Rows whose record is done go; a record with entries left keeps its row.
     permanentItems();
     reloadTable();

@@ -1,5 +1,6 @@
 // Restore across volumes: the items of a volume that is not mounted stay recorded, the Restore window
-// says which volume they wait for, and they come back once it is mounted again, wherever it is mounted.
+// says which volume they wait for, and they come back once it is mounted again, wherever it is mounted;
+// a volume that does not answer holds back only its own items, never the window.
 #include "tests/common/run_tool.h"
 #include "safety_harness.h"
 
@@ -13,16 +14,23 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 #include <QThread>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUuid>
 
+#include <atomic>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace actions_test;
+using actions::FileOp;
+using actions::FileOps;
 using testing_support::makeScratchFolder;
 using testing_support::writeFile;
 
@@ -44,6 +52,14 @@ int rowMatching(const QVSVRestore& restore, const QRegularExpression& pattern)
         if (pattern.match(restore.items().at(row).name).hasMatch())
             return row;
     return -1;
+}
+
+// The row whose text matches once the looks at its entries' volumes have answered.
+int waitForRow(const QVSVRestore& restore, const QRegularExpression& pattern)
+{
+    int row = -1;
+    static_cast<void>(QTest::qWaitFor([&] { return (row = rowMatching(restore, pattern)) >= 0; }, 5000));
+    return row;
 }
 
 QString rowNames(const QVSVRestore& restore)
@@ -174,9 +190,10 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     ScriptedQuestions questions;
     restore.setQuestions(&questions);
     restore.showWindow();
-    const QRegularExpression waiting(QStringLiteral("^1 item moved to the Trash at .+; 2 items wait for the volume “Pocket” "
+    // The count is what the job moved, wherever its items are now.
+    const QRegularExpression waiting(QStringLiteral("^5 items moved to the Trash at .+; 2 items wait for the volume “Pocket” "
                                                     "to be connected; 1 item waits for the volume “NoTrash” to be connected$"));
-    int row = rowMatching(restore, waiting);
+    int row = waitForRow(restore, waiting);
     ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
     restoreRow(restore, row);
     EXPECT_EQ(readAll(homeItem), QByteArray("home"));
@@ -186,7 +203,9 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     EXPECT_EQ(left.entries.at(0).oldPath.text(), root + "/media/Pocket/photos/a.jpg");
     EXPECT_EQ(left.entries.at(1).oldPath.text(), root + "/media/Pocket/photos/b.jpg");
     EXPECT_EQ(left.entries.at(2).oldPath.text(), root + "/media/NoTrash/kept.jpg");
-    row = rowMatching(restore, QRegularExpression(QStringLiteral("^0 items moved to the Trash at .+; 2 items wait for the volume “Pocket”")));
+    // Still what the job moved, though only what waits is left in the record.
+    row = waitForRow(restore, QRegularExpression(QStringLiteral("^5 items moved to the Trash at .+; 2 items wait for the volume “Pocket” "
+                                                                "to be connected; 1 item waits for the volume “NoTrash” to be connected$")));
     EXPECT_GE(row, 0) << qPrintable(rowNames(restore));
 
     // Pocket comes back at another mount point: found by its identity, its items go back there.
@@ -195,7 +214,8 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     volumes[0].mountedAt = root + "/run/media/POCKET-2";
     publish();
     restore.showWindow();
-    row = rowMatching(restore, QRegularExpression(QStringLiteral("^2 items moved to the Trash at .+; 1 item waits for the volume “NoTrash”")));
+    row = waitForRow(restore, QRegularExpression(QStringLiteral("^5 items moved to the Trash at .+; 1 item waits for the volume “NoTrash”"
+                                                                " to be connected$")));
     ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
     restoreRow(restore, row);
     EXPECT_EQ(readAll(root + "/run/media/POCKET-2/photos/a.jpg"), QByteArray("pocket a"));
@@ -264,8 +284,8 @@ TEST(RestoreAcrossVolumes, AJobOverTwoVolumesComesBackWholeAfterOneWasUnpluggedA
     ScriptedQuestions questions;
     restore.setQuestions(&questions);
     restore.showWindow();
-    int row = rowMatching(restore, QRegularExpression(QStringLiteral("^1 item moved to the Trash at .+; 1 item waits for the volume “%1”")
-                                                          .arg(label)));
+    int row = waitForRow(restore, QRegularExpression(QStringLiteral("^2 items moved to the Trash at .+; 1 item waits for the volume “%1”")
+                                                         .arg(label)));
     ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
     restoreRow(restore, row);
     EXPECT_EQ(readAll(homeItem), QByteArray("home bytes"));
@@ -274,11 +294,114 @@ TEST(RestoreAcrossVolumes, AJobOverTwoVolumesComesBackWholeAfterOneWasUnpluggedA
     ASSERT_TRUE(runTool(QStringLiteral("mount"), {"-o", "loop", image, second}, &output)) << output.toStdString();
     mounted = second;
     restore.showWindow();
-    row = rowMatching(restore, QRegularExpression(QStringLiteral("^1 item moved to the Trash at [^;]+$")));
+    row = waitForRow(restore, QRegularExpression(QStringLiteral("^2 items moved to the Trash at [^;]+$")));
     ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
     restoreRow(restore, row);
     EXPECT_EQ(readAll(second + "/photos/trip.jpg"), QByteArray("volume bytes"));
     EXPECT_FALSE(exists(second + "/.Trash-" + kUid + "/files/trip.jpg"));
     EXPECT_FALSE(exists(second + "/.Trash-" + kUid + "/info/trip.jpg.trashinfo"));
     EXPECT_FALSE(exists(result.recordPath));
+}
+
+// A record that names an item on a volume whose look never answers (the test's hook holds every look at
+// that volume's Trash): the window opens with its rows at once, says that the volume is waited for,
+// puts back what is in the home Trash, and closes; nothing of that volume is looked at on its thread.
+TEST(HungVolumeRestore, TheWindowOpensAtOnceSaysWhichVolumeDoesNotAnswerAndPutsTheHomeItemsBack)
+{
+    resetTrashAndLogs();
+    const QString root = makeScratchFolder(QStringLiteral("hung-restore"));
+    QVSVMoveToTrash engine;
+    engine.setSettings(quietSettings());
+    const QStringList both{root + QStringLiteral("/a.txt"), root + QStringLiteral("/b.txt")};
+    const QString alone = root + QStringLiteral("/alone.txt");
+    for (const QString& path : both + QStringList{alone})
+        ASSERT_TRUE(writeFile(path, path.toUtf8()));
+    QVSVMoveRequest request;
+    request.isTrash = true;
+    request.items = {itemFor(both.at(0), 1), itemFor(both.at(1), 2)};
+    const QString mixed = run(engine, request).recordPath;
+    QTest::qWait(5);
+    request.items = {itemFor(alone, 3)};
+    const QString homeOnly = run(engine, request).recordPath;
+    ASSERT_FALSE(mixed.isEmpty());
+    ASSERT_FALSE(homeOnly.isEmpty());
+
+    // The mixed job also moved an item into the Trash of the volume "Held".
+    const QString heldTrash = root + QStringLiteral("/Held/.Trash-") + kUid;
+    const QString far = heldTrash + QStringLiteral("/files/far.bin");
+    ASSERT_TRUE(writeFile(far, "far"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(pl::encodeNativePath(far).constData(), &st), 0);
+    TrashRecordEntry held;
+    held.newPath = pl::EncodedPath(far);
+    held.oldPath = pl::EncodedPath(root + QStringLiteral("/Held/far.bin"));
+    held.identity = actions::ItemIdentity::fromStat(st);
+    QList<TrashRecordEntry> entries = trash_records::readRecord(mixed).entries;
+    ASSERT_EQ(entries.size(), 2);
+    entries.prepend(held);
+    ASSERT_EQ(trash_records::rewriteRecord(mixed, entries, 0), 0);
+
+    // Every look at Held waits until the test ends; a look on the window's thread is noted, not held.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto lookedOnWindowThread = std::make_shared<std::atomic<bool>>(false);
+    QThread* windowThread = QThread::currentThread();
+    FileOps::setFaultHook([release, lookedOnWindowThread, windowThread, heldTrash](FileOp op, const QString& path) {
+        if (op != FileOp::Inspect || !path.startsWith(heldTrash))
+            return 0;
+        if (QThread::currentThread() == windowThread) {
+            *lookedOnWindowThread = true;
+            return 0;
+        }
+        for (int i = 0; i < 60000 && !*release; ++i)
+            QThread::msleep(1);
+        return 0;
+    });
+    auto letGo = qScopeGuard([release] {
+        FileOps::setFaultHook({});
+        *release = true;
+    });
+
+    {
+        QVSVRestore restore;
+        ScriptedQuestions questions;
+        restore.setQuestions(&questions);
+        restore.showWindow();
+        EXPECT_TRUE(restore.panel()->isVisible());
+        // The rows come from the records at once, each with what its job moved.
+        ASSERT_EQ(restore.items().size(), 2) << qPrintable(rowNames(restore));
+        EXPECT_TRUE(restore.items().at(0).name.startsWith(QStringLiteral("3 items moved to the Trash at ")))
+            << qPrintable(rowNames(restore));
+        const int mixedRow = waitForRow(restore, QRegularExpression(QStringLiteral(
+            "^3 items moved to the Trash at .+; 1 item waits for the volume “Held” to answer$")));
+        ASSERT_GE(mixedRow, 0) << qPrintable(rowNames(restore));
+        const int homeRow = waitForRow(restore, QRegularExpression(QStringLiteral("^1 item moved to the Trash at [^;]+$")));
+        ASSERT_GE(homeRow, 0) << qPrintable(rowNames(restore));
+        // The list shows what the rows say.
+        auto* list = restore.panel()->findChild<QTableWidget*>(QStringLiteral("list"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->item(mixedRow, 1)->text(), restore.items().at(mixedRow).name);
+
+        // Both rows ticked, Restore: the items of the home volume come back, Held's stays recorded.
+        restore.setChecked(mixedRow, true);
+        restore.setChecked(homeRow, true);
+        QTest::mouseClick(restore.panel()->findChild<QPushButton*>(QStringLiteral("restoerBtn")), Qt::LeftButton);
+        for (const QString& path : both + QStringList{alone})
+            EXPECT_EQ(readAll(path), path.toUtf8());
+        EXPECT_EQ(restore.resultText(), QStringLiteral("3 items put back where they came from."));
+        EXPECT_TRUE(exists(far));
+        EXPECT_FALSE(exists(homeOnly));
+        const trash_records::ReadResult left = trash_records::readRecord(mixed);
+        ASSERT_EQ(left.entries.size(), 1);
+        EXPECT_EQ(left.entries.at(0).newPath.text(), far);
+        // The row still counts what the job moved.
+        ASSERT_EQ(restore.items().size(), 1) << qPrintable(rowNames(restore));
+        EXPECT_GE(waitForRow(restore, QRegularExpression(QStringLiteral(
+                      "^3 items moved to the Trash at .+; 1 item waits for the volume “Held” to answer$"))),
+                  0)
+            << qPrintable(rowNames(restore));
+
+        QTest::mouseClick(restore.panel()->findChild<QPushButton*>(QStringLiteral("closeBtn")), Qt::LeftButton);
+        EXPECT_FALSE(restore.panel()->isVisible());
+    }
+    EXPECT_FALSE(*lookedOnWindowThread) << "the window's thread looked at the volume that does not answer";
 }

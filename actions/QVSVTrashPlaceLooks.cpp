@@ -1,0 +1,176 @@
+#include "actions/QVSVTrashPlaceLooks.h"
+
+#include "actions/QVSVFileOps.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace trash_records {
+
+struct PlaceLooks::State {
+    std::mutex lock;
+    std::condition_variable answered;
+    std::vector<std::optional<EntryPlace>> places;
+    qsizetype answeredCount = 0;
+    std::atomic<bool> wanted{true};
+};
+
+namespace {
+
+struct Look {
+    std::shared_ptr<PlaceLooks::State> state;
+    qsizetype index = 0;
+    TrashRecordEntry entry;
+};
+
+// The looks waiting per volume, and which volumes have a worker. Never destroyed: a worker the kernel
+// lets go at the end of the process may still come back to it.
+struct Lanes {
+    std::mutex lock;
+    QHash<QByteArray, std::deque<Look>> waiting;
+};
+
+Lanes& lanes()
+{
+    static Lanes* shared = new Lanes;
+    return *shared;
+}
+
+// The volume an entry's look asks: the one its record noted, else its Trash folder's.
+QByteArray laneOf(const TrashRecordEntry& entry)
+{
+    if (!entry.volumeTop.bytes().isEmpty())
+        return entry.volume.uuid.isEmpty() ? QByteArray("top:" + entry.volumeTop.bytes())
+                                           : QByteArray("uuid:" + entry.volume.uuid.toUtf8());
+    return "trash:" + actions::parentOf(actions::parentOf(entry.newPath)).bytes();
+}
+
+void runLane(const QByteArray& lane)
+{
+    for (;;) {
+        Look look;
+        {
+            std::lock_guard guard(lanes().lock);
+            auto queue = lanes().waiting.find(lane);
+            if (queue->empty()) {
+                lanes().waiting.erase(queue);
+                return;
+            }
+            look = std::move(queue->front());
+            queue->pop_front();
+        }
+        if (!look.state->wanted)
+            continue;
+        EntryPlace place = placeOf(look.entry);
+        {
+            std::lock_guard guard(look.state->lock);
+            look.state->places[size_t(look.index)] = std::move(place);
+            ++look.state->answeredCount;
+        }
+        look.state->answered.notify_all();
+    }
+}
+
+}  // namespace
+
+PlaceLooks::PlaceLooks(const QList<TrashRecordEntry>& entries)
+    : state_(std::make_shared<State>()), size_(entries.size())
+{
+    state_->places.resize(size_t(entries.size()));
+    QList<QByteArray> started;
+    {
+        std::lock_guard guard(lanes().lock);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QByteArray lane = laneOf(entries.at(i));
+            auto queue = lanes().waiting.find(lane);
+            if (queue == lanes().waiting.end()) {
+                queue = lanes().waiting.insert(lane, {});
+                started.append(lane);
+            }
+            queue->push_back({state_, i, entries.at(i)});
+        }
+    }
+    // A lane that exists has its worker; a new one gets its own, never joined.
+    for (const QByteArray& lane : std::as_const(started))
+        std::thread(runLane, lane).detach();
+}
+
+PlaceLooks::~PlaceLooks()
+{
+    state_->wanted = false;
+}
+
+std::optional<EntryPlace> PlaceLooks::answer(qsizetype i) const
+{
+    if (i < 0 || i >= size_)
+        return std::nullopt;
+    std::lock_guard guard(state_->lock);
+    return state_->places[size_t(i)];
+}
+
+qsizetype PlaceLooks::answeredCount() const
+{
+    std::lock_guard guard(state_->lock);
+    return state_->answeredCount;
+}
+
+bool PlaceLooks::waitForAnswers(std::chrono::milliseconds quiet, const std::function<bool()>& stop) const
+{
+    constexpr std::chrono::milliseconds kSlice{50};
+    std::unique_lock guard(state_->lock);
+    qsizetype seen = state_->answeredCount;
+    auto deadline = std::chrono::steady_clock::now() + quiet;
+    while (state_->answeredCount < size_) {
+        if (stop && stop())
+            return false;
+        if (state_->answeredCount != seen) {
+            seen = state_->answeredCount;
+            deadline = std::chrono::steady_clock::now() + quiet;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        state_->answered.wait_for(guard, kSlice);
+    }
+    return true;
+}
+
+namespace {
+
+void countIn(QList<QPair<QString, int>>* byVolume, const QString& volume)
+{
+    for (auto& [name, count] : *byVolume)
+        if (name == volume) {
+            ++count;
+            return;
+        }
+    byVolume->append({volume, 1});
+}
+
+}  // namespace
+
+RecordSummary summarize(const QString& path, const ReadResult& read, const PlaceLooks* looks)
+{
+    RecordSummary summary;
+    summary.path = path;
+    summary.secondsSince2001 = recordTime(actions::lastComponent(path));
+    summary.readable = read.readable;
+    summary.movedCount = read.movedCount();
+    for (qsizetype i = 0; i < read.entries.size(); ++i) {
+        const std::optional<EntryPlace> place = looks ? looks->answer(i) : std::nullopt;
+        if (!place)
+            countIn(&summary.unanswered, volumeNameOf(read.entries.at(i)));
+        else if (place->state == EntryState::InTrash)
+            ++summary.itemsInTrash;
+        else if (place->state == EntryState::VolumeAbsent)
+            countIn(&summary.waiting, place->volumeName);
+    }
+    return summary;
+}
+
+}  // namespace trash_records

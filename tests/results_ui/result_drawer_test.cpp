@@ -68,6 +68,9 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
@@ -2126,4 +2129,51 @@ TEST_F(ResultDrawerTest, APlayerThreadThatNeverReturnsHoldsNeitherTheWindowNorTh
     EXPECT_TRUE(stuck->changed.wait_for(guard, std::chrono::seconds(10), [&] { return stuck->waiting == 0; }));
     guard.unlock();
     pl::MediaPlayer::setTeardownHook({});
+}
+
+// "Play at once", ticked as a person ticks it, plays the next sound and the next movie selected; a click on
+// the player's bar plays from the place clicked.
+TEST_F(ResultDrawerTest, PlayAtOncePlaysTheNextSoundAndMovieAndAClickOnTheBarPlaysFromThere)
+{
+    result_prefs::setValue(drawer_logic::kAutoPlayKey, false);
+    auto panel = showFiles({{"first.wav", wavBytes(8000 * 4)}, {"tone.wav", wavBytes(8000 * 6)}, {"movie.avi", aviBytes(160, 120, 75)}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    QVSVPreviewMedia* media = drawer->previewCntrl->mediaView();
+    pl::MediaPlayer* player = media->player();
+    select(*panel, {"a/first.wav"});
+    ASSERT_EQ(drawer->previewCntrl->shown(), Shown::media);
+    ASSERT_TRUE(drawer->autoPlayCheck->isVisibleTo(panel->panel()));
+    EXPECT_FALSE(drawer->autoPlayCheck->isChecked());
+    EXPECT_FALSE(isPlaying(*player)) << "nothing plays until asked";
+    // Ticked where a person ticks it: on its box.
+    QStyleOptionButton box;
+    box.initFrom(drawer->autoPlayCheck);
+    const QRect indicator = drawer->autoPlayCheck->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, drawer->autoPlayCheck);
+    QTest::mouseClick(drawer->autoPlayCheck, Qt::LeftButton, {}, indicator.center());
+    ASSERT_TRUE(drawer->autoPlayCheck->isChecked());
+
+    for (const char* file : {"b/first.wav", "a/tone.wav", "a/movie.avi"}) {
+        SCOPED_TRACE(file);
+        select(*panel, {QString::fromLatin1(file)});
+        ASSERT_EQ(drawer->previewCntrl->shown(), Shown::media);
+        EXPECT_TRUE(waitUntil([&] { return isPlaying(*player) && player->position() > 200; }, 10000))
+            << "playing: " << isPlaying(*player) << " at " << player->position() << " " << player->errorString().toStdString();
+        EXPECT_EQ(media->playButton()->accessibleName(), QStringLiteral("Pause"));
+    }
+    EXPECT_TRUE(player->hasVideo());
+
+    select(*panel, {"a/tone.wav"});
+    QSlider* bar = media->positionSlider();
+    ASSERT_TRUE(waitUntil([&] { return bar->isEnabled() && bar->maximum() > 5000; }, 10000)) << bar->maximum();
+    QTest::mouseClick(media->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !isPlaying(*player); }, 10000));
+    const qint64 length = player->duration();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, bar);
+    const QPoint threeQuarters(groove.left() + groove.width() * 3 / 4, bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, threeQuarters);
+    EXPECT_NEAR(double(bar->value()), length * 0.75, length * 0.1);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->position() - length * 0.75) < length * 0.1; }, 10000))
+        << player->position() << " of " << length;
 }

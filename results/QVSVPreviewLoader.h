@@ -23,6 +23,8 @@ public:
     void start(const preview_readers::PreviewRequest& request, bool skipFont = false);
     void cancel();
     bool isRunning() const { return running_ != nullptr; }
+    // The previews' workers busy now, abandoned reads included (a test seam).
+    static int busyWorkers();
 
 signals:
     void loaded(std::shared_ptr<preview_readers::PreviewContent> content);

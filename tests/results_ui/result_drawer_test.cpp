@@ -23,6 +23,7 @@
 #include "results/QVSVDrawerFolderSize.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
+#include "results/QVSVPreviewLoader.h"
 #include "results/QVSVPreviewReaders.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -97,6 +98,7 @@ extern "C" {
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -2176,4 +2178,96 @@ TEST_F(ResultDrawerTest, PlayAtOncePlaysTheNextSoundAndMovieAndAClickOnTheBarPla
     EXPECT_NEAR(double(bar->value()), length * 0.75, length * 0.1);
     EXPECT_TRUE(waitUntil([&] { return std::abs(player->position() - length * 0.75) < length * 0.1; }, 10000))
         << player->position() << " of " << length;
+}
+
+namespace {
+
+// A picture whose one rectangle is drawn 10^levels times: each group uses the one below ten times.
+QByteArray fanOutSvg(int levels)
+{
+    QByteArray svg(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="64">)"
+                   R"(<defs><rect id="l0" width="1" height="1"/>)");
+    for (int level = 1; level <= levels; ++level) {
+        svg += "<g id=\"l" + QByteArray::number(level) + "\">";
+        for (int use = 0; use < 10; ++use)
+            svg += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
+        svg += "</g>";
+    }
+    return svg + "</defs><use xlink:href=\"#l" + QByteArray::number(levels) + "\"/></svg>";
+}
+
+// The decoders of previews this process started that have not ended, or not been reaped.
+int livingPreviewDecoders()
+{
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toInt() == ::getpid() && line.mid(open + 1, close - open - 1).startsWith("sorvane-preview"))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// Six songs of 2 GB (a real tag and frame over a sparse hole) and a picture whose drawing never ends, each
+// left for the next as a person clicks down the list: none of them keeps a worker, and the short text
+// selected after them is shown; soon nothing of theirs runs.
+TEST_F(ResultDrawerTest, PreviewsLeftBeforeTheyEndHoldNoWorkerAndTheNextOneIsShown)
+{
+    const QString scratch = makeTree({{"keep", QByteArray()}});
+    const QByteArray song = songWithCover(scratch + QStringLiteral("/song.mp3"));
+    ASSERT_FALSE(song.isEmpty());
+    std::map<QString, QByteArray> files{{"fan.svg", fanOutSvg(9)}, {"note.txt", QByteArray("A short note.\n")}};
+    QStringList clicked;
+    for (int i = 1; i <= 6; ++i) {
+        files.emplace(QStringLiteral("song%1.mp3").arg(i), song);
+        clicked << QStringLiteral("a/song%1.mp3").arg(i);
+    }
+    clicked << QStringLiteral("a/fan.svg");
+    constexpr off_t kSongBytes = off_t(2) << 30;
+    auto panel = showFiles(files,
+                           [&](const QString& folder) {
+                               for (const QString& name : clicked.mid(0, 6))
+                                   for (const QString& side : {QStringLiteral("a/"), QStringLiteral("b/")}) {
+                                       const QByteArray path = pl::encodeNativePath(folder + QLatin1Char('/') + side + name.mid(2));
+                                       const int fd = ::open(path.constData(), O_WRONLY);
+                                       ASSERT_GE(fd, 0);
+                                       ASSERT_EQ(::ftruncate(fd, kSongBytes), 0);
+                                       ::close(fd);
+                                   }
+                           },
+                           QVariantMap{{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    QVSVPreviewController* preview = drawer->previewCntrl;
+
+    // The song's tags and cover come from the head of the file.
+    select(*panel, {"a/song1.mp3"});
+    ASSERT_EQ(preview->shown(), Shown::media);
+    EXPECT_FALSE(preview->mediaView()->coverSongView()->pixmap().isNull());
+    EXPECT_EQ(preview->mediaView()->songNameFld->text(), QStringLiteral("Harbour Song"));
+
+    for (const QString& relative : clicked) {
+        startSelecting(*panel, {relative});
+        ASSERT_TRUE(waitUntil([&] { return drawer->path() == root + QLatin1Char('/') + relative; }, 10000)) << relative.toStdString();
+    }
+    select(*panel, {"a/note.txt"});
+    EXPECT_EQ(preview->shown(), Shown::text);
+    EXPECT_TRUE(preview->textFld()->toPlainText().startsWith(QLatin1String("A short note.")));
+    EXPECT_FALSE(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()));
+    EXPECT_TRUE(waitUntil([] { return QVSVPreviewLoader::busyWorkers() == 0 && livingPreviewDecoders() == 0; }, 10000))
+        << QVSVPreviewLoader::busyWorkers() << " workers and " << livingPreviewDecoders() << " decoders still run";
+
+    // The picture that never ends is refused, and says so.
+    select(*panel, {"a/fan.svg"});
+    EXPECT_EQ(preview->shown(), Shown::icon);
+    EXPECT_TRUE(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()));
 }

@@ -38,9 +38,6 @@ public:
     long length() override { return length_; }
     void truncate(long) override {}
 
-    // How far the head that is served reaches (a test seam).
-    long headEnd() const { return headEnd_; }
-
 private:
     int fd_ = -1;
     QByteArray name_;

@@ -2226,7 +2226,10 @@ TEST_F(ResultDrawerTest, PreviewsLeftBeforeTheyEndHoldNoWorkerAndTheNextOneIsSho
     const QString scratch = makeTree({{"keep", QByteArray()}});
     const QByteArray song = songWithCover(scratch + QStringLiteral("/song.mp3"));
     ASSERT_FALSE(song.isEmpty());
-    std::map<QString, QByteArray> files{{"fan.svg", fanOutSvg(9)}, {"note.txt", QByteArray("A short note.\n")}};
+    std::map<QString, QByteArray> files{{"fan.svg", fanOutSvg(9)},
+                                        {"few.svg", fanOutSvg(2)},
+                                        {"bomb.pdf", deflateBombPdf(qint64(200) * 1024 * 1024)},
+                                        {"note.txt", QByteArray("A short note.\n")}};
     QStringList clicked;
     for (int i = 1; i <= 6; ++i) {
         files.emplace(QStringLiteral("song%1.mp3").arg(i), song);
@@ -2266,8 +2269,40 @@ TEST_F(ResultDrawerTest, PreviewsLeftBeforeTheyEndHoldNoWorkerAndTheNextOneIsSho
     EXPECT_TRUE(waitUntil([] { return QVSVPreviewLoader::busyWorkers() == 0 && livingPreviewDecoders() == 0; }, 10000))
         << QVSVPreviewLoader::busyWorkers() << " workers and " << livingPreviewDecoders() << " decoders still run";
 
-    // The picture that never ends is refused, and says so.
+    // The picture that never ends is refused, and says so; one that uses its shapes a few times is drawn.
     select(*panel, {"a/fan.svg"});
     EXPECT_EQ(preview->shown(), Shown::icon);
     EXPECT_TRUE(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()));
+    select(*panel, {"a/few.svg"});
+    EXPECT_EQ(preview->shown(), Shown::image);
+
+    // A document whose page takes long to draw is drawn by a child process, killed as soon as the
+    // selection moves on, long before its own limits would end it.
+    startSelecting(*panel, {"a/bomb.pdf"});
+    ASSERT_TRUE(waitUntil([] { return livingPreviewDecoders() == 1; }, 10000));
+    select(*panel, {"a/note.txt"});
+    EXPECT_TRUE(waitUntil([] { return livingPreviewDecoders() == 0; }, 2000));
+}
+
+TEST(PreviewReaders, AnSvgIsDecodedOnlyWhenWhatItDrawsIsBounded)
+{
+    const struct {
+        const char* what;
+        QByteArray svg;
+        bool bounded;
+    } cases[] = {
+        {"plain", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="4" height="4"/></svg>)", true},
+        {"uses a hundred times", fanOutSvg(2), true},
+        {"uses a billion times", fanOutSvg(9), false},
+        {"uses itself", R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+                        R"(<g id="a"><use xlink:href="#b"/></g><g id="b"><use href="#a"/></g></svg>)", false},
+        {"declares entities", R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaaaaaa"><!ENTITY b "&a;&a;&a;">]>)"
+                              R"(<svg xmlns="http://www.w3.org/2000/svg"><text>&b;</text></svg>)", false},
+        {"nests too deep", QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg">)") + QByteArray("<g>").repeated(400)
+                               + QByteArray("</g>").repeated(400) + "</svg>", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(preview_readers::svgIsBounded(c.svg), c.bounded) << c.what;
+        EXPECT_EQ(preview_readers::decodePicture(c.svg, QSize(64, 64)).isNull(), !c.bounded) << c.what;
+    }
 }

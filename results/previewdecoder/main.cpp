@@ -24,8 +24,11 @@ void limitSelf()
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const rlimit cpu{rlim_t(preview_decoder::kCpuSeconds), rlim_t(preview_decoder::kCpuSeconds + 1)};
     ::setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (An address sanitizer reserves far more address space than this for its shadow memory.)
     const rlimit memory{rlim_t(preview_decoder::kAddressSpaceBytes), rlim_t(preview_decoder::kAddressSpaceBytes)};
     ::setrlimit(RLIMIT_AS, &memory);
+#endif
     const rlimit core{0, 0};
     ::setrlimit(RLIMIT_CORE, &core);
 }

@@ -6,4 +6,5 @@ sorvane_fuzzer(id3_reader_fuzzer
           ${CMAKE_SOURCE_DIR}/engine/readers/QVSVSongTagControllerMp4.cpp
           ${CMAKE_SOURCE_DIR}/engine/readers/Mp4BoxNesting.cpp ${CMAKE_SOURCE_DIR}/engine/readers/RegularFile.cpp
           ${CMAKE_SOURCE_DIR}/engine/readers/MpegFrames.cpp
+          ${CMAKE_SOURCE_DIR}/engine/readers/TagWindowStream.cpp
   LIBS platform Qt6::Gui PkgConfig::TAGLIB)

@@ -3,5 +3,6 @@
 pkg_check_modules(PREVIEW_POPPLER REQUIRED IMPORTED_TARGET poppler-qt6)
 sorvane_fuzzer(preview_readers_fuzzer
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/preview_readers_fuzzer.cpp ${CMAKE_SOURCE_DIR}/results/QVSVPreviewReaders.cpp
+          ${CMAKE_SOURCE_DIR}/results/QVSVPreviewDecoder.cpp
           ${CMAKE_SOURCE_DIR}/results/ClassicSound.cpp ${CMAKE_SOURCE_DIR}/results/ClassicSoundDecoder.cpp
   LIBS platform engine_ui Qt6::Gui PkgConfig::PREVIEW_POPPLER PkgConfig::TAGLIB PkgConfig::AVCODEC)

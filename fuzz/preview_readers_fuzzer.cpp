@@ -1,6 +1,6 @@
 // Drives the readers of the drawer's previews with arbitrary bytes: the web-page nesting check and text,
 // and the whole worker road over a file holding the bytes, read as a web page, a Markdown text and a file
-// of no known kind (which tries pictures and PDFs). A worker's answer must be one kind or none.
+// of no known kind (which tries pictures and PDFs), and the picture and PDF decoders of the child process. A worker's answer must be one kind or none.
 #include "results/QVSVPreviewReaders.h"
 
 #include <QFile>
@@ -54,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (text.size() > html.size())
         std::abort();  // markup only ever goes
     (void)shallow;
+    // What the decoder's child process runs, here in the fuzzer's own process.
+    (void)preview_readers::svgIsBounded(bytes);
+    (void)preview_readers::decodePicture(bytes, QSize(128, 128));
+    (void)preview_readers::decodePdfFirstPage(bytes, QSize(128, 128));
     const std::atomic<bool> abandoned{false};
     for (const char* name : {"page.html", "notes.md", "data.bin"}) {
         const QString path = folder.filePath(QString::fromLatin1(name));

@@ -6,6 +6,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 
 // The previews' own workers. Never torn down: a read that was abandoned may still be running when the
@@ -21,10 +23,34 @@ QThreadPool& previewPool()
     return *pool;
 }
 
+// Threads lent to the pool in place of abandoned reads still running.
+std::atomic<int> lentThreads{0};
+
 }  // namespace
 
 struct QVSVPreviewLoader::Job {
+    enum State { queued, running, runningLent, done };
     std::atomic<bool> abandoned{false};
+    std::atomic<int> state{queued};
+
+    // A read left while it runs (a file on a volume that does not answer holds it in the kernel) no longer
+    // counts against the pool: the pool may start one more thread until it returns.
+    void abandon()
+    {
+        abandoned = true;
+        int expected = running;
+        if (state.compare_exchange_strong(expected, runningLent)) {
+            ++lentThreads;
+            previewPool().releaseThread();
+        }
+    }
+    void end()
+    {
+        if (state.exchange(done) == runningLent) {
+            previewPool().reserveThread();
+            --lentThreads;
+        }
+    }
 };
 
 QVSVPreviewLoader::QVSVPreviewLoader(QObject* parent) : QObject(parent)
@@ -36,6 +62,11 @@ QVSVPreviewLoader::QVSVPreviewLoader(QObject* parent) : QObject(parent)
         cancel();
         emit budgetSpent();
     });
+}
+
+int QVSVPreviewLoader::busyWorkers()
+{
+    return previewPool().activeThreadCount() + lentThreads.load();
 }
 
 QVSVPreviewLoader::~QVSVPreviewLoader()
@@ -51,8 +82,12 @@ void QVSVPreviewLoader::start(const preview_readers::PreviewRequest& request, bo
     QThread* windowThread = thread();
     QPointer<QVSVPreviewLoader> self(this);
     previewPool().start([job, request, skipFont, windowThread, self] {
+        int expected = Job::queued;
+        if (job->abandoned || !job->state.compare_exchange_strong(expected, Job::running))
+            return;
         auto content = std::make_shared<preview_readers::PreviewContent>(
             preview_readers::readPreview(request, job->abandoned, windowThread, skipFont));
+        job->end();
         if (job->abandoned)
             return;
         // The answer goes back to the window's thread; there the loader checks that it still waits for it.
@@ -70,7 +105,7 @@ void QVSVPreviewLoader::start(const preview_readers::PreviewRequest& request, bo
 void QVSVPreviewLoader::cancel()
 {
     if (running_)
-        running_->abandoned = true;
+        running_->abandon();
     running_.reset();
     budget_->stop();
 }

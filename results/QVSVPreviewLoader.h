@@ -10,8 +10,10 @@ class QThreadPool;
 class QTimer;
 
 // Reads one preview at a time on a worker, within a time budget. A new start, a cancel or a spent budget
-// abandons the running read: its answer is dropped and the worker is told to stop where it can (a PDF
-// render does) or left to finish on its own. The readers never run on the window's thread.
+// abandons the running read: its answer is dropped and the worker is told to stop (a child decoding a
+// picture is killed at once; every other reader reads a bounded part of the file). A read that still
+// waits on its volume gives its thread back to the pool until it returns. The readers never run on the
+// window's thread.
 class QVSVPreviewLoader : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
     void start(const preview_readers::PreviewRequest& request, bool skipFont = false);
     void cancel();
     bool isRunning() const { return running_ != nullptr; }
+    // The previews' workers busy now, abandoned reads included (a test seam).
+    static int busyWorkers();
 
 signals:
     void loaded(std::shared_ptr<preview_readers::PreviewContent> content);

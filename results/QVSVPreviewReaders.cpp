@@ -3,6 +3,7 @@
 #include "platform/outsidefile.h"
 #include "platform/paths.h"
 #include "results/ClassicSound.h"
+#include "results/QVSVPreviewDecoder.h"
 #include "engine/readers/QVSVSongTagController.h"
 #include "platform/fileref.h"
 
@@ -17,6 +18,12 @@
 #include <QSet>
 #include <QThread>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <vector>
+
+#include <zlib.h>
 
 #include <poppler-qt6.h>
 
@@ -69,40 +76,138 @@ QString decodedText(const QByteArray& bytes)
 
 namespace {
 constexpr qint64 kImageHeadBytes = 64 * 1024;
-}  // namespace
+// An SVG drawing is refused past this many elements read, or this many drawn once its <use> references
+// are followed: a few groups that use each other tenfold draw billions of shapes.
+constexpr int kMaxSvgElements = 20000;
+constexpr qint64 kMaxSvgDrawnElements = 200000;
+constexpr int kMaxSvgDepth = 256;
+constexpr qint64 kMaxSvgInflatedBytes = 16 * 1024 * 1024;
 
-QImage readImage(const QString& nativePath, const QSize& fit)
+void limitImageAllocation()
 {
     static const bool limited = [] {
         QImageReader::setAllocationLimit(kImageAllocationLimitMb);
         return true;
     }();
     (void)limited;
-    // Qt's image readers share one lock while they look at a device, and the window's thread needs it for
-    // every icon it draws: a file on a volume that stopped answering would hold the window there. So the
-    // bytes are read first, outside that lock, and the readers look at them in memory: the head tells
-    // whether the file is a picture at all, then the whole picture is read.
-    pl::OutsideFile file(qint64(kImageAllocationLimitMb) * 1024 * 1024);
-    if (!file.openForReading(nativePath))
+}
+
+// The XML of a compressed SVG (gzip), at most kMaxSvgInflatedBytes of it; empty when it is not one.
+QByteArray inflatedSvg(const QByteArray& bytes)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
         return {};
-    QByteArray bytes = file.read(kImageHeadBytes);
-    {
-        QBuffer head(&bytes);
-        head.open(QIODevice::ReadOnly);
-        QImageReader probe(&head);
-        probe.setDecideFormatFromContent(true);
-        if (!probe.canRead())
-            return {};
+    QByteArray out;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    char chunk[64 * 1024];
+    int status = Z_OK;
+    while (status == Z_OK && out.size() <= kMaxSvgInflatedBytes) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
     }
-    bytes += file.readAll();
-    if (file.error() != QFile::NoError)
-        return {};
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+}  // namespace
+
+bool svgIsBounded(const QByteArray& xml)
+{
+    struct Node {
+        QList<int> children;
+        QString uses;  // the id a <use> draws
+    };
+    std::vector<Node> nodes;
+    QHash<QString, int> ids;
+    QList<int> open;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.tokenType() == QXmlStreamReader::DTD && !reader.entityDeclarations().isEmpty())
+            return false;  // entities that expand into more of them
+        if (reader.isStartElement()) {
+            if (int(nodes.size()) >= kMaxSvgElements || open.size() >= kMaxSvgDepth)
+                return false;
+            const int index = int(nodes.size());
+            nodes.push_back({});
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (reader.name() == QLatin1String("use")) {
+                QString target = attributes.value(QLatin1String("http://www.w3.org/1999/xlink"), QLatin1String("href")).toString();
+                if (target.isEmpty())
+                    target = attributes.value(QLatin1String("href")).toString();
+                if (target.startsWith(QLatin1Char('#')))
+                    nodes.back().uses = target.mid(1);
+            }
+            if (const QString id = attributes.value(QLatin1String("id")).toString(); !id.isEmpty())
+                ids.insert(id, index);
+            if (!open.isEmpty())
+                nodes[size_t(open.back())].children.append(index);
+            open.append(index);
+        } else if (reader.isEndElement() && !open.isEmpty()) {
+            open.removeLast();
+        }
+    }
+    if (reader.hasError())
+        return true;  // the renderer refuses it on its own
+    // What each element draws, its children's and what it uses included, counted up to the limit.
+    std::vector<qint64> drawn(nodes.size(), -1);  // -1 not counted yet, -2 being counted
+    for (size_t root = 0; root < nodes.size(); ++root) {
+        if (drawn[root] >= 0)
+            continue;
+        std::vector<std::pair<int, bool>> stack{{int(root), false}};
+        while (!stack.empty()) {
+            auto [index, counted] = stack.back();
+            stack.pop_back();
+            Node& node = nodes[size_t(index)];
+            QList<int> below = node.children;
+            if (const auto used = ids.constFind(node.uses); !node.uses.isEmpty() && used != ids.cend())
+                below.append(*used);
+            if (!counted) {
+                if (drawn[size_t(index)] == -2)
+                    return false;  // it uses itself
+                if (drawn[size_t(index)] >= 0)
+                    continue;
+                drawn[size_t(index)] = -2;
+                stack.push_back({index, true});
+                for (int next : below) {
+                    if (drawn[size_t(next)] == -2)
+                        return false;
+                    if (drawn[size_t(next)] == -1)
+                        stack.push_back({next, false});
+                }
+                continue;
+            }
+            qint64 total = 1;
+            for (int next : below)
+                total = std::min(kMaxSvgDrawnElements + 1, total + std::max<qint64>(drawn[size_t(next)], 0));
+            drawn[size_t(index)] = total;
+            if (total > kMaxSvgDrawnElements)
+                return false;
+        }
+    }
+    return true;
+}
+
+QImage decodePicture(const QByteArray& fileBytes, const QSize& fit)
+{
+    limitImageAllocation();
+    QByteArray bytes = fileBytes;
     QBuffer content(&bytes);
     content.open(QIODevice::ReadOnly);
     QImageReader reader(&content);
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
+        return {};
+    // The vector reader draws whatever the drawing asks, for as long as it takes: it only sees a bounded one.
+    const QByteArray format = reader.format();
+    if (format == "svg" && !svgIsBounded(bytes))
+        return {};
+    if (format == "svgz" && !svgIsBounded(inflatedSvg(bytes)))
         return {};
     const QSize size = reader.size();
     if (size.isValid()) {
@@ -121,23 +226,11 @@ QImage readImage(const QString& nativePath, const QSize& fit)
     return image;
 }
 
-bool looksLikePdf(const QString& nativePath)
+QImage decodePdfFirstPage(const QByteArray& bytes, const QSize& fit)
 {
-    pl::OutsideFile file(pl::kOutsideDocumentLimit);
-    if (!file.openForReading(nativePath))
-        return false;
-    return file.read(kPdfMagicWindow).contains(kPdfMagic);
-}
-
-QImage renderPdfFirstPage(const QString& nativePath, const QSize& fit, const std::atomic<bool>* abandoned)
-{
-    if (!looksLikePdf(nativePath))
+    if (!bytes.left(kPdfMagicWindow).contains(kPdfMagic))
         return {};
-    // The document reads the file as it needs it, through a device that opened it safely.
-    pl::OutsideFile file(pl::kOutsideDocumentLimit);
-    if (!file.openForReading(nativePath))
-        return {};
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
     if (!document || document->isLocked() || document->numPages() < 1)
         return {};
     std::unique_ptr<Poppler::Page> page = document->page(0);
@@ -151,16 +244,45 @@ QImage renderPdfFirstPage(const QString& nativePath, const QSize& fit, const std
     const double dpi = std::clamp(72.0 * scale, 9.0, 300.0);
     document->setRenderHint(Poppler::Document::Antialiasing);
     document->setRenderHint(Poppler::Document::TextAntialiasing);
-    // A page whose drawing never ends is stopped as soon as nobody waits for it.
-    auto shouldAbort = [](const QVariant& closure) {
-        const auto* flag = reinterpret_cast<const std::atomic<bool>*>(closure.value<quintptr>());
-        return flag && flag->load();
-    };
-    const QImage rendered = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr, shouldAbort,
-                                                QVariant::fromValue(reinterpret_cast<quintptr>(abandoned)));
-    if (abandoned && abandoned->load())
+    return page->renderToImage(dpi, dpi);
+}
+
+QImage readImage(const QString& nativePath, const QSize& fit, const std::atomic<bool>* abandoned)
+{
+    limitImageAllocation();
+    // Qt's image readers share one lock while they look at a device, and the window's thread needs it for
+    // every icon it draws: a file on a volume that stopped answering would hold the window there. So the
+    // head is read first, outside that lock, and tells from memory whether the file is a picture at all;
+    // the picture itself is decoded by the child.
+    pl::OutsideFile file(qint64(kImageAllocationLimitMb) * 1024 * 1024);
+    if (!file.openForReading(nativePath))
         return {};
-    return rendered;
+    QByteArray head = file.read(kImageHeadBytes);
+    {
+        QBuffer buffer(&head);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader probe(&buffer);
+        probe.setDecideFormatFromContent(true);
+        if (!probe.canRead())
+            return {};
+    }
+    return preview_decoder::decode(file.handle(), preview_decoder::Mode::picture, fit, abandoned);
+}
+
+bool looksLikePdf(const QString& nativePath)
+{
+    pl::OutsideFile file(pl::kOutsideDocumentLimit);
+    if (!file.openForReading(nativePath))
+        return false;
+    return file.read(kPdfMagicWindow).contains(kPdfMagic);
+}
+
+QImage renderPdfFirstPage(const QString& nativePath, const QSize& fit, const std::atomic<bool>* abandoned)
+{
+    pl::OutsideFile file(kMaxPdfBytes);
+    if (!file.openForReading(nativePath) || !file.read(kPdfMagicWindow).contains(kPdfMagic))
+        return {};
+    return preview_decoder::decode(file.handle(), preview_decoder::Mode::pdfPage, fit, abandoned);
 }
 
 bool htmlNestingIsShallow(const QString& html)
@@ -283,11 +405,13 @@ std::unique_ptr<QTextDocument> readTextDocument(const QString& nativePath, int w
     return document;
 }
 
-QImage songCover(const QString& nativePath)
+QImage songCover(const QString& nativePath, const std::atomic<bool>* abandoned)
 {
-    // The engine's cover reader, the same one the song columns use.
+    // The engine's cover reader finds the picture's bytes in the head or the tail of the file; the child
+    // decodes them.
     const bool isMp3 = QFileInfo(nativePath).suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0;
-    return QVSVSongTagController::sharedControl()->coverArtWithFSRef(pl::makeFSRef(nativePath), isMp3);
+    const QList<QByteArray> pictures = QVSVSongTagController::sharedControl()->coverArtPicturesWithFSRef(pl::makeFSRef(nativePath), isMp3);
+    return pictures.isEmpty() ? QImage() : preview_decoder::decodeBytes(pictures.front(), QSize(kCoverFit, kCoverFit), abandoned);
 }
 
 QStringList fontFamilies(const QString& nativePath, const QByteArray& bytes)
@@ -334,7 +458,7 @@ PreviewContent readPreview(const PreviewRequest& request, const std::atomic<bool
     }
     if (abandoned)
         return content;
-    if (QImage picture = readImage(path, request.fit); !picture.isNull()) {
+    if (QImage picture = readImage(path, request.fit, &abandoned); !picture.isNull()) {
         content.kind = PreviewContent::Kind::image;
         content.image = std::move(picture);
         return content;
@@ -368,7 +492,7 @@ PreviewContent readPreview(const PreviewRequest& request, const std::atomic<bool
         if (abandoned)
             return content;
         if (request.isSong) {
-            content.image = songCover(path);
+            content.image = songCover(path, &abandoned);
             if (request.songTags)
                 content.song = request.songTags();
         }

@@ -33,12 +33,25 @@ constexpr qint64 kMaxSoundBytes = 16LL * 1024 * 1024;
 constexpr int kMaxHtmlTableDepth = 4;
 constexpr int kMaxHtmlElementDepth = 64;
 
+// PDF documents larger than this are not previewed.
+constexpr qint64 kMaxPdfBytes = 256LL * 1024 * 1024;
+// A song's cover is decoded to fit a square of this many pixels.
+constexpr int kCoverFit = 512;
+
 // The picture, turned upright by its orientation tag and scaled down to fit `fit` when it is larger;
-// a null image when the file is no picture the readers know, is damaged, or is too large to decode.
-QImage readImage(const QString& nativePath, const QSize& fit);
-// The first page of a PDF document rendered to fit `fit`; null when the file is no readable PDF or the
-// render was abandoned.
+// a null image when the file is no picture the readers know, is damaged, is too large to decode, or its
+// decoder (in a child process) was abandoned or ran out of time.
+QImage readImage(const QString& nativePath, const QSize& fit, const std::atomic<bool>* abandoned = nullptr);
+// The first page of a PDF document rendered to fit `fit`, in a child process; null when the file is no
+// readable PDF or the render was abandoned.
 QImage renderPdfFirstPage(const QString& nativePath, const QSize& fit, const std::atomic<bool>* abandoned = nullptr);
+// What the child process runs: the picture, or the first page of a PDF, of bytes in memory. An SVG is
+// decoded only when it is bounded (svgIsBounded).
+QImage decodePicture(const QByteArray& bytes, const QSize& fit);
+QImage decodePdfFirstPage(const QByteArray& bytes, const QSize& fit);
+// True when an SVG's XML has at most a few ten thousand elements, nests within bounds, declares no
+// entities, and draws at most a few hundred thousand elements once its <use> references are followed.
+bool svgIsBounded(const QByteArray& xml);
 // True when the file begins as a PDF document does ("%PDF-" within its first kilobyte).
 bool looksLikePdf(const QString& nativePath);
 // The text of a document as rich or plain text, laid out at `width` points. HTML and Markdown load no
@@ -51,7 +64,7 @@ QString htmlText(const QString& html);
 // kMaxHtmlElementDepth.
 bool htmlNestingIsShallow(const QString& html);
 // The cover picture of a song (ID3v2 attached picture, MP4 "covr", FLAC picture); null when it has none.
-QImage songCover(const QString& nativePath);
+QImage songCover(const QString& nativePath, const std::atomic<bool>* abandoned = nullptr);
 // The families of the font file `nativePath` whose bytes are `bytes`, added to the application's fonts
 // once per path; empty when it holds no font. Main thread.
 QStringList fontFamilies(const QString& nativePath, const QByteArray& bytes);

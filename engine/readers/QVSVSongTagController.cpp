@@ -2,6 +2,7 @@
 #include "engine/readers/Mp4BoxNesting.h"
 #include "engine/readers/MpegFrames.h"
 #include "engine/readers/RegularFile.h"
+#include "engine/readers/TagWindowStream.h"
 #include "platform/paths.h"
 
 #include "platform/strings.h"
@@ -181,7 +182,7 @@ void openForReading(const pl::FSRef& ref, QFile* file)
 
 // The stream a tag library reads a found item through: a regular file only, whose MP4 boxes (when it has
 // any) nest within bounds. Null when the file is not to be read; its duration is then unknown.
-std::unique_ptr<TagLib::FileStream> streamForTagLibrary(const pl::FSRef& ref)
+std::unique_ptr<TagLib::IOStream> streamForTagLibrary(const pl::FSRef& ref)
 {
     found_files::RegularFile regular(ref.nativePath.toByteArray());
     if (!regular.isOpen())
@@ -192,8 +193,8 @@ std::unique_ptr<TagLib::FileStream> streamForTagLibrary(const pl::FSRef& ref)
             || !mp4_boxes::nestingIsBounded(boxes))
             return nullptr;
     }
-    ::lseek(regular.fd(), 0, SEEK_SET);
-    auto stream = std::make_unique<TagLib::FileStream>(regular.release(), true);  // takes the descriptor
+    // Only the head and the tail are read: a scan for frames never walks a huge file.
+    auto stream = std::make_unique<found_files::TagWindowStream>(regular.release(), ref.nativePath.toByteArray());
     return stream->isOpen() ? std::move(stream) : nullptr;
 }
 
@@ -216,7 +217,7 @@ SongInfo* xiphTagsFromFSRef(const pl::FSRef& ref, bool isDuration)
     const bool ogg = start.startsWith("OggS");
     if (!flac && !ogg)
         return nullptr;
-    const std::unique_ptr<TagLib::FileStream> stream = streamForTagLibrary(ref);
+    const std::unique_ptr<TagLib::IOStream> stream = streamForTagLibrary(ref);
     if (!stream)
         return nullptr;
     std::unique_ptr<TagLib::File> file;
@@ -540,7 +541,7 @@ void QVSVSongTagController::songDurationWithFSRef(const pl::FSRef& ref, SongInfo
         songDurationForMpaWithFSRef(ref, info);
         return;
     }
-    const std::unique_ptr<TagLib::FileStream> stream = streamForTagLibrary(ref);
+    const std::unique_ptr<TagLib::IOStream> stream = streamForTagLibrary(ref);
     if (!stream)
         return;
     const TagLib::FileRef file(stream.get(), true, TagLib::AudioProperties::Average);
@@ -566,7 +567,7 @@ void QVSVSongTagController::songDurationForMpaWithFSRef(const pl::FSRef& ref, So
 {
     if (!info || !ref.hasPath())
         return;
-    const std::unique_ptr<TagLib::FileStream> stream = streamForTagLibrary(ref);
+    const std::unique_ptr<TagLib::IOStream> stream = streamForTagLibrary(ref);
     if (!stream)
         return;
     TagLib::MP4::File file(stream.get(), true, TagLib::AudioProperties::Average);

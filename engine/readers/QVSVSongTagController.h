@@ -3,6 +3,7 @@
 #include "platform/fileref.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -84,6 +85,8 @@ public:
     // file's pictures, else the MP4 "covr" item. Keeps no state; callable from any thread.
     // The two decoded pictures are defined in engine/ui (they need the Gui module).
     QImage coverArtWithFSRef(const pl::FSRef& ref, bool isMp3) const;
+    // The same covers' bytes, not decoded, in the order they are tried; read from the head and tail only.
+    QList<QByteArray> coverArtPicturesWithFSRef(const pl::FSRef& ref, bool isMp3) const;
     QImage coverArtWithAACFSRef(const pl::FSRef& ref) const;
 
     // Duration and bit rate of a file into info (left unchanged when they cannot be read).

@@ -1,5 +1,6 @@
 #include "engine/readers/QVSVSongTagController.h"
 #include "engine/readers/RegularFile.h"
+#include "engine/readers/TagWindowStream.h"
 
 #include <QFile>
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
-#include <taglib/tfilestream.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -20,59 +20,57 @@
 
 namespace {
 
-QImage imageOf(const TagLib::ByteVector& data)
+QByteArray bytesOf(const TagLib::ByteVector& data)
 {
-    return QImage::fromData(reinterpret_cast<const uchar*>(data.data()), int(data.size()));
+    return QByteArray(data.data(), qsizetype(data.size()));
 }
 
-// A stream over the found item itself: a regular file, never through a final link.
-std::unique_ptr<TagLib::FileStream> streamOf(const pl::FSRef& ref)
+// A stream over the found item itself (a regular file, never through a final link), of which only the
+// head and the tail are read: a huge file is never walked for its tags.
+std::unique_ptr<TagLib::IOStream> streamOf(const pl::FSRef& ref)
 {
-    found_files::RegularFile regular(ref.nativePath.toByteArray());
-    if (!regular.isOpen())
-        return nullptr;
-    auto stream = std::make_unique<TagLib::FileStream>(regular.release(), true);
-    return stream->isOpen() ? std::move(stream) : nullptr;
+    return found_files::openTagWindowStream(ref.nativePath.toByteArray());
 }
 
-QImage firstPicture(const TagLib::List<TagLib::FLAC::Picture*>& pictures)
+QList<QByteArray> picturesOf(const TagLib::List<TagLib::FLAC::Picture*>& pictures)
 {
+    QList<QByteArray> found;
     for (const TagLib::FLAC::Picture* picture : pictures)
-        if (QImage image = imageOf(picture->data()); !image.isNull())
-            return image;
-    return {};
+        if (!picture->data().isEmpty())
+            found.append(bytesOf(picture->data()));
+    return found;
 }
 
 // The attached pictures of an MP3's ID3 version 2 tag.
-QImage mp3Cover(const pl::FSRef& ref)
+QList<QByteArray> mp3Covers(const pl::FSRef& ref)
 {
-    const std::unique_ptr<TagLib::FileStream> stream = streamOf(ref);
+    const std::unique_ptr<TagLib::IOStream> stream = streamOf(ref);
     if (!stream)
         return {};
     TagLib::MPEG::File file(stream.get(), TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid() || !file.hasID3v2Tag())
         return {};
+    QList<QByteArray> found;
     for (TagLib::ID3v2::Frame* frame : file.ID3v2Tag()->frameListMap()["APIC"])
-        if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
-            if (QImage image = imageOf(picture->picture()); !image.isNull())
-                return image;
-    return {};
+        if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame); picture && !picture->picture().isEmpty())
+            found.append(bytesOf(picture->picture()));
+    return found;
 }
 
 // The pictures of a FLAC file and of the Vorbis comments of an Ogg file, told by the content.
-QImage xiphCover(const pl::FSRef& ref)
+QList<QByteArray> xiphCovers(const pl::FSRef& ref)
 {
     QFile head;
     found_files::openRegularFile(ref.nativePath.toByteArray(), &head);
     const QByteArray start = head.isOpen() ? head.read(64) : QByteArray();
     head.close();
-    const std::unique_ptr<TagLib::FileStream> stream =
+    const std::unique_ptr<TagLib::IOStream> stream =
         start.startsWith("fLaC") || start.startsWith("OggS") ? streamOf(ref) : nullptr;
     if (!stream)
         return {};
     if (start.startsWith("fLaC")) {
         TagLib::FLAC::File file(stream.get(), TagLib::ID3v2::FrameFactory::instance(), false);
-        return file.isValid() ? firstPicture(file.pictureList()) : QImage();
+        return file.isValid() ? picturesOf(file.pictureList()) : QList<QByteArray>();
     }
     std::unique_ptr<TagLib::Ogg::File> file;
     TagLib::Ogg::XiphComment* comment = nullptr;
@@ -89,18 +87,27 @@ QImage xiphCover(const pl::FSRef& ref)
         comment = flac->tag();
         file = std::move(flac);
     }
-    return file && file->isValid() && comment ? firstPicture(comment->pictureList()) : QImage();
+    return file && file->isValid() && comment ? picturesOf(comment->pictureList()) : QList<QByteArray>();
 }
 
 }  // namespace
 
-QImage QVSVSongTagController::coverArtWithFSRef(const pl::FSRef& ref, bool isMp3) const
+QList<QByteArray> QVSVSongTagController::coverArtPicturesWithFSRef(const pl::FSRef& ref, bool isMp3) const
 {
     if (isMp3)
-        return mp3Cover(ref);
-    if (QImage image = xiphCover(ref); !image.isNull())
-        return image;
-    return coverArtWithAACFSRef(ref);
+        return mp3Covers(ref);
+    if (QList<QByteArray> pictures = xiphCovers(ref); !pictures.isEmpty())
+        return pictures;
+    const QByteArray image = coverArtDataWithMetaBuffer(aacMetaTags(ref));
+    return image.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{image};
+}
+
+QImage QVSVSongTagController::coverArtWithFSRef(const pl::FSRef& ref, bool isMp3) const
+{
+    for (const QByteArray& picture : coverArtPicturesWithFSRef(ref, isMp3))
+        if (QImage image = QImage::fromData(picture); !image.isNull())
+            return image;
+    return {};
 }
 
 QImage QVSVSongTagController::coverArtWithAACFSRef(const pl::FSRef& ref) const

@@ -251,6 +251,7 @@ struct MediaPlayer::Report {
     std::optional<bool> seekable;
     std::optional<bool> hasVideo;
     bool ended = false;
+    bool ready = false;  // the source is loaded: what is asked of it now is done at once
     QString error;
 };
 
@@ -455,8 +456,9 @@ void MediaPlayer::Session::run(std::shared_ptr<Session> self)
     quint64 seeksDone = 0;
     gst_element_set_state(playbin, GST_STATE_PAUSED);
 
-    auto tellFacts = [&] {
+    auto tellFacts = [&](bool ready = false) {
         Report report;
+        report.ready = ready;
         gint64 duration = 0;
         if (gst_element_query_duration(playbin, GST_FORMAT_TIME, &duration) && duration >= 0) {
             report.duration = duration / GST_MSECOND;
@@ -533,8 +535,8 @@ void MediaPlayer::Session::run(std::shared_ptr<Session> self)
                 break;
             }
             case GST_MESSAGE_ASYNC_DONE:
+                tellFacts(!prerolled);
                 prerolled = true;
-                tellFacts();
                 break;
             case GST_MESSAGE_DURATION_CHANGED:
                 if (prerolled)
@@ -618,6 +620,7 @@ void MediaPlayer::takeSource(const QByteArray& bytes, const QString& nativePath,
     url_ = url;
     hasSource_ = hasSource;
     error_.clear();
+    ready_ = false;
     videoSize_ = QSize();
     setState(PlaybackState::Stopped);
     if (position_ != 0)
@@ -756,6 +759,10 @@ void MediaPlayer::apply(const Report& report)
     if (report.ended) {
         setState(PlaybackState::Stopped);
         emit endOfMedia();
+    }
+    if (report.ready && !ready_) {
+        ready_ = true;
+        emit ready();
     }
 }
 

@@ -54,6 +54,8 @@ public:
     bool hasVideo() const { return hasVideo_; }
     QSize videoSize() const { return videoSize_; }
     QString errorString() const { return error_; }
+    // The source is loaded (its first picture or sound is ready): a play asked now starts at once.
+    bool isReady() const { return ready_; }
 
     // Test seams, called on the thread that is about to wait.
     // Before a file is opened (`bytes` 0) and before each of its reads (the bytes asked), with the file's
@@ -74,6 +76,8 @@ signals:
     void hasVideoChanged(bool hasVideo);
     // Played to its end: the player stopped, and Play plays it again from its start.
     void endOfMedia();
+    // The source given last is loaded; once per source.
+    void ready();
     void errorOccurred(const QString& error);
     void videoFrameChanged(const QImage& frame);
 
@@ -106,6 +110,7 @@ private:
     bool hasVideo_ = false;
     QSize videoSize_;
     QString error_;
+    bool ready_ = false;
     quint64 seeksAsked_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "results/ui/QVSVVideoFrameView.h"
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <cstdint>
 #include <QEvent>
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -91,6 +93,18 @@ QLabel* songField(QFormLayout* form, const char* key, const char* objectName)
     return field;
 }
 
+// The application's style, but a left click on a slider's groove moves the handle to the click.
+class ClickToPlaceStyle : public QProxyStyle {
+public:
+    explicit ClickToPlaceStyle(QObject* owner) { setParent(owner); }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returned) const override
+    {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 // A time as the drawer writes a song's length.
 QString timeText(qint64 ms)
 {
@@ -148,6 +162,8 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
     position_->setAccessibleName(pl::accessibleText(QStringLiteral("preview_position")));
     position_->setMinimumWidth(40);
     position_->setRange(0, 0);
+    // A click on the bar plays from the place clicked, not a page further.
+    position_->setStyle(new ClickToPlaceStyle(position_));
     elapsedFld_ = new QLabel(bar_);
     elapsedFld_->setObjectName(QStringLiteral("elapsedFld"));
     elapsedFld_->setAccessibleName(pl::accessibleText(QStringLiteral("preview_elapsed")));
@@ -179,6 +195,10 @@ QVSVPreviewMedia::QVSVPreviewMedia(QWidget* parent) : QVSVPreviewSuperview(paren
     position_->setEnabled(false);
     connect(player_, &pl::MediaPlayer::seekableChanged, position_, &QSlider::setEnabled);
     connect(player_, &pl::MediaPlayer::errorOccurred, this, &QVSVPreviewMedia::mediaFailed);
+    connect(player_, &pl::MediaPlayer::ready, this, [this] {
+        if (std::exchange(playWhenReady_, false))
+            player_->play();
+    });
     connect(player_, &pl::MediaPlayer::videoFrameChanged, this, [this](const QImage& frame) {
         const QSize before = video_->sizeHint();
         video_->setFrame(frame, player_->videoSize());
@@ -224,6 +244,7 @@ QVSVPreviewMedia::~QVSVPreviewMedia()
 
 void QVSVPreviewMedia::togglePlaying()
 {
+    playWhenReady_ = false;
     if (player_->playbackState() == pl::MediaPlayer::PlaybackState::Playing)
         player_->pause();
     else
@@ -294,8 +315,18 @@ void QVSVPreviewMedia::setMovieHidden(bool hidden)
     update();
 }
 
+void QVSVPreviewMedia::playWhenReady()
+{
+    // A play asked before the player has loaded its source may be lost on the way: it waits for the load.
+    if (player_->isReady())
+        player_->play();
+    else
+        playWhenReady_ = true;
+}
+
 void QVSVPreviewMedia::stop()
 {
+    playWhenReady_ = false;
     // The player's thread is let go, not waited for.
     player_->clearSource();
     video_->clear();
@@ -303,12 +334,14 @@ void QVSVPreviewMedia::stop()
 
 void QVSVPreviewMedia::setMediaFed(const QString& nativePath, const QUrl& url)
 {
+    playWhenReady_ = false;
     video_->clear();
     player_->setSourceFile(nativePath, url);
 }
 
 void QVSVPreviewMedia::setMediaInMemory(const QByteArray& bytes, const QUrl& url)
 {
+    playWhenReady_ = false;
     video_->clear();
     player_->setSourceBytes(bytes, url);
 }
@@ -574,7 +607,7 @@ bool QVSVPreviewController::showClassicSound(const QByteArray& wav, bool autoPla
     mediaView_->setMediaInMemory(wav, pl::fileUrlOfNativePath(pending_.request.nativePath));
     setMediaViewHidden(false);
     if (autoPlay)
-        mediaView_->player()->play();
+        mediaView_->playWhenReady();
     shown_ = Shown::media;
     emit mediaShown(false);
     return true;
@@ -606,7 +639,7 @@ void QVSVPreviewController::showMedia(const preview_readers::PreviewContent& con
     }
     setMediaViewHidden(false);
     if (pending_.autoPlay)
-        view->player()->play();
+        view->playWhenReady();
     shown_ = Shown::media;
     emit mediaShown(pending_.isSong);
 }

@@ -48,6 +48,8 @@ public:
     QLabel *songNameFld, *artistFld, *albumFld, *genreFld, *bitRateFld, *timeFld;
 
     void setMovieHidden(bool hidden);
+    // Plays what was given as soon as the player has loaded it ("Play at once").
+    void playWhenReady();
     void stop();
     // Plays a sound or a movie read whole on a worker; `url` only names it.
     void setMediaInMemory(const QByteArray& bytes, const QUrl& url);
@@ -92,6 +94,7 @@ private:
     QLabel* coverSongView_ = nullptr;
     pl::MediaPlayer* player_ = nullptr;
     qint64 songLengthMs_ = 0;
+    bool playWhenReady_ = false;
 };
 
 // Text and font samples, scrolled.

@@ -23,6 +23,7 @@
 #include "results/QVSVDrawerFolderSize.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
+#include "results/QVSVPreviewLoader.h"
 #include "results/QVSVPreviewReaders.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -68,6 +69,9 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
@@ -94,6 +98,7 @@ extern "C" {
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -2126,4 +2131,178 @@ TEST_F(ResultDrawerTest, APlayerThreadThatNeverReturnsHoldsNeitherTheWindowNorTh
     EXPECT_TRUE(stuck->changed.wait_for(guard, std::chrono::seconds(10), [&] { return stuck->waiting == 0; }));
     guard.unlock();
     pl::MediaPlayer::setTeardownHook({});
+}
+
+// "Play at once", ticked as a person ticks it, plays the next sound and the next movie selected; a click on
+// the player's bar plays from the place clicked.
+TEST_F(ResultDrawerTest, PlayAtOncePlaysTheNextSoundAndMovieAndAClickOnTheBarPlaysFromThere)
+{
+    result_prefs::setValue(drawer_logic::kAutoPlayKey, false);
+    auto panel = showFiles({{"first.wav", wavBytes(8000 * 4)}, {"tone.wav", wavBytes(8000 * 6)}, {"movie.avi", aviBytes(160, 120, 75)}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    QVSVPreviewMedia* media = drawer->previewCntrl->mediaView();
+    pl::MediaPlayer* player = media->player();
+    select(*panel, {"a/first.wav"});
+    ASSERT_EQ(drawer->previewCntrl->shown(), Shown::media);
+    ASSERT_TRUE(drawer->autoPlayCheck->isVisibleTo(panel->panel()));
+    EXPECT_FALSE(drawer->autoPlayCheck->isChecked());
+    EXPECT_FALSE(isPlaying(*player)) << "nothing plays until asked";
+    // Ticked where a person ticks it: on its box.
+    QStyleOptionButton box;
+    box.initFrom(drawer->autoPlayCheck);
+    const QRect indicator = drawer->autoPlayCheck->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, drawer->autoPlayCheck);
+    QTest::mouseClick(drawer->autoPlayCheck, Qt::LeftButton, {}, indicator.center());
+    ASSERT_TRUE(drawer->autoPlayCheck->isChecked());
+
+    for (const char* file : {"b/first.wav", "a/tone.wav", "a/movie.avi"}) {
+        SCOPED_TRACE(file);
+        select(*panel, {QString::fromLatin1(file)});
+        ASSERT_EQ(drawer->previewCntrl->shown(), Shown::media);
+        EXPECT_TRUE(waitUntil([&] { return isPlaying(*player) && player->position() > 200; }, 10000))
+            << "playing: " << isPlaying(*player) << " at " << player->position() << " " << player->errorString().toStdString();
+        EXPECT_EQ(media->playButton()->accessibleName(), QStringLiteral("Pause"));
+    }
+    EXPECT_TRUE(player->hasVideo());
+
+    select(*panel, {"a/tone.wav"});
+    QSlider* bar = media->positionSlider();
+    ASSERT_TRUE(waitUntil([&] { return bar->isEnabled() && bar->maximum() > 5000; }, 10000)) << bar->maximum();
+    QTest::mouseClick(media->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !isPlaying(*player); }, 10000));
+    const qint64 length = player->duration();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, bar);
+    const QPoint threeQuarters(groove.left() + groove.width() * 3 / 4, bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, threeQuarters);
+    EXPECT_NEAR(double(bar->value()), length * 0.75, length * 0.1);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->position() - length * 0.75) < length * 0.1; }, 10000))
+        << player->position() << " of " << length;
+}
+
+namespace {
+
+// A picture whose one rectangle is drawn 10^levels times: each group uses the one below ten times.
+QByteArray fanOutSvg(int levels)
+{
+    QByteArray svg(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="64">)"
+                   R"(<defs><rect id="l0" width="1" height="1"/>)");
+    for (int level = 1; level <= levels; ++level) {
+        svg += "<g id=\"l" + QByteArray::number(level) + "\">";
+        for (int use = 0; use < 10; ++use)
+            svg += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
+        svg += "</g>";
+    }
+    return svg + "</defs><use xlink:href=\"#l" + QByteArray::number(levels) + "\"/></svg>";
+}
+
+// The decoders of previews this process started that have not ended, or not been reaped.
+int livingPreviewDecoders()
+{
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toInt() == ::getpid() && line.mid(open + 1, close - open - 1).startsWith("sorvane-preview"))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// Six songs of 2 GB (a real tag and frame over a sparse hole) and a picture whose drawing never ends, each
+// left for the next as a person clicks down the list: none of them keeps a worker, and the short text
+// selected after them is shown; soon nothing of theirs runs.
+TEST_F(ResultDrawerTest, PreviewsLeftBeforeTheyEndHoldNoWorkerAndTheNextOneIsShown)
+{
+    const QString scratch = makeTree({{"keep", QByteArray()}});
+    const QByteArray song = songWithCover(scratch + QStringLiteral("/song.mp3"));
+    ASSERT_FALSE(song.isEmpty());
+    std::map<QString, QByteArray> files{{"fan.svg", fanOutSvg(9)},
+                                        {"few.svg", fanOutSvg(2)},
+                                        {"bomb.pdf", deflateBombPdf(qint64(200) * 1024 * 1024)},
+                                        {"note.txt", QByteArray("A short note.\n")}};
+    QStringList clicked;
+    for (int i = 1; i <= 6; ++i) {
+        files.emplace(QStringLiteral("song%1.mp3").arg(i), song);
+        clicked << QStringLiteral("a/song%1.mp3").arg(i);
+    }
+    clicked << QStringLiteral("a/fan.svg");
+    constexpr off_t kSongBytes = off_t(2) << 30;
+    auto panel = showFiles(files,
+                           [&](const QString& folder) {
+                               for (const QString& name : clicked.mid(0, 6))
+                                   for (const QString& side : {QStringLiteral("a/"), QStringLiteral("b/")}) {
+                                       const QByteArray path = pl::encodeNativePath(folder + QLatin1Char('/') + side + name.mid(2));
+                                       const int fd = ::open(path.constData(), O_WRONLY);
+                                       ASSERT_GE(fd, 0);
+                                       ASSERT_EQ(::ftruncate(fd, kSongBytes), 0);
+                                       ::close(fd);
+                                   }
+                           },
+                           QVariantMap{{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    QVSVPreviewController* preview = drawer->previewCntrl;
+
+    // The song's tags and cover come from the head of the file.
+    select(*panel, {"a/song1.mp3"});
+    ASSERT_EQ(preview->shown(), Shown::media);
+    EXPECT_FALSE(preview->mediaView()->coverSongView()->pixmap().isNull());
+    EXPECT_EQ(preview->mediaView()->songNameFld->text(), QStringLiteral("Harbour Song"));
+
+    for (const QString& relative : clicked) {
+        startSelecting(*panel, {relative});
+        ASSERT_TRUE(waitUntil([&] { return drawer->path() == root + QLatin1Char('/') + relative; }, 10000)) << relative.toStdString();
+    }
+    select(*panel, {"a/note.txt"});
+    EXPECT_EQ(preview->shown(), Shown::text);
+    EXPECT_TRUE(preview->textFld()->toPlainText().startsWith(QLatin1String("A short note.")));
+    EXPECT_FALSE(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()));
+    EXPECT_TRUE(waitUntil([] { return QVSVPreviewLoader::busyWorkers() == 0 && livingPreviewDecoders() == 0; }, 10000))
+        << QVSVPreviewLoader::busyWorkers() << " workers and " << livingPreviewDecoders() << " decoders still run";
+
+    // The picture that never ends is refused, and says so; one that uses its shapes a few times is drawn.
+    select(*panel, {"a/fan.svg"});
+    EXPECT_EQ(preview->shown(), Shown::icon);
+    EXPECT_TRUE(preview->cannotPreviewFld()->isVisibleTo(preview->previewView()));
+    select(*panel, {"a/few.svg"});
+    EXPECT_EQ(preview->shown(), Shown::image);
+
+    // A document whose page takes long to draw is drawn by a child process, killed as soon as the
+    // selection moves on, long before its own limits would end it.
+    startSelecting(*panel, {"a/bomb.pdf"});
+    ASSERT_TRUE(waitUntil([] { return livingPreviewDecoders() == 1; }, 10000));
+    select(*panel, {"a/note.txt"});
+    EXPECT_TRUE(waitUntil([] { return livingPreviewDecoders() == 0; }, 2000));
+}
+
+TEST(PreviewReaders, AnSvgIsDecodedOnlyWhenWhatItDrawsIsBounded)
+{
+    const struct {
+        const char* what;
+        QByteArray svg;
+        bool bounded;
+    } cases[] = {
+        {"plain", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="4" height="4"/></svg>)", true},
+        {"uses a hundred times", fanOutSvg(2), true},
+        {"uses a billion times", fanOutSvg(9), false},
+        {"uses itself", R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+                        R"(<g id="a"><use xlink:href="#b"/></g><g id="b"><use href="#a"/></g></svg>)", false},
+        {"declares entities", R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaaaaaa"><!ENTITY b "&a;&a;&a;">]>)"
+                              R"(<svg xmlns="http://www.w3.org/2000/svg"><text>&b;</text></svg>)", false},
+        {"nests too deep", QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg">)") + QByteArray("<g>").repeated(400)
+                               + QByteArray("</g>").repeated(400) + "</svg>", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(preview_readers::svgIsBounded(c.svg), c.bounded) << c.what;
+        EXPECT_EQ(preview_readers::decodePicture(c.svg, QSize(64, 64)).isNull(), !c.bounded) << c.what;
+    }
 }

@@ -244,11 +244,12 @@ QVSVPreviewMedia::~QVSVPreviewMedia()
 
 void QVSVPreviewMedia::togglePlaying()
 {
-    playWhenReady_ = false;
-    if (player_->playbackState() == pl::MediaPlayer::PlaybackState::Playing)
+    if (player_->playbackState() == pl::MediaPlayer::PlaybackState::Playing) {
+        playWhenReady_ = false;
         player_->pause();
-    else
-        player_->play();
+    } else {
+        playWhenReady();
+    }
 }
 
 void QVSVPreviewMedia::showPlaying(bool playing)

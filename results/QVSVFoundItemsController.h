@@ -60,6 +60,8 @@ public:
     virtual void deselectAll() {}
     // The window's info line for 20 seconds (a strings-table key).
     virtual void installInfoTimer(const QString& /*messageKey*/) {}
+    // Clears the info line when it still shows the message of that key.
+    virtual void withdrawInfoMessage(const QString& /*messageKey*/) {}
 };
 
 // The caller of groupItemsByLocation (the move engine's or the burn's controller).

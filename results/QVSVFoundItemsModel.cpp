@@ -125,8 +125,11 @@ std::vector<int> QVSVFoundItemsModel::rowsOfItems(const QVSVFoundItemList& items
 QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QString& id) const
 {
     QVNumberUtilities& numbers = QVNumberUtilities::sharedControl();
-    if (id == QLatin1String("DuplicateGroup"))
-        return controller && controller->isSameSearch() ? numbers.numberToFormatString(item.groupCount()) : QString();
+    if (id == QLatin1String("DuplicateGroup")) {
+        // An item out of every group (a member that changed since a saved result) has no number to show.
+        const int32_t group = item.groupCount();
+        return controller && controller->isSameSearch() && group > 0 ? numbers.numberToFormatString(group) : QString();
+    }
     if (id == QLatin1String("SystemLabel")) {
         // The table is keyed by twice the label index, as the Finder flags hold it.
         const int key = item.systemLabel();

@@ -78,9 +78,9 @@ int setAllBasketsContentInfo(QVSVBasketCntrl& column, const std::vector<basket_r
         const std::shared_ptr<QVSVBasketController> basket = column.basketWithId(record.ID);
         if (!basket || kindOf(basket->kind()) != record.basketKindID)
             continue;
+        // What was found is what the window lists now: the restored items, whose members may have changed
+        // or gone since the save. What left the results before the save is the record's to tell.
         QVSVBasketTotals::Values values = basket->totals().values();
-        values.count = record.totals.count;
-        values.size = record.totals.size;
         values.trashedCount = record.totals.trashedCount;
         values.trashedSize = record.totals.trashedSize;
         if (record.basketKindID != basket_records::kSmart) {

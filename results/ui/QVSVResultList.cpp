@@ -246,6 +246,12 @@ void QVSVResultList::installInfoTimer(const QString& messageKey)
         controller->runOnMainAndWait([this, messageKey] { panel->installInfoTimer(messageKey); });
 }
 
+void QVSVResultList::withdrawInfoMessage(const QString& messageKey)
+{
+    if (panel)
+        controller->runOnMainAndWait([this, messageKey] { panel->withdrawInfoMessage(messageKey); });
+}
+
 // ---- sorting ----
 
 QVSVSortDescriptors QVSVResultList::descriptorsForHeaderClick(const QString& identifier) const

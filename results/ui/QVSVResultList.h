@@ -62,6 +62,7 @@ public:
     void endToDisplayData() override;
     void deselectAll() override;
     void installInfoTimer(const QString& messageKey) override;
+    void withdrawInfoMessage(const QString& messageKey) override;
 
     // ---- sorting ----
     QVSVSortDescriptors sortDescriptors() const { return descriptors; }

@@ -310,6 +310,12 @@ void QVSVResultPanel::installInfoTimer(const QString& messageKey)
     installInfoText(messageKey.isEmpty() ? QString() : pl::localizedString(messageKey));
 }
 
+void QVSVResultPanel::withdrawInfoMessage(const QString& messageKey)
+{
+    if (fieldContentChanged && ui_->infoFld->text() == pl::localizedString(messageKey))
+        installInfoText(QString());
+}
+
 void QVSVResultPanel::installInfoText(const QString& text)
 {
     delete oneShotTimer;

@@ -70,6 +70,8 @@ public:
     void installInfoTimer(const QString& messageKey);
     // The same with a text of its own.
     void installInfoText(const QString& text);
+    // Clears the status line when its info message is still the one of that key.
+    void withdrawInfoMessage(const QString& messageKey);
     void installProgressTimerWithMessage(const QString& message);
     void updateProgressStatus();
     QString statusText() const;

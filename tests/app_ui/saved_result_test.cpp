@@ -17,7 +17,10 @@
 #include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultToolbar.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
@@ -25,6 +28,7 @@
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
+#include "ui_ResultPanel.h"
 #include "ui_SearchPanel.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +39,8 @@
 #include <QFile>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
@@ -447,9 +453,9 @@ TEST_F(SavedResultRoundTrip, TheSameGroupsFlagsAndManualBasketsComeBackAndTheGon
         inBasket.append(item->storedRef().path().mid(root.size() + 1));
     inBasket.sort();
     EXPECT_EQ(inBasket, QStringList({"a/one.txt", "d.bin"}));
-    // The all-items basket keeps its saved totals, the item not found counted as removed.
+    // The all-items basket counts the items it lists; the item not found is counted as removed.
     const QVSVBasketTotals::Values all = restoredColumn.basketAtIndex(0)->totals().values();
-    EXPECT_EQ(all.count, 5);
+    EXPECT_EQ(all.count, 4);
     EXPECT_EQ(all.removedCount, 1);
 
     EXPECT_EQ(titles(alerts.alerts()),
@@ -1093,4 +1099,79 @@ TEST_F(SavedResultRoundTrip, ASaveWhileTheItemsVolumeFailsLeavesNoneOutAndTheyAr
         EXPECT_EQ(found, QStringList({"a/one.txt", "b/one.txt", "c.bin", "d.bin", "e.bin"}));
         restored->panel()->close();
     }
+}
+
+TEST_F(SavedResultRoundTrip, AReopenedResultWhoseMembersChangedCountsWhatItListsAndShowsNoGroupForTheUngrouped)
+{
+    QVSVResultPanel* saved = searchAndWait();
+    ASSERT_EQ(groupedPaths(*saved->resultList()->foundItemsCntrl(), root), QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin,e.bin"}));
+    ASSERT_TRUE(saveThroughMenu(saved, documentPath));
+    // One member gone, one written since: the group of three keeps no pair, and its two left stand alone.
+    ASSERT_TRUE(QFile::remove(root + "/c.bin"));
+    rewriteInPlace(root + "/e.bin", QByteArray(200, 'z'));
+
+    QVSVResultPanel* restored = openAndWait(documentPath);
+    ASSERT_TRUE(restored);
+    QVSVBasketCntrl& baskets = column(restored);
+    QVSVResultList& list = *restored->resultList();
+    ASSERT_TRUE(waitUntil([&] { return !baskets.isWorking() && list.jobDidTerminate(); }, 30000));
+
+    // Every basket's line tells what it holds now, not what the file said.
+    int smartBaskets = 0;
+    for (int index = 0; index < baskets.basketsCount(); ++index) {
+        const std::shared_ptr<QVSVBasketController> basket = baskets.basketAtIndex(index);
+        ASSERT_TRUE(basket);
+        SCOPED_TRACE(basket->title().toStdString());
+        const QVSVFoundItemList items = index == 0 ? list.foundItemsCntrl()->allItems() : basket->items();
+        uint64_t size = 0;
+        for (const QVSVFoundItemPtr& item : items)
+            size += item->noFolderSize();
+        const QVSVBasketTotals::Values values = basket->totals().values();
+        EXPECT_EQ(values.count, int64_t(items.size()));
+        EXPECT_EQ(values.size, size);
+        if (basket->kind() == QVSVBasketKind::Smart)
+            ++smartBaskets;
+        QWidget* row = baskets.basketList()->itemWidget(baskets.basketList()->item(index));
+        ASSERT_TRUE(row);
+        if (auto* counts = row->findChild<QLabel*>("counts"))
+            EXPECT_EQ(counts->text(), QVSVBasketCntrl::countsText(values));
+    }
+    EXPECT_GT(smartBaskets, 0) << "the default baskets are there";
+    EXPECT_EQ(baskets.basketAtIndex(0)->totals().values().count, 4);
+    EXPECT_EQ(baskets.basketAtIndex(0)->totals().values().removedCount, 1) << "the gone one";
+    const std::shared_ptr<QVSVBasketController> oneOfEach = basketTitled(baskets, "An item of each duplicate group");
+    ASSERT_TRUE(oneOfEach);
+    EXPECT_EQ(oneOfEach->totals().values().count, 1) << "one group is left";
+
+    // The Group column: the pair's number, and nothing for the two that are in no group.
+    QVSVFoundItemsModel& model = *list.model();
+    const int groupColumn = int(model.columnIdentifiers().indexOf("DuplicateGroup"));
+    ASSERT_GE(groupColumn, 0);
+    ASSERT_EQ(model.rowCount(), 4);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QVSVFoundItemPtr item = model.itemAtRow(row);
+        const QString path = item->storedRef().path().mid(root.size() + 1);
+        const QString cell = model.index(row, groupColumn).data().toString();
+        EXPECT_EQ(cell.isEmpty(), path.endsWith(".bin")) << path.toStdString() << ": '" << cell.toStdString() << "'";
+    }
+
+    // Select Item: a name that is not there says so in the status line; one that is takes it back.
+    restored->panel()->activateWindow();
+    QApplication::setActiveWindow(restored->panel());
+    QLineEdit* field = restored->toolbar()->toolbarSearchField();
+    QLabel* status = restored->outlets().infoFld;
+    auto select = [&](const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    select("nowhere");
+    EXPECT_EQ(status->text(), pl::localizedString("noItemsFound"));
+    EXPECT_TRUE(restored->outlets().list->selectedRows().empty());
+    select("d.bin");
+    ASSERT_EQ(restored->outlets().list->selectedRows().size(), 1u);
+    EXPECT_EQ(restored->outlets().list->selectedRows().front()->name(), "d.bin");
+    EXPECT_NE(status->text(), pl::localizedString("noItemsFound"));
 }

@@ -6,6 +6,7 @@
 #include "app/ui/QVSVApplicationMenus.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/state/ApplicationState.h"
+#include "core/ui/views/ViewServices.h"
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanLocation.h"
 #include "locations/ui/QVSVScanListCntrl.h"
@@ -45,15 +46,21 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QPointer>
 #include <QTest>
+
+#include <atomic>
 
 using namespace results_testing;
 namespace k = strategy_keys;
@@ -508,4 +515,168 @@ TEST(StrategyAssistant, TheLabelStepListsAnApertureProjectWithoutALookFromTheWin
     pl::setApplicationFolders({});
     QFile::remove(preferences);
     EXPECT_TRUE(looks.isEmpty()) << "the window's thread looked: " << looks.join('\n').toStdString();
+}
+
+namespace {
+
+// Picks a pop-up's entry as the user does: the pop-up opened by a click, the entry clicked in its list.
+void pickEntry(QComboBox* popup, int tag)
+{
+    const int index = popup->findData(tag);
+    ASSERT_GE(index, 0) << "no entry of tag " << tag;
+    QTest::mouseClick(popup, Qt::LeftButton);
+    QAbstractItemView* list = popup->view();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }, 5000));
+    // An opened list takes no release for a double-click's time, as a pressed-and-held pop-up would.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QRect entry = list->visualRect(list->model()->index(index, popup->modelColumn()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }, 5000));
+    ASSERT_EQ(popup->currentIndex(), index);
+}
+
+// The application panel the step opened: the application chosen in it and Open clicked.
+void chooseApplication(QWidget* window, const QString& path)
+{
+    QFileDialog* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QFileDialog* shown : window->findChildren<QFileDialog*>())
+            if (shown->isVisible())
+                panel = shown;
+        return panel != nullptr;
+    }, 5000));
+    EXPECT_EQ(panel->windowTitle(), pl::localizedString("ask_multiple_types"));
+    panel->selectFile(path);
+    auto* buttons = panel->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_TRUE(buttons);
+    QPushButton* open = buttons->button(QDialogButtonBox::Open);
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(waitUntil([&] { return open->isEnabled(); }, 5000));
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }, 5000));
+}
+
+QString desktopEntry(const QString& file, const QString& name, const QString& mimeType)
+{
+    const QString path = qEnvironmentVariable("XDG_DATA_HOME") + "/applications/" + file;
+    EXPECT_TRUE(testing_support::writeFile(path, ("[Desktop Entry]\nType=Application\nName=" + name + "\nMimeType=" + mimeType
+                                                  + ";\nExec=true\n").toUtf8()));
+    return path;
+}
+
+QStringList rowsOf(QAbstractItemView* table)
+{
+    QStringList rows;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        rows << table->model()->index(row, 0).data().toString();
+    return rows;
+}
+
+// Holds the reading of one chosen application until released, and tells when its thread has ended (its
+// answer is then on its way to the window's thread).
+struct HeldApplicationRead {
+    explicit HeldApplicationRead(const QString& held) : held(held)
+    {
+        ViewServices::setApplicationReadHookForTesting([this](const QString& path) {
+            if (path != this->held)
+                return;
+            struct Ended {
+                std::atomic<bool>* flag = nullptr;
+                ~Ended()
+                {
+                    if (flag)
+                        flag->store(true);
+                }
+            };
+            thread_local Ended ended;
+            ended.flag = &threadEnded;
+            release.acquire();
+        });
+    }
+    ~HeldApplicationRead()
+    {
+        release.release();
+        ViewServices::setApplicationReadHookForTesting(nullptr);
+    }
+    // Lets the held read go and hands its answer to the window's thread.
+    bool letGo()
+    {
+        release.release();
+        if (!waitUntil([&] { return threadEnded.load(); }, 10000))
+            return false;
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return true;
+    }
+    QString held;
+    QSemaphore release;
+    std::atomic<bool> threadEnded{false};
+};
+
+}  // namespace
+
+TEST(StrategyAssistant, TheImageStepShowsTheKindsOfTheApplicationLastChosenUnderItsName)
+{
+    const QString pngViewer = desktopEntry("pngviewer.desktop", "PNG Viewer", "image/png");
+    const QString gifStudio = desktopEntry("gifstudio.desktop", "GIF Studio", "image/gif");
+    struct Case {
+        const char* what;
+        bool secondApplication;  // else the user goes to "a choice of kinds" before the first answer
+    } cases[] = {{"another application chosen before the first one's kinds came", true},
+                 {"a choice of kinds taken before the application's kinds came", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StrategyWindow window;
+        ASSERT_TRUE(window.open());
+        window.menus.outlets().showStrategyItem->trigger();
+        ASSERT_EQ(window.shownStep(), strategy_step::kStart);
+        auto* start = window.assistant()->stepView(strategy_step::kStart)->findChild<QComboBox*>("popup");
+        ASSERT_NO_FATAL_FAILURE(pickEntry(start, start->itemData(2).toInt()));  // images
+        window.pressContinue();
+        ASSERT_EQ(window.shownStep(), strategy_step::kImage);
+        QVSVSMSuperview* step = window.assistant()->stepView(strategy_step::kImage);
+        auto* popup = step->findChild<QComboBox*>("popup");
+        auto* table = step->findChild<QTableView*>("list");
+        const QString listTitle = table->model()->headerData(0, Qt::Horizontal).toString();
+
+        // The kinds of an application: its kinds under its name.
+        ASSERT_NO_FATAL_FAILURE(pickEntry(popup, 7));
+        ASSERT_NO_FATAL_FAILURE(chooseApplication(window.search->panel(), pngViewer));
+        ASSERT_TRUE(waitUntil([&] { return rowsOf(table) == QStringList{"PNG image"}; }, 10000)) << rowsOf(table).join(',').toStdString();
+        EXPECT_TRUE(table->isVisible());
+        EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), listTitle + " - PNG Viewer -");
+        EXPECT_FALSE(window.ui().continueStrategyBtn->isEnabled()) << "no kind selected yet";
+
+        // The first application chosen again, its answer held back; then the user moves on.
+        HeldApplicationRead held(pngViewer);
+        ASSERT_NO_FATAL_FAILURE(pickEntry(popup, 7));
+        ASSERT_NO_FATAL_FAILURE(chooseApplication(window.search->panel(), pngViewer));
+        QStringList expected;
+        if (c.secondApplication) {
+            ASSERT_NO_FATAL_FAILURE(pickEntry(popup, 7));
+            ASSERT_NO_FATAL_FAILURE(chooseApplication(window.search->panel(), gifStudio));
+            ASSERT_TRUE(waitUntil([&] { return rowsOf(table) == QStringList{"GIF image"}; }, 10000));
+            expected = {"GIF image"};
+        } else {
+            ASSERT_NO_FATAL_FAILURE(pickEntry(popup, 6));
+            expected = rowsOf(table);
+            ASSERT_GT(expected.size(), 1) << "the whole image family";
+        }
+        const QString header = table->model()->headerData(0, Qt::Horizontal).toString();
+        ASSERT_TRUE(held.letGo());
+        EXPECT_EQ(rowsOf(table), expected);
+        EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), header);
+        EXPECT_EQ(header, c.secondApplication ? listTitle + " - GIF Studio -" : listTitle);
+        EXPECT_EQ(popup->currentData().toInt(), c.secondApplication ? 7 : 6);
+
+        // What the step writes is what it shows.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
+        window.pressContinue();
+        ASSERT_EQ(window.shownStep(), strategy_step::kVisibility);
+        if (c.secondApplication) {
+            const QVariantMap criteria = window.assistant()->currCriteria();
+            const QString extensions = criteria.value("extensionStruct").toMap().value("string").toString();
+            EXPECT_EQ(extensions, "\"gif\"");
+        }
+    }
 }

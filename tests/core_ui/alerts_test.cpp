@@ -249,3 +249,84 @@ TEST(Alerts, MessageBoxSheetStaysOpenOnItsWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// Every question and notice that a preference can silence, as its caller asks it.
+struct SilencedAlert {
+    const char* title;
+    const char* message;
+    QStringList names;
+    const char* defaultButton;  // null: a notice with its one OK button
+    const char* alternateButton;
+    const char* preference;
+};
+
+const SilencedAlert kSilencedAlerts[] = {
+    {"AppSupportAndOthers", "", {}, "Continue_Button", "Cancel_Button", "Ask App Supp and Other"},
+    {"SmartFolderAndOthers", "", {}, "Continue_Button", "Cancel_Button", "Ask Smart Folder and Other"},
+    {"StrategySameBasket", "", {}, "Continue_Button", "Cancel_Button", "Ask Same Basket"},
+    {"Delete_Basket", "Delete_Basket_Descr", {"Copies"}, "Delete_Button", "Cancel_Button", "Ask Delete Basket"},
+    {"Proceed_Alias", "Proceed_Alias_Mess", {"by basket"}, "Continue_Button", "Cancel_Button", "Ask Proceed Alias"},
+    {"All_Items_Basket_with_Flag_Error", "Only_Manual_Choice", {}, "Continue_Button", "Cancel_Button", "Ask Open Alias Widow"},
+    {"close_window_advise", "close_window_advise_mess", {}, "yes", "no", "Ask Close Window"},
+    {"Missing_Files_Detected", "Missing_Files_Detected_Mess", {}, "yes", "no", "Ask Report Missing files automatically"},
+    {"Do_Not_Close_App", "Do_Not_Close_App_Mess", {"iTunes", "iTunes", "iTunes"}, nullptr, nullptr, "Show Application Support Mess"},
+    {"restoredSavedItemsInfo", "", {}, nullptr, nullptr, "Show Saved Info"},
+};
+
+}  // namespace
+
+// Each of them comes with its "Do not show me again" box unticked; ticking it silences the next one.
+TEST(Alerts, EverySilenceableAlertShowsItsBoxUntickedAndATickSilencesItsNextShow)
+{
+    QVariantMap defaults;
+    for (const SilencedAlert& alert : kSilencedAlerts)
+        defaults.insert(QString::fromLatin1(alert.preference), true);
+    ScopedTestPrefs prefs(defaults);
+    QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
+    for (const SilencedAlert& alert : kSilencedAlerts) {
+        SCOPED_TRACE(alert.title);
+        const QString preference = QString::fromLatin1(alert.preference);
+        auto ask = [&] {
+            if (alert.defaultButton)
+                return alerts().askToTheUserWithView(alert.title, alert.message, alert.names, alert.defaultButton,
+                                                     alert.alternateButton, QString(), preference);
+            alerts().showInformationalPanelWithView(alert.title, alert.message, alert.names, preference);
+            return 1;
+        };
+        bool shown = false;
+        bool hadBox = false;
+        bool tickedWhenShown = true;
+        QString boxTitle;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->isVisible();
+            hadBox = box->checkBox() != nullptr;
+            if (hadBox) {
+                tickedWhenShown = box->checkBox()->isChecked();
+                boxTitle = box->checkBox()->text();
+                box->checkBox()->click();  // ticked by the user
+            }
+            box->defaultButton() ? box->defaultButton()->click() : box->buttons().first()->click();
+        });
+        EXPECT_EQ(ask(), 1);
+        EXPECT_TRUE(shown);
+        ASSERT_TRUE(hadBox);
+        EXPECT_FALSE(tickedWhenShown);
+        EXPECT_EQ(boxTitle, pl::localizedString(kDoNotShowAgainKey, kErrorsStringsTable));
+        EXPECT_EQ(prefs.prefs().objectForKey(preference), QVariant(false));
+        // Silenced: no alert, the default answer.
+        bool shownAgain = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shownAgain = true;
+                box->buttons().first()->click();
+            }
+        });
+        EXPECT_EQ(ask(), 1);
+        QApplication::processEvents();
+        EXPECT_FALSE(shownAgain);
+    }
+}

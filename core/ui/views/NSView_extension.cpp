@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QEasingCurve>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -524,6 +523,8 @@ QString NSView_extension::kindFromSelection(const QAbstractItemView* table, cons
 void NSView_extension::multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode, const QVariant& contextInfo)
 {
     const MultipleTypesPanelContext context = contextInfo.value<MultipleTypesPanelContext>();
+    // A later end of the panel makes an answer still on its way one nobody waits for.
+    const ApplicationQuestion question{++applicationQuestions_, context.popup ? context.popup->currentData() : QVariant()};
     if (returnCode != 1) {
         if (context.popup) {
             const int index = context.popup->findData(context.oldPopupMenuItemTag);
@@ -536,26 +537,33 @@ void NSView_extension::multipleTypesPanelWillEnd(QFileDialog* panel, int returnC
     if (panel)
         panel->close();
     // The chosen application is the user's file and may lie on a volume that does not answer: its types,
-    // extensions and icon are read on a thread, and the table follows when they come, while the pane
-    // stands. A read that never returns is let go, never joined.
+    // extensions, name and icon are read on a thread, and the table follows when they come, while the
+    // pane stands. A read that never returns is let go, never joined.
     pl::lookOffMainThread(
         this,
         [path] {
+            ViewServices::applicationWillBeRead(path);
             return ApplicationTypes{ViewServices::multiTypesFromPath(path, true),
-                                    ViewServices::multiTypesFromPath(path, false), ViewServices::iconForItemPath(path)};
+                                    ViewServices::multiTypesFromPath(path, false), ViewServices::iconForItemPath(path),
+                                    ViewServices::applicationName(path)};
         },
-        [path, context](NSView_extension& view, const ApplicationTypes& read) {
-            view.applicationTypesWereRead(path, context, read);
+        [context, question](NSView_extension& view, const ApplicationTypes& read) {
+            view.applicationTypesWereRead(context, question, read);
         });
 }
 
-void NSView_extension::applicationTypesWereRead(const QString& path, const MultipleTypesPanelContext& context,
-                                                const ApplicationTypes& read)
+void NSView_extension::applicationTypesWereRead(const MultipleTypesPanelContext& context,
+                                                const ApplicationQuestion& question, const ApplicationTypes& read)
 {
+    // The user chose another application or another entry meanwhile: that choice owns the table.
+    if (question.number != applicationQuestions_)
+        return;
+    if (context.popup && context.popup->currentData() != question.popupTag)
+        return;
     QAbstractItemView* table = context.list;
     if (table && table->model()) {
         // "%@ - [image] %@ -": the header text, the application's icon, its name.
-        const QString name = QFileInfo(path).completeBaseName();
+        const QString& name = read.name;
         const qsizetype image = kPanelHeaderFormat.indexOf(kImagePlaceholder);
         QString before = kPanelHeaderFormat.left(image);
         QString after = kPanelHeaderFormat.mid(image + kImagePlaceholder.size());

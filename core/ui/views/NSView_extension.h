@@ -138,8 +138,15 @@ private:
     struct ApplicationTypes {
         QString types, extensions;
         QIcon icon;
+        QString name;
     };
-    void applicationTypesWereRead(const QString& path, const MultipleTypesPanelContext& context, const ApplicationTypes& read);
+    // Which end of the application panel an answer belongs to, and the popup entry it was asked under.
+    struct ApplicationQuestion {
+        quint64 number = 0;
+        QVariant popupTag;
+    };
+    void applicationTypesWereRead(const MultipleTypesPanelContext& context, const ApplicationQuestion& question,
+                                  const ApplicationTypes& read);
     struct SavedMask {
         QPointer<QWidget> control;
         unsigned mask;
@@ -161,6 +168,7 @@ private:
     float extraOriginY_ = 0;
 
     QStandardItemModel kindsModel_;
+    quint64 applicationQuestions_ = 0;  // ends of the application panel so far
     QPointer<QParallelAnimationGroup> animation_;
     float nextProgressMark_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 // What the pane views ask of the date, file-kind and icon services, in one place.
 namespace ViewServices {
 
@@ -13,5 +15,11 @@ QVariantMap kindNamesWithTypes(const QString& types, const QString& extensions);
 // The document type codes (kindOfType) or extensions (!kindOfType) of an application, as a list text.
 QString multiTypesFromPath(const QString& path, bool kindOfType);
 QIcon iconForItemPath(const QString& path);
+// The name an application goes by: a desktop entry's Name, else the file's name without its extension.
+QString applicationName(const QString& path);
+
+// Called on the reading thread before a chosen application is read; tests hold a read back with it.
+void setApplicationReadHookForTesting(std::function<void(const QString& path)> hook);
+void applicationWillBeRead(const QString& path);
 
 }  // namespace ViewServices

@@ -1,5 +1,6 @@
 #include "app/documents/SavedResultFile.h"
 
+#include "platform/checkedfilewriter.h"
 #include "platform/outsidefile.h"
 #include "platform/plist.h"
 #include "platform/plist_xml_reader.h"
@@ -516,6 +517,8 @@ std::optional<SavedResult> readSavedResult(const QByteArray& data, const EntryTa
 std::optional<SavedResult> readSavedResultFile(const QString& path, qint64 maxBytes, const EntryTaker& takeEntry,
                                                QString* error)
 {
+    // A save of this document killed at its commit left its temporary beside it.
+    pl::removeWriterLeftoversOf(path);
     pl::OutsideFile file(maxBytes);
     if (!file.openForReading(path, error))
         return std::nullopt;

@@ -5,6 +5,7 @@
 // resident memory while the document was opened (and what stays resident after).
 // With --missing it writes a document of that many items (default 1,000,000) that are all gone from
 // their folders and opens it: nothing is found again, and the peak and the memory kept after are what the reading costs.
+// With --binary as well, that document is a binary property list (as one written elsewhere may be).
 #include "app/documents/SavedResultFile.h"
 #include "app/ui/documents/QVSVSavedResult.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -14,6 +15,7 @@
 #include "engine/search/QVSVSearchController.h"
 #include "platform/catalog.h"
 #include "platform/handles.h"
+#include "platform/plist.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -133,7 +135,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 
 // A document of `items` entries naming files that are not there (their folders are, empty), with the
 // identities a save records.
-bool writeMissingDocument(const QString& path, const QString& root, int items)
+bool writeMissingDocument(const QString& path, const QString& root, int items, bool binary)
 {
     for (int i = 0; i < items; i += kFilesPerFolder) {
         if (!QDir().mkpath(QFileInfo(pathOf(root, i)).path()))
@@ -156,18 +158,30 @@ bool writeMissingDocument(const QString& path, const QString& root, int items)
     }
     saved_result::WindowSettings window;
     window.windowName = QStringLiteral("Missing");
-    const QByteArray data = saved_result::documentData(entries, saved_result::basketsSettingsToMap({}),
-                                                       saved_result::windowSettingsToMap(window), nullptr);
+    QByteArray data;
+    if (binary) {
+        QVariantList maps;
+        maps.reserve(qsizetype(entries.size()));
+        for (const saved_result::FoundItemEntry& entry : entries)
+            maps.append(saved_result::entryToMap(entry));
+        entries = {};
+        data = pl::writePlist(saved_result::rootDictionary(std::move(maps), saved_result::basketsSettingsToMap({}),
+                                                           saved_result::windowSettingsToMap(window)),
+                              pl::PlistFormat::Binary);
+    } else {
+        data = saved_result::documentData(entries, saved_result::basketsSettingsToMap({}),
+                                          saved_result::windowSettingsToMap(window), nullptr);
+    }
     entries = {};
     QFile file(path);
     const bool written = !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
     return written;
 }
 
-int openMissing(const QString& folder, int items)
+int openMissing(const QString& folder, int items, bool binary)
 {
     const QString document = QDir(folder).absoluteFilePath(QStringLiteral("missing.svli"));
-    if (!writeMissingDocument(document, QDir(folder).absoluteFilePath(QStringLiteral("gone")), items)) {
+    if (!writeMissingDocument(document, QDir(folder).absoluteFilePath(QStringLiteral("gone")), items, binary)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(document));
         return 1;
     }
@@ -193,9 +207,9 @@ int openMissing(const QString& folder, int items)
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     waitUntil([] { return false; }, 500);
     const auto [after, peak] = residentMiB();
-    std::printf("missing=%d file_mb=%.1f open_s=%.2f rss_before_mb=%.0f peak_rss_mb=%.0f peak_over_file=%.2f "
+    std::printf("missing=%d form=%s file_mb=%.1f open_s=%.2f rss_before_mb=%.0f peak_rss_mb=%.0f peak_over_file=%.2f "
                 "rss_after_mb=%.0f alerts=%d opened=%d\n",
-                items, double(bytes) / 1048576, seconds, before, peak, (peak - before) / (double(bytes) / 1048576),
+                items, binary ? "binary" : "xml", double(bytes) / 1048576, seconds, before, peak, (peak - before) / (double(bytes) / 1048576),
                 after, alerts->shown, int(restore.outcome().opened));
     QFile::remove(document);
     return restore.outcome().opened ? 1 : 0;
@@ -208,12 +222,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool missing = args.removeAll(QStringLiteral("--missing")) > 0;
+    const bool binary = args.removeAll(QStringLiteral("--binary")) > 0;
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [items] [--missing]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [items] [--missing [--binary]]\n", argv[0]);
         return 2;
     }
     if (missing)
-        return openMissing(args.at(1), args.size() > 2 ? args.at(2).toInt() : 1000000);
+        return openMissing(args.at(1), args.size() > 2 ? args.at(2).toInt() : 1000000, binary);
     const QString root = QDir(args.at(1)).absoluteFilePath(QStringLiteral("tree"));
     const int items = args.size() > 2 ? args.at(2).toInt() : 200000;
     if (items < 2 || !makeTree(root, items)) {

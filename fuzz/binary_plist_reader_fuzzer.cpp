@@ -5,6 +5,7 @@
 #include "platform/plist_binary_reader.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,8 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (again.readStart()) {
         const std::optional<QVariant> mine = again.value(again.topObject());
         const std::optional<QVariant> whole = pl::readPlist(bytes);
-        if (mine && whole && fingerprint(*mine) != fingerprint(*whole))
+        // Text holding a NUL is cut there by the whole reader and kept whole here: not compared.
+        QString unwritable;
+        if (mine && whole && !pl::writePlist(*mine, pl::PlistFormat::Xml, &unwritable).isEmpty()
+            && fingerprint(*mine) != fingerprint(*whole)) {
+            std::fprintf(stderr, "read as\n%s\nthe whole reader reads\n%s\n", fingerprint(*mine).constData(),
+                         fingerprint(*whole).constData());
             std::abort();
+        }
     }
     return 0;
 }

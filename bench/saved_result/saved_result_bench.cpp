@@ -5,7 +5,8 @@
 // resident memory while the document was opened (and what stays resident after).
 // With --missing it writes a document of that many items (default 1,000,000) that are all gone from
 // their folders and opens it: nothing is found again, and the peak and the memory kept after are what the reading costs.
-// With --binary as well, that document is a binary property list (as one written elsewhere may be).
+// With --keep the document stays (FOLDER/missing.svli); with --document PATH that document of missing items is
+// opened as it is instead (a binary property list made of the kept one, by bench/saved_result/both_forms.sh).
 #include "app/documents/SavedResultFile.h"
 #include "app/ui/documents/QVSVSavedResult.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -135,7 +136,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 
 // A document of `items` entries naming files that are not there (their folders are, empty), with the
 // identities a save records.
-bool writeMissingDocument(const QString& path, const QString& root, int items, bool binary)
+bool writeMissingDocument(const QString& path, const QString& root, int items)
 {
     for (int i = 0; i < items; i += kFilesPerFolder) {
         if (!QDir().mkpath(QFileInfo(pathOf(root, i)).path()))
@@ -158,34 +159,25 @@ bool writeMissingDocument(const QString& path, const QString& root, int items, b
     }
     saved_result::WindowSettings window;
     window.windowName = QStringLiteral("Missing");
-    QByteArray data;
-    if (binary) {
-        QVariantList maps;
-        maps.reserve(qsizetype(entries.size()));
-        for (const saved_result::FoundItemEntry& entry : entries)
-            maps.append(saved_result::entryToMap(entry));
-        entries = {};
-        data = pl::writePlist(saved_result::rootDictionary(std::move(maps), saved_result::basketsSettingsToMap({}),
-                                                           saved_result::windowSettingsToMap(window)),
-                              pl::PlistFormat::Binary);
-    } else {
-        data = saved_result::documentData(entries, saved_result::basketsSettingsToMap({}),
-                                          saved_result::windowSettingsToMap(window), nullptr);
-    }
+    const QByteArray data = saved_result::documentData(entries, saved_result::basketsSettingsToMap({}),
+                                                       saved_result::windowSettingsToMap(window), nullptr);
     entries = {};
     QFile file(path);
     const bool written = !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
     return written;
 }
 
-int openMissing(const QString& folder, int items, bool binary)
+int openMissing(const QString& folder, int items, const QString& given, bool keep)
 {
-    const QString document = QDir(folder).absoluteFilePath(QStringLiteral("missing.svli"));
-    if (!writeMissingDocument(document, QDir(folder).absoluteFilePath(QStringLiteral("gone")), items, binary)) {
+    const QString document = given.isEmpty() ? QDir(folder).absoluteFilePath(QStringLiteral("missing.svli")) : given;
+    if (given.isEmpty() && !writeMissingDocument(document, QDir(folder).absoluteFilePath(QStringLiteral("gone")), items)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(document));
         return 1;
     }
     const qint64 bytes = QFileInfo(document).size();
+    QFile head(document);
+    const bool binaryForm = head.open(QIODevice::ReadOnly) && head.read(6) == "bplist";
+    head.close();
     ::malloc_trim(0);  // what writing the document took is not counted with the reading
     auto* alerts = new CountingAlerts;
     QVSVErrorDelegate::sharedControl().setPresenter(std::unique_ptr<AlertPresenter>(alerts));
@@ -209,9 +201,10 @@ int openMissing(const QString& folder, int items, bool binary)
     const auto [after, peak] = residentMiB();
     std::printf("missing=%d form=%s file_mb=%.1f open_s=%.2f rss_before_mb=%.0f peak_rss_mb=%.0f peak_over_file=%.2f "
                 "rss_after_mb=%.0f alerts=%d opened=%d\n",
-                items, binary ? "binary" : "xml", double(bytes) / 1048576, seconds, before, peak, (peak - before) / (double(bytes) / 1048576),
+                items, binaryForm ? "binary" : "xml", double(bytes) / 1048576, seconds, before, peak, (peak - before) / (double(bytes) / 1048576),
                 after, alerts->shown, int(restore.outcome().opened));
-    QFile::remove(document);
+    if (given.isEmpty() && !keep)
+        QFile::remove(document);
     return restore.outcome().opened ? 1 : 0;
 }
 
@@ -222,13 +215,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool missing = args.removeAll(QStringLiteral("--missing")) > 0;
-    const bool binary = args.removeAll(QStringLiteral("--binary")) > 0;
+    const bool keep = args.removeAll(QStringLiteral("--keep")) > 0;
+    QString given;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--document")); at > 0 && at + 1 < args.size()) {
+        given = args.at(at + 1);
+        args.remove(at, 2);
+    }
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [items] [--missing [--binary]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [items] [--missing [--keep | --document PATH]]\n", argv[0]);
         return 2;
     }
     if (missing)
-        return openMissing(args.at(1), args.size() > 2 ? args.at(2).toInt() : 1000000, binary);
+        return openMissing(args.at(1), args.size() > 2 ? args.at(2).toInt() : 1000000, given, keep);
     const QString root = QDir(args.at(1)).absoluteFilePath(QStringLiteral("tree"));
     const int items = args.size() > 2 ? args.at(2).toInt() : 200000;
     if (items < 2 || !makeTree(root, items)) {

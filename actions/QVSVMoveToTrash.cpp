@@ -7,6 +7,8 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/checkedfilewriter.h"
+#include "platform/folders.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -248,6 +250,12 @@ void QVSVMoveToTrash::stopEveryJob()
 
 void QVSVMoveToTrash::removeLeftoversOfCutShortJobs()
 {
+    // A write killed at its commit leaves its temporary beside its file: the folders of our own files
+    // (the records are in the home Trash) are all on the home volume, looked at first.
+    for (const QString& folder : {pl::preferencesFolder(), pl::stateFolder(), pl::crashReportsFolder(),
+                                  trash_records::recordsFolder()})
+        if (!folder.isEmpty())
+            pl::removeWriterLeftovers(folder);
     trash_records::removeTrashInfosWithoutItems();
     FileOps::removeLeftoverCopies();
 }

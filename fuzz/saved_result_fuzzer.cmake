@@ -3,5 +3,5 @@
 sorvane_fuzzer(saved_result_fuzzer
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/saved_result_fuzzer.cpp ${CMAKE_SOURCE_DIR}/app/documents/SavedResultFile.cpp
           ${CMAKE_SOURCE_DIR}/baskets/QVSVBasketContentRecord.cpp ${CMAKE_SOURCE_DIR}/baskets/QVSVBasketTotals.cpp
-          ${CMAKE_SOURCE_DIR}/platform/plist.cpp ${CMAKE_SOURCE_DIR}/platform/checkedfilewriter.cpp ${CMAKE_SOURCE_DIR}/platform/outsidefile.cpp ${CMAKE_SOURCE_DIR}/platform/paths.cpp ${CMAKE_SOURCE_DIR}/platform/fileaccess.cpp ${CMAKE_SOURCE_DIR}/platform/plist_xml_reader.cpp
+          ${CMAKE_SOURCE_DIR}/platform/plist.cpp ${CMAKE_SOURCE_DIR}/platform/plist_binary_reader.cpp ${CMAKE_SOURCE_DIR}/platform/checkedfilewriter.cpp ${CMAKE_SOURCE_DIR}/platform/outsidefile.cpp ${CMAKE_SOURCE_DIR}/platform/paths.cpp ${CMAKE_SOURCE_DIR}/platform/fileaccess.cpp ${CMAKE_SOURCE_DIR}/platform/plist_xml_reader.cpp
   LIBS Qt6::Core PkgConfig::PLIST)

@@ -3,7 +3,9 @@
 #include "platform/paths.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <atomic>
 #include <mutex>
@@ -12,7 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +29,8 @@ struct Fault {
     std::atomic<int> remaining{0};
     std::atomic<int> error{0};
 };
-Fault faults[3];
+Fault faults[4];
+std::atomic<bool> unnamedRefused{false};
 std::mutex hookLock;
 std::function<void(const QString&)> openHook;
 }  // namespace
@@ -34,6 +40,11 @@ void failAt(Step step, int nth, int error)
     Fault& fault = faults[int(step)];
     fault.error = error;
     fault.remaining = nth;
+}
+
+void refuseUnnamedTemporaries(bool refuse)
+{
+    unnamedRefused = refuse;
 }
 
 void setOpenHook(std::function<void(const QString& path)> hook)
@@ -46,6 +57,7 @@ void clear()
 {
     for (Fault& fault : faults)
         fault.remaining = 0;
+    unnamedRefused = false;
     setOpenHook({});
 }
 
@@ -110,7 +122,108 @@ QString errnoWords(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+constexpr char kTemporaryMark[] = ".sorvane-";
+constexpr int kTemporaryDigits = 16;
+// "." + name + mark + digits fits NAME_MAX: a longer name is cut.
+constexpr int kLongestNamePart = NAME_MAX - 1 - int(sizeof kTemporaryMark - 1) - kTemporaryDigits;
+
+QByteArray namePartOf(const QByteArray& fileName)
+{
+    return fileName.left(kLongestNamePart);
+}
+
+QByteArray newTemporaryName(const QByteArray& fileName)
+{
+    return "." + namePartOf(fileName) + kTemporaryMark
+           + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(kTemporaryDigits, '0');
+}
+
+// A test of what a kill at the commit leaves: with SORVANE_TEST_KILL_AT_COMMIT set to a file's name,
+// the writer of that file kills its own process once the file is whole under its temporary name, just
+// before the rename into place.
+void killHereWhenAsked(const QByteArray& fileName)
+{
+    static const QByteArray killAt = qgetenv("SORVANE_TEST_KILL_AT_COMMIT");
+    if (!killAt.isEmpty() && killAt == fileName)
+        ::raise(SIGKILL);
+}
+
+// The folders whose leftovers this process has already removed before a write into them.
+std::mutex sweptLock;
+QSet<QByteArray> sweptFiles;
+
+bool firstWriteOf(const QByteArray& path)
+{
+    const std::lock_guard lock(sweptLock);
+    if (sweptFiles.contains(path))
+        return false;
+    sweptFiles.insert(path);
+    return true;
+}
+
+int removeLeftoversAt(int folderFd, const QByteArray& fileName, double seconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return 0;
+    }
+    const time_t oldest = ::time(nullptr) - kWriterLeftoverAgeSeconds;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (clock.elapsed() > qint64(seconds * 1000))
+            break;
+        const QByteArray name(entry->d_name);
+        if (!isWriterTemporaryName(name, fileName))
+            continue;
+        struct stat st {};
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::geteuid() || st.st_nlink != 1 || st.st_mtime > oldest)
+            continue;
+        if (::unlinkat(folderFd, name.constData(), 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 }  // namespace
+
+bool isWriterTemporaryName(const QByteArray& name, const QByteArray& fileName)
+{
+    const qsizetype markAt = name.size() - kTemporaryDigits - qsizetype(sizeof kTemporaryMark - 1);
+    if (markAt < 2 || name.at(0) != '.' || QByteArrayView(name).sliced(markAt, sizeof kTemporaryMark - 1) != kTemporaryMark)
+        return false;
+    for (qsizetype i = name.size() - kTemporaryDigits; i < name.size(); ++i) {
+        const char c = name.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return fileName.isEmpty() || QByteArrayView(name).sliced(1, markAt - 1) == namePartOf(fileName);
+}
+
+int removeWriterLeftovers(const QString& folder, const QByteArray& fileName, double seconds)
+{
+    const int fd = ::open(encodeNativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const int removed = removeLeftoversAt(fd, fileName, seconds);
+    ::close(fd);
+    return removed;
+}
+
+int removeWriterLeftoversOf(const QString& path)
+{
+    const QByteArray native = encodeNativePath(path);
+    if (native.isEmpty() || native.endsWith('/'))
+        return 0;
+    return removeWriterLeftovers(decodeNativePath(folderOf(native)), nameOf(native));
+}
 
 CheckedFileWriter::CheckedFileWriter(QString path, LinkRule rule) : path_(std::move(path)), rule_(rule) {}
 
@@ -170,16 +283,20 @@ bool CheckedFileWriter::open()
     folderFd_ = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ < 0)
         return fail(errno);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary_ = "." + name_.left(NAME_MAX - 24) + ".sorvane-"
-                     + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        // 0666 less the umask, as a file a program creates; an old file's own bits are put back below.
-        fd_ = ::openat(folderFd_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ >= 0 || errno != EEXIST)
-            break;
-    }
-    if (fd_ < 0) {
-        temporary_.clear();
+    if (firstWriteOf(folder_ + '/' + name_))
+        removeLeftoversAt(folderFd_, name_, 5.0);
+    // 0666 less the umask, as a file a program creates; an old file's own bits are put back below.
+    if (!checked_write_faults::unnamedRefused)
+        fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    else
+        errno = EOPNOTSUPP;
+    if (fd_ >= 0) {
+        unnamed_ = true;
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS) {
+        // A file system (or a kernel) without unnamed files.
+        if (!createNamedTemporary())
+            return false;
+    } else {
         return fail(errno);
     }
     if (exists) {
@@ -191,6 +308,46 @@ bool CheckedFileWriter::open()
         }
     }
     return true;
+}
+
+bool CheckedFileWriter::createNamedTemporary()
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_ = newTemporaryName(name_);
+        fd_ = ::openat(folderFd_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0 || errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        return fail(error);
+    }
+    return true;
+}
+
+// A link cannot replace a file: the whole file gets a free temporary name first, the rename then puts
+// it in place.
+bool CheckedFileWriter::nameUnnamedTemporary()
+{
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = newTemporaryName(name_);
+        int error = checked_write_faults::injected(Step::Link);
+        if (!error && ::linkat(AT_FDCWD, procPath.constData(), folderFd_, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            error = errno;
+            // Without /proc: the descriptor itself, which needs the right to look up any file.
+            if (error == ENOENT)
+                error = ::linkat(fd_, "", folderFd_, name.constData(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+        }
+        if (!error) {
+            temporary_ = name;
+            return true;
+        }
+        if (error != EEXIST)
+            return fail(error);
+    }
+    return fail(EEXIST);
 }
 
 bool CheckedFileWriter::write(const char* data, qsizetype size)
@@ -222,6 +379,8 @@ bool CheckedFileWriter::commit()
         return fail(error);
     if (::fsync(fd_) != 0)
         return fail(errno);
+    if (unnamed_ && !nameUnnamedTemporary())
+        return false;
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
@@ -244,6 +403,7 @@ bool CheckedFileWriter::commit()
                 return fail(EEXIST);
         }
     }
+    killHereWhenAsked(name_);
     int renameError = checked_write_faults::injected(Step::Rename);
     if (!renameError && ::renameat(folderFd_, temporary_.constData(), folderFd_, name_.constData()) != 0)
         renameError = errno;

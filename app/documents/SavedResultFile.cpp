@@ -1,6 +1,8 @@
 #include "app/documents/SavedResultFile.h"
 
+#include "platform/checkedfilewriter.h"
 #include "platform/outsidefile.h"
+#include "platform/plist_binary_reader.h"
 #include "platform/plist.h"
 #include "platform/plist_xml_reader.h"
 #include "platform/variants.h"
@@ -9,6 +11,8 @@
 #include <limits>
 #include <utility>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace saved_result {
@@ -396,34 +400,65 @@ struct EntryCounter {
     }
 };
 
-// A binary list has no reader a piece at a time; it is read whole.
-std::optional<SavedResult> readWhole(const QByteArray& data, const EntryTaker& takeEntry, QString* error)
+// A binary list is found through its trailer: its objects are read as they are wanted, and the found
+// items handed out one at a time, as from an XML one.
+std::optional<SavedResult> readBinary(pl::BinaryPlistReader& reader, const EntryTaker& takeEntry, QString* error)
 {
     auto fail = [error](const QString& message) -> std::optional<SavedResult> {
         if (error)
             *error = message;
         return std::nullopt;
     };
-    QString readError;
-    const std::optional<QVariant> root = pl::readPlist(data, &readError);
-    if (!root)
-        return fail(readError);
-    if (!isType(*root, QMetaType::QVariantMap))
+    if (!reader.readStart())
+        return fail(reader.errorString());
+    const quint64 top = reader.topObject();
+    const std::optional<pl::BinaryPlistReader::Kind> kind = reader.kindOf(top);
+    if (!kind)
+        return fail(reader.errorString());
+    if (*kind != pl::BinaryPlistReader::Kind::Dictionary)
         return fail(QStringLiteral("the document's root is not a dictionary"));
-    const QVariantMap map = root->toMap();
-    const std::optional<QVariantList> items = listValue(map, keys::foundItems);
-    if (!items)
+    const auto entries = reader.dictionaryEntries(top);
+    if (!entries)
+        return fail(reader.errorString());
+    std::optional<quint64> itemList;
+    QVariantMap baskets;
+    QVariantMap window;
+    for (const auto& [key, object] : *entries) {
+        if (key == keys::foundItems) {
+            if (itemList)
+                return fail(QStringLiteral("the document holds two lists of found items"));
+            const std::optional<pl::BinaryPlistReader::Kind> itemsKind = reader.kindOf(object);
+            if (!itemsKind)
+                return fail(reader.errorString());
+            if (*itemsKind == pl::BinaryPlistReader::Kind::Array)
+                itemList = object;
+        } else if (key == keys::basketsSettings || key == keys::windowSettings) {
+            const std::optional<QVariant> value = reader.value(object);
+            if (!value)
+                return fail(reader.errorString());
+            const QVariantMap map = isType(*value, QMetaType::QVariantMap) ? value->toMap() : QVariantMap();
+            (key == keys::basketsSettings ? baskets : window) = map;
+        }
+    }
+    if (!itemList)
         return fail(QStringLiteral("the document holds no list of found items"));
-    if (items->size() > kMostFoundItems)
+    const std::optional<quint64> count = reader.arrayCount(*itemList);
+    if (!count)
+        return fail(reader.errorString());
+    if (*count > quint64(kMostFoundItems))
         return fail(tooManyItemsText());
     SavedResult result;
     EntryCounter counter{takeEntry, result};
-    for (const QVariant& value : *items) {
-        if (!counter.add(value))
+    for (quint64 i = 0; i < *count; ++i) {
+        const std::optional<quint64> item = reader.arrayItem(*itemList, i);
+        const std::optional<QVariant> value = item ? reader.value(*item) : std::nullopt;
+        if (!value)
+            return fail(reader.errorString());
+        if (!counter.add(*value))
             return fail(QString());
     }
-    result.baskets = basketsSettingsFromMap(mapValue(map, keys::basketsSettings).value_or(QVariantMap()));
-    result.window = windowSettingsFromMap(mapValue(map, keys::windowSettings).value_or(QVariantMap()));
+    result.baskets = basketsSettingsFromMap(baskets);
+    result.window = windowSettingsFromMap(window);
     return result;
 }
 
@@ -507,8 +542,10 @@ std::optional<SavedResult> readXml(pl::XmlPlistReader& reader, const EntryTaker&
 
 std::optional<SavedResult> readSavedResult(const QByteArray& data, const EntryTaker& takeEntry, QString* error)
 {
-    if (data.startsWith("bplist"))
-        return readWhole(data, takeEntry, error);
+    if (data.startsWith("bplist")) {
+        pl::BinaryPlistReader reader{QByteArrayView(data)};
+        return readBinary(reader, takeEntry, error);
+    }
     pl::XmlPlistReader reader{QByteArrayView(data)};
     return readXml(reader, takeEntry, error);
 }
@@ -516,6 +553,8 @@ std::optional<SavedResult> readSavedResult(const QByteArray& data, const EntryTa
 std::optional<SavedResult> readSavedResultFile(const QString& path, qint64 maxBytes, const EntryTaker& takeEntry,
                                                QString* error)
 {
+    // A save of this document killed at its commit left its temporary beside it.
+    pl::removeWriterLeftoversOf(path);
     pl::OutsideFile file(maxBytes);
     if (!file.openForReading(path, error))
         return std::nullopt;
@@ -537,34 +576,25 @@ std::optional<SavedResult> readSavedResultFile(const QString& path, qint64 maxBy
         return std::nullopt;
     }
     if (head.startsWith("bplist")) {
-        // A binary list is found through the table at its end: it is read whole, within the limit, once
-        // its trailer is sound (a file that only starts like one is refused without being read whole).
-        constexpr qint64 kTrailer = 32;
-        const qint64 size = file.size();
-        if (head.startsWith("bplist00") && size > head.size() && size > kTrailer) {
-            QByteArray trailer(kTrailer, '\0');
-            // Read where it lies, outside the count of the file's bytes (they are all read after); a
-            // trailer that cannot be read is left to the whole read, which says why.
-            const bool read = ::pread(file.handle(), trailer.data(), size_t(kTrailer), off_t(size - kTrailer)) == kTrailer;
-            const QString problem =
-                read ? pl::binaryTrailerProblem(reinterpret_cast<const uchar*>(trailer.constData()), quint64(size)) : QString();
-            if (!problem.isEmpty()) {
-                if (error)
-                    *error = problem;
-                return std::nullopt;
+        // Read where each object lies; a file cut short while it is read says so.
+        const int fd = file.handle();
+        pl::BinaryPlistReader reader(quint64(file.size()), [fd](quint64 offset, char* into, qsizetype size, QString* why) {
+            while (size > 0) {
+                const ssize_t got = ::pread(fd, into, size_t(size), off_t(offset));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) {
+                    *why = got < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                   : QStringLiteral("the document became shorter while it was read");
+                    return false;
+                }
+                into += got;
+                offset += quint64(got);
+                size -= got;
             }
-        }
-        QByteArray data = std::move(head);
-        for (qsizetype got = data.size(); got > 0;) {
-            const qsizetype before = data.size();
-            if (!readInto(data, std::max(kHead, before), &readError)) {
-                if (error)
-                    *error = readError;
-                return std::nullopt;
-            }
-            got = data.size() - before;
-        }
-        return readWhole(data, takeEntry, error);
+            return true;
+        });
+        return readBinary(reader, takeEntry, error);
     }
     bool headGiven = false;
     pl::XmlPlistReader reader([&](QByteArray& buffer, qsizetype wanted, QString* failure) {

@@ -5,6 +5,8 @@
 // resident memory while the document was opened (and what stays resident after).
 // With --missing it writes a document of that many items (default 1,000,000) that are all gone from
 // their folders and opens it: nothing is found again, and the peak and the memory kept after are what the reading costs.
+// With --keep the document stays (FOLDER/missing.svli); with --document PATH that document of missing items is
+// opened as it is instead (a binary property list made of the kept one, by bench/saved_result/both_forms.sh).
 #include "app/documents/SavedResultFile.h"
 #include "app/ui/documents/QVSVSavedResult.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -14,6 +16,7 @@
 #include "engine/search/QVSVSearchController.h"
 #include "platform/catalog.h"
 #include "platform/handles.h"
+#include "platform/plist.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -164,14 +167,17 @@ bool writeMissingDocument(const QString& path, const QString& root, int items)
     return written;
 }
 
-int openMissing(const QString& folder, int items)
+int openMissing(const QString& folder, int items, const QString& given, bool keep)
 {
-    const QString document = QDir(folder).absoluteFilePath(QStringLiteral("missing.svli"));
-    if (!writeMissingDocument(document, QDir(folder).absoluteFilePath(QStringLiteral("gone")), items)) {
+    const QString document = given.isEmpty() ? QDir(folder).absoluteFilePath(QStringLiteral("missing.svli")) : given;
+    if (given.isEmpty() && !writeMissingDocument(document, QDir(folder).absoluteFilePath(QStringLiteral("gone")), items)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(document));
         return 1;
     }
     const qint64 bytes = QFileInfo(document).size();
+    QFile head(document);
+    const bool binaryForm = head.open(QIODevice::ReadOnly) && head.read(6) == "bplist";
+    head.close();
     ::malloc_trim(0);  // what writing the document took is not counted with the reading
     auto* alerts = new CountingAlerts;
     QVSVErrorDelegate::sharedControl().setPresenter(std::unique_ptr<AlertPresenter>(alerts));
@@ -193,11 +199,12 @@ int openMissing(const QString& folder, int items)
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     waitUntil([] { return false; }, 500);
     const auto [after, peak] = residentMiB();
-    std::printf("missing=%d file_mb=%.1f open_s=%.2f rss_before_mb=%.0f peak_rss_mb=%.0f peak_over_file=%.2f "
+    std::printf("missing=%d form=%s file_mb=%.1f open_s=%.2f rss_before_mb=%.0f peak_rss_mb=%.0f peak_over_file=%.2f "
                 "rss_after_mb=%.0f alerts=%d opened=%d\n",
-                items, double(bytes) / 1048576, seconds, before, peak, (peak - before) / (double(bytes) / 1048576),
+                items, binaryForm ? "binary" : "xml", double(bytes) / 1048576, seconds, before, peak, (peak - before) / (double(bytes) / 1048576),
                 after, alerts->shown, int(restore.outcome().opened));
-    QFile::remove(document);
+    if (given.isEmpty() && !keep)
+        QFile::remove(document);
     return restore.outcome().opened ? 1 : 0;
 }
 
@@ -208,12 +215,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool missing = args.removeAll(QStringLiteral("--missing")) > 0;
+    const bool keep = args.removeAll(QStringLiteral("--keep")) > 0;
+    QString given;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--document")); at > 0 && at + 1 < args.size()) {
+        given = args.at(at + 1);
+        args.remove(at, 2);
+    }
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [items] [--missing]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [items] [--missing [--keep | --document PATH]]\n", argv[0]);
         return 2;
     }
     if (missing)
-        return openMissing(args.at(1), args.size() > 2 ? args.at(2).toInt() : 1000000);
+        return openMissing(args.at(1), args.size() > 2 ? args.at(2).toInt() : 1000000, given, keep);
     const QString root = QDir(args.at(1)).absoluteFilePath(QStringLiteral("tree"));
     const int items = args.size() > 2 ? args.at(2).toInt() : 200000;
     if (items < 2 || !makeTree(root, items)) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,13 +42,16 @@ QStringList namesIn(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-struct CheckedFileWriterTest : ::testing::Test {
+// Each case runs on both roads: into an unnamed file named at the commit, and (where the file system has
+// no unnamed files) into a named temporary from the start.
+struct CheckedFileWriterTest : ::testing::TestWithParam<bool> {
     QString folder = testing_support::makeScratchFolder(QStringLiteral("writer"));
     QString file = folder + QStringLiteral("/settings.plist");
     const QByteArray old = QByteArray(654, 'o');
 
     void SetUp() override
     {
+        faults::refuseUnnamedTemporaries(GetParam());
         ASSERT_TRUE(testing_support::writeFile(file, old));
         ASSERT_EQ(::chmod(pl::encodeNativePath(file).constData(), 0640), 0);
     }
@@ -56,7 +60,7 @@ struct CheckedFileWriterTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(CheckedFileWriterTest, AWholeWriteReplacesTheFileAndKeepsItsPermissionBits)
+TEST_P(CheckedFileWriterTest, AWholeWriteReplacesTheFileAndKeepsItsPermissionBits)
 {
     QString error;
     ASSERT_TRUE(pl::writeFileWhole(file, "fresh", &error)) << error.toStdString();
@@ -67,7 +71,7 @@ TEST_F(CheckedFileWriterTest, AWholeWriteReplacesTheFileAndKeepsItsPermissionBit
 
 // Each step that can meet a full volume: the old file stays byte for byte, with its bits, the temporary
 // goes, and the caller hears the system's own words for the cause.
-TEST_F(CheckedFileWriterTest, AFailureAtAnyStepKeepsTheOldFileWholeAndSaysTheRealCause)
+TEST_P(CheckedFileWriterTest, AFailureAtAnyStepKeepsTheOldFileWholeAndSaysTheRealCause)
 {
     const struct {
         faults::Step step;
@@ -79,8 +83,11 @@ TEST_F(CheckedFileWriterTest, AFailureAtAnyStepKeepsTheOldFileWholeAndSaysTheRea
         {faults::Step::Sync, 1, ENOSPC},   // the bytes placed only when synced, as on a full volume
         {faults::Step::Sync, 1, EIO},
         {faults::Step::Rename, 1, EACCES},
+        {faults::Step::Link, 1, EMLINK},  // the unnamed file cannot be named
     };
     for (const auto& c : cases) {
+        if (c.step == faults::Step::Link && GetParam())
+            continue;  // the named road has no link
         SCOPED_TRACE(::testing::Message() << "step " << int(c.step) << ", call " << c.nth << ", " << std::strerror(c.error));
         faults::failAt(c.step, c.nth, c.error);
         CheckedFileWriter writer(file);
@@ -89,6 +96,7 @@ TEST_F(CheckedFileWriterTest, AFailureAtAnyStepKeepsTheOldFileWholeAndSaysTheRea
             ok = writer.write(QByteArray(4096, 'n'));
         ok = ok && writer.commit();
         faults::clear();
+        faults::refuseUnnamedTemporaries(GetParam());
         EXPECT_FALSE(ok);
         EXPECT_EQ(writer.errorNumber(), c.error);
         EXPECT_EQ(writer.errorString(), QString::fromLocal8Bit(std::strerror(c.error)));
@@ -98,7 +106,7 @@ TEST_F(CheckedFileWriterTest, AFailureAtAnyStepKeepsTheOldFileWholeAndSaysTheRea
     }
 }
 
-TEST_F(CheckedFileWriterTest, ADiscardedWriteLeavesNothing)
+TEST_P(CheckedFileWriterTest, ADiscardedWriteLeavesNothing)
 {
     {
         CheckedFileWriter writer(file);
@@ -110,7 +118,7 @@ TEST_F(CheckedFileWriterTest, ADiscardedWriteLeavesNothing)
 }
 
 // What may stand at the path, and what each rule does with it.
-TEST_F(CheckedFileWriterTest, OnlyRegularFilesAreWrittenAndALinkIsFollowedOnlyForAUsersFile)
+TEST_P(CheckedFileWriterTest, OnlyRegularFilesAreWrittenAndALinkIsFollowedOnlyForAUsersFile)
 {
     const QString outside = testing_support::makeScratchFolder(QStringLiteral("outside")) + QStringLiteral("/dotfile");
     ASSERT_TRUE(testing_support::writeFile(outside, "kept elsewhere"));
@@ -166,7 +174,7 @@ TEST_F(CheckedFileWriterTest, OnlyRegularFilesAreWrittenAndALinkIsFollowedOnlyFo
     EXPECT_EQ(error, QStringLiteral("it is a named pipe"));
 }
 
-TEST_F(CheckedFileWriterTest, AnAppendOnlyFileIsNeverOpenedThroughALinkOrOnASpecialFile)
+TEST_P(CheckedFileWriterTest, AnAppendOnlyFileIsNeverOpenedThroughALinkOrOnASpecialFile)
 {
     const QString pipe = folder + QStringLiteral("/pipe");
     ASSERT_EQ(::mkfifo(pl::encodeNativePath(pipe).constData(), 0600), 0);
@@ -193,7 +201,7 @@ TEST_F(CheckedFileWriterTest, AnAppendOnlyFileIsNeverOpenedThroughALinkOrOnASpec
 }
 
 // A real full volume, where this machine lets the test mount one.
-TEST_F(CheckedFileWriterTest, OnAFullVolumeTheOldFileStaysByteEqual)
+TEST_P(CheckedFileWriterTest, OnAFullVolumeTheOldFileStaysByteEqual)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small tmpfs needs root; the fault seam covers the same road";
@@ -215,4 +223,110 @@ TEST_F(CheckedFileWriterTest, OnAFullVolumeTheOldFileStaysByteEqual)
     EXPECT_EQ(contentOf(onVolume), old);
     EXPECT_EQ(namesIn(volume), QStringList({QStringLiteral("filler"), QStringLiteral("kept.svli")}));
     ::umount2(pl::encodeNativePath(volume).constData(), MNT_DETACH);
+}
+
+// What a kill leaves while the bytes are written: nothing on the unnamed road, the one temporary on the
+// named one; once in place, only the file.
+TEST_P(CheckedFileWriterTest, WhileTheBytesAreWrittenOnlyTheNamedRoadShowsATemporary)
+{
+    CheckedFileWriter writer(file);
+    ASSERT_TRUE(writer.open());
+    ASSERT_TRUE(writer.write(QByteArray(100000, 'n')));
+    const QStringList during = namesIn(folder);
+    if (GetParam()) {
+        ASSERT_EQ(during.size(), 2);
+        const QString temporary = during.at(during.indexOf(QStringLiteral("settings.plist")) == 0 ? 1 : 0);
+        EXPECT_TRUE(pl::isWriterTemporaryName(pl::encodeNativePath(temporary), "settings.plist")) << temporary.toStdString();
+    } else {
+        EXPECT_EQ(during, QStringList{QStringLiteral("settings.plist")});
+    }
+    ASSERT_TRUE(writer.commit()) << writer.errorString().toStdString();
+    EXPECT_EQ(namesIn(folder), QStringList{QStringLiteral("settings.plist")});
+    EXPECT_EQ(contentOf(file), QByteArray(100000, 'n'));
+    EXPECT_EQ(modeOf(file) & 07777, mode_t(0640));
+    // A new file gets a program's bits, the umask taken off, on both roads.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const QString fresh = folder + QStringLiteral("/fresh.svli");
+    ASSERT_TRUE(pl::writeFileWhole(fresh, "new"));
+    EXPECT_EQ(modeOf(fresh) & 07777, mode_t(0666 & ~mask));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CheckedFileWriterTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& road) {
+                             return road.param ? std::string("NamedTemporary") : std::string("UnnamedFile");
+                         });
+
+namespace {
+
+void makeOld(const QString& path, const QByteArray& bytes = "left")
+{
+    ASSERT_TRUE(testing_support::writeFile(path, bytes));
+    const struct timespec times[2] = {{::time(nullptr) - pl::kWriterLeftoverAgeSeconds - 60, 0},
+                                      {::time(nullptr) - pl::kWriterLeftoverAgeSeconds - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, pl::encodeNativePath(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+}  // namespace
+
+// Only the writer's own temporaries go, by their exact name, once old enough; anything a user may have
+// named alike stays.
+TEST(WriterLeftovers, OnlyTheWritersOwnOldTemporariesAreRemoved)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("leftovers"));
+    const QString ours = QStringLiteral(".result.svli.sorvane-0123456789abcdef");
+    const QString record = QStringLiteral("..Sorvane_3.sorvane-fedcba9876543210");
+    const QStringList lookAlikes = {
+        QStringLiteral(".result.svli.sorvane-backup"),
+        QStringLiteral(".result.svli.sorvane-0123456789abcde"),    // one digit short
+        QStringLiteral(".result.svli.sorvane-0123456789abcdef0"),  // one too many
+        QStringLiteral(".result.svli.sorvane-0123456789ABCDEF"),
+        QStringLiteral("result.svli.sorvane-0123456789abcdef"),    // no leading dot
+        QStringLiteral("..sorvane-0123456789abcdef"),              // no name
+        QStringLiteral(".result.svli.sorvane-0123456789abcdef.txt"),
+        QStringLiteral("result.svli"),
+    };
+    for (const QString& name : lookAlikes)
+        makeOld(folder + QLatin1Char('/') + name);
+    makeOld(folder + QLatin1Char('/') + ours);
+    makeOld(folder + QLatin1Char('/') + record);
+    // Ours by name, but fresh (a write under way), a folder, a link, or a file with a second name.
+    const QString fresh = QStringLiteral(".fresh.sorvane-00000000000000aa");
+    ASSERT_TRUE(testing_support::writeFile(folder + QLatin1Char('/') + fresh, "writing"));
+    const QString asFolder = QStringLiteral(".folder.sorvane-00000000000000bb");
+    ASSERT_TRUE(QDir(folder).mkdir(asFolder));
+    const QString asLink = QStringLiteral(".link.sorvane-00000000000000cc");
+    ASSERT_EQ(::symlink("result.svli", pl::encodeNativePath(folder + QLatin1Char('/') + asLink).constData()), 0);
+    const QString linked = QStringLiteral(".linked.sorvane-00000000000000dd");
+    makeOld(folder + QLatin1Char('/') + linked);
+    ASSERT_EQ(::link(pl::encodeNativePath(folder + QLatin1Char('/') + linked).constData(),
+                     pl::encodeNativePath(folder + QStringLiteral("/hard")).constData()), 0);
+
+    // Beside one document: only that document's.
+    EXPECT_EQ(pl::removeWriterLeftoversOf(folder + QStringLiteral("/other.svli")), 0);
+    EXPECT_EQ(pl::removeWriterLeftoversOf(folder + QStringLiteral("/result.svli")), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + ours));
+    EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + record));
+    // The whole folder.
+    EXPECT_EQ(pl::removeWriterLeftovers(folder), 1);
+    QStringList left = lookAlikes;
+    left << fresh << asFolder << asLink << linked << QStringLiteral("hard");
+    left.sort();
+    QStringList names = namesIn(folder);
+    names.sort();
+    EXPECT_EQ(names, left);
+}
+
+// A save killed at its commit left its temporary: the document's next save clears it.
+TEST(WriterLeftovers, TheNextWriteOfAFileRemovesWhatAKilledWriteOfItLeft)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("next-write"));
+    const QString leftover = folder + QStringLiteral("/.result.svli.sorvane-00000000deadbeef");
+    const QString otherFiles = folder + QStringLiteral("/.notes.txt.sorvane-00000000deadbeef");
+    makeOld(leftover);
+    makeOld(otherFiles);
+    ASSERT_TRUE(pl::writeFileWhole(folder + QStringLiteral("/result.svli"), "saved"));
+    QStringList names = namesIn(folder);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral(".notes.txt.sorvane-00000000deadbeef"), QStringLiteral("result.svli")}));
 }

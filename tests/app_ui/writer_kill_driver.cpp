@@ -34,7 +34,7 @@ bool writeRecord(const QString& name)
     entry.oldPath = pl::EncodedPath(QStringLiteral("/nowhere/item.txt"));
     entry.newPath = pl::EncodedPath(QStringLiteral("/nowhere/Trash/files/item.txt"));
     const QString folder = trash_records::recordsFolder(true);
-    return !folder.isEmpty() && trash_records::rewriteRecord(folder + QLatin1Char('/') + name, {entry}) == 0;
+    return !folder.isEmpty() && trash_records::rewriteRecord(folder + QLatin1Char('/') + name, {entry}, 1) == 0;
 }
 
 bool writePreference(const QString& key, const QString& value)

@@ -352,6 +352,7 @@ void QVSVScanListCntrl::addASLocationView()
     view->setTag(++lastLocTag_);
     list->resize(list->width(), list->height() + view->height());
     view->show();
+    orderFocusChain();
     connect(appsSupport_.get(), &QVSVASLocationCntrl::heightChanged, this, [this] {
         if (!isAnimating())
             restackRows();

@@ -155,6 +155,7 @@ private:
     // Every row view from the top, the libraries row among them.
     QList<QWidget*> rowViewsInOrder() const;
     void restackRows();
+    void orderFocusChain();
 
     QVSVSearchPanelHost& searchPanelCntrl_;
     std::shared_ptr<LocationVolumeProvider> volumes_;

@@ -49,20 +49,24 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
         entries.append(ViewAnimationEntry::move(list, list->geometry(), QRect(list->pos(), QSize(list->width(), newHeight))));
     else
         list->resize(list->width(), newHeight);
-    if (index < 0 || index >= locationViewsArray_.size()) {
+    if (index < 0) {
         view->move(0, oldHeight);
         locationViewsArray_.append(row);
     } else {
-        int y = locationViewsArray_.at(index)->locationView()->y();
-        // A disk goes above the libraries row, which follows the disks.
+        // Right under the row it follows in the array: the libraries row, which is not in the array but
+        // follows the disks, moves down with the rows below, also when the new row is the array's last.
+        const qsizetype at = qMin<qsizetype>(index, locationViewsArray_.size());
+        const QWidget* above = at > 0 ? locationViewsArray_.at(at - 1)->locationView() : nullptr;
+        int y = above ? above->y() + above->height() : 0;
         if (appsSupport_ && dict.value(LocationRowState::kIsDiskKey).toBool() && appsSupport_->locationView()->y() < y)
             y = appsSupport_->locationView()->y();
         entries += moveLocationViewDownGreaterThan(y, view->height(), true, useAnimation);
         view->move(0, y);
-        locationViewsArray_.insert(index, row);
+        locationViewsArray_.insert(at, row);
     }
     view->triangle()->setEnabled(true);
     view->setTag(++lastLocTag_);
+    orderFocusChain();
     if (!useAnimation) {
         view->show();
         return;
@@ -76,6 +80,7 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
     runningAnimation_ = move;
     connect(move, &LocationViewAnimation::finished, this, [this, move] {
         move->deleteLater();
+        orderFocusChain();
         QList<ViewAnimationEntry> fade{ViewAnimationEntry::fade(animatingView_, ViewAnimationEntry::Effect::FadeIn)};
         if (animatingView_)
             animatingView_->show();
@@ -331,6 +336,36 @@ void QVSVScanListCntrl::restackRows()
         y += view->height();
     }
     scanListView()->resize(scanListView()->width(), y);
+    orderFocusChain();
+}
+
+void QVSVScanListCntrl::orderFocusChain()
+{
+    // Tab goes through the rows as they are shown: a row put above others later (a disk mounted) would
+    // otherwise be reached in the order the rows were made. Each row's own controls keep their order.
+    const QList<QWidget*> rows = rowViewsInOrder();
+    if (rows.size() < 2)
+        return;
+    QWidget* top = rows.first()->window();
+    QList<QList<QWidget*>> controlsOfRow(rows.size());
+    for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i)->isAncestorOf(w)) {
+                controlsOfRow[i].append(w);
+                break;
+            }
+        }
+    }
+    QWidget* previous = nullptr;
+    for (const QList<QWidget*>& controls : std::as_const(controlsOfRow)) {
+        for (QWidget* control : controls) {
+            if (previous)
+                QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
 }
 
 // ---- Size ----

@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const QString kImageName = QStringLiteral("image");
@@ -167,7 +169,10 @@ void QVSVBasketSuperview::drawHilitedRect(QPainter& painter, const QRect& rect, 
     const bool small = result_prefs::boolValue(kBasketSizePreference, false);
     const int grow = small ? 9 : 11;
     const int below = small ? 4 : 5;
-    const QRect strip(rect.x(), rect.y() - (grow - below), rect.width(), rect.height() + grow);
+    QRect strip(rect.x(), rect.y() - (grow - below), rect.width(), rect.height() + grow);
+    // It ends where an open box begins: the box's first line stays on the box's own shade.
+    if (const QWidget* box = infoView(); open && box && box->isVisibleTo(this))
+        strip.setBottom(std::min(strip.bottom(), box->y() - 1));
     if (!isSelectedKey) {
         painter.fillRect(strip, grey(0.84));
         painter.fillRect(strip, QColor::fromRgbF(0.4118f, 0.5098f, 0.6706f, 0.02f));

@@ -130,10 +130,21 @@ QVariantMap QVVolumes::directoryInfoForPath(const QString& path) const
         return {};
     const QVFileReferences refs;
     qint32 status = 0;
-    const pl::FSRef ref = refs.fsRefFromPath(path, &status);
+    pl::FSRef ref = refs.fsRefFromPath(path, &status);
     pl::CatalogInfo info;
-    if (status != pl::kNoErr || pl::getCatalogInfo(ref, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoFinderInfo, &info) != pl::kNoErr)
+    constexpr quint32 kWanted = pl::kFSCatInfoNodeFlags | pl::kFSCatInfoFinderInfo;
+    if (status != pl::kNoErr || pl::getCatalogInfo(ref, kWanted, &info) != pl::kNoErr)
         return {};
+    // A path whose last name is a link (a folder chosen through one in a file panel) names the item the
+    // link leads to; a link that leads nowhere names nothing.
+    if (info.isSymbolicLink()) {
+        const QString target = QFileInfo(ref.path()).canonicalFilePath();
+        if (target.isEmpty())
+            return {};
+        ref = pl::makeFSRef(target, &status);
+        if (status != pl::kNoErr || pl::getCatalogInfo(ref, kWanted, &info) != pl::kNoErr || info.isSymbolicLink())
+            return {};
+    }
     const QFileInfo fileInfo(ref.path());
     const bool isSmartFolder = !info.isDirectory() && fileInfo.suffix() == kSmartFolderExtension;
     if (!info.isDirectory() && !isSmartFolder)

@@ -67,10 +67,17 @@ QVSVFileView::QVSVFileView(QWidget* parent) : QVSVCriteriaPane(parent), ui_(std:
     enableControls();
     // The creator's sentence names the application once the applications' look has answered.
     pl::NotificationCenter::defaultCenter().addObserver(this, applications_by_creator::kChangedNotification, {},
-                                                        [this](const pl::Notification&) {
-                                                            if (ui_->creatorCheck->isChecked())
-                                                                updateCriteriaSummary();
-                                                        });
+                                                        [this](const pl::Notification&) { creatorApplicationsChanged(); });
+}
+
+void QVSVFileView::creatorApplicationsChanged()
+{
+    // A closed row's title is its sentence, which names the application too.
+    const QList<PaneRow> rows = paneRows();
+    if (kCreatorRow < rows.size() && rows[kCreatorRow].triangle && !rows[kCreatorRow].triangle->isChecked())
+        updateCheckBtnName(kCreatorRow);
+    if (ui_->creatorCheck->isChecked())
+        updateCriteriaSummary();
 }
 
 QVSVFileView::~QVSVFileView()

@@ -83,6 +83,8 @@ private:
     QComboBox* kindSetPopupOf(int row) const;
     class QLineEdit* fieldOf(int row) const;
     void appsSupportWasTouched(const QVariantMap& info);
+    // The applications' look answered: the creator row names its application.
+    void creatorApplicationsChanged();
     void showSecondSizeField(int group);
 
     std::unique_ptr<Ui::Files_Packages> ui_;

@@ -94,6 +94,12 @@ void QVSVFileView::filesSetPopupAction(QComboBox* kindSetPopup)
         updateList(row, &slot, rewrite);
         return;
     }
+    // Codes from a sample file, an application or a saved list, none of whose kinds is known: the field is
+    // rewritten from the list of their kinds, which drops them, and the list and the summary follow.
+    if (tag == kFieldKindSet && rewrite) {
+        updateList(row, nullptr, true);
+        return;
+    }
     if (!fieldOf(row)->text().isEmpty())
         return;  // the list keeps what it showed
     if ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) && !rewrite)

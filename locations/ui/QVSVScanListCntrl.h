@@ -120,6 +120,8 @@ public:
     bool isAnimating() const { return addItemIsAnimating_ || removeItemIsAnimating_; }
 
 private:
+    // A drag over the list asks a worker which of its items are locations.
+    void installDropLook();
     // Each record's folder is looked up on a worker: with resolve, its folder information replaces it (an
     // empty record: no location); with lookInside, its system items are added. answer gets them in the
     // same order, on the window's thread.
@@ -153,6 +155,7 @@ private:
     // Every row view from the top, the libraries row among them.
     QList<QWidget*> rowViewsInOrder() const;
     void restackRows();
+    void orderFocusChain();
 
     QVSVSearchPanelHost& searchPanelCntrl_;
     std::shared_ptr<LocationVolumeProvider> volumes_;

@@ -4,6 +4,7 @@
 #include "platform/volumes.h"
 
 #include <QColor>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QStandardPaths>
@@ -219,6 +220,30 @@ TEST_F(RealVolumes, DirectoryInfoForPath)
     EXPECT_TRUE(files.directoryInfoForPath(child(data, QStringLiteral("Viewer.app"))).isEmpty());
     EXPECT_TRUE(files.directoryInfoForPath(child(data, QStringLiteral("missing"))).isEmpty());
     EXPECT_TRUE(files.directoryInfoForPath(QString()).isEmpty());
+
+    // A link as the last name stands for what it leads to (a folder chosen through it in a file panel).
+    const struct {
+        const char* link;
+        QString target;
+        QString path;  // of the record; empty: no record
+    } links[] = {
+        {"to folder", QStringLiteral("sub folder"), QStringLiteral("/Volumes/Data/sub folder")},
+        {"to link", QStringLiteral("to folder"), QStringLiteral("/Volumes/Data/sub folder")},
+        {"to smart", QStringLiteral("Recent.savedSearch"), QStringLiteral("/Volumes/Data/Recent.savedSearch")},
+        {"to volume", data, QStringLiteral("/Volumes/Data")},
+        {"to file", QStringLiteral("plain.txt"), QString()},
+        {"to package", QStringLiteral("Viewer.app"), QString()},
+        {"dangling", QStringLiteral("missing"), QString()},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.link);
+        const QString target = l.target.startsWith(QLatin1Char('/')) ? l.target : child(data, l.target);
+        ASSERT_TRUE(QFile::link(target, child(data, QString::fromLatin1(l.link))));
+        const QVariantMap record = files.directoryInfoForPath(QStringLiteral("/Volumes/Data/") + QString::fromLatin1(l.link));
+        EXPECT_EQ(record.value(QStringLiteral("path")).toString(), l.path);
+    }
+    EXPECT_EQ(files.directoryInfoForPath(QStringLiteral("/Volumes/Data/to folder")).value(QStringLiteral("name")).toString(),
+              QStringLiteral("sub folder"));
 }
 
 TEST_F(Volumes, TheKernelsFileSystemsAreNeverVolumesNorFoldersToSearch)

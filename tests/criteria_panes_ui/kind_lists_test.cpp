@@ -383,6 +383,69 @@ TEST_F(KindListsTest, ASampleFileIsReadOffTheWindowsThreadForEachRow)
     }
 }
 
+// A sample file whose codes name no kind known here: the field is rewritten from the kinds of its codes,
+// which drops them, and the list and the summary say what the field holds, not the sample chosen before.
+TEST_F(KindListsTest, ASampleFileWithoutAKnownKindLeavesNeitherTheListNorTheSummaryStale)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("sample-kinds"));
+    const auto sampleWithType = [&](const QString& name, pl::OSType type) {
+        const QString path = folder + QLatin1Char('/') + name;
+        EXPECT_TRUE(testing_support::writeFile(path, "data"));
+        pl::FinderInfo info;
+        info.fileType = type;
+        if (type != 0)
+            EXPECT_EQ(pl::writeFinderInfo(path, info), pl::kNoErr);
+        return path;
+    };
+    struct Case {
+        const char* row;
+        std::function<void(PaneWindow&)> open;  // the row's check, its "by value" cell
+        std::function<QComboBox*(PaneWindow&)> pulldown;
+        std::function<QLineEdit*(PaneWindow&)> field;
+        std::function<QTableWidget*(PaneWindow&)> list;
+        QString known, knownCodes, unknown;
+        QString flag;
+    };
+    const Case cases[] = {
+        {"type", [](PaneWindow& w) { openTypeRowByValue(w); }, [](PaneWindow& w) { return w.f().typeBtn; },
+         [](PaneWindow& w) { return w.f().typeField; }, [](PaneWindow& w) { return w.f().typeList; },
+         sampleWithType(QStringLiteral("notes"), pl::fourCharCode("TEXT")), QStringLiteral("'TEXT'"),
+         sampleWithType(QStringLiteral("odd"), pl::fourCharCode("ZZZZ")), criteria_keys::isType},
+        {"extension", [](PaneWindow& w) { w.f().extCheck->click(); clickCell(w.f().extMtx, 2); },
+         [](PaneWindow& w) { return w.f().extBtn; }, [](PaneWindow& w) { return w.f().extField; },
+         [](PaneWindow& w) { return w.f().extList; }, sampleWithType(QStringLiteral("holiday.jpg"), 0),
+         QStringLiteral("\"jpg\""), sampleWithType(QStringLiteral("odd.zzqx"), 0), criteria_keys::isExtension},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        PaneWindow w;
+        w.scroll.show();
+        c.open(w);
+        const auto chooseSample = [&](const QString& path) {
+            chooseCommand(c.pulldown(w), 3);
+            auto* panel = openSheet<QFileDialog>();
+            ASSERT_TRUE(panel);
+            panel->selectFile(path);
+            QMetaObject::invokeMethod(panel, "accept");
+        };
+        chooseSample(c.known);
+        ASSERT_TRUE(waitUntil([&] { return c.field(w)->text() == c.knownCodes; })) << c.field(w)->text().toStdString();
+        const QStringList kinds = namesIn(c.list(w));
+        ASSERT_FALSE(kinds.isEmpty());
+        const QString summary = w.hosting.summary()->summary().text;
+        EXPECT_TRUE(summary.contains(kinds.first())) << summary.toStdString();
+
+        chooseSample(c.unknown);
+        EXPECT_TRUE(waitUntil([&] { return c.field(w)->text().isEmpty(); })) << c.field(w)->text().toStdString();
+        EXPECT_EQ(c.list(w)->rowCount(), 0);
+        const QString after = w.hosting.summary()->summary().text;
+        EXPECT_FALSE(after.contains(kinds.first())) << after.toStdString();
+        EXPECT_TRUE(after.contains(QStringLiteral("no valid value"))) << after.toStdString();
+        // The search is the one the field and the summary say: the row is not taken.
+        EXPECT_FALSE(w.fileView().criteriaValue(nullptr, false).value(c.flag).toBool());
+    }
+}
+
 TEST_F(KindListsTest, TheStrategyAssistantHidesTheLists)
 {
     PaneWindow w;

@@ -2,6 +2,7 @@
 // files and phrase pieces: every sentence begins with a capital, whichever pane and row it comes from,
 // and the messages of invalid rows read as sentences and stay on their line.
 #include "pane_window.h"
+#include "core/files/ApplicationsByCreator.h"
 #include "platform/launchservices.h"
 #include "platform/plist.h"
 #include "tests/common/test_support.h"
@@ -122,4 +123,36 @@ TEST(SummaryWords, ACreatorsSentenceNamesItsApplicationFromALookOffTheWindowsThr
     }
     pl::setApplicationFolders({});
     EXPECT_TRUE(looks.isEmpty()) << "the window's thread looked: " << looks.join(QLatin1Char('\n')).toStdString();
+}
+
+// A closed creator row's title is its sentence: the application's name takes the code's place once the
+// applications' look answers, also when it answers after the row was closed.
+TEST(SummaryWords, AClosedCreatorRowNamesItsApplicationWhenTheLookAnswers)
+{
+    const QString applications = testing_support::makeScratchFolder(QStringLiteral("late-applications"));
+    pl::setApplicationFolders({applications});
+    // Nothing is installed yet, and the record says so.
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        applications_by_creator::lookAgain();
+        return applications_by_creator::applicationName(QStringLiteral("'fstp'")).isEmpty();
+    }, 10000));
+    PaneWindow w;
+    w.scroll.show();
+    w.f().creatorCheck->click();
+    if (!w.f().creatorTriangle->isChecked())
+        w.f().creatorTriangle->click();
+    clickCell(w.f().creatorMtx, 2);
+    typeInto(w.f().creatorField, QStringLiteral("'fstp'"));
+    w.f().creatorTriangle->click();  // closed: the sentence is the title
+    ASSERT_FALSE(w.f().creatorTriangle->isChecked());
+    EXPECT_TRUE(w.f().creatorCheck->text().contains(QStringLiteral("'fstp'"))) << w.f().creatorCheck->text().toStdString();
+
+    ASSERT_TRUE(pl::writePlistFile(applications + QStringLiteral("/Aperture.app/Contents/Info.plist"),
+                                   QVariantMap{{QStringLiteral("CFBundleSignature"), QStringLiteral("fstp")}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        applications_by_creator::lookAgain();
+        return w.f().creatorCheck->text().contains(QStringLiteral("Aperture"));
+    }, 10000)) << w.f().creatorCheck->text().toStdString();
+    EXPECT_TRUE(onlySentence(w).contains(QStringLiteral("Aperture"))) << onlySentence(w).toStdString();
+    pl::setApplicationFolders({});
 }

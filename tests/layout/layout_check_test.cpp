@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QDialog>
 #include <QMainWindow>
@@ -264,6 +265,19 @@ TEST(LayoutChecker, NamesEachKindOfFaultAndNothingInACleanWindow)
              return static_cast<QWidget*>(l);
          },
          "greyed"},
+        {"a text on a dark strip of a view shown in a list's cell",
+         [&](QWidget* w) {
+             auto* list = new QListWidget(w);
+             list->setGeometry(0, 0, 220, 80);
+             auto* item = new QListWidgetItem(list);
+             item->setSizeHint(QSize(200, 40));
+             auto* cell = new Shaded(Qt::black, nullptr);
+             auto* l = new QLabel(QStringLiteral("Found"), cell);
+             l->setGeometry(10, 10, 120, 20);
+             list->setItemWidget(item, cell);
+             return static_cast<QWidget*>(l);
+         },
+         "contrast"},
     };
     for (const Fixture& fixture : fixtures) {
         QWidget window;

@@ -56,9 +56,37 @@ QString placeOf(const QWidget* widget)
 }
 
 // Widgets that are parts of another control, or cells of a list: the control they belong to is checked.
+// The item view that shows this widget in one of its cells as a view of its own (a basket of the basket
+// column), or nullptr: such a view's controls are laid out and read like any others, not painted by the
+// list's delegate.
+const QAbstractItemView* viewShowingInACell(const QWidget* widget)
+{
+    const QWidget* viewport = widget->parentWidget();
+    const auto* view = viewport ? qobject_cast<const QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+    if (!view || view->viewport() != viewport)
+        return nullptr;
+    const QModelIndex index = view->indexAt(widget->geometry().center());
+    return index.isValid() && view->indexWidget(index) == widget ? view : nullptr;
+}
+
+// Inside a view shown in a list's cell: its texts may be shortened to the cell, as list cells are.
+bool isInACellView(const QWidget* widget, const QWidget* window)
+{
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+        if (viewShowingInACell(up))
+            return true;
+    return false;
+}
+
 bool isInsideOtherControl(const QWidget* widget, const QWidget* window)
 {
     for (const QWidget* up = widget->parentWidget(); up && up != window->parentWidget(); up = up->parentWidget()) {
+        if (const QAbstractItemView* view = viewShowingInACell(up)) {
+            if (view == window)
+                break;
+            up = view;  // the walk goes on above the list
+            continue;
+        }
         if (qobject_cast<const QAbstractItemView*>(up) || qobject_cast<const QComboBox*>(up)
             || qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QTabBar*>(up)
             || qobject_cast<const QScrollBar*>(up) || qobject_cast<const QLineEdit*>(up))
@@ -518,8 +546,9 @@ QStringList faultsIn(QWidget* window, const Options& options)
                           .arg(place)
                           .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
                           .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+        const bool inACell = isInACellView(control, window);
         if (const std::optional<QString> shortened = shortenedByCode(control);
-            shortened && !(options.shortenedByDesign && options.shortenedByDesign(control)))
+            shortened && !inACell && !(options.shortenedByDesign && options.shortenedByDesign(control)))
             faults << QStringLiteral("%1: shows \"%2\" of its whole text \"%3\"")
                           .arg(place, *shortened, control->property(kWholeTextProperty).toString());
         if (auto* popup = qobject_cast<QComboBox*>(const_cast<QWidget*>(control)); popup && !popup->isEditable())
@@ -527,7 +556,7 @@ QStringList faultsIn(QWidget* window, const Options& options)
                 faults << QStringLiteral("%1: the item %2").arg(place, item);
         if (!room)
             continue;
-        if (room->needed.width() > room->room.width() || room->needed.height() > room->room.height() + 1)
+        if (!inACell && (room->needed.width() > room->room.width() || room->needed.height() > room->room.height() + 1))
             faults << QStringLiteral("%1: \"%2\" needs %3x%4, has %5x%6")
                           .arg(place, room->text)
                           .arg(room->needed.width()).arg(room->needed.height())

@@ -1,6 +1,8 @@
 #include "core/files/QVFilesUtilities.h"
 #include "core/ui/views/QVDisclosureButton.h"
 #include "locations/LocationPaths.h"
+#include "locations/ui/QVSVASLocation.h"
+#include "locations/ui/QVSVASLocationCntrl.h"
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanListScroll.h"
@@ -322,6 +324,8 @@ TEST_F(LocationList, AnAddedItemIsListedFromItsNameUntilItsLookAnswers)
     const QString target = folderNamed("target");
     const QString link = makeScratchFolder() + "/through";
     ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), link));
+    const QString leafLink = makeScratchFolder() + "/GammaLink";
+    ASSERT_TRUE(QFile::link(target, leafLink));
     const QString file = QFileInfo(target).absolutePath() + "/loose.txt";
     writeFile(file, "x");
     volumes->mount("Stick", 1000, 10, false);
@@ -334,6 +338,7 @@ TEST_F(LocationList, AnAddedItemIsListedFromItsNameUntilItsLookAnswers)
     } cases[] = {
         {"a folder with system items", root, "with-system", {"Mac", "Data", "Stick", "with-system"}, true},
         {"a folder reached through a link", link + "/target", "target", {"Mac", "Data", "Stick", "target"}, false},
+        {"a link to a folder", leafLink, "GammaLink", {"Mac", "Data", "Stick", "target"}, false},
         {"a file", file, "loose.txt", {"Mac", "Data", "Stick"}, false},
         {"a volume", FakeVolumeProvider::pathOf("Stick"), "Stick", {"Stick", "Mac", "Data"}, false},
     };
@@ -367,7 +372,8 @@ TEST_F(LocationList, AnAddedItemIsListedFromItsNameUntilItsLookAnswers)
             continue;
         }
         EXPECT_FALSE(row->state().isLookPending());
-        EXPECT_FALSE(row->path().contains("/through/")) << "the row is the folder the link leads to";
+        EXPECT_FALSE(row->path().contains("/through/") || row->path().endsWith("/GammaLink"))
+            << "the row is the folder the link leads to";
         EXPECT_EQ(row->excludeSystemCheck()->isEnabled(), c.systemItems);
         EXPECT_EQ(row->state().checkState(), 1) << "the tick given meanwhile stays";
         EXPECT_EQ(preference("Added Folders"), QStringList{row->path()});
@@ -567,6 +573,98 @@ TEST_F(LocationList, MountAndUnmountFollowTheVolumesWithoutTouchingThePreference
     volumes->mount("Stick");
     settle(*list);
     EXPECT_EQ(names(*list).last(), "Photos");
+}
+
+// A disk that comes in stands among the disks: after the one carrying the last-disk mark, else at the top;
+// above the libraries row and the folders in either case. It is drawn there, and Tab reaches it there.
+TEST_F(LocationList, AMountedDiskIsDrawnAndReachedByTabAmongTheDisks)
+{
+    const QString libraries = QStringLiteral("(libraries)");
+    const QString folder = folderNamed("Folder");
+    const struct {
+        const char* name;
+        QVariantList addedAtStart;
+        bool addFolder;
+        QStringList shown;
+    } cases[] = {
+        {"the last disk carries the mark, no folder row is listed", {QStringLiteral("/Volumes/Stick/Photos")}, false,
+         {"Mac", "Data", "Other", libraries}},
+        {"no disk carries the mark, a folder row below", {}, true, {"Other", "Mac", "Data", libraries, "Folder"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetLocationPreferences();
+        volumes->unmount("Other", false);
+        testPreferences().setObject(true, "Show Applications Support");
+        testPreferences().setObject(c.addedAtStart, "Added Folders");
+        FakeHost host;
+        auto list = makeList(host);
+        ASSERT_TRUE(list->appsSupport());
+        if (c.addFolder) {
+            ASSERT_TRUE(list->addChosenLocation(folder));
+            settle(*list);
+        }
+        QWidget* window = host.panel();
+        list->scrollView()->setParent(window);
+        list->scrollView()->setGeometry(0, 0, 360, 900);
+        window->resize(360, 900);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+        volumes->mount("Other");
+        settle(*list);
+
+        // Where the rows are drawn, from the top.
+        QList<QWidget*> views;
+        for (QVSVLocationController* row : list->locationViewsArray())
+            views.append(row->locationView());
+        views.append(list->appsSupport()->locationView());
+        std::sort(views.begin(), views.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        auto nameOf = [&](const QWidget* view) {
+            for (QVSVLocationController* row : list->locationViewsArray())
+                if (row->locationView() == view)
+                    return row->name();
+            return libraries;
+        };
+        QStringList shown;
+        int y = 0;
+        for (QWidget* view : std::as_const(views)) {
+            shown.append(nameOf(view));
+            EXPECT_EQ(view->y(), y) << nameOf(view).toStdString();
+            y += view->height();
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(list->scanListView()->height(), y);
+
+        // Tab from the top row's first control through every row, in the order drawn.
+        auto rowOf = [&](QWidget* w) -> QWidget* {
+            for (QWidget* view : std::as_const(views))
+                if (w && view->isAncestorOf(w))
+                    return view;
+            return nullptr;
+        };
+        QWidget* first = nullptr;
+        for (QWidget* w = window->nextInFocusChain(); w != window && !first; w = w->nextInFocusChain())
+            if (rowOf(w) == views.first() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+                first = w;
+        ASSERT_NE(first, nullptr);
+        first->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int presses = 0; presses < 80; ++presses) {
+            QWidget* row = rowOf(window->focusWidget());
+            if (!row)
+                break;
+            if (visited.isEmpty() || visited.last() != nameOf(row))
+                visited.append(nameOf(row));
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        }
+        QStringList expected = c.shown;
+        if (!visited.contains(libraries))
+            expected.removeAll(libraries);  // nothing of it takes the focus while it has no library
+        EXPECT_EQ(visited, expected);
+        list.reset();
+    }
 }
 
 TEST_F(LocationList, RubberBandSelectsTheRowsItTouches)

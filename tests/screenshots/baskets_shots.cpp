@@ -141,9 +141,19 @@ public:
                     if (basketView->triangle())
                         basketView->triangle()->click();
         }
+        // The search basket selected itself as it came: its display ends first, or it takes the selection
+        // back from the basket chosen here.
+        waited.restart();
+        while (!column->jobDidTerminate() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        QCoreApplication::processEvents();
         column->selectBasketAtIndex(selectedBasket);
         waited.restart();
-        while (!panel_.resultList()->jobDidTerminate() && waited.elapsed() < 10000) {
+        while ((!panel_.resultList()->jobDidTerminate() || !column->jobDidTerminate()
+                || column->currSelected() != selectedBasket)
+               && waited.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(2);
         }
@@ -188,4 +198,9 @@ SORVANE_SCREENSHOT("basket_column_all_items_info")
 SORVANE_SCREENSHOT("basket_column_boxes_open")
 {
     return std::make_unique<BasketColumnShot>(3, false, false, true);
+}
+
+SORVANE_SCREENSHOT("basket_column_label_box_open_selected")
+{
+    return std::make_unique<BasketColumnShot>(2, false, false, true);
 }

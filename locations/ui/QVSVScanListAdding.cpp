@@ -1,0 +1,207 @@
+#include "locations/ui/QVSVScanListCntrl.h"
+
+#include "locations/LocationPaths.h"
+#include "locations/LocationRowState.h"
+#include "locations/ui/QVSVLocationController.h"
+#include "locations/ui/QVSVScanListScroll.h"
+#include "locations/ui/QVSVScanLocation.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <thread>
+
+// Rows asked for by the user: a folder chosen in the window's Add panel or dropped on the list, and the
+// items a row's menu adds; each is listed at once from its name and looked up on a worker.
+
+namespace {
+
+// A row's input made from the name alone, while its folder is looked up on a worker.
+QVariantMap pendingRecord(const QString& storedPath)
+{
+    QString name = storedPath.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    if (name.isEmpty())
+        name = storedPath;
+    return {{LocationRowState::kPathKey, storedPath},
+            {LocationRowState::kNameKey, name},
+            {LocationRowState::kIsDiskKey, false},
+            {LocationRowState::kIsSmartFolderKey, name.endsWith(QLatin1Char('.') + LocationRowState::kSmartFolderExtension)},
+            {LocationRowState::kLookPendingKey, true}};
+}
+
+}  // namespace
+
+void QVSVScanListCntrl::installDropLook()
+{
+    // A drag over the list asks which of its items are locations: a worker answers, as the list is highlighted.
+    scrollView_->setLocationLook([this](const QStringList& paths, std::function<void(const QStringList&)> answer) {
+        QList<QVariantMap> records;
+        for (const QString& path : paths)
+            records.append({{LocationRowState::kPathKey, location_paths::absoluteForm(path)}});
+        lookUpOnAThread(records, true, false, [paths, answer = std::move(answer)](const QList<QVariantMap>& looked) {
+            QStringList locations;
+            for (qsizetype i = 0; i < paths.size() && i < looked.size(); ++i) {
+                if (!looked.at(i).isEmpty())
+                    locations.append(paths.at(i));
+            }
+            answer(locations);
+        });
+    });
+}
+
+void QVSVScanListCntrl::lookUpOnAThread(const QList<QVariantMap>& records, bool resolve, bool lookInside,
+                                        std::function<void(const QList<QVariantMap>&)> answer)
+{
+    ++pendingLooks_;
+    QPointer<QVSVScanListCntrl> list(this);
+    std::thread([list, volumes = volumes_, records, resolve, lookInside, answer = std::move(answer)] {
+        QList<QVariantMap> looked;
+        for (QVariantMap record : records) {
+            if (resolve)
+                record = volumes->directoryInfoForPath(
+                    location_paths::nativePath(record.value(LocationRowState::kPathKey).toString()));
+            if (lookInside && !record.value(LocationRowState::kPathKey).toString().isEmpty())
+                LocationRowState::lookInto(record);
+            looked.append(record);
+        }
+        QMetaObject::invokeMethod(
+            qApp, [list, looked, answer] {
+                if (!list)
+                    return;
+                --list->pendingLooks_;
+                answer(looked);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+// ---- Adding ----
+
+QStringList QVSVScanListCntrl::rowPaths() const
+{
+    QStringList paths;
+    for (const QVSVLocationController* row : locationViewsArray_)
+        paths.append(row->path());
+    return paths;
+}
+
+bool QVSVScanListCntrl::isAlreadyLoaded(const QString& path) const
+{
+    const QString wanted = location_paths::absoluteForm(path);
+    for (const QVSVLocationController* row : locationViewsArray_) {
+        if (row->path() == wanted)
+            return true;
+    }
+    return false;
+}
+
+QVSVLocationController* QVSVScanListCntrl::rowWithPath(const QString& storedPath) const
+{
+    for (QVSVLocationController* row : locationViewsArray_) {
+        if (row->path() == storedPath)
+            return row;
+    }
+    return nullptr;
+}
+
+bool QVSVScanListCntrl::addChosenLocation(const QString& path)
+{
+    const QString expanded = location_paths::expandTilde(path);
+    if (expanded.isEmpty())
+        return false;
+    const QString stored = location_paths::absoluteForm(expanded);
+    if (isAlreadyLoaded(stored) || !addNewLocationWithDict(pendingRecord(stored)))
+        return true;
+    lookUpOnAThread({{{LocationRowState::kPathKey, stored}}}, true, true,
+                    [this, stored](const QList<QVariantMap>& looked) { chosenLocationWasLookedUp(stored, looked.value(0)); });
+    return true;
+}
+
+void QVSVScanListCntrl::chosenLocationWasLookedUp(const QString& pendingPath, const QVariantMap& looked)
+{
+    QVSVLocationController* row = rowWithPath(pendingPath);
+    if (!row || !row->state().isLookPending())
+        return;  // taken away meanwhile
+    const QString found = location_paths::absoluteForm(looked.value(LocationRowState::kPathKey).toString());
+    const bool asNamed = !looked.isEmpty() && found == pendingPath && !looked.value(LocationRowState::kIsDiskKey).toBool()
+        && looked.value(LocationRowState::kIsSmartFolderKey).toBool() == row->isSmartFolder();
+    if (asNamed) {
+        row->lookedUp(looked);
+        return;
+    }
+    // Not what its name told (no location, a link, a disk): the row goes, and the location found takes
+    // its place, as an added item that is no location is left out.
+    waitUntilAnimationIsTerminated();
+    row = rowWithPath(pendingPath);
+    if (!row || !row->state().isLookPending())
+        return;
+    if (addedFolders_.removeAll(pendingPath) > 0)
+        savePreferences(true, false);
+    const bool ticked = row->state().checkState() == 1;
+    takeRowAwayAtOnce(row);
+    if (looked.isEmpty() || isAlreadyLoaded(found) || !addNewLocationWithDict(looked))
+        return;
+    // A tick given to the row meanwhile goes to the one that took its place.
+    waitUntilAnimationIsTerminated();
+    if (QVSVLocationController* made = rowWithPath(found); made && ticked)
+        made->setLocationCheckValue(1, true);
+}
+
+void QVSVScanListCntrl::takeRowAwayAtOnce(QVSVLocationController* row)
+{
+    if (!locationViewsArray_.removeOne(row))
+        return;
+    delete row;
+    restackRows();
+}
+
+void QVSVScanListCntrl::addNewLocationItems(const QVariantList& items)
+{
+    for (const QVariant& item : items)
+        addChosenLocation(item.toString());
+}
+
+int QVSVScanListCntrl::indexToInsertWithDict(const QVariantMap& dict)
+{
+    const bool isDisk = dict.value(LocationRowState::kIsDiskKey).toBool();
+    for (int i = 0; i < locationViewsArray_.size(); ++i) {
+        QVSVLocationController* row = locationViewsArray_.at(i);
+        if (row->locationView()->imLastDisk() && row->isDisk() == isDisk) {
+            row->locationView()->setImLastDisk(false, true);
+            return i + 1;
+        }
+    }
+    return isDisk ? 0 : -1;
+}
+
+bool QVSVScanListCntrl::addNewLocationWithDict(QVariantMap dict)
+{
+    const QString path = location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString());
+    if (path.isEmpty() || isAlreadyLoaded(path))
+        return false;
+    const bool isDisk = dict.value(LocationRowState::kIsDiskKey).toBool();
+    const int index = indexToInsertWithDict(dict);
+    dict.insert(kIndexKey, index);
+    dict.insert(kUseAnimationKey, true);
+    addLocationViewWithDict(dict);
+    if (index == -1 || index >= locationViewsArray_.size() - 1) {
+        if (index == -1 && isDisk && !locationViewsArray_.isEmpty())
+            locationViewsArray_.last()->locationView()->setImLastDisk(true, false);
+        else if (index != -1 && rowAt(index))
+            rowAt(index)->locationView()->setImLastDisk(true, false);
+    } else if (QVSVLocationController* row = rowAt(index)) {
+        row->locationView()->setImLastDisk(true, false);
+    }
+    bool removedChanged = false;
+    bool addedChanged = false;
+    if (isDisk) {
+        removedChanged = removedDisks_.removeAll(path) > 0;
+    } else if (!addedFolders_.contains(path)) {
+        addedFolders_.append(path);
+        addedChanged = true;
+    }
+    if (addedChanged || removedChanged)
+        savePreferences(addedChanged, removedChanged);
+    return true;
+}
+

@@ -256,8 +256,12 @@ private:
     pl::FSRef movedOnVolume(const pl::FSRef& lost) const;
     bool isStillThisFile(const QString& nativePath) const;
     QString keptPath() const { return pathIsNative ? fsRef.path() : path_; }
-    // Keeps the reference's present path as the item's; the item's lock is held.
-    QString keepPathOfRef();
+    // Keeps the path of the reference looked at as the item's, unless another thread kept one or
+    // followed the item meanwhile; the path the item has now. Called without the item's lock.
+    QString keepPathOf(const pl::FSRef& looked);
+    // The item's lock is held for these two.
+    bool foundGone() const;
+    void keepAsGone();
     std::atomic<int64_t> changeTime_{0};
     std::shared_ptr<QVSVGroupCounter> groupCounter;
     std::unique_ptr<QString> kind_;  // made once the kind was read

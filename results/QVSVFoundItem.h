@@ -170,8 +170,8 @@ public:
     // when the file could not be read.
     bool refineKind();
     // On a worker: reads once what the content tells (the kind, music tags and audio header when tags are
-    // shown, image properties); false when not even the kind could be read.
-    bool readContentValues();
+    // shown, image properties), each value whether or not the others could be read.
+    void readContentValues();
     uint32_t type();
     uint32_t creator();
     uint64_t size();

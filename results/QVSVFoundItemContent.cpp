@@ -60,14 +60,15 @@ bool QVSVFoundItem::refineKind()
     return true;
 }
 
-bool QVSVFoundItem::readContentValues()
+void QVSVFoundItem::readContentValues()
 {
-    const bool kindRead = refineKind();
+    // Each value is read whatever became of the others: a file whose kind cannot be told may still
+    // hold tags or image properties.
+    refineKind();
     if (QVSVFoundItemServices::current().showSongTag())
         songTag();
     duration();  // the audio header, of sounds only
     imageExif();
-    return kindRead;
 }
 
 void QVSVFoundItem::songTag()

@@ -1,6 +1,7 @@
 #include "actions/QVSVLinkTargets.h"
 
 #include "actions/QVSVFileOps.h"
+#include "platform/fileaccess.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/plist.h"
@@ -15,8 +16,6 @@
 namespace link_targets {
 
 namespace {
-
-QMutex listLock;
 
 const QString kMasterKey = QStringLiteral("master");
 const QString kDeviceKey = QStringLiteral("device");
@@ -50,7 +49,7 @@ int standingLinks(const QVariantMap& entry)
         const QByteArray native = link.toByteArray();
         struct stat linkStat {};
         struct stat target {};
-        if (::lstat(native.constData(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)
+        if (pl::noteFileAccess(pl::FileAccess::Status, native) == 0 && ::lstat(native.constData(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)
             && ::stat(native.constData(), &target) == 0 && qint64(target.st_dev) == entry.value(kDeviceKey).toLongLong()
             && qint64(target.st_ino) == entry.value(kInodeKey).toLongLong())
             ++count;
@@ -75,18 +74,38 @@ void JobChanges::forget(const QString& path)
     forgotten_.insert(path);
 }
 
-bool JobChanges::save(QString* error)
+struct JobChanges::Pending {
+    QList<Link> links;
+    QSet<QString> forgotten;
+};
+
+namespace {
+
+// The saves of jobs that end together are written one after another by the first of them. Its look at
+// the links may wait on a volume that stopped answering: a job that waited for it behind a lock could
+// never end, so the lock guards only the queue of what is still to be written.
+struct Saves {
+    QMutex lock;
+    bool writing = false;
+    QList<JobChanges::Pending> queued;
+};
+
+Saves& saves()
 {
-    if (isEmpty())
-        return true;
-    QMutexLocker locker(&listLock);
-    QVariantList list = readList();
+    static Saves shared;
+    return shared;
+}
+
+}  // namespace
+
+bool JobChanges::apply(QVariantList& list, const Pending& pending)
+{
     const qsizetype before = list.size();
     // Kept copies that went in this job, and those none of whose links lead to them any more (put
     // back, removed), are dropped: each remembered link is looked at once per job.
     list.removeIf([&](const QVariant& value) {
         const QVariantMap entry = value.toMap();
-        return forgotten_.contains(masterOf(entry)) || standingLinks(entry) == 0;
+        return pending.forgotten.contains(masterOf(entry)) || standingLinks(entry) == 0;
     });
     bool changed = list.size() != before;
     QHash<QString, qsizetype> entryOfMaster;
@@ -95,7 +114,7 @@ bool JobChanges::save(QString* error)
     // The links each entry has and gains, only for the entries this job adds to.
     QHash<qsizetype, QSet<QByteArray>> linksOfEntry;
     QHash<qsizetype, QVariantList> added;
-    for (const Link& link : std::as_const(links_)) {
+    for (const Link& link : pending.links) {
         auto found = entryOfMaster.constFind(link.masterPath);
         if (found != entryOfMaster.constEnd()) {
             const QVariantMap entry = list.at(*found).toMap();
@@ -128,14 +147,50 @@ bool JobChanges::save(QString* error)
         list[it.key()] = entry;
         changed = true;
     }
-    links_.clear();
-    forgotten_.clear();
-    return !changed || writeList(list, error);
+    return changed;
+}
+
+bool JobChanges::save(QString* error)
+{
+    if (isEmpty())
+        return true;
+    Saves& shared = saves();
+    {
+        QMutexLocker locker(&shared.lock);
+        shared.queued.append({std::exchange(links_, {}), std::exchange(forgotten_, {})});
+        if (shared.writing)
+            return true;  // the save under way writes these too
+        shared.writing = true;
+    }
+    bool written = true;
+    for (;;) {
+        QList<Pending> batch;
+        {
+            QMutexLocker locker(&shared.lock);
+            if (shared.queued.isEmpty()) {
+                shared.writing = false;
+                break;
+            }
+            batch.swap(shared.queued);
+        }
+        // In the order the jobs ended, read and written once for all of them.
+        QVariantList list = readList();
+        bool changed = false;
+        for (const Pending& pending : std::as_const(batch))
+            changed = apply(list, pending) || changed;
+        QString failure;
+        if (changed && !writeList(list, &failure)) {
+            if (written && error)
+                *error = failure;
+            written = false;
+        }
+    }
+    return written;
 }
 
 QSet<QString> masterPaths()
 {
-    QMutexLocker locker(&listLock);
+    // The list is replaced whole by a rename: it is read as one save or the next left it.
     QSet<QString> paths;
     for (const QVariant& value : readList())
         paths.insert(masterOf(value.toMap()));
@@ -144,11 +199,7 @@ QSet<QString> masterPaths()
 
 int linksLeadingTo(const QString& path, const struct stat& st)
 {
-    QVariantList list;
-    {
-        QMutexLocker locker(&listLock);
-        list = readList();
-    }
+    const QVariantList list = readList();
     int count = 0;
     for (const QVariant& value : std::as_const(list)) {
         const QVariantMap entry = value.toMap();

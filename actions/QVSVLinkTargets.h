@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariantList>
 
 #include <sys/stat.h>
 
@@ -24,8 +25,12 @@ public:
     bool isEmpty() const { return links_.isEmpty() && forgotten_.isEmpty(); }
     // Reads the list, drops the forgotten kept copies and those none of whose links still stand, adds
     // this job's links and writes the list back through the checked writer; then starts empty again.
-    // False with *error when the list could not be written (the old list stays whole).
+    // False with *error when the list could not be written (the old list stays whole). While another
+    // job's save runs (its look at the links may wait on a volume that stopped answering), this job's
+    // changes are handed to that save, which writes them after its own, and true is answered at once.
     bool save(QString* error = nullptr);
+
+    struct Pending;
 
 private:
     struct Link {
@@ -34,6 +39,9 @@ private:
         qint64 inode = 0;
         QByteArray linkPath;
     };
+    // Applies one job's changes to the list read; true when it changed.
+    static bool apply(QVariantList& list, const Pending& pending);
+
     QList<Link> links_;
     QSet<QString> forgotten_;
 };

@@ -66,10 +66,13 @@ void QVSVContentReader::startBatch()
         spent.start();
         QList<QVSVFoundItemId> read, notReached;
         for (const QVSVFoundItemPtr& item : batch) {
-            if (spent.elapsed() > kBudgetMs || !alive->load())
+            if (spent.elapsed() > kBudgetMs || !alive->load()) {
                 notReached.append(item->id());
-            else if (item->readContentValues())
-                read.append(item->id());
+                continue;
+            }
+            // Told whatever was read: tags or image properties of a file whose kind could not be told too.
+            item->readContentValues();
+            read.append(item->id());
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -40,7 +40,8 @@ public:
     static void readKinds(const QVSVFoundItemList& items, const std::function<bool()>& stopped = {});
 
 signals:
-    // The content values of these items were read (a batch at a time).
+    // The content of these items was read (a batch at a time): any of the values they show may have
+    // come, whether or not their kind could be told.
     void valuesRead(const QList<QVSVFoundItemId>& ids);
 
 private:

@@ -1,27 +1,20 @@
+// The found item's core: made from an engine node, the values the search recorded, the sizes and kinds
+// known without reading, and what the list sorts by.
 #include "results/QVSVFoundItem.h"
+#include "results/QVSVFoundItemInternal.h"
 
 #include "core/files/QVFileContent.h"
 #include "core/files/QVFileKinds.h"
-#include "core/files/QVFileReferences.h"
 #include "core/files/QVFolderWalks.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
-#include "engine/readers/QVExifImage.h"
-#include "engine/readers/QVSVSongTagController.h"
 #include "engine/records/TreeToCheck.h"
-#include "platform/catalog.h"
 #include "platform/launchservices.h"
 #include "platform/paths.h"
-#include "platform/mainthread.h"
-#include "platform/moveditems.h"
 #include "platform/strings.h"
-#include "platform/volumes.h"
-#include "results/QVSVPathChecks.h"
 #include "results/ResultPreferences.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QHash>
 #include <QGuiApplication>
 #include <QMimeDatabase>
@@ -38,14 +31,24 @@ inline const QString kNoItemAtPathKey = QStringLiteral("No_item_at_path_sing");
 inline const QString kNoItemsAtPathKey = QStringLiteral("No_items_at_paths");
 inline const QString kRemovePathsKey = QStringLiteral("RemovePaths");
 inline const QString kRemovePathKey = QStringLiteral("RemovePath");
-inline const QString kLandscapeKey = QStringLiteral("Landscape");
-inline const QString kPortraitKey = QStringLiteral("Portrait");
 inline const QString kHighTextFiller = QStringLiteral("zzzzzzz");
 constexpr uint32_t kBlankCode = 0x20202020;
 constexpr uint32_t kFolderCode = 0x002F566F;
 
-// Items keep no lock of their own (hundreds of thousands of them): lazy values are guarded by one of
-// a few shared locks chosen by the item's address.
+QVSVFoundItemServices defaultServices;
+std::atomic<QVSVFoundItemServices*> installedServices{nullptr};
+
+std::mutex ascendingLock;
+QVariantMap& ascendingFlags()
+{
+    static QVariantMap flags;
+    return flags;
+}
+
+}  // namespace
+
+namespace found_item_internal {
+
 std::recursive_mutex& lockOf(const void* item)
 {
     // A stripe to a cache line: threads that lock neighbouring items do not slow each other down.
@@ -56,14 +59,16 @@ std::recursive_mutex& lockOf(const void* item)
     return stripes[(reinterpret_cast<quintptr>(item) >> 4) % stripes.size()].mutex;
 }
 
-QVSVFoundItemServices defaultServices;
-std::atomic<QVSVFoundItemServices*> installedServices{nullptr};
-
-std::mutex ascendingLock;
-QVariantMap& ascendingFlags()
+bool onWindowThread()
 {
-    static QVariantMap flags;
-    return flags;
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QVFileKinds& kinds()
+{
+    static QVFileKinds shared;
+    return shared;
 }
 
 QString extensionOf(const QString& name)
@@ -76,20 +81,45 @@ QString extensionOf(const QString& name)
     return name.mid(dot + 1);
 }
 
-QVFileKinds& kinds()
+void takeSongRecord(QVSVFoundItem::SongFields& song, QVariant* trackID, const SongInfo& info)
 {
-    static QVFileKinds shared;
-    return shared;
+    auto take = [](QString& field, bool& has, const QString& value) {
+        if (!value.isNull()) {
+            field = value;
+            has = true;
+        }
+    };
+    take(song.songName, song.hasSongName, info.songName);
+    take(song.artist, song.hasArtist, info.artist);
+    take(song.album, song.hasAlbum, info.album);
+    take(song.genre, song.hasGenre, info.genre);
+    take(song.year, song.hasYear, info.year);
+    if (info.trackID.isValid() && trackID)
+        *trackID = info.trackID;
+    song.isiTunesTrackID = info.isiTunesTrackID != 0;
+    song.isSyncSong = info.isSyncSong != 0;
+    song.duration = info.duration;
+    song.bitRate = info.bitRate;
 }
 
-// The window's thread never reads a user's file: a volume that stops answering would hold it for good.
-bool onWindowThread()
+void takeImageRecord(QVSVFoundItem::ImageFields& image, const ExifInfo& info, bool fromEngine)
 {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
+    image.dateTaken = info.dateTaken;
+    image.width = uint32_t(std::max<int32_t>(0, info.pixelWidth));
+    image.height = uint32_t(std::max<int32_t>(0, info.pixelHeight));
+    image.orientation = info.orientation;
+    if (fromEngine || info.latitude > 0.0)
+        image.latitude = info.latitude;
+    if (fromEngine || info.longitude > 0.0)
+        image.longitude = info.longitude;
+    image.latitudeRef = info.latitudeRef;
+    image.longitudeRef = info.longitudeRef;
+    image.camera = info.camera;
 }
 
-}  // namespace
+}  // namespace found_item_internal
+
+using namespace found_item_internal;
 
 // ---- services ----
 
@@ -175,33 +205,6 @@ void QVSVFoundItemServices::install(QVSVFoundItemServices* services)
     installedServices = services;
 }
 
-// ---- sub-records ----
-
-struct QVSVFoundItem::SongFields {
-    QString songName, artist, album, genre, year;
-    bool hasSongName = false, hasArtist = false, hasAlbum = false, hasGenre = false, hasYear = false;
-    int32_t duration = 0;
-    int32_t bitRate = 0;
-    bool isiTunesTrackID = false;
-    bool isSyncSong = false;
-    bool isSong = false;
-    bool tagAlreadyTaken = false;
-    bool headerAlreadyTaken = false;
-};
-
-struct QVSVFoundItem::ImageFields {
-    uint32_t dateTaken = 0;
-    double latitude = 0, longitude = 0;
-    QString latitudeRef, longitudeRef, camera;
-    uint32_t width = 0, height = 0;
-    int32_t orientation = 0;
-    bool modelIsAlreadyTaken = false;
-};
-
-struct QVSVFoundItem::LibraryFields {
-    QVariant trackID;
-};
-
 // ---- creation ----
 
 QVSVFoundItem::QVSVFoundItem() = default;
@@ -220,42 +223,6 @@ QVSVFoundItemPtr QVSVFoundItem::itemWithTreeNode(const TreeToCheck& node, std::s
     item->itemId = id;
     item->initializeWithNode(node, std::move(counter), showsLabel);
     return item;
-}
-
-static void takeSongRecord(QVSVFoundItem::SongFields& song, QVariant* trackID, const SongInfo& info)
-{
-    auto take = [](QString& field, bool& has, const QString& value) {
-        if (!value.isNull()) {
-            field = value;
-            has = true;
-        }
-    };
-    take(song.songName, song.hasSongName, info.songName);
-    take(song.artist, song.hasArtist, info.artist);
-    take(song.album, song.hasAlbum, info.album);
-    take(song.genre, song.hasGenre, info.genre);
-    take(song.year, song.hasYear, info.year);
-    if (info.trackID.isValid() && trackID)
-        *trackID = info.trackID;
-    song.isiTunesTrackID = info.isiTunesTrackID != 0;
-    song.isSyncSong = info.isSyncSong != 0;
-    song.duration = info.duration;
-    song.bitRate = info.bitRate;
-}
-
-static void takeImageRecord(QVSVFoundItem::ImageFields& image, const ExifInfo& info, bool fromEngine)
-{
-    image.dateTaken = info.dateTaken;
-    image.width = uint32_t(std::max<int32_t>(0, info.pixelWidth));
-    image.height = uint32_t(std::max<int32_t>(0, info.pixelHeight));
-    image.orientation = info.orientation;
-    if (fromEngine || info.latitude > 0.0)
-        image.latitude = info.latitude;
-    if (fromEngine || info.longitude > 0.0)
-        image.longitude = info.longitude;
-    image.latitudeRef = info.latitudeRef;
-    image.longitudeRef = info.longitudeRef;
-    image.camera = info.camera;
 }
 
 void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<QVSVGroupCounter> counter,
@@ -302,14 +269,6 @@ void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<
     userFlag_ = false;
 }
 
-// ---- plain accessors ----
-
-const pl::FSRef* QVSVFoundItem::ref() const
-{
-    if (!fsRef.valid || !pl::stillSameItem(fsRef))
-        return nullptr;
-    return &fsRef;
-}
 
 QString QVSVFoundItem::currentName() const
 {
@@ -489,17 +448,6 @@ void QVSVFoundItem::itemWillRemoveWithFlag()
         groupCounter.reset();
 }
 
-void QVSVFoundItem::setNewValues(const pl::FSRef& newRef)
-{
-    std::lock_guard guard(lockOf(this));
-    fsRef = newRef;
-    takeName(QFileInfo(newRef.path()).fileName());
-    kind_.reset();
-    path_.clear();
-    pathIsKept = false;
-    pathIsNative = false;
-    icon.reset();
-}
 
 QVSVItemStamp QVSVItemStamp::ofDescriptor(int fd)
 {
@@ -534,152 +482,7 @@ void QVSVFoundItem::changeOtherInfoWithPath(const QString& newPath)
     takeName(newPath.mid(slash + 1));
 }
 
-// ---- values read on first request ----
-
-QString QVSVFoundItem::recordedPath()
-{
-    std::lock_guard guard(lockOf(this));
-    if (pathIsKept)
-        return keptPath();
-    if (!fsRef.valid)
-        return QString();
-    // Kept as the check keeps it, so that storedPath() has it too.
-    return keepPathOfRef();
-}
-
-QString QVSVFoundItem::keepPathOfRef()
-{
-    const QString native = fsRef.path();
-    QString path = pl::volumesPathFromNativePath(native);
-    pathIsNative = !path.isEmpty() && path == native;
-    path_ = pathIsNative ? QString() : path;
-    pathIsKept = true;
-    return path;
-}
-
-dev_t QVSVFoundItem::recordedDevice() const
-{
-    std::lock_guard guard(lockOf(this));
-    return fsRef.device;
-}
-
-QString QVSVFoundItem::path()
-{
-    if (onWindowThread()) {
-        // A hard-mounted volume that stops answering would hold the window in the status call for good.
-        if (const std::shared_ptr<QVSVFoundItem> self = weak_from_this().lock())
-            QVSVPathChecks::shared().want(self);
-        return recordedPath();
-    }
-    return checkedPath();
-}
-
-QString QVSVFoundItem::checkedPath()
-{
-    QString oldPath;
-    pl::FSRef lostRef;
-    {
-        std::lock_guard guard(lockOf(this));
-        if (pathIsKept && !pathIsNative && path_.isEmpty())
-            return QString();  // found gone once: gone for good
-        if (!fsRef.valid) {
-            pathIsKept = true;
-            pathIsNative = false;
-            path_.clear();
-            return QString();
-        }
-        const pl::ItemAtPath at = pl::itemAtPath(fsRef);
-        // A volume that failed to answer (gone away, dying) tells nothing of the item: it keeps the path
-        // it had, and is neither looked for nor said gone.
-        if (at == pl::ItemAtPath::Same || at == pl::ItemAtPath::Unknown)
-            return pathIsKept ? keptPath() : keepPathOfRef();
-        if (takenByOwnJob_.load()) {
-            path_.clear();
-            pathIsNative = false;
-            pathIsKept = true;
-            return QString();
-        }
-        oldPath = pathIsKept ? keptPath() : pl::volumesPathFromNativePath(fsRef.path());
-        lostRef = fsRef;
-    }
-    // Renamed in its folder: the folder still holds the same file under another name. Else moved on its
-    // volume: the neighbourhood of its old place holds it.
-    pl::FSRef found = renamedInFolder(lostRef);
-    if (!found.valid)
-        found = movedOnVolume(lostRef);
-    if (found.valid) {
-        setNewValues(found);
-        return checkedPath();
-    }
-    bool foundMeanwhile = false;
-    {
-        std::lock_guard guard(lockOf(this));
-        if (pathIsKept && !pathIsNative && path_.isEmpty())
-            return QString();  // another thread found it gone meanwhile, and said so
-        foundMeanwhile = !(fsRef == lostRef) || fsRef.nativePath != lostRef.nativePath;
-        if (!foundMeanwhile) {
-            path_.clear();
-            pathIsNative = false;
-            pathIsKept = true;
-        }
-    }
-    if (foundMeanwhile)
-        return checkedPath();
-    if (!takenByOwnJob_.load() && claimSayingGone())
-        QVSVFoundItemServices::current().showPathError(oldPath);
-    return QString();
-}
-
-// A freed inode is soon given to a new file of the same folder, so the inode alone does not make a
-// renamed file: a rename keeps the creation date, size and modification date the search saw.
-bool QVSVFoundItem::isStillThisFile(const QString& nativePath) const
-{
-    if (isDirectory_)
-        return true;
-    pl::CatalogInfo info;
-    if (pl::getCatalogInfo(nativePath,
-                           pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes |
-                               pl::kFSCatInfoRsrcSizes,
-                           &info) != 0)
-        return false;
-    bool createdInRange = false;
-    const auto created = QVDateUtilities::macTimeFromUnixSeconds(info.createDate.seconds, &createdInRange);
-    if (createdInRange && dateCreated_ != 0 && created != dateCreated_)
-        return false;
-    bool modifiedInRange = false;
-    const auto modified = QVDateUtilities::macTimeFromUnixSeconds(info.contentModDate.seconds, &modifiedInRange);
-    if (modifiedInRange && modified != dateModified_)
-        return false;
-    return info.dataLogicalSize + info.rsrcLogicalSize == size_;
-}
-
-pl::FSRef QVSVFoundItem::renamedInFolder(const pl::FSRef& lost) const
-{
-    return pl::findRenamedInFolder(lost, [this](const pl::FSRef& ref) { return isStillThisFile(ref.path()); });
-}
-
-pl::FSRef QVSVFoundItem::movedOnVolume(const pl::FSRef& lost) const
-{
-    return pl::findMovedOnVolume(lost, [this](const pl::FSRef& ref) { return isStillThisFile(ref.path()); });
-}
-
-QString QVSVFoundItem::nativePath()
-{
-    if (path().isEmpty())
-        return QString();
-    std::lock_guard guard(lockOf(this));  // a worker may follow the item meanwhile
-    return fsRef.path();
-}
-
-QString QVSVFoundItem::parent()
-{
-    const QString full = path();
-    if (full.isEmpty())
-        return QString();
-    QString folder = full.left(full.lastIndexOf(QLatin1Char('/')));
-    return QVFileReferences().cleanItemName(folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1));
-}
-
+// ---- kinds and sizes known without reading ----
 
 QString QVSVFoundItem::kindFromName() const
 {
@@ -725,57 +528,6 @@ QString QVSVFoundItem::kindToShow() const
 {
     QString text;
     return kindIfKnown(&text) ? text : kindFromName();
-}
-
-QString QVSVFoundItem::kind()
-{
-    {
-        std::lock_guard guard(lockOf(this));
-        if (kind_)
-            return *kind_;
-    }
-    // Asked for on the window's thread, the name tells the kind; a worker reads the content meanwhile.
-    if (onWindowThread())
-        return kindFromName();
-    const QString native = nativePath();
-    if (native.isEmpty())
-        return QString();
-    const QString text = QVSVFoundItemServices::current().kindOfItem(native);
-    std::lock_guard guard(lockOf(this));
-    if (!kind_)
-        kind_ = std::make_unique<QString>(text);
-    return *kind_;
-}
-
-bool QVSVFoundItem::refineKind()
-{
-    QString native;
-    {
-        std::lock_guard guard(lockOf(this));
-        if (kind_)
-            return true;
-        if (!fsRef.valid)
-            return false;
-        native = fsRef.path();
-    }
-    // The reference's own path: a kind is not worth looking for a moved item or telling that one is gone.
-    const QString text = QVSVFoundItemServices::current().kindOfItem(native);
-    if (text.isEmpty())
-        return false;
-    std::lock_guard guard(lockOf(this));
-    if (!kind_)
-        kind_ = std::make_unique<QString>(text);
-    return true;
-}
-
-bool QVSVFoundItem::readContentValues()
-{
-    const bool kindRead = refineKind();
-    if (QVSVFoundItemServices::current().showSongTag())
-        songTag();
-    duration();  // the audio header, of sounds only
-    imageExif();
-    return kindRead;
 }
 
 uint32_t QVSVFoundItem::type()
@@ -876,6 +628,7 @@ bool QVSVFoundItem::noFolderSizeIfKnown(uint64_t* bytes)
     return true;
 }
 
+
 QIcon QVSVFoundItem::fileIcon()
 {
     {
@@ -899,237 +652,6 @@ QIcon QVSVFoundItem::fileIcon()
     std::lock_guard guard(lockOf(this));
     icon = std::make_unique<QIcon>(made);
     return *icon;
-}
-
-void QVSVFoundItem::songTag()
-{
-    if (onWindowThread())
-        return;  // read by a worker (QVSVContentReader)
-    pl::FSRef refCopy;
-    {
-        std::lock_guard guard(lockOf(this));
-        SongFields& fields = songFields();
-        if (fields.isSong || fields.tagAlreadyTaken)
-            return;
-        fields.tagAlreadyTaken = true;
-        refCopy = fsRef;
-    }
-    if (!refCopy.valid || !pl::stillSameItem(refCopy))
-        return;
-    const QString ext = extension();
-    QVFileKinds& fileKinds = kinds();
-    SongInfo* info = nullptr;
-    if (fileKinds.isMP3File(type_, ext))
-        info = QVSVSongTagController::sharedControl()->songTagsFromFSRef(refCopy, true, true);
-    else if (fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext)
-             || file_content::isVorbisCommentSong(ext))
-        info = QVSVSongTagController::sharedControl()->songTagsFromFSRef(refCopy, false, false);
-    else
-        return;
-    std::lock_guard guard(lockOf(this));
-    SongFields& fields = songFields();
-    if (fileKinds.isMP3File(type_, ext))
-        fields.isSong = true;
-    if (info) {
-        if (!library)
-            library = std::make_unique<LibraryFields>();
-        takeSongRecord(fields, &library->trackID, *info);
-        delete info;
-        fields.isSong = true;
-    }
-}
-
-void QVSVFoundItem::headerSongInfo()
-{
-    if (onWindowThread())
-        return;  // read by a worker (QVSVContentReader)
-    pl::FSRef refCopy;
-    {
-        std::lock_guard guard(lockOf(this));
-        SongFields& fields = songFields();
-        if (fields.headerAlreadyTaken && fields.tagAlreadyTaken)
-            return;
-        refCopy = fsRef;
-    }
-    if (!refCopy.valid || !pl::stillSameItem(refCopy))
-        return;
-    const QString ext = extension();
-    QVFileKinds& fileKinds = kinds();
-    SongInfo header;
-    bool read = false;
-    if (fileKinds.isMP3File(type_, ext) || fileKinds.isAACFile(type_, ext) || fileKinds.isMediaSound(type_, ext)
-        || file_content::isVorbisCommentSong(ext)) {
-        QVSVSongTagController::sharedControl()->initializeSongInfo(&header);
-        QVSVSongTagController::sharedControl()->songDurationWithFSRef(refCopy, &header, ext);
-        read = true;
-    }
-    std::lock_guard guard(lockOf(this));
-    SongFields& fields = songFields();
-    if (read) {
-        fields.duration = header.duration;
-        fields.bitRate = header.bitRate;
-        fields.isSong = true;
-    }
-    fields.headerAlreadyTaken = true;
-}
-
-QString QVSVFoundItem::songName()
-{
-    if (QVSVFoundItemServices::current().showSongTag() && !(song && song->hasSongName))
-        songTag();
-    std::lock_guard guard(lockOf(this));
-    return song ? song->songName : QString();
-}
-
-QString QVSVFoundItem::artist()
-{
-    if (QVSVFoundItemServices::current().showSongTag() && !(song && song->hasArtist))
-        songTag();
-    std::lock_guard guard(lockOf(this));
-    return song ? song->artist : QString();
-}
-
-QString QVSVFoundItem::album()
-{
-    if (QVSVFoundItemServices::current().showSongTag() && !(song && song->hasAlbum))
-        songTag();
-    std::lock_guard guard(lockOf(this));
-    return song ? song->album : QString();
-}
-
-QString QVSVFoundItem::genre()
-{
-    if (QVSVFoundItemServices::current().showSongTag() && !(song && song->hasGenre))
-        songTag();
-    std::lock_guard guard(lockOf(this));
-    return song ? song->genre : QString();
-}
-
-QString QVSVFoundItem::year()
-{
-    if (QVSVFoundItemServices::current().showSongTag() && !(song && song->hasYear))
-        songTag();
-    std::lock_guard guard(lockOf(this));
-    return song ? song->year : QString();
-}
-
-int32_t QVSVFoundItem::duration()
-{
-    if (durationValue() == 0)
-        headerSongInfo();
-    return durationValue();
-}
-
-int32_t QVSVFoundItem::bitRate()
-{
-    {
-        std::lock_guard guard(lockOf(this));
-        if (song && song->bitRate != 0)
-            return song->bitRate;
-    }
-    headerSongInfo();
-    std::lock_guard guard(lockOf(this));
-    return song ? song->bitRate : 0;
-}
-
-void QVSVFoundItem::imageExif()
-{
-    if (onWindowThread())
-        return;  // read by a worker (QVSVContentReader)
-    pl::FSRef refCopy;
-    {
-        std::lock_guard guard(lockOf(this));
-        if (image && (image->width != 0 || image->height != 0))
-            return;
-        refCopy = fsRef;
-    }
-    if (!isImage() || !refCopy.valid || !pl::stillSameItem(refCopy))
-        return;
-    ExifInfo* info = QVExifImage::sharedControl().exifInfoWithFSRef(refCopy, 0);
-    if (!info)
-        return;
-    std::lock_guard guard(lockOf(this));
-    if (!image)
-        image = std::make_unique<ImageFields>();
-    takeImageRecord(*image, *info, false);
-    image->modelIsAlreadyTaken = true;
-    delete info;
-}
-
-uint32_t QVSVFoundItem::dateTaken()
-{
-    imageExif();
-    std::lock_guard guard(lockOf(this));
-    return image ? image->dateTaken : 0;
-}
-
-double QVSVFoundItem::latitude()
-{
-    imageExif();
-    std::lock_guard guard(lockOf(this));
-    return image ? image->latitude : 0.0;
-}
-
-QString QVSVFoundItem::latitudeRef()
-{
-    imageExif();
-    std::lock_guard guard(lockOf(this));
-    return image ? image->latitudeRef : QString();
-}
-
-double QVSVFoundItem::longitude()
-{
-    imageExif();
-    std::lock_guard guard(lockOf(this));
-    return image ? image->longitude : 0.0;
-}
-
-QString QVSVFoundItem::longitudeRef()
-{
-    imageExif();
-    std::lock_guard guard(lockOf(this));
-    return image ? image->longitudeRef : QString();
-}
-
-uint32_t QVSVFoundItem::width()
-{
-    imageExif();
-    std::lock_guard guard(lockOf(this));
-    return image ? image->width : 0;
-}
-
-uint32_t QVSVFoundItem::height()
-{
-    imageExif();
-    std::lock_guard guard(lockOf(this));
-    return image ? image->height : 0;
-}
-
-QString QVSVFoundItem::orientation()
-{
-    const uint32_t w = width();
-    const uint32_t h = height();
-    if (w == 0 || h == 0)
-        return QString();
-    return pl::localizedString(w >= h ? kLandscapeKey : kPortraitKey);
-}
-
-QString QVSVFoundItem::camera()
-{
-    imageExif();
-    bool readAgain = false;
-    {
-        std::lock_guard guard(lockOf(this));
-        if (image && !image->camera.isEmpty() && !image->modelIsAlreadyTaken) {
-            image->width = 0;
-            image->height = 0;
-            readAgain = true;
-        }
-    }
-    if (readAgain)
-        imageExif();
-    std::lock_guard guard(lockOf(this));
-    return image ? image->camera : QString();
 }
 
 // ---- derived values ----

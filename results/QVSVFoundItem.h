@@ -170,8 +170,8 @@ public:
     // when the file could not be read.
     bool refineKind();
     // On a worker: reads once what the content tells (the kind, music tags and audio header when tags are
-    // shown, image properties); false when not even the kind could be read.
-    bool readContentValues();
+    // shown, image properties), each value whether or not the others could be read.
+    void readContentValues();
     uint32_t type();
     uint32_t creator();
     uint64_t size();
@@ -256,8 +256,12 @@ private:
     pl::FSRef movedOnVolume(const pl::FSRef& lost) const;
     bool isStillThisFile(const QString& nativePath) const;
     QString keptPath() const { return pathIsNative ? fsRef.path() : path_; }
-    // Keeps the reference's present path as the item's; the item's lock is held.
-    QString keepPathOfRef();
+    // Keeps the path of the reference looked at as the item's, unless another thread kept one or
+    // followed the item meanwhile; the path the item has now. Called without the item's lock.
+    QString keepPathOf(const pl::FSRef& looked);
+    // The item's lock is held for these two.
+    bool foundGone() const;
+    void keepAsGone();
     std::atomic<int64_t> changeTime_{0};
     std::shared_ptr<QVSVGroupCounter> groupCounter;
     std::unique_ptr<QString> kind_;  // made once the kind was read

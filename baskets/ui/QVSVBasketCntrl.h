@@ -312,8 +312,10 @@ private:
     std::atomic<int> currSelected_{0};
     std::atomic<int> runningJobs{0};
     std::atomic<bool> closing{false};
-    // One library refresh at a time: the editor holds one set of lists.
-    std::mutex appSuppRefreshLock;
+    // One library refresh at a time: the editor holds one set of lists. Held while the libraries are
+    // read again (their files may sit on a volume that stops answering): the next refresh waits for it
+    // only until the window closes.
+    std::timed_mutex appSuppRefreshLock;
     std::atomic<bool> listMade{false};
     // The baskets filled when the list was made; once the last has its items, the result's own
     // follow-ups (dead records, a playlist) come.

@@ -13,6 +13,7 @@
 #include "smart_baskets/SmartBasketSaving.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <QPointer>
 
@@ -241,7 +242,10 @@ QVariantMap QVSVBasketCntrl::criteriaWithLibrariesOfThisWindow(const QVSVBasketC
                                               foundItems.isAperture(), foundItems.isMail()};
     if (!sb_saving::needsLibraryRefresh(criteria, covered) || !smart_basket_editor::isInstalled())
         return criteria;
-    std::lock_guard refreshGuard(appSuppRefreshLock);
+    std::unique_lock refreshGuard(appSuppRefreshLock, std::defer_lock);
+    while (!refreshGuard.try_lock_for(std::chrono::milliseconds(50)))
+        if (closing.load())
+            return criteria;
     foundItems.beginAppSuppRefresh();
     QPointer<QVSVBasketCntrl> self(this);
     QMetaObject::invokeMethod(

@@ -4,13 +4,20 @@
 
 #include "actions/QVSVAliasLinks.h"
 #include "actions/QVSVLinkTargets.h"
+#include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "tests/common/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -369,4 +376,73 @@ TEST(LinkTargetList, EachJobMergesItsLinksAndDropsKeptCopiesNoLinkLeadsToAnyMore
     ASSERT_TRUE(second.save());
     EXPECT_EQ(link_targets::masterPaths(), QSet<QString>{one.path});
     EXPECT_EQ(link_targets::linksLeadingTo(one.path, one.st), 2);
+}
+
+// A job's save whose look at a link waits on a volume that stopped answering holds no other job: the
+// save of a job that ends meanwhile and the looks at the list answer at once, and the waiting save writes
+// that job's links after its own once the volume answers.
+TEST(LinkTargetList, ASaveWaitingOnALinkOfAVolumeThatStoppedAnsweringHoldsNoOtherJob)
+{
+    QFile::remove(link_targets::listPath());
+    const QString root = makeScratchFolder(QStringLiteral("link-wait"));
+    struct Kept {
+        QString path;
+        struct stat st {};
+    };
+    auto keep = [&](const QString& name) {
+        Kept kept{root + QLatin1Char('/') + name};
+        EXPECT_TRUE(writeFile(kept.path, name.toUtf8()));
+        ::stat(pl::encodeNativePath(kept.path).constData(), &kept.st);
+        return kept;
+    };
+    auto linkTo = [&](const Kept& kept, const QString& name, link_targets::JobChanges& job) {
+        const QString link = root + QLatin1Char('/') + name;
+        EXPECT_EQ(::symlink(pl::encodeNativePath(kept.path).constData(), pl::encodeNativePath(link).constData()), 0);
+        job.addLink(kept.path, kept.st.st_dev, kept.st.st_ino, link);
+        return link;
+    };
+    const Kept one = keep(QStringLiteral("one")), two = keep(QStringLiteral("two"));
+    link_targets::JobChanges before;
+    const QByteArray waitingLink = pl::encodeNativePath(linkTo(one, QStringLiteral("a"), before));
+    ASSERT_TRUE(before.save());
+
+    // The status of link a waits, off the window's thread, until let go (or, should the test fail, 5 s).
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, waiting = false, letGo = false;
+    pl::setFileAccessWatcher([&](pl::FileAccess access, const QByteArray& path) {
+        if (access != pl::FileAccess::Status || path != waitingLink || QThread::currentThread() == QCoreApplication::instance()->thread())
+            return;
+        std::unique_lock guard(lock);
+        if (entered)
+            return;
+        entered = waiting = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(5), [&] { return letGo; });
+        waiting = false;
+    });
+    link_targets::JobChanges first;
+    linkTo(two, QStringLiteral("b"), first);
+    bool firstSaved = false;
+    std::thread ending([&] { firstSaved = first.save(); });
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    link_targets::JobChanges second;
+    linkTo(one, QStringLiteral("c"), second);
+    EXPECT_TRUE(second.save()) << "handed to the save under way";
+    EXPECT_EQ(link_targets::masterPaths(), QSet<QString>{one.path}) << "the list as the last save left it";
+    {
+        std::lock_guard guard(lock);
+        EXPECT_TRUE(waiting) << "the other job and the look waited for the save";
+        letGo = true;
+    }
+    changed.notify_all();
+    ending.join();
+    pl::setFileAccessWatcher({});
+    EXPECT_TRUE(firstSaved);
+    EXPECT_EQ(link_targets::masterPaths(), QSet<QString>({one.path, two.path}));
+    EXPECT_EQ(link_targets::linksLeadingTo(one.path, one.st), 2) << "a, and c of the job that ended meanwhile";
+    EXPECT_EQ(link_targets::linksLeadingTo(two.path, two.st), 1);
 }

@@ -416,14 +416,18 @@ void QVFilePanel::finish(const QStringList& chosen)
         return;
     finished_ = true;
     holdWindow(false);
+    // The next panel starts where this one chose, else where it was left.
+    if (!chosen.isEmpty())
+        lastFolder = folderOf(chosen.constFirst());
     if (QFileDialog* panel = qtPanel_) {
-        lastFolder = panel->directory().absolutePath();
+        if (chosen.isEmpty())
+            lastFolder = panel->directory().absolutePath();
         disconnect(panel, nullptr, this, nullptr);
         panel->hide();
         // Its model's own thread may be held by a volume that stopped answering, and deleting the panel
         // waits for that thread: it is deleted only once its folder answers again, else left to the end.
         panel->setParent(nullptr);
-        path_look::lookWithin(qApp, {lastFolder}, kLookBudgetMs, [kept = QPointer<QFileDialog>(panel)](const path_look::Found& found) {
+        path_look::lookWithin(qApp, {panel->directory().absolutePath()}, kLookBudgetMs, [kept = QPointer<QFileDialog>(panel)](const path_look::Found& found) {
             if (found.answered && kept)
                 kept->deleteLater();
         });

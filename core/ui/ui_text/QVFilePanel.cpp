@@ -359,10 +359,6 @@ void QVFilePanel::resolve(const QStringList& looked, const QList<bool>& exists, 
     if (isSaving(request_.mode)) {
         if (isFolder.value(0) && enter(looked.at(0)))
             return;
-        if (!isFolder.value(1)) {
-            refuse();  // no such folder
-            return;
-        }
         const QString target = looked.at(2);
         if (isFolder.value(2)) {
             refuse();

@@ -24,6 +24,12 @@ namespace {
 QString lastFolder;                 // where the last panel of this session was left
 QPointer<QVFilePanel> shownPanel;   // the panel now up
 
+QList<QPointer<QFileDialog>>& endedPanels()
+{
+    static QList<QPointer<QFileDialog>> panels;
+    return panels;
+}
+
 QString folderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -420,13 +426,11 @@ void QVFilePanel::finish(const QStringList& chosen)
             lastFolder = panel->directory().absolutePath();
         disconnect(panel, nullptr, this, nullptr);
         panel->hide();
-        // Its model's own thread may be held by a volume that stopped answering, and deleting the panel
-        // waits for that thread: it is deleted only once its folder answers again, else left to the end.
+        // Its model's own thread may be held by a volume that stopped answering (a folder it listed, a
+        // name being completed), and deleting the panel waits for that thread on this one: a panel that
+        // has ended is kept, hidden, for the rest of the session, away from the window that may close.
         panel->setParent(nullptr);
-        path_look::lookWithin(qApp, {panel->directory().absolutePath()}, kLookBudgetMs, [kept = QPointer<QFileDialog>(panel)](const path_look::Found& found) {
-            if (found.answered && kept)
-                kept->deleteLater();
-        });
+        endedPanels().append(panel);
     }
     if (shownPanel == this)
         shownPanel = nullptr;

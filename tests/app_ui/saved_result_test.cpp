@@ -365,6 +365,9 @@ struct SavedResultRoundTrip : ::testing::Test {
         confirm.start(20);
         testing_support::chooseInFilePanel(panel, path);  // the whole path typed, then the panel's OK
         EXPECT_TRUE(waitUntil([&] { return saver->isWorking() || QVFilePanel::current() == nullptr; }, 10000));
+        // Replacing a file is the panel's question, asked before the save: the tests count what the save says.
+        const QString replacing = pl::localizedString(QVFilePanel::kReplaceKey, QStringLiteral("Errors")).section("%@", 1);
+        alerts.alerts().shown.removeIf([&](const auto& shown) { return shown.title.endsWith(replacing); });
         return saver;
     }
 
@@ -973,14 +976,15 @@ TEST_F(SavedResultRoundTrip, StopEndsASaveStuckOnAVolumeThatDoesNotAnswerAndTheO
         ASSERT_TRUE(testing_support::writeFile(documentPath, older));
         std::optional<HungStatus> items;
         std::optional<HungDocumentFolder> folder;
-        if (itemsHang)
-            items.emplace(root);
-        else
-            folder.emplace(documentPath);
         const auto isStuck = [&] { return itemsHang ? items->isStuck() : folder->isStuck(); };
         std::unique_ptr<QSignalSpy> ended;
         QVSVSavedResult::Outcome outcome;
         saver = startSaveThroughMenu(window, documentPath, [&](QVSVSavedResult& job) {
+            // The volume stops answering once the panel is up, before its OK.
+            if (itemsHang)
+                items.emplace(root);
+            else
+                folder.emplace(documentPath);
             ended = std::make_unique<QSignalSpy>(&job, &QVSVSavedResult::jobDidEnd);
             QObject::connect(&job, &QVSVSavedResult::jobDidEnd, &job, [&outcome, &job] { outcome = job.outcome(); });
         });

@@ -611,6 +611,9 @@ TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpen
     ASSERT_TRUE(saver);
     EXPECT_FALSE(saver->outcome().written);
     EXPECT_FALSE(QFileInfo::exists(documentPath));
+    // The window's own notice of its gone items may come at any time since they were removed.
+    const QString gone = errorsText("No_items_at_paths", {"5"});
+    alerts.alerts().shown.removeIf([&](const auto& shown) { return shown.title == gone; });
     EXPECT_EQ(titles(alerts.alerts()), QStringList({errorsText("savedResultNothingToSave")}));
 
     alerts.alerts().shown.clear();
@@ -619,7 +622,8 @@ TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpen
     const size_t windows = road().resultWindows().size();
     EXPECT_EQ(openAndWait(damaged), nullptr);
     EXPECT_EQ(road().resultWindows().size(), windows);
-    ASSERT_EQ(alerts.alerts().shown.size(), 1);
+    alerts.alerts().shown.removeIf([&](const auto& shown) { return shown.title == gone; });
+    ASSERT_EQ(alerts.alerts().shown.size(), 1) << titles(alerts.alerts()).join("; ").toStdString();
     EXPECT_TRUE(alerts.alerts().shown.front().title.startsWith(errorsText("savedResultDamaged", {"broken.svli"}).section(':', 0, 0)));
     EXPECT_FALSE(road().isSearching());
 }

@@ -118,10 +118,6 @@ FileChooserPortal::FileChooserPortal(QObject* parent) : QObject(parent)
 
 FileChooserPortal::~FileChooserPortal() { stopListening(); }
 
-bool FileChooserPortal::wasSilent() { return portalSilent; }
-
-void FileChooserPortal::forgetSilenceForTests() { portalSilent = false; }
-
 void FileChooserPortal::ask(const Request& request)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();

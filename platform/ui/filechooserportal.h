@@ -34,11 +34,8 @@ public:
     explicit FileChooserPortal(QObject* parent = nullptr);
     ~FileChooserPortal() override;
 
-    void ask(const Request& request);
-
     // A portal that did not take a request in time is not asked again in this session.
-    static bool wasSilent();
-    static void forgetSilenceForTests();
+    void ask(const Request& request);
 
 signals:
     // The user's choice, as native paths; empty when they cancelled.

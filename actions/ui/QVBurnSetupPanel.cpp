@@ -1,6 +1,7 @@
 #include "actions/ui/QVBurnSetupPanel.h"
 
 #include "core/ui/views/KeepWrappedTextsWhole.h"
+#include "core/ui/ui_text/QVFilePanel.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
@@ -13,7 +14,9 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QDir>
-#include <QFileDialog>
+#include "core/ui/ui_text/QVFilePanel.h"
+
+#include <QPointer>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -151,13 +154,23 @@ void QVBurnSetupPanel::prepareForDisc(const QVBurnSetupRequest& request)
 
 void QVBurnSetupPanel::chooseImageFile()
 {
-    const QString path = QFileDialog::getSaveFileName(panel_, text("Burn_Choose_Image"), ui_->imagePathFld->text(),
-                                                      QStringLiteral("*.iso"));
-    if (path.isEmpty())
-        return;
-    ui_->imagePathFld->setText(path);
-    confirmedImagePath_ = path;
-    ui_->promptFld->clear();
+    const QString current = ui_->imagePathFld->text();
+    QVFilePanel::Request request;
+    request.mode = QVFilePanel::Mode::SaveFile;
+    request.window = panel_;
+    request.title = text("Burn_Choose_Image");
+    request.objectName = QStringLiteral("burnImagePanel");
+    request.suggestedName = current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
+    if (current.startsWith(QLatin1Char('/')))
+        request.folder = current.left(std::max<qsizetype>(1, current.lastIndexOf(QLatin1Char('/'))));
+    request.suffixes = {QStringLiteral("iso")};
+    QVFilePanel::ask(std::move(request), [self = QPointer<QVBurnSetupPanel>(this)](const QStringList& chosen) {
+        if (!self || chosen.isEmpty())
+            return;
+        self->ui_->imagePathFld->setText(chosen.constFirst());
+        self->confirmedImagePath_ = chosen.constFirst();
+        self->ui_->promptFld->clear();
+    });
 }
 
 bool QVBurnSetupPanel::burnAction()

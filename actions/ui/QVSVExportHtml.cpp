@@ -1,6 +1,5 @@
 #include "actions/ui/QVSVExportHtml.h"
 
-#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/views/AccessibleNames.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
@@ -47,12 +46,11 @@ QVSVExportHtml::~QVSVExportHtml()
         job_->stop();
         job_->waitForJob();
     }
-    delete panel_;
 }
 
 QWidget* QVSVExportHtml::accessoryView()
 {
-    auto* view = new QWidget(panel_);
+    auto* view = new QWidget;
     view->setObjectName(QStringLiteral("exportAccessoryView"));
     auto* layout = new QHBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -83,27 +81,29 @@ void QVSVExportHtml::openSavePanelWithDict(const ExportRequest& request)
         pl::beep();
         return;
     }
-    delete panel_;
+    if (panel_)
+        return;
     optionsDict = std::make_unique<ExportRequest>(request);
     oldColumns = request.columns;
-    // Our own dialog, so that the format pop-up and the Columns button sit in it as on every desktop.
-    panel_ = new QFileDialog(request.window);
-    QVInterfaceUtilities::openAtHomeUnlessRemembered(panel_);
-    panel_->setObjectName(QStringLiteral("exportPanel"));
-    panel_->setOption(QFileDialog::DontUseNativeDialog);
-    panel_->setAcceptMode(QFileDialog::AcceptSave);
-    panel_->setFileMode(QFileDialog::AnyFile);
-    panel_->setDefaultSuffix(requiredSuffix(kHtmlTag));
-    panel_->setWindowModality(Qt::WindowModal);
-    panel_->selectFile(request.name + QStringLiteral(".html"));
-    if (auto* grid = qobject_cast<QGridLayout*>(panel_->layout()))
-        grid->addWidget(accessoryView(), grid->rowCount(), 0, 1, grid->columnCount());
-    // The dialog's own pop-ups are read by their current item unless their labels stand for them.
-    for (const auto& [popup, label] : {std::pair{"lookInCombo", "lookInLabel"}, std::pair{"fileTypeCombo", "fileTypeLabel"}})
-        if (auto* heading = panel_->findChild<QLabel*>(QLatin1String(label)))
-            SetAccessibleNameOf(panel_->findChild<QComboBox*>(QLatin1String(popup)), heading->text().remove(u'&').remove(u':'));
-    connect(panel_, &QDialog::finished, this, &QVSVExportHtml::savePanelDidEnd);
-    panel_->open();
+    // The format pop-up and the Columns button sit in the panel, as on every desktop: Qt's panel, which
+    // the portal cannot stand in for.
+    QVFilePanel::Request asked;
+    asked.mode = QVFilePanel::Mode::SaveFile;
+    asked.window = request.window;
+    asked.objectName = QStringLiteral("exportPanel");
+    asked.suggestedName = request.name + QStringLiteral(".html");
+    asked.suffixes = {requiredSuffix(kHtmlTag)};
+    asked.accessory = accessoryView();
+    panel_ = QVFilePanel::ask(std::move(asked), [self = QPointer<QVSVExportHtml>(this)](const QStringList& chosen) {
+        if (self)
+            self->savePanelDidEnd(chosen);
+    });
+    connect(panel_, &QVFilePanel::qtPanelShown, this, [](QFileDialog* panel) {
+        // The dialog's own pop-ups are read by their current item unless their labels stand for them.
+        for (const auto& [popup, label] : {std::pair{"lookInCombo", "lookInLabel"}, std::pair{"fileTypeCombo", "fileTypeLabel"}})
+            if (auto* heading = panel->findChild<QLabel*>(QLatin1String(label)))
+                SetAccessibleNameOf(panel->findChild<QComboBox*>(QLatin1String(popup)), heading->text().remove(u'&').remove(u':'));
+    });
 }
 
 void QVSVExportHtml::popUpAction(int index)
@@ -111,14 +111,8 @@ void QVSVExportHtml::popUpAction(int index)
     if (!panel_ || !popup_)
         return;
     const int tag = popup_->itemData(index).toInt();
-    const QString suffix = requiredSuffix(tag);
-    panel_->setDefaultSuffix(suffix);
     // The proposed name follows the required type, as a save panel does.
-    const QStringList chosen = panel_->selectedFiles();
-    if (!chosen.isEmpty()) {
-        const QFileInfo info(chosen.front());
-        panel_->selectFile(info.completeBaseName() + QLatin1Char('.') + suffix);
-    }
+    panel_->setSuffixes({requiredSuffix(tag)});
     checkBtn_->setVisible(tag == kTextTag);
 }
 
@@ -141,17 +135,14 @@ QString QVSVExportHtml::progressInfoKey() const
     return isHtml ? kExportingHtmlKey : kExportingTxtKey;
 }
 
-void QVSVExportHtml::savePanelDidEnd(int returnCode)
+void QVSVExportHtml::savePanelDidEnd(const QStringList& chosen)
 {
-    QPointer<QFileDialog> sheet = panel_;
     panel_ = nullptr;
-    if (sheet)
-        sheet->deleteLater();
     std::unique_ptr<ExportRequest> request = std::move(optionsDict);
-    if (returnCode != QDialog::Accepted || !sheet || !request || sheet->selectedFiles().isEmpty())
+    if (!request || chosen.isEmpty())
         return;
     QVSVExportJob::Options options;
-    options.location = sheet->selectedFiles().front();
+    options.location = chosen.front();
     options.isHtml = QFileInfo(options.location).suffix() == QLatin1String("html");
     options.isTab = checkBtn_ ? checkBtn_->isChecked() : true;
     for (const QVariant& column : oldColumns) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/ui/ui_text/QVFilePanel.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -46,9 +48,11 @@ public:
     void exportColumns(const QVariantList& columns);
     void popUpAction(int index);
     void columnsAction();
-    void savePanelDidEnd(int returnCode);
+    // The save sheet's end: the chosen path, or none when it was cancelled.
+    void savePanelDidEnd(const QStringList& chosen);
 
-    QFileDialog* panel() const { return panel_; }
+    // Qt's save sheet while it is up.
+    QFileDialog* panel() const { return panel_ ? panel_->qtPanel() : nullptr; }
     QComboBox* popup() const { return popup_; }
     QCheckBox* checkBtn() const { return checkBtn_; }
     QPushButton* columnsBtn() const { return columnsBtn_; }
@@ -72,7 +76,7 @@ private:
     QWidget* accessoryView();
     QString progressInfoKey() const;
 
-    QPointer<QFileDialog> panel_;
+    QPointer<QVFilePanel> panel_;
     QPointer<QComboBox> popup_;
     QPointer<QCheckBox> checkBtn_;
     QPointer<QPushButton> columnsBtn_;

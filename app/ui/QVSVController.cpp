@@ -22,7 +22,6 @@
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>
@@ -213,9 +212,9 @@ void QVSVDocumentController::prepareToRestoreSavedResultWithURL(const QString& p
 void QVSVDocumentController::openDocument()
 {
     QVInterfaceUtilities::sharedControl().askForTypes(
-        [this](QFileDialog* panel, int returnCode, const QVariant&) {
-            if (returnCode == 1 && panel && !panel->selectedFiles().isEmpty())
-                openDocumentWithContentsOfFile(panel->selectedFiles().constFirst());
+        [this](const QStringList& chosen, int returnCode, const QVariant&) {
+            if (returnCode == 1 && !chosen.isEmpty())
+                openDocumentWithContentsOfFile(chosen.constFirst());
         },
         nullptr, {document_routing::kCriteriaSetExtension, document_routing::kSavedResultExtension},
         kCriteriaSetPromptKey, {});
@@ -224,9 +223,9 @@ void QVSVDocumentController::openDocument()
 void QVSVDocumentController::openSavedResult()
 {
     QVInterfaceUtilities::sharedControl().askForTypes(
-        [this](QFileDialog* panel, int returnCode, const QVariant&) {
-            if (returnCode == 1 && panel && !panel->selectedFiles().isEmpty())
-                prepareToRestoreSavedResultWithURL(panel->selectedFiles().constFirst());
+        [this](const QStringList& chosen, int returnCode, const QVariant&) {
+            if (returnCode == 1 && !chosen.isEmpty())
+                prepareToRestoreSavedResultWithURL(chosen.constFirst());
         },
         nullptr, {document_routing::kSavedResultExtension}, kAskSavedFileKey, {});
 }

@@ -1,6 +1,5 @@
 #include "app/ui/QVSVCrashWindow.h"
 
-#include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/backgroundwrite.h"
@@ -12,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -76,7 +74,8 @@ QVSVCrashWindow::QVSVCrashWindow(QVSVCrashReports::Report report, QWidget* paren
 
 QVSVCrashWindow::~QVSVCrashWindow()
 {
-    delete savePanel_.data();
+    if (savePanel_)
+        savePanel_->cancel();
 }
 
 QString QVSVCrashWindow::processObject()
@@ -92,22 +91,23 @@ void QVSVCrashWindow::copyReport()
 void QVSVCrashWindow::openSavePanel()
 {
     if (savePanel_) {
-        savePanel_->raise();
-        savePanel_->activateWindow();
+        if (QFileDialog* panel = savePanel()) {
+            panel->raise();
+            panel->activateWindow();
+        }
         return;
     }
-    auto* panel = new QFileDialog(this, pl::localizedString(kSavePromptKey));
-    QVInterfaceUtilities::openAtHomeUnlessRemembered(panel);
-    savePanel_ = panel;
-    panel->setObjectName(QStringLiteral("crashSavePanel"));
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setOption(QFileDialog::DontUseNativeDialog, true);
-    panel->setDefaultSuffix(QStringLiteral("txt"));
-    panel->selectFile(QFileInfo(report_.path).completeBaseName() + QStringLiteral(".txt"));
-    panel->setWindowModality(Qt::WindowModal);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &QFileDialog::fileSelected, this, &QVSVCrashWindow::saveReportTo);
-    panel->open();
+    QVFilePanel::Request request;
+    request.mode = QVFilePanel::Mode::SaveFile;
+    request.window = this;
+    request.title = pl::localizedString(kSavePromptKey);
+    request.objectName = QStringLiteral("crashSavePanel");
+    request.suggestedName = QFileInfo(report_.path).completeBaseName() + QStringLiteral(".txt");
+    request.suffixes = {QStringLiteral("txt")};
+    savePanel_ = QVFilePanel::ask(std::move(request), [self = QPointer<QVSVCrashWindow>(this)](const QStringList& chosen) {
+        if (self && !chosen.isEmpty())
+            self->saveReportTo(chosen.constFirst());
+    });
 }
 
 void QVSVCrashWindow::saveReportTo(const QString& path)

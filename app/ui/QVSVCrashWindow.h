@@ -2,6 +2,8 @@
 #include "app/crash/QVSVCrashReports.h"
 
 #include <QDialog>
+#include "core/ui/ui_text/QVFilePanel.h"
+
 #include <QFileDialog>
 #include <QPointer>
 
@@ -37,7 +39,8 @@ public:
     QPushButton* saveAsButton() const { return saveAsButton_; }
     QPushButton* closeButton() const { return closeButton_; }
     QPlainTextEdit* reportView() const { return reportView_; }
-    QFileDialog* savePanel() const { return savePanel_; }
+    // Qt's save panel while it is up (none while the desktop's portal asks).
+    QFileDialog* savePanel() const { return savePanel_ ? savePanel_->qtPanel() : nullptr; }
 
     // Close, Escape and the window's own close button all end here. While a save runs, the window
     // closes once it has ended.
@@ -56,7 +59,7 @@ private:
     QPushButton* copyButton_ = nullptr;
     QPushButton* saveAsButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
-    QPointer<QFileDialog> savePanel_;
+    QPointer<QVFilePanel> savePanel_;
     bool closeTold_ = false;
     bool saving_ = false;
     std::optional<int> closeAfterSave_;

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
@@ -136,11 +135,11 @@ QComboBox* QVSVKindCodeChooser::pulldownOf(int field) const
 void QVSVKindCodeChooser::askFile(bool single)
 {
     QVInterfaceUtilities::sharedControl().askForTypes(
-        [this, single](QFileDialog* panel, int code, const QVariant&) {
+        [this, single](const QStringList& chosen, int code, const QVariant&) {
             if (single)
-                singleTypesPanelWillEnd(panel, code);
+                singleTypesPanelWillEnd(chosen, code);
             else
-                multipleTypesPanelWillEnd(panel, code);
+                multipleTypesPanelWillEnd(chosen, code);
         },
         panelParent_ ? panelParent_() : nullptr, single ? QStringList() : QStringList{kApplicationFileType},
         single ? kAskSingleTypePrompt : kAskMultipleTypesPrompt, QVariant());
@@ -222,26 +221,23 @@ void QVSVKindCodeChooser::fieldWasRead(int field, const QString& codes)
     fieldChosen_(field);
 }
 
-void QVSVKindCodeChooser::singleTypesPanelWillEnd(QFileDialog* panel, int returnCode)
+void QVSVKindCodeChooser::singleTypesPanelWillEnd(const QStringList& chosen, int returnCode)
 {
-    if (returnCode != 1 || !panel || panel->selectedFiles().isEmpty())
+    if (returnCode != 1 || chosen.isEmpty())
         return;
-    const QString path = panel->selectedFiles().first();
-    panel->close();
+    const QString path = chosen.first();
     const int field = currentField_;
     if (field != kCreatorField && field != kTypeField && field != kExtensionField)
         return;
     readOnAThread(field, [field, path] { return sampleFileCodes(field, path); });
 }
 
-void QVSVKindCodeChooser::multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode)
+void QVSVKindCodeChooser::multipleTypesPanelWillEnd(const QStringList& chosen, int returnCode)
 {
-    if (returnCode != 1 || !panel || panel->selectedFiles().isEmpty()
-        || (currentField_ != kTypeField && currentField_ != kExtensionField))
+    if (returnCode != 1 || chosen.isEmpty() || (currentField_ != kTypeField && currentField_ != kExtensionField))
         return;
-    const QString path = panel->selectedFiles().first();
+    const QString path = chosen.first();
     const bool types = currentField_ == kTypeField;
-    panel->close();
     // The application's bundle or desktop entry is read as the sample file is.
     readOnAThread(currentField_, [path, types] { return QVDocumentTypes().multiTypesFromURL(QUrl::fromLocalFile(path), types); });
 }

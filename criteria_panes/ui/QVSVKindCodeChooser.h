@@ -5,7 +5,6 @@
 #include <functional>
 
 class QComboBox;
-class QFileDialog;
 class QLineEdit;
 class QWidget;
 
@@ -44,8 +43,8 @@ protected:
 
 private:
     void askFile(bool single);
-    void singleTypesPanelWillEnd(QFileDialog* panel, int returnCode);
-    void multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode);
+    void singleTypesPanelWillEnd(const QStringList& chosen, int returnCode);
+    void multipleTypesPanelWillEnd(const QStringList& chosen, int returnCode);
     // Runs read on a thread of its own; what it answers fills the field (nothing for "").
     void readOnAThread(int field, std::function<QString()> read);
     void fieldWasRead(int field, const QString& codes);

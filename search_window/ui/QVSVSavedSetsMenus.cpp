@@ -2,7 +2,7 @@
 
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
-#include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVFilePanel.h"
 #include "engine/search/QVSVSearchController.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "platform/strings.h"
@@ -16,7 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
+#include <QPointer>
 #include <QMenu>
 
 namespace {
@@ -339,22 +339,19 @@ void QVSVSavedSetsMenus::toolbarManageCriteriaAction(const QAction* sender)
             criteriaExporter()(window_);
         return;
     case ImportTag: {
-        auto* panel = new QFileDialog(window_.panel(), pl::localizedString(QStringLiteral("ask_criteria_type")));
-        QVInterfaceUtilities::openAtHomeUnlessRemembered(panel);
-        panel->setObjectName(QStringLiteral("importCriteriaPanel"));
-        panel->setAttribute(Qt::WA_DeleteOnClose);
-        panel->setFileMode(QFileDialog::ExistingFile);
-        panel->setNameFilter(QStringLiteral("*.svcri"));
-        panel->setOption(QFileDialog::DontUseNativeDialog);
-        panel->setWindowModality(Qt::WindowModal);
-        connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        QVFilePanel::Request request;
+        request.mode = QVFilePanel::Mode::OpenFile;
+        request.window = window_.panel();
+        request.title = pl::localizedString(QStringLiteral("ask_criteria_type"));
+        request.objectName = QStringLiteral("importCriteriaPanel");
+        request.suffixes = {QStringLiteral("svcri")};
+        QVFilePanel::ask(std::move(request), [self = QPointer<QObject>(this), this](const QStringList& chosen) {
             // A file chosen while a search runs changes nothing.
-            if (window_.searchRoad() && window_.searchRoad()->road().isSearching())
+            if (!self || chosen.isEmpty() || (window_.searchRoad() && window_.searchRoad()->road().isSearching()))
                 return;
-            window_.setCriteriaFileToLoad(path);
+            window_.setCriteriaFileToLoad(chosen.constFirst());
             window_.criteriaPanesDidLoad();
         });
-        panel->show();
         return;
     }
     default: {

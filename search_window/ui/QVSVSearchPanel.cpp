@@ -38,7 +38,6 @@
 
 #include <QButtonGroup>
 #include <QEvent>
-#include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTimer>
@@ -362,7 +361,7 @@ void QVSVSearchPanel::locationsAction(int tag)
     case kAddLocation:
         SetSearchWindowIsActive(false);
         QVInterfaceUtilities::sharedControl().askForDirectories(
-            [this](QFileDialog* dialog, int returnCode, const QVariant&) { addLocationPanelWillEnd(dialog, returnCode); },
+            [this](const QStringList& chosen, int returnCode, const QVariant&) { addLocationPanelWillEnd(chosen, returnCode); },
             window(), kAddLocationPromptKey, true);
         break;
     case kRemoveLocation:
@@ -387,13 +386,11 @@ void QVSVSearchPanel::locationsAction(int tag)
     }
 }
 
-void QVSVSearchPanel::addLocationPanelWillEnd(QFileDialog* dialog, int returnCode)
+void QVSVSearchPanel::addLocationPanelWillEnd(const QStringList& paths, int returnCode)
 {
     SetSearchWindowIsActive(true);
-    if (returnCode != 1 || !dialog)
+    if (returnCode != 1 || paths.isEmpty())
         return;
-    const QStringList paths = dialog->selectedFiles();
-    dialog->close();
     pl::NotificationCenter::defaultCenter().post(kAddNewLocationItems, pl::bundleIdentifier(),
                                                  {{kItemsArrayKey, paths}});
 }

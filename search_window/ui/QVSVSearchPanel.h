@@ -17,7 +17,6 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QFileDialog;
 class QMainWindow;
 class QTimer;
 class QVSVBasicModeContrl;
@@ -89,7 +88,7 @@ public:
     void checkLocationWasTouched(bool isChecked, int tag);
     void toggleLocationIcons();
     void locationsAction(int tag);
-    void addLocationPanelWillEnd(QFileDialog* panel, int returnCode);
+    void addLocationPanelWillEnd(const QStringList& paths, int returnCode);
     void setLocationsSegmentEnabled(bool enabled, int segmentTag) override;
     bool locationsSegmentIsEnabled(int segmentTag) const;
     void addNoteIfNeeded();

@@ -1,7 +1,7 @@
 #include "smart_baskets/ui/QVSVSBMiscView.h"
 
 #include "core/files/QVFilesUtilities.h"
-#include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVFilePanel.h"
 #include "engine/readers/QVApertureSupport.h"
 #include "engine/readers/QVMailSupport.h"
 #include "engine/readers/QVSNBFilesUtilities.h"
@@ -23,7 +23,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -527,18 +526,15 @@ void QVSVSBMiscView::removePathAction()
 
 void QVSVSBMiscView::chooseAction()
 {
-    auto* dialog = new QFileDialog(window(), text(QStringLiteral("ask_add_Location")));
-    QVInterfaceUtilities::openAtHomeUnlessRemembered(dialog);
-    dialog->setObjectName(QStringLiteral("chooseFolderPanel"));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::accepted, this, [this, dialog] {
-        const QStringList chosen = dialog->selectedFiles();
-        if (!chosen.isEmpty())
-            itemLocFld->setText(QDir(chosen.first()).absolutePath());
+    QVFilePanel::Request request;
+    request.mode = QVFilePanel::Mode::ChooseFolder;
+    request.window = window();
+    request.title = text(QStringLiteral("ask_add_Location"));
+    request.objectName = QStringLiteral("chooseFolderPanel");
+    QVFilePanel::ask(std::move(request), [self = QPointer<QVSVSBMiscView>(this)](const QStringList& chosen) {
+        if (self && !chosen.isEmpty())
+            self->itemLocFld->setText(QDir(chosen.first()).absolutePath());
     });
-    dialog->open();
 }
 
 void QVSVSBMiscView::manageSelection()

@@ -222,8 +222,8 @@ void QVSVSMKindStep::popupAction()
     if (tag == appTag) {
         MultipleTypesPanelContext context{list_, oListTitle_, popup_, oldPopupMenuItemTag()};
         QVInterfaceUtilities::sharedControl().askForTypes(
-            [this](QFileDialog* panel, int code, const QVariant& info) {
-                multipleTypesPanelWillEnd(panel, code, info);
+            [this](const QStringList& chosen, int code, const QVariant& info) {
+                multipleTypesPanelWillEnd(chosen, code, info);
                 if (code != 1)
                     rules_.selectTag(oldPopupMenuItemTag());
             },

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include "tests/common/file_panels.h"
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMainWindow>
@@ -140,13 +141,12 @@ struct ClosingWindows : ::testing::Test {
         EXPECT_TRUE(waitUntil([&] { return window->resultList()->canSaveResult(); }, 30000));
         menus->menuNeedsUpdate(menus->outlets().fileMenu);
         menus->outlets().saveResultItem->trigger();
-        auto* panel = window->panel()->findChild<QFileDialog*>(QStringLiteral("saveResultPanel"));
+        QFileDialog* panel = testing_support::waitForFilePanel();
         auto* saver = window->findChild<QVSVSavedResult*>();
         if (!panel || !saver)
             return false;
         QSignalSpy ended(saver, &QVSVSavedResult::jobDidEnd);
-        panel->selectFile(path);
-        static_cast<QDialog*>(panel)->accept();
+        testing_support::chooseInFilePanel(panel, path);
         EXPECT_TRUE(waitUntil([&] { return ended.count() == 1; }, 30000));
         return saver->outcome().written;
     }
@@ -185,8 +185,8 @@ TEST_F(ClosingWindows, CtrlWOnTheSearchWindowLeavesItsResultWindowsOpenAndEachSt
     menus->menuNeedsUpdate(menus->outlets().fileMenu);
     ASSERT_TRUE(menus->outlets().saveResultItem->isEnabled());
     menus->outlets().saveResultItem->trigger();
-    auto* savePanel = firstWindow->findChild<QFileDialog*>(QStringLiteral("saveResultPanel"));
-    ASSERT_TRUE(savePanel && savePanel->isVisible());
+    QFileDialog* savePanel = testing_support::waitForFilePanel();
+    ASSERT_TRUE(savePanel && savePanel->objectName() == QStringLiteral("saveResultPanel"));
     savePanel->reject();
 
     // Its own close (the title bar's button, Ctrl+W) asks; No keeps it, Yes closes it.

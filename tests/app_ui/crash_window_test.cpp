@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include "tests/common/file_panels.h"
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,9 +101,9 @@ TEST_F(CrashLaunch, TheReportOfACrashIsShownOnceAndClosingItOpensTheFirstSearchW
     const QString saved = QDir::temp().filePath("sorvane-crash-window-test.txt");
     QFile::remove(saved);
     QTest::mouseClick(crash->saveAsButton(), Qt::LeftButton);
-    ASSERT_TRUE(crash->savePanel() && crash->savePanel()->isVisible());
-    crash->savePanel()->selectFile(saved);
-    static_cast<QDialog*>(crash->savePanel())->accept();
+    ASSERT_TRUE(testing_support::waitForFilePanel() && crash->savePanel()->isVisible());
+    testing_support::chooseInFilePanel(crash->savePanel(), saved);
+    ASSERT_TRUE(testing_support::waitForFilePanelEnd());
     ASSERT_TRUE(results_testing::waitUntil([&] { return !crash->isSaving(); }));
     QFile savedFile(saved);
     ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
@@ -110,9 +111,9 @@ TEST_F(CrashLaunch, TheReportOfACrashIsShownOnceAndClosingItOpensTheFirstSearchW
     savedFile.remove();
     // A folder that is not there: a message, and the window stays with its report.
     QTest::mouseClick(crash->saveAsButton(), Qt::LeftButton);
-    ASSERT_TRUE(crash->savePanel());
-    crash->savePanel()->selectFile(QDir::temp().filePath("no-such-folder-here/report.txt"));
-    static_cast<QDialog*>(crash->savePanel())->accept();
+    ASSERT_TRUE(testing_support::waitForFilePanel() && crash->savePanel());
+    testing_support::chooseInFilePanel(crash->savePanel(), QDir::temp().filePath("no-such-folder-here/report.txt"));
+    ASSERT_TRUE(testing_support::waitForFilePanelEnd());
     ASSERT_TRUE(results_testing::waitUntil([&] { return !crash->isSaving(); }));
     ASSERT_EQ(alerts.alerts().shown.size(), 1);
     EXPECT_TRUE(alerts.alerts().shown.first().title.contains("report.txt"));
@@ -161,9 +162,9 @@ TEST_F(CrashLaunch, SaveWritesOffTheWindowsThreadAndCloseWaitsForTheWrite)
     QFile::remove(saved);
     const auto saveTo = [&](const QString& path) {
         QTest::mouseClick(crash->saveAsButton(), Qt::LeftButton);
-        ASSERT_TRUE(crash->savePanel());
-        crash->savePanel()->selectFile(path);
-        static_cast<QDialog*>(crash->savePanel())->accept();
+        ASSERT_TRUE(testing_support::waitForFilePanel() && crash->savePanel());
+        testing_support::chooseInFilePanel(crash->savePanel(), path);
+        ASSERT_TRUE(testing_support::waitForFilePanelEnd());
     };
 
     // A full volume: the alert gives the system's cause, and nothing is left behind.

@@ -24,9 +24,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include "tests/common/file_panels.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QMimeData>
@@ -89,11 +91,10 @@ TEST(CriteriaSetExport, TheFileMenuExportsTheKeyWindowsCriteriaWithItsNote)
         sheet->findChild<QLineEdit*>("noteTitleFld")->setText(title);
         sheet->findChild<QPlainTextEdit*>("noteTextView")->setPlainText(note);
         QTest::mouseClick(sheet->findChild<QPushButton*>("continueBtn"), Qt::LeftButton);
-        QFileDialog* panel = exporter.savePanel();
-        ASSERT_TRUE(panel && panel->isVisible());
+        QFileDialog* panel = testing_support::waitForFilePanel();
+        ASSERT_TRUE(panel && panel == exporter.savePanel());
         QFile::remove(path);
-        panel->selectFile(path);
-        static_cast<QDialog*>(panel)->accept();
+        testing_support::chooseInFilePanel(panel, path);
         ASSERT_TRUE(waitUntil([&] { return !exporter.panelAreadyOpen(); }, 5000));
     };
 
@@ -144,9 +145,16 @@ TEST(CriteriaSetExport, TheChosenFileIsWrittenOffTheWindowsThreadWhileTheWindowS
     menus.outlets().exportCriteriaItem->trigger();
     ASSERT_TRUE(exporter.sheet() && exporter.sheet()->isVisible());
     QTest::mouseClick(exporter.sheet()->findChild<QPushButton*>("continueBtn"), Qt::LeftButton);
-    ASSERT_TRUE(exporter.savePanel());
-    exporter.savePanel()->selectFile(path);
-    static_cast<QDialog*>(exporter.savePanel())->accept();
+    QFileDialog* panel = testing_support::waitForFilePanel();
+    ASSERT_TRUE(panel && panel == exporter.savePanel());
+    QTimer confirm;  // the file is there from the first export: Replace
+    QObject::connect(&confirm, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->defaultButton())
+                box->defaultButton()->click();
+    });
+    confirm.start(20);
+    testing_support::chooseInFilePanel(panel, path);
     ASSERT_TRUE(waitUntil([&] { return held.reached(); }, 5000)) << "the write never began";
     EXPECT_FALSE(held.openedOnMainThread());
     bool answered = false;
@@ -232,10 +240,9 @@ TEST(CriteriaSetExport, AnExportedNoteComesBackInTheDrawerOpenedFromTheFileMenuO
     // File > Open…: the chosen file makes a window whose drawer shows the criteria, then the note.
     const QString opened = writeNoted("opened.svcri", "For photos", "Run it monthly.");
     QTimer::singleShot(0, [&] {
-        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QFileDialog* panel = testing_support::waitForFilePanel();
         ASSERT_TRUE(panel);
-        panel->selectFile(opened);
-        static_cast<QDialog*>(panel)->accept();
+        testing_support::chooseInFilePanel(panel, opened);
     });
     menus.outlets().openItem->trigger();
     ASSERT_EQ(documents.documents().size(), 1);

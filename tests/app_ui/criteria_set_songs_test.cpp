@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include "tests/common/file_panels.h"
 #include <QFileInfo>
 #include <QMap>
 #include <QMenu>
@@ -99,12 +100,11 @@ struct SearchWindow {
         if (!importItem)
             return false;
         importItem->trigger();
-        auto* panel = search->panel()->findChild<QFileDialog*>("importCriteriaPanel");
-        if (!panel || !panel->isVisible())
+        QFileDialog* panel = testing_support::waitForFilePanel();
+        if (!panel || panel->objectName() != "importCriteriaPanel")
             return false;
-        panel->selectFile(file);
-        static_cast<QDialog*>(panel)->accept();
-        return true;
+        testing_support::chooseInFilePanel(panel, file);
+        return testing_support::waitForFilePanelEnd();
     }
 
     // The groups of the result window that one press on Search opens.

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include "tests/common/file_panels.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -231,10 +232,10 @@ TEST(NamedSets, CriteriaAreSavedChosenAndRemovedFromTheSearchMenu)
         file, criteria_export::criteriaSetDocument(duplicateCriteria(), "summary", "1", "", ""), nullptr));
     window.search->criteriaHosting()->setControlsValueFromCriteria(QVariantMap{{"isName", true}});
     itemTitled(openSubmenu(window.menus, 6), import)->trigger();
-    auto* panel = window.search->panel()->findChild<QFileDialog*>("importCriteriaPanel");
-    ASSERT_TRUE(panel && panel->isVisible());
-    panel->selectFile(file);
-    static_cast<QDialog*>(panel)->accept();
+    QFileDialog* panel = testing_support::waitForFilePanel();
+    ASSERT_TRUE(panel && panel->objectName() == "importCriteriaPanel");
+    testing_support::chooseInFilePanel(panel, file);
+    ASSERT_TRUE(testing_support::waitForFilePanelEnd());
     EXPECT_EQ(window.search->criteriaHosting()->criteriaDictionary(false), chosen);
 }
 

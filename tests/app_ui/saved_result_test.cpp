@@ -26,6 +26,9 @@
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 #include "tests/app_ui/app_ui_support.h"
+#include "tests/common/fake_portal.h"
+#include "tests/common/file_panels.h"
+#include "tests/common/silent_folder.h"
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
 #include "ui_ResultPanel.h"
@@ -347,8 +350,9 @@ struct SavedResultRoundTrip : ::testing::Test {
         menus->menuNeedsUpdate(menus->outlets().fileMenu);
         EXPECT_TRUE(menus->outlets().saveResultItem->isEnabled());
         menus->outlets().saveResultItem->trigger();
-        auto* panel = window->panel()->findChild<QFileDialog*>("saveResultPanel");
-        EXPECT_TRUE(panel && panel->isVisible() && panel->windowModality() == Qt::WindowModal);
+        QFileDialog* panel = testing_support::waitForFilePanel();
+        EXPECT_TRUE(panel && panel->objectName() == "saveResultPanel" && panel->parentWidget() == window->panel()
+                    && panel->windowModality() == Qt::WindowModal);
         if (panel)
             savePanelOpenedIn = panel->directory().absolutePath();
         auto* saver = window->findChild<QVSVSavedResult*>();
@@ -361,12 +365,15 @@ struct SavedResultRoundTrip : ::testing::Test {
         QObject::connect(&confirm, &QTimer::timeout, [] {
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                    if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    if (QAbstractButton* yes = box->defaultButton())
                         yes->click();
         });
         confirm.start(20);
-        panel->selectFile(path);
-        static_cast<QDialog*>(panel)->accept();  // the panel's OK
+        testing_support::chooseInFilePanel(panel, path);  // the whole path typed, then the panel's OK
+        EXPECT_TRUE(waitUntil([&] { return saver->isWorking() || QVFilePanel::current() == nullptr; }, 10000));
+        // Replacing a file is the panel's question, asked before the save: the tests count what the save says.
+        const QString replacing = pl::localizedString(QVFilePanel::kReplaceKey, QStringLiteral("Errors")).section("%@", 1);
+        alerts.alerts().shown.removeIf([&](const auto& shown) { return shown.title.endsWith(replacing); });
         return saver;
     }
 
@@ -543,6 +550,64 @@ TEST_F(SavedResultRoundTrip, TheSavePanelOpensAtHomeFirstThenInTheFolderOfTheLas
     EXPECT_EQ(savePanelOpenedIn.toStdString(), QFileInfo(documentPath).absolutePath().toStdString());
 }
 
+TEST_F(SavedResultRoundTrip, TheDesktopsFileChooserIsAskedFirstAndTheResultIsSavedWhereItAnswers)
+{
+    const QString target = testing_support::makeScratchFolder("portal") + "/From the chooser.svli";
+    FakeFileChooserPortal portal({target});
+    ASSERT_TRUE(portal.isRegistered());
+    QVSVResultPanel* window = searchAndWait();
+    QApplication::setActiveWindow(window->panel());
+    ASSERT_TRUE(waitUntil([&] { return window->resultList()->canSaveResult(); }, 30000));
+    menus->menuNeedsUpdate(menus->outlets().fileMenu);
+    menus->outlets().saveResultItem->trigger();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(target).isFile() && !window->findChild<QVSVSavedResult*>()->isWorking(); }, 20000));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("<key>foundItems</key>"));
+    ASSERT_EQ(portal.asked().size(), 1);
+    EXPECT_EQ(portal.asked().front().method, "SaveFile");
+    EXPECT_EQ(portal.asked().front().options.value("current_name").toString(), window->panel()->windowTitle() + ".svli");
+    EXPECT_EQ(window->panel()->findChild<QFileDialog*>("saveResultPanel"), nullptr) << "no panel of ours was shown";
+}
+
+TEST_F(SavedResultRoundTrip, AFolderWhoseVolumeDoesNotAnswerIsSaidSoWhileTheWindowStaysLiveAndNothingIsWritten)
+{
+    const QString silent = testing_support::makeScratchFolder("silent");
+    SilentFolder hold(silent);
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVResultPanel* window = searchAndWait();
+    QApplication::setActiveWindow(window->panel());
+    ASSERT_TRUE(waitUntil([&] { return window->resultList()->canSaveResult(); }, 30000));
+    menus->menuNeedsUpdate(menus->outlets().fileMenu);
+    menus->outlets().saveResultItem->trigger();
+    QFileDialog* panel = testing_support::waitForFilePanel();
+    ASSERT_TRUE(panel);
+    // The window's thread turns all along: a timer keeps firing while the look waits on the folder.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    testing_support::chooseInFilePanel(panel, silent + "/kept.svli");
+    const QString said = pl::localizedString(QVFilePanel::kSilentVolumeMessageKey, QStringLiteral("Errors"));
+    auto saidSo = [&] {
+        for (const auto& shown : alerts.alerts().shown)
+            if (shown.title.contains(silent) && shown.message == said)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(saidSo, 10000));
+    EXPECT_GE(ticks, QVFilePanel::kLookBudgetMs / 50 / 2);
+    EXPECT_GE(hold.held(), 1) << "nothing looked at the folder";
+    EXPECT_TRUE(panel->isVisible()) << "the panel stays, for another folder";
+    auto* saver = window->findChild<QVSVSavedResult*>();
+    EXPECT_FALSE(saver && saver->isWorking());
+    EXPECT_FALSE(QFileInfo::exists(silent + "/kept.svli"));
+    // Another folder answers: the result is saved there.
+    testing_support::chooseInFilePanel(panel, documentPath);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(documentPath).isFile() && !window->findChild<QVSVSavedResult*>()->isWorking(); }, 20000));
+    EXPECT_FALSE(QFileInfo::exists(silent + "/kept.svli"));
+}
+
 TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpenNothing)
 {
     QVSVResultPanel* window = searchAndWait();
@@ -552,6 +617,9 @@ TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpen
     ASSERT_TRUE(saver);
     EXPECT_FALSE(saver->outcome().written);
     EXPECT_FALSE(QFileInfo::exists(documentPath));
+    // The window's own notice of its gone items may come at any time since they were removed.
+    const QString gone = errorsText("No_items_at_paths", {"5"});
+    alerts.alerts().shown.removeIf([&](const auto& shown) { return shown.title == gone; });
     EXPECT_EQ(titles(alerts.alerts()), QStringList({errorsText("savedResultNothingToSave")}));
 
     alerts.alerts().shown.clear();
@@ -560,7 +628,8 @@ TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpen
     const size_t windows = road().resultWindows().size();
     EXPECT_EQ(openAndWait(damaged), nullptr);
     EXPECT_EQ(road().resultWindows().size(), windows);
-    ASSERT_EQ(alerts.alerts().shown.size(), 1);
+    alerts.alerts().shown.removeIf([&](const auto& shown) { return shown.title == gone; });
+    ASSERT_EQ(alerts.alerts().shown.size(), 1) << titles(alerts.alerts()).join("; ").toStdString();
     EXPECT_TRUE(alerts.alerts().shown.front().title.startsWith(errorsText("savedResultDamaged", {"broken.svli"}).section(':', 0, 0)));
     EXPECT_FALSE(road().isSearching());
 }
@@ -917,14 +986,15 @@ TEST_F(SavedResultRoundTrip, StopEndsASaveStuckOnAVolumeThatDoesNotAnswerAndTheO
         ASSERT_TRUE(testing_support::writeFile(documentPath, older));
         std::optional<HungStatus> items;
         std::optional<HungDocumentFolder> folder;
-        if (itemsHang)
-            items.emplace(root);
-        else
-            folder.emplace(documentPath);
         const auto isStuck = [&] { return itemsHang ? items->isStuck() : folder->isStuck(); };
         std::unique_ptr<QSignalSpy> ended;
         QVSVSavedResult::Outcome outcome;
         saver = startSaveThroughMenu(window, documentPath, [&](QVSVSavedResult& job) {
+            // The volume stops answering once the panel is up, before its OK.
+            if (itemsHang)
+                items.emplace(root);
+            else
+                folder.emplace(documentPath);
             ended = std::make_unique<QSignalSpy>(&job, &QVSVSavedResult::jobDidEnd);
             QObject::connect(&job, &QVSVSavedResult::jobDidEnd, &job, [&outcome, &job] { outcome = job.outcome(); });
         });

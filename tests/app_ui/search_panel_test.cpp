@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include "tests/common/file_panels.h"
 #include <QMainWindow>
 #include <QTest>
 #include <QImage>
@@ -178,11 +179,7 @@ TEST(SearchPanel, AddFolderOpensAtHomeFirstThenWhereTheLastPanelWasLeft)
     panel->window()->show();
     auto openAddPanel = [&]() -> QFileDialog* {
         panel->outlets().locationsSegment1->click();
-        QFileDialog* dialog = nullptr;
-        for (QFileDialog* open : panel->window()->findChildren<QFileDialog*>())
-            if (open->isVisible())
-                dialog = open;
-        return dialog;
+        return testing_support::waitForFilePanel();
     };
     QFileDialog* first = openAddPanel();
     ASSERT_TRUE(first);
@@ -190,7 +187,7 @@ TEST(SearchPanel, AddFolderOpensAtHomeFirstThenWhereTheLastPanelWasLeft)
     first->setDirectory(chosenIn);
     first->selectFile(chosenIn + QStringLiteral("/photos"));
     static_cast<QDialog*>(first)->accept();  // the panel's Choose
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(testing_support::waitForFilePanelEnd());
 
     QFileDialog* second = openAddPanel();
     ASSERT_TRUE(second);
@@ -205,14 +202,11 @@ TEST(SearchPanel, ChosenFoldersAreOfferedToEveryLocationList)
     QObject context;
     pl::NotificationCenter::defaultCenter().addObserver(&context, kAddNewLocationItems, pl::bundleIdentifier(),
                                                         [&](const pl::Notification& n) { posted = n.userInfo; });
-    QFileDialog dialog;
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.selectFile(QDir::homePath());
     SetSearchWindowIsActive(false);
-    panel->addLocationPanelWillEnd(&dialog, 0);
+    panel->addLocationPanelWillEnd({}, 0);
     EXPECT_TRUE(SearchWindowIsActive());
     EXPECT_TRUE(posted.isEmpty());
-    panel->addLocationPanelWillEnd(&dialog, 1);
+    panel->addLocationPanelWillEnd({QDir::homePath()}, 1);
     EXPECT_EQ(posted.value(kItemsArrayKey).toStringList(), QStringList{QDir::homePath()});
 }
 

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include "tests/common/file_panels.h"
 #include <QFileIconProvider>
 #include <QMimeDatabase>
 #include <QFontMetricsF>
@@ -226,33 +227,30 @@ TEST(InterfaceUtilities, FolderPanelIsASheetThatPicksFoldersOnly)
     window.show();
     int ended = -1;
     QVariant context = "untouched";
-    utilities().askForDirectories([&](QFileDialog*, int code, const QVariant& info) {
+    utilities().askForDirectories([&](const QStringList&, int code, const QVariant& info) {
         ended = code;
         context = info;
     }, &window, QStringLiteral("no such prompt"), false);
-    auto* panel = window.findChild<QFileDialog*>();
+    EXPECT_EQ(ended, -1);  // returns while the sheet is open
+    QFileDialog* panel = testing_support::waitForFilePanel();
     ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parentWidget(), &window);
     EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
     EXPECT_TRUE(panel->testOption(QFileDialog::ShowDirsOnly));
     EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
     EXPECT_EQ(panel->windowTitle(), "no such prompt");
-    EXPECT_EQ(ended, -1);  // returns while the sheet is open
     panel->reject();
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(context.isValid());
 
-    utilities().askForTypes([&](QFileDialog* chosen, int code, const QVariant& info) {
+    utilities().askForTypes([&](const QStringList&, int code, const QVariant& info) {
         ended = code;
         context = info;
-        EXPECT_EQ(chosen->fileMode(), QFileDialog::ExistingFile);
-        EXPECT_EQ(chosen->nameFilters(), QStringList{"*.app *.savedSearch"});
     }, &window, {"app", "'APPL'", "savedSearch"}, QString(), QVariant(42));
-    QTest::qWait(0);
-    QFileDialog* typesPanel = nullptr;
-    for (QFileDialog* candidate : window.findChildren<QFileDialog*>())
-        if (candidate->isVisible())
-            typesPanel = candidate;
+    QFileDialog* typesPanel = testing_support::waitForFilePanel();
     ASSERT_NE(typesPanel, nullptr);
+    EXPECT_EQ(typesPanel->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(typesPanel->nameFilters(), QStringList{"*.app *.savedSearch"});
     typesPanel->reject();
     EXPECT_EQ(context, QVariant(42));
 }
@@ -269,17 +267,16 @@ TEST(InterfaceUtilities, SmartFolderPanelAlsoAcceptsSavedSearchFiles)
     window.show();
     int ended = -1;
     QStringList chosen;
-    utilities().askForDirectories([&](QFileDialog* panel, int code, const QVariant&) {
+    utilities().askForDirectories([&](const QStringList& paths, int code, const QVariant&) {
         ended = code;
-        chosen = panel->selectedFiles();
+        chosen = paths;
     }, &window, QString(), true);
-    auto* panel = window.findChild<QFileDialog*>();
+    QFileDialog* panel = testing_support::waitForFilePanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->testOption(QFileDialog::ShowDirsOnly));
     EXPECT_EQ(panel->nameFilters(), QStringList{"*.savedSearch"});
-    panel->setDirectory(folder);
-    panel->selectFile(folder + "/Recent.savedSearch");
-    QMetaObject::invokeMethod(panel, "accept");
+    testing_support::chooseInFilePanel(panel, folder + "/Recent.savedSearch");
+    ASSERT_TRUE(testing_support::waitForFilePanelEnd());
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(chosen, QStringList{folder + "/Recent.savedSearch"});
 }
@@ -288,10 +285,10 @@ TEST(InterfaceUtilities, PanelWithoutWindowRunsModallyThenCallsBack)
 {
     int ended = -1;
     QTimer::singleShot(0, [] {
-        if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+        if (QFileDialog* panel = testing_support::waitForFilePanel())
             panel->reject();
     });
-    utilities().askForTypes([&](QFileDialog*, int code, const QVariant&) { ended = code; }, nullptr, {"txt"}, QString(), {});
+    utilities().askForTypes([&](const QStringList&, int code, const QVariant&) { ended = code; }, nullptr, {"txt"}, QString(), {});
     EXPECT_EQ(ended, 0);
 }
 

@@ -10,7 +10,6 @@
 #include "tests/common/window_thread_looks.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -148,7 +147,7 @@ TEST_F(SamplePanel, CancellingPutsThePopupBackAndLeavesTheTable)
     int posts = 0;
     pl::NotificationCenter::defaultCenter().addObserver(&observer, NSView_extension::kUpdateContinueBtnNotification, {},
                                                         [&](const pl::Notification&) { ++posts; });
-    pane->multipleTypesPanelWillEnd(nullptr, 0, QVariant::fromValue(context));
+    pane->multipleTypesPanelWillEnd({}, 0, QVariant::fromValue(context));
     EXPECT_EQ(popup->currentData().toInt(), 2);
     EXPECT_FALSE(pane->listShown);
     EXPECT_EQ(posts, 0);
@@ -161,9 +160,6 @@ TEST_F(SamplePanel, ChoosingShowsTheListTitlesItAndUpdatesTheContinueButton)
     const QString application = folder + QStringLiteral("/Sample Viewer.desktop");
     ASSERT_TRUE(testing_support::writeFile(application, "[Desktop Entry]\nType=Application\nName=Sample Viewer\n"
                                                          "MimeType=image/png;\nExec=true\n"));
-    QFileDialog panel(nullptr, {}, folder);
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.selectFile(application);
 
     QList<pl::Notification> continueNotes;
     QList<pl::Notification> frameNotes;
@@ -179,7 +175,7 @@ TEST_F(SamplePanel, ChoosingShowsTheListTitlesItAndUpdatesTheContinueButton)
         // The application is the user's file: the window's thread never looks at it; a thread reads it
         // and the table follows.
         testing_support::WindowThreadLooks looks(folder);
-        pane->multipleTypesPanelWillEnd(&panel, 1, QVariant::fromValue(context));
+        pane->multipleTypesPanelWillEnd({application}, 1, QVariant::fromValue(context));
         ASSERT_TRUE(QTest::qWaitFor([&] { return pane->listShown; }, 10000));
         EXPECT_TRUE(looks.looks().isEmpty()) << looks.looks().join(QLatin1Char('\n')).toStdString();
     }

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include "tests/common/file_panels.h"
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -332,10 +333,9 @@ TEST_F(KindListsTest, ASampleFileGivesItsExtension)
     w.f().extCheck->click();
     clickCell(w.f().extMtx, 2);
     chooseCommand(w.f().extBtn, 3);
-    auto* panel = openSheet<QFileDialog>();
+    QFileDialog* panel = testing_support::waitForFilePanel();
     ASSERT_TRUE(panel);
-    panel->selectFile(folder + QStringLiteral("/holiday.jpg"));
-    QMetaObject::invokeMethod(panel, "accept");
+    testing_support::chooseInFilePanel(panel, folder + QStringLiteral("/holiday.jpg"));
     // The chosen file is read on a thread; the field is filled when its answer comes.
     EXPECT_TRUE(waitUntil([&] { return w.f().extField->text() == QStringLiteral("\"jpg\""); })) << w.f().extField->text().toStdString();
 }
@@ -374,10 +374,9 @@ TEST_F(KindListsTest, ASampleFileIsReadOffTheWindowsThreadForEachRow)
         w.scroll.show();
         testing_support::WindowThreadLooks looks(folder);
         c.open(w);
-        auto* panel = openSheet<QFileDialog>();
+        QFileDialog* panel = testing_support::waitForFilePanel();
         ASSERT_TRUE(panel);
-        panel->selectFile(sample);
-        QMetaObject::invokeMethod(panel, "accept");
+        testing_support::chooseInFilePanel(panel, sample);
         EXPECT_TRUE(waitUntil([&] { return c.field(w)->text() == c.codes; })) << c.field(w)->text().toStdString();
         EXPECT_TRUE(looks.looks().isEmpty()) << looks.looks().join(QLatin1Char('\n')).toStdString();
     }

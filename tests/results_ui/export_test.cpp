@@ -23,6 +23,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include "tests/common/file_panels.h"
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,8 +107,8 @@ protected:
         if (!button)
             return nullptr;
         QTest::mouseClick(button, Qt::LeftButton);
-        QFileDialog* sheet = list()->exportHtml() ? list()->exportHtml()->panel() : nullptr;
-        EXPECT_TRUE(sheet && sheet->isVisible());
+        QFileDialog* sheet = testing_support::waitForFilePanel();
+        EXPECT_TRUE(sheet && list()->exportHtml() && list()->exportHtml()->panel() == sheet);
         return sheet;
     }
 

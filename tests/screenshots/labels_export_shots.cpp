@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QDialog>
 #include <QEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QToolButton>
 
@@ -31,6 +33,11 @@ SORVANE_SCREENSHOT("actions_export_panel")
     QVSVExportHtml::ExportRequest request;
     request.name = QStringLiteral("Duplicates");
     exporter->openSavePanelWithDict(request);
+    // The panel shows once its folder has answered a look on a worker.
+    QElapsedTimer waited;
+    waited.start();
+    while (!exporter->panel() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     exporter->popup()->setCurrentIndex(1);
     static QTemporaryDir folder;  // an empty folder: the shot shows no files of the machine
     exporter->panel()->setDirectory(folder.path());

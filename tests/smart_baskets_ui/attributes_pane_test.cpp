@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include "tests/common/file_panels.h"
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -487,13 +488,10 @@ public:
     explicit PanelAnswerer(const QString& path)
     {
         QTimer::singleShot(0, &context_, [this, path] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* panel = qobject_cast<QFileDialog*>(top); panel && panel->isVisible()) {
-                    panel->selectFile(path);
-                    answered_ = true;
-                    QMetaObject::invokeMethod(panel, "accept");
-                    return;
-                }
+            if (QFileDialog* panel = testing_support::waitForFilePanel()) {
+                answered_ = true;
+                testing_support::chooseInFilePanel(panel, path);
+            }
         });
     }
     bool answered() const { return answered_; }

@@ -1,6 +1,6 @@
 #include "app/ui/documents/QVSVExportCriteria.h"
 
-#include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVFilePanel.h"
 #include "ui_ExportCriteria.h"
 
 #include "app/documents/CriteriaSetExport.h"
@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -80,6 +79,8 @@ void QVSVExportCriteria::exportCriteriaWithDict(QWidget* window, const QVariantM
     sheet_->open();
 }
 
+QFileDialog* QVSVExportCriteria::savePanel() const { return savePanel_ ? savePanel_->qtPanel() : nullptr; }
+
 void QVSVExportCriteria::performAction(int tag)
 {
     if (!panelAreadyOpen_ || writing_)
@@ -93,19 +94,20 @@ void QVSVExportCriteria::performAction(int tag)
 
 void QVSVExportCriteria::openSavePanelWithDict()
 {
-    auto* panel = new QFileDialog(sheet_, pl::localizedString(kPromptKey));
-    QVInterfaceUtilities::openAtHomeUnlessRemembered(panel);
-    savePanel_ = panel;
-    panel->setObjectName(QStringLiteral("exportCriteriaPanel"));
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setOption(QFileDialog::DontUseNativeDialog, true);
-    panel->setDefaultSuffix(kCriteriaSetExtension);
-    panel->setNameFilter(QStringLiteral("*.") + kCriteriaSetExtension);
-    panel->setWindowModality(Qt::ApplicationModal);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &QFileDialog::fileSelected, this, &QVSVExportCriteria::writeDocumentTo);
-    connect(panel, &QFileDialog::rejected, this, [this] { exportCriteriaSheetDidEnd(false); });
-    panel->open();
+    if (savePanel_)
+        return;
+    QVFilePanel::Request request;
+    request.mode = QVFilePanel::Mode::SaveFile;
+    request.window = sheet_;
+    request.title = pl::localizedString(kPromptKey);
+    request.objectName = QStringLiteral("exportCriteriaPanel");
+    request.suffixes = {kCriteriaSetExtension};
+    savePanel_ = QVFilePanel::ask(std::move(request), [this](const QStringList& chosen) {
+        if (chosen.isEmpty())
+            exportCriteriaSheetDidEnd(false);
+        else
+            writeDocumentTo(chosen.constFirst());
+    });
 }
 
 void QVSVExportCriteria::writeDocumentTo(const QString& path)

@@ -1,9 +1,10 @@
 #pragma once
 #include "criteria_panes/CriteriaSummary.h"
 
+#include "core/ui/ui_text/QVFilePanel.h"
+
 #include <QByteArray>
 #include <QDialog>
-#include <QFileDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+class QFileDialog;
 class QWidget;
 namespace Ui {
 class ExportCriteria;
@@ -36,7 +38,8 @@ public:
     void performAction(int tag);
 
     QDialog* sheet() const { return sheet_; }
-    QFileDialog* savePanel() const { return savePanel_; }
+    // Qt's save panel while it is up (none while the desktop's portal asks, or before it is shown).
+    QFileDialog* savePanel() const;
     Ui::ExportCriteria& outlets() { return *ui_; }
     bool panelAreadyOpen() const { return panelAreadyOpen_; }
     // A chosen file is being written: the sheet stays up, greyed, until the write has ended.
@@ -57,7 +60,7 @@ private:
 
     std::unique_ptr<Ui::ExportCriteria> ui_;
     QPointer<QDialog> sheet_;
-    QPointer<QFileDialog> savePanel_;
+    QPointer<QVFilePanel> savePanel_;
     QVariantMap cDict;
     QByteArray descriptionData_;
     bool panelAreadyOpen_ = false;

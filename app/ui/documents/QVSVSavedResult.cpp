@@ -3,7 +3,7 @@
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "baskets/ui/QVSVBasketColumnRecords.h"
 #include "core/state/BoundedWait.h"
-#include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVFilePanel.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "engine/records/TreeToCheck.h"
@@ -26,7 +26,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -393,23 +392,20 @@ void QVSVSavedResult::openSavePanelWithDict(QVSVResultPanel& window)
         pl::beep();
         return;
     }
-    auto* panel = new QFileDialog(window.panel(), pl::localizedString(kSavePromptKey));
-    QVInterfaceUtilities::openAtHomeUnlessRemembered(panel);
-    panel->setObjectName(QStringLiteral("saveResultPanel"));
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
-    panel->setOption(QFileDialog::DontUseNativeDialog, true);
-    panel->setDefaultSuffix(saved_result::kExtension);
-    panel->setNameFilter(QStringLiteral("*.") + saved_result::kExtension);
-    panel->selectFile(window.panel()->windowTitle() + QLatin1Char('.') + saved_result::kExtension);
-    panel->setWindowModality(Qt::WindowModal);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
+    // The panel hands over a path whose folder has answered a look on a worker, never waited for here.
+    QVFilePanel::Request request;
+    request.mode = QVFilePanel::Mode::SaveFile;
+    request.window = window.panel();
+    request.title = pl::localizedString(kSavePromptKey);
+    request.objectName = QStringLiteral("saveResultPanel");
+    request.suggestedName = window.panel()->windowTitle() + QLatin1Char('.') + saved_result::kExtension;
+    request.suffixes = {saved_result::kExtension};
     QPointer<QVSVResultPanel> target(&window);
-    connect(panel, &QFileDialog::fileSelected, this, [this, target](const QString& path) {
-        if (target && !path.isEmpty())
-            savePanelDidEnd(*target, path);
+    QPointer<QVSVSavedResult> self(this);
+    QVFilePanel::ask(std::move(request), [self, target](const QStringList& chosen) {
+        if (self && target && !chosen.isEmpty())
+            self->savePanelDidEnd(*target, chosen.constFirst());
     });
-    panel->open();
 }
 
 void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& path)

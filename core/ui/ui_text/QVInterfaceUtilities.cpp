@@ -1,4 +1,5 @@
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVFilePanel.h"
 #include "core/ui_text/UserQuestions.h"
 
 #include "core/files/QVFilesUtilities.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMenu>
@@ -25,66 +25,34 @@
 
 namespace {
 
-// An open panel that, when asked to, also accepts smart-folder files where it picks folders.
-class OpenPanel : public QFileDialog {
-public:
-    OpenPanel(QWidget* parent, bool acceptsSmartFolders) : QFileDialog(parent), acceptsSmartFolders_(acceptsSmartFolders)
-    {
-        setOption(QFileDialog::DontUseNativeDialog);
-        QVInterfaceUtilities::openAtHomeUnlessRemembered(this);
-    }
-
-    void accept() override
-    {
-        if (acceptsSmartFolders_) {
-            const QStringList files = selectedFiles();
-            const bool allSmartFolders = !files.isEmpty() && std::all_of(files.begin(), files.end(), [](const QString& file) {
-                return QFileInfo(file).isFile() && QFileInfo(file).suffix() == QVInterfaceUtilities::kSmartFolderType;
-            });
-            if (allSmartFolders) {
-                QDialog::accept();
-                return;
-            }
-        }
-        QFileDialog::accept();
-    }
-
-private:
-    bool acceptsSmartFolders_;
-};
-
 QString promptText(const QString& prompt)
 {
     return prompt.isEmpty() ? QString() : pl::localizedString(prompt);
 }
 
-QStringList nameFilterForTypes(const QStringList& types)
+QStringList suffixesOfTypes(const QStringList& types)
 {
-    QStringList patterns;
+    QStringList suffixes;
     for (const QString& type : types) {
         if (type.isEmpty() || type.startsWith(QLatin1Char('\'')))
             continue;  // a type code: Linux files carry none we could filter on
-        patterns << QStringLiteral("*.") + type;
+        suffixes << type;
     }
-    return patterns;
+    return suffixes;
 }
 
-void runPanel(QFileDialog* panel, QWidget* window, const QVInterfaceUtilities::PanelDidEnd& didEnd, const QVariant& contextInfo)
+// An open panel's end as its callers take it: the chosen paths and 1, or none and 0.
+void askThroughPanel(QVFilePanel::Request request, const QVInterfaceUtilities::PanelDidEnd& didEnd,
+                     const QVariant& contextInfo)
 {
-    if (window) {
-        panel->setWindowModality(Qt::WindowModal);
-        QObject::connect(panel, &QDialog::finished, panel, [panel, didEnd, contextInfo](int result) {
-            if (didEnd)
-                didEnd(panel, result == QDialog::Accepted ? 1 : 0, contextInfo);
-            panel->deleteLater();
-        });
-        panel->open();
-        return;
-    }
-    const int result = panel->exec();
-    if (didEnd)
-        didEnd(panel, result == QDialog::Accepted ? 1 : 0, contextInfo);
-    delete panel;
+    auto end = [didEnd, contextInfo](const QStringList& chosen) {
+        if (didEnd)
+            didEnd(chosen, chosen.isEmpty() ? 0 : 1, contextInfo);
+    };
+    if (request.window)
+        QVFilePanel::ask(std::move(request), end);
+    else
+        end(QVFilePanel::askModally(std::move(request)));
 }
 
 // A table's item icon comes from the path's name: the item's volume may not answer.
@@ -122,61 +90,38 @@ QVInterfaceUtilities& QVInterfaceUtilities::sharedControl()
 
 void QVInterfaceUtilities::askForDirectories(PanelDidEnd didEnd, QWidget* window, const QString& prompt, bool includeSmartFolder)
 {
-    auto* panel = new OpenPanel(window, includeSmartFolder);
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly, !includeSmartFolder);
-    panel->setOption(QFileDialog::ReadOnly, false);  // folders may be created
-    if (includeSmartFolder)
-        panel->setNameFilter(QStringLiteral("*.") + kSmartFolderType);
-    const QString message = promptText(prompt);
-    if (!message.isEmpty())
-        panel->setWindowTitle(message);
-    // The folder mode picks one entry; the views let several be chosen.
-    for (QAbstractItemView* view : panel->findChildren<QAbstractItemView*>(QStringLiteral("listView")))
-        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (QAbstractItemView* view : panel->findChildren<QAbstractItemView*>(QStringLiteral("treeView")))
-        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    runPanel(panel, window, didEnd, {});
+    QVFilePanel::Request request;
+    request.mode = QVFilePanel::Mode::ChooseFolders;
+    request.window = window;
+    request.title = promptText(prompt);
+    request.acceptsSmartFolders = includeSmartFolder;
+    askThroughPanel(std::move(request), didEnd, {});
 }
 
 void QVInterfaceUtilities::askForTypes(PanelDidEnd didEnd, QWidget* window, const QStringList& types, const QString& prompt,
                                        const QVariant& userInfo)
 {
-    auto* panel = new OpenPanel(window, false);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    const QStringList patterns = nameFilterForTypes(types);
-    if (!patterns.isEmpty())
-        panel->setNameFilter(patterns.join(QLatin1Char(' ')));
-    const QString message = promptText(prompt);
-    if (!message.isEmpty())
-        panel->setWindowTitle(message);
-    runPanel(panel, window, didEnd, userInfo);
+    QVFilePanel::Request request;
+    request.mode = QVFilePanel::Mode::OpenFile;
+    request.window = window;
+    request.title = promptText(prompt);
+    request.suffixes = suffixesOfTypes(types);
+    askThroughPanel(std::move(request), didEnd, userInfo);
 }
 
 QString QVInterfaceUtilities::chooseFolderModally(QWidget* window, const QString& title)
 {
-    QFileDialog panel(window, title);
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setOption(QFileDialog::ShowDirsOnly);
-    panel.setLabelText(QFileDialog::LookIn, title);
-    panel.setWindowModality(Qt::WindowModal);
-    openAtHomeUnlessRemembered(&panel);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-        return {};
-    return panel.selectedFiles().constFirst();
+    QVFilePanel::Request request;
+    request.mode = QVFilePanel::Mode::ChooseFolder;
+    request.window = window;
+    request.title = title;
+    return QVFilePanel::askModally(std::move(request)).value(0);
 }
 
 void QVInterfaceUtilities::leaveRoomForMenuArrow(QToolButton* button)
 {
     const int arrowRoom = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button);
     button->setMinimumWidth(button->sizeHint().width() + arrowRoom);
-}
-
-void QVInterfaceUtilities::openAtHomeUnlessRemembered(QFileDialog* panel)
-{
-    // Qt starts a panel in the folder one of this session was last left in, else in the working folder.
-    if (panel && panel->directory() == QDir::current())
-        panel->setDirectory(QDir::homePath());
 }
 
 void QVInterfaceUtilities::setupLabelMenu(QMenu* menu)

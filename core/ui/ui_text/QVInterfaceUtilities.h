@@ -12,7 +12,6 @@
 #include <functional>
 
 class QComboBox;
-class QFileDialog;
 class QToolButton;
 class QFont;
 class QMenu;
@@ -42,22 +41,19 @@ public:
                      kThemeViewsFont = 3, kThemeEmphasizedSystemFont = 4, kThemeApplicationFont = 5,
                      kThemeLabelFont = 6 };
 
-    // Called when a panel ends with the panel, its result (1 chosen, 0 cancelled) and the context given.
-    using PanelDidEnd = std::function<void(QFileDialog* panel, int returnCode, const QVariant& contextInfo)>;
+    // Called when a panel ends with the chosen paths, its result (1 chosen, 0 cancelled) and the context given.
+    using PanelDidEnd = std::function<void(const QStringList& chosen, int returnCode, const QVariant& contextInfo)>;
 
     static QVInterfaceUtilities& sharedControl();
 
     // Folders (and smart folders when includeSmartFolder), several at once. With a window the panel
-    // is a sheet on it and the call returns at once; without one it runs modally.
+    // is a sheet on it and the call returns at once; without one it runs modally. Both through QVFilePanel.
     void askForDirectories(PanelDidEnd didEnd, QWidget* window, const QString& prompt, bool includeSmartFolder);
     // One file of the given types ("savedSearch", "app" ...: extensions; quoted type codes match nothing here).
     void askForTypes(PanelDidEnd didEnd, QWidget* window, const QStringList& types, const QString& prompt,
                      const QVariant& userInfo);
-    // One folder, in a modal panel; empty when cancelled.
+    // One folder, in a modal panel (the event loop turns meanwhile); empty when cancelled.
     static QString chooseFolderModally(QWidget* window, const QString& title);
-    // A panel opens in the folder the last one of this session was left in; with none before, in the
-    // home folder rather than the process's working folder, which means nothing to the user.
-    static void openAtHomeUnlessRemembered(QFileDialog* panel);
     // The style draws a pull-down's arrow in the button's corner, over a text given only its own width:
     // the button is made wider by the arrow's room.
     static void leaveRoomForMenuArrow(QToolButton* button);

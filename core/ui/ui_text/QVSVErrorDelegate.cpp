@@ -1,4 +1,5 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVFilePanel.h"
 
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
@@ -137,13 +137,12 @@ QString QVSVErrorDelegate::chooseExistingFile(const QString& title, const QStrin
     QString chosen;
     // A panel is a window: it can only run on the main thread, which the caller waits for.
     pl::performOnMainThreadAndWait([&] {
-        QFileDialog panel;
-        QVInterfaceUtilities::openAtHomeUnlessRemembered(&panel);
-        panel.setFileMode(QFileDialog::ExistingFile);
-        panel.setWindowTitle(title);
-        panel.setNameFilter(nameFilter);
-        if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
-            chosen = panel.selectedFiles().constFirst();
+        QVFilePanel::Request request;
+        request.mode = QVFilePanel::Mode::OpenFile;
+        request.title = title;
+        if (nameFilter.startsWith(QLatin1String("*.")))
+            request.suffixes = {nameFilter.mid(2)};
+        chosen = QVFilePanel::askModally(std::move(request)).value(0);
     });
     return chosen;
 }

@@ -16,7 +16,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QEasingCurve>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -520,7 +520,7 @@ QString NSView_extension::kindFromSelection(const QAbstractItemView* table, cons
     return ::selectionList(table, kinds.keys(), kinds, extension);
 }
 
-void NSView_extension::multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode, const QVariant& contextInfo)
+void NSView_extension::multipleTypesPanelWillEnd(const QStringList& chosen, int returnCode, const QVariant& contextInfo)
 {
     const MultipleTypesPanelContext context = contextInfo.value<MultipleTypesPanelContext>();
     // A later end of the panel makes an answer still on its way one nobody waits for.
@@ -533,9 +533,7 @@ void NSView_extension::multipleTypesPanelWillEnd(QFileDialog* panel, int returnC
         }
         return;
     }
-    const QString path = panel ? panel->selectedFiles().value(0) : QString();
-    if (panel)
-        panel->close();
+    const QString path = chosen.value(0);
     // The chosen application is the user's file and may lie on a volume that does not answer: its types,
     // extensions, name and icon are read on a thread, and the table follows when they come, while the
     // pane stands. A read that never returns is let go, never joined.

@@ -17,7 +17,6 @@ class QAbstractAnimation;
 class QAbstractButton;
 class QAbstractItemView;
 class QComboBox;
-class QFileDialog;
 class QPainter;
 class QParallelAnimationGroup;
 
@@ -113,7 +112,7 @@ public:
     QString extensionsFromSelection(const QAbstractItemView* table) const;
     QString kindFromSelection(const QAbstractItemView* table, const QVariantMap& kinds, bool extension);
     // A chosen application's kinds fill the table when a thread has read them.
-    void multipleTypesPanelWillEnd(QFileDialog* panel, int returnCode, const QVariant& contextInfo);
+    void multipleTypesPanelWillEnd(const QStringList& chosen, int returnCode, const QVariant& contextInfo);
     const QStringList& kindsArray() const { return kindsArray_; }
     const QVariantMap& kindsDict() const { return kindsDict_; }
     // The rows of kindsArray, for the kinds table to show.

@@ -1,0 +1,441 @@
+#include "core/ui/ui_text/QVFilePanel.h"
+
+#include "core/files/QVPathLook.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "platform/ui/filechooserportal.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QUrl>
+
+namespace {
+
+QString lastFolder;                 // where the last panel of this session was left
+QPointer<QVFilePanel> shownPanel;   // the panel now up
+
+QList<QPointer<QFileDialog>>& endedPanels()
+{
+    static QList<QPointer<QFileDialog>> panels;
+    return panels;
+}
+
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+bool isSaving(QVFilePanel::Mode mode) { return mode == QVFilePanel::Mode::SaveFile; }
+
+bool choosesFolders(QVFilePanel::Mode mode)
+{
+    return mode == QVFilePanel::Mode::ChooseFolder || mode == QVFilePanel::Mode::ChooseFolders;
+}
+
+// The name the save writes: a name without a type gets the first one offered, as a save panel does.
+QString withSuffix(const QString& path, const QStringList& suffixes)
+{
+    if (suffixes.isEmpty() || nameOf(path).contains(QLatin1Char('.')))
+        return path;
+    return path + QLatin1Char('.') + suffixes.constFirst();
+}
+
+QStringList patternsOf(const QStringList& suffixes)
+{
+    QStringList patterns;
+    for (const QString& suffix : suffixes)
+        patterns << QStringLiteral("*.") + suffix;
+    return patterns;
+}
+
+QAbstractButton* acceptButton(QFileDialog* panel)
+{
+    auto* box = panel->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!box)
+        return nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            return button;
+    return nullptr;
+}
+
+}  // namespace
+
+// Qt's panel, whose OK goes to the owner's own check instead of the panel's (which stats on this thread).
+class QVFilePanel::QtPanel : public QFileDialog {
+public:
+    QtPanel(QVFilePanel* owner, QWidget* parent, const QString& title, const QString& folder)
+        : QFileDialog(parent, title, folder), owner_(owner)
+    {
+    }
+    void accept() override
+    {
+        if (owner_)
+            owner_->qtPanelAccepted();
+    }
+
+private:
+    QPointer<QVFilePanel> owner_;
+};
+
+QVFilePanel* QVFilePanel::ask(Request request, Done done)
+{
+    auto* panel = new QVFilePanel(std::move(request), std::move(done));
+    panel->start();
+    return panel;
+}
+
+QStringList QVFilePanel::askModally(Request request)
+{
+    QEventLoop loop;
+    QStringList chosen;
+    bool ended = false;
+    ask(std::move(request), [&](const QStringList& paths) {
+        chosen = paths;
+        ended = true;
+        loop.quit();
+    });
+    if (!ended)
+        loop.exec();
+    return chosen;
+}
+
+QVFilePanel* QVFilePanel::current() { return shownPanel; }
+
+QVFilePanel::QVFilePanel(Request request, Done done)
+    : QObject(qApp), request_(std::move(request)), done_(std::move(done)), window_(request_.window)
+{
+    shownPanel = this;
+}
+
+QVFilePanel::~QVFilePanel()
+{
+    delete guard_.data();
+    delete request_.accessory;  // when no panel took it
+}
+
+void QVFilePanel::start()
+{
+    // The window takes no input while the panel is up, as under a sheet, and stays drawn.
+    holdWindow(true);
+    // What the portal cannot show (controls of our own, smart-folder files among folders) takes Qt's panel.
+    if (request_.accessory || request_.acceptsSmartFolders) {
+        startQtRoad();
+        return;
+    }
+    portal_ = new pl::FileChooserPortal(this);
+    connect(portal_, &pl::FileChooserPortal::chosen, this, &QVFilePanel::portalChose);
+    connect(portal_, &pl::FileChooserPortal::unanswered, this, &QVFilePanel::startQtRoad);
+    pl::FileChooserPortal::Request asked;
+    asked.save = isSaving(request_.mode);
+    asked.directory = choosesFolders(request_.mode);
+    asked.multiple = request_.mode == Mode::OpenFiles || request_.mode == Mode::ChooseFolders;
+    if (window_ && QGuiApplication::platformName() == QLatin1String("xcb"))
+        asked.parentWindow = QStringLiteral("x11:") + QString::number(window_->window()->winId(), 16);
+    asked.title = request_.title;
+    asked.currentName = request_.suggestedName;
+    asked.currentFolder = !request_.folder.isEmpty() ? request_.folder : lastFolder;
+    asked.patterns = patternsOf(request_.suffixes);
+    portal_->ask(asked);
+}
+
+void QVFilePanel::holdWindow(bool held)
+{
+    if (!held) {
+        delete guard_.data();
+        return;
+    }
+    if (guard_)
+        return;
+    // Never shown on screen: it only holds the window, as a sheet would.
+    guard_ = new QDialog(window_);
+    guard_->setObjectName(QStringLiteral("filePanelGuard"));
+    guard_->setAttribute(Qt::WA_DontShowOnScreen);
+    guard_->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
+    guard_->show();
+}
+
+void QVFilePanel::startQtRoad()
+{
+    QStringList candidates;
+    for (const QString& folder : {request_.folder, lastFolder, QDir::homePath(), QStringLiteral("/")})
+        if (!folder.isEmpty() && !candidates.contains(folder))
+            candidates << folder;
+    lookForStartFolder(candidates);
+}
+
+void QVFilePanel::lookForStartFolder(QStringList candidates)
+{
+    if (candidates.isEmpty()) {
+        // No folder answers: nothing to show.
+        showSilent(request_.folder.isEmpty() ? QDir::homePath() : request_.folder);
+        finish({});
+        return;
+    }
+    const QString folder = candidates.takeFirst();
+    path_look::lookWithin(this, {folder}, kLookBudgetMs, [this, folder, candidates](const path_look::Found& found) {
+        if (found.answered && found.statuses.value(0).isFolder)
+            showQtPanel(folder);
+        else
+            lookForStartFolder(candidates);
+    });
+}
+
+void QVFilePanel::showQtPanel(const QString& folder)
+{
+    // Built on a folder that has just answered, so that nothing the panel does on the window's thread
+    // as it is made (its start folder, the last one of the session) waits for a silent volume.
+    auto* panel = new QtPanel(this, window_, request_.title, folder);
+    qtPanel_ = panel;
+    if (!request_.objectName.isEmpty())
+        panel->setObjectName(request_.objectName);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setOption(QFileDialog::DontConfirmOverwrite);  // asked here, after a look on a worker
+    panel->setAcceptMode(isSaving(request_.mode) ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    switch (request_.mode) {
+    case Mode::SaveFile: panel->setFileMode(QFileDialog::AnyFile); break;
+    case Mode::OpenFile: panel->setFileMode(QFileDialog::ExistingFile); break;
+    case Mode::OpenFiles: panel->setFileMode(QFileDialog::ExistingFiles); break;
+    case Mode::ChooseFolder:
+    case Mode::ChooseFolders:
+        panel->setFileMode(QFileDialog::Directory);
+        panel->setOption(QFileDialog::ShowDirsOnly, !request_.acceptsSmartFolders);
+        panel->setOption(QFileDialog::ReadOnly, false);  // folders may be made
+        break;
+    }
+    if (request_.acceptsSmartFolders)
+        panel->setNameFilter(QStringLiteral("*.") + QVInterfaceUtilities::kSmartFolderType);
+    else if (!request_.suffixes.isEmpty())
+        panel->setNameFilter(patternsOf(request_.suffixes).join(QLatin1Char(' ')));
+    if (request_.mode == Mode::ChooseFolders)
+        for (auto* view : panel->findChildren<QAbstractItemView*>())
+            if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView"))
+                view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Qt keeps the places and the folders gone through from one panel to the next, and looks at them on
+    // the window's thread: only the home folder is kept, no folder of an earlier panel.
+    panel->setHistory({});
+    panel->setSidebarUrls({QUrl::fromLocalFile(QDir::homePath())});
+    if (auto* edit = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        // The panel looks at each typed name on the window's thread; it is looked at when chosen instead.
+        QObject::disconnect(edit, SIGNAL(textChanged(QString)), panel, nullptr);
+        connect(edit, &QLineEdit::textChanged, panel, [this, panel](const QString& text) {
+            if (QAbstractButton* ok = acceptButton(panel))
+                ok->setEnabled(choosesFolders(request_.mode) || !text.trimmed().isEmpty());
+        });
+        if (!request_.suggestedName.isEmpty())
+            edit->setText(request_.suggestedName);
+    }
+    if (request_.accessory) {
+        if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
+            grid->addWidget(request_.accessory, grid->rowCount(), 0, 1, grid->columnCount());
+        request_.accessory = nullptr;  // the panel's now
+    }
+    panel->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
+    connect(panel, &QDialog::rejected, this, [this] { finish({}); });
+    holdWindow(false);
+    panel->open();
+    emit qtPanelShown(panel);
+}
+
+void QVFilePanel::setSuffixes(const QStringList& suffixes)
+{
+    const QStringList old = request_.suffixes;
+    request_.suffixes = suffixes;
+    if (!qtPanel_)
+        return;
+    if (!suffixes.isEmpty())
+        qtPanel_->setNameFilter(patternsOf(suffixes).join(QLatin1Char(' ')));
+    auto* edit = qtPanel_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit || suffixes.isEmpty())
+        return;
+    const QString name = edit->text();
+    for (const QString& suffix : old)
+        if (name.endsWith(QLatin1Char('.') + suffix)) {
+            edit->setText(name.left(name.size() - suffix.size()) + suffixes.constFirst());
+            return;
+        }
+}
+
+QStringList QVFilePanel::typedPaths() const
+{
+    // The names typed or selected (several in quotes), in the folder shown unless they are whole paths.
+    auto* edit = qtPanel_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString text = edit ? edit->text().trimmed() : QString();
+    QStringList names;
+    if (text.contains(QLatin1Char('"'))) {
+        const QStringList pieces = text.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < pieces.size(); i += 2)
+            if (!pieces.at(i).isEmpty())
+                names << pieces.at(i);
+    } else if (!text.isEmpty()) {
+        names << text;
+    }
+    const QString shown = qtPanel_->directory().absolutePath();
+    QStringList paths;
+    for (QString name : names) {
+        if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/")))
+            name = QDir::homePath() + name.mid(1);
+        paths << QDir::cleanPath(name.startsWith(QLatin1Char('/')) ? name : shown + QLatin1Char('/') + name);
+    }
+    if (paths.isEmpty() && choosesFolders(request_.mode))
+        paths << shown;
+    return paths;
+}
+
+void QVFilePanel::qtPanelAccepted()
+{
+    if (checking_ || finished_ || !qtPanel_)
+        return;
+    const QStringList paths = typedPaths();
+    if (paths.isEmpty()) {
+        pl::beep();
+        return;
+    }
+    check(paths);
+}
+
+void QVFilePanel::portalChose(const QStringList& paths)
+{
+    if (paths.isEmpty()) {
+        finish({});
+        return;
+    }
+    check(paths);
+}
+
+void QVFilePanel::check(const QStringList& paths)
+{
+    // A save looks at the name, its folder, and the name with its type; the others at each path.
+    QStringList looked = paths;
+    if (isSaving(request_.mode))
+        looked = {paths.constFirst(), folderOf(paths.constFirst()), withSuffix(paths.constFirst(), request_.suffixes)};
+    checking_ = true;
+    if (qtPanel_)
+        qtPanel_->setEnabled(false);
+    path_look::lookWithin(this, looked, kLookBudgetMs, [this, paths, looked](const path_look::Found& found) {
+        checking_ = false;
+        if (qtPanel_)
+            qtPanel_->setEnabled(true);
+        if (!found.answered) {
+            const QString first = looked.constFirst();
+            showSilent(isSaving(request_.mode) ? looked.value(1) : choosesFolders(request_.mode) ? first : folderOf(first));
+            if (!qtPanel_)
+                finish({});  // the portal's panel is gone: nothing is taken
+            return;
+        }
+        QList<bool> exists;
+        QList<bool> isFolder;
+        for (const path_look::Status& status : found.statuses) {
+            exists << status.exists;
+            isFolder << status.isFolder;
+        }
+        resolve(looked, exists, isFolder);
+    });
+}
+
+void QVFilePanel::resolve(const QStringList& looked, const QList<bool>& exists, const QList<bool>& isFolder)
+{
+    // A folder among the names is gone into (it has just answered), as the panel does.
+    auto enter = [this](const QString& folder) {
+        if (!qtPanel_)
+            return false;
+        qtPanel_->setDirectory(folder);
+        if (auto* edit = qtPanel_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->clear();
+        return true;
+    };
+    auto refuse = [this] {
+        pl::beep();
+        if (!qtPanel_)
+            finish({});
+    };
+    if (isSaving(request_.mode)) {
+        if (isFolder.value(0) && enter(looked.at(0)))
+            return;
+        const QString target = looked.at(2);
+        if (isFolder.value(2)) {
+            refuse();
+            return;
+        }
+        if (exists.value(2)) {
+            const int answer = QVSVErrorDelegate::sharedControl().askToTheUser(
+                kReplaceKey, kReplaceMessageKey, {pl::displayPath(nameOf(target))}, kReplaceButtonKey, kCancelButtonKey,
+                QString());
+            if (answer != 1) {
+                if (!qtPanel_)
+                    finish({});
+                return;
+            }
+        }
+        finish({target});
+        return;
+    }
+    for (int i = 0; i < looked.size(); ++i) {
+        const bool smartFolder = request_.acceptsSmartFolders && exists.value(i) && !isFolder.value(i)
+                                 && looked.at(i).endsWith(QLatin1Char('.') + QVInterfaceUtilities::kSmartFolderType);
+        if (choosesFolders(request_.mode) ? !(isFolder.value(i) || smartFolder) : !exists.value(i)) {
+            refuse();
+            return;
+        }
+        if (!choosesFolders(request_.mode) && isFolder.value(i)) {
+            if (!enter(looked.at(i)))
+                refuse();
+            return;
+        }
+    }
+    finish(request_.mode == Mode::ChooseFolder || request_.mode == Mode::OpenFile ? looked.mid(0, 1) : looked);
+}
+
+QWidget* QVFilePanel::alertWindow() const
+{
+    if (qtPanel_ && qtPanel_->isVisible())
+        return qtPanel_;
+    return window_;
+}
+
+void QVFilePanel::showSilent(const QString& folder)
+{
+    QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(alertWindow(), kSilentVolumeKey,
+                                                                       kSilentVolumeMessageKey, {pl::displayPath(folder)});
+}
+
+void QVFilePanel::finish(const QStringList& chosen)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    holdWindow(false);
+    // The next panel starts where this one chose, else where it was left.
+    if (!chosen.isEmpty())
+        lastFolder = folderOf(chosen.constFirst());
+    if (QFileDialog* panel = qtPanel_) {
+        if (chosen.isEmpty())
+            lastFolder = panel->directory().absolutePath();
+        disconnect(panel, nullptr, this, nullptr);
+        panel->hide();
+        // Its model's own thread may be held by a volume that stopped answering (a folder it listed, a
+        // name being completed), and deleting the panel waits for that thread on this one: a panel that
+        // has ended is kept, hidden, for the rest of the session, away from the window that may close.
+        panel->setParent(nullptr);
+        endedPanels().append(panel);
+    }
+    if (shownPanel == this)
+        shownPanel = nullptr;
+    const Done done = std::move(done_);
+    deleteLater();
+    if (done)
+        done(chosen);
+}

@@ -32,6 +32,7 @@
 #include "strategy/StrategyKeys.h"
 #include "strategy/ui/QVSVSMSuperview.h"
 #include "strategy/ui/QVSVStrategyCntrl.h"
+#include "tests/common/file_panels.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/common/window_thread_looks.h"
 #include "tests/results/results_support.h"
@@ -536,24 +537,13 @@ void pickEntry(QComboBox* popup, int tag)
 }
 
 // The application panel the step opened: the application chosen in it and Open clicked.
-void chooseApplication(QWidget* window, const QString& path)
+void chooseApplication(QWidget* /*window*/, const QString& path)
 {
-    QFileDialog* panel = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QFileDialog* shown : window->findChildren<QFileDialog*>())
-            if (shown->isVisible())
-                panel = shown;
-        return panel != nullptr;
-    }, 5000));
+    QFileDialog* panel = testing_support::waitForFilePanel();
+    ASSERT_TRUE(panel);
     EXPECT_EQ(panel->windowTitle(), pl::localizedString("ask_multiple_types"));
-    panel->selectFile(path);
-    auto* buttons = panel->findChild<QDialogButtonBox*>("buttonBox");
-    ASSERT_TRUE(buttons);
-    QPushButton* open = buttons->button(QDialogButtonBox::Open);
-    ASSERT_TRUE(open);
-    ASSERT_TRUE(waitUntil([&] { return open->isEnabled(); }, 5000));
-    QTest::mouseClick(open, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }, 5000));
+    testing_support::chooseInFilePanel(panel, path);
+    ASSERT_TRUE(testing_support::waitForFilePanelEnd());
 }
 
 QString desktopEntry(const QString& file, const QString& name, const QString& mimeType)

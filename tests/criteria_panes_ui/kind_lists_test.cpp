@@ -422,10 +422,10 @@ TEST_F(KindListsTest, ASampleFileWithoutAKnownKindLeavesNeitherTheListNorTheSumm
         c.open(w);
         const auto chooseSample = [&](const QString& path) {
             chooseCommand(c.pulldown(w), 3);
-            auto* panel = openSheet<QFileDialog>();
+            QFileDialog* panel = testing_support::waitForFilePanel();
             ASSERT_TRUE(panel);
-            panel->selectFile(path);
-            QMetaObject::invokeMethod(panel, "accept");
+            testing_support::chooseInFilePanel(panel, path);
+            ASSERT_TRUE(testing_support::waitForFilePanelEnd());
         };
         chooseSample(c.known);
         ASSERT_TRUE(waitUntil([&] { return c.field(w)->text() == c.knownCodes; })) << c.field(w)->text().toStdString();

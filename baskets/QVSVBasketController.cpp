@@ -171,28 +171,50 @@ int QVSVBasketController::removeItems(const QVSVFoundItemList& items)
     return int(before - items_.size());
 }
 
-void QVSVBasketController::countAndSize(const QVSVFoundItemList& items)
+std::vector<QVSVFoundItemId> QVSVBasketController::countAndSize(const QVSVFoundItemList& items)
 {
-    // Each item's size is read under its own lock: a long list is summed in slices side by side.
+    // Each item's size is read under its own lock: a long list is summed in slices side by side. A
+    // package not measured yet counts what is known of it (nothing): walking it here could hold the
+    // window's thread on a volume that stops answering.
     const std::size_t parts = in_parts::partsFor(items.size(), kItemsPerCountingThread, kCountingThreads);
-    std::vector<std::pair<int64_t, uint64_t>> sums(parts);
+    struct Sum {
+        int64_t count = 0;
+        uint64_t size = 0;
+        std::vector<QVSVFoundItemId> unmeasured;
+    };
+    std::vector<Sum> sums(parts);
     in_parts::run(items.size(), parts, [&](std::size_t first, std::size_t last, std::size_t part) {
-        auto& [count, size] = sums[part];
+        Sum& sum = sums[part];
         for (std::size_t i = first; i < last; ++i) {
             QVSVFoundItem& item = *items[i];
             if (item.isRemoved())
                 continue;
-            ++count;
-            size += item.size();
+            ++sum.count;
+            uint64_t bytes = 0;
+            if (item.sizeIfKnown(&bytes))
+                sum.size += bytes;
+            else
+                sum.unmeasured.push_back(item.id());
         }
     });
     int64_t count = 0;
     uint64_t size = 0;
-    for (const auto& [partCount, partSize] : sums) {
-        count += partCount;
-        size += partSize;
+    std::vector<QVSVFoundItemId> unmeasured;
+    for (Sum& sum : sums) {
+        count += sum.count;
+        size += sum.size;
+        unmeasured.insert(unmeasured.end(), sum.unmeasured.begin(), sum.unmeasured.end());
     }
     totals_.set(count, size);
+    countedUnmeasured_ = !unmeasured.empty();
+    return unmeasured;
+}
+
+uint64_t QVSVBasketController::countedSize(QVSVFoundItem& item)
+{
+    // What the totals counted of it: a package not measured yet counted nothing.
+    uint64_t bytes = 0;
+    return item.sizeIfKnown(&bytes) ? bytes : 0;
 }
 
 void QVSVBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
@@ -204,7 +226,7 @@ void QVSVBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
 
 void QVSVBasketController::countRemovedHeldItem(QVSVFoundItem& item, bool isTrashed)
 {
-    totals_.remove(item.size(), isTrashed);
+    totals_.remove(countedSize(item), isTrashed);
 }
 
 void QVSVBasketController::removeFoundItems(const std::vector<QVSVFoundItem*>& items, bool isTrashed)
@@ -246,7 +268,7 @@ bool QVSVBasketController::forgetHeldItem(const QVSVFoundItem& item)
 
 void QVSVAllItemsBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
 {
-    totals().addLeaving(item.size(), isTrashed);
+    totals().addLeaving(countedSize(item), isTrashed);
 }
 
 QVSVLabelBasketController::QVSVLabelBasketController(int16_t label, QString title)
@@ -257,15 +279,15 @@ QVSVLabelBasketController::QVSVLabelBasketController(int16_t label, QString titl
 
 void QVSVLabelBasketController::removeFoundItem(QVSVFoundItem& item, bool isTrashed)
 {
-    totals().addLeaving(item.size(), isTrashed);
+    totals().addLeaving(countedSize(item), isTrashed);
 }
 
 void QVSVSmartBasketController::countRemovedHeldItem(QVSVFoundItem& item, bool isTrashed)
 {
-    totals().lowerFound(item.size(), isTrashed);
+    totals().lowerFound(countedSize(item), isTrashed);
 }
 
 void QVSVManualBasketController::countRemovedHeldItem(QVSVFoundItem& item, bool)
 {
-    totals().lowerFound(item.size(), false);
+    totals().lowerFound(countedSize(item), false);
 }

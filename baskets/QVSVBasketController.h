@@ -80,8 +80,13 @@ public:
 
     QVSVBasketTotals& totals() { return totals_; }
     const QVSVBasketTotals& totals() const { return totals_; }
-    // Sets the totals to those of the given items (the items still held, sizes measured here).
-    void countAndSize(const QVSVFoundItemList& items);
+    // Sets the totals to those of the given items (the items still held), without walking: a package not
+    // measured yet counts nothing until it is. Answers those packages.
+    std::vector<QVSVFoundItemId> countAndSize(const QVSVFoundItemList& items);
+    // The last count left out packages not measured yet.
+    bool countedUnmeasured() const { return countedUnmeasured_.load(); }
+    // The size the totals count for an item.
+    static uint64_t countedSize(QVSVFoundItem& item);
 
     // QVSVItemBasket: a held item is gone from the window.
     void removeFoundItem(QVSVFoundItem& item, bool isTrashed) override;
@@ -112,6 +117,7 @@ private:
     std::atomic<bool> computed{false};
     std::atomic<bool> filling{false};
     std::atomic<int> generation_{0};
+    std::atomic<bool> countedUnmeasured_{false};
     QVSVBasketTotals totals_;
 };
 

@@ -14,7 +14,7 @@ QList<QByteArray> itemsAliasData(const QVSVFoundItemList& items)
     QList<QByteArray> aliases;
     aliases.reserve(qsizetype(items.size()));
     for (const QVSVFoundItemPtr& item : items) {
-        const pl::FSRef* ref = item ? item->ref() : nullptr;
+        const std::optional<pl::FSRef> ref = item ? item->presentRef() : std::nullopt;
         if (!ref)
             continue;
         if (QByteArray alias = pl::makeAliasRecord(*ref); !alias.isEmpty())

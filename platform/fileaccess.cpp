@@ -22,7 +22,9 @@ int failureFor(FileAccess access, const QByteArray& path)
     if (access != FileAccess::Status && access != FileAccess::FolderListing)
         return 0;
     std::lock_guard guard(watcherLock);
-    return !failingUnder.isEmpty() && (path == failingUnder || path.startsWith(failingUnder + '/')) ? failingError : 0;
+    const qsizetype length = failingUnder.size();
+    const bool under = length > 0 && path.startsWith(failingUnder) && (path.size() == length || path.at(length) == '/');
+    return under ? failingError : 0;
 }
 
 std::shared_ptr<FileAccessWatcher> currentWatcher()

@@ -56,7 +56,7 @@ quint64 QVSVBurnPreparation::sizeOfItemsWithFlagOption(const QVSVFoundItemList& 
 
 bool QVSVBurnPreparation::isMissing(QVSVFoundItem& item)
 {
-    if (!item.ref())
+    if (!item.presentRef())
         return true;
     struct stat status {};
     return ::lstat(pl::encodeNativePath(item.nativePath()).constData(), &status) != 0;

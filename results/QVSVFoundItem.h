@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TreeToCheck;
@@ -84,7 +85,11 @@ public:
     QVSVFoundItemId id() const { return itemId; }
 
     // ---- plain accessors (no file-system work) ----
-    // The reference when the item still exists; nullptr when it is gone.
+    // The reference when the item still exists, copied under the item's lock; nothing when it is gone.
+    // It looks whether the reference still names the item: a volume that stops answering holds the
+    // caller (a worker: the window's thread asks path() instead), never the item's lock.
+    std::optional<pl::FSRef> presentRef() const;
+    // The same as a pointer to the calling thread's own copy, valid until that thread asks again.
     const pl::FSRef* ref() const;
     const pl::FSRef& storedRef() const { return fsRef; }
     QString name() const;

@@ -25,11 +25,29 @@ bool sameEntry(const pl::FSRef& one, const pl::FSRef& two)
 
 }  // namespace
 
+std::optional<pl::FSRef> QVSVFoundItem::presentRef() const
+{
+    pl::FSRef recorded;
+    {
+        std::lock_guard guard(lockOf(this));
+        if (!fsRef.valid || foundGone())
+            return std::nullopt;
+        recorded = fsRef;
+    }
+    if (!pl::stillSameItem(recorded))
+        return std::nullopt;
+    return recorded;
+}
+
 const pl::FSRef* QVSVFoundItem::ref() const
 {
-    if (!fsRef.valid || !pl::stillSameItem(fsRef))
+    // A worker may follow the item meanwhile: the caller keeps a copy, never the item's own field.
+    thread_local pl::FSRef copy;
+    const std::optional<pl::FSRef> present = presentRef();
+    if (!present)
         return nullptr;
-    return &fsRef;
+    copy = *present;
+    return &copy;
 }
 
 void QVSVFoundItem::setNewValues(const pl::FSRef& newRef)

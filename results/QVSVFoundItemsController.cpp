@@ -744,3 +744,23 @@ void QVSVFoundItemsController::setSearchCriteriaStringInfos(const QVariant& info
     if (basketColumn)
         basketColumn->setCriteriaDescriptionInfos(infos);
 }
+
+void QVSVFoundItemsController::setPackageSizeWanted(std::function<void(QVSVFoundItemId)> wanted)
+{
+    packageSizeWanted = std::move(wanted);
+}
+
+void QVSVFoundItemsController::wantPackageSizes(const std::vector<QVSVFoundItemId>& ids)
+{
+    if (ids.empty())
+        return;
+    // Asked while a basket is counted, maybe on a worker: the job is asked on the main thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, ids] {
+            if (packageSizeWanted)
+                for (const QVSVFoundItemId id : ids)
+                    packageSizeWanted(id);
+        },
+        Qt::QueuedConnection);
+}

@@ -245,6 +245,10 @@ public:
     bool isiPod() const { return isiPod_; }
     uint32_t groupCount() const { return groupCount_; }
     QVSVBasketColumn* basketCntrl() const { return basketColumn; }
+    // Who measures packages off the window's thread (the list's package-size job); set on the main thread.
+    void setPackageSizeWanted(std::function<void(QVSVFoundItemId)> wanted);
+    // From any thread: these packages are measured by that job, whose answer repaints what shows them.
+    void wantPackageSizes(const std::vector<QVSVFoundItemId>& ids);
     QVSVFoundItemsDelegate* delegate() const { return delegate_; }
     std::recursive_mutex& notificationLock() const { return lock; }
 
@@ -293,6 +297,7 @@ private:
     bool displayRunning = false;  // under displayLock
     bool displayAgain = false;    // under displayLock
     std::function<void(const QVSVFoundItemList&)> afterShown;  // under displayLock
+    std::function<void(QVSVFoundItemId)> packageSizeWanted;  // main thread only
     std::shared_ptr<QVSVSearchController> heldEngine;  // under lock
     std::atomic<bool> listComplete{false};
     std::atomic<bool> stopCreation{false};

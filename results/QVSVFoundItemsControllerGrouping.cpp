@@ -120,7 +120,7 @@ QVSVFoundItemList QVSVFoundItemsController::groupItemsByLocation(const QVSVFound
     std::vector<QVSVLocationCandidate> candidates;
     candidates.reserve(items.size());
     for (const QVSVFoundItemPtr& item : items)
-        candidates.push_back({item->storedRef().nativePath.toByteArray(), item->isPlainFolder(), item->ref() != nullptr});
+        candidates.push_back({item->storedRef().nativePath.toByteArray(), item->isPlainFolder(), item->presentRef().has_value()});
     QVSVFoundItemList answer;
     for (const size_t index : groupCandidatesByLocation(candidates, delegate))
         answer.push_back(items[index]);

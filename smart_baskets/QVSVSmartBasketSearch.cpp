@@ -638,7 +638,7 @@ bool QVSVSmartBasketSearch::isPresent(const QVSVFoundItem& item) const
 {
     if (const std::optional<bool> known = presence.find(&item))
         return *known;
-    return item.ref() != nullptr;
+    return item.presentRef().has_value();
 }
 
 void QVSVSmartBasketSearch::learnPresenceOfKeptCopies(const QVSVFoundItemList& items, const GroupRuns& runs)
@@ -650,7 +650,7 @@ void QVSVSmartBasketSearch::learnPresenceOfKeptCopies(const QVSVFoundItemList& i
         for (std::size_t r = first; r < last; ++r)
             for (uint32_t i = runs.starts[r]; i < runs.starts[r + 1]; ++i) {
                 const QVSVFoundItem* item = items[runs.places[i]].get();
-                const bool present = item->ref() != nullptr;
+                const bool present = item->presentRef().has_value();
                 learnt(item, present);
                 if (present)
                     break;
@@ -897,8 +897,8 @@ QVSVFoundItemList QVSVSmartBasketSearch::appSuppLibItemsWithTag(const QVSVFoundI
     // The same file as a library item: a member of the same duplicate group with an equal reference.
     std::unordered_map<int32_t, std::vector<pl::FSRef>> libraryRefs;
     for (const QVSVFoundItemPtr& item : library)
-        if (const pl::FSRef* ref = item->ref())
-            libraryRefs[item->groupCount()].push_back(*ref);
+        if (std::optional<pl::FSRef> ref = item->presentRef())
+            libraryRefs[item->groupCount()].push_back(std::move(*ref));
     std::unordered_set<const QVSVFoundItem*> same;
     for (const QVSVFoundItemPtr& item : items) {
         const auto refs = libraryRefs.find(item->groupCount());
@@ -1096,7 +1096,7 @@ bool QVSVSmartBasketSearch::itemMatch(QVSVFoundItem& item) const
     }
     // 12. Permissions, of an item that is still there.
     if (c.isPermissions()) {
-        if (const pl::FSRef* ref = item.ref()) {
+        if (const std::optional<pl::FSRef> ref = item.presentRef()) {
             uint32_t ownerID = 0;
             uint16_t mode = 0;
             if (itemPermission(*ref, &ownerID, &mode) != pl::kNoErr)

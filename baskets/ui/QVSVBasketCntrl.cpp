@@ -387,7 +387,7 @@ void QVSVBasketCntrl::setSmartBasketItems(const QVSVFoundItemList& items, int in
 {
     if (auto basket = basketAtIndex(index); basket && basket->kind() == QVSVBasketKind::Smart) {
         basket->setItems(items);
-        basket->countAndSize(items);
+        countBasket(*basket, items);
     }
 }
 

@@ -200,6 +200,10 @@ public:
     void jobForDisplayingDidEnd() override;
     bool jobDidTerminate() const override { return displayJobs.load() == 0; }
     void evaluateSmartBasketsAgain() override;
+    // Sets a basket's totals to those of items, walking nothing: packages not measured yet are measured
+    // by the list's job, and the totals are counted again when it answers. Any thread.
+    void countBasket(QVSVBasketController& basket, const QVSVFoundItemList& items);
+    void packageSizesKnown() override;
     void setItemsCheckedCount(int32_t count) override;
     int32_t itemsCheckedCount() const { return itemsCheckedCount_.load(); }
     // The search's criteria as the all-items basket shows them (index 0; a smart basket's description
@@ -312,6 +316,7 @@ private:
     std::atomic<int> currSelected_{0};
     std::atomic<int> runningJobs{0};
     std::atomic<bool> closing{false};
+    std::atomic<int> packageAnswers{0};  // answers of the list's package-size job so far
     // One library refresh at a time: the editor holds one set of lists. Held while the libraries are
     // read again (their files may sit on a volume that stops answering): the next refresh waits for it
     // only until the window closes.

@@ -85,7 +85,7 @@ int QVSVBasketCntrl::removeItemsFromSelectedBasket(const QVSVFoundItemList& item
         for (const QVSVFoundItemPtr& item : items)
             item->removeBasket(basket.get());
     }
-    basket->countAndSize(basket->items());
+    countBasket(*basket, basket->items());
     refreshBasket(basket->basketId());
     showSelectedBasket();
     return removed;
@@ -164,7 +164,7 @@ void QVSVBasketCntrl::newSearchBasketWithDict(const QString& name, const QVSVFou
         for (const QVSVFoundItemPtr& item : basket->items())
             item->addBasket(basket.get());
     }
-    basket->countAndSize(basket->items());
+    countBasket(*basket, basket->items());
     const int index = appendBasket(basket);
     refreshBasket(basket->basketId());
     selectBasket(index);

@@ -155,7 +155,7 @@ void QVSVBasketCntrl::startFill(const std::shared_ptr<QVSVBasketController>& bas
         }
         if (closing.load())
             return;
-        basket->countAndSize(allItems ? *allItems : items);
+        countBasket(*basket, allItems ? *allItems : items);
         basket->setFilling(false);
         const int basketId = basket->basketId();
         QMetaObject::invokeMethod(
@@ -334,7 +334,7 @@ void QVSVBasketCntrl::evaluateSmartBasketsAgain()
         const int generation = basket->generation();
         QVSVFoundItemList items = evaluateSmartBasket(basket, *controller);
         if (basket->setItemsOfGeneration(items, generation)) {
-            basket->countAndSize(items);
+            countBasket(*basket, items);
         } else {
             std::lock_guard itemsGuard(controller->notificationLock());
             for (const QVSVFoundItemPtr& item : items)
@@ -361,10 +361,67 @@ void QVSVBasketCntrl::changeAllBasketIcon(int)
             all->setFilling(true);
             refreshBasket(kAllItemsBasketId);
             startJob([this, all, foundItems] {
-                all->countAndSize(foundItems->allItems());
+                countBasket(*all, foundItems->allItems());
                 all->setFilling(false);
                 QMetaObject::invokeMethod(this, [this] { refreshBasket(kAllItemsBasketId); }, Qt::QueuedConnection);
             });
         },
         Qt::QueuedConnection);
+}
+
+void QVSVBasketCntrl::countBasket(QVSVBasketController& basket, const QVSVFoundItemList& items)
+{
+    // A package measured while the items were counted may have been read before its size came: counted
+    // again then, so that no total stays short of an answer already given.
+    for (;;) {
+        const int answers = packageAnswers.load();
+        const std::vector<QVSVFoundItemId> unmeasured = basket.countAndSize(items);
+        if (unmeasured.empty())
+            return;
+        if (packageAnswers.load() == answers) {
+            if (controller)
+                controller->wantPackageSizes(unmeasured);
+            return;
+        }
+    }
+}
+
+void QVSVBasketCntrl::packageSizesKnown()
+{
+    ++packageAnswers;
+    if (!controller || closing.load())
+        return;
+    std::vector<std::shared_ptr<QVSVBasketController>> waiting;
+    {
+        std::lock_guard guard(columnLock);
+        for (const auto& basket : baskets)
+            if (basket->countedUnmeasured())
+                waiting.push_back(basket);
+    }
+    if (waiting.empty())
+        return;
+    QVSVFoundItemsController* foundItems = controller;
+    startJob([this, waiting, foundItems] {
+        for (const auto& basket : waiting) {
+            if (closing.load())
+                return;
+            switch (basket->kind()) {
+            case QVSVBasketKind::All:
+                countBasket(*basket, *foundItems->sharedAllItems());
+                break;
+            case QVSVBasketKind::Label:
+                countBasket(*basket, foundItems->itemsForLabel(basket->theSorvaneLabel()));
+                break;
+            default:
+                countBasket(*basket, basket->items());
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, basketId = basket->basketId()] {
+                    if (!closing.load())
+                        refreshBasket(basketId);
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }

@@ -49,7 +49,7 @@ bool QVSVBasketCntrl::dropItems(const QMimeData* data, int index)
                 item->addBasket(basket.get());
         }
     }
-    basket->countAndSize(basket->items());
+    countBasket(*basket, basket->items());
     refreshBasket(basket->basketId());
     if (index == currSelected())
         showSelectedBasket();

@@ -81,8 +81,9 @@ void QVSVBasketCntrl::showSelectedBasket()
         return;
     }
     QPointer<QVSVBasketCntrl> self(this);
-    controller->basketDidChange([self, shown](const QVSVFoundItemList& items) {
-        shown->countAndSize(items);
+    QVSVFoundItemsController* foundItems = controller;
+    controller->basketDidChange([self, shown, foundItems](const QVSVFoundItemList& items) {
+        foundItems->wantPackageSizes(shown->countAndSize(items));
         QMetaObject::invokeMethod(qApp, [self, id = shown->basketId()] {
             if (self)
                 self->refreshBasket(id);

@@ -70,7 +70,7 @@ int setAllBasketsContentInfo(QVSVBasketCntrl& column, const std::vector<basket_r
                     for (const QVSVFoundItemPtr& item : basket->items())
                         item->addBasket(basket.get());
                 }
-                basket->countAndSize(basket->items());
+                column.countBasket(*basket, basket->items());
                 ++made;
             }
             continue;

@@ -81,6 +81,7 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
     pl::NotificationCenter::defaultCenter().addObserver(this, kSizeScaleDidChangeNote, pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { sizeScaleIsChanged(); });
     itemsModel->setPackageSizeWanted([this](QVSVFoundItemId id) { packageSizeWanted(id); });
+    controller->setPackageSizeWanted([this](QVSVFoundItemId id) { packageSizeWanted(id); });
     connect(itemsModel.get(), &QVSVFoundItemsModel::userFlagChanged, this, [this] {
         if (!descriptors.empty() && (descriptors.front().key == QLatin1String("Flag")
                                      || descriptors.front().key == QLatin1String("Check")))

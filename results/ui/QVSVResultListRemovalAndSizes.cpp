@@ -182,6 +182,8 @@ void QVSVResultList::packageSizeWanted(QVSVFoundItemId id)
             oldCurrSelectedGroup = -1;  // the group's total is counted again with the sizes now known
             groupInfoForGroupId();
             oldCurrSelectedGroup = currSelectedGroup_;
+            if (controller->basketCntrl())
+                controller->basketCntrl()->packageSizesKnown();
             startPackageSizes();
         });
     }

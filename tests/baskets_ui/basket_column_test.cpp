@@ -6,6 +6,7 @@
 #include "engine/search/QVSVSearchController.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/mainthread.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -46,6 +47,7 @@
 #include <QSplitter>
 #include <QVariantAnimation>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -1153,4 +1155,68 @@ TEST_F(SavedBasketsTest, TheRowsKeepTheListsWidthWhenAScrollBarShowsOrTheColumnN
     relaid();
     EXPECT_FALSE(list.verticalScrollBar()->isVisible());
     expectRowsFillTheList(list, "the all-items box closed");
+}
+
+namespace {
+
+// Package walks: held until let go (within a bound), counted, and counted apart when on the window's thread.
+class HeldPackageWalks : public QVSVFoundItemServices {
+public:
+    HeldPackageWalks() { QVSVFoundItemServices::install(this); }
+    ~HeldPackageWalks() override { QVSVFoundItemServices::install(nullptr); }
+    bool calculateFolderSize() const override { return false; }
+    uint64_t folderSize(const QString& nativePath) const override
+    {
+        if (pl::isMainThread())
+            ++onMainThread;
+        ++calls;
+        for (int waited = 0; held.load() && waited < 10000; waited += 5)
+            QThread::msleep(5);
+        return QVSVFoundItemServices::folderSize(nativePath);
+    }
+    mutable std::atomic<int> calls{0};
+    mutable std::atomic<int> onMainThread{0};
+    std::atomic<bool> held{true};
+};
+
+}  // namespace
+
+// A package counted before it was measured counts what is known of it: the baskets show their totals at
+// once while its walk is held, the window's thread walks nothing, and the totals grow when it answers.
+TEST_F(BasketColumnTest, ABasketHoldingAnUnmeasuredPackageShowsItsTotalsAtOnceAndTheRightOneWhenMeasured)
+{
+    HeldPackageWalks walks;
+    const QString root = makeTree({{"x/Tool.app/Contents/bin", QByteArray(300, 'p')},
+                                   {"y/Tool.app/Contents/bin", QByteArray(700, 'q')}});
+    std::unique_ptr<QVSVResultPanel> panel =
+        showSearch({{"isName", true}, {"nameStruct", QVariantMap{{"isSame", true}}}}, {testing_support::folderLocation(root)});
+    QVSVBasketCntrl& c = column(*panel);
+    ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && c.basketsCount() > 0 && !c.isWorking(); }))
+        << "a fill waited for the held walk";
+    QVSVFoundItemList packages;
+    for (const QVSVFoundItemPtr& item : panel->resultList()->foundItemsCntrl()->allItems())
+        if (item->isPackage())
+            packages.push_back(item);
+    ASSERT_EQ(packages.size(), 2u) << "the search lists the packages";
+    const int64_t allCount = c.basketAtIndex(0)->totals().values().count;
+    EXPECT_GE(allCount, 2);
+
+    const int manual = c.newManualBasket(QStringLiteral("Tools"));
+    std::unique_ptr<QMimeData> dragged(QVSVBasketCntrl::mimeDataForItems(panel->windowId(), packages));
+    ASSERT_TRUE(c.dropItems(dragged.get(), manual));
+    const QVSVBasketTotals::Values dropped = c.basketAtIndex(manual)->totals().values();
+    EXPECT_EQ(dropped.count, 2);
+    EXPECT_EQ(dropped.size, 0u) << "nothing of the packages is known yet";
+    EXPECT_EQ(rowCounts(c, manual), QVSVBasketCntrl::countsText(dropped));
+    EXPECT_EQ(walks.onMainThread.load(), 0) << "the window's thread walked a package";
+
+    walks.held = false;
+    ASSERT_TRUE(waitUntil([&] { return c.basketAtIndex(manual)->totals().values().size == 1000u; }, 10000))
+        << c.basketAtIndex(manual)->totals().values().size;
+    ASSERT_TRUE(waitUntil([&] { return c.basketAtIndex(0)->totals().values().size >= 1000u && !c.isWorking(); }, 10000));
+    EXPECT_EQ(c.basketAtIndex(0)->totals().values().count, allCount);
+    ASSERT_TRUE(waitUntil([&] { return rowCounts(c, manual) == QVSVBasketCntrl::countsText(c.basketAtIndex(manual)->totals().values()); }))
+        << "the row is drawn again with the measured total";
+    EXPECT_EQ(walks.onMainThread.load(), 0);
+    settle(*panel);
 }

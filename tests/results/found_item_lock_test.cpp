@@ -114,6 +114,8 @@ TEST(FoundItemLocks, AWorkerHeldInACallOnAnItemsFileHoldsNoLockTheRowsAreDrawnWi
         {"renamed", pl::FileAccess::FolderListing, Then::renamed, [](QVSVFoundItem& item) { item.checkedPath(); }},
         // The read of its content: kind, tags, image properties.
         {"content.txt", pl::FileAccess::Content, Then::stays, [](QVSVFoundItem& item) { item.readContentValues(); }},
+        // Whether its file is still there (a kept copy, a burn, a basket's record): the status call.
+        {"present.txt", pl::FileAccess::Status, Then::stays, [](QVSVFoundItem& item) { item.presentRef(); }},
     };
     QuietServices services;
     for (const auto& c : cases) {
@@ -183,3 +185,4 @@ TEST(FoundItemLocks, AWorkerHeldInACallOnAnItemsFileHoldsNoLockTheRowsAreDrawnWi
         EXPECT_TRUE(QVSVPathChecks::shared().atRest());
     }
 }
+

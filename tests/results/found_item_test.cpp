@@ -88,6 +88,19 @@ QStringList sortedNames(const std::vector<NodeSpec>& specs, const QString& key, 
     return names;
 }
 
+// The checks the window's thread asked for end within the test that asked: one left queued would run
+// in a later test, with that test's services and seams.
+void settlePathChecks()
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    } while (!QVSVPathChecks::shared().atRest() && waited.elapsed() < 5000);
+    EXPECT_TRUE(QVSVPathChecks::shared().atRest());
+}
+
 }  // namespace
 
 // Items lacking a value sort last in both directions, whatever the magnitude of the real values.
@@ -246,6 +259,7 @@ TEST(FoundItem, PathOfAnItemThatWentAwayAlertsOnce)
     EXPECT_EQ(item->checkedPath(), stored);
     EXPECT_EQ(item->storedPath(), stored);
     EXPECT_EQ(item->parent(), QFileInfo(folder).fileName());
+    settlePathChecks();  // the parent asked on the window's thread asks for a check
     ASSERT_TRUE(QFile::remove(file));
     EXPECT_EQ(item->checkedPath(), QString());
     EXPECT_EQ(item->checkedPath(), QString());
@@ -299,15 +313,7 @@ TEST(FoundItem, AnItemOnAVolumeThatFailsIsNeverSaidGoneByTheWindowsCheck)
         int error;
         bool saidGone;
     } cases[] = {{ENOTCONN, false}, {ECONNABORTED, false}, {EIO, false}, {ETIMEDOUT, false}, {ESTALE, false}, {ENOENT, true}};
-    const auto settle = [] {
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        } while (!QVSVPathChecks::shared().atRest() && waited.elapsed() < 5000);
-        EXPECT_TRUE(QVSVPathChecks::shared().atRest());
-    };
+    const auto settle = settlePathChecks;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::strerror(c.error));
@@ -372,6 +378,7 @@ TEST(FoundItem, TheWindowsThreadShowsTheRecordedPathAndAWorkerChecksIt)
         EXPECT_EQ(reported.contains(item->id()), c.then != Then::stays);
         // The alert was raised on the worker before it reported.
         EXPECT_EQ(services.alerts, c.then == Then::removed ? QStringList{pl::volumesPathFromNativePath(file)} : QStringList());
+        settlePathChecks();
     }
 }
 

@@ -89,9 +89,9 @@ public:
     // It looks whether the reference still names the item: a volume that stops answering holds the
     // caller (a worker: the window's thread asks path() instead), never the item's lock.
     std::optional<pl::FSRef> presentRef() const;
-    // The same as a pointer to the calling thread's own copy, valid until that thread asks again.
-    const pl::FSRef* ref() const;
-    const pl::FSRef& storedRef() const { return fsRef; }
+    // The reference as last recorded (a worker following a moved item may change it), copied under the
+    // item's lock; never touches the disk.
+    pl::FSRef storedRef() const;
     QString name() const;
     QString storedPath() const;  // the kept path, empty when none; never touches the disk
     // The item was found gone (and the user told so); never touches the disk.

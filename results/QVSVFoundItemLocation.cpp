@@ -39,15 +39,10 @@ std::optional<pl::FSRef> QVSVFoundItem::presentRef() const
     return recorded;
 }
 
-const pl::FSRef* QVSVFoundItem::ref() const
+pl::FSRef QVSVFoundItem::storedRef() const
 {
-    // A worker may follow the item meanwhile: the caller keeps a copy, never the item's own field.
-    thread_local pl::FSRef copy;
-    const std::optional<pl::FSRef> present = presentRef();
-    if (!present)
-        return nullptr;
-    copy = *present;
-    return &copy;
+    std::lock_guard guard(lockOf(this));
+    return fsRef;
 }
 
 void QVSVFoundItem::setNewValues(const pl::FSRef& newRef)

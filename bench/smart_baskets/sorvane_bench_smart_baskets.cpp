@@ -163,7 +163,7 @@ int main(int argc, char* argv[])
         for (const QVSVFoundItemPtr& item : items)
             if (!seen[std::size_t(item->groupCount())]) {
                 seen[std::size_t(item->groupCount())] = true;
-                present += item->ref() != nullptr;
+                present += item->presentRef().has_value();
             }
         presence.push_back(double(timer.nsecsElapsed()) / 1e9);
         if (present != std::size_t(groupCount))

@@ -264,7 +264,7 @@ TEST(FoundItem, PathOfAnItemThatWentAwayAlertsOnce)
     EXPECT_EQ(item->checkedPath(), QString());
     EXPECT_EQ(item->checkedPath(), QString());
     EXPECT_EQ(services.alerts, QStringList{stored});
-    EXPECT_EQ(item->ref(), nullptr);
+    EXPECT_FALSE(item->presentRef().has_value());
     // Put back under the same name it is another file: the item stays gone.
     ASSERT_TRUE(testing_support::writeFile(file, "text"));
     EXPECT_EQ(item->checkedPath(), QString());

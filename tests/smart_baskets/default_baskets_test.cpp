@@ -72,7 +72,7 @@ TEST(DefaultBaskets, EvaluateToOneItemAndAllButOneOfEveryGroupInAnyOrder)
         for (const auto& [group, size] : sizes) {
             SCOPED_TRACE(group);
             ASSERT_EQ(one[group].size(), 1u);
-            EXPECT_NE((*one[group].begin())->ref(), nullptr);
+            EXPECT_TRUE((*one[group].begin())->presentRef().has_value());
             EXPECT_EQ(rest[group].size(), size - 1);
             EXPECT_FALSE(rest[group].count(*one[group].begin()));
         }

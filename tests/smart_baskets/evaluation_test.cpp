@@ -363,7 +363,7 @@ TEST(SmartBasketEvaluationInvariant, AnItemOfEachAndAllButOnePartitionEveryGroup
         for (const auto& [group, all] : members) {
             SCOPED_TRACE(group);
             ASSERT_EQ(one[group].size(), 1u);
-            EXPECT_NE(one[group].front()->ref(), nullptr) << "the kept copy is gone";
+            EXPECT_NE(one[group].front()->presentRef().has_value(), false) << "the kept copy is gone";
             std::set<const QVSVFoundItem*> together(rest[group].begin(), rest[group].end());
             EXPECT_EQ(together.size(), rest[group].size());
             EXPECT_FALSE(together.count(one[group].front()));

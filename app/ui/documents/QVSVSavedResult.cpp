@@ -471,11 +471,14 @@ void QVSVSavedResult::doSave(SaveJob& job)
             if (m.job->stop.load())
                 return;
             const QVSVFoundItemPtr& item = m.job->items[i];
-            const pl::FSRef* ref = item ? item->ref() : nullptr;
+            std::optional<pl::FSRef> ref = item ? item->presentRef() : std::nullopt;
             // A volume that fails now (rather than saying the path names nothing) keeps its items in the
             // document as recorded: they are looked for again when it is opened.
-            if (!ref && item && pl::itemAtPath(item->storedRef()) == pl::ItemAtPath::Unknown)
-                ref = &item->storedRef();
+            if (!ref && item) {
+                pl::FSRef recorded = item->storedRef();
+                if (pl::itemAtPath(recorded) == pl::ItemAtPath::Unknown)
+                    ref = std::move(recorded);
+            }
             QByteArray alias = ref ? pl::makeAliasRecord(*ref) : QByteArray();
             if (alias.isEmpty())
                 return;  // its file is gone: nothing can find it again

@@ -1,5 +1,6 @@
 #include "results/QVSVContentReader.h"
 
+#include <cstdlib>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr size_t kItemsPerTask = 512;
+constexpr int kEndingWaitMs = 1500;
 
 }  // namespace
 
@@ -23,6 +25,9 @@ QThreadPool& windowFileReaders()
         auto* made = new QThreadPool;
         made->setMaxThreadCount(8);
         made->setExpiryTimeout(10000);
+        // A read still running at the end would meet the tables it reads being torn down; one stuck on a
+        // volume that stops answering is not waited for past the bound.
+        std::atexit([] { windowFileReaders().waitForDone(kEndingWaitMs); });
         return made;
     }();
     return *pool;

@@ -170,9 +170,9 @@ bool QVFileKinds::typesInStringAreRigth(QString& list, bool kindOFType, qint32* 
 
 bool QVFileKinds::isImage(OSType type, const QString& extension) const
 {
-    // Made from the lists once: they are constants.
-    static const std::vector<OSType> codes = typesFormattedToCheckWithSelector(&QVFileKinds::allImagesTypes, nullptr);
-    static const QStringList extensions = extensionsFormattedToCheckWithSelector(&QVFileKinds::allImagesExtensions);
+    // Made from the lists once: they are constants, never destroyed, as workers may still ask at exit.
+    static const auto& codes = *new std::vector<OSType>(typesFormattedToCheckWithSelector(&QVFileKinds::allImagesTypes, nullptr));
+    static const auto& extensions = *new QStringList(extensionsFormattedToCheckWithSelector(&QVFileKinds::allImagesExtensions));
     if (std::find(codes.begin(), codes.end(), type) != codes.end())
         return true;
     return !extension.isNull() && extensions.contains(extension, Qt::CaseSensitive);

@@ -619,6 +619,32 @@ e2e_hangfs_stop() {
   umount -l "$E2E_HANGFS_DIR" 2>/dev/null || true
   E2E_HANGFS_PID=""
 }
+# A result window of the two copies of a test file system mounted at DIR, whose status and opens then stop
+# answering; its rows are selected with the arrow keys while a worker waits on the files' status, and the
+# window must go on drawing and answering. Sets $result.
+e2e_rows_selected_while_status_hangs() {
+  e2e_hangfs_mount "$1"
+  e2e_search_same_content_in "$1"
+  e2e_wait_for 20 shows 2 || e2e_fail "the list shows $(rows) rows, not the two copies"
+
+  e2e_hangfs_arm status
+  e2e_focus_control '^Duplicates' "tree" "Found items"
+  _stuck_on_item() { grep -q "status of /[a-z]*.bin never answers" "$E2E_DIR/hangfs.log"; }
+  local key
+  for key in Down Down Up Down Up; do
+    e2e_key "$result" "$key"
+    e2e_wait_for 1 _stuck_on_item || true
+  done
+  e2e_wait_for 10 _stuck_on_item || e2e_fail "nothing looked at the files: the window was never put to the test"
+  # The rows are drawn again while the worker waits, and the window still answers.
+  for key in Down Up Down; do
+    e2e_key "$result" "$key"
+  done
+  shows 2 || e2e_fail "the window no longer answers over the accessibility bus"
+  local name_cell
+  name_cell=$(e2e_cell '^Duplicates' "Found items" 1 Name) || e2e_fail "the window no longer answers over the accessibility bus"
+  e2e_is_selected '^Duplicates' "table cell in Found items" "$name_cell" || e2e_fail "Down did not select the second row"
+}
 # The program has ended as far as it can: its main thread is gone (a zombie), even while the kernel still
 # holds a thread of it in a request of the test file system that will never be answered.
 _e2e_main_thread_gone() {

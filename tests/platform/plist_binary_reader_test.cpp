@@ -3,6 +3,8 @@
 #include "platform/plist.h"
 #include "platform/plist_binary_reader.h"
 
+#include "tests/platform/binary_list_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -13,32 +15,12 @@ using pl::BinaryPlistReader;
 
 namespace {
 
-void appendBigEndian(QByteArray* out, quint64 value, int width)
-{
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
-        out->append(char((value >> shift) & 0xff));
-}
+using binary_list::appendBigEndian;
 
 // A binary list of already encoded objects with references refSize bytes wide; the first on top.
 QByteArray binaryList(const QList<QByteArray>& objects, int refSize = 1)
 {
-    const quint64 top = 0;
-    QByteArray out("bplist00");
-    QList<quint64> offsets;
-    for (const QByteArray& object : objects) {
-        offsets.append(quint64(out.size()));
-        out.append(object);
-    }
-    const quint64 tableOffset = quint64(out.size());
-    for (quint64 offset : offsets)
-        appendBigEndian(&out, offset, 2);
-    out.append(QByteArray(6, '\0'));
-    out.append(char(2));  // offset size
-    out.append(char(refSize));
-    appendBigEndian(&out, quint64(objects.size()), 8);
-    appendBigEndian(&out, top, 8);
-    appendBigEndian(&out, tableOffset, 8);
-    return out;
+    return binary_list::listOf(objects, 2, refSize);
 }
 
 QByteArray ascii(const char* text)

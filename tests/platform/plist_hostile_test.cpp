@@ -1,6 +1,8 @@
 // Property lists crafted to hurt the reader, and real ones that look like them.
 #include "platform/plist.h"
 
+#include "tests/platform/binary_list_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -22,31 +24,12 @@ QByteArray repeated(const QByteArray& piece, int times)
     return out;
 }
 
-void appendBigEndian(QByteArray* out, quint64 value, int width)
-{
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
-        out->append(char((value >> shift) & 0xff));
-}
+using binary_list::appendBigEndian;
 
 // A binary list of the given objects (already encoded, references 2 bytes wide), the first on top.
 QByteArray binaryList(const QList<QByteArray>& objects)
 {
-    QByteArray out("bplist00");
-    QList<quint64> offsets;
-    for (const QByteArray& object : objects) {
-        offsets.append(quint64(out.size()));
-        out.append(object);
-    }
-    const quint64 tableOffset = quint64(out.size());
-    for (quint64 offset : offsets)
-        appendBigEndian(&out, offset, 4);
-    out.append(QByteArray(6, '\0'));
-    out.append(char(4));  // offset size
-    out.append(char(2));  // reference size
-    appendBigEndian(&out, quint64(objects.size()), 8);
-    appendBigEndian(&out, 0, 8);
-    appendBigEndian(&out, tableOffset, 8);
-    return out;
+    return binary_list::listOf(objects, 4, 2);
 }
 
 // An array of `count` references, each to `target`.

@@ -15,6 +15,7 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/common/pull_down_arrow.h"
+#include "tests/results/held_package_walks.h"
 #include "tests/results/results_support.h"
 #include "tests/results/settle_result_panel.h"
 #include "tests/common/answering_alerts.h"
@@ -1157,35 +1158,12 @@ TEST_F(SavedBasketsTest, TheRowsKeepTheListsWidthWhenAScrollBarShowsOrTheColumnN
     expectRowsFillTheList(list, "the all-items box closed");
 }
 
-namespace {
-
-// Package walks: held until let go (within a bound), counted, and counted apart when on the window's thread.
-class HeldPackageWalks : public QVSVFoundItemServices {
-public:
-    HeldPackageWalks() { QVSVFoundItemServices::install(this); }
-    ~HeldPackageWalks() override { QVSVFoundItemServices::install(nullptr); }
-    bool calculateFolderSize() const override { return false; }
-    uint64_t folderSize(const QString& nativePath) const override
-    {
-        if (pl::isMainThread())
-            ++onMainThread;
-        ++calls;
-        for (int waited = 0; held.load() && waited < 10000; waited += 5)
-            QThread::msleep(5);
-        return QVSVFoundItemServices::folderSize(nativePath);
-    }
-    mutable std::atomic<int> calls{0};
-    mutable std::atomic<int> onMainThread{0};
-    std::atomic<bool> held{true};
-};
-
-}  // namespace
 
 // A package counted before it was measured counts what is known of it: the baskets show their totals at
 // once while its walk is held, the window's thread walks nothing, and the totals grow when it answers.
 TEST_F(BasketColumnTest, ABasketHoldingAnUnmeasuredPackageShowsItsTotalsAtOnceAndTheRightOneWhenMeasured)
 {
-    HeldPackageWalks walks;
+    HeldPackageWalks walks(10000);
     const QString root = makeTree({{"x/Tool.app/Contents/bin", QByteArray(300, 'p')},
                                    {"y/Tool.app/Contents/bin", QByteArray(700, 'q')}});
     std::unique_ptr<QVSVResultPanel> panel =

@@ -18,6 +18,7 @@
 #include "results/ui/QVSVResultToolbar.h"
 #include "search_window/QVSVSearchRoad.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/results/held_package_walks.h"
 #include "tests/results/results_support.h"
 #include "ui_MoveOptions.h"
 #include "ui_ResultPanel.h"
@@ -287,32 +288,10 @@ TEST_F(TrashQuestionsTest, AWindowClosedWhileItsRemovalWaitsOnTheMainThreadGoesA
     SUCCEED();
 }
 
-namespace {
-
-// Package sizes: records from which thread the walk came, and can hold it.
-class PackageSizeServices : public QVSVFoundItemServices {
-public:
-    bool calculateFolderSize() const override { return false; }
-    uint64_t folderSize(const QString& nativePath) const override
-    {
-        if (pl::isMainThread())
-            ++onMainThread;
-        ++calls;
-        for (int waited = 0; held.load() && waited < 3000; waited += 5)
-            QThread::msleep(5);
-        return QVSVFoundItemServices::folderSize(nativePath);
-    }
-    mutable std::atomic<int> calls{0};
-    mutable std::atomic<int> onMainThread{0};
-    std::atomic<bool> held{true};
-};
-
-}  // namespace
 
 TEST_F(TrashQuestionsTest, APackageSizeIsMeasuredOffThePaintAndShownWhenKnown)
 {
-    PackageSizeServices services;
-    QVSVFoundItemServices::install(&services);
+    HeldPackageWalks services(3000);
     root = makeTree({{"x/Tool.app/Contents/bin", QByteArray(300, 'p')}, {"y/Tool.app/Contents/bin", QByteArray(700, 'q')}});
     QObject window;
     testing_support::QuietSearchDelegate progress;
@@ -342,13 +321,11 @@ TEST_F(TrashQuestionsTest, APackageSizeIsMeasuredOffThePaintAndShownWhenKnown)
     const uint64_t size = model->itemAtRow(packageRow)->size();
     EXPECT_TRUE(size == 300u || size == 700u);
     panel.reset();
-    QVSVFoundItemServices::install(nullptr);
 }
 
 TEST_F(TrashQuestionsTest, DeleteMeasuresUnmeasuredPackagesOnAWorkerAndTheSheetShowsTheirTotalWhenKnown)
 {
-    PackageSizeServices services;
-    QVSVFoundItemServices::install(&services);
+    HeldPackageWalks services(3000);
     root = makeTree({{"x/Tool.app/Contents/bin", QByteArray(300, 'p')}, {"y/Tool.app/Contents/bin", QByteArray(700, 'q')}});
     QObject window;
     testing_support::QuietSearchDelegate progress;
@@ -384,5 +361,4 @@ TEST_F(TrashQuestionsTest, DeleteMeasuresUnmeasuredPackagesOnAWorkerAndTheSheetS
     EXPECT_EQ(services.onMainThread.load(), 0);
     sheet->performAction(0);
     panel.reset();
-    QVSVFoundItemServices::install(nullptr);
 }

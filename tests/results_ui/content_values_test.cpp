@@ -13,6 +13,7 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/results/results_support.h"
+#include "tests/results_ui/id3_songs.h"
 #include "ui_ResultPanel.h"
 
 #include <QApplication>
@@ -56,27 +57,7 @@ QByteArray pngBytes(int width, int height)
 // A few silent MPEG frames under an ID3v2 title.
 QByteArray taggedSong(const QString& scratchPath, const char* title)
 {
-    QByteArray frames;
-    for (int i = 0; i < 20; ++i) {
-        QByteArray frame(417, '\0');  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz
-        frame[0] = char(0xFF);
-        frame[1] = char(0xFB);
-        frame[2] = char(0x90);
-        frame[3] = char(0x64);
-        frames.append(frame);
-    }
-    QFile out(scratchPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(frames);
-    out.close();
-    {
-        TagLib::MPEG::File file(QFile::encodeName(scratchPath).constData());
-        file.ID3v2Tag(true)->setTitle(title);
-        file.save();
-    }
-    QFile in(scratchPath);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    return testing_support::id3Song(scratchPath, 20, [title](TagLib::ID3v2::Tag& tag) { tag.setTitle(title); });
 }
 
 }  // namespace

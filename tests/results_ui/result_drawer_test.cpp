@@ -41,6 +41,7 @@
 #include "tests/common/window_thread_looks.h"
 #include "tests/engine_readers/xiph_bytes.h"
 #include "tests/results/results_support.h"
+#include "tests/results_ui/id3_songs.h"
 #include "ui_ResultPanel.h"
 
 #include <cerrno>
@@ -375,35 +376,16 @@ QByteArray hugePngHeader()
 // A song of silent MPEG frames (26 ms each) with a title and a cover picture, written with TagLib.
 QByteArray songWithCover(const QString& scratchPath, int frameCount = 20)
 {
-    QByteArray frames;
-    for (int i = 0; i < frameCount; ++i) {
-        QByteArray frame(417, '\0');  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz
-        frame[0] = char(0xFF);
-        frame[1] = char(0xFB);
-        frame[2] = char(0x90);
-        frame[3] = char(0x64);
-        frames.append(frame);
-    }
-    QFile out(scratchPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(frames);
-    out.close();
-    {
-        TagLib::MPEG::File file(QFile::encodeName(scratchPath).constData());
-        TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
-        tag->setTitle("Harbour Song");
-        tag->setArtist("The Testers");
+    return testing_support::id3Song(scratchPath, frameCount, [](TagLib::ID3v2::Tag& tag) {
+        tag.setTitle("Harbour Song");
+        tag.setArtist("The Testers");
         auto* cover = new TagLib::ID3v2::AttachedPictureFrame;
         cover->setMimeType("image/png");
         cover->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
         const QByteArray png = pngBytes(16, 16);
         cover->setPicture(TagLib::ByteVector(png.constData(), unsigned(png.size())));
-        tag->addFrame(cover);
-        file.save();
-    }
-    QFile in(scratchPath);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        tag.addFrame(cover);
+    });
 }
 
 // A sound or a movie whose content a worker read, or one made of a classic sound: the player gets bytes in

@@ -148,7 +148,7 @@ void killHereWhenAsked(const QByteArray& fileName)
         ::raise(SIGKILL);
 }
 
-// The folders whose leftovers this process has already removed before a write into them.
+// The files whose old temporaries this process has already removed before its first write of them.
 std::mutex sweptLock;
 QSet<QByteArray> sweptFiles;
 

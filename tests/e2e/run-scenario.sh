@@ -20,7 +20,8 @@ mkdir -p "$E2E_ARTIFACTS"
 export E2E_DIR E2E_ARTIFACTS
 export HOME="$E2E_DIR/home" XDG_CONFIG_HOME="$E2E_DIR/home/.config" XDG_DATA_HOME="$E2E_DIR/home/.local/share"
 export XDG_STATE_HOME="$E2E_DIR/home/.local/state" XDG_CACHE_HOME="$E2E_DIR/home/.cache"
-export XDG_RUNTIME_DIR="$E2E_DIR/runtime"
+# Its own short folder: a socket's whole path must fit in 108 bytes, and the scratch folder's name is long.
+export XDG_RUNTIME_DIR=$(mktemp -d /tmp/sorvane-run-XXXXXX)
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$HOME/Documents"
 chmod 700 "$XDG_RUNTIME_DIR"
 # Qt shows its widgets on the accessibility bus whether or not a screen reader says it runs.
@@ -55,7 +56,7 @@ for attempt in 1 2 3; do
   xvfb_pid=""
 done
 if [[ -z "$xvfb_pid" ]]; then
-  echo "Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; rm -rf "$E2E_DIR"; exit 1
+  echo "Xvfb did not start" >&2; cat "$E2E_DIR/xvfb.log" >&2; rm -rf "$E2E_DIR" "$XDG_RUNTIME_DIR"; exit 1
 fi
 
 # A session bus of the scenario's own, and on it the accessibility bus (with its registry), which the
@@ -64,7 +65,7 @@ bus_pid="" atspi_pid=""
 bus_info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>"$E2E_DIR/dbus.log") || true
 DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus_info") bus_pid=$(sed -n 2p <<<"$bus_info")
 if [[ -z "$DBUS_SESSION_BUS_ADDRESS" || -z "$bus_pid" ]]; then
-  echo "the session bus did not start" >&2; cat "$E2E_DIR/dbus.log" >&2; kill "$xvfb_pid"; rm -rf "$E2E_DIR"; exit 1
+  echo "the session bus did not start" >&2; cat "$E2E_DIR/dbus.log" >&2; kill "$xvfb_pid"; rm -rf "$E2E_DIR" "$XDG_RUNTIME_DIR"; exit 1
 fi
 export DBUS_SESSION_BUS_ADDRESS
 "$E2E_ATSPI_LAUNCHER" --launch-immediately --a11y=1 >"$E2E_DIR/atspi.log" 2>&1 &
@@ -84,7 +85,7 @@ _atspi_registry_pid() {
 for _ in $(seq 100); do _atspi_up && break; sleep 0.1; done
 if ! _atspi_up; then
   echo "the accessibility bus did not start" >&2; cat "$E2E_DIR/atspi.log" >&2
-  kill "$atspi_pid" "$bus_pid" "$xvfb_pid" 2>/dev/null; rm -rf "$E2E_DIR"; exit 1
+  kill "$atspi_pid" "$bus_pid" "$xvfb_pid" 2>/dev/null; rm -rf "$E2E_DIR" "$XDG_RUNTIME_DIR"; exit 1
 fi
 
 source "$here/lib.sh"
@@ -107,7 +108,7 @@ finish() {
   [[ "$registry_pid" =~ ^[0-9]+$ ]] && kill "$registry_pid" 2>/dev/null
   kill "$bus_pid" 2>/dev/null
   kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$E2E_DIR"
+  rm -rf "$E2E_DIR" "$XDG_RUNTIME_DIR"
   exit "$status"
 }
 trap finish EXIT

@@ -285,14 +285,14 @@ TEST(LayoutChecker, NamesEachKindOfFaultAndNothingInACleanWindow)
              list->addItem(QStringLiteral("caf\uFFFD-menu.txt"));
              return static_cast<QWidget*>(list);
          },
-         "replacement character"},
-        {"a name field with a replacement character",
+         "cannot draw"},
+        {"a name field with a byte that is not UTF-8 as a lone surrogate",
          [&](QWidget* w) {
-             auto* f = new QLineEdit(QStringLiteral("caf\uFFFD-menu.txt"), w);
+             auto* f = new QLineEdit(QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral("-menu.txt"), w);
              f->setGeometry(10, 10, 180, 24);
              return static_cast<QWidget*>(f);
          },
-         "replacement character"},
+         "cannot draw"},
     };
     for (const Fixture& fixture : fixtures) {
         QWidget window;

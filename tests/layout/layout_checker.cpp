@@ -512,7 +512,8 @@ QStringList readTextsOf(const QWidget* widget)
         texts << field->text();
     else if (const auto* popup = qobject_cast<const QComboBox*>(widget))
         texts << popup->currentText();
-    else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget); view && view->model()) {
+    else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget);
+             view && view->model() && !qobject_cast<const QHeaderView*>(widget)) {
         const QAbstractItemModel* model = view->model();
         std::vector<QModelIndex> parents{QModelIndex()};
         while (!parents.empty()) {
@@ -527,7 +528,21 @@ QStringList readTextsOf(const QWidget* widget)
                 }
         }
     }
+    texts.removeDuplicates();
     return texts;
+}
+
+// A replacement character, or half of a surrogate pair, where a name's bytes could not be drawn.
+bool holdsUndrawableCharacter(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.unicode() == 0xFFFD || c.isSurrogate())
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -626,13 +641,14 @@ QStringList faultsIn(QWidget* window, const Options& options)
                           .arg(both.width())
                           .arg(both.height());
         }
-    // A replacement character stands where a name's bytes could not be shown: two such names look alike.
+    // A replacement character (or a lone surrogate) stands where a name's bytes could not be shown: two such
+    // names look alike.
     for (const QWidget* widget : window->findChildren<const QWidget*>()) {
         if (!widget->isVisibleTo(window) || widget->window() != window || excepted(placeOf(widget)))
             continue;
         for (const QString& text : readTextsOf(widget))
-            if (text.contains(QChar(0xFFFD)))
-                faults << QStringLiteral("%1: shows \"%2\" with a replacement character").arg(placeOf(widget), text);
+            if (holdsUndrawableCharacter(text))
+                faults << QStringLiteral("%1: shows \"%2\" with a character it cannot draw").arg(placeOf(widget), text);
     }
     return faults;
 }

@@ -105,19 +105,26 @@ QString QVSVLogController::escapedPath(const QString& path)
 {
     QString text;
     text.reserve(path.size());
-    for (const QChar c : pl::displayPath(path)) {
-        if (c == QLatin1Char('\\'))
-            text += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\n'))
-            text += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\r'))
-            text += QStringLiteral("\\r");
-        else if (c == QLatin1Char('\t'))
-            text += QStringLiteral("\\t");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate()) {
             text += c;
+            text += path.at(++i);
+        } else if (c.isSurrogate()) {
+            text += pl::displayPath(QString(c));  // a byte that is not UTF-8, as every view shows it
+        } else if (c == QLatin1Char('\\')) {
+            text += QStringLiteral("\\\\");
+        } else if (c == QLatin1Char('\n')) {
+            text += QStringLiteral("\\n");
+        } else if (c == QLatin1Char('\r')) {
+            text += QStringLiteral("\\r");
+        } else if (c == QLatin1Char('\t')) {
+            text += QStringLiteral("\\t");
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            text += c;
+        }
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "core/ui_text/FillPlaceholders.h"
 #include "engine/search/QVSVSearchController.h"
+#include "platform/paths.h"
 
 namespace label_baskets {
 
@@ -178,7 +179,7 @@ QString labelBasketToolTip(const QString& base, const LabelBasketInfo& info)
 {
     if (info.isApplSupport)
         return FillPlaceholders(QStringLiteral("%@."), {base});
-    return FillPlaceholders(QStringLiteral("%@: %@"), {base, info.path});
+    return FillPlaceholders(QStringLiteral("%@: %@"), {base, pl::displayPath(info.path)});
 }
 
 QString revealPath(const LabelBasketInfo& info)

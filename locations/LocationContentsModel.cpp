@@ -2,6 +2,7 @@
 
 #include "core/files/QVFilesUtilities.h"
 #include "locations/LocationPaths.h"
+#include "platform/paths.h"
 #include "platform/plist.h"
 #include "platform/system.h"
 
@@ -379,7 +380,7 @@ QVariant LocationContentsModel::data(const QModelIndex& index, int role) const
         return {};
     if (const SmartFolderQuery::Result* result = queryResultOfIndex(index)) {
         switch (role) {
-        case Qt::DisplayRole: return QFileInfo(result->path).fileName();
+        case Qt::DisplayRole: return pl::displayPath(QFileInfo(result->path).fileName());
         case Qt::DecorationRole: return iconFromName(QFileInfo(result->path).fileName(), result->isAFolder);
         case FullPathRole: return result->path;
         case IsFolderRole: return result->isAFolder;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace pl {
 namespace {
@@ -75,6 +76,60 @@ void appendUtf8(QByteArray& out, char32_t codePoint)
         out.append(char(0x80 | ((codePoint >> 12) & 0x3F)));
         out.append(char(0x80 | ((codePoint >> 6) & 0x3F)));
         out.append(char(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+bool isEscape(char16_t unit)
+{
+    return unit >= kFirstEscape && unit <= kLastEscape;
+}
+
+// A backslash at `at` that a reader would take as the start of an escape.
+bool backslashNeedsDoubling(const QString& path, qsizetype at)
+{
+    const qsizetype next = at + 1;
+    if (next >= path.size())
+        return false;
+    const char16_t unit = path.at(next).unicode();
+    if (unit == u'\\' || isEscape(unit))
+        return true;
+    return (unit == u'x' || unit == u'X') && next + 2 < path.size() && isHexDigit(path.at(next + 1))
+           && isHexDigit(path.at(next + 2));
+}
+
+// Calls shown(text, units) for each piece of `path` in order: the text it is shown as, and the number of
+// the path's units it stands for (a surrogate pair is one piece).
+template <typename Shown>
+void forEachShownPiece(const QString& path, Shown&& shown)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const qsizetype length = path.size();
+    for (qsizetype i = 0; i < length;) {
+        const char16_t unit = path.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(path.at(i + 1).unicode())) {
+            shown(QStringView(path).mid(i, 2), 2);
+            i += 2;
+            continue;
+        }
+        if (isEscape(unit)) {
+            const int byte = unit - kEscapeBase;
+            const char16_t escaped[] = {u'\\', u'x', char16_t(digits[byte >> 4]), char16_t(digits[byte & 0xF])};
+            shown(QStringView(escaped, 4), 1);
+        } else if (QChar::isSurrogate(unit)) {
+            const char16_t replacement = kReplacement;
+            shown(QStringView(&replacement, 1), 1);
+        } else if (unit == u'\\' && backslashNeedsDoubling(path, i)) {
+            shown(u"\\\\", 1);
+        } else {
+            shown(QStringView(path).mid(i, 1), 1);
+        }
+        ++i;
     }
 }
 
@@ -184,18 +239,38 @@ int compareNativePaths(const QByteArray& a, const QByteArray& b)
 
 QString displayPath(const QString& path)
 {
-    QString out = path;
-    const qsizetype length = out.size();
-    for (qsizetype i = 0; i < length; ++i) {
-        const char16_t unit = out.at(i).unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(out.at(i + 1).unicode())) {
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(unit))
-            out[i] = QChar(kReplacement);
-    }
+    QString out;
+    out.reserve(path.size());
+    forEachShownPiece(path, [&out](QStringView shown, qsizetype) { out.append(shown); });
     return out;
+}
+
+QString pathFromEditedDisplay(const QString& original, const QString& edited)
+{
+    struct Piece {
+        QString shown;
+        qsizetype from = 0;
+        qsizetype length = 0;
+    };
+    std::vector<Piece> pieces;
+    qsizetype at = 0;
+    forEachShownPiece(original, [&](QStringView shown, qsizetype length) {
+        pieces.push_back({shown.toString(), at, length});
+        at += length;
+    });
+    // The pieces left whole at the start and at the end of the edited text; what lies between was typed.
+    std::size_t head = 0;
+    qsizetype headEnd = 0;
+    while (head < pieces.size() && QStringView(edited).mid(headEnd).startsWith(pieces[head].shown))
+        headEnd += pieces[head++].shown.size();
+    std::size_t tail = pieces.size();
+    qsizetype tailStart = edited.size();
+    while (tail > head && tailStart - pieces[tail - 1].shown.size() >= headEnd
+           && QStringView(edited).left(tailStart).endsWith(pieces[tail - 1].shown))
+        tailStart -= pieces[--tail].shown.size();
+    const qsizetype keptHead = head == 0 ? 0 : pieces[head - 1].from + pieces[head - 1].length;
+    const qsizetype keptTail = tail == pieces.size() ? original.size() : pieces[tail].from;
+    return original.left(keptHead) + edited.mid(headEnd, tailStart - headEnd) + original.mid(keptTail);
 }
 
 bool holdsEscapedBytes(const QString& path)

@@ -20,8 +20,17 @@ QString decodeNativePath(const char* bytes, qsizetype length);
 // positive), without decoding where the first difference is between two ASCII bytes.
 int compareNativePaths(const QByteArray& a, const QByteArray& b);
 
-// The path as the interface shows it: escaped bytes as U+FFFD. Never pass the result to the system.
+// The path (or name) as every view, report and alert shows it: a byte that is not UTF-8 as "\xHH" (two
+// upper-case hex digits), so that two names that differ in such a byte read differently. A backslash
+// that would read as the start of such an escape (one before another backslash, before an escaped byte,
+// or before "x" and two hex digits) is doubled, so that a name typed "caf\xE9" never looks like the byte.
+// Anything else, valid UTF-8 included, is shown as it stands. Never pass the result to the system.
 QString displayPath(const QString& path);
+
+// The path a person means by `edited`, a change they made to displayPath(original): what they left of
+// the shown text keeps the original's own characters (escaped bytes as the bytes), what they typed is
+// taken as it stands. An unchanged text gives `original` back.
+QString pathFromEditedDisplay(const QString& original, const QString& edited);
 
 // True when `path` holds an escaped byte (a name that is not valid UTF-8).
 bool holdsEscapedBytes(const QString& path);

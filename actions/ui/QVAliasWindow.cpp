@@ -9,6 +9,7 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "results/QVSVBasketColumn.h"
 #include "results/QVSVFoundItemsController.h"
@@ -367,16 +368,16 @@ void QVAliasWindow::reloadManualList()
             setRightDotImage(groupItem, group, chosen, true);
         } else {
             groupItem->setText(0, FillPlaceholders(pl::localizedString(QStringLiteral("%@ - %@ items")),
-                                                   {group.item->name(), number(group.members.size())}));
+                                                   {pl::displayPath(group.item->name()), number(group.members.size())}));
             groupItem->setIcon(0, dot(group.allRemoved() ? QStringLiteral("RedDot") : QStringLiteral("OrangeDot")));
         }
         for (int m = 0; m < int(group.members.size()); ++m) {
             const alias_lists::MemberRow& member = group.members[size_t(m)];
             auto* row = new QTreeWidgetItem(groupItem);
             row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            row->setText(0, member.item->name());
+            row->setText(0, pl::displayPath(member.item->name()));
             row->setIcon(0, member.item->fileIcon());
-            row->setData(0, QVAliasMasterCell::PathRole, member.item->path());
+            row->setData(0, QVAliasMasterCell::PathRole, pl::displayPath(member.item->path()));
             row->setData(0, QVAliasMasterCell::EnabledRole, member.isEnabled);
             row->setData(0, QVAliasMasterCell::CheckedRole, member.check);
             row->setData(0, QVAliasMasterCell::IsMemberRole, true);
@@ -392,7 +393,7 @@ void QVAliasWindow::reloadManualList()
 void QVAliasWindow::setRightDotImage(QTreeWidgetItem* groupItem, const alias_lists::GroupRow& group, int member, bool checked)
 {
     groupItem->setText(0, FillPlaceholders(pl::localizedString(QStringLiteral("%@ - %@ items")),
-                                           {group.members[size_t(member)].item->name(), number(group.members.size())}));
+                                           {pl::displayPath(group.members[size_t(member)].item->name()), number(group.members.size())}));
     groupItem->setIcon(0, dot(checked ? QStringLiteral("GreenDot") : QStringLiteral("OrangeDot")));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ui/views/AccessibleNames.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "results/ResultPreferences.h"
@@ -206,6 +207,6 @@ void QVSVExportHtml::jobDidEnd(const QVSVExportJob::Result& result)
     panelAlreadyShown = false;
     if (!result.succeeded())
         QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(
-            jobWindow, kExportFailedKey, result.error, {QFileInfo(result.location).fileName()});
+            jobWindow, kExportFailedKey, result.error, {pl::displayPath(QFileInfo(result.location).fileName())});
     emit exportDidEnd(result);
 }

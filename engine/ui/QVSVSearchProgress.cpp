@@ -2,6 +2,7 @@
 
 #include "core/files/QVFilesUtilities.h"
 #include "platform/mainthread.h"
+#include "platform/paths.h"
 #include "platform/accessibletext.h"
 #include "platform/strings.h"
 #include "ui_SearchProgress.h"
@@ -112,7 +113,7 @@ void QVSVSearchProgress::setLocationName(const QVariantMap& location)
     locationName_ = location.value(kLocationNameKey).toString();
     if (!panel_)
         return;  // the search window, and the sheet with it, are gone
-    ui_->locationFld->setText(locationName_);
+    ui_->locationFld->setText(pl::displayPath(locationName_));
     // The picture comes from what the search tells of the location, never from the item: the search may
     // be waiting on its volume. A location that is neither a disk nor a smart folder is a folder; a
     // library tells only the path of its application's or its disk's icon.
@@ -168,7 +169,7 @@ void QVSVSearchProgress::showPanel()
     if (!panel_)
         return;
     ui_->progressBar->setRange(0, 0);
-    ui_->locationFld->setText(locationName_);
+    ui_->locationFld->setText(pl::displayPath(locationName_));
     ui_->elapsedTimeFld->setText(QVNumberUtilities::sharedControl().secondsToFormatString(0));
     if (wObject) {
         panel_->setParent(wObject, panel_->windowFlags());

@@ -213,9 +213,9 @@ void QVSVLocationController::initializeLocation()
     image_ = locationIcon(state_);
     view->locImage()->setIcon(sizedIcon(image_, view->locImage()->iconSize().width()));
     view->setPath(state_.path());
-    view->locCheck()->setText(state_.name());
+    view->locCheck()->setText(pl::displayPath(state_.name()));
     view->locCheck()->setAccessibleDescription(pl::accessibleText(QStringLiteral("location_check_description")));
-    const auto named = [this](const char* key) { return FillPlaceholders(pl::accessibleText(QLatin1String(key)), {state_.name()}); };
+    const auto named = [this](const char* key) { return FillPlaceholders(pl::accessibleText(QLatin1String(key)), {pl::displayPath(state_.name())}); };
     view->triangle()->setAccessibleName(named("location_triangle"));
     view->triangle()->setAccessibleDescription(pl::accessibleText(QStringLiteral("location_triangle_description")));
     view->locImage()->setAccessibleName(named("location_icon"));
@@ -665,7 +665,7 @@ void QVSVLocationController::locationViewChanged()
     QVInterfaceUtilities& ui = QVInterfaceUtilities::sharedControl();
     QWidget* check = view->locCheck();
     QRect checkFrame = ViewFrame(check);
-    const float nameWidth = float(ui.sizeOfString(state_.name(), QVInterfaceUtilities::kThemeSystemFont, 0).width());
+    const float nameWidth = float(ui.sizeOfString(pl::displayPath(state_.name()), QVInterfaceUtilities::kThemeSystemFont, 0).width());
     const float space = float(view->width() - (checkFrame.x() + 20 + view->excludedPopup()->width()));
     const float max = float(checkFrame.width() - 20);
     checkFrame.setWidth(int(newWidthWithPoint(nameWidth, space, max)));

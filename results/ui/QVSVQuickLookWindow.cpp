@@ -1,6 +1,7 @@
 #include "results/ui/QVSVQuickLookWindow.h"
 
 #include "core/state/ApplicationState.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPreviewViews.h"
@@ -116,12 +117,15 @@ void QVSVQuickLookWindow::showItemAt(int index)
     }
     index_ = std::clamp(index, 0, int(items_.size()) - 1);
     QVSVFoundItem& item = *items_.at(size_t(index_));
-    titleFld_->setText(items_.size() == 1 ? item.name()
-                                          : QStringLiteral("%1 (%2/%3)").arg(item.name()).arg(index_ + 1).arg(items_.size()));
+    const QString name = pl::displayPath(item.name());
+    // One pass: a name holding "%1" is never filled in again.
+    titleFld_->setText(items_.size() == 1 ? name
+                                          : QStringLiteral("%1 (%2/%3)").arg(name, QString::number(index_ + 1),
+                                                                             QString::number(items_.size())));
     // The window shows every item whatever its size: it is asked for on purpose.
     previewCntrl_->showPreviewForItem(items_.at(size_t(index_)), false);
     if (previewCntrl_->shown() == QVSVPreviewController::Shown::nothing && !previewCntrl_->isLoading())
-        titleFld_->setText(item.name());
+        titleFld_->setText(name);
 }
 
 QString QVSVQuickLookWindow::title() const

@@ -148,7 +148,7 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
     connect(&QVSVPathChecks::shared(), &QVSVPathChecks::pathsChanged, this, [this](const QList<QVSVFoundItemId>& ids) {
         if (closed || currItems_.size() != 1 || !ids.contains(currItems_.front()->id()) || nameFld->hasFocus())
             return;
-        nameFld->setText(currItems_.front()->name());
+        nameFld->setText(pl::displayPath(currItems_.front()->name()));
     });
 
     isShowPreview = result_prefs::boolValue(dl::kShowPreviewKey, true);
@@ -502,7 +502,7 @@ void QVSVResultDrawer::setGenericInfoForItem(QVSVFoundItem& item)
                                                     QSizeF(kIconPoints, kIconPoints));
     imageView->setPixmap(QPixmap::fromImage(icon.scaled(imageView->size() * imageView->devicePixelRatioF(),
                                                         Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    nameFld->setText(item.name());
+    nameFld->setText(pl::displayPath(item.name()));
     kindFld->setText(item.kindToShow());
     createdFld->setText(item.formattedDateCreated());
     modifiedFld->setText(item.formattedDateModified());
@@ -772,18 +772,19 @@ void QVSVResultDrawer::renameAction()
     if (currItems_.empty() || !listDelegate_)
         return;
     QVSVFoundItemPtr item = currItems_.front();
-    const QString newName = nameFld->text();
+    // The field shows the name's bytes that are not UTF-8 as escapes: those the user left stay the bytes.
+    const QString newName = pl::pathFromEditedDisplay(item->name(), nameFld->text());
     if (item->isSyncSong() || renaming_) {
         QApplication::beep();
         return;
     }
     if (newName.isEmpty() || newName == item->name()) {
-        nameFld->setText(item->name());
+        nameFld->setText(pl::displayPath(item->name()));
         return;
     }
     if (!dl::isAcceptableFileName(newName)) {
-        nameFld->setText(item->name());
-        QVSVErrorDelegate::sharedControl().showError(kBadNameKey, QString(), {newName});
+        nameFld->setText(pl::displayPath(item->name()));
+        QVSVErrorDelegate::sharedControl().showError(kBadNameKey, QString(), {pl::displayPath(newName)});
         return;
     }
     const QString nativePath = item->nativePath();
@@ -819,11 +820,11 @@ void QVSVResultDrawer::renameDidEnd(const QVSVFoundItemPtr& item, int status, co
     const bool shown = !currItems_.empty() && currItems_.front() == item;
     if (dl::RenameStatus(status) != dl::RenameStatus::renamed) {
         if (shown)
-            nameFld->setText(item->name());
+            nameFld->setText(pl::displayPath(item->name()));
         if (dl::RenameStatus(status) == dl::RenameStatus::nameExists)
-            QVSVErrorDelegate::sharedControl().showError(kExistsKey, QString(), {newName});
+            QVSVErrorDelegate::sharedControl().showError(kExistsKey, QString(), {pl::displayPath(newName)});
         else if (dl::RenameStatus(status) == dl::RenameStatus::badName)
-            QVSVErrorDelegate::sharedControl().showError(kBadNameKey, QString(), {newName});
+            QVSVErrorDelegate::sharedControl().showError(kBadNameKey, QString(), {pl::displayPath(newName)});
         return;
     }
     item->path();  // kept again, so that the list and the drawer see the item under its new name

@@ -513,12 +513,12 @@ void QVSVSMKeep::reloadData()
     list_->clear();
     const QList<QVSVSMKeepRules::LocationNode>& nodes = rules_.nodes();
     for (int n = 0; n < nodes.size(); ++n) {
-        auto* node = new QTreeWidgetItem(list_, {QFileInfo(nodes.at(n).path).fileName()});
+        auto* node = new QTreeWidgetItem(list_, {pl::displayPath(QFileInfo(nodes.at(n).path).fileName())});
         node->setIcon(0, labelImage(nodes.at(n).label));
         node->setData(0, Qt::UserRole, QVariantList{n, -1});
         node->setToolTip(0, pl::displayPath(pl::nativePathFromVolumesPath(nodes.at(n).path)));
         for (int s = 0; s < nodes.at(n).sublocations.size(); ++s) {
-            auto* sub = new QTreeWidgetItem(node, {QFileInfo(nodes.at(n).sublocations.at(s)).fileName()});
+            auto* sub = new QTreeWidgetItem(node, {pl::displayPath(QFileInfo(nodes.at(n).sublocations.at(s)).fileName())});
             sub->setIcon(0, labelImage(nodes.at(n).label));
             sub->setData(0, Qt::UserRole, QVariantList{n, s});
             sub->setToolTip(0, pl::displayPath(pl::nativePathFromVolumesPath(nodes.at(n).sublocations.at(s))));

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,22 +53,27 @@ TEST_F(Logs, ATrashJobWritesStartNumberedItemsAndEndLines)
 {
     QVSVMoveRequest request;
     request.isTrash = true;
-    // An accented name is kept, a newline in a name cannot forge a line.
-    const QStringList names = {QStringLiteral("one.txt"), QStringLiteral("d\u00e9j\u00e0.txt"), QStringLiteral("two\nlines.txt")};
+    // An accented name is kept, a newline in a name cannot forge a line, and a Latin-1 byte reads as the
+    // views show it.
+    const QStringList names = {QStringLiteral("one.txt"), QStringLiteral("d\u00e9j\u00e0.txt"), QStringLiteral("two\nlines.txt"),
+                               pl::decodeNativePath(QByteArray("caf\xe9-menu.txt"))};
     for (int i = 0; i < names.size(); ++i) {
         const QString path = root + QLatin1Char('/') + names.at(i);
-        ASSERT_TRUE(writeFile(path, "x"));
+        const int fd = ::open(pl::encodeNativePath(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << i;
+        ::close(fd);
         request.items.append(itemFor(path, quint64(i + 1)));
     }
     run(engine, request);
     const QStringList lines = linesOf(successLog());
-    ASSERT_EQ(lines.size(), 7) << lines.join('|').toStdString();
+    ASSERT_EQ(lines.size(), 8) << lines.join('|').toStdString();
     EXPECT_TRUE(kDated.match(lines.at(0)).hasMatch()) << lines.at(0).toStdString();
     EXPECT_EQ(lines.at(1), QStringLiteral("1 ") + root + QStringLiteral("/one.txt"));
     EXPECT_EQ(lines.at(2), QStringLiteral("2 ") + root + QStringLiteral("/d\u00e9j\u00e0.txt"));
     EXPECT_EQ(lines.at(3), QStringLiteral("3 ") + root + QStringLiteral("/two\\nlines.txt"));
-    EXPECT_TRUE(kDated.match(lines.at(4)).hasMatch());
-    EXPECT_TRUE(lines.at(5).isEmpty());
+    EXPECT_EQ(lines.at(4), QStringLiteral("4 ") + root + QStringLiteral("/caf\\xE9-menu.txt"));
+    EXPECT_TRUE(kDated.match(lines.at(5)).hasMatch());
+    EXPECT_TRUE(lines.at(6).isEmpty());
     EXPECT_TRUE(readAll(errorsLog()).isEmpty());  // no failures, no error lines
 }
 

@@ -131,10 +131,10 @@ TEST(OddItemsSearch, ItemsThatCannotBeReadNeverHideTwins)
     writeBytes(native + "/bad\xff.txt", "a twin of good.txt");
     writeBytes(native + "/good.txt", "a twin of good.txt");
 
-    const QStringList withLinks{"a.txt b.txt", QString::fromUtf16(u"bad\xfffd.txt good.txt"), "dangling1 dangling2",
-                                QString::fromUtf16(u"x\xfffd" "1 x\xfffd" "2")};
-    const QStringList withoutLinks{"a.txt b.txt", QString::fromUtf16(u"bad\xfffd.txt good.txt"),
-                                   QString::fromUtf16(u"x\xfffd" "1 x\xfffd" "2")};
+    const QStringList withLinks{"a.txt b.txt", QStringLiteral("bad\\xFF.txt good.txt"), "dangling1 dangling2",
+                                QStringLiteral("x\\xFE1 x\\xFE2")};
+    const QStringList withoutLinks{"a.txt b.txt", QStringLiteral("bad\\xFF.txt good.txt"),
+                                   QStringLiteral("x\\xFE1 x\\xFE2")};
     for (int run = 0; run < 3; ++run) {
         const std::vector<Found> found = search(root, false);
         EXPECT_EQ(groupLines(testing_support::groupsOfFoundItems(found), root), withLinks);

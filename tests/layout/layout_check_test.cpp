@@ -278,6 +278,21 @@ TEST(LayoutChecker, NamesEachKindOfFaultAndNothingInACleanWindow)
              return static_cast<QWidget*>(l);
          },
          "contrast"},
+        {"a name shown with a replacement character in a list's cell",
+         [&](QWidget* w) {
+             auto* list = new QListWidget(w);
+             list->setGeometry(0, 0, 220, 80);
+             list->addItem(QStringLiteral("caf\uFFFD-menu.txt"));
+             return static_cast<QWidget*>(list);
+         },
+         "cannot draw"},
+        {"a name field with a byte that is not UTF-8 as a lone surrogate",
+         [&](QWidget* w) {
+             auto* f = new QLineEdit(QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral("-menu.txt"), w);
+             f->setGeometry(10, 10, 180, 24);
+             return static_cast<QWidget*>(f);
+         },
+         "cannot draw"},
     };
     for (const Fixture& fixture : fixtures) {
         QWidget window;

@@ -500,6 +500,51 @@ QStringList itemsCutInList(QComboBox* popup)
     return cut;
 }
 
+// The texts a person reads off a control, its tool tip included, and off every cell of a shown list.
+QStringList readTextsOf(const QWidget* widget)
+{
+    QStringList texts{widget->toolTip()};
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        texts << label->text();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        texts << button->text();
+    else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+        texts << field->text();
+    else if (const auto* popup = qobject_cast<const QComboBox*>(widget))
+        texts << popup->currentText();
+    else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget);
+             view && view->model() && !qobject_cast<const QHeaderView*>(widget)) {
+        const QAbstractItemModel* model = view->model();
+        std::vector<QModelIndex> parents{QModelIndex()};
+        while (!parents.empty()) {
+            const QModelIndex parent = parents.back();
+            parents.pop_back();
+            for (int row = 0; row < model->rowCount(parent); ++row)
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    const QModelIndex index = model->index(row, column, parent);
+                    texts << index.data(Qt::DisplayRole).toString() << index.data(Qt::ToolTipRole).toString();
+                    if (column == 0 && model->hasChildren(index))
+                        parents.push_back(index);
+                }
+        }
+    }
+    texts.removeDuplicates();
+    return texts;
+}
+
+// A replacement character, or half of a surrogate pair, where a name's bytes could not be drawn.
+bool holdsUndrawableCharacter(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.unicode() == 0xFFFD || c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 double contrast(unsigned rgbA, unsigned rgbB)
@@ -596,6 +641,15 @@ QStringList faultsIn(QWidget* window, const Options& options)
                           .arg(both.width())
                           .arg(both.height());
         }
+    // A replacement character (or a lone surrogate) stands where a name's bytes could not be shown: two such
+    // names look alike.
+    for (const QWidget* widget : window->findChildren<const QWidget*>()) {
+        if (!widget->isVisibleTo(window) || widget->window() != window || excepted(placeOf(widget)))
+            continue;
+        for (const QString& text : readTextsOf(widget))
+            if (holdsUndrawableCharacter(text))
+                faults << QStringLiteral("%1: shows \"%2\" with a character it cannot draw").arg(placeOf(widget), text);
+    }
     return faults;
 }
 

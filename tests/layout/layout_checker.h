@@ -1,7 +1,8 @@
 #pragma once
 // Walks a shown window and names every control whose text a person cannot read whole: a text wider or
 // taller than the room its control gives it, a control outside the part of its parents that is shown,
-// two visible controls over each other, and a text in (nearly) the colour drawn behind it.
+// two visible controls over each other, a text in (nearly) the colour drawn behind it, and a text, tool
+// tip or list cell with a character it cannot draw (U+FFFD, a lone surrogate) where a name's bytes were.
 #include <QString>
 #include <QStringList>
 

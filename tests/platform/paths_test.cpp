@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <random>
@@ -96,14 +97,88 @@ TEST(NativePaths, BytesCompareInTheOrderOfTheirTexts)
     }
 }
 
-TEST(NativePaths, DisplayShowsReplacementCharactersOnly)
+// What every view, report and alert shows of a name's bytes. A backslash is doubled only where it would
+// otherwise read as the start of an escape, so that the shown texts of two names never coincide.
+TEST(NativePaths, DisplayShowsBytesThatAreNotUtf8AsEscapes)
 {
-    const QString decoded = pl::decodeNativePath(bytesOf("bad\xff\xfe.txt \xf0\x9f\x98\x80"));
-    EXPECT_EQ(pl::displayPath(decoded), QString::fromUtf16(u"bad\xfffd\xfffd.txt \U0001F600"));
-    // A lone surrogate that did not come from a name still encodes to something the system takes.
+    const NameCase cases[] = {
+        {"caf\xc3\xa9-menu.txt", u"caf\u00e9-menu.txt"},                  // valid UTF-8, as it stands
+        {"smile \xf0\x9f\x98\x80", u"smile \U0001F600"},                  // outside the first plane
+        {"caf\xe9-menu.txt", u"caf\\xE9-menu.txt"},                       // a Latin-1 byte
+        {"caf\xe8-menu.txt", u"caf\\xE8-menu.txt"},
+        {"\x80lone", u"\\x80lone"},                                       // a lone continuation byte
+        {"\xc0\xaf", u"\\xC0\\xAF"},                                      // overlong '/'
+        {"\xe0\x80\xaf", u"\\xE0\\x80\\xAF"},                             // overlong in three bytes
+        {"end\xe2\x82", u"end\\xE2\\x82"},                                // a sequence cut short
+        {"\xed\xa0\x80", u"\\xED\\xA0\\x80"},                             // an encoded surrogate
+        {"\xf4\x90\x80\x80", u"\\xF4\\x90\\x80\\x80"},                    // past U+10FFFF
+        {"a\\b.txt", u"a\\b.txt"},                                        // a backslash that escapes nothing
+        {"C:\\x\\", u"C:\\x\\"},
+        {"\\x4", u"\\x4"},                                                // "x" and one hex digit
+        {"caf\\xE9", u"caf\\\\xE9"},                                      // typed as an escape
+        {"caf\\Xe9", u"caf\\\\Xe9"},
+        {"caf\\\xe9", u"caf\\\\\\xE9"},                                   // a backslash, then the byte
+        {"a\\\\b", u"a\\\\\\b"},                                          // two backslashes
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(pl::displayPath(pl::decodeNativePath(bytesOf(c.bytes))), QString::fromUtf16(c.decoded)) << c.bytes;
+    // A lone surrogate that did not come from a name shows, and encodes, as U+FFFD.
+    EXPECT_EQ(pl::displayPath(QString(QChar(0xD801))), QString(QChar(0xFFFD)));
     EXPECT_EQ(pl::encodeNativePath(QString(QChar(0xD801))), QByteArray("\xef\xbf\xbd"));
     EXPECT_TRUE(pl::holdsNul(QString::fromUtf16(u"a\0b", 3)));
     EXPECT_FALSE(pl::holdsNul(QStringLiteral("ab")));
+}
+
+// No two byte strings are shown alike, and a shown text left as it was gives its path back, over short
+// strings of the bytes that make escapes and the texts that look like them.
+TEST(NativePaths, EveryNameIsShownApartAndAnUntouchedShownTextGivesItBack)
+{
+    const char alphabet[] = {'\\', 'x', 'X', 'E', '9', 'a', '\xe9', '\xc3', '\xa9', '\xe2'};
+    std::mt19937 random(70);
+    std::uniform_int_distribution<int> pick(0, int(sizeof alphabet) - 1);
+    std::uniform_int_distribution<int> length(0, 7);
+    QHash<QString, QByteArray> shownOf;
+    for (int i = 0; i < 40000; ++i) {
+        QByteArray bytes;
+        for (int n = length(random); n > 0; --n)
+            bytes.append(alphabet[pick(random)]);
+        const QString path = pl::decodeNativePath(bytes);
+        const QString shown = pl::displayPath(path);
+        const auto seen = shownOf.constFind(shown);
+        ASSERT_TRUE(seen == shownOf.cend() || *seen == bytes)
+            << bytes.toHex().constData() << " and " << seen->toHex().constData() << " both show " << shown.toStdString();
+        shownOf.insert(shown, bytes);
+        ASSERT_EQ(pl::encodeNativePath(pl::pathFromEditedDisplay(path, shown)), bytes) << bytes.toHex().constData();
+    }
+}
+
+// A shown name edited by a person: what they left keeps its bytes, what they typed is what they typed.
+TEST(NativePaths, AnEditedShownNameKeepsTheBytesLeftAndTakesWhatWasTyped)
+{
+    struct Edit {
+        const char* original;
+        const char16_t* edited;
+        const char* expected;
+    };
+    const Edit edits[] = {
+        {"caf\xe9-menu.txt", u"caf\\xE9-menu.txt", "caf\xe9-menu.txt"},          // unchanged
+        {"caf\xe9-menu.txt", u"caf\\xE9-menu-2.txt", "caf\xe9-menu-2.txt"},      // typed after the escape
+        {"caf\xe9-menu.txt", u"le caf\\xE9-menu.txt", "le caf\xe9-menu.txt"},    // typed before it
+        {"caf\xe9\xe8.txt", u"caf\\xE9 \\xE8.txt", "caf\xe9 \xe8.txt"},          // typed between two
+        {"caf\xe9-menu.txt", u"caf\\xE8-menu.txt", "caf\\xE8-menu.txt"},         // an escape changed by hand
+        {"caf\xe9-menu.txt", u"cafe-menu.txt", "cafe-menu.txt"},                 // the escape replaced
+        {"cafe.txt", u"caf\\xE9.txt", "caf\\xE9.txt"},                           // an escape typed in full
+        {"caf\\xE9.txt", u"caf\\\\xE9.txt", "caf\\xE9.txt"},                     // a doubled backslash left
+        {"caf\\xE9.txt", u"caf\\\\xE9 2.txt", "caf\\xE9 2.txt"},
+        {"caf\xe9-menu.txt", u"", ""},
+        {"aaa", u"aaaa", "aaaa"},
+    };
+    for (const Edit& e : edits) {
+        const QString original = pl::decodeNativePath(bytesOf(e.original));
+        EXPECT_EQ(pl::encodeNativePath(pl::pathFromEditedDisplay(original, QString::fromUtf16(e.edited))),
+                  bytesOf(e.expected))
+            << e.original << " edited to " << QString::fromUtf16(e.edited).toStdString();
+    }
 }
 
 TEST(NativePaths, ANameThatIsNotUtf8IsCreatedListedAndOpenedAgain)
@@ -117,7 +192,7 @@ TEST(NativePaths, ANameThatIsNotUtf8IsCreatedListedAndOpenedAgain)
     ::close(created);
 
     const QString path = pl::decodeNativePath(name);
-    EXPECT_EQ(pl::displayPath(path), dir.path() + QString::fromUtf16(u"/x\xfffd" "1"));
+    EXPECT_EQ(pl::displayPath(path), dir.path() + QStringLiteral("/x\\xFE1"));
     const int opened = ::open(pl::encodeNativePath(path).constData(), O_RDONLY);
     EXPECT_GE(opened, 0);
     if (opened >= 0)

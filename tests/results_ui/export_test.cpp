@@ -199,7 +199,7 @@ TEST_F(ExportTest, TheHtmlReportHoldsTheShownItemsCellByCellEscaped)
         shown.append(pl::displayPath(name).toHtmlEscaped());
     EXPECT_EQ(rowNames, shown);
     EXPECT_TRUE(rowNames.contains("a&lt;b&gt;&amp;c.txt"));
-    EXPECT_TRUE(rowNames.contains(QStringLiteral("caf\uFFFD.txt"))) << "a name that is not UTF-8 shows as displayed";
+    EXPECT_TRUE(rowNames.contains(QStringLiteral("caf\\xE9.txt"))) << "a name that is not UTF-8 shows its byte";
     for (int i = 0; i < colours.size(); ++i)
         EXPECT_EQ(colours.at(i), i % 2 == 0 ? "#cccccc" : "#ffffff") << i;
 }

@@ -2288,3 +2288,77 @@ TEST(PreviewReaders, AnSvgIsDecodedOnlyWhenWhatItDrawsIsBounded)
         EXPECT_EQ(preview_readers::decodePicture(c.svg, QSize(64, 64)).isNull(), !c.bounded) << c.what;
     }
 }
+
+// Names whose bytes are not UTF-8, differing in that byte only: the list, the drawer and the path pane show
+// the byte as an escape, alike in each, and the two names read differently. Return in the drawer's name
+// field without a change keeps the file's own name; a change keeps the bytes the user left.
+TEST_F(ResultDrawerTest, ANameThatIsNotUtf8ShowsItsByteEverywhereAndARenameKeepsItsBytes)
+{
+    const auto createWithBytes = [](const QString& folder, const QByteArray& relative) {
+        const int fd = ::open(QByteArray(pl::encodeNativePath(folder) + '/' + relative).constData(),
+                              O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << relative.constData();
+        ASSERT_EQ(::write(fd, "soup of the day\n", 16), 16);
+        ::close(fd);
+    };
+    auto panel = showFiles({{"plain.txt", QByteArray("plain\n")}}, [&](const QString& folder) {
+        createWithBytes(folder, "a/caf\xe9-menu.txt");
+        createWithBytes(folder, "b/caf\xe8-menu.txt");
+    });
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    QVSVResultDrawer* drawer = panel->drawer();
+    QVSVPathList* pane = panel->pathCntrl();
+    const int nameColumn = model->columnOf(QStringLiteral("Name"));
+    ASSERT_GE(nameColumn, 0);
+    struct Case {
+        QByteArray relative;
+        QString shown;
+    };
+    const Case cases[] = {{"a/caf\xe9-menu.txt", QStringLiteral("caf\\xE9-menu.txt")},
+                          {"b/caf\xe8-menu.txt", QStringLiteral("caf\\xE8-menu.txt")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        const QString relative = pl::decodeNativePath(c.relative);
+        const int row = rowOf(*panel, relative);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(model->data(model->index(row, nameColumn), Qt::DisplayRole).toString(), c.shown);
+        EXPECT_EQ(model->data(model->index(row, nameColumn), Qt::ToolTipRole).toString(), c.shown);
+        select(*panel, {relative});
+        EXPECT_EQ(drawer->nameFld->text(), c.shown);
+        ASSERT_TRUE(waitUntil([&] { return !pane->pathArray().isEmpty() && pane->list()->count() > 0; }));
+        const QListWidgetItem* last = pane->list()->item(pane->list()->count() - 1);
+        EXPECT_EQ(last->text(), c.shown);
+        EXPECT_EQ(last->toolTip(), pl::displayPath(root) + QLatin1Char('/') + QString::fromLatin1(c.relative.left(2)) + c.shown);
+        // The one-line form of the pane shows its components the same way.
+        QVSVPathControl control;
+        control.setComponents({{pane->pathArray().last().name, pane->pathArray().last().path, false, false}});
+        EXPECT_EQ(control.cellAt(0)->text(), c.shown);
+        EXPECT_EQ(control.cellAt(0)->accessibleName(), c.shown);
+        EXPECT_TRUE(control.cellAt(0)->toolTip().endsWith(c.shown));
+    }
+
+    // Return without a change: the file keeps its bytes, and no file of the shown text is made.
+    select(*panel, {pl::decodeNativePath("a/caf\xe9-menu.txt")});
+    presenter->titles.clear();
+    QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
+    EXPECT_TRUE(pl::nativeItemExists(pl::encodeNativePath(root) + "/a/caf\xe9-menu.txt"));
+    EXPECT_FALSE(pl::nativeItemExists(pl::encodeNativePath(root) + "/a/caf\\xE9-menu.txt"));
+    EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("caf\\xE9-menu.txt"));
+    EXPECT_TRUE(presenter->titles.isEmpty());
+
+    // Typed before ".txt": the escaped byte left as it was stays the byte.
+    drawer->nameFld->setFocus();
+    drawer->nameFld->setCursorPosition(int(drawer->nameFld->text().size()) - 4);
+    QTest::keyClicks(drawer->nameFld, QStringLiteral("-2"));
+    QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
+    EXPECT_TRUE(pl::nativeItemExists(pl::encodeNativePath(root) + "/a/caf\xe9-menu-2.txt"));
+    EXPECT_FALSE(pl::nativeItemExists(pl::encodeNativePath(root) + "/a/caf\xe9-menu.txt"));
+    ASSERT_TRUE(waitUntil([&] { return drawer->nameFld->text() == QStringLiteral("caf\\xE9-menu-2.txt"); }))
+        << drawer->nameFld->text().toStdString();
+    const int renamed = rowOf(*panel, pl::decodeNativePath("a/caf\xe9-menu-2.txt"));
+    ASSERT_GE(renamed, 0) << "the row follows the file";
+    EXPECT_EQ(model->data(model->index(renamed, nameColumn), Qt::DisplayRole).toString(),
+              QStringLiteral("caf\\xE9-menu-2.txt"));
+}

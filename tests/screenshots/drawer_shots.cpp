@@ -11,6 +11,10 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/screenshots/shots.h"
+#include "platform/paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 #include "ui_ResultPanel.h"
 
 #include <QBuffer>
@@ -29,6 +33,21 @@
 #include <QtEndian>
 
 namespace {
+
+// Written by its bytes: a name that is not UTF-8 is made as it stands, which QFile cannot do.
+void writeShotFile(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(pl::encodeNativePath(path).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    ::close(fd);
+}
 
 QByteArray picture()
 {
@@ -127,10 +146,7 @@ public:
         for (auto it = files.rbegin(); it != files.rend(); ++it) {
             const QString path = folder_.path() + QLatin1Char('/') + it->first;
             QDir().mkpath(QFileInfo(path).path());
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(it->second);
-            file.close();
+            writeShotFile(path, it->second);
             auto* node = new TreeToCheck;
             node->info.ref = pl::makeFSRef(path);
             node->info.originalName = QFileInfo(path).fileName();
@@ -177,7 +193,7 @@ public:
         // The list sorts its rows its own way: the chosen files are found by name.
         QStringList names;
         for (const int index : selectedRows)
-            names << QFileInfo(files.at(size_t(index)).first).fileName();
+            names << pl::displayPath(QFileInfo(files.at(size_t(index)).first).fileName());
         const QAbstractItemModel* model = list->model();
         for (int row = 0; row < model->rowCount(); ++row)
             for (int column = 0; column < model->columnCount(); ++column)
@@ -245,4 +261,14 @@ SORVANE_SCREENSHOT("quick-look-window")
     shot->resize(window.size());
     source->panel().drawer()->quickLookAction();
     return shot;
+}
+
+SORVANE_SCREENSHOT("result-drawer-name-not-utf8")
+{
+    // The name field shows the byte that is not UTF-8 as the list does.
+    const QByteArray text = "Soup of the day\n\nLentils with cumin, bread from the oven.\n";
+    return std::make_unique<DrawerShot>(
+        std::vector<std::pair<QString, QByteArray>>{{pl::decodeNativePath(QByteArray("Menus/caf\xe9-menu.txt")), text},
+                                                    {pl::decodeNativePath(QByteArray("Backup/caf\xe8-menu.txt")), text}},
+        QList<int>{0});
 }

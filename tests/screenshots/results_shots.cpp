@@ -19,6 +19,10 @@
 #include <QDialog>
 #include <QItemSelectionModel>
 #include "tests/screenshots/shots.h"
+#include "platform/paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +34,21 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Written by its bytes: a name that is not UTF-8 is made as it stands, which QFile cannot do.
+void writeShotFile(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(pl::encodeNativePath(path).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    ::close(fd);
+}
 
 struct ShotItem {
     QString relativePath;
@@ -54,10 +73,7 @@ public:
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
             const QString path = folder_.path() + QLatin1Char('/') + it->relativePath;
             QDir().mkpath(QFileInfo(path).path());
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(QByteArray(it->bytes, 'x'));
-            file.close();
+            writeShotFile(path, QByteArray(it->bytes, 'x'));
             auto* node = new TreeToCheck;
             node->info.ref = pl::makeFSRef(path);
             node->info.originalName = QFileInfo(path).fileName();
@@ -348,4 +364,24 @@ SORVANE_SCREENSHOT("open_with_application_chooser")
     std::unique_ptr<QDialog> chooser = QVSVOpenWithMenu::newApplicationChooser(nullptr, offered);
     chooser->adjustSize();
     return chooser;
+}
+
+SORVANE_SCREENSHOT("result_window_names_not_utf8")
+{
+    // Names whose bytes are not UTF-8 beside the name typed as their escape and the one in UTF-8: each
+    // reads apart from the others, in the list and in the path pane of the selected row.
+    QVariantList columns;
+    const std::vector<std::pair<QString, int>> shown = {{"DuplicateGroup", 70}, {"Check", 20}, {"Name", 190},
+                                                        {"Parent", 160},        {"Size", 80},  {"Path", 380}};
+    for (size_t i = 0; i < shown.size(); ++i)
+        columns.append(QVariantMap{{column_record_keys::identifier, shown[i].first},
+                                   {column_record_keys::width, shown[i].second},
+                                   {column_record_keys::position, int(i)}});
+    const std::vector<ShotItem> items = {
+        {pl::decodeNativePath(QByteArray("Menus/caf\xe9-menu.txt")), 2'300, 1},
+        {pl::decodeNativePath(QByteArray("Backup/Menus/caf\xe8-menu.txt")), 2'300, 1},
+        {QStringLiteral("Menus/caf\u00e9-menu.txt"), 4'100, 2},
+        {QStringLiteral("Backup/caf\\xE9-menu.txt"), 4'100, 2},
+    };
+    return std::make_unique<ResultWindowShot>(items, true, false, QVSVSortDescriptors{}, columns, 0);
 }

@@ -405,18 +405,24 @@ void QVSVResultList::groupInfoForGroupId()
         currGroupInfo.clear();
         if (selected.size() == 1 && currSelectedGroup_ > 0) {
             int shownMembers = 0;
+            quint64 size = 0;
             for (int row = 0; row < count; ++row) {
                 const QVSVFoundItemPtr item = itemsModel->itemAtRow(row);
-                if (item && item->groupCount() == currSelectedGroup_)
+                if (item && item->groupCount() == currSelectedGroup_) {
                     ++shownMembers;
+                    size += shownNoFolderSize(*item);
+                }
             }
             // The group is told by all its members, also those the basket shown does not hold.
-            int members = 0;
-            quint64 size = 0;
-            for (const QVSVFoundItemPtr& item : *controller->sharedAllItems()) {
-                if (item->groupCount() == currSelectedGroup_) {
-                    ++members;
-                    size += shownNoFolderSize(*item);
+            int members = shownMembers;
+            if (count < controller->numberOfAllItems()) {
+                members = 0;
+                size = 0;
+                for (const QVSVFoundItemPtr& item : *controller->sharedAllItems()) {
+                    if (item->groupCount() == currSelectedGroup_) {
+                        ++members;
+                        size += shownNoFolderSize(*item);
+                    }
                 }
             }
             if (shownMembers < members)

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace results_testing;
 
@@ -141,6 +142,7 @@ struct EmptyingCase {
     const char* name;
     std::function<void(DrawerSelectionTest&)> empty;  // what empties the selection
 };
+void PrintTo(const EmptyingCase& c, std::ostream* out) { *out << c.name; }
 
 class SelectionEmptied : public DrawerSelectionTest, public ::testing::WithParamInterface<EmptyingCase> {};
 

@@ -36,6 +36,7 @@ namespace {
 inline const QString kItemsInListKey = QStringLiteral("Items_in_list");
 inline const QString kSelectedItemsInfoKey = QStringLiteral("Selected_Items_Info");
 inline const QString kGroupInfoKey = QStringLiteral("Group_Info");
+inline const QString kGroupInfoInBasketKey = QStringLiteral("Group_Info_In_Basket");
 inline const QString kColumnsMenuItemChosenNote = QStringLiteral("columnsMenuItemChosen");
 inline const QString kSizeScaleDidChangeNote = QStringLiteral("sizeScaleDidChange");
 
@@ -65,11 +66,19 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
             &QVSVResultList::loadFoundItemsDidTerminate, Qt::QueuedConnection);
     connect(listView->header(), &QHeaderView::sectionClicked, this, &QVSVResultList::headerClicked);
     connect(listView, &QVSVFoundListView::spaceBarPressed, this, &QVSVResultList::markAsFlagged);
+    connect(itemsModel.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        selectedBeforeReset_ = listView->selectionModel() && listView->selectionModel()->hasSelection();
+    });
     connect(itemsModel.get(), &QAbstractItemModel::modelReset, this, [this] {
         if (listView->selectionModel())
             connect(listView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                     &QVSVResultList::performChangeSelectionWork, Qt::UniqueConnection);
-        groupInfoForGroupId();
+        // A reset empties the selection without saying so (another basket, new columns): the drawer
+        // and the line must not go on describing the item that was selected.
+        if (std::exchange(selectedBeforeReset_, false))
+            performChangeSelectionWork();
+        else
+            groupInfoForGroupId();
     });
     pl::NotificationCenter::defaultCenter().addObserver(this, kCalculateFoldersSizeNote, pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { calculateFoldersSizeSwitch(); });
@@ -395,17 +404,33 @@ void QVSVResultList::groupInfoForGroupId()
     if (controller->isSameSearch() && currSelectedGroup_ != oldCurrSelectedGroup) {
         currGroupInfo.clear();
         if (selected.size() == 1 && currSelectedGroup_ > 0) {
-            int members = 0;
+            int shownMembers = 0;
             quint64 size = 0;
             for (int row = 0; row < count; ++row) {
                 const QVSVFoundItemPtr item = itemsModel->itemAtRow(row);
                 if (item && item->groupCount() == currSelectedGroup_) {
-                    ++members;
+                    ++shownMembers;
                     size += shownNoFolderSize(*item);
                 }
             }
-            currGroupInfo = FillPlaceholders(pl::localizedString(kGroupInfoKey),
-                                             {formattedNumber(members), formattedSize(size)});
+            // The group is told by all its members, also those the basket shown does not hold.
+            int members = shownMembers;
+            if (count < controller->numberOfAllItems()) {
+                members = 0;
+                size = 0;
+                for (const QVSVFoundItemPtr& item : *controller->sharedAllItems()) {
+                    if (item->groupCount() == currSelectedGroup_) {
+                        ++members;
+                        size += shownNoFolderSize(*item);
+                    }
+                }
+            }
+            if (shownMembers < members)
+                currGroupInfo = FillPlaceholders(pl::localizedString(kGroupInfoInBasketKey),
+                                                 {formattedNumber(members), formattedSize(size), formattedNumber(shownMembers)});
+            else
+                currGroupInfo = FillPlaceholders(pl::localizedString(kGroupInfoKey),
+                                                 {formattedNumber(members), formattedSize(size)});
         }
     }
     QString listText;

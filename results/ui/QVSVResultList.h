@@ -240,6 +240,7 @@ private:
     std::atomic<bool> jobDidTerminate_{false};
     std::atomic<bool> canSelect_{true};
     bool focusBeforeGreyed_ = false;  // main thread
+    bool selectedBeforeReset_ = false;  // main thread: rows were selected when the model began to reset
     std::atomic<double> startTime_{0};
     std::thread sortThread;
     std::thread removeThread;

@@ -1,7 +1,7 @@
 #include "criteria_panes/ui/QVSVCriteriaSuperview.h"
 
 #include "core/ui/views/CocoaGeometry.h"
-#include "core/ui/views/ShortenedText.h"
+#include "core/ui/views/WrappedText.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "criteria_panes/EnablingRules.h"
 #include "criteria_panes/ui/QVSVSearchScroll.h"
@@ -206,14 +206,19 @@ void QVSVCriteriaSuperview::updateCheckBtnName(int rowTag)
         const int frameRight = int(std::floor(titleFrameRect(QRectF()).right())) - kTitleEndGap;
         width = std::min(width, frameRight - titleStart);
     }
+    // A closed row's sentence is read whole: it takes as many lines as the pane's width needs. Below its
+    // widest word the title lets its pane narrow, and the sentence is broken again at the new width.
+    width = qMax(width, 40);
     if (!row.check) {
-        SetShortenedText(row.heading, title, qMax(width, 40));
+        SetWrappedText(row.heading, title, width);
+        row.heading->setMinimumWidth(std::min(width, WidestWord(title, row.heading->font())));
         return;
     }
     // Sentences for the summary read the row's own title, never the sentence shown in its place.
     if (!row.check->property("rowTitle").isValid())
         row.check->setProperty("rowTitle", row.check->text());
-    SetShortenedText(row.check, title, qMax(width, 40));
+    SetWrappedText(row.check, title, width);
+    row.check->setMinimumWidth(titleIndent(row.check) + std::min(width, WidestWord(title, row.check->font())));
 }
 
 void QVSVCriteriaSuperview::updateAllCheckButtons()

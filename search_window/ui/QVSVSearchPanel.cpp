@@ -30,6 +30,7 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ResourceBundle.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/views/DefaultButtonKeys.h"
 #include "engine/criteria/CriteriaSetFile.h"
 #include "platform/strings.h"
 #include "platform/system.h"
@@ -103,6 +104,8 @@ void QVSVSearchPanel::awakeFromNib()
     setupLocationButtons();
     connect(ui_->searchBtn, &QAbstractButton::clicked, this, &QVSVSearchPanel::searchAction);
     connect(ui_->resetBtn, &QAbstractButton::clicked, this, &QVSVSearchPanel::resetAction);
+    // Return and Enter search from every control that does not take them itself.
+    new DefaultButtonKeys(panel_, ui_->searchBtn);
 
     installObservers();
     const QString identifier = pl::bundleIdentifier();

@@ -1,14 +1,17 @@
 // A search window used from the keyboard only, as the program shows it (its menus in its menu bar): Space
 // ticks a location, a criterion and a mode button and presses the focused Search button, as in any dialog;
-// the basic mode's collection triangles are reached by Tab and opened by Space and the arrow keys.
+// the basic mode's collection triangles are reached by Tab and opened by Space and the arrow keys; Return
+// presses Search, the window's default button, from every control that does not take Return itself.
 #include "app/menus/QVSVWindowRegistry.h"
 #include "app/ui/QVSVApplicationMenus.h"
 #include "app/ui/QVSVController.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVCPVisibilityToolbarView.h"
+#include "search_window/ui/QVSVSearchRoadWiring.h"
 #include "search_window/ui/QVSVSearchToolbar.h"
 #include "search_window/ui/basic/QVSVBasicJobsView.h"
 #include "search_window/ui/basic/QVSVBasicModeContrl.h"
+#include "search_window/ui/basic/QVSVJobMatrix.h"
 #include "search_window/ui/basic/QVSVModeToolbarView.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/results/results_support.h"
@@ -19,7 +22,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -145,4 +151,110 @@ TEST(SearchWindowKeys, TheCollectionTrianglesAreReachedByTabAndOpenedBySpaceAndA
         EXPECT_EQ(triangle->isChecked(), step.open) << step.what;
         EXPECT_EQ(QApplication::focusWidget(), triangle) << step.what << ": the focus stays on the triangle";
     }
+}
+
+namespace {
+
+// Counts the searches Return starts: each asks the location list for its request first (which here
+// answers no, so that no disk is walked).
+struct SearchCounter {
+    explicit SearchCounter(KeyboardWindow& w)
+    {
+        w.search->searchRoad()->setListToScan([this](QVariantMap&, bool) {
+            ++asked;
+            return false;
+        });
+    }
+    int asked = 0;
+};
+
+// Return (or Enter) on a control that has the focus, as the keyboard delivers it.
+void pressOn(QWidget* control, Qt::Key key = Qt::Key_Return)
+{
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), control);
+    QTest::keyClick(control, key);
+}
+
+}  // namespace
+
+TEST(SearchWindowKeys, ReturnSearchesFromEveryControlThatDoesNotTakeIt)
+{
+    KeyboardWindow w(false);
+    ASSERT_NE(w.window, nullptr);
+    QPushButton* searchButton = w.search->outlets().searchBtn;
+    ASSERT_TRUE(searchButton->isEnabled());
+    EXPECT_TRUE(searchButton->isDefault()) << "drawn as the default button";
+    SearchCounter searches(w);
+
+    QCheckBox* criterion = w.child<QCheckBox>(QStringLiteral("nameCheck"));
+    ASSERT_NE(criterion, nullptr);
+    QToolButton* nameTriangle = w.child<QToolButton>(QStringLiteral("nameTriangle"));
+    ASSERT_NE(nameTriangle, nullptr);
+    KeyboardWindow::space(nameTriangle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.child<QLineEdit>(QStringLiteral("nameField")) != nullptr; }, 5000));
+    // The name row on, by value: its field takes typing.
+    KeyboardWindow::space(criterion);
+    KeyboardWindow::space(w.child<QRadioButton>(QStringLiteral("nameValueCell")));
+    ASSERT_TRUE(w.child<QLineEdit>(QStringLiteral("nameField"))->isEnabled());
+    // A text view that writes a new line, as a pane may hold one.
+    auto* notes = new QPlainTextEdit(criterion->parentWidget());
+    notes->show();
+    struct Case {
+        const char* what;
+        QWidget* control;
+        Qt::Key key;
+        bool searches;
+    };
+    const Case cases[] = {
+        {"a location box", w.child<QCheckBox>(QStringLiteral("locCheck")), Qt::Key_Return, true},
+        {"a criterion's check box", criterion, Qt::Key_Return, true},
+        {"Enter on a criterion's check box", criterion, Qt::Key_Enter, true},
+        {"a one-line field of a criterion", w.child<QLineEdit>(QStringLiteral("nameField")), Qt::Key_Return, true},
+        {"a text view that takes Return", notes, Qt::Key_Return, false},
+        {"the Search button itself", searchButton, Qt::Key_Return, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.control, nullptr) << c.what;
+        const int before = searches.asked;
+        pressOn(c.control, c.key);
+        EXPECT_EQ(searches.asked - before, c.searches ? 1 : 0) << c.what;
+    }
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("\n")) << "the text view kept its Return";
+
+    // Greyed, Search is not pressed: Return does nothing.
+    searchButton->setEnabled(false);
+    const int before = searches.asked;
+    pressOn(criterion);
+    EXPECT_EQ(searches.asked, before);
+    searchButton->setEnabled(true);
+    w.alerts.alerts().shown.clear();
+}
+
+TEST(SearchWindowKeys, ReturnOnAJobOfTheBasicModeSearches)
+{
+    KeyboardWindow w(true);
+    ASSERT_NE(w.window, nullptr);
+    SearchCounter searches(w);
+    QToolButton* triangle = w.child<QToolButton>(QStringLiteral("otherDisclosureBtn"));
+    ASSERT_NE(triangle, nullptr);
+    KeyboardWindow::space(triangle);
+    QVSVBasicJobsView* jobs = w.search->mainBasicCntrl()->jobsBasicView();
+    jobs->waitUntilshowHideBoxAnimationIsTerminated();
+    QRadioButton* job = nullptr;
+    for (QVSVJobMatrix* matrix : jobs->allMatrixes())
+        if (matrix->tag() == 9 && !job)
+            for (QAbstractButton* cell : matrix->cells())
+                if (!job && cell->isEnabled() && cell->isVisible())
+                    job = qobject_cast<QRadioButton*>(cell);
+    ASSERT_NE(job, nullptr) << "an enabled job of the Other documents collection";
+    KeyboardWindow::space(job);
+    ASSERT_NE(jobs->selectedJobTag(), 0) << "Space chooses the job";
+
+    pressOn(job);
+    EXPECT_EQ(searches.asked, 1) << "Return on the chosen job's radio button presses Search";
+    pressOn(triangle, Qt::Key_Enter);
+    EXPECT_EQ(searches.asked, 2) << "Enter on a collection's triangle too";
+    EXPECT_TRUE(triangle->isChecked()) << "and the triangle stays as it was";
+    w.alerts.alerts().shown.clear();
 }

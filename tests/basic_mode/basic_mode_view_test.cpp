@@ -16,7 +16,9 @@
 #include "tests/common/test_support.h"
 #include "tests/common/window_thread_looks.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QStyleOptionButton>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -25,6 +27,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -503,3 +508,95 @@ TEST(BasicTipBox, FieldGrowsByFourPointsPerBlankLine)
 }
 
 }  // namespace
+
+namespace {
+
+int lightness(QRgb pixel) { return QColor(pixel).lightness(); }
+
+// What a control of the pane looks like on the pane, the room around it included.
+QImage lookOf(QWidget* control, int margin)
+{
+    QWidget* pane = control->parentWidget();
+    const QRect around = QRect(control->mapTo(pane, QPoint(0, 0)), control->size()).adjusted(-margin, -margin, margin, margin);
+    return pane->grab(around).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+TEST_F(BasicModeWindow, TheChosenJobReadsChosenOnTheDarkPane)
+{
+    RecordingLocationList list;
+    auto mode = makeMode(list);
+    QVSVBasicJobsView* view = jobs(mode);
+    openBox(view, 1);
+    clickCell(view, 1);
+    ASSERT_EQ(view->selectedJobTag(), 1);
+    // The centre of a job's mark, against the task box around it.
+    const auto centreOfMark = [&](int tag, int* around) {
+        QAbstractButton* button = cell(view, tag);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect mark = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+        const QImage look = lookOf(button, 0);
+        // The box behind the button is what most of its pixels show.
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < look.height(); ++y)
+            for (int x = 0; x < look.width(); ++x)
+                ++counts[look.pixel(x, y)];
+        *around = lightness(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first);
+        return lightness(look.pixel(mark.center()));
+    };
+    int pane = 0;
+    const int chosen = centreOfMark(1, &pane);
+    int paneOfOther = 0;
+    const int other = centreOfMark(2, &paneOfOther);
+    EXPECT_GT(chosen, pane + 60) << "the chosen job's mark is light on the dark box";
+    EXPECT_LE(other, paneOfOther) << "a job not chosen shows a dark, empty mark";
+    EXPECT_GT(chosen, other + 60);
+}
+
+TEST_F(BasicModeWindow, EveryControlOfTheDarkPaneShowsItsFocusInAColourThatStandsOut)
+{
+    RecordingLocationList list;
+    auto mode = makeMode(list);
+    QVSVBasicJobsView* view = jobs(mode);
+    openBox(view, 4);
+    QWidget* window = mode->mainBasicView()->window();
+    const QColor pane = QVSVBasicSuperview::backgroundColor();
+    struct Case {
+        const char* what;
+        QWidget* control;
+    };
+    const Case cases[] = {
+        {"a collection's triangle", view->dictViews().at(1).triangle},
+        {"an open collection's triangle", view->dictViews().at(4).triangle},
+        {"a job", cell(view, 29)},
+        {"a collection's info button", view->findChild<QToolButton*>(QStringLiteral("iPhotoInfoBtn"))},
+        {"an option's check box", view->findChild<QCheckBox*>(QStringLiteral("iPhotoOptionCheck"))},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.control, nullptr) << c.what;
+        ASSERT_TRUE(c.control->isVisible()) << c.what;
+        window->setFocus(Qt::OtherFocusReason);
+        const QImage unfocused = lookOf(c.control, 3);
+        // Reached by Tab, as a person reaches it.
+        bool reached = false;
+        for (int i = 0; i < 200 && !reached; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+            reached = QApplication::focusWidget() == c.control;
+        }
+        ASSERT_TRUE(reached) << c.what << ": no Tab reaches it";
+        const QImage focused = lookOf(c.control, 3);
+        ASSERT_EQ(focused.size(), unfocused.size());
+        int standingOut = 0;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x)
+                if (focused.pixel(x, y) != unfocused.pixel(x, y)
+                    && std::abs(lightness(focused.pixel(x, y)) - pane.lightness()) >= 70
+                    && std::abs(lightness(focused.pixel(x, y)) - lightness(unfocused.pixel(x, y))) >= 40)
+                    ++standingOut;
+        EXPECT_GE(standingOut, 12) << c.what << ": its focus does not stand out on the dark pane";
+    }
+}

@@ -434,7 +434,8 @@ TEST(MusicAndPhotoPanes, AClosedOptionsRowShowsItsSentenceInItsHeading)
         typeInto(name, name->text());
         triangle->click();  // closed
         ASSERT_FALSE(triangle->isChecked());
-        EXPECT_TRUE(heading->text().contains(QStringLiteral("Twins Made Here")) || heading->toolTip().contains("Twins Made Here"))
+        // The sentence reads whole, on as many lines as the pane's width needs.
+        EXPECT_TRUE(heading->text().replace(QLatin1Char('\n'), QLatin1Char(' ')).contains(QStringLiteral("Twins Made Here")))
             << heading->text().toStdString();
         EXPECT_NE(heading->text(), fixedHeading);
         triangle->click();  // open again: the row's name

@@ -5,7 +5,6 @@
 #include "tests/layout/layout_checker.h"
 #include "core/ui/views/PopupListWidth.h"
 #include "core/ui/views/ShortenedText.h"
-#include "criteria_panes/ui/QVSVCriteriaSuperview.h"
 #include "tests/screenshots/shots.h"
 
 #include <gtest/gtest.h>
@@ -88,25 +87,9 @@ const Exception kByDesign[] = {
 const std::vector<Exception> kNotYetMended = {
 };
 
-// A closed criteria row shows the sentence of its criterion as its title, shortened to the pane's width with
-// the whole sentence as its tool tip (the drawer's summary shows it whole too). An open row's name, and
-// every other text, is never shortened.
-bool isClosedRowSentence(const QWidget* control)
-{
-    for (const QWidget* up = control->parentWidget(); up; up = up->parentWidget())
-        if (const auto* pane = qobject_cast<const QVSVCriteriaSuperview*>(up)) {
-            for (const PaneRow& row : pane->paneRows())
-                if ((row.check.data() == control || row.heading.data() == control) && row.triangle && !row.triangle->isChecked())
-                    return control->toolTip() == control->property(kWholeTextProperty).toString();
-            return false;
-        }
-    return false;
-}
-
 layout_check::Options optionsAt(const QString& size)
 {
     layout_check::Options options;
-    options.shortenedByDesign = isClosedRowSentence;
     auto add = [&](const auto& list) {
         for (const Exception& e : list)
             if ((!*e.size || size == QLatin1String(e.size))

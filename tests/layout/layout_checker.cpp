@@ -327,6 +327,9 @@ std::optional<QString> shortenedByCode(const QWidget* control)
         return std::nullopt;
     if (shown == whole.toString())
         return std::nullopt;
+    // Broken onto lines by the code, the text is still whole.
+    if (QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified() == whole.toString().simplified())
+        return std::nullopt;
     return shown;
 }
 

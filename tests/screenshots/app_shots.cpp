@@ -168,6 +168,39 @@ SORVANE_SCREENSHOT("search_window_miscellaneous_rows_ticked") { return paneInSea
 SORVANE_SCREENSHOT("search_window_music_rows_ticked") { return paneInSearchWindowShot(3, true); }
 SORVANE_SCREENSHOT("search_window_photo_rows_ticked") { return paneInSearchWindowShot(4, true); }
 SORVANE_SCREENSHOT("search_window_special_rows_ticked") { return paneInSearchWindowShot(5, true); }
+// The files pane alone on a 1024 x 700 screen, its content criterion on with every option and its row closed:
+// the row's title is the whole sentence of the criterion.
+SORVANE_SCREENSHOT("search_window_files_content_1024")
+{
+    ensurePreferences();
+    GetGlobalPrefs()->setObject(false, QStringLiteral("Is basic search"));
+    GetGlobalPrefs()->setObject(QVariantMap(), QStringLiteral("Last Criteria Used"));
+    IncrementWindowCount();
+    IncrementAllCreatedCount();
+    auto* panel = new QVSVSearchPanel;
+    QMainWindow* window = panel->window();
+    menus().installInto(window);
+    window->resize(1024, 700);
+    window->show();
+    waitFor([&] { return panel->startUpTerminated(); }, 1000);
+    QVSVCriteriaHosting* hosting = panel->criteriaHosting();
+    hosting->setAnimated(false);
+    hosting->criteriaMenuViewAction(2, 1);
+    hosting->finishAnimations();
+    QWidget* pane = hosting->viewForTag(1);
+    auto* triangle = pane->findChild<QToolButton*>(QStringLiteral("contTriangle"));
+    pane->findChild<QCheckBox*>(QStringLiteral("contCheck"))->click();
+    triangle->click();
+    hosting->finishAnimations();
+    for (const char* name : {"contCompData", "contCompRes", "contSkipData", "contSkipRes"})
+        if (auto* box = pane->findChild<QCheckBox*>(QLatin1String(name)); box && box->isEnabled() && !box->isChecked())
+            box->click();
+    triangle->click();
+    hosting->finishAnimations();
+    hosting->relayout();
+    waitFor({}, 100);
+    return pictureOf(window);
+}
 // The About window as it opens: the application's image over the credits.
 SORVANE_SCREENSHOT("about_window")
 {

@@ -95,7 +95,7 @@ void QVSVBasicJobsView::awakeFromNib()
                 connect(matrix, &QVSVJobMatrix::action, this, &QVSVBasicJobsView::matrixesAction);
             }
         }
-        views.triangle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        showFocusOnDarkPane(views.triangle);
         ConnectToggled(views.triangle, this, [this, t = views.triangle](bool) { disclosureAction(t); }, trianglesFlag());
         views.triangle->setAccessibleName(views.field1->text());
         views.triangle->setAccessibleDescription(pl::accessibleText(QStringLiteral("collection_triangle_description")));
@@ -110,6 +110,7 @@ void QVSVBasicJobsView::awakeFromNib()
         info->setToolTip(pl::localizedString(QStringLiteral("BasicTipButton")));
         info->setAccessibleName(FillPlaceholders(pl::accessibleText(QStringLiteral("collection_tip")), {views.field1->text()}));
         info->setObjectName(collection.prefix + QStringLiteral("InfoBtn"));
+        showFocusOnDarkPane(info);
         infoButtons_[collection.tag] = info;
         connect(info, &QAbstractButton::clicked, this, [this, info] { infoAction(info); });
         dictViews_[collection.tag] = views;
@@ -117,6 +118,7 @@ void QVSVBasicJobsView::awakeFromNib()
     if (auto* jobsInfo = findChild<QAbstractButton*>(QStringLiteral("basicInfoBtn"), Qt::FindDirectChildrenOnly)) {
         jobsInfo->setIcon(bundle.image(QStringLiteral("BasicInfo")));
         jobsInfo->setAccessibleName(pl::accessibleText(QStringLiteral("basic_tip")));
+        showFocusOnDarkPane(jobsInfo);
         infoButtons_[kJobsViewInfoTag] = jobsInfo;
         SetViewFrame(jobsInfo, QRect(width() - 30, height() - 32, 20, 20));
         SetAutoresizingMask(jobsInfo, kViewMinXMargin | kViewMinYMargin);

@@ -4,10 +4,13 @@
 #include "platform/accessibletext.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QtMath>
 
@@ -76,6 +79,22 @@ QPainterPath titleStripPath(const QRectF& r)
     return path.translated(r.topLeft());
 }
 
+// A radio button's or check box's mark on the dark pane: a dark hole when off, a light mark when on, as on
+// a light window the other way round; the focus ring in the pane's focus colour.
+void setDarkIndicatorColors(QPalette& palette)
+{
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, calibratedWhite(0.12));
+        palette.setColor(group, QPalette::Button, calibratedWhite(0.12));
+        // Styles draw the mark's rim a shade darker than the window colour: a light rim here.
+        palette.setColor(group, QPalette::Window, calibratedWhite(group == QPalette::Disabled ? 0.5 : 0.8));
+        palette.setColor(group, QPalette::Highlight, QVSVBasicSuperview::focusColor());
+    }
+    palette.setColor(QPalette::Active, QPalette::Text, calibratedWhite(1.0));
+    palette.setColor(QPalette::Inactive, QPalette::Text, calibratedWhite(1.0));
+    palette.setColor(QPalette::Disabled, QPalette::Text, calibratedWhite(0.45));
+}
+
 }  // namespace
 
 QVSVBasicSuperview::QVSVBasicSuperview(QWidget* parent) : NSView_extension(parent) {}
@@ -98,7 +117,16 @@ void QVSVBasicSuperview::setTextColorToFields(const QList<QWidget*>& items)
                 palette.setColor(QPalette::ButtonText, calibratedWhite(0.9));
                 palette.setColor(QPalette::Disabled, QPalette::WindowText, calibratedWhite(0.45));
                 palette.setColor(QPalette::Disabled, QPalette::ButtonText, calibratedWhite(0.45));
+                const bool marked = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button);
+                if (marked)
+                    setDarkIndicatorColors(palette);
                 button->setPalette(palette);
+                // The style's own focus frame is a faint shade of the selection colour, lost on the dark pane.
+                if (marked)
+                    button->setStyleSheet(QStringLiteral("QRadioButton, QCheckBox { border: 2px solid transparent; "
+                                                         "border-radius: 4px; } QRadioButton:focus, QCheckBox:focus "
+                                                         "{ border-color: %1; }")
+                                              .arg(focusColor().name()));
             }
         }
         QList<QWidget*> children;
@@ -128,6 +156,22 @@ void QVSVBasicSuperview::setAttributedStringToTitleFields(const QList<QLabel*>& 
 }
 
 QColor QVSVBasicSuperview::backgroundColor() { return calibratedWhite(0.2); }
+
+QColor QVSVBasicSuperview::focusColor()
+{
+    // The desktop's selection hue, light enough to stand out on the dark background.
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    return QColor::fromHslF(highlight.hslHueF(), highlight.hslHueF() < 0 ? 0.0f : std::max(highlight.hslSaturationF(), 0.6f),
+                            0.72f);
+}
+
+void QVSVBasicSuperview::showFocusOnDarkPane(QAbstractButton* button)
+{
+    // Room for the ring in every state, so that the button keeps its size when it takes the focus.
+    button->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 4px; "
+                                         "background: transparent; } QToolButton:focus { border-color: %1; }")
+                              .arg(focusColor().name()));
+}
 
 void QVSVBasicSuperview::drawBackgroundRect(QPainter& painter, const QRectF& rect)
 {

@@ -3,6 +3,7 @@
 
 #include <QScrollArea>
 
+class QAbstractButton;
 class QLabel;
 class QPainter;
 
@@ -15,12 +16,16 @@ public:
     bool isFlipped() const override { return true; }
 
     // Buttons with a title get bold white-ish titles, text fields a light grey text; views and matrices are
-    // walked through.
+    // walked through. Radio buttons and check boxes get marks that read on the dark background.
     static void setTextColorToFields(const QList<QWidget*>& items);
     // The title style: bold, white, with a dark shadow below.
     static void setAttributedStringToTitleFields(const QList<QLabel*>& fields, Qt::Alignment alignment);
 
     static QColor backgroundColor();
+    // What shows the keyboard focus on the dark background.
+    static QColor focusColor();
+    // A borderless tool button of the dark pane (a triangle, an info button): a ring while it has the focus.
+    static void showFocusOnDarkPane(QAbstractButton* button);
     // In the painter's own (Qt) coordinates.
     static void drawBackgroundRect(QPainter& painter, const QRectF& rect);
     // boxRect and titleRect in y-up coordinates of a view of the given height.

@@ -142,6 +142,12 @@ TEST_P(Layout, EveryTextWholeReadableAndNoControlOverAnotherOrOutsideItsParent)
     }
     const QSize original = window->size();
     QStringList faults;
+    // A window or dialog opens whole on a small laptop's screen: its least size fits 1024x700.
+    if (qobject_cast<QMainWindow*>(window) || qobject_cast<QDialog*>(window)) {
+        const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+        if (least.width() > 1024 || least.height() > 700)
+            faults << QStringLiteral("its least size %1x%2 does not fit a 1024x700 screen").arg(least.width()).arg(least.height());
+    }
     for (const auto& [name, size] : sizesOf(window)) {
         window->resize(size);
         settle();

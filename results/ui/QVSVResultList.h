@@ -262,6 +262,7 @@ private:
     };
     QHash<QString, QHash<QString, ShownWidth>> shownWidths_;
     bool installingColumns_ = false;
+    bool fitAfterDisplay_ = false;  // main thread
     void rememberShownWidth(const QString& identifier, int shown, std::optional<int> stored = std::nullopt);
     // Narrows the wide columns, beyond a readable least, until every column is in sight.
     void shrinkColumnsIntoView(int readableLeast, int nameLetters);

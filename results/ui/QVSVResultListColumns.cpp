@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 #include <vector>
@@ -265,7 +266,16 @@ qint64 share(std::vector<FittedColumn>& columns, qint64 amount, int (*measure)(c
 
 int QVSVResultList::roomColumnAsksFor(int section) const
 {
-    return std::max(listView->contentWidthOfColumn(section), listView->header()->sectionSizeHint(section));
+    // The title whole, and the sort arrow beside it in the sorted column only.
+    QHeaderView* header = listView->header();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+    int title = header->fontMetrics().horizontalAdvance(itemsModel->headerData(section, Qt::Horizontal).toString())
+                + 2 * margin;
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
+        title += header->height() + margin;
+    return std::max(listView->contentWidthOfColumn(section), title);
 }
 
 void QVSVResultList::fitColumnsInView()
@@ -275,11 +285,13 @@ void QVSVResultList::fitColumnsInView()
     // room the columns leave free. Past that the wide columns (but Size) give up width, each in proportion to
     // what it has beyond a readable least, until every column is in sight. The names are what the user reads:
     // their column gives up width last, and never below a name's worth of letters; past that the list scrolls
-    // sideways. A date writes the form its width allows: it neither lends nor asks by its texts.
+    // sideways. A date writes the form its width allows: it neither lends nor asks by its texts; a size only
+    // asks.
     constexpr int kReadableLeast = 60;
     constexpr int kNameLetters = 20;
     QHeaderView* header = listView->header();
     const int available = listView->viewport()->width();
+    fitAfterDisplay_ = false;
     if (!listView->isVisible() || available < 2 * kReadableLeast)
         return;
     // Widths the window gives itself are not the user's: they are not stored.
@@ -294,6 +306,9 @@ void QVSVResultList::fitColumnsInView()
                 continue;
             const int width = header->sectionSize(section);
             int holds = identifiers.at(section).startsWith(QLatin1String("Date_")) ? width : roomColumnAsksFor(section);
+            // A size column is never narrowed here: it keeps the width it has for the widest size of any row.
+            if (identifiers.at(section) == QLatin1String("Size"))
+                holds = std::max(holds, width);
             if (column->maxWidth > 0)
                 holds = std::min(holds, int(column->maxWidth));
             holds = std::max(holds, int(column->minWidth));

@@ -10,13 +10,16 @@
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/QVSVFoundItemsModel.h"
+#include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "results/ui/QVSVResultDrawer.h"
 #include "tests/results/results_support.h"
 
 #include <algorithm>
 
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -296,4 +299,43 @@ TEST_F(BasketColumnEventsTest, TheTriangleOpensABasketsBoxWithItsTotals)
         EXPECT_FALSE(basketView->isOpen());
         EXPECT_NEAR(c.basketList()->item(index)->sizeHint().height(), closedHeight, 1);
     }
+}
+
+// Clicking baskets shows their items in the columns the list had: the widths the window gave them and one the
+// user set stay, and every column stays in sight, click after click.
+TEST_F(BasketColumnEventsTest, BasketClicksKeepTheColumnsWidthsAndEveryColumnInSight)
+{
+    QVSVFoundListView* list = panel->resultList()->list();
+    QHeaderView* header = list->header();
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    // The window's drawer open: the columns share what the window leaves the list, not the stored widths.
+    ASSERT_TRUE(waitUntil([&] {
+        return panel->drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open
+            || panel->drawer()->drawerState() == QVSVResultDrawer::DrawerState::Closed;
+    }));
+    ASSERT_TRUE(settle());
+    QCoreApplication::processEvents();  // the fit the drawer's last step asked for
+    EXPECT_LE(header->length(), list->viewport()->width()) << "every column in sight before the clicks";
+    const int kind = model->columnOf(QStringLiteral("Kind"));
+    ASSERT_GE(kind, 0);
+    header->resizeSection(kind, header->sectionSize(kind) - 12);  // as the user drags its edge
+    const auto widths = [&] {
+        QList<int> sizes;
+        for (int section = 0; section < model->columnCount(); ++section)
+            sizes << header->sectionSize(section);
+        return sizes;
+    };
+    const QList<int> before = widths();
+    const QStringList shown = model->columnIdentifiers();
+    for (int round = 0; round < 3; ++round)
+        for (const int index : {1, kAllButOne, 2, kAnItemOfEach, 0}) {
+            QTest::mouseClick(column().basketList()->viewport(), Qt::LeftButton, {}, rowPointInList(index));
+            ASSERT_EQ(column().currSelected(), index) << "round " << round;
+            ASSERT_TRUE(settle());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(model->columnIdentifiers(), shown);
+            EXPECT_EQ(widths(), before) << "round " << round << ", basket " << index;
+            EXPECT_LE(header->length(), list->viewport()->width())
+                << "the last column's right edge is in sight, round " << round << ", basket " << index;
+        }
 }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QDropEvent>
@@ -338,4 +339,44 @@ TEST_F(BasketColumnEventsTest, BasketClicksKeepTheColumnsWidthsAndEveryColumnInS
             EXPECT_LE(header->length(), list->viewport()->width())
                 << "the last column's right edge is in sight, round " << round << ", basket " << index;
         }
+}
+
+// Tab brings the keyboard to the basket list: its current basket shows it with a ring that stands out from
+// the selected basket's dark strip, and loses it when the keyboard leaves.
+TEST_F(BasketColumnEventsTest, TheBasketListShowsTheKeyboardFocusOnItsCurrentBasket)
+{
+    QWidget* window = panel->panel();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QListWidget* baskets = column().basketList();
+    QVSVFoundListView* list = panel->resultList()->list();
+    list->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+    QVSVBasketSuperview* current = view(baskets->currentRow());
+    ASSERT_TRUE(current && current->isKey());
+    QCoreApplication::processEvents();
+    const QImage unfocused = current->grab().toImage();
+    for (int presses = 0; presses < 40 && !baskets->hasFocus(); ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(baskets->hasFocus()) << "Tab reaches the basket list";
+    QCoreApplication::processEvents();
+    const QImage focused = current->grab().toImage();
+    ASSERT_EQ(focused.size(), unfocused.size());
+    // The ring: pixels that changed, in a bright colour of the highlight's hue, around the whole title row.
+    const QColor highlight = window->palette().color(QPalette::Active, QPalette::Highlight);
+    int ring = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor now = focused.pixelColor(x, y);
+            const QColor was = unfocused.pixelColor(x, y);
+            const int change = std::abs(now.red() - was.red()) + std::abs(now.green() - was.green())
+                               + std::abs(now.blue() - was.blue());
+            if (change > 120 && std::abs(now.hslHue() - highlight.hslHue()) < 30 && now.lightness() > 90)
+                ++ring;
+        }
+    EXPECT_GE(ring, focused.width()) << "the focus ring is seen on the current basket";
+    // The keyboard leaves: the ring goes.
+    list->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(current->grab().toImage(), unfocused);
 }

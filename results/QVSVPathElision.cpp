@@ -1,6 +1,5 @@
 #include "results/QVSVPathElision.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace path_elision {
@@ -55,30 +54,38 @@ QString elidedPath(const QString& path, const QStringList& others, int room, con
         return path;
     const QStringList parts = path.split(kSeparator);
     const int count = int(parts.size());
-    if (count < 4)
+    if (count < 3)
         return path;
-    // Kept: the root's empty part and the first folder, the item's folder and its name, and where it differs.
-    std::vector<bool> kept = differing(parts, others);
-    const int firstFolder = parts.first().isEmpty() ? 1 : 0;
-    for (int i = 0; i <= firstFolder; ++i)
-        kept[size_t(i)] = true;
-    kept[size_t(count - 1)] = kept[size_t(count - 2)] = true;
-    std::vector<bool> shown(size_t(count), true);
-    // The folders nearest the middle go first.
+    // The root's empty part, the item's folder and its name always stay; the folders before them go from
+    // the front, those where the copies part last of all.
+    const std::vector<bool> differs = differing(parts, others);
+    const int first = parts.first().isEmpty() ? 1 : 0;
+    const int folder = count - 2;
     std::vector<int> order;
-    const int middle = count / 2;
-    for (int step = 0; step < count; ++step)
-        for (int i : {middle - step, middle + step})
-            if (i >= 0 && i < count && !kept[size_t(i)]
-                && std::find(order.begin(), order.end(), i) == order.end())
+    for (const bool telling : {false, true})
+        for (int i = first; i < folder; ++i)
+            if (differs[size_t(i)] == telling)
                 order.push_back(i);
+    std::vector<bool> shown(size_t(count), true);
     for (int i : order) {
         shown[size_t(i)] = false;
         const QString text = joined(parts, shown);
         if (width(text) <= room)
             return text;
     }
-    return joined(parts, shown);
+    // Still too wide: the item's folder keeps its first letters, the name stays whole.
+    const QString name = parts.last();
+    QString before = first == 1 ? QString(kSeparator) : QString();
+    if (!order.empty())
+        before += kLeftOut + kSeparator;
+    const QString folderName = parts.at(folder);
+    for (int letters = int(folderName.size()) - 1; letters >= 1; --letters) {
+        const QString text = before + folderName.left(letters) + kLeftOut + kSeparator + name;
+        if (width(text) <= room)
+            return text;
+    }
+    const QString shortest = kLeftOut + kSeparator + name;
+    return width(shortest) <= room ? shortest : name;
 }
 
 }  // namespace path_elision

@@ -71,6 +71,14 @@ bool QVSVBasketCntrl::eventFilter(QObject* watched, QEvent* event)
             fitColumnToItsButtons();
         return false;
     }
+    if (watched == list && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The current basket shows whether the keyboard is in the list.
+        list->viewport()->update();
+        for (int i = 0; i < list->count(); ++i)
+            if (QVSVBasketSuperview* basketView = viewAt(i))
+                basketView->update();
+        return false;
+    }
     if (watched == list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         static const int moves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -158,13 +159,8 @@ void QVSVBasketSuperview::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
-void QVSVBasketSuperview::drawHilitedRect(QPainter& painter, const QRect& rect, bool isSelectedKey, bool open) const
+QRect QVSVBasketSuperview::stripRect(const QRect& rect, bool open) const
 {
-    if (!isSelectedKey && !open)
-        return;
-    painter.save();
-    if (open)
-        painter.fillRect(this->rect(), QColor::fromRgbF(0.35f, 0.35f, 0.35f, 0.2f));
     // The strip reaches a little over and under the icon: more for large baskets.
     const bool small = result_prefs::boolValue(kBasketSizePreference, false);
     const int grow = small ? 9 : 11;
@@ -173,6 +169,25 @@ void QVSVBasketSuperview::drawHilitedRect(QPainter& painter, const QRect& rect, 
     // It ends where an open box begins: the box's first line stays on the box's own shade.
     if (const QWidget* box = infoView(); open && box && box->isVisibleTo(this))
         strip.setBottom(std::min(strip.bottom(), box->y() - 1));
+    return strip.intersected(this->rect());
+}
+
+bool QVSVBasketSuperview::showsListFocus() const
+{
+    // The basket list has the keyboard focus and this basket is its current row.
+    const QWidget* viewport = parentWidget();
+    const auto* list = viewport ? qobject_cast<const QListWidget*>(viewport->parentWidget()) : nullptr;
+    return list && list->hasFocus() && list->currentItem() && list->itemWidget(list->currentItem()) == this;
+}
+
+void QVSVBasketSuperview::drawHilitedRect(QPainter& painter, const QRect& rect, bool isSelectedKey, bool open) const
+{
+    if (!isSelectedKey && !open)
+        return;
+    painter.save();
+    if (open)
+        painter.fillRect(this->rect(), QColor::fromRgbF(0.35f, 0.35f, 0.35f, 0.2f));
+    const QRect strip = stripRect(rect, open);
     if (!isSelectedKey) {
         painter.fillRect(strip, grey(0.84));
         painter.fillRect(strip, QColor::fromRgbF(0.4118f, 0.5098f, 0.6706f, 0.02f));
@@ -194,6 +209,15 @@ void QVSVBasketSuperview::paintEvent(QPaintEvent*)
     drawHilitedRect(painter, hilightRect(), isKey_, isOpen());
     painter.setPen(grey(0.68));
     painter.drawLine(0, height() - 1, width(), height() - 1);
+    if (showsListFocus()) {
+        // The keyboard's place in the list: a ring in the window's highlight colour around the title row,
+        // bright on the selected basket's dark strip as on a plain row.
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen ring(window()->palette().color(QPalette::Active, QPalette::Highlight).lighter(125), 2);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(stripRect(hilightRect(), isOpen())).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+    }
 }
 
 void QVSVSmartBasket::setLoadDefaultIsWorking(bool working)

@@ -56,6 +56,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void drawHilitedRect(QPainter& painter, const QRect& rect, bool isSelectedKey, bool isOpen) const;
+    // The title row's strip as the highlight draws it.
+    QRect stripRect(const QRect& rect, bool isOpen) const;
+    // The keyboard is in the basket list, on this basket: its strip is ringed.
+    bool showsListFocus() const;
 
 private:
     bool isKey_ = false;

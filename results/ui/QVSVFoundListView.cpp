@@ -33,6 +33,9 @@ QVSVFoundListView::QVSVFoundListView(QWidget* parent) : QTreeView(parent)
     // Every column keeps the width it is given: a stretched last column would push a column added
     // after it out of sight (and its stretched width would be stored as its own).
     header()->setStretchLastSection(false);
+    // The rows' width stays what it is whether a basket's list fills the view or not: a scroll bar that came
+    // and went with the rows would take its width from the columns, or push the last one out of sight.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setItemDelegate(new QVSVFoundListDelegate(this));
 }
 
@@ -202,10 +205,11 @@ void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const 
         painter.end();
         option->icon = QIcon(faded);
     }
-    // A path or parent folder loses folders from its middle, never those where it parts from the copies shown
-    // next to it in its group: they are what tells the copies apart.
+    // A path or parent folder loses folders from its front, never the item's folder and name, and those where
+    // it parts from the copies shown next to it in its group last: they are what tells the copies apart. A
+    // size asked without a cell (the room a column wants) measures the whole path.
     const QString identifier = index.data(QVSVFoundItemsModel::IdentifierRole).toString();
-    if (identifier == QLatin1String("Path") || identifier == QLatin1String("Parent")) {
+    if ((identifier == QLatin1String("Path") || identifier == QLatin1String("Parent")) && option->rect.width() > 0) {
         option->textElideMode = Qt::ElideMiddle;
         const QFontMetrics metrics = option->fontMetrics;
         int room = option->rect.width() - textMargins(option->widget);

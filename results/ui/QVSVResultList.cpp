@@ -242,7 +242,12 @@ void QVSVResultList::restoreHeaderListIfNeeded()
 
 void QVSVResultList::endToDisplayData()
 {
-    controller->runOnMainAndWait([this] { listView->scrollToTop(); });
+    controller->runOnMainAndWait([this] {
+        listView->scrollToTop();
+        // The list changed its width while it was being refilled: its columns share the new width now.
+        if (std::exchange(fitAfterDisplay_, false))
+            QMetaObject::invokeMethod(this, &QVSVResultList::fitColumnsInView, Qt::QueuedConnection);
+    });
 }
 
 void QVSVResultList::deselectAll()
@@ -452,10 +457,14 @@ void QVSVResultList::groupInfoForGroupId()
 
 bool QVSVResultList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == listView->viewport() && event->type() == QEvent::Resize && jobDidTerminate_.load()) {
+    if (watched == listView->viewport() && event->type() == QEvent::Resize) {
         const auto* resize = static_cast<QResizeEvent*>(event);
-        if (resize->oldSize().width() != resize->size().width())
-            QMetaObject::invokeMethod(this, &QVSVResultList::fitColumnsInView, Qt::QueuedConnection);
+        if (resize->oldSize().width() != resize->size().width()) {
+            if (jobDidTerminate_.load())
+                QMetaObject::invokeMethod(this, &QVSVResultList::fitColumnsInView, Qt::QueuedConnection);
+            else
+                fitAfterDisplay_ = true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -7,11 +7,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class QLabel;
@@ -75,10 +77,10 @@ public:
 
     // ---- columns and the information line ----
     void setListColumnsWithArray(const QVariantList& columns);
-    // Narrows the wide columns so that every column is in sight in the list as wide as it is now.
+    // Shares the list's width among its columns by what their cells hold, every column in sight where it can be.
     void fitColumnsInView();
-    // Widens the text columns that cut what they hold into the room the columns leave free.
-    void growColumnsToTheirTexts(int spare);
+    // The width a column's shown cells and its title ask for, whole.
+    int roomColumnAsksFor(int section) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The Size column as wide as the largest size written in the chosen unit.
     void fitSizeColumnToItsTexts();
@@ -253,6 +255,18 @@ private:
     QList<QVSVFolderSizeJob::Entry> packageSizesWaiting_;
     bool sizeHasActivated_ = false;
     bool columnsChanging = false;
+    // The widths the window last showed of each column set (by session key), with the stored width each came
+    // from: a basket shown again finds its columns as they were.
+    struct ShownWidth {
+        int stored = 0;
+        int shown = 0;
+    };
+    QHash<QString, QHash<QString, ShownWidth>> shownWidths_;
+    bool installingColumns_ = false;
+    bool fitAfterDisplay_ = false;  // main thread
+    void rememberShownWidth(const QString& identifier, int shown, std::optional<int> stored = std::nullopt);
+    // Narrows the wide columns, beyond a readable least, until every column is in sight.
+    void shrinkColumnsIntoView(int readableLeast, int nameLetters);
     std::atomic<bool> windowWillClose_{false};
     int currSelectedGroup_ = 0;
     bool isSort_ = false;

@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 #include <vector>
@@ -23,6 +24,10 @@
 void QVSVResultList::setListColumnsWithArray(const QVariantList& columns)
 {
     columnsChanging = true;
+    installingColumns_ = true;
+    bool userBasket = false;
+    const QString session = controller->currentSession(&userBasket);
+    QHash<QString, ShownWidth>& remembered = shownWidths_[session];
     QVariantList sorted = columns;
     std::stable_sort(sorted.begin(), sorted.end(), [](const QVariant& a, const QVariant& b) {
         return a.toMap().value(column_record_keys::position).toInt() < b.toMap().value(column_record_keys::position).toInt();
@@ -48,16 +53,24 @@ void QVSVResultList::setListColumnsWithArray(const QVariantList& columns)
         if (header->visualIndex(section) != section)
             header->moveSection(header->visualIndex(section), section);
     }
+    // A column set shown before in this window comes back as the window left it (the widths it gave its
+    // columns are not stored), unless the stored width changed since.
+    QHash<QString, ShownWidth> shown;
     for (int section = 0; section < identifiers.size(); ++section) {
         const auto column = QVSVListColumns::column(identifiers.at(section));
-        int width = std::max(widths.at(section), 16);
+        const auto before = remembered.constFind(identifiers.at(section));
+        int width = before != remembered.cend() && before->stored == widths.at(section) ? before->shown : widths.at(section);
+        width = std::max(width, 16);
         if (column->minWidth > 0)
             width = std::max(width, int(column->minWidth));
         if (column->maxWidth > 0)
             width = std::min(width, int(column->maxWidth));
         header->resizeSection(section, width);
         header->setSectionResizeMode(section, column->userResizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        shown.insert(identifiers.at(section), {widths.at(section), header->sectionSize(section)});
     }
+    remembered = shown;
+    installingColumns_ = false;
     if (controller->currentSortDescriptors().empty() && descriptors.empty()) {
         const QString key = controller->isSameSearch() ? QStringLiteral("DuplicateGroup") : QStringLiteral("Name");
         descriptors = {{key, QVSVListColumns::column(key)->ascending}};
@@ -90,11 +103,27 @@ bool QVSVResultList::flagColumnIsInstalled() const
     return itemsModel->columnIdentifiers().contains(QStringLiteral("Flag"));
 }
 
+void QVSVResultList::rememberShownWidth(const QString& identifier, int shown, std::optional<int> stored)
+{
+    bool userBasket = false;
+    const QString session = controller->currentSession(&userBasket);
+    auto& remembered = shownWidths_[session];
+    auto entry = remembered.find(identifier);
+    if (entry == remembered.end())
+        entry = remembered.insert(identifier, {-1, shown});  // a stored width it never had: not taken again
+    entry->shown = shown;
+    if (stored)
+        entry->stored = *stored;
+}
+
 void QVSVResultList::outlineViewColumnDidResize(int section, int newSize)
 {
-    if (columnsChanging)
+    if (installingColumns_)
         return;
     const QString identifier = itemsModel->columnIdentifiers().value(section);
+    rememberShownWidth(identifier, newSize);
+    if (columnsChanging)
+        return;
     const auto column = QVSVListColumns::column(identifier);
     if (!column)
         return;
@@ -111,7 +140,8 @@ void QVSVResultList::outlineViewColumnDidResize(int section, int newSize)
     const QVariantList stored = QVSVColumnChoice::storedColumns(*controller);
     if (stored.isEmpty())
         return;
-    QVSVColumnChoice::storeColumns(*controller, QVSVColumnChoice::withWidth(stored, identifier, double(width)));
+    if (QVSVColumnChoice::storeColumns(*controller, QVSVColumnChoice::withWidth(stored, identifier, double(width))))
+        rememberShownWidth(identifier, width, width);
 }
 
 void QVSVResultList::outlineViewColumnDidMove()
@@ -194,30 +224,136 @@ int QVSVResultList::shortDateWidth() const
     return widest + QVSVFoundListDelegate::textMargins(listView) + metrics.horizontalAdvance(QLatin1Char('0'));
 }
 
+namespace {
+
+// A column of the list as the fit sees it: the width it has and the width its shown cells and title ask for.
+struct FittedColumn {
+    int section;
+    int width;
+    int holds;
+};
+
+int surplusOf(const FittedColumn& column) { return std::max(0, column.width - column.holds); }
+int lackOf(const FittedColumn& column) { return std::max(0, column.holds - column.width); }
+
+// Moves up to amount pixels by measure (each column's surplus or lack), each column in proportion to its
+// measure, the pixels rounding leaves going one each to the first that can take them; answers the amount moved.
+qint64 share(std::vector<FittedColumn>& columns, qint64 amount, int (*measure)(const FittedColumn&), int sign)
+{
+    qint64 total = 0;
+    for (const FittedColumn& column : columns)
+        total += measure(column);
+    amount = std::min(amount, total);
+    if (amount <= 0)
+        return 0;
+    qint64 moved = 0;
+    std::vector<int> given(columns.size(), 0);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        given[i] = int(amount * measure(columns[i]) / total);
+        moved += given[i];
+    }
+    for (size_t i = 0; i < columns.size() && moved < amount; ++i)
+        if (given[i] < measure(columns[i])) {
+            ++given[i];
+            ++moved;
+        }
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i].width += sign * given[i];
+    return amount;
+}
+
+}  // namespace
+
+int QVSVResultList::roomColumnAsksFor(int section) const
+{
+    // The title whole, and the sort arrow beside it in the sorted column only.
+    QHeaderView* header = listView->header();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+    int title = header->fontMetrics().horizontalAdvance(itemsModel->headerData(section, Qt::Horizontal).toString())
+                + 2 * margin;
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
+        title += header->height() + margin;
+    return std::max(listView->contentWidthOfColumn(section), title);
+}
+
 void QVSVResultList::fitColumnsInView()
 {
-    // The wide columns (but Size) give up width, each in proportion to what it has beyond a readable least, until
-    // every column is in sight. The names are what the user reads: their column gives up width last, and never
-    // below a name's worth of letters; past that the list scrolls sideways.
+    // Room goes by what the cells hold: columns wider than their shown texts and titles give their surplus,
+    // first to bring every column into sight, then to the columns that cut their texts, which also take the
+    // room the columns leave free. Past that the wide columns (but Size) give up width, each in proportion to
+    // what it has beyond a readable least, until every column is in sight. The names are what the user reads:
+    // their column gives up width last, and never below a name's worth of letters; past that the list scrolls
+    // sideways. A date writes the form its width allows: it neither lends nor asks by its texts; a size only
+    // asks.
     constexpr int kReadableLeast = 60;
     constexpr int kNameLetters = 20;
     QHeaderView* header = listView->header();
     const int available = listView->viewport()->width();
+    fitAfterDisplay_ = false;
     if (!listView->isVisible() || available < 2 * kReadableLeast)
         return;
-    if (header->length() < available) {
-        growColumnsToTheirTexts(available - header->length());
-        return;
-    }
-    if (header->length() == available)
-        return;
+    // Widths the window gives itself are not the user's: they are not stored.
+    const bool wasChanging = columnsChanging;
+    columnsChanging = true;
+    const QStringList identifiers = itemsModel->columnIdentifiers();
+    const auto fitted = [&] {
+        std::vector<FittedColumn> columns;
+        for (int section = 0; section < identifiers.size(); ++section) {
+            const auto column = QVSVListColumns::column(identifiers.at(section));
+            if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive || header->isSectionHidden(section))
+                continue;
+            const int width = header->sectionSize(section);
+            int holds = identifiers.at(section).startsWith(QLatin1String("Date_")) ? width : roomColumnAsksFor(section);
+            // A size column is never narrowed here: it keeps the width it has for the widest size of any row.
+            if (identifiers.at(section) == QLatin1String("Size"))
+                holds = std::max(holds, width);
+            if (column->maxWidth > 0)
+                holds = std::min(holds, int(column->maxWidth));
+            holds = std::max(holds, int(column->minWidth));
+            columns.push_back({section, width, holds});
+        }
+        return columns;
+    };
+    const auto apply = [&](const std::vector<FittedColumn>& columns) {
+        for (const FittedColumn& column : columns)
+            if (header->sectionSize(column.section) != column.width)
+                header->resizeSection(column.section, column.width);
+    };
+    std::vector<FittedColumn> columns = fitted();
+    const qint64 over = header->length() - available;
+    if (over > 0)
+        share(columns, over, surplusOf, -1);
+    else if (over < 0)
+        share(columns, -over, lackOf, +1);
+    qint64 lacking = 0;
+    for (const FittedColumn& column : columns)
+        lacking += lackOf(column);
+    std::vector<FittedColumn> lenders = columns;
+    const qint64 lent = share(lenders, lacking, surplusOf, -1);
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (lenders[i].width < columns[i].width)
+            columns[i].width = lenders[i].width;
+    share(columns, lent, lackOf, +1);
+    apply(columns);
+
+    if (header->length() > available)
+        shrinkColumnsIntoView(kReadableLeast, kNameLetters);
+    columnsChanging = wasChanging;
+}
+
+void QVSVResultList::shrinkColumnsIntoView(int readableLeast, int nameLetters)
+{
+    QHeaderView* header = listView->header();
+    const int available = listView->viewport()->width();
     struct Shrinkable {
         int section;
         int width;
         int least;
     };
-    const int nameLeast = std::max(kReadableLeast, listView->fontMetrics().averageCharWidth() * kNameLetters);
-    const int dateLeast = std::max(kReadableLeast, shortDateWidth());
+    const int nameLeast = std::max(readableLeast, listView->fontMetrics().averageCharWidth() * nameLetters);
+    const int dateLeast = std::max(readableLeast, shortDateWidth());
     const auto shrink = [&](bool names) {
         std::vector<Shrinkable> columns;
         qint64 spare = 0;
@@ -232,7 +368,7 @@ void QVSVResultList::fitColumnsInView()
             if ((identifiers.at(section) == QLatin1String("Name")) != names)
                 continue;
             const bool isDate = identifiers.at(section).startsWith(QLatin1String("Date_"));
-            const int least = std::max(names ? nameLeast : isDate ? dateLeast : kReadableLeast, int(column->minWidth));
+            const int least = std::max(names ? nameLeast : isDate ? dateLeast : readableLeast, int(column->minWidth));
             const int width = header->sectionSize(section);
             if (width > least) {
                 columns.push_back({section, width, least});
@@ -247,43 +383,6 @@ void QVSVResultList::fitColumnsInView()
             header->resizeSection(column.section, column.width - int(std::min<qint64>(share, column.width - column.least)));
         }
     };
-    // Widths the window gives itself are not the user's: they are not stored.
-    const bool wasChanging = columnsChanging;
-    columnsChanging = true;
     shrink(false);
     shrink(true);
-    columnsChanging = wasChanging;
-}
-
-void QVSVResultList::growColumnsToTheirTexts(int spare)
-{
-    // Room the columns leave in the list goes to the text columns that cut what they hold (a kind, a path),
-    // each to the width of its widest shown text, in proportion when there is not room for all.
-    constexpr int kWidest = 640;
-    QHeaderView* header = listView->header();
-    const QStringList identifiers = itemsModel->columnIdentifiers();
-    std::vector<std::pair<int, int>> wants;  // section, width it lacks
-    qint64 wanted = 0;
-    for (int section = 0; section < identifiers.size(); ++section) {
-        const auto column = QVSVListColumns::column(identifiers.at(section));
-        if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive || header->isSectionHidden(section))
-            continue;
-        int needed = std::min(listView->contentWidthOfColumn(section), kWidest);
-        if (column->maxWidth > 0)
-            needed = std::min(needed, int(column->maxWidth));
-        const int lacks = needed - header->sectionSize(section);
-        if (lacks > 0) {
-            wants.emplace_back(section, lacks);
-            wanted += lacks;
-        }
-    }
-    if (wanted <= 0 || spare <= 0)
-        return;
-    const bool wasChanging = columnsChanging;
-    columnsChanging = true;
-    for (const auto& [section, lacks] : wants) {
-        const qint64 share = wanted <= spare ? lacks : qint64(spare) * lacks / wanted;
-        header->resizeSection(section, header->sectionSize(section) + int(share));
-    }
-    columnsChanging = wasChanging;
 }

@@ -555,8 +555,8 @@ TEST_F(ResultWindowSettings, AColumnAddedFromTheChooserIsInSightAndAPathKeepsIts
     EXPECT_LE(header->sectionViewportPosition(path) + header->sectionSize(path), available);
     for (int section = 0; section < model->columnCount(); ++section)
         EXPECT_LT(header->sectionSize(section), available / 2) << model->columnIdentifiers().at(section).toStdString();
-    // A path too long for its cell loses folders from its middle: its first folder, the folder that holds the
-    // item and its name stay.
+    // A path too long for its cell loses folders from its front: the folder that holds the item and its name
+    // stay.
     QStyleOptionViewItem option;
     option.initFrom(view);
     auto* delegate = qobject_cast<QVSVFoundListDelegate*>(view->itemDelegate());
@@ -572,7 +572,7 @@ TEST_F(ResultWindowSettings, AColumnAddedFromTheChooserIsInSightAndAPathKeepsIts
     ASSERT_GT(option.fontMetrics.horizontalAdvance(full), option.rect.width()) << "the path is longer than its cell";
     EXPECT_TRUE(option.text.contains(QStringLiteral("…"))) << option.text.toStdString();
     EXPECT_TRUE(option.text.endsWith(full.section(QLatin1Char('/'), -2))) << option.text.toStdString();
-    EXPECT_TRUE(option.text.startsWith(full.section(QLatin1Char('/'), 0, 1))) << option.text.toStdString();
+    EXPECT_TRUE(option.text.startsWith(QStringLiteral("/…/"))) << option.text.toStdString();
     panel->windowWillClose();
 }
 

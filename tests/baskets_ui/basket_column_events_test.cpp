@@ -10,13 +10,17 @@
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/QVSVFoundItemsModel.h"
+#include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "results/ui/QVSVResultDrawer.h"
 #include "tests/results/results_support.h"
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -296,4 +300,83 @@ TEST_F(BasketColumnEventsTest, TheTriangleOpensABasketsBoxWithItsTotals)
         EXPECT_FALSE(basketView->isOpen());
         EXPECT_NEAR(c.basketList()->item(index)->sizeHint().height(), closedHeight, 1);
     }
+}
+
+// Clicking baskets shows their items in the columns the list had: the widths the window gave them and one the
+// user set stay, and every column stays in sight, click after click.
+TEST_F(BasketColumnEventsTest, BasketClicksKeepTheColumnsWidthsAndEveryColumnInSight)
+{
+    QVSVFoundListView* list = panel->resultList()->list();
+    QHeaderView* header = list->header();
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    // The window's drawer open: the columns share what the window leaves the list, not the stored widths.
+    ASSERT_TRUE(waitUntil([&] {
+        return panel->drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open
+            || panel->drawer()->drawerState() == QVSVResultDrawer::DrawerState::Closed;
+    }));
+    ASSERT_TRUE(settle());
+    QCoreApplication::processEvents();  // the fit the drawer's last step asked for
+    EXPECT_LE(header->length(), list->viewport()->width()) << "every column in sight before the clicks";
+    const int kind = model->columnOf(QStringLiteral("Kind"));
+    ASSERT_GE(kind, 0);
+    header->resizeSection(kind, header->sectionSize(kind) - 12);  // as the user drags its edge
+    const auto widths = [&] {
+        QList<int> sizes;
+        for (int section = 0; section < model->columnCount(); ++section)
+            sizes << header->sectionSize(section);
+        return sizes;
+    };
+    const QList<int> before = widths();
+    const QStringList shown = model->columnIdentifiers();
+    for (int round = 0; round < 3; ++round)
+        for (const int index : {1, kAllButOne, 2, kAnItemOfEach, 0}) {
+            QTest::mouseClick(column().basketList()->viewport(), Qt::LeftButton, {}, rowPointInList(index));
+            ASSERT_EQ(column().currSelected(), index) << "round " << round;
+            ASSERT_TRUE(settle());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(model->columnIdentifiers(), shown);
+            EXPECT_EQ(widths(), before) << "round " << round << ", basket " << index;
+            EXPECT_LE(header->length(), list->viewport()->width())
+                << "the last column's right edge is in sight, round " << round << ", basket " << index;
+        }
+}
+
+// Tab brings the keyboard to the basket list: its current basket shows it with a ring that stands out from
+// the selected basket's dark strip, and loses it when the keyboard leaves.
+TEST_F(BasketColumnEventsTest, TheBasketListShowsTheKeyboardFocusOnItsCurrentBasket)
+{
+    QWidget* window = panel->panel();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QListWidget* baskets = column().basketList();
+    QVSVFoundListView* list = panel->resultList()->list();
+    list->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+    QVSVBasketSuperview* current = view(baskets->currentRow());
+    ASSERT_TRUE(current && current->isKey());
+    QCoreApplication::processEvents();
+    const QImage unfocused = current->grab().toImage();
+    for (int presses = 0; presses < 40 && !baskets->hasFocus(); ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(baskets->hasFocus()) << "Tab reaches the basket list";
+    QCoreApplication::processEvents();
+    const QImage focused = current->grab().toImage();
+    ASSERT_EQ(focused.size(), unfocused.size());
+    // The ring: pixels that changed, in a bright colour of the highlight's hue, around the whole title row.
+    const QColor highlight = window->palette().color(QPalette::Active, QPalette::Highlight);
+    int ring = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor now = focused.pixelColor(x, y);
+            const QColor was = unfocused.pixelColor(x, y);
+            const int change = std::abs(now.red() - was.red()) + std::abs(now.green() - was.green())
+                               + std::abs(now.blue() - was.blue());
+            if (change > 120 && std::abs(now.hslHue() - highlight.hslHue()) < 30 && now.lightness() > 90)
+                ++ring;
+        }
+    EXPECT_GE(ring, focused.width()) << "the focus ring is seen on the current basket";
+    // The keyboard leaves: the ring goes.
+    list->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(current->grab().toImage(), unfocused);
 }

@@ -31,7 +31,9 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QHeaderView>
 
 namespace {
 
@@ -282,6 +284,18 @@ TEST(LayoutChecker, NamesEachKindOfFaultAndNothingInACleanWindow)
              return static_cast<QWidget*>(f);
          },
          "cannot draw"},
+        {"a list's column cut beside a column whose cells leave room",
+         [&](QWidget* w) {
+             auto* list = new QTreeWidget(w);
+             list->setGeometry(0, 0, 220, 80);
+             list->setHeaderLabels({QStringLiteral("Path"), QStringLiteral("Genre")});
+             list->addTopLevelItem(new QTreeWidgetItem(QStringList{longText, QString()}));
+             list->header()->setStretchLastSection(false);
+             list->header()->resizeSection(0, 60);
+             list->header()->resizeSection(1, 140);
+             return list;
+         },
+         "cuts the cells of"},
     };
     for (const Fixture& fixture : fixtures) {
         QWidget window;

@@ -27,6 +27,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -548,6 +549,48 @@ bool holdsUndrawableCharacter(const QString& text)
     return false;
 }
 
+// A list's column that cuts the texts of its shown cells while another of its columns leaves room its cells
+// and title do not use, or the list leaves room free at its right: the room was there to show them whole. A
+// column whose cells hold no text of their own (dates written by their width, boxes, images) is left alone.
+QStringList cellsCutBesideRoom(const QTreeView* view, const QString& place)
+{
+    constexpr int kUnused = 32;  // less a column may keep for a longer value (a size of another digit)
+    QStringList faults;
+    const QHeaderView* header = view->header();
+    const QAbstractItemModel* model = view->model();
+    if (!model || header->isHidden() || model->rowCount(view->rootIndex()) == 0)
+        return faults;
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+    QStringList cut;
+    QStringList lenders;
+    for (int section = 0; section < header->count(); ++section) {
+        const int width = header->sectionSize(section);
+        if (header->isSectionHidden(section) || width <= 0)
+            continue;
+        const QModelIndex first = model->index(0, section, view->rootIndex());
+        if (first.data(Qt::DisplayRole).typeId() != QMetaType::QString)
+            continue;
+        const int cells = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(section);
+        int title = header->fontMetrics().horizontalAdvance(model->headerData(section, Qt::Horizontal).toString()) + 2 * margin;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
+            title += header->height() + margin;
+        const QString name = model->headerData(section, Qt::Horizontal).toString();
+        if (cells > width + 1)
+            cut << QStringLiteral("\"%1\" (its cells ask %2, it has %3)").arg(name).arg(cells).arg(width);
+        else if (header->sectionResizeMode(section) != QHeaderView::Fixed && width - std::max(cells, title) >= kUnused)
+            lenders << QStringLiteral("\"%1\" leaves %2 unused").arg(name).arg(width - std::max(cells, title));
+    }
+    const int free = view->viewport()->width() - header->length();
+    if (free >= kUnused)
+        lenders << QStringLiteral("the list leaves %1 free at its right").arg(free);
+    if (!cut.isEmpty() && !lenders.isEmpty())
+        faults << QStringLiteral("%1: cuts the cells of %2 while %3").arg(place, cut.join(QStringLiteral(", ")),
+                                                                           lenders.join(QStringLiteral(", ")));
+    return faults;
+}
+
 }  // namespace
 
 double contrast(unsigned rgbA, unsigned rgbB)
@@ -631,6 +674,9 @@ QStringList faultsIn(QWidget* window, const Options& options)
                               .arg(child->geometry().right() + 1)
                               .arg(frameRight);
     }
+    for (const QTreeView* view : window->findChildren<const QTreeView*>())
+        if (view->isVisibleTo(window) && !excepted(placeOf(view)))
+            faults << cellsCutBesideRoom(view, placeOf(view));
     for (auto a = drawnInParent.begin(); a != drawnInParent.end(); ++a)
         for (auto b = std::next(a); b != drawnInParent.end(); ++b) {
             if (a->first->parentWidget() != b->first->parentWidget() || !a->second.intersects(b->second))

@@ -1,4 +1,5 @@
-// A path too long for its cell loses folders from its middle, keeping where it parts from its copies.
+// A path too long for its cell loses folders from its front, keeping the item's folder and name, and
+// where it parts from its copies.
 #include "results/QVSVPathElision.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,11 @@ namespace {
 // One unit a character: the room is a number of characters.
 int characters(const QString& text) { return int(text.size()); }
 
-TEST(PathElision, LeavesOutMiddleFoldersButNeverThoseThatTellCopiesApart)
+TEST(PathElision, LeavesOutFrontFoldersFirstAndKeepsTheItemsFolderAndName)
 {
     const QString photo = QStringLiteral("/home/ann/Pictures/2019/Holidays/Beach/beach.jpg");
     const QString backup = QStringLiteral("/home/ann/Backup/2019/Holidays/Beach/beach.jpg");
+    const QString again = QStringLiteral("/media/disk/Pictures/2019/Holidays/again.jpg");
     struct Case {
         const char* what;
         QString path;
@@ -20,12 +22,20 @@ TEST(PathElision, LeavesOutMiddleFoldersButNeverThoseThatTellCopiesApart)
         QString expected;
     } cases[] = {
         {"a path that fits stays whole", photo, {backup}, 100, photo},
-        {"the copies part at Pictures: it stays while the folders around the middle go", photo, {backup}, 40,
-         QStringLiteral("/home/ann/Pictures/…/Beach/beach.jpg")},
-        {"alone in its cell, the middle folders go", photo, {}, 34, QStringLiteral("/home/ann/…/Beach/beach.jpg")},
-        {"kept folders wider than the room: they are all that is shown", backup, {photo}, 10,
-         QStringLiteral("/home/…/Backup/…/Beach/beach.jpg")},
-        {"too few folders to leave any out", QStringLiteral("/tmp/beach.jpg"), {}, 5, QStringLiteral("/tmp/beach.jpg")},
+        {"the copies part at Pictures: the folders before and after it go from the front", photo, {backup}, 40,
+         QStringLiteral("/…/Pictures/…/Holidays/Beach/beach.jpg")},
+        {"narrower still: Pictures goes last, the item's folder and name stay", photo, {backup}, 20,
+         QStringLiteral("/…/Beach/beach.jpg")},
+        {"alone in its cell, the front folders go one by one", photo, {}, 34,
+         QStringLiteral("/…/2019/Holidays/Beach/beach.jpg")},
+        {"the last folder and the name while they fit", again, {}, 22, QStringLiteral("/…/Holidays/again.jpg")},
+        {"the last folder shortened at its end, the name whole", again, {}, 18, QStringLiteral("/…/Holi…/again.jpg")},
+        {"no room for a letter of the folder: the name after the gap", again, {}, 12, QStringLiteral("…/again.jpg")},
+        {"no room for the name: the name alone, for the cell to shorten", again, {}, 6, QStringLiteral("again.jpg")},
+        {"a folder and a name only: the folder shortened", QStringLiteral("/Holidays/again.jpg"), {}, 16,
+         QStringLiteral("/Holi…/again.jpg")},
+        {"a relative path (a parent folder) keeps its last two parts", QStringLiteral("Pictures/2019/Holidays/Beach"), {},
+         16, QStringLiteral("…/Holidays/Beach")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(path_elision::elidedPath(c.path, c.others, c.room, characters).toStdString(), c.expected.toStdString())

@@ -294,8 +294,9 @@ TEST_F(ResultWindowPartsTest, HeaderDragsAndTheChooserAreWhatTheNextWindowShows)
     ASSERT_GE(row, 0);
     EXPECT_EQ(list->model()->index(row, pathColumn).data().toString(), root + "/a/one.txt");
 
-    // The session keeps the widths the window shows now.
-    const int sizeNow = header->sectionSize(size);
+    // The session keeps the widths the window shows now (the chooser installed the columns anew: Size is
+    // found again by its identifier).
+    const int sizeNow = header->sectionSize(list->model()->columnOf("Size"));
     // A new window of the same kind of search shows the same widths and order, and the Path column.
     std::unique_ptr<QVSVResultPanel> second = showSearch(duplicateCriteria(), root);
     const QStringList shown = second->resultList()->model()->columnIdentifiers();

@@ -6,6 +6,7 @@
 #include "platform/folders.h"
 #include "platform/handles.h"
 #include "results/QVSVFoundItemsController.h"
+#include "baskets/ui/QVSVBasketSuperview.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "results/QVSVColumnSessions.h"
@@ -31,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QSplitter>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,6 +60,7 @@ struct ShotItem {
     QString artist = {};
     QString album = {};
     uint64_t shownBytes = 0;  // the size the search reported, when it is not the file's own (large files)
+    QString genre = QStringLiteral("Jazz");
 };
 
 // Owns a result window whose list shows the items, and shows the window as its own content.
@@ -93,7 +97,7 @@ public:
                 node->info.songInfo()->songName = node->info.originalName.get().section(QLatin1Char('.'), 0, 0);
                 node->info.songInfo()->artist = it->artist;
                 node->info.songInfo()->album = it->album;
-                node->info.songInfo()->genre = QStringLiteral("Jazz");
+                node->info.songInfo()->genre = it->genre;
                 node->info.songInfo()->year = QStringLiteral("1959");
                 node->info.songInfo()->duration = 200 + it->bytes % 300;
                 node->info.songInfo()->bitRate = 256;
@@ -183,6 +187,33 @@ public:
             swap->pause();
             swap->setCurrentTime(int(swap->totalDuration() * partOfTheWay));
         }
+    }
+
+    // A click on a basket of the column, as the user's; the list shows its items.
+    void clickBasket(int index)
+    {
+        auto* column = panel_.outlets().basketColumnView->findChild<QListWidget*>(QStringLiteral("basketList"));
+        QWidget* row = column ? column->itemWidget(column->item(index)) : nullptr;
+        if (!row)
+            return;
+        const auto idle = [&] {
+            return panel_.resultList()->jobDidTerminate() && panel_.basketCntrl()->basketsCurrJobs()
+                && panel_.basketCntrl()->jobDidTerminate();
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!idle() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QRect title = static_cast<QVSVBasketSuperview*>(row)->hilightRect();
+        const QPointF at = row->geometry().topLeft() + title.center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, column->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(column->viewport(), &click);
+        }
+        waited.restart();
+        while ((!idle() || waited.elapsed() < 200) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
 private:
@@ -366,22 +397,79 @@ SORVANE_SCREENSHOT("open_with_application_chooser")
     return chooser;
 }
 
-SORVANE_SCREENSHOT("result_window_names_not_utf8")
+namespace {
+
+QVariantList columnsOf(const std::vector<std::pair<QString, int>>& shown)
 {
-    // Names whose bytes are not UTF-8 beside the name typed as their escape and the one in UTF-8: each
-    // reads apart from the others, in the list and in the path pane of the selected row.
     QVariantList columns;
-    const std::vector<std::pair<QString, int>> shown = {{"DuplicateGroup", 70}, {"Check", 20}, {"Name", 190},
-                                                        {"Parent", 160},        {"Size", 80},  {"Path", 380}};
     for (size_t i = 0; i < shown.size(); ++i)
         columns.append(QVariantMap{{column_record_keys::identifier, shown[i].first},
                                    {column_record_keys::width, shown[i].second},
                                    {column_record_keys::position, int(i)}});
+    return columns;
+}
+
+const std::vector<ShotItem> kDeepPhotos = {
+    {"Pictures/2019/Summer/Holidays/again.jpg", 2'400'000, 1},
+    {"Backup/Pictures/2019/Summer/Holidays/again.jpg", 2'400'000, 1},
+    {"Desktop/Sorting/Old camera imports/Holidays/again.jpg", 2'400'000, 1},
+    {"Documents/Letters/To the bank/2023/statement.pdf", 830'000, 2},
+    {"Backup/Documents/Letters/To the bank/2023/statement.pdf", 830'000, 2},
+};
+
+}  // namespace
+
+SORVANE_SCREENSHOT("result_window_names_not_utf8")
+{
+    // Names whose bytes are not UTF-8 beside the name typed as their escape and the one in UTF-8: each
+    // reads apart from the others, in the list and in the path pane of the selected row.
     const std::vector<ShotItem> items = {
         {pl::decodeNativePath(QByteArray("Menus/caf\xe9-menu.txt")), 2'300, 1},
         {pl::decodeNativePath(QByteArray("Backup/Menus/caf\xe8-menu.txt")), 2'300, 1},
         {QStringLiteral("Menus/caf\u00e9-menu.txt"), 4'100, 2},
         {QStringLiteral("Backup/caf\\xE9-menu.txt"), 4'100, 2},
     };
-    return std::make_unique<ResultWindowShot>(items, true, false, QVSVSortDescriptors{}, columns, 0);
+    return std::make_unique<ResultWindowShot>(items, true, false, QVSVSortDescriptors{},
+                                              columnsOf({{"DuplicateGroup", 70}, {"Check", 20}, {"Name", 190},
+                                                         {"Parent", 160}, {"Size", 80}, {"Path", 380}}),
+                                              0);
 }
+
+SORVANE_SCREENSHOT("result_window_maximised_parent_path")
+{
+    // A maximised window with Parent and Path added: the room goes by what the cells hold, and a path cut to
+    // its cell keeps its folder and name.
+    auto shot = std::make_unique<ResultWindowShot>(
+        kDeepPhotos, true, false, QVSVSortDescriptors{},
+        columnsOf({{"DuplicateGroup", 90}, {"Check", 20}, {"Name", 200}, {"Parent", 200}, {"Date_Modified", 150},
+                   {"Size", 80}, {"Kind", 150}, {"Path", 150}}));
+    shot->resize(1600, 960);
+    return shot;
+}
+
+SORVANE_SCREENSHOT("result_window_songs_1400")
+{
+    // The song columns at 1400 px, the genre empty: the empty column gives its room to those whose texts
+    // are cut.
+    auto shot = std::make_unique<ResultWindowShot>(
+        std::vector<ShotItem>{
+            {"Music/So What.mp3", 9'100'000, 1, "Miles Davis and John Coltrane", "Kind of Blue (Legacy Edition)", 0, {}},
+            {"Music/Library/So What.mp3", 9'100'000, 1, "Miles Davis and John Coltrane", "Kind of Blue (Legacy Edition)", 0, {}},
+            {"Music/Blue in Green.mp3", 5'400'000, 2, "Miles Davis and Bill Evans", "Kind of Blue (Legacy Edition)", 0, {}},
+            {"Music/copies/Blue in Green.mp3", 5'400'000, 2, "Miles Davis and Bill Evans", "Kind of Blue (Legacy Edition)", 0, {}}},
+        true, false);
+    shot->resize(1400, 900);
+    return shot;
+}
+
+SORVANE_SCREENSHOT("result_window_after_basket_clicks")
+{
+    // The list after clicks on two baskets and back: its columns as the window first gave them.
+    auto shot = std::make_unique<ResultWindowShot>(kDuplicates, true, false);
+    shot->show();
+    for (int index : {3, 4, 0})
+        shot->clickBasket(index);
+    shot->hide();
+    return shot;
+}
+

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QRect>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QTest>
@@ -159,6 +160,14 @@ TEST_P(Layout, EveryTextWholeReadableAndNoControlOverAnotherOrOutsideItsParent)
     }
     const QSize original = window->size();
     QStringList faults;
+    // A sheet or dialog opens whole on its screen.
+    if (const QScreen* screen = window->screen(); screen && qobject_cast<QDialog*>(window)
+                                                   && !screen->availableGeometry().contains(window->frameGeometry())) {
+        const QRect frame = window->frameGeometry();
+        const QRect room = screen->availableGeometry();
+        faults << QStringLiteral("as it opens: its frame %1,%2 %3x%4 stands outside its screen's %5x%6")
+                      .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(room.width()).arg(room.height());
+    }
     for (const auto& [name, size] : sizesOf(window)) {
         window->resize(size);
         settle();

@@ -19,19 +19,23 @@ function(sorvane_library name)
   endif()
 endfunction()
 
-# sorvane_test(<name> SOURCES <files...> LIBS <libs...> [RESOURCE_LOCK <lock>] [TIMEOUT <seconds>]): one
+# sorvane_test(<name> SOURCES <files...> LIBS <libs...> [RESOURCE_LOCK <lock>] [TIMEOUT <seconds>] [PLATFORM <p>]): one
 # GoogleTest program; CTest lists each of its cases as a test of its own ("<name>.<Suite>.<Case>", so a
 # skipped case shows as skipped), run on the offscreen platform with a private home (tests/common/test_main.cpp).
 # RESOURCE_LOCK keeps every case of the program apart from every other test holding the same lock.
+# PLATFORM gives the offscreen platform its options (its screens), e.g. "offscreen:configfile=<file>".
 include(GoogleTest)
 function(sorvane_test name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;TIMEOUT;PLATFORM" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE sorvane_test_main ${ARG_LIBS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+  if(NOT ARG_PLATFORM)
+    set(ARG_PLATFORM offscreen)
+  endif()
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}" TIMEOUT ${ARG_TIMEOUT})
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()

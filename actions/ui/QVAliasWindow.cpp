@@ -2,7 +2,6 @@
 
 #include "actions/ui/QVAliasMasterCell.h"
 #include "core/prefs/QVSVPreferences.h"
-#include "core/ui/views/KeepWrappedTextsWhole.h"
 #include "core/ui/views/PopupListWidth.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ApplicationWindows.h"
@@ -25,6 +24,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -86,7 +86,6 @@ QVAliasWindow::QVAliasWindow(QVAliasWindowDelegate* delegate)
     : moveWindowDelegate_(delegate), ui_(std::make_unique<Ui::AliasWindow>()), window_(new QDialog)
 {
     ui_->setupUi(window_);
-    new KeepWrappedTextsWhole(window_);
     for (QButtonGroup* group : {ui_->segmentCntrl, ui_->aliasTypeMtx})
         for (QAbstractButton* cell : group->buttons())
             group->setId(cell, cell->property("tag").toInt());
@@ -565,12 +564,17 @@ void QVAliasWindow::showHideInfo(int tag, bool show)
     // The texts' place opens (or closes) while the window grows (or shrinks) by as much; the views
     // above keep their distance to the top edge, those below theirs to the bottom edge.
     QVBoxLayout* layout = ui_->mainLayout;
-    layout->activate();  // a change still waiting to be laid out goes first
+    window_->layout()->activate();  // a change still waiting to be laid out goes first
+    layout->activate();
     const QMargins margins = layout->contentsMargins();
-    const int width = window_->contentsRect().width() - margins.left() - margins.right();
+    const int width = ui_->content->contentsRect().width() - margins.left() - margins.right();
     int gap = 0;
     for (QLabel* text : texts)
         gap += text->heightForWidth(width) + layout->spacing();
+    // The window grows no further than its screen's free room: below that the content scrolls.
+    int growth = gap;
+    if (const QScreen* screen = show ? window_->screen() : nullptr)
+        growth = std::clamp(screen->availableGeometry().bottom() - window_->frameGeometry().bottom(), 0, gap);
     if (!show)
         for (QLabel* text : texts)
             text->hide();
@@ -578,19 +582,20 @@ void QVAliasWindow::showHideInfo(int tag, bool show)
     layout->insertItem(layout->indexOf(texts.front()), place);
     const QSize start = window_->size();
     const int closedHeight = start.height() - (show ? 0 : gap);
+    const auto windowChangeAt = [gap, growth](int opened) { return gap > 0 ? opened * growth / gap : 0; };
     auto* change = new QVariantAnimation(this);
     change->setStartValue(show ? 0 : gap);
     change->setEndValue(show ? gap : 0);
     change->setEasingCurve(QEasingCurve::Linear);
     change->setDuration(std::max(1, kResizeMsPer150Pixels * gap / 150));
     const QPointer<QDialog> window = window_.data();
-    auto resizeTo = [window, layout, place, start, closedHeight](int opened) {
+    auto resizeTo = [window, layout, place, start, closedHeight, windowChangeAt](int opened) {
         if (!window)
             return;
         place->changeSize(0, opened, QSizePolicy::Minimum, QSizePolicy::Fixed);
         layout->invalidate();
         layout->activate();
-        window->resize(start.width(), closedHeight + opened);
+        window->resize(start.width(), closedHeight + windowChangeAt(opened));
     };
     connect(change, &QVariantAnimation::valueChanged, this, [resizeTo](const QVariant& value) { resizeTo(value.toInt()); });
     connect(change, &QAbstractAnimation::finished, this, [this, window, layout, place, texts, show, change] {

@@ -5,6 +5,7 @@
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/ui/sheetsonscreen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,8 +61,14 @@ void placeBeside(QWidget* box, const QWidget* sheet)
         const QRect available = screen->availableGeometry();
         if (frame.bottom() > available.bottom())
             frame.moveBottom(sheetFrame.top() - kGapToSheet);
-        if (frame.top() < available.top())
-            frame.moveTop(available.top());
+        // Then whole on the screen, as every dialog opens.
+        const QRect inside = box->geometry();
+        const QMargins margins(inside.left() - box->frameGeometry().left(), inside.top() - box->frameGeometry().top(),
+                               box->frameGeometry().right() - inside.right(), box->frameGeometry().bottom() - inside.bottom());
+        const pl::OnScreenPlace placed = pl::placeWithin(frame.topLeft(), box->size(), box->minimumSize(), margins, available);
+        if (placed.size != box->size())
+            box->resize(placed.size);
+        frame.moveTopLeft(placed.framePosition);
     }
     box->move(frame.topLeft());
 }

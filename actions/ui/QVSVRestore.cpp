@@ -47,6 +47,8 @@ QVSVRestore::QVSVRestore(QWidget* parent) : QObject(parent), ui_(std::make_uniqu
     ui_->list->horizontalHeader()->resizeSection(0, ui_->list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12);
     ui_->list->setItemDelegateForColumn(0, new QVSVCheckColumnDelegate(ui_->list));
     ui_->list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The arrows go from job to job; Tab goes on to the buttons.
+    ui_->list->setTabKeyNavigation(false);
     // The keys act on the row's box, whichever cell of the row was clicked: Space ticks it.
     connect(ui_->list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (current.isValid() && current.column() != 0)
@@ -280,6 +282,14 @@ void QVSVRestore::showWindow()
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
+    // Each opening starts on the jobs, whatever had the focus when the window was last closed: Space
+    // ticks the first, Return restores what is ticked. A Close that kept the focus as the window went
+    // would otherwise stay the button Return presses.
+    if (ui_->list->rowCount() > 0)
+        ui_->list->setCurrentCell(0, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui_->list->setFocus(Qt::ActiveWindowFocusReason);
+    ui_->closeBtn->setDefault(false);
+    ui_->restoerBtn->setDefault(true);
 }
 
 void QVSVRestore::restoreAction(int tag)

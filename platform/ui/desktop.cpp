@@ -3,6 +3,7 @@
 #include "platform/processes.h"
 #include "platform/system.h"
 #include "platform/ui/notify_dbus.h"
+#include "platform/ui/sheetsonscreen.h"
 
 #include <QApplication>
 
@@ -29,6 +30,7 @@ void installDesktopServices()
     setBeepSound(&applicationBeep);
     setHasActiveWindow(&applicationHasActiveWindow);
     setNotificationTransportFactory(&sessionBus);
+    keepDialogsOnTheirScreen();
 }
 
 }  // namespace pl

@@ -906,3 +906,34 @@ TEST(MovePanelAperture, TheNoteNamesTheKeywordOfTheJobAndWhatBecomesOfTheItems)
                             nullptr);
     EXPECT_EQ(plain.ui()->trashNoteFld->text(), fileNote);
 }
+
+// A text unfolded while the sheet's bottom is at the screen's: the sheet grows no further than the screen,
+// the text still shows, and what no longer fits scrolls in the sheet.
+TEST_F(AliasRoad, AnInformationTextUnfoldedAtTheScreensBottomKeepsTheSheetOnTheScreen)
+{
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_TRUE(window);
+    QDialog* dialog = window->window();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    Ui::AliasWindow* ui = window->ui();
+    auto endChange = [&] {
+        if (QAbstractAnimation* change = window->infoAnimation())
+            change->setCurrentTime(change->totalDuration());
+        QApplication::processEvents();
+    };
+    QTest::mouseClick(ui->instructionInfoBtn, Qt::LeftButton);
+    endChange();
+    ASSERT_TRUE(ui->instructionInfoTxt->isHidden());
+    const QRect available = dialog->screen()->availableGeometry();
+    dialog->move(dialog->x(), available.bottom() + 1 - dialog->frameGeometry().height());
+    QApplication::processEvents();
+    ASSERT_EQ(dialog->frameGeometry().bottom(), available.bottom());
+
+    QTest::mouseClick(ui->instructionInfoBtn, Qt::LeftButton);
+    endChange();
+    EXPECT_TRUE(ui->instructionInfoTxt->isVisible());
+    EXPECT_TRUE(available.contains(dialog->frameGeometry()));
+    EXPECT_TRUE(ui->doneBtn->isVisible());
+    EXPECT_TRUE(available.contains(QRect(ui->doneBtn->mapToGlobal(QPoint(0, 0)), ui->doneBtn->size())));
+}

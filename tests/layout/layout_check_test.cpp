@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QRect>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QTest>
@@ -149,6 +150,14 @@ TEST_P(Layout, EveryTextWholeReadableAndNoControlOverAnotherOrOutsideItsParent)
         const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
         if (least.width() > 1024 || least.height() > 700)
             faults << QStringLiteral("its least size %1x%2 does not fit a 1024x700 screen").arg(least.width()).arg(least.height());
+    }
+    // A sheet or dialog opens whole on its screen.
+    if (const QScreen* screen = window->screen(); screen && qobject_cast<QDialog*>(window)
+                                                   && !screen->availableGeometry().contains(window->frameGeometry())) {
+        const QRect frame = window->frameGeometry();
+        const QRect room = screen->availableGeometry();
+        faults << QStringLiteral("as it opens: its frame %1,%2 %3x%4 stands outside its screen's %5x%6")
+                      .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(room.width()).arg(room.height());
     }
     for (const auto& [name, size] : sizesOf(window)) {
         window->resize(size);

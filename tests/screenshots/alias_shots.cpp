@@ -33,10 +33,13 @@ struct AliasFixture : QVSVMovePanelDelegate, QVSVBasketColumn, QVAliasWindowDele
     QVSVFoundItemList kept;
     int selected = 0;
 
-    AliasFixture()
+    // Three groups of photos, or as many more as asked for.
+    explicit AliasFixture(int moreGroups = 0)
     {
-        const QString folder = QDir::homePath() + QStringLiteral("/Shots/Photos");
-        const QStringList names = {QStringLiteral("Beach.jpg"), QStringLiteral("Harbour at night.jpg"), QStringLiteral("Market.jpg")};
+        const QString folder = QDir::homePath() + (moreGroups ? QStringLiteral("/Shots/Many photos") : QStringLiteral("/Shots/Photos"));
+        QStringList names = {QStringLiteral("Beach.jpg"), QStringLiteral("Harbour at night.jpg"), QStringLiteral("Market.jpg")};
+        for (int more = 1; more <= moreGroups; ++more)
+            names.append(QStringLiteral("Holiday %1.jpg").arg(more));
         for (int g = 0; g < names.size(); ++g) {
             for (const QString& place : {QStringLiteral("2009"), QStringLiteral("Backup"), QStringLiteral("Old backup")}) {
                 const QString path = folder + QLatin1Char('/') + place + QLatin1Char('/') + names.at(g);
@@ -83,9 +86,15 @@ AliasFixture& fixture()
     return *made;
 }
 
-std::unique_ptr<QWidget> aliasWindowShot(bool byBasket, QVAliasWindow** made = nullptr)
+// Forty groups to choose a master in, as after a search of a photo library.
+AliasFixture& manyGroupsFixture()
 {
-    AliasFixture& f = fixture();
+    static AliasFixture* made = new AliasFixture(37);  // lives as long as the program
+    return *made;
+}
+
+std::unique_ptr<QWidget> aliasWindowShot(bool byBasket, QVAliasWindow** made = nullptr, AliasFixture& f = fixture())
+{
     f.selected = byBasket ? 2 : 0;
     auto* window = new QVAliasWindow(&f);  // lives as long as the program
     if (made)
@@ -172,4 +181,11 @@ SORVANE_SCREENSHOT("actions_alias_window_by_hand")
 SORVANE_SCREENSHOT("actions_alias_window_by_basket")
 {
     return aliasWindowShot(true);
+}
+
+// The groups by hand when there are many: the list of groups scrolls, and the sheet, made as low as the
+// check makes it, scrolls its content while its buttons stay.
+SORVANE_SCREENSHOT("actions_alias_window_many_groups")
+{
+    return aliasWindowShot(false, nullptr, manyGroupsFixture());
 }

@@ -1,0 +1,128 @@
+#include "platform/ui/sheetsonscreen.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace pl {
+namespace {
+
+bool isDialogLike(const QWidget* widget)
+{
+    if (!widget->isWindow())
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        return true;
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+        return false;
+    default:
+        return qobject_cast<const QDialog*>(widget) != nullptr;
+    }
+}
+
+// The window a dialog belongs to, when it is shown.
+const QWidget* ownerOf(const QWidget* dialog)
+{
+    const QWidget* parent = dialog->parentWidget();
+    const QWidget* owner = parent ? parent->window() : nullptr;
+    return owner && owner->isVisible() ? owner : nullptr;
+}
+
+QScreen* screenFor(const QWidget* dialog)
+{
+    if (const QWidget* owner = ownerOf(dialog))
+        return owner->screen();
+    if (const QWindow* handle = dialog->windowHandle(); handle && handle->transientParent())
+        return handle->transientParent()->screen();
+    return dialog->screen();
+}
+
+// The frame the window system puts around the dialog: its own once known, else its window's, which the
+// same window manager decorates alike (a window not yet shown has no frame to tell).
+QMargins frameOf(const QWidget* dialog)
+{
+    if (const QWindow* handle = dialog->windowHandle(); handle && !handle->frameMargins().isNull())
+        return handle->frameMargins();
+    if (const QWidget* owner = ownerOf(dialog))
+        if (const QWindow* handle = owner->windowHandle())
+            return handle->frameMargins();
+    return {};
+}
+
+class DialogsOnTheirScreen final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType())
+            if (auto* widget = static_cast<QWidget*>(watched); isDialogLike(widget))
+                place(widget);
+        return false;
+    }
+
+private:
+    static void place(QWidget* dialog)
+    {
+        const QScreen* screen = screenFor(dialog);
+        if (!screen)
+            return;
+        const QPoint framePosition = dialog->pos();
+        const OnScreenPlace placed =
+            placeWithin(framePosition, dialog->size(), dialog->minimumSize(), frameOf(dialog), screen->availableGeometry());
+        // A place given for this showing only: the next showing is laid out and centred anew, as Qt does
+        // for a dialog nobody placed or sized.
+        if (placed.size != dialog->size()) {
+            const bool resized = dialog->testAttribute(Qt::WA_Resized);
+            dialog->resize(placed.size);
+            dialog->setAttribute(Qt::WA_Resized, resized);
+        }
+        if (placed.framePosition != framePosition) {
+            const bool moved = dialog->testAttribute(Qt::WA_Moved);
+            dialog->move(placed.framePosition);
+            dialog->setAttribute(Qt::WA_Moved, moved);
+        }
+    }
+};
+
+}  // namespace
+
+OnScreenPlace placeWithin(QPoint framePosition, QSize size, QSize leastSize, QMargins margins, QRect available)
+{
+    const QSize room = available.size().shrunkBy(margins);
+    const QSize bounded = size.boundedTo(room).expandedTo(leastSize.boundedTo(size));
+    QRect frame(framePosition, bounded.grownBy(margins));
+    if (frame.right() > available.right())
+        frame.moveRight(available.right());
+    if (frame.bottom() > available.bottom())
+        frame.moveBottom(available.bottom());
+    // A window larger than the room even so keeps its title and its left edge on the screen.
+    if (frame.left() < available.left())
+        frame.moveLeft(available.left());
+    if (frame.top() < available.top())
+        frame.moveTop(available.top());
+    return {frame.topLeft(), bounded};
+}
+
+void keepDialogsOnTheirScreen()
+{
+    static QPointer<DialogsOnTheirScreen> installed;
+    if (installed || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    installed = new DialogsOnTheirScreen(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(installed);
+}
+
+}  // namespace pl

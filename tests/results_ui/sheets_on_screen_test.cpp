@@ -1,0 +1,231 @@
+// Sheets of a real result window on a screen of a desk (1600x1000) and on a laptop's beside it (1024x700),
+// as this program's offscreen screens are set (sheets_on_screen.json): the links' Masters sheet, opened
+// from the Trash sheet with many groups to choose a master in, and any dialog larger than its screen,
+// open whole on the screen of their window, and what no longer fits scrolls.
+#include "actions/ui/QVAliasMasterCell.h"
+#include "actions/ui/QVAliasWindow.h"
+#include "actions/ui/QVSVMovePanel.h"
+#include "actions/ui/QVSVResultListActions.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "results/QVSVFoundItemsModel.h"
+#include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultPanel.h"
+#include "tests/common/answering_alerts.h"
+#include "tests/results/results_support.h"
+#include "ui_AliasWindow.h"
+#include "ui_MoveOptions.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace results_testing;
+
+namespace {
+
+QScreen* screenOfSize(QSize size)
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().size() == size)
+            return screen;
+    return nullptr;
+}
+
+std::string describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// A window shown near the top-left corner of a screen.
+void showOn(QWidget* window, QScreen* screen, QPoint offset)
+{
+    window->move(screen->availableGeometry().topLeft() + offset);
+    window->show();
+    if (QWindow* handle = window->windowHandle())
+        handle->setScreen(screen);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+}
+
+// Whether a widget shows whole inside the frame of its window on the screen.
+bool wholeOnScreen(const QWidget* widget, const QRect& available)
+{
+    return available.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+}
+
+struct Screens {
+    const char* name;
+    QSize size;
+};
+const Screens kScreens[] = {{"desk 1600x1000", QSize(1600, 1000)}, {"laptop 1024x700", QSize(1024, 700)}};
+
+class SheetsOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // "Only by hand" (the basket of all items is shown): Continue.
+        QVSVErrorDelegate::sharedControl().setPresenter(std::make_unique<AnsweringAlerts>());
+        // Thirty groups of three copies, in the folders a, b and c.
+        std::map<QString, QByteArray> files;
+        for (int group = 0; group < kGroups; ++group)
+            for (const char* folder : {"a", "b", "c"})
+                files[QStringLiteral("%1/photo %2.jpg").arg(QLatin1String(folder)).arg(group)] = QByteArray(100 + group, 'p');
+        root = makeTree(files);
+        QObject window;
+        testing_support::QuietSearchDelegate progress;
+        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+        panel = std::make_unique<QVSVResultPanel>();
+        panel->showResult(run.info, std::move(run.engine));
+        list = panel->resultList();
+        ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && list->model()->rowCount() == 3 * kGroups; }));
+        panel->setShowWindowTerminated(true);
+        panel->panel()->resize(900, 600);
+    }
+    void TearDown() override
+    {
+        if (QVSVMovePanel* sheet = list ? list->moveActions()->movePanel() : nullptr) {
+            if (QVAliasWindow* masters = sheet->aliasContrl(); masters && masters->window()->isVisible())
+                QTest::mouseClick(masters->ui()->cancelBtn, Qt::LeftButton);
+            if (sheet->panel()->isVisible())
+                QTest::mouseClick(sheet->ui()->closeBtn, Qt::LeftButton);
+        }
+        QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
+    }
+
+    // The copies in b and c chosen in the list, the Trash sheet opened with the Delete key, the links
+    // ticked and the Masters sheet opened with its button.
+    QVAliasWindow* openMasters()
+    {
+        // The list takes a new command once the last one has ended.
+        if (!waitUntil([&] { return !list->actionsAreBusy() && list->jobDidTerminate(); }, 10000))
+            return nullptr;
+        QVSVFoundListView* view = list->list();
+        view->clearSelection();
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (!list->model()->itemAtRow(row)->path().contains(QStringLiteral("/a/")))
+                view->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        EXPECT_EQ(view->selectedRows().size(), size_t(2 * kGroups));
+        QApplication::setActiveWindow(panel->panel());
+        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == panel->panel(); }, 2000))
+            return nullptr;
+        QTest::keyClick(view, Qt::Key_Delete);
+        QVSVMovePanel* sheet = list->moveActions()->movePanel();
+        if (!sheet || !waitUntil([&] { return sheet->panel()->isVisible(); }, 5000)) {
+            ADD_FAILURE() << "the Delete key opens the Trash sheet";
+            return nullptr;
+        }
+        if (!sheet->ui()->createAliasCheck->isChecked())
+            QTest::mouseClick(sheet->ui()->createAliasCheck, Qt::LeftButton);
+        QTest::mouseClick(sheet->ui()->settingsAliasBtn, Qt::LeftButton);
+        QVAliasWindow* masters = sheet->aliasContrl();
+        if (!masters)
+            return nullptr;
+        masters->waitForGathering();
+        return masters->window()->isVisible() ? masters : nullptr;
+    }
+
+    static constexpr int kGroups = 30;
+    QString root;
+    std::unique_ptr<QVSVResultPanel> panel;
+    QVSVResultList* list = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SheetsOnScreen, TheMastersSheetOpensWholeOnTheScreenOfItsWindowAndItsGroupsScroll)
+{
+    for (const Screens& s : kScreens) {
+        SCOPED_TRACE(s.name);
+        QScreen* screen = screenOfSize(s.size);
+        ASSERT_TRUE(screen) << "the test program's screens are set by sheets_on_screen.json";
+        const QRect available = screen->availableGeometry();
+        showOn(panel->panel(), screen, QPoint(40, 30));
+        QVAliasWindow* masters = openMasters();
+        ASSERT_TRUE(masters);
+        QDialog* sheet = masters->window();
+        Ui::AliasWindow* ui = masters->ui();
+        // The groups to choose masters in, by hand (the only way while the basket of all items is shown).
+        if (!ui->manualView->isVisible()) {
+            QTest::mouseClick(ui->manualSegment, Qt::LeftButton);
+            masters->waitForGathering();
+        }
+        ASSERT_TRUE(ui->manualView->isVisible());
+        ASSERT_EQ(ui->manualList->topLevelItemCount(), kGroups);
+        QApplication::processEvents();
+
+        EXPECT_TRUE(available.contains(sheet->frameGeometry()))
+            << "sheet " << describe(sheet->frameGeometry()) << " on " << describe(available);
+        EXPECT_EQ(sheet->screen(), screen);
+        // Its buttons and the list of groups are on the screen, and the last group can be scrolled to
+        // and given its master.
+        for (QWidget* control : {static_cast<QWidget*>(ui->doneBtn), static_cast<QWidget*>(ui->cancelBtn),
+                                 static_cast<QWidget*>(ui->manualList->viewport())})
+            EXPECT_TRUE(wholeOnScreen(control, available)) << control->objectName().toStdString();
+        QTreeWidgetItem* lastKept = ui->manualList->topLevelItem(kGroups - 1)->child(0);
+        ui->manualList->scrollToItem(lastKept);
+        QTest::mouseClick(ui->manualList->viewport(), Qt::LeftButton, {},
+                          QVAliasMasterCell::radioButtonRectForBounds(ui->manualList->visualItemRect(lastKept)).center());
+        EXPECT_EQ(masters->manualItems()->back().chosenIndex(), 0);
+
+        QTest::mouseClick(ui->cancelBtn, Qt::LeftButton);
+        QTest::mouseClick(list->moveActions()->movePanel()->ui()->closeBtn, Qt::LeftButton);
+        panel->panel()->hide();
+    }
+}
+
+// Any dialog of a window, sized or placed by its program past what its screen holds: it opens smaller, as
+// far as its least size lets it, and moved in, its title first.
+TEST_F(SheetsOnScreen, EveryDialogOpensOnTheScreenOfItsWindowAsSmallAsItMustAndItsTitleFirst)
+{
+    struct Case {
+        const char* what;
+        QSize size;
+        QSize least;
+        QPoint placeFromScreensCorner;  // none: centred over its window, as Qt places a dialog
+        bool whole;                     // else only its top-left corner is on the screen
+    };
+    const Case cases[] = {
+        {"taller than the screen", QSize(500, 1500), QSize(300, 200), QPoint(), true},
+        {"wider than the screen", QSize(2500, 400), QSize(300, 200), QPoint(), true},
+        {"placed past the bottom right corner", QSize(400, 300), QSize(300, 200), QPoint(1400, 900), true},
+        {"placed above and left of the screen", QSize(400, 300), QSize(300, 200), QPoint(-300, -200), true},
+        {"whose least size is larger than the screen", QSize(1700, 1100), QSize(1700, 1100), QPoint(), false},
+    };
+    for (const Screens& s : kScreens) {
+        QScreen* screen = screenOfSize(s.size);
+        ASSERT_TRUE(screen);
+        const QRect available = screen->availableGeometry();
+        showOn(panel->panel(), screen, QPoint(40, 30));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(s.name) + ", a dialog " + c.what);
+            QDialog dialog(panel->panel());
+            dialog.setWindowModality(Qt::WindowModal);
+            dialog.setMinimumSize(c.least);
+            dialog.resize(c.size);
+            if (!c.placeFromScreensCorner.isNull())
+                dialog.move(available.topLeft() + c.placeFromScreensCorner);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            const QRect frame = dialog.frameGeometry();
+            if (c.whole)
+                EXPECT_TRUE(available.contains(frame)) << describe(frame) << " on " << describe(available);
+            else
+                EXPECT_EQ(frame.topLeft(), available.topLeft()) << describe(frame);
+            EXPECT_GE(dialog.width(), c.least.width());
+            EXPECT_GE(dialog.height(), c.least.height());
+            dialog.hide();
+        }
+        panel->panel()->hide();
+    }
+}

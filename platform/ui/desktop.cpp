@@ -30,7 +30,7 @@ void installDesktopServices()
     setBeepSound(&applicationBeep);
     setHasActiveWindow(&applicationHasActiveWindow);
     setNotificationTransportFactory(&sessionBus);
-    keepDialogsOnTheirScreen();
+    keepWindowsOnTheirScreen();
 }
 
 }  // namespace pl

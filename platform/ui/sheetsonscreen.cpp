@@ -11,7 +11,7 @@
 namespace pl {
 namespace {
 
-bool isDialogLike(const QWidget* widget)
+bool isPlacedWindow(const QWidget* widget)
 {
     if (!widget->isWindow())
         return false;
@@ -27,7 +27,7 @@ bool isDialogLike(const QWidget* widget)
     case Qt::Desktop:
         return false;
     default:
-        return qobject_cast<const QDialog*>(widget) != nullptr;
+        return true;  // a window of its own, a result window or the search window among them
     }
 }
 
@@ -68,7 +68,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType())
-            if (auto* widget = static_cast<QWidget*>(watched); isDialogLike(widget))
+            if (auto* widget = static_cast<QWidget*>(watched); isPlacedWindow(widget))
                 place(widget);
         return false;
     }
@@ -116,7 +116,7 @@ OnScreenPlace placeWithin(QPoint framePosition, QSize size, QSize leastSize, QMa
     return {frame.topLeft(), bounded};
 }
 
-void keepDialogsOnTheirScreen()
+void keepWindowsOnTheirScreen()
 {
     static QPointer<DialogsOnTheirScreen> installed;
     if (installed || !qobject_cast<QApplication*>(QCoreApplication::instance()))

@@ -197,7 +197,7 @@ TEST_F(QuickHelpPanels, TheGettingStartedPanelIsATitledWindowOverItsSearchWindow
 {
     QVSVQuickHelp& help = QVSVQuickHelp::sharedControl();
     QWidget searchWindow;
-    searchWindow.setGeometry(40, 30, 720, 540);  // on the 800x600 screen: the panel over it is whole on it too
+    searchWindow.setGeometry(40, 30, 720, 540);  // on the screen: the panel over it is whole on it too
     searchWindow.show();
     help.showGettingStartedPanel(&searchWindow);
     QWidget* panel = help.getStartedPanel();

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 int main(int argc, char* argv[])
@@ -24,8 +25,22 @@ int main(int argc, char* argv[])
     for (const char* sub : {"/.config", "/.local/share", "/.local/state", "/.cache", "/.runtime"})
         QDir().mkpath(root + QLatin1String(sub));
     QFile::setPermissions(root + QStringLiteral("/.runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform with a desk's screen of 1600x1000 points (its own 800x600 is smaller than the
+    // windows' first sizes, which are kept on their screen); a test that names its screens keeps them.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
+        QFile screens(root + QStringLiteral("/screens.json"));
+        if (!screens.open(QIODevice::WriteOnly))
+            return 2;
+        screens.write(QStringLiteral(R"({"screens": [{"name": "Desk", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                                     R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                          .arg(qRound(1600 * scale))
+                          .arg(qRound(1000 * scale))
+                          .toUtf8());
+        screens.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
 
     QApplication application(argc, argv);
     pl::installDesktopServices();

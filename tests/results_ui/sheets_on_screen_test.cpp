@@ -10,6 +10,7 @@
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultDrawer.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/results/results_support.h"
@@ -227,5 +228,36 @@ TEST_F(SheetsOnScreen, EveryDialogOpensOnTheScreenOfItsWindowAsSmallAsItMustAndI
             dialog.hide();
         }
         panel->panel()->hide();
+    }
+}
+
+// A result window opens whole on the screen it opens on, its drawer open and an item described in it, also
+// when it opens cascaded below the last one near the screen's bottom right corner.
+TEST_F(SheetsOnScreen, AResultWindowOpensWholeOnItsScreenWithItsDrawerOpen)
+{
+    for (const Screens& s : kScreens) {
+        SCOPED_TRACE(s.name);
+        QScreen* screen = screenOfSize(s.size);
+        ASSERT_TRUE(screen);
+        const QRect available = screen->availableGeometry();
+        QObject owner;
+        testing_support::QuietSearchDelegate progress;
+        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, owner);
+        QVSVResultPanel window;
+        // Where the last window stood: the new one cascades from there.
+        window.panel()->move(available.topLeft() + QPoint(available.width() / 2, available.height() / 2));
+        if (QWindow* handle = window.panel()->windowHandle())
+            handle->setScreen(screen);
+        window.showResult(run.info, std::move(run.engine));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.panel()));
+        QVSVResultList* shown = window.resultList();
+        ASSERT_TRUE(waitUntil([&] { return shown->jobDidTerminate() && shown->model()->rowCount() == 3 * kGroups; }));
+        window.setShowWindowTerminated(true);
+        shown->list()->selectionModel()->select(shown->model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ASSERT_TRUE(waitUntil([&] { return window.drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
+        EXPECT_TRUE(available.contains(window.panel()->frameGeometry()))
+            << describe(window.panel()->frameGeometry()) << " on " << describe(available);
+        EXPECT_EQ(window.panel()->screen(), screen);
+        window.panel()->hide();
     }
 }

@@ -28,6 +28,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset WAYLAND_DISPLAY SESSION_MANAGER QT_ACCESSIBILITY NO_AT_BRIDGE
 
+# E2E_SCREEN_SIZE (WIDTHxHEIGHT) sets the screen's size, 1280x1024 unless given.
 # A free display number, chosen by the server itself and written to a pipe. No key repeat: on a busy
 # machine a key can stay down long enough to repeat (a check box ticked twice is not ticked).
 # The screen is also kept as a file (XWD), so that a scenario can look at what is shown. A server that
@@ -41,7 +42,7 @@ xvfb_pid=""
 for attempt in 1 2 3; do
   rm -f "$E2E_DIR/display"
   mkfifo "$E2E_DIR/display"
-  Xvfb -displayfd 3 -nolisten tcp -noreset -r -ardelay 60000 -screen 0 1280x1024x24 -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -nolisten tcp -noreset -r -ardelay 60000 -screen 0 "${E2E_SCREEN_SIZE:-1280x1024}x24" -fbdir "$E2E_DIR" 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
   xvfb_pid=$!
   display_number=""
   read -r -t 10 display_number <"$E2E_DIR/display" || true

@@ -209,16 +209,15 @@ void QVSVCriteriaSuperview::updateCheckBtnName(int rowTag)
     // A closed row's sentence is read whole: it takes as many lines as the pane's width needs. Below its
     // widest word the title lets its pane narrow, and the sentence is broken again at the new width.
     width = qMax(width, 40);
-    if (!row.check) {
-        SetWrappedText(row.heading, title, width);
-        row.heading->setMinimumWidth(std::min(width, WidestWord(title, row.heading->font())));
-        return;
-    }
+    QWidget* titleControl = row.check ? static_cast<QWidget*>(row.check.data()) : row.heading.data();
     // Sentences for the summary read the row's own title, never the sentence shown in its place.
-    if (!row.check->property("rowTitle").isValid())
+    if (row.check && !row.check->property("rowTitle").isValid())
         row.check->setProperty("rowTitle", row.check->text());
-    SetWrappedText(row.check, title, width);
-    row.check->setMinimumWidth(titleIndent(row.check) + std::min(width, WidestWord(title, row.check->font())));
+    // A title wider than the room is also the row's tool tip, and a later shorter one keeps it.
+    const QString tip = titleControl->toolTip();
+    SetWrappedText(titleControl, title, width);
+    titleControl->setToolTip(QFontMetrics(titleControl->font()).horizontalAdvance(title) > width ? title : tip);
+    titleControl->setMinimumWidth(titleIndent(titleControl) + std::min(width, WidestWord(title, titleControl->font())));
 }
 
 void QVSVCriteriaSuperview::updateAllCheckButtons()

@@ -258,6 +258,18 @@ TEST(CriteriaPanes, SummaryFollowsTheRows)
     w.c().nameField->setText(QStringLiteral("abc"));
     w.common().updateCheckBtnName(0);
     EXPECT_TRUE(w.c().nameCheck->text().contains(QStringLiteral("abc"))) << w.c().nameCheck->text().toStdString();
+    // A sentence wider than the row reads whole on its lines and is the row's tool tip too; a later,
+    // shorter one keeps that tool tip.
+    const QString longName = QStringLiteral("a name long enough to take more than the whole width of its row, and more");
+    w.c().nameField->setText(longName);
+    w.common().updateCheckBtnName(0);
+    EXPECT_TRUE(w.c().nameCheck->text().replace(QLatin1Char('\n'), QLatin1Char(' ')).contains(longName))
+        << w.c().nameCheck->text().toStdString();
+    const QString tip = w.c().nameCheck->toolTip();
+    EXPECT_TRUE(tip.contains(longName)) << tip.toStdString();
+    w.c().nameField->setText(QStringLiteral("abc"));
+    w.common().updateCheckBtnName(0);
+    EXPECT_EQ(w.c().nameCheck->toolTip(), tip);
 }
 
 TEST(CriteriaPanes, RequestsFromOtherPanes)

@@ -10,11 +10,10 @@
 #include "results/ui/QVSVResultDrawer.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "tests/screenshots/found_items_fixture.h"
 #include "tests/screenshots/shots.h"
 #include "platform/paths.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include "ui_ResultPanel.h"
 
 #include <QBuffer>
@@ -33,21 +32,6 @@
 #include <QtEndian>
 
 namespace {
-
-// Written by its bytes: a name that is not UTF-8 is made as it stands, which QFile cannot do.
-void writeShotFile(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(pl::encodeNativePath(path).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written <= 0)
-            break;
-        done += written;
-    }
-    ::close(fd);
-}
 
 QByteArray picture()
 {
@@ -146,7 +130,7 @@ public:
         for (auto it = files.rbegin(); it != files.rend(); ++it) {
             const QString path = folder_.path() + QLatin1Char('/') + it->first;
             QDir().mkpath(QFileInfo(path).path());
-            writeShotFile(path, it->second);
+            shots::writeShotFile(path, it->second);
             auto* node = new TreeToCheck;
             node->info.ref = pl::makeFSRef(path);
             node->info.originalName = QFileInfo(path).fileName();

@@ -19,11 +19,10 @@
 #include <QAbstractAnimation>
 #include <QDialog>
 #include <QItemSelectionModel>
+#include "tests/screenshots/found_items_fixture.h"
 #include "tests/screenshots/shots.h"
 #include "platform/paths.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,21 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Written by its bytes: a name that is not UTF-8 is made as it stands, which QFile cannot do.
-void writeShotFile(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(pl::encodeNativePath(path).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written <= 0)
-            break;
-        done += written;
-    }
-    ::close(fd);
-}
 
 struct ShotItem {
     QString relativePath;
@@ -77,7 +61,7 @@ public:
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
             const QString path = folder_.path() + QLatin1Char('/') + it->relativePath;
             QDir().mkpath(QFileInfo(path).path());
-            writeShotFile(path, QByteArray(it->bytes, 'x'));
+            shots::writeShotFile(path, QByteArray(it->bytes, 'x'));
             auto* node = new TreeToCheck;
             node->info.ref = pl::makeFSRef(path);
             node->info.originalName = QFileInfo(path).fileName();

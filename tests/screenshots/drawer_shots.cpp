@@ -1,7 +1,5 @@
 // The result drawer beside its list, with each kind of preview.
-#include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
-#include "platform/handles.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPreviewViews.h"
 #include "results/ui/QVSVQuickLookWindow.h"
@@ -18,15 +16,12 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QtEndian>
@@ -125,30 +120,10 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         engine_ = std::make_shared<QVSVSearchController>();
-        ArrayCStyle* head = nullptr;
-        auto* counter = new GroupCounter;
-        for (auto it = files.rbegin(); it != files.rend(); ++it) {
-            const QString path = folder_.path() + QLatin1Char('/') + it->first;
-            QDir().mkpath(QFileInfo(path).path());
-            shots::writeShotFile(path, it->second);
-            auto* node = new TreeToCheck;
-            node->info.ref = pl::makeFSRef(path);
-            node->info.originalName = QFileInfo(path).fileName();
-            node->info.dataSize = uint64_t(it->second.size());
-            node->info.dateMod = 3'786'000'000u;
-            node->groupId = 1;
-            ++counter->members;
-            node->groupCount = counter;
-            head = new ArrayCStyle{node, head};
-        }
-        QVariantMap info{{search_result_keys::result,
-                          QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head))},
-                         {search_result_keys::resultCount, int(files.size())},
-                         {search_result_keys::isSameSearch, true},
-                         {search_result_keys::isUniqueSearch, false},
-                         {search_result_keys::searchDelegate, QVariant::fromValue<qulonglong>(
-                                                                  pl::HandleRegistry::shared().add<QVSVSearchController>(
-                                                                      engine_.get()))}};
+        for (const auto& [relativePath, contents] : files)
+            found_.add(relativePath, contents, 1).info.dateMod = 3'786'000'000u;
+        const QVariantMap info = found_.takeResultInfo(
+            *engine_, {{search_result_keys::isSameSearch, true}, {search_result_keys::isUniqueSearch, false}});
         panel_.showResult(info, engine_);
         auto wait = [](const std::function<bool()>& done) {
             QElapsedTimer waited;
@@ -192,7 +167,7 @@ public:
     }
 
 private:
-    QTemporaryDir folder_;
+    shots::FoundItemsFixture found_;
     std::shared_ptr<QVSVSearchController> engine_;
 public:
     QVSVResultPanel& panel() { return panel_; }

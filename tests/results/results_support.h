@@ -86,6 +86,14 @@ inline SearchIntoModel runSearch(const QVariantMap& criteria, const QVariantList
     return run;
 }
 
+// A duplicates search over the folder, run to its end; its result is not taken over yet.
+inline SearchIntoModel runDuplicatesSearch(const QString& root)
+{
+    QObject window;
+    testing_support::QuietSearchDelegate progress;
+    return runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+}
+
 // A result as the search hands it over, without a search: the nodes in the order they were found, each
 // pushed at the head of the list as the engine does; members of one group share one engine counter.
 struct FoundNode {

@@ -41,9 +41,7 @@ protected:
             files[QString::fromLatin1(folder) + QStringLiteral("/two.bin")] = QByteArray(200, 'y');
         }
         root = makeTree(files);
-        QObject window;
-        testing_support::QuietSearchDelegate progress;
-        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+        SearchIntoModel run = runDuplicatesSearch(root);
         panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
         list = panel->resultList();

@@ -83,9 +83,7 @@ protected:
             for (const char* folder : {"a", "b", "c"})
                 files[QStringLiteral("%1/photo %2.jpg").arg(QLatin1String(folder)).arg(group)] = QByteArray(100 + group, 'p');
         root = makeTree(files);
-        QObject window;
-        testing_support::QuietSearchDelegate progress;
-        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+        SearchIntoModel run = runDuplicatesSearch(root);
         panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
         list = panel->resultList();
@@ -240,9 +238,7 @@ TEST_F(SheetsOnScreen, AResultWindowOpensWholeOnItsScreenWithItsDrawerOpen)
         QScreen* screen = screenOfSize(s.size);
         ASSERT_TRUE(screen);
         const QRect available = screen->availableGeometry();
-        QObject owner;
-        testing_support::QuietSearchDelegate progress;
-        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, owner);
+        SearchIntoModel run = runDuplicatesSearch(root);
         QVSVResultPanel window;
         // Where the last window stood: the new one cascades from there.
         window.panel()->move(available.topLeft() + QPoint(available.width() / 2, available.height() / 2));

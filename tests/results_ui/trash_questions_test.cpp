@@ -58,9 +58,7 @@ protected:
     {
         root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
                          {"c/two.bin", QByteArray(200, 'y')}, {"d/two.bin", QByteArray(200, 'y')}});
-        QObject window;
-        testing_support::QuietSearchDelegate progress;
-        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+        SearchIntoModel run = runDuplicatesSearch(root);
         panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
         list = panel->resultList();

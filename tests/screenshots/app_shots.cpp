@@ -81,10 +81,9 @@ std::unique_ptr<QWidget> searchWindowShot(bool basic = true, const QVariantMap& 
     return pictureOf(window);
 }
 
-// The advanced mode showing one criteria pane alone, as a person sees it in the window itself: with every
-// row of it open, or with every box of it ticked and its rows closed again, so that each row's title is the
-// sentence of its criterion.
-std::unique_ptr<QWidget> paneInSearchWindowShot(int tag, bool everythingTicked = false)
+// The advanced mode of a new search window showing the pane of that tag alone, the window of that size if
+// one is given.
+QVSVSearchPanel* searchWindowShowingPaneAlone(int tag, QSize size = {})
 {
     ensurePreferences();
     GetGlobalPrefs()->setObject(false, QStringLiteral("Is basic search"));
@@ -94,12 +93,25 @@ std::unique_ptr<QWidget> paneInSearchWindowShot(int tag, bool everythingTicked =
     auto* panel = new QVSVSearchPanel;
     QMainWindow* window = panel->window();
     menus().installInto(window);
+    if (size.isValid())
+        window->resize(size);
     window->show();
     waitFor([&] { return panel->startUpTerminated(); }, 1000);
     QVSVCriteriaHosting* hosting = panel->criteriaHosting();
     hosting->setAnimated(false);
     hosting->criteriaMenuViewAction(2, tag);
     hosting->finishAnimations();
+    return panel;
+}
+
+// The advanced mode showing one criteria pane alone, as a person sees it in the window itself: with every
+// row of it open, or with every box of it ticked and its rows closed again, so that each row's title is the
+// sentence of its criterion.
+std::unique_ptr<QWidget> paneInSearchWindowShot(int tag, bool everythingTicked = false)
+{
+    QVSVSearchPanel* panel = searchWindowShowingPaneAlone(tag);
+    QMainWindow* window = panel->window();
+    QVSVCriteriaHosting* hosting = panel->criteriaHosting();
     for (QToolButton* triangle : hosting->viewForTag(tag)->findChildren<QToolButton*>())
         if (triangle->objectName().endsWith(QLatin1String("Triangle")) && triangle->isCheckable() && !triangle->isChecked())
             triangle->click();
@@ -172,21 +184,9 @@ SORVANE_SCREENSHOT("search_window_special_rows_ticked") { return paneInSearchWin
 // the row's title is the whole sentence of the criterion.
 SORVANE_SCREENSHOT("search_window_files_content_1024")
 {
-    ensurePreferences();
-    GetGlobalPrefs()->setObject(false, QStringLiteral("Is basic search"));
-    GetGlobalPrefs()->setObject(QVariantMap(), QStringLiteral("Last Criteria Used"));
-    IncrementWindowCount();
-    IncrementAllCreatedCount();
-    auto* panel = new QVSVSearchPanel;
+    QVSVSearchPanel* panel = searchWindowShowingPaneAlone(1, QSize(1024, 700));
     QMainWindow* window = panel->window();
-    menus().installInto(window);
-    window->resize(1024, 700);
-    window->show();
-    waitFor([&] { return panel->startUpTerminated(); }, 1000);
     QVSVCriteriaHosting* hosting = panel->criteriaHosting();
-    hosting->setAnimated(false);
-    hosting->criteriaMenuViewAction(2, 1);
-    hosting->finishAnimations();
     QWidget* pane = hosting->viewForTag(1);
     auto* triangle = pane->findChild<QToolButton*>(QStringLiteral("contTriangle"));
     pane->findChild<QCheckBox*>(QStringLiteral("contCheck"))->click();

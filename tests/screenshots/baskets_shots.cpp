@@ -3,24 +3,20 @@
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
 #include "criteria_panes/ui/QVSVSummaryTextView.h"
-#include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/folders.h"
-#include "platform/handles.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "tests/screenshots/found_items_fixture.h"
 #include "tests/screenshots/shots.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextDocument>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QListWidget>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,40 +40,11 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         engine_ = std::make_shared<QVSVSearchController>();
-        ArrayCStyle* head = nullptr;
-        std::map<uint32_t, GroupCounter*> counters;
-        for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            const QString path = folder_.path() + QLatin1Char('/') + it->relativePath;
-            QDir().mkpath(QFileInfo(path).path());
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(QByteArray(it->bytes, 'x'));
-            file.close();
-            auto* node = new TreeToCheck;
-            node->info.ref = pl::makeFSRef(path);
-            node->info.originalName = QFileInfo(path).fileName();
-            node->info.dataSize = uint64_t(it->bytes);
-            node->info.dateMod = 3'786'000'000u + uint32_t(it->bytes);
-            node->info.label = int16_t(it->relativePath.startsWith(QLatin1String("Backup")) ? 1 : 0);
-            node->groupId = it->group;
-            GroupCounter*& counter = counters[it->group];
-            if (!counter)
-                counter = new GroupCounter;
-            ++counter->members;
-            node->groupCount = counter;
-            head = new ArrayCStyle{node, head};
-        }
-        const QVariantList locations{
-            QVariantMap{{location_keys::path, QString(folder_.path() + QStringLiteral("/Photos"))}, {location_keys::name, QStringLiteral("Photos")}},
-            QVariantMap{{location_keys::path, QString(folder_.path() + QStringLiteral("/Backup"))}, {location_keys::name, QStringLiteral("Backup")}}};
-        QVariantMap info{{search_result_keys::result,
-                          QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head))},
-                         {search_result_keys::resultCount, int(items.size())},
-                         {search_result_keys::isSameSearch, true},
-                         {search_result_keys::locations, locations},
-                         {search_result_keys::searchDelegate, QVariant::fromValue<qulonglong>(
-                                                                  pl::HandleRegistry::shared().add<QVSVSearchController>(
-                                                                      engine_.get()))}};
+        for (const BasketShotItem& item : items)
+            found_.addCopy(item.relativePath, item.bytes, item.group);
+        const QVariantMap info = found_.takeResultInfo(
+            *engine_, {{search_result_keys::isSameSearch, true},
+                       {search_result_keys::locations, found_.locations({QStringLiteral("Photos"), QStringLiteral("Backup")})}});
         panel_.showResult(info, engine_);
         auto* column = static_cast<QVSVBasketCntrl*>(panel_.basketCntrl());
         QElapsedTimer waited;
@@ -168,7 +135,7 @@ public:
     }
 
 private:
-    QTemporaryDir folder_;
+    shots::FoundItemsFixture found_;
     std::shared_ptr<QVSVSearchController> engine_;
     QVSVResultPanel panel_;
 };

@@ -1,7 +1,5 @@
 // The result drawer beside its list, with each kind of preview.
-#include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
-#include "platform/handles.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPreviewViews.h"
 #include "results/ui/QVSVQuickLookWindow.h"
@@ -10,44 +8,25 @@
 #include "results/ui/QVSVResultDrawer.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
+#include "tests/screenshots/found_items_fixture.h"
 #include "tests/screenshots/shots.h"
 #include "platform/paths.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include "ui_ResultPanel.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QtEndian>
 
 namespace {
-
-// Written by its bytes: a name that is not UTF-8 is made as it stands, which QFile cannot do.
-void writeShotFile(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(pl::encodeNativePath(path).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written <= 0)
-            break;
-        done += written;
-    }
-    ::close(fd);
-}
 
 QByteArray picture()
 {
@@ -141,30 +120,10 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         engine_ = std::make_shared<QVSVSearchController>();
-        ArrayCStyle* head = nullptr;
-        auto* counter = new GroupCounter;
-        for (auto it = files.rbegin(); it != files.rend(); ++it) {
-            const QString path = folder_.path() + QLatin1Char('/') + it->first;
-            QDir().mkpath(QFileInfo(path).path());
-            writeShotFile(path, it->second);
-            auto* node = new TreeToCheck;
-            node->info.ref = pl::makeFSRef(path);
-            node->info.originalName = QFileInfo(path).fileName();
-            node->info.dataSize = uint64_t(it->second.size());
-            node->info.dateMod = 3'786'000'000u;
-            node->groupId = 1;
-            ++counter->members;
-            node->groupCount = counter;
-            head = new ArrayCStyle{node, head};
-        }
-        QVariantMap info{{search_result_keys::result,
-                          QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head))},
-                         {search_result_keys::resultCount, int(files.size())},
-                         {search_result_keys::isSameSearch, true},
-                         {search_result_keys::isUniqueSearch, false},
-                         {search_result_keys::searchDelegate, QVariant::fromValue<qulonglong>(
-                                                                  pl::HandleRegistry::shared().add<QVSVSearchController>(
-                                                                      engine_.get()))}};
+        for (const auto& [relativePath, contents] : files)
+            found_.add(relativePath, contents, 1).info.dateMod = 3'786'000'000u;
+        const QVariantMap info = found_.takeResultInfo(
+            *engine_, {{search_result_keys::isSameSearch, true}, {search_result_keys::isUniqueSearch, false}});
         panel_.showResult(info, engine_);
         auto wait = [](const std::function<bool()>& done) {
             QElapsedTimer waited;
@@ -208,7 +167,7 @@ public:
     }
 
 private:
-    QTemporaryDir folder_;
+    shots::FoundItemsFixture found_;
     std::shared_ptr<QVSVSearchController> engine_;
 public:
     QVSVResultPanel& panel() { return panel_; }

@@ -4,7 +4,6 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "platform/folders.h"
-#include "platform/handles.h"
 #include "results/QVSVFoundItemsController.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
 #include "results/ui/QVSVResultList.h"
@@ -19,17 +18,13 @@
 #include <QAbstractAnimation>
 #include <QDialog>
 #include <QItemSelectionModel>
+#include "tests/screenshots/found_items_fixture.h"
 #include "tests/screenshots/shots.h"
 #include "platform/paths.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QSplitter>
 #include <QListWidget>
@@ -37,21 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Written by its bytes: a name that is not UTF-8 is made as it stands, which QFile cannot do.
-void writeShotFile(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(pl::encodeNativePath(path).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written <= 0)
-            break;
-        done += written;
-    }
-    ::close(fd);
-}
 
 struct ShotItem {
     QString relativePath;
@@ -72,47 +52,25 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         engine_ = std::make_shared<QVSVSearchController>();
-        ArrayCStyle* head = nullptr;
-        std::map<uint32_t, GroupCounter*> counters;
-        for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            const QString path = folder_.path() + QLatin1Char('/') + it->relativePath;
-            QDir().mkpath(QFileInfo(path).path());
-            writeShotFile(path, QByteArray(it->bytes, 'x'));
-            auto* node = new TreeToCheck;
-            node->info.ref = pl::makeFSRef(path);
-            node->info.originalName = QFileInfo(path).fileName();
-            node->info.dataSize = it->shownBytes != 0 ? it->shownBytes : uint64_t(it->bytes);
-            node->info.dateMod = 3'786'000'000u + uint32_t(it->bytes);
-            node->info.label = int16_t(it->relativePath.startsWith(QLatin1String("Backup")) ? 1 : 0);
-            node->groupId = it->group;
-            if (it->group) {
-                GroupCounter*& counter = counters[it->group];
-                if (!counter)
-                    counter = new GroupCounter;
-                ++counter->members;
-                node->groupCount = counter;
+        for (const ShotItem& item : items) {
+            TreeToCheck& node = found_.addCopy(item.relativePath, item.bytes, item.group);
+            if (item.shownBytes != 0)
+                node.info.dataSize = item.shownBytes;
+            if (!item.artist.isEmpty()) {
+                node.info.setSongInfo(new SongInfo);
+                node.info.songInfo()->songName = node.info.originalName.get().section(QLatin1Char('.'), 0, 0);
+                node.info.songInfo()->artist = item.artist;
+                node.info.songInfo()->album = item.album;
+                node.info.songInfo()->genre = item.genre;
+                node.info.songInfo()->year = QStringLiteral("1959");
+                node.info.songInfo()->duration = 200 + item.bytes % 300;
+                node.info.songInfo()->bitRate = 256;
             }
-            if (!it->artist.isEmpty()) {
-                node->info.setSongInfo(new SongInfo);
-                node->info.songInfo()->songName = node->info.originalName.get().section(QLatin1Char('.'), 0, 0);
-                node->info.songInfo()->artist = it->artist;
-                node->info.songInfo()->album = it->album;
-                node->info.songInfo()->genre = it->genre;
-                node->info.songInfo()->year = QStringLiteral("1959");
-                node->info.songInfo()->duration = 200 + it->bytes % 300;
-                node->info.songInfo()->bitRate = 256;
-            }
-            head = new ArrayCStyle{node, head};
         }
-        QVariantMap info{{search_result_keys::result,
-                          QVariant::fromValue<qulonglong>(pl::HandleRegistry::shared().add<ArrayCStyle>(head))},
-                         {search_result_keys::resultCount, int(items.size())},
-                         {search_result_keys::isSameSearch, sameSearch},
-                         {search_result_keys::isUniqueSearch, uniqueSearch},
-                         {search_result_keys::isSearchSong, !items.empty() && !items.front().artist.isEmpty()},
-                         {search_result_keys::searchDelegate, QVariant::fromValue<qulonglong>(
-                                                                  pl::HandleRegistry::shared().add<QVSVSearchController>(
-                                                                      engine_.get()))}};
+        const QVariantMap info = found_.takeResultInfo(
+            *engine_, {{search_result_keys::isSameSearch, sameSearch},
+                       {search_result_keys::isUniqueSearch, uniqueSearch},
+                       {search_result_keys::isSearchSong, !items.empty() && !items.front().artist.isEmpty()}});
         panel_.showResult(info, engine_);
         QElapsedTimer waited;
         waited.start();
@@ -217,7 +175,7 @@ public:
     }
 
 private:
-    QTemporaryDir folder_;
+    shots::FoundItemsFixture found_;
     std::shared_ptr<QVSVSearchController> engine_;
     QVSVResultPanel panel_;
 };

@@ -12,13 +12,12 @@
 // one shown whole.
 inline constexpr char kWholeTextProperty[] = "wholeText";
 
-inline void SetShortenedText(QWidget* control, const QString& whole, int width, Qt::TextElideMode mode = Qt::ElideRight)
+// Shows shown on the control in place of whole, whole kept under kWholeTextProperty. The whole text is the
+// tool tip when asked; else a tool tip that only repeated the previous whole text has nothing left to add.
+inline void ShowInPlaceOfWholeText(QWidget* control, const QString& whole, const QString& shown, bool wholeAsToolTip)
 {
-    if (!control)
-        return;
-    const QString shown = QFontMetrics(control->font()).elidedText(whole, mode, qMax(0, width));
     const QString previousWhole = control->property(kWholeTextProperty).toString();
-    if (shown != whole)
+    if (wholeAsToolTip)
         control->setToolTip(whole);
     else if (!previousWhole.isEmpty() && control->toolTip() == previousWhole)
         control->setToolTip(QString());
@@ -27,4 +26,12 @@ inline void SetShortenedText(QWidget* control, const QString& whole, int width, 
         label->setText(shown);
     else if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(shown);
+}
+
+inline void SetShortenedText(QWidget* control, const QString& whole, int width, Qt::TextElideMode mode = Qt::ElideRight)
+{
+    if (!control)
+        return;
+    const QString shown = QFontMetrics(control->font()).elidedText(whole, mode, qMax(0, width));
+    ShowInPlaceOfWholeText(control, whole, shown, shown != whole);
 }

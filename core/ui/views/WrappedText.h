@@ -1,9 +1,7 @@
 #pragma once
 #include "core/ui/views/ShortenedText.h"
 
-#include <QAbstractButton>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QTextLayout>
@@ -49,14 +47,5 @@ inline void SetWrappedText(QWidget* control, const QString& whole, int width)
 {
     if (!control)
         return;
-    const QString shown = WrappedText(whole, control->font(), width);
-    // A tool tip that only repeated the whole text has nothing left to add.
-    const QString previousWhole = control->property(kWholeTextProperty).toString();
-    if (!previousWhole.isEmpty() && control->toolTip() == previousWhole)
-        control->setToolTip(QString());
-    control->setProperty(kWholeTextProperty, whole);
-    if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(shown);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
-        button->setText(shown);
+    ShowInPlaceOfWholeText(control, whole, WrappedText(whole, control->font(), width), false);
 }

@@ -1,5 +1,6 @@
 // Renders every registered window to <out>/<name>.png and <out>/<name>@2x.png.
 #include "tests/screenshots/shots.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,22 @@
 #include <map>
 
 namespace {
+
+// Nobody is there to answer a modal alert: one that comes while the shots render (a late look of an earlier
+// shot's window at files its shot has removed) is written out and answered with its default button. Sheets
+// stay real, since shots show them.
+class WrittenOutAlerts final : public AlertPresenter {
+public:
+    int runModal(AlertRequest& request) override
+    {
+        std::fprintf(stderr, "alert while rendering: %s\n", qPrintable(request.title));
+        return 1;
+    }
+    void beginSheet(AlertRequest request, QWidget* window) override { sheets_.beginSheet(std::move(request), window); }
+
+private:
+    MessageBoxPresenter sheets_;
+};
 
 int renderAll(const QString& outFolder, const QString& suffix)
 {
@@ -67,6 +84,7 @@ int main(int argc, char* argv[])
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/.local/share"));
     qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/.local/state"));
     QApplication application(argc, argv);
+    QVSVErrorDelegate::sharedControl().setPresenter(std::make_unique<WrittenOutAlerts>());
     const QString outFolder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outFolder);
     const QString suffix = scale == QLatin1String("2") ? QStringLiteral("@2x") : QString();

@@ -29,6 +29,7 @@
 #include "tests/common/fake_portal.h"
 #include "tests/common/file_panels.h"
 #include "tests/common/silent_folder.h"
+#include "core/files/QVPathLook.h"
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
 #include "ui_ResultPanel.h"
@@ -52,6 +53,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -606,6 +608,66 @@ TEST_F(SavedResultRoundTrip, AFolderWhoseVolumeDoesNotAnswerIsSaidSoWhileTheWind
     testing_support::chooseInFilePanel(panel, documentPath);
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(documentPath).isFile() && !window->findChild<QVSVSavedResult*>()->isWorking(); }, 20000));
     EXPECT_FALSE(QFileInfo::exists(silent + "/kept.svli"));
+}
+
+// The look at the chosen folder answered at once, but its answer had not reached the window's thread when
+// the look's budget ended (a loaded machine: the worker held back before it could post, the window's
+// thread busy; here the answer is lost on its way): the answer the folder gave in time is taken, the
+// result saved, and no volume said silent.
+TEST_F(SavedResultRoundTrip, AFolderThatAnsweredInTimeIsTakenWhenItsAnswerComesAfterTheBudget)
+{
+    QVSVResultPanel* window = searchAndWait();
+    QApplication::setActiveWindow(window->panel());
+    ASSERT_TRUE(waitUntil([&] { return window->resultList()->canSaveResult(); }, 30000));
+    menus->menuNeedsUpdate(menus->outlets().fileMenu);
+    menus->outlets().saveResultItem->trigger();
+    QFileDialog* panel = testing_support::waitForFilePanel();
+    ASSERT_TRUE(panel);
+    // The look's worker tells when it has ended: its answer has then been posted to the window's thread.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    path_look::setStatusCallForTests([ended](const QString& path) {
+        struct AtThreadEnd {
+            std::shared_ptr<std::atomic<bool>> flag;
+            ~AtThreadEnd()
+            {
+                if (flag)
+                    flag->store(true);
+            }
+        };
+        thread_local AtThreadEnd atEnd;
+        atEnd.flag = ended;
+        const QFileInfo info(path);
+        return path_look::Status{info.exists(), info.isDir()};
+    });
+    const struct SystemLooksBack {
+        ~SystemLooksBack() { path_look::setStatusCallForTests({}); }
+    } systemLooksBack;
+    // The answer the look's worker posts to the application, the first post the window's thread meets
+    // after the worker's end, never arrives.
+    struct LostAnswer : QObject {
+        bool lost = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (!lost && watched == qApp && event->type() == QEvent::MetaCall)
+                return lost = true;
+            return false;
+        }
+    } posts;
+    qApp->installEventFilter(&posts);
+    QElapsedTimer since;
+    since.start();
+    testing_support::chooseInFilePanel(panel, documentPath);
+    while (!ended->load() && since.elapsed() < 10000)
+        QThread::msleep(2);
+    ASSERT_TRUE(ended->load());
+    ASSERT_TRUE(waitUntil([&] { return posts.lost; }, 1000));
+    qApp->removeEventFilter(&posts);
+    EXPECT_TRUE(waitUntil([&] {
+        auto* saver = window->findChild<QVSVSavedResult*>();
+        return QFileInfo(documentPath).isFile() && saver && !saver->isWorking();
+    }, 20000));
+    EXPECT_EQ(QVFilePanel::current(), nullptr) << "the panel stays";
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << titles(alerts.alerts()).join("; ").toStdString();
 }
 
 TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpenNothing)

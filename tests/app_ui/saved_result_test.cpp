@@ -53,6 +53,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -673,15 +674,26 @@ TEST_F(SavedResultRoundTrip, AFolderThatAnsweredInTimeIsTakenWhenItsAnswerComesA
 TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpenNothing)
 {
     QVSVResultPanel* window = searchAndWait();
-    for (const QString& name : {"a/one.txt", "b/one.txt", "c.bin", "d.bin", "e.bin"})
+    const QStringList removed{"a/one.txt", "b/one.txt", "c.bin", "d.bin", "e.bin"};
+    for (const QString& name : removed)
         ASSERT_TRUE(QFile::remove(root + "/" + name));
     QVSVSavedResult* saver = saveThroughMenu(window, documentPath);
     ASSERT_TRUE(saver);
     EXPECT_FALSE(saver->outcome().written);
     EXPECT_FALSE(QFileInfo::exists(documentPath));
-    // The window's own notice of its gone items may come at any time since they were removed.
-    const QString gone = errorsText("No_items_at_paths", {"5"});
-    alerts.alerts().shown.removeIf([&](const auto& shown) { return shown.title == gone; });
+    // The window's own notice of its gone items may come at any time since they were removed, in one
+    // alert or in a few: each look that finds some of them gone tells those it found.
+    const auto isGoneNotice = [&](const app_ui_testing::RecordingAlerts::Shown& shown) {
+        const auto fits = [&](const QString& key) {
+            const QStringList around = pl::localizedString(key, QStringLiteral("Errors")).split(QStringLiteral("%@"));
+            return around.size() == 2 && shown.title.startsWith(around[0]) && shown.title.endsWith(around[1]);
+        };
+        if (fits("No_items_at_paths"))
+            return true;
+        return fits("No_item_at_path_sing")
+               && std::any_of(removed.cbegin(), removed.cend(), [&](const QString& name) { return shown.title.contains("/" + name); });
+    };
+    alerts.alerts().shown.removeIf(isGoneNotice);
     EXPECT_EQ(titles(alerts.alerts()), QStringList({errorsText("savedResultNothingToSave")}));
 
     alerts.alerts().shown.clear();
@@ -690,7 +702,7 @@ TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpen
     const size_t windows = road().resultWindows().size();
     EXPECT_EQ(openAndWait(damaged), nullptr);
     EXPECT_EQ(road().resultWindows().size(), windows);
-    alerts.alerts().shown.removeIf([&](const auto& shown) { return shown.title == gone; });
+    alerts.alerts().shown.removeIf(isGoneNotice);
     ASSERT_EQ(alerts.alerts().shown.size(), 1) << titles(alerts.alerts()).join("; ").toStdString();
     EXPECT_TRUE(alerts.alerts().shown.front().title.startsWith(errorsText("savedResultDamaged", {"broken.svli"}).section(':', 0, 0)));
     EXPECT_FALSE(road().isSearching());

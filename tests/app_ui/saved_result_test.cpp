@@ -139,6 +139,7 @@ public:
             ++state->waiting;
             state->wake.wait_for(guard, kHungAtMost, [&] { return state->letGo; });
             --state->waiting;
+            state->answered = true;
             state->wake.notify_all();
         });
     }
@@ -157,12 +158,19 @@ public:
         std::lock_guard guard(state_->lock);
         return state_->stuck;
     }
+    // A look it held has come back (let go, or held the longest it holds).
+    bool hasAnswered() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->answered;
+    }
 
 private:
     struct State {
         mutable std::mutex lock;
         std::condition_variable wake;
         bool stuck = false;
+        bool answered = false;
         bool letGo = false;
         int waiting = 0;
     };
@@ -1008,20 +1016,24 @@ TEST_F(SavedResultRoundTrip, StopAndQuitEndAReadingStuckOnAVolumeThatDoesNotAnsw
         QPointer<QVSVSavedResult> restore = documents.findChild<QVSVSavedResult*>();
         ASSERT_TRUE(restore);
         QVSVSavedResult::Outcome outcome;
+        bool endedBeforeTheVolumeAnswered = false;
         QSignalSpy ended(restore.data(), &QVSVSavedResult::jobDidEnd);
-        QObject::connect(restore.data(), &QVSVSavedResult::jobDidEnd, [&outcome, job = restore.data()] { outcome = job->outcome(); });
+        QObject::connect(restore.data(), &QVSVSavedResult::jobDidEnd, [&, job = restore.data()] {
+            outcome = job->outcome();
+            endedBeforeTheVolumeAnswered = !volume.hasAnswered();
+        });
         ASSERT_TRUE(waitUntil([&] { return volume.isStuck() && restore->progress().panel() && restore->progress().panel()->isVisible(); }, 10000));
         const QPointer<QWidget> sheet = restore->progress().panel();
-        QElapsedTimer ending;
-        ending.start();
         if (quit) {
             menus->outlets().quitItem->trigger();
             EXPECT_TRUE(ApplicationTerminatedNow());
         } else {
             QTest::mouseClick(restore->progress().stopBtn(), Qt::LeftButton);
         }
-        ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 8000)) << "the stuck reading holds the window";
-        EXPECT_LT(ending.elapsed(), 8000);
+        // The end does not wait for the volume, however slowly the machine goes meanwhile.
+        ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, int(std::chrono::milliseconds(kHungAtMost).count()) + 5000))
+            << "the stuck reading holds the window";
+        EXPECT_TRUE(endedBeforeTheVolumeAnswered) << "the reading ended only once its volume answered";
         EXPECT_TRUE(outcome.stopped);
         EXPECT_FALSE(outcome.opened);
         EXPECT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }, 5000)) << "the sheet stays";

@@ -153,22 +153,24 @@ uint64_t QVSVFoundItemServices::folderSize(const QString& nativePath) const
     return sizes.dataForkSize + sizes.resourceForkSize;
 }
 
-void QVSVFoundItemServices::showPathError(const QString& oldPath) const
+namespace {
+
+// Items are found gone in bursts (a folder moved away, a list painted, sorted or filled): the burst
+// gives one alert, and the asking thread never waits for it, so that no lock it holds can stall the
+// window. Items found gone while the alert is up belong to it.
+void sayGone(const QStringList& oldPaths)
 {
-    // Items are found gone in bursts (a folder moved away, a list painted, sorted or filled): the burst
-    // gives one alert, and the asking thread never waits for it, so that no lock it holds can stall the
-    // window. Items found gone while the alert is up belong to it.
     struct Burst {
         std::mutex lock;
         QStringList paths;
         bool alertPending = false;
     };
     static Burst burst;
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance() || oldPaths.isEmpty())
         return;
     {
         std::lock_guard guard(burst.lock);
-        burst.paths.append(oldPath);
+        burst.paths.append(oldPaths);
         if (burst.alertPending)
             return;
         burst.alertPending = true;
@@ -192,6 +194,50 @@ void QVSVFoundItemServices::showPathError(const QString& oldPath) const
             burst.alertPending = false;
         },
         Qt::QueuedConnection);
+}
+
+thread_local QVSVGoneItemsOfOnePass* currentPass = nullptr;
+
+}  // namespace
+
+void QVSVFoundItemServices::showPathError(const QString& oldPath) const
+{
+    if (QVSVGoneItemsOfOnePass::gather(oldPath))
+        return;
+    sayGone({oldPath});
+}
+
+QVSVGoneItemsOfOnePass::OnThisThread::OnThisThread(QVSVGoneItemsOfOnePass& pass) : before_(currentPass)
+{
+    currentPass = &pass;
+}
+
+QVSVGoneItemsOfOnePass::OnThisThread::~OnThisThread()
+{
+    currentPass = before_;
+}
+
+bool QVSVGoneItemsOfOnePass::gather(const QString& oldPath)
+{
+    QVSVGoneItemsOfOnePass* pass = currentPass;
+    if (!pass)
+        return false;
+    std::lock_guard guard(pass->lock_);
+    if (pass->told_)
+        return false;
+    pass->paths_.append(oldPath);
+    return true;
+}
+
+void QVSVGoneItemsOfOnePass::tell()
+{
+    QStringList paths;
+    {
+        std::lock_guard guard(lock_);
+        told_ = true;
+        paths.swap(paths_);
+    }
+    sayGone(paths);
 }
 
 QVSVFoundItemServices& QVSVFoundItemServices::current()

@@ -3,12 +3,14 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -49,6 +51,33 @@ public:
     static QVSVFoundItemServices& current();
     // Installs services (not owned; nullptr restores the real ones).
     static void install(QVSVFoundItemServices* services);
+};
+
+// The items found gone by one pass of a worker over many items (the rows of one drawing, checked one
+// after the other) are said in one alert as the pass ends: said as each is found, the first could be
+// shown alone before the pass reached the next. What the pass finds after tell() is said as it is found.
+class QVSVGoneItemsOfOnePass {
+public:
+    // This pass takes the gone items the calling thread finds until the scope ends.
+    class OnThisThread {
+    public:
+        explicit OnThisThread(QVSVGoneItemsOfOnePass& pass);
+        ~OnThisThread();
+        OnThisThread(const OnThisThread&) = delete;
+        OnThisThread& operator=(const OnThisThread&) = delete;
+
+    private:
+        QVSVGoneItemsOfOnePass* before_;
+    };
+    // Says what the pass found gone so far (any thread; what follows is said as it comes).
+    void tell();
+    // The pass current on this thread took the path, to say it later.
+    static bool gather(const QString& oldPath);
+
+private:
+    std::mutex lock_;
+    QStringList paths_;  // under lock_
+    bool told_ = false;  // under lock_
 };
 
 // What an item is on disk at one moment: enough to tell whether anything of it changed between two.

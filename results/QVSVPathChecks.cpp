@@ -20,6 +20,7 @@ struct QVSVPathChecks::Batch {
     dev_t stuckDevice = 0;
     std::mutex lock;
     QList<QVSVFoundItemId> changed;  // under lock
+    QVSVGoneItemsOfOnePass gone;
 };
 
 QVSVPathChecks& QVSVPathChecks::shared()
@@ -59,15 +60,19 @@ void QVSVPathChecks::startBatch()
         return;
     windowFileReaders().start([this, batch] {
         batch->started = true;
-        for (size_t i = 0; i < batch->items.size() && !batch->abandoned.load(); ++i) {
-            batch->current = i;
-            QVSVFoundItem& item = *batch->items[i];
-            const QString before = item.recordedPath();
-            if (item.checkedPath() != before) {
-                std::lock_guard guard(batch->lock);
-                batch->changed.append(item.id());
+        {
+            const QVSVGoneItemsOfOnePass::OnThisThread gathering(batch->gone);
+            for (size_t i = 0; i < batch->items.size() && !batch->abandoned.load(); ++i) {
+                batch->current = i;
+                QVSVFoundItem& item = *batch->items[i];
+                const QString before = item.recordedPath();
+                if (item.checkedPath() != before) {
+                    std::lock_guard guard(batch->lock);
+                    batch->changed.append(item.id());
+                }
             }
         }
+        batch->gone.tell();
         batch->current = batch->items.size();
         QMetaObject::invokeMethod(this, [this, batch] { finished(batch); }, Qt::QueuedConnection);
     });
@@ -112,6 +117,8 @@ void QVSVPathChecks::giveUp(const std::shared_ptr<Batch>& batch)
     for (size_t i = 0; i < batch->items.size(); ++i)
         if (i != stuck)
             release(batch->items[i]);
+    // The items found gone before the stuck one are not held back by it.
+    batch->gone.tell();
     report(*batch);
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace path_look {
@@ -24,6 +25,11 @@ Status systemStatus(const QString& path)
         return {};
     return {true, S_ISDIR(info.st_mode)};
 }
+
+struct Answer {
+    QMutex lock;
+    std::optional<Found> found;  // under lock
+};
 
 StatusCall currentCall()
 {
@@ -49,18 +55,30 @@ void lookWithin(QObject* owner, const QStringList& paths, int budgetMs, std::fun
         *taken = true;
         take(found);
     };
+    // The worker keeps its answer here too: a window's thread busy past the budget finds at its end an
+    // answer still on its way, which the volume gave in time, and takes it.
+    auto answer = std::make_shared<Answer>();
     // The call is copied here: a test seam changed later never reaches a worker already out.
     pl::lookOffMainThread(
         owner,
-        [paths, call = currentCall()] {
+        [paths, call = currentCall(), answer] {
             Found found;
             found.answered = true;
             for (const QString& path : paths)
                 found.statuses.append(call ? call(path) : systemStatus(path));
+            QMutexLocker locker(&answer->lock);
+            answer->found = found;
             return found;
         },
         [once](QObject&, const Found& found) { once(found); });
-    QTimer::singleShot(budgetMs, owner, [once] { once(Found{}); });
+    QTimer::singleShot(budgetMs, owner, [once, answer] {
+        std::optional<Found> found;
+        {
+            QMutexLocker locker(&answer->lock);
+            found = answer->found;
+        }
+        once(found.value_or(Found{}));
+    });
 }
 
 }  // namespace path_look

@@ -29,6 +29,7 @@
 #include "tests/common/fake_portal.h"
 #include "tests/common/file_panels.h"
 #include "tests/common/silent_folder.h"
+#include "core/files/QVPathLook.h"
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
 #include "ui_ResultPanel.h"
@@ -52,6 +53,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -136,6 +139,7 @@ public:
             ++state->waiting;
             state->wake.wait_for(guard, kHungAtMost, [&] { return state->letGo; });
             --state->waiting;
+            state->answered = true;
             state->wake.notify_all();
         });
     }
@@ -154,12 +158,19 @@ public:
         std::lock_guard guard(state_->lock);
         return state_->stuck;
     }
+    // A look it held has come back (let go, or held the longest it holds).
+    bool hasAnswered() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->answered;
+    }
 
 private:
     struct State {
         mutable std::mutex lock;
         std::condition_variable wake;
         bool stuck = false;
+        bool answered = false;
         bool letGo = false;
         int waiting = 0;
     };
@@ -608,18 +619,89 @@ TEST_F(SavedResultRoundTrip, AFolderWhoseVolumeDoesNotAnswerIsSaidSoWhileTheWind
     EXPECT_FALSE(QFileInfo::exists(silent + "/kept.svli"));
 }
 
+// The look at the chosen folder answered at once, but its answer had not reached the window's thread when
+// the look's budget ended (a loaded machine: the worker held back before it could post, the window's
+// thread busy; here the answer is lost on its way): the answer the folder gave in time is taken, the
+// result saved, and no volume said silent.
+TEST_F(SavedResultRoundTrip, AFolderThatAnsweredInTimeIsTakenWhenItsAnswerComesAfterTheBudget)
+{
+    QVSVResultPanel* window = searchAndWait();
+    QApplication::setActiveWindow(window->panel());
+    ASSERT_TRUE(waitUntil([&] { return window->resultList()->canSaveResult(); }, 30000));
+    menus->menuNeedsUpdate(menus->outlets().fileMenu);
+    menus->outlets().saveResultItem->trigger();
+    QFileDialog* panel = testing_support::waitForFilePanel();
+    ASSERT_TRUE(panel);
+    // The look's worker tells when it has ended: its answer has then been posted to the window's thread.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    path_look::setStatusCallForTests([ended](const QString& path) {
+        struct AtThreadEnd {
+            std::shared_ptr<std::atomic<bool>> flag;
+            ~AtThreadEnd()
+            {
+                if (flag)
+                    flag->store(true);
+            }
+        };
+        thread_local AtThreadEnd atEnd;
+        atEnd.flag = ended;
+        const QFileInfo info(path);
+        return path_look::Status{info.exists(), info.isDir()};
+    });
+    const struct SystemLooksBack {
+        ~SystemLooksBack() { path_look::setStatusCallForTests({}); }
+    } systemLooksBack;
+    // The answer the look's worker posts to the application, the first post the window's thread meets
+    // after the worker's end, never arrives.
+    struct LostAnswer : QObject {
+        bool lost = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (!lost && watched == qApp && event->type() == QEvent::MetaCall)
+                return lost = true;
+            return false;
+        }
+    } posts;
+    qApp->installEventFilter(&posts);
+    QElapsedTimer since;
+    since.start();
+    testing_support::chooseInFilePanel(panel, documentPath);
+    while (!ended->load() && since.elapsed() < 10000)
+        QThread::msleep(2);
+    ASSERT_TRUE(ended->load());
+    ASSERT_TRUE(waitUntil([&] { return posts.lost; }, 1000));
+    qApp->removeEventFilter(&posts);
+    EXPECT_TRUE(waitUntil([&] {
+        auto* saver = window->findChild<QVSVSavedResult*>();
+        return QFileInfo(documentPath).isFile() && saver && !saver->isWorking();
+    }, 20000));
+    EXPECT_EQ(QVFilePanel::current(), nullptr) << "the panel stays";
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << titles(alerts.alerts()).join("; ").toStdString();
+}
+
 TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpenNothing)
 {
     QVSVResultPanel* window = searchAndWait();
-    for (const QString& name : {"a/one.txt", "b/one.txt", "c.bin", "d.bin", "e.bin"})
+    const QStringList removed{"a/one.txt", "b/one.txt", "c.bin", "d.bin", "e.bin"};
+    for (const QString& name : removed)
         ASSERT_TRUE(QFile::remove(root + "/" + name));
     QVSVSavedResult* saver = saveThroughMenu(window, documentPath);
     ASSERT_TRUE(saver);
     EXPECT_FALSE(saver->outcome().written);
     EXPECT_FALSE(QFileInfo::exists(documentPath));
-    // The window's own notice of its gone items may come at any time since they were removed.
-    const QString gone = errorsText("No_items_at_paths", {"5"});
-    alerts.alerts().shown.removeIf([&](const auto& shown) { return shown.title == gone; });
+    // The window's own notice of its gone items may come at any time since they were removed, in one
+    // alert or in a few: each look that finds some of them gone tells those it found.
+    const auto isGoneNotice = [&](const app_ui_testing::RecordingAlerts::Shown& shown) {
+        const auto fits = [&](const QString& key) {
+            const QStringList around = pl::localizedString(key, QStringLiteral("Errors")).split(QStringLiteral("%@"));
+            return around.size() == 2 && shown.title.startsWith(around[0]) && shown.title.endsWith(around[1]);
+        };
+        if (fits("No_items_at_paths"))
+            return true;
+        return fits("No_item_at_path_sing")
+               && std::any_of(removed.cbegin(), removed.cend(), [&](const QString& name) { return shown.title.contains("/" + name); });
+    };
+    alerts.alerts().shown.removeIf(isGoneNotice);
     EXPECT_EQ(titles(alerts.alerts()), QStringList({errorsText("savedResultNothingToSave")}));
 
     alerts.alerts().shown.clear();
@@ -628,7 +710,7 @@ TEST_F(SavedResultRoundTrip, ASaveWithNothingLeftAndDamagedDocumentsSaySoAndOpen
     const size_t windows = road().resultWindows().size();
     EXPECT_EQ(openAndWait(damaged), nullptr);
     EXPECT_EQ(road().resultWindows().size(), windows);
-    alerts.alerts().shown.removeIf([&](const auto& shown) { return shown.title == gone; });
+    alerts.alerts().shown.removeIf(isGoneNotice);
     ASSERT_EQ(alerts.alerts().shown.size(), 1) << titles(alerts.alerts()).join("; ").toStdString();
     EXPECT_TRUE(alerts.alerts().shown.front().title.startsWith(errorsText("savedResultDamaged", {"broken.svli"}).section(':', 0, 0)));
     EXPECT_FALSE(road().isSearching());
@@ -934,20 +1016,24 @@ TEST_F(SavedResultRoundTrip, StopAndQuitEndAReadingStuckOnAVolumeThatDoesNotAnsw
         QPointer<QVSVSavedResult> restore = documents.findChild<QVSVSavedResult*>();
         ASSERT_TRUE(restore);
         QVSVSavedResult::Outcome outcome;
+        bool endedBeforeTheVolumeAnswered = false;
         QSignalSpy ended(restore.data(), &QVSVSavedResult::jobDidEnd);
-        QObject::connect(restore.data(), &QVSVSavedResult::jobDidEnd, [&outcome, job = restore.data()] { outcome = job->outcome(); });
+        QObject::connect(restore.data(), &QVSVSavedResult::jobDidEnd, [&, job = restore.data()] {
+            outcome = job->outcome();
+            endedBeforeTheVolumeAnswered = !volume.hasAnswered();
+        });
         ASSERT_TRUE(waitUntil([&] { return volume.isStuck() && restore->progress().panel() && restore->progress().panel()->isVisible(); }, 10000));
         const QPointer<QWidget> sheet = restore->progress().panel();
-        QElapsedTimer ending;
-        ending.start();
         if (quit) {
             menus->outlets().quitItem->trigger();
             EXPECT_TRUE(ApplicationTerminatedNow());
         } else {
             QTest::mouseClick(restore->progress().stopBtn(), Qt::LeftButton);
         }
-        ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 8000)) << "the stuck reading holds the window";
-        EXPECT_LT(ending.elapsed(), 8000);
+        // The end does not wait for the volume, however slowly the machine goes meanwhile.
+        ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, int(std::chrono::milliseconds(kHungAtMost).count()) + 5000))
+            << "the stuck reading holds the window";
+        EXPECT_TRUE(endedBeforeTheVolumeAnswered) << "the reading ended only once its volume answered";
         EXPECT_TRUE(outcome.stopped);
         EXPECT_FALSE(outcome.opened);
         EXPECT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }, 5000)) << "the sheet stays";

@@ -53,6 +53,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -520,19 +521,40 @@ TEST(StrategyAssistant, TheLabelStepListsAnApertureProjectWithoutALookFromTheWin
 
 namespace {
 
-// Picks a pop-up's entry as the user does: the pop-up opened by a click, the entry clicked in its list.
+// The pointer moved over a widget to pos, no button held, as the window system tells it.
+void movePointer(QWidget* widget, const QPoint& pos)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(widget->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// Picks a pop-up's entry as the user does: the pop-up opened by a click, the pointer moved over its list
+// to the entry, the entry clicked. An opened list takes no release until the pointer has gone a few
+// pixels from where the pop-up was pressed (or a double-click's time has passed, which a test cannot
+// see): the pointer passes by the list row farthest from the press on its way, as a hand does.
 void pickEntry(QComboBox* popup, int tag)
 {
     const int index = popup->findData(tag);
     ASSERT_GE(index, 0) << "no entry of tag " << tag;
-    QTest::mouseClick(popup, Qt::LeftButton);
+    const QPoint pressed = popup->rect().center();
+    QTest::mouseClick(popup, Qt::LeftButton, {}, pressed);
     QAbstractItemView* list = popup->view();
     ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }, 5000));
-    // An opened list takes no release for a double-click's time, as a pressed-and-held pop-up would.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    const QRect entry = list->visualRect(list->model()->index(index, popup->modelColumn()));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
-    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }, 5000));
+    QWidget* rows = list->viewport();
+    const QPoint pressedOnRows = rows->mapFromGlobal(popup->mapToGlobal(pressed));
+    QPoint farthest = pressedOnRows;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QPoint center = list->visualRect(list->model()->index(row, popup->modelColumn())).center();
+        if (rows->rect().contains(center) && (center - pressedOnRows).manhattanLength() > (farthest - pressedOnRows).manhattanLength())
+            farthest = center;
+    }
+    ASSERT_GT((farthest - pressedOnRows).manhattanLength(), 10) << "the list has no row away from the press";
+    movePointer(rows, farthest);
+    const QPoint entry = list->visualRect(list->model()->index(index, popup->modelColumn())).center();
+    movePointer(rows, entry);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, entry);
+    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }, 5000)) << "the click on the entry closes the list";
     ASSERT_EQ(popup->currentIndex(), index);
 }
 

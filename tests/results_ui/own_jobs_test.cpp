@@ -7,6 +7,8 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/folders.h"
 #include "platform/strings.h"
+#include "platform/fileaccess.h"
+#include "results/QVSVPathChecks.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -22,6 +24,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace results_testing;
 
@@ -230,4 +236,68 @@ TEST_F(OwnJobs, AFoundItemInsideAFolderTheJobTrashedIsNotReportedAsGoneEither)
     ASSERT_TRUE(QFile::remove(root + QStringLiteral("/a/pack/inner.txt")));
     lookAtEveryItem();
     EXPECT_EQ(goneWarnings(), 1) << presenter->titles.join(QStringLiteral("; ")).toStdString();
+}
+
+// Files deleted behind the window's back, found gone by one check of the rows drawn together: one alert
+// says them all, even when the window's thread turns while the check is between two of them.
+TEST(GoneItems, TheRowsDrawnTogetherAndFoundGoneAreSaidInOneAlert)
+{
+    auto made = std::make_unique<AnsweringAlerts>();
+    AnsweringAlerts* presenter = made.get();
+    QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
+    const QString root = makeTree({{"a/one.bin", QByteArray(100, 'x')}, {"b/one.bin", QByteArray(100, 'x')},
+                                   {"a/two.bin", QByteArray(200, 'y')}, {"b/two.bin", QByteArray(200, 'y')}});
+    QObject searching;
+    testing_support::QuietSearchDelegate progress;
+    SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, searching);
+    auto panel = std::make_unique<QVSVResultPanel>();
+    panel->showResult(run.info, std::move(run.engine));
+    ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 4; }));
+    panel->setShowWindowTerminated(true);
+    ASSERT_TRUE(waitUntil([&] { return QVSVPathChecks::shared().atRest(); }));
+    presenter->titles.clear();
+
+    const QVSVFoundItemList items = panel->resultList()->foundItemsCntrl()->allItems();
+    ASSERT_EQ(items.size(), 4u);
+    for (const QVSVFoundItemPtr& item : items)
+        ASSERT_TRUE(QFile::remove(item->storedRef().path()));
+    // The check holds at the second row's file until the window's thread has turned once.
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable wake;
+        bool reached = false;
+        bool letGo = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    pl::setFileAccessWatcher([hold, second = QFile::encodeName(items[1]->storedRef().path())](pl::FileAccess access, const QByteArray& path) {
+        if (access != pl::FileAccess::Status || path != second)
+            return;
+        std::unique_lock guard(hold->lock);
+        if (hold->reached)
+            return;
+        hold->reached = true;
+        hold->wake.notify_all();
+        hold->wake.wait_for(guard, std::chrono::seconds(20), [&] { return hold->letGo; });
+    });
+    // The rows drawn in one pass; the check of the first is over once the second's is held, and the
+    // window's thread turns.
+    for (const QVSVFoundItemPtr& item : items)
+        item->path();
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard guard(hold->lock);
+        return hold->reached;
+    }));
+    QApplication::processEvents();
+    {
+        std::lock_guard guard(hold->lock);
+        hold->letGo = true;
+        hold->wake.notify_all();
+    }
+    ASSERT_TRUE(waitUntil([&] { return QVSVPathChecks::shared().atRest(); }));
+    pl::setFileAccessWatcher({});
+    EXPECT_EQ(presenter->titles, QStringList{QVSVErrorDelegate::sharedControl().replaceContentOfString(
+                                     pl::localizedString(QStringLiteral("No_items_at_paths"), QStringLiteral("Errors")), {QStringLiteral("4")})})
+        << presenter->titles.join(QStringLiteral("; ")).toStdString();
+    panel.reset();
+    QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
 }

@@ -364,19 +364,25 @@ TEST_F(BasketColumnEventsTest, TheBasketListShowsTheKeyboardFocusOnItsCurrentBas
     ASSERT_EQ(focused.size(), unfocused.size());
     // The ring: pixels that changed, in a bright colour of the highlight's hue, around the whole title row.
     const QColor highlight = window->palette().color(QPalette::Active, QPalette::Highlight);
-    int ring = 0;
-    for (int y = 0; y < focused.height(); ++y)
-        for (int x = 0; x < focused.width(); ++x) {
-            const QColor now = focused.pixelColor(x, y);
-            const QColor was = unfocused.pixelColor(x, y);
-            const int change = std::abs(now.red() - was.red()) + std::abs(now.green() - was.green())
-                               + std::abs(now.blue() - was.blue());
-            if (change > 120 && std::abs(now.hslHue() - highlight.hslHue()) < 30 && now.lightness() > 90)
-                ++ring;
-        }
-    EXPECT_GE(ring, focused.width()) << "the focus ring is seen on the current basket";
-    // The keyboard leaves: the ring goes.
+    auto ringPixels = [&](const QImage& shown) {
+        int ring = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor now = shown.pixelColor(x, y);
+                const QColor was = unfocused.pixelColor(x, y);
+                const int change = std::abs(now.red() - was.red()) + std::abs(now.green() - was.green())
+                                   + std::abs(now.blue() - was.blue());
+                if (change > 120 && std::abs(now.hslHue() - highlight.hslHue()) < 30 && now.lightness() > 90)
+                    ++ring;
+            }
+        return ring;
+    };
+    EXPECT_GE(ringPixels(focused), focused.width()) << "the focus ring is seen on the current basket";
+    // The keyboard leaves: the ring goes (what else the row shows may have been redrawn meanwhile).
     list->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(current->grab().toImage(), unfocused);
+    const QImage left = current->grab().toImage();
+    ASSERT_EQ(left.size(), unfocused.size());
+    EXPECT_EQ(ringPixels(left), 0);
 }

@@ -354,35 +354,30 @@ TEST_F(BasketColumnEventsTest, TheBasketListShowsTheKeyboardFocusOnItsCurrentBas
     ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
     QVSVBasketSuperview* current = view(baskets->currentRow());
     ASSERT_TRUE(current && current->isKey());
+    // Bright pixels of the highlight's hue: the ring's. The row's icon may hold some too, and the list may
+    // still be laying out (a scroll bar coming), so the ring is told by how many more the focused row has.
+    const QColor highlight = window->palette().color(QPalette::Active, QPalette::Highlight);
+    auto highlightPixels = [&](const QImage& shown) {
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                if (pixel.hslSaturation() > 60 && std::abs(pixel.hslHue() - highlight.hslHue()) < 30 && pixel.lightness() > 90)
+                    ++count;
+            }
+        return count;
+    };
     QCoreApplication::processEvents();
-    const QImage unfocused = current->grab().toImage();
+    const int unfocused = highlightPixels(current->grab().toImage());
     for (int presses = 0; presses < 40 && !baskets->hasFocus(); ++presses)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(baskets->hasFocus()) << "Tab reaches the basket list";
     QCoreApplication::processEvents();
     const QImage focused = current->grab().toImage();
-    ASSERT_EQ(focused.size(), unfocused.size());
-    // The ring: pixels that changed, in a bright colour of the highlight's hue, around the whole title row.
-    const QColor highlight = window->palette().color(QPalette::Active, QPalette::Highlight);
-    auto ringPixels = [&](const QImage& shown) {
-        int ring = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor now = shown.pixelColor(x, y);
-                const QColor was = unfocused.pixelColor(x, y);
-                const int change = std::abs(now.red() - was.red()) + std::abs(now.green() - was.green())
-                                   + std::abs(now.blue() - was.blue());
-                if (change > 120 && std::abs(now.hslHue() - highlight.hslHue()) < 30 && now.lightness() > 90)
-                    ++ring;
-            }
-        return ring;
-    };
-    EXPECT_GE(ringPixels(focused), focused.width()) << "the focus ring is seen on the current basket";
-    // The keyboard leaves: the ring goes (what else the row shows may have been redrawn meanwhile).
+    EXPECT_GE(highlightPixels(focused) - unfocused, focused.width()) << "the focus ring is seen on the current basket";
+    // The keyboard leaves: the ring goes.
     list->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
     QCoreApplication::processEvents();
-    const QImage left = current->grab().toImage();
-    ASSERT_EQ(left.size(), unfocused.size());
-    EXPECT_EQ(ringPixels(left), 0);
+    EXPECT_LE(highlightPixels(current->grab().toImage()), unfocused);
 }

@@ -480,6 +480,57 @@ TEST_F(SavedResultRoundTrip, TheSameGroupsFlagsAndManualBasketsComeBackAndTheGon
               QStringList({errorsText("savedItemsNotFoundSing", {"1"}), errorsText("restoredSavedItemsInfo")}));
 }
 
+// A save that ends while its progress panel is being shown (showing it turns the event loop): the panel
+// goes with the save, and Quit afterwards is not held by a modal panel left up.
+TEST_F(SavedResultRoundTrip, ASaveEndingAsItsPanelIsShownTakesThePanelDown)
+{
+    QVSVResultPanel* window = searchAndWait();
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    // The panel's showing lets the held save go on and waits until its worker has ended, its end then
+    // on its way to the window's thread.
+    struct AtShow : QObject {
+        std::shared_ptr<std::atomic<bool>> released, ended;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && !released->exchange(true)) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!ended->load() && waited.elapsed() < 10000)
+                    QThread::msleep(2);
+            }
+            return false;
+        }
+    } atShow;
+    atShow.released = released;
+    atShow.ended = ended;
+    QVSVSavedResult* saver = saveThroughMenu(window, documentPath, [&](QVSVSavedResult& job) {
+        job.progress().panel()->installEventFilter(&atShow);
+        job.setBeforeWriteHook([released, ended] {
+            struct AtThreadEnd {
+                std::shared_ptr<std::atomic<bool>> flag;
+                ~AtThreadEnd()
+                {
+                    if (flag)
+                        flag->store(true);
+                }
+            };
+            thread_local AtThreadEnd atEnd;
+            atEnd.flag = ended;
+            QElapsedTimer waited;
+            waited.start();
+            while (!released->load() && waited.elapsed() < 20000)
+                QThread::msleep(2);
+        });
+    });
+    ASSERT_TRUE(saver);
+    saver->setBeforeWriteHook({});
+    ASSERT_TRUE(ended->load()) << "the panel was never shown";
+    EXPECT_TRUE(saver->outcome().written);
+    EXPECT_FALSE(saver->progress().panel()->isVisible()) << "the panel stays up after the save";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(SavedResultRoundTrip, StopWritesNothingAndKeepsTheOlderFile)
 {
     QVSVResultPanel* window = searchAndWait();

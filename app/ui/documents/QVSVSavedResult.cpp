@@ -338,8 +338,12 @@ void QVSVSavedResult::updateProgressStatus()
     if (jobIsTerminated)
         return;
     if (!panelAlreadyShown && QDateTime::currentMSecsSinceEpoch() - startTime >= kPanelDelayMs) {
-        progress().showPanel({this, isReadingFile ? kReadingResultKey : kSavingResultKey, nullptr});
+        // Marked first: the panel turns the event loop as it is shown, and a job that ends meanwhile must
+        // take it down, or it would stay up, modal, after the job.
         panelAlreadyShown = true;
+        progress().showPanel({this, isReadingFile ? kReadingResultKey : kSavingResultKey, nullptr});
+        if (jobIsTerminated)
+            return;
     }
     if (!panelAlreadyShown)
         return;

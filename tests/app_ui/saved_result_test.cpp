@@ -412,6 +412,21 @@ struct SavedResultRoundTrip : ::testing::Test {
     }
 };
 
+// Sets flag once the calling thread has ended (its thread-local objects destroyed).
+void setWhenThisThreadEnds(std::shared_ptr<std::atomic<bool>> flag)
+{
+    struct AtThreadEnd {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~AtThreadEnd()
+        {
+            if (flag)
+                flag->store(true);
+        }
+    };
+    thread_local AtThreadEnd atEnd;
+    atEnd.flag = std::move(flag);
+}
+
 }  // namespace
 
 TEST_F(SavedResultRoundTrip, TheSameGroupsFlagsAndManualBasketsComeBackAndTheGoneItemIsReportedOnce)
@@ -507,16 +522,7 @@ TEST_F(SavedResultRoundTrip, ASaveEndingAsItsPanelIsShownTakesThePanelDown)
     QVSVSavedResult* saver = saveThroughMenu(window, documentPath, [&](QVSVSavedResult& job) {
         job.progress().panel()->installEventFilter(&atShow);
         job.setBeforeWriteHook([released, ended] {
-            struct AtThreadEnd {
-                std::shared_ptr<std::atomic<bool>> flag;
-                ~AtThreadEnd()
-                {
-                    if (flag)
-                        flag->store(true);
-                }
-            };
-            thread_local AtThreadEnd atEnd;
-            atEnd.flag = ended;
+            setWhenThisThreadEnds(ended);
             QElapsedTimer waited;
             waited.start();
             while (!released->load() && waited.elapsed() < 20000)
@@ -686,16 +692,7 @@ TEST_F(SavedResultRoundTrip, AFolderThatAnsweredInTimeIsTakenWhenItsAnswerComesA
     // The look's worker tells when it has ended: its answer has then been posted to the window's thread.
     auto ended = std::make_shared<std::atomic<bool>>(false);
     path_look::setStatusCallForTests([ended](const QString& path) {
-        struct AtThreadEnd {
-            std::shared_ptr<std::atomic<bool>> flag;
-            ~AtThreadEnd()
-            {
-                if (flag)
-                    flag->store(true);
-            }
-        };
-        thread_local AtThreadEnd atEnd;
-        atEnd.flag = ended;
+        setWhenThisThreadEnds(ended);
         const QFileInfo info(path);
         return path_look::Status{info.exists(), info.isDir()};
     });

@@ -1,0 +1,84 @@
+#pragma once
+#include <QByteArray>
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+// A volume that refuses what many real ones refuse although ext4 allows it (tests/fuse/refusefs.c), mounted
+// for one test over a folder of its own: refusals is a comma-separated list of noreplace, link, chmod,
+// chown, utimens, xattr and createin=NAME. Mounting needs root and /dev/fuse; where either is missing,
+// skipReason() says why and the test skips:
+//     RefusingVolume volume("noreplace,link");
+//     if (!volume.mounted()) GTEST_SKIP() << volume.skipReason().toStdString();
+class RefusingVolume {
+public:
+    explicit RefusingVolume(const QString& refusals)
+    {
+        const QString program = QStringLiteral(SORVANE_BINARY_DIR "/tests/fuse/sorvane_refusefs");
+        if (!QFile::exists(program)) {
+            skipReason_ = QStringLiteral("the test file system was not built (libfuse3-dev is missing)");
+            return;
+        }
+        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
+            skipReason_ = QStringLiteral("mounting the test file system needs root and /dev/fuse");
+            return;
+        }
+        QDir(scratch_.path()).mkpath(QStringLiteral("backing"));
+        QDir(scratch_.path()).mkpath(QStringLiteral("volume"));
+        path_ = scratch_.filePath(QStringLiteral("volume"));
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.start(program, {path_, QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("fsname=refusefs"),
+                                QStringLiteral("--backing=") + scratch_.filePath(QStringLiteral("backing")),
+                                QStringLiteral("--refuse=") + refusals});
+        if (!server_.waitForStarted(5000) || !QTest::qWaitFor([this] { return isMounted(); }, 10000)) {
+            skipReason_ = QStringLiteral("the test file system did not mount");
+            server_.kill();
+            server_.waitForFinished(5000);
+            path_.clear();
+        }
+    }
+    ~RefusingVolume()
+    {
+        if (!path_.isEmpty())
+            umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(5000)) {
+                server_.kill();
+                server_.waitForFinished(5000);
+            }
+        }
+    }
+    RefusingVolume(const RefusingVolume&) = delete;
+    RefusingVolume& operator=(const RefusingVolume&) = delete;
+
+    bool mounted() const { return !path_.isEmpty(); }
+    QString skipReason() const { return skipReason_; }
+    // The volume's top folder.
+    QString path() const { return path_; }
+    QString filePath(const QString& name) const { return path_ + QLatin1Char('/') + name; }
+    // The host folder behind the volume, to look at what really happened, past the file system's answers.
+    QString backingPath(const QString& name = {}) const
+    {
+        return scratch_.filePath(QStringLiteral("backing")) + (name.isEmpty() ? QString() : QLatin1Char('/') + name);
+    }
+
+private:
+    bool isMounted() const
+    {
+        struct statfs st {};
+        constexpr decltype(st.f_type) fuseMagic = 0x65735546;
+        return statfs(QFile::encodeName(path_).constData(), &st) == 0 && st.f_type == fuseMagic;
+    }
+
+    QTemporaryDir scratch_;
+    QProcess server_;
+    QString path_;
+    QString skipReason_;
+};

@@ -1,0 +1,364 @@
+// A file system over a folder of the host that refuses what many volumes refuse although ext4 allows it: the
+// no-replace rename (as libfuse-2 file systems, sshfs and NFS do, with EINVAL), hard links (FAT and exFAT
+// through FUSE, EPERM), and changes of mode, owner, times or extended attributes (FAT sticks and many
+// shares). Each refusal is chosen with --refuse=WORD[,WORD...]: noreplace, link, chmod (ENOSYS, as a
+// file system without the call answers), chown (EPERM), utimens (EPERM), xattr (ENOTSUP), and
+// createin=NAME, which refuses to make anything (EACCES) directly inside the folder NAME of the volume,
+// while its files can still be written. Everything else passes through to the host folder given with
+// --backing=DIR. Nothing is cached by the kernel, so each call of a test comes here.
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/prctl.h>
+#include <sys/statvfs.h>
+#include <sys/time.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+static struct {
+    const char* backing;
+    const char* refuse;
+} options;
+
+#define OPTION(t, p) { t, offsetof(__typeof__(options), p), 1 }
+static const struct fuse_opt optionSpec[] = {OPTION("--backing=%s", backing), OPTION("--refuse=%s", refuse),
+                                             FUSE_OPT_END};
+
+static int refusing(const char* word)
+{
+    if (!options.refuse)
+        return 0;
+    const size_t length = strlen(word);
+    for (const char* at = options.refuse; (at = strstr(at, word)) != NULL; at += length) {
+        const int starts = at == options.refuse || at[-1] == ',';
+        const int ends = at[length] == 0 || at[length] == ',' || at[length] == '=';
+        if (starts && ends)
+            return 1;
+    }
+    return 0;
+}
+
+// The folder named by createin=NAME ("" when not asked), as a path of the volume ("/NAME").
+static void refusedFolder(char* folder, size_t size)
+{
+    folder[0] = 0;
+    const char* at = options.refuse ? strstr(options.refuse, "createin=") : NULL;
+    if (!at)
+        return;
+    at += strlen("createin=");
+    const size_t length = strcspn(at, ",");
+    snprintf(folder, size, "/%.*s", (int)length, at);
+}
+
+// Whether making PATH means making an entry directly inside the refused folder.
+static int createRefused(const char* path)
+{
+    char folder[PATH_MAX];
+    refusedFolder(folder, sizeof folder);
+    if (!folder[0])
+        return 0;
+    const char* slash = strrchr(path, '/');
+    const size_t parentLength = (size_t)(slash - path);
+    return parentLength == strlen(folder) && strncmp(path, folder, parentLength) == 0;
+}
+
+static int hostPath(char* out, const char* path)
+{
+    const int written = snprintf(out, PATH_MAX, "%s%s", options.backing, path);
+    return written < 0 || written >= PATH_MAX ? -ENAMETOOLONG : 0;
+}
+
+#define HOST(name, path)                       \
+    char name[PATH_MAX];                       \
+    do {                                       \
+        const int failed = hostPath(name, path); \
+        if (failed)                            \
+            return failed;                     \
+    } while (0)
+
+static int result(int status) { return status == -1 ? -errno : status; }
+
+static void* refuseInit(struct fuse_conn_info* conn, struct fuse_config* config)
+{
+    (void)conn;
+    config->use_ino = 1;
+    config->entry_timeout = 0;
+    config->attr_timeout = 0;
+    config->negative_timeout = 0;
+    config->hard_remove = 1;
+    return NULL;
+}
+
+static int refuseGetattr(const char* path, struct stat* st, struct fuse_file_info* fi)
+{
+    if (fi)
+        return result(fstat((int)fi->fh, st));
+    HOST(host, path);
+    return result(lstat(host, st));
+}
+
+static int refuseAccess(const char* path, int mask)
+{
+    HOST(host, path);
+    return result(access(host, mask));
+}
+
+static int refuseReadlink(const char* path, char* buffer, size_t size)
+{
+    HOST(host, path);
+    const ssize_t length = readlink(host, buffer, size - 1);
+    if (length == -1)
+        return -errno;
+    buffer[length] = 0;
+    return 0;
+}
+
+static int refuseReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, struct fuse_file_info* fi,
+                         enum fuse_readdir_flags flags)
+{
+    (void)offset;
+    (void)fi;
+    (void)flags;
+    HOST(host, path);
+    DIR* folder = opendir(host);
+    if (!folder)
+        return -errno;
+    for (struct dirent* entry; (entry = readdir(folder)) != NULL;) {
+        struct stat st;
+        memset(&st, 0, sizeof st);
+        st.st_ino = entry->d_ino;
+        st.st_mode = (mode_t)DTTOIF(entry->d_type);
+        if (fill(buffer, entry->d_name, &st, 0, 0))
+            break;
+    }
+    closedir(folder);
+    return 0;
+}
+
+static int refuseMkdir(const char* path, mode_t mode)
+{
+    if (createRefused(path))
+        return -EACCES;
+    HOST(host, path);
+    return result(mkdir(host, mode));
+}
+
+static int refuseSymlink(const char* target, const char* path)
+{
+    if (createRefused(path))
+        return -EACCES;
+    HOST(host, path);
+    return result(symlink(target, host));
+}
+
+static int refuseUnlink(const char* path)
+{
+    HOST(host, path);
+    return result(unlink(host));
+}
+
+static int refuseRmdir(const char* path)
+{
+    HOST(host, path);
+    return result(rmdir(host));
+}
+
+static int refuseRename(const char* from, const char* to, unsigned int flags)
+{
+    if (flags && refusing("noreplace"))
+        return -EINVAL;
+    if (createRefused(to))
+        return -EACCES;
+    HOST(hostFrom, from);
+    HOST(hostTo, to);
+    return result(renameat2(AT_FDCWD, hostFrom, AT_FDCWD, hostTo, flags));
+}
+
+static int refuseLink(const char* from, const char* to)
+{
+    if (refusing("link"))
+        return -EPERM;
+    if (createRefused(to))
+        return -EACCES;
+    HOST(hostFrom, from);
+    HOST(hostTo, to);
+    return result(link(hostFrom, hostTo));
+}
+
+static int refuseChmod(const char* path, mode_t mode, struct fuse_file_info* fi)
+{
+    if (refusing("chmod"))
+        return -ENOSYS;
+    if (fi)
+        return result(fchmod((int)fi->fh, mode));
+    HOST(host, path);
+    return result(chmod(host, mode));
+}
+
+static int refuseChown(const char* path, uid_t uid, gid_t gid, struct fuse_file_info* fi)
+{
+    if (refusing("chown"))
+        return -EPERM;
+    if (fi)
+        return result(fchown((int)fi->fh, uid, gid));
+    HOST(host, path);
+    return result(lchown(host, uid, gid));
+}
+
+static int refuseTruncate(const char* path, off_t size, struct fuse_file_info* fi)
+{
+    if (fi)
+        return result(ftruncate((int)fi->fh, size));
+    HOST(host, path);
+    return result(truncate(host, size));
+}
+
+static int refuseUtimens(const char* path, const struct timespec times[2], struct fuse_file_info* fi)
+{
+    if (refusing("utimens"))
+        return -EPERM;
+    if (fi)
+        return result(futimens((int)fi->fh, times));
+    HOST(host, path);
+    return result(utimensat(AT_FDCWD, host, times, AT_SYMLINK_NOFOLLOW));
+}
+
+static int refuseCreate(const char* path, mode_t mode, struct fuse_file_info* fi)
+{
+    if (createRefused(path))
+        return -EACCES;
+    HOST(host, path);
+    const int fd = open(host, fi->flags, mode);
+    if (fd == -1)
+        return -errno;
+    fi->fh = (uint64_t)fd;
+    return 0;
+}
+
+static int refuseOpen(const char* path, struct fuse_file_info* fi)
+{
+    HOST(host, path);
+    const int fd = open(host, fi->flags);
+    if (fd == -1)
+        return -errno;
+    fi->fh = (uint64_t)fd;
+    return 0;
+}
+
+static int refuseRead(const char* path, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi)
+{
+    (void)path;
+    return result((int)pread((int)fi->fh, buffer, size, offset));
+}
+
+static int refuseWrite(const char* path, const char* buffer, size_t size, off_t offset, struct fuse_file_info* fi)
+{
+    (void)path;
+    return result((int)pwrite((int)fi->fh, buffer, size, offset));
+}
+
+static int refuseStatfs(const char* path, struct statvfs* st)
+{
+    HOST(host, path);
+    return result(statvfs(host, st));
+}
+
+static int refuseRelease(const char* path, struct fuse_file_info* fi)
+{
+    (void)path;
+    close((int)fi->fh);
+    return 0;
+}
+
+static int refuseFsync(const char* path, int dataOnly, struct fuse_file_info* fi)
+{
+    (void)path;
+    return result(dataOnly ? fdatasync((int)fi->fh) : fsync((int)fi->fh));
+}
+
+static int refuseSetxattr(const char* path, const char* name, const char* value, size_t size, int flags)
+{
+    if (refusing("xattr"))
+        return -ENOTSUP;
+    HOST(host, path);
+    return result(lsetxattr(host, name, value, size, flags));
+}
+
+static int refuseGetxattr(const char* path, const char* name, char* value, size_t size)
+{
+    if (refusing("xattr"))
+        return -ENOTSUP;
+    HOST(host, path);
+    return result((int)lgetxattr(host, name, value, size));
+}
+
+static int refuseListxattr(const char* path, char* list, size_t size)
+{
+    if (refusing("xattr"))
+        return 0;
+    HOST(host, path);
+    return result((int)llistxattr(host, list, size));
+}
+
+static int refuseRemovexattr(const char* path, const char* name)
+{
+    if (refusing("xattr"))
+        return -ENOTSUP;
+    HOST(host, path);
+    return result(lremovexattr(host, name));
+}
+
+static const struct fuse_operations operations = {
+    .init = refuseInit,
+    .getattr = refuseGetattr,
+    .access = refuseAccess,
+    .readlink = refuseReadlink,
+    .readdir = refuseReaddir,
+    .mkdir = refuseMkdir,
+    .symlink = refuseSymlink,
+    .unlink = refuseUnlink,
+    .rmdir = refuseRmdir,
+    .rename = refuseRename,
+    .link = refuseLink,
+    .chmod = refuseChmod,
+    .chown = refuseChown,
+    .truncate = refuseTruncate,
+    .utimens = refuseUtimens,
+    .create = refuseCreate,
+    .open = refuseOpen,
+    .read = refuseRead,
+    .write = refuseWrite,
+    .statfs = refuseStatfs,
+    .release = refuseRelease,
+    .fsync = refuseFsync,
+    .setxattr = refuseSetxattr,
+    .getxattr = refuseGetxattr,
+    .listxattr = refuseListxattr,
+    .removexattr = refuseRemovexattr,
+};
+
+int main(int argc, char* argv[])
+{
+    struct fuse_args args = FUSE_ARGS_INIT(argc, argv);
+    if (fuse_opt_parse(&args, &options, optionSpec, NULL) == -1)
+        return 1;
+    if (!options.backing) {
+        fprintf(stderr, "refusefs: --backing=DIR is needed\n");
+        return 1;
+    }
+    // Unmounted (fuse_main's own handler) when the test that mounted it ends, even by a crash.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int status = fuse_main(args.argc, args.argv, &operations, NULL);
+    fuse_opt_free_args(&args);
+    return status;
+}

@@ -1,0 +1,64 @@
+// The test volume the other tests lean on refuses exactly what it is asked to, so that a test on it that
+// passes shows the refusal was met, not missed.
+#include "tests/common/refusing_volume.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool makeFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("bytes") == 5;
+}
+
+TEST(RefusingVolume, RefusesTheCallsItIsAskedToAndPassesTheOthersThrough)
+{
+    RefusingVolume volume(QStringLiteral("noreplace,link,chmod,xattr,createin=Shut"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_TRUE(makeFile(volume.filePath(QStringLiteral("a"))));
+    ASSERT_TRUE(QDir(volume.path()).mkdir(QStringLiteral("Shut")));
+
+    errno = 0;
+    EXPECT_EQ(renameat2(AT_FDCWD, native(volume.filePath("a")), AT_FDCWD, native(volume.filePath("b")),
+                        RENAME_NOREPLACE), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(link(native(volume.filePath("a")), native(volume.filePath("c"))), -1);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(chmod(native(volume.filePath("a")), 0600), -1);
+    EXPECT_EQ(errno, ENOSYS);
+    EXPECT_EQ(setxattr(native(volume.filePath("a")), "user.x", "1", 1, 0), -1);
+    EXPECT_EQ(errno, ENOTSUP);
+    EXPECT_FALSE(makeFile(volume.filePath(QStringLiteral("Shut/new"))));
+    EXPECT_EQ(errno, EACCES);
+
+    // What is not refused works, on the host folder behind it too.
+    EXPECT_EQ(rename(native(volume.filePath("a")), native(volume.filePath("b"))), 0);
+    EXPECT_TRUE(QFile::exists(volume.backingPath(QStringLiteral("b"))));
+    EXPECT_EQ(lchown(native(volume.filePath("b")), getuid(), getgid()), 0);
+    EXPECT_TRUE(makeFile(volume.backingPath(QStringLiteral("Shut/made-behind"))));
+    QFile shutFile(volume.filePath(QStringLiteral("Shut/made-behind")));
+    EXPECT_TRUE(shutFile.open(QIODevice::ReadWrite));
+}
+
+TEST(RefusingVolume, WithNothingRefusedBehavesAsTheHostFolder)
+{
+    RefusingVolume volume(QString{});
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_TRUE(makeFile(volume.filePath(QStringLiteral("a"))));
+    EXPECT_EQ(renameat2(AT_FDCWD, native(volume.filePath("a")), AT_FDCWD, native(volume.filePath("b")),
+                        RENAME_NOREPLACE), 0);
+    EXPECT_EQ(link(native(volume.filePath("b")), native(volume.filePath("c"))), 0);
+    EXPECT_EQ(chmod(native(volume.filePath("c")), 0600), 0);
+}
+
+}  // namespace

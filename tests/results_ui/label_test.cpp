@@ -273,6 +273,14 @@ TEST_F(LabelTest, ItemsLeftWithoutTheirLabelAreSaidByCause)
     presenter->titles.clear();
     const QVSVLabelJob::Result result = label(4);
     EXPECT_EQ(result.changed, 1);
+    // The window's own look at its rows may find the replaced file gone at any time and say so: not what
+    // this test checks.
+    const QStringList aroundGone =
+        pl::localizedString(QStringLiteral("No_item_at_path_sing"), QStringLiteral("Errors")).split(QStringLiteral("%@"));
+    presenter->titles.removeIf([&](const QString& title) {
+        return aroundGone.size() == 2 && title.startsWith(aroundGone[0]) && title.endsWith(aroundGone[1])
+               && title.contains(QStringLiteral("/a/one.txt"));
+    });
     const QString said = presenter->titles.join('|');
     EXPECT_TRUE(said.contains(FillPlaceholders(pl::localizedString(QStringLiteral("Label_Changed"), QStringLiteral("Errors")),
                                                {QStringLiteral("1")})))
@@ -283,7 +291,7 @@ TEST_F(LabelTest, ItemsLeftWithoutTheirLabelAreSaidByCause)
         EXPECT_TRUE(said.contains(FillPlaceholders(
             pl::localizedString(QStringLiteral("Label_No_Permission"), QStringLiteral("Errors")), {QStringLiteral("1")})))
             << said.toStdString();
-        EXPECT_EQ(presenter->titles.size(), 2);
+        EXPECT_EQ(presenter->titles.size(), 2) << said.toStdString();
     } else {
         EXPECT_EQ(presenter->titles.size(), 1);
     }

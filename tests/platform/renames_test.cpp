@@ -6,17 +6,18 @@
 #include "platform/renames.h"
 #include "platform/trash.h"
 
+#include "tests/common/folder_tree.h"
 #include "tests/common/refusing_volume.h"
 
 #include <gtest/gtest.h>
-
-#include <QDirIterator>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using testing_support::folderTree;
+using testing_support::treeLines;
 
 namespace {
 
@@ -25,40 +26,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every entry below a folder, as "relative path" plus "/" for a folder and "=bytes" for a file.
-QStringList tree(const QString& root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString relative = path.mid(root.size() + 1);
-        if (info.isSymLink())
-            found << relative + QStringLiteral("->") + info.symLinkTarget().section(QLatin1Char('/'), -1);
-        else if (info.isDir())
-            found << relative + QLatin1Char('/');
-        else
-            found << relative + QLatin1Char('=') + QString::fromUtf8(readAll(path));
-    }
-    found.sort();
-    return found;
-}
-
-// A list as lines in order, for a readable failure.
-std::string lines(QStringList list)
-{
-    list.sort();
-    return list.join(QLatin1Char('\n')).toStdString();
 }
 
 int renamed(const RefusingVolume& volume, const QString& from, const QString& to)
@@ -103,8 +70,8 @@ TEST_P(RenameWithoutReplacing, MovesFilesFoldersAndLinksToFreeNamesAndReplacesNo
         EXPECT_EQ(renamed(volume, QString::fromLatin1(c.from), QString::fromLatin1(c.to)), c.error)
             << c.from << " -> " << c.to;
 
-    EXPECT_EQ(lines(tree(volume.backingPath())),
-              lines({"Shut/", "empty folder/", "moved file=file", "moved folder/", "moved folder/inside=inside",
+    EXPECT_EQ(folderTree(volume.backingPath()),
+              treeLines({"Shut/", "empty folder/", "moved file=file", "moved folder/", "moved folder/inside=inside",
                            "moved link->taken", "taken=taken"}));
 }
 
@@ -131,11 +98,7 @@ TEST(TrashOnARefusingVolume, ItemsGoIntoTheVolumesTrashWithTheirInfoAndTakenName
     ASSERT_EQ(pl::moveToTrash(volume.filePath("song.mp3")), pl::kNoErr);
 
     // Each .trashinfo names its item relative to the volume's top folder.
-    QStringList found = tree(volume.backingPath());
-    found.replaceInStrings(QRegularExpression(QStringLiteral("=\\[Trash Info\\]\nPath=([^\n]*)\n.*"),
-                                              QRegularExpression::DotMatchesEverythingOption),
-                           QStringLiteral("=\\1"));
-    EXPECT_EQ(lines(found), lines({"Album/", trash + "/", trash + "/files/", trash + "/files/Copy/",
+    EXPECT_EQ(folderTree(volume.backingPath()), treeLines({"Album/", trash + "/", trash + "/files/", trash + "/files/Copy/",
                                   trash + "/files/song 2.mp3=copy", trash + "/files/song 4.mp3=top",
                                   trash + "/files/song.mp3=song", trash + "/info/",
                                   trash + "/info/Copy.trashinfo=Album/Copy",

@@ -531,10 +531,33 @@ QString volumeNameOf(const TrashRecordEntry& entry)
     return nameOfVolume(entry, shared ? actions::parentOf(top) : top);
 }
 
+namespace {
+
+// A job cut short on a volume without the no-replace rename can leave in files/ the empty item that held
+// the name its item was to take, while the item stayed in place: that empty item goes, so that the
+// .trashinfo beside it can go too. Only while the item still stands where it was, as recorded.
+void removeNameHolderOf(const TrashRecordEntry& entry)
+{
+    struct stat original {};
+    struct stat holder {};
+    if (::lstat(entry.originalPath().constData(), &original) != 0
+        || !actions::ItemIdentity::fromStat(original).sameItem(entry.identity)
+        || ::lstat(entry.newPath.constData(), &holder) != 0 || holder.st_dev != original.st_dev
+        || holder.st_ino == original.st_ino)
+        return;
+    if (S_ISREG(holder.st_mode) && holder.st_size == 0)
+        ::unlink(entry.newPath.constData());
+    else if (S_ISDIR(holder.st_mode))
+        ::rmdir(entry.newPath.constData());  // an empty one only
+}
+
+}  // namespace
+
 bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry)
 {
     if (!isCleanAbsolutePath(entry.oldPath.text()) || !isCleanAbsolutePath(entry.newPath.text()))
         return false;
+    removeNameHolderOf(entry);
     return pl::removeTrashInfoWithoutItem(entry.newPath.text(), entry.originalPath().text());
 }
 

@@ -23,11 +23,13 @@ int claimName(int folder, const char* name, bool isFolder, Placeholder* claimed)
     if (isFolder) {
         if (::mkdirat(folder, name, 0700) != 0)
             return errno;
-        // Taken from under us at once: nothing of ours to remove.
-        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno;
+        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int error = errno;
+            ::unlinkat(folder, name, AT_REMOVEDIR);  // an empty folder only
+            return error;
+        }
         if (!S_ISDIR(st.st_mode))
-            return EEXIST;
+            return EEXIST;  // taken from under us at once: nothing of ours is there
     } else {
         const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)

@@ -5,6 +5,7 @@
 #include "platform/diskids.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/renames.h"
 #include "platform/trash.h"
 #include "platform/volumes.h"
 
@@ -420,28 +421,9 @@ void syncFolder(const pl::EncodedPath& folder)
 }
 
 // Puts a finished copy under its name without replacing anything there.
-int renameIntoPlace(const pl::EncodedPath& temporary, const pl::EncodedPath& to, bool isFolder)
+int renameIntoPlace(const pl::EncodedPath& temporary, const pl::EncodedPath& to)
 {
-    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
-    // A file system without the no-replace rename.
-    if (!isFolder) {
-        if (::link(temporary.constData(), to.constData()) != 0)
-            return errno;
-        ::unlink(temporary.constData());
-        return 0;
-    }
-    // A folder replaces only an empty folder, and this one is made here, exclusively, for it.
-    if (::mkdir(to.constData(), 0700) != 0)
-        return errno;
-    if (::rename(temporary.constData(), to.constData()) != 0) {
-        const int error = errno;
-        ::rmdir(to.constData());
-        return error;
-    }
-    return 0;
+    return pl::renameWithoutReplacing(AT_FDCWD, temporary.constData(), AT_FDCWD, to.constData());
 }
 
 void removeWithoutFaults(const pl::EncodedPath& path)
@@ -491,7 +473,7 @@ int FileOps::renameNoReplace(const pl::EncodedPath& from, const pl::EncodedPath&
     const JobGate::Away away;
     if (const int error = fault(FileOp::Rename, from.text()))
         return error;
-    return errnoOr(::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
+    return pl::renameWithoutReplacing(AT_FDCWD, from.constData(), AT_FDCWD, to.constData());
 }
 
 int FileOps::makeFolder(const pl::EncodedPath& path, mode_t mode)
@@ -580,7 +562,7 @@ int FileOps::copyTree(const pl::EncodedPath& from, const pl::EncodedPath& to, Co
     if (error == 0) {
         syncFolder(folder);
         step("copy-written");
-        error = renameIntoPlace(temporary, to, !parts->isEmpty() && parts->first().identity.isFolder);
+        error = renameIntoPlace(temporary, to);
     }
     if (error == 0) {
         syncFolder(folder);

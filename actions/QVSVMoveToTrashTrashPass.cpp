@@ -39,6 +39,21 @@ bool isSharedVolume(const pl::EncodedPath& path)
     }
 }
 
+// Entries journalled for an item that did not move stay out of the record once no .trashinfo of
+// theirs is left (one left stays recorded, so that the sweep finds it).
+void withdrawUnmoved(QVSVTrashRecordWriter& record, const QList<std::pair<int, TrashRecordEntry>>& entries)
+{
+    for (const auto& [index, entry] : entries) {
+        struct stat st {};
+        const bool infoLeft = [&] {
+            const actions::JobGate::Away away;
+            return ::lstat(trash_records::trashInfoPathOf(entry).constData(), &st) == 0 || errno != ENOENT;
+        }();
+        if (!infoLeft)
+            record.withdraw(index);
+    }
+}
+
 bool isLocked(const QByteArray& path)
 {
     const actions::JobGate::Away away;
@@ -151,6 +166,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             if (request.isCreateAlias() && !thereAreShared_ && !aliasTextFor(item, request, &aliasText))
                 continue;
             pl::TrashedItem trashed;
+            QList<std::pair<int, TrashRecordEntry>> journalled;  // this item's entries, by their index
             if (thereAreShared_) {
                 error = FileOps::removeTree(source);
             } else if ((error = FileOps::fault(actions::FileOp::Trash, item.path)) == 0) {
@@ -181,6 +197,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     recordError = record_.append(entry);
                     if (recordError != 0)
                         return pl::kIoErr;
+                    journalled.append({record_.entryCount() - 1, entry});
                     FileOps::step(kStepRecordWritten);
                     return pl::kNoErr;
                 };
@@ -193,6 +210,8 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     const actions::JobGate::Away away;
                     return pl::moveToTrash(source, &trashed, infoWritten, pl::TrashNaming::SpacedFromOne, journal);
                 }();
+                // Entries of names the item did not take leave the record.
+                withdrawUnmoved(record_, status == pl::kNoErr ? journalled.mid(0, journalled.size() - 1) : journalled);
                 if (changedMeanwhile) {
                     fail(QVSVFailureKind::Changed, logged);
                     continue;
@@ -227,8 +246,11 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 if (linkError != 0) {
                     // No link, no replacement: the item comes back from the Trash at once.
                     if (FileOps::renameNoReplace(trashed.trashed(), source) == 0) {
-                        const actions::JobGate::Away away;
-                        ::unlink(trashed.info().constData());
+                        {
+                            const actions::JobGate::Away away;
+                            ::unlink(trashed.info().constData());
+                        }
+                        withdrawUnmoved(record_, journalled.mid(journalled.size() - 1));
                         failErrno(linkError, logged);
                         continue;
                     }

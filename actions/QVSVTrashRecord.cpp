@@ -190,6 +190,8 @@ int QVSVTrashRecordWriter::open()
         fd_ = fd;
         path_ = candidate;
         count_ = 0;
+        entries_.clear();
+        withdrawn_.clear();
         return 0;
     }
     return EEXIST;
@@ -207,7 +209,14 @@ int QVSVTrashRecordWriter::append(const TrashRecordEntry& entry)
     if (const int error = actions::FileOps::appendBytes(fd_, xml, path_))
         return error;
     ++count_;
+    entries_.append(entry);
     return 0;
+}
+
+void QVSVTrashRecordWriter::withdraw(int index)
+{
+    if (isOpen() && index >= 0 && index < entries_.size() && !withdrawn_.contains(index))
+        withdrawn_.insert(index);
 }
 
 int QVSVTrashRecordWriter::close()
@@ -215,7 +224,8 @@ int QVSVTrashRecordWriter::close()
     if (!isOpen())
         return 0;
     int error = 0;
-    if (count_ == 0) {
+    if (count_ == int(withdrawn_.size())) {
+        // A job that moved nothing leaves no record.
         ::close(fd_);
         ::unlink(pl::encodeNativePath(path_).constData());
     } else {
@@ -232,9 +242,19 @@ int QVSVTrashRecordWriter::close()
                 ::close(dirFd);
             }
         }
+        if (!withdrawn_.isEmpty() && error == 0) {
+            // Written again while still held, so that no restore reads the entries of items that stayed.
+            QList<TrashRecordEntry> moved;
+            for (int i = 0; i < entries_.size(); ++i)
+                if (!withdrawn_.contains(i))
+                    moved.append(entries_.at(i));
+            error = trash_records::rewriteRecord(path_, moved, 0);
+        }
         ::close(fd_);
     }
     fd_ = -1;
+    entries_.clear();
+    withdrawn_.clear();
     return error;
 }
 
@@ -511,10 +531,33 @@ QString volumeNameOf(const TrashRecordEntry& entry)
     return nameOfVolume(entry, shared ? actions::parentOf(top) : top);
 }
 
+namespace {
+
+// A job cut short on a volume without the no-replace rename can leave in files/ the empty item that held
+// the name its item was to take, while the item stayed in place: that empty item goes, so that the
+// .trashinfo beside it can go too. Only while the item still stands where it was, as recorded.
+void removeNameHolderOf(const TrashRecordEntry& entry)
+{
+    struct stat original {};
+    struct stat holder {};
+    if (::lstat(entry.originalPath().constData(), &original) != 0
+        || !actions::ItemIdentity::fromStat(original).sameItem(entry.identity)
+        || ::lstat(entry.newPath.constData(), &holder) != 0 || holder.st_dev != original.st_dev
+        || holder.st_ino == original.st_ino)
+        return;
+    if (S_ISREG(holder.st_mode) && holder.st_size == 0)
+        ::unlink(entry.newPath.constData());
+    else if (S_ISDIR(holder.st_mode))
+        ::rmdir(entry.newPath.constData());  // an empty one only
+}
+
+}  // namespace
+
 bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry)
 {
     if (!isCleanAbsolutePath(entry.oldPath.text()) || !isCleanAbsolutePath(entry.newPath.text()))
         return false;
+    removeNameHolderOf(entry);
     return pl::removeTrashInfoWithoutItem(entry.newPath.text(), entry.originalPath().text());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/diskids.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -49,13 +50,19 @@ public:
     int open();
     // Appends one entry; answers 0 or an errno (the entry is then not in the record).
     int append(const TrashRecordEntry& entry);
-    // Ends the array; a record without entries is removed. Answers 0 or an errno.
+    // Leaves out the entry appended as the index-th (from 0): its item did not move and no .trashinfo
+    // of it is left. The record is written again without such entries when it is closed.
+    void withdraw(int index);
+    // Ends the array; a record without entries, or with every entry withdrawn, is removed. Answers 0 or
+    // an errno.
     int close();
 
 private:
     int fd_ = -1;
     QString path_;
     int count_ = 0;
+    QList<TrashRecordEntry> entries_;  // as appended
+    QSet<int> withdrawn_;
 };
 
 namespace trash_records {

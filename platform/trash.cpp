@@ -4,6 +4,7 @@
 #include "platform/fileref.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/renames.h"
 
 #include <QDir>
 #include <QFile>
@@ -227,15 +228,9 @@ int placeTrashInfo(int infoFd, const QByteArray& infoName, const QByteArray& tex
         ::unlinkat(infoFd, temporary.constData(), 0);
         return writeErrno ? writeErrno : EIO;
     }
-    int error = 0;
-    if (::renameat2(infoFd, temporary.constData(), infoFd, infoName.constData(), RENAME_NOREPLACE) != 0) {
-        error = errno;
-        if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-            // A file system without the no-replace rename: a link never replaces either.
-            error = ::linkat(infoFd, temporary.constData(), infoFd, infoName.constData(), 0) == 0 ? 0 : errno;
-        }
-    }
-    ::unlinkat(infoFd, temporary.constData(), 0);
+    const int error = renameWithoutReplacing(infoFd, temporary.constData(), infoFd, infoName.constData());
+    if (error != 0)
+        ::unlinkat(infoFd, temporary.constData(), 0);
     return error;
 }
 
@@ -436,13 +431,13 @@ int moveToTrash(const EncodedPath& itemPath, TrashedItem* trashed, const BeforeT
                 return status;
             }
         }
-        if (::renameat2(parentFd.get(), encodedName.constData(), filesFd.get(), encodedCandidate.constData(),
-                        RENAME_NOREPLACE) == 0) {
+        const int renameErrno =
+            renameWithoutReplacing(parentFd.get(), encodedName.constData(), filesFd.get(), encodedCandidate.constData());
+        if (renameErrno == 0) {
             if (trashed)
                 *trashed = target;
             return kNoErr;
         }
-        const int renameErrno = errno;
         ::unlinkat(infoFd.get(), infoName.constData(), 0);
         if (renameErrno != EEXIST)
             return osStatusFromErrno(renameErrno);

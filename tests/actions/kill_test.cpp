@@ -121,6 +121,68 @@ TEST(StaleTrashInfo, OnlyTheTrashInfoOfOurEntryWhoseItemNeverWentIsRemoved)
     EXPECT_TRUE(exists(halfway));
 }
 
+TEST(StaleTrashInfo, TheEmptyItemHoldingTheNameOfAnItemThatStayedInPlaceGoesWithItsTrashInfo)
+{
+    // A volume without the no-replace rename: the name in files/ is held by an empty item of the job's
+    // until the item is renamed over it. Cut short between the two, the item is still in place.
+    resetTrashAndLogs();
+    pl::TrashFolder trash;
+    ASSERT_EQ(pl::homeTrashFolder(true, &trash), pl::kNoErr);
+    const QString root = makeScratchFolder(QStringLiteral("held"));
+    ASSERT_TRUE(writeNative(root + QStringLiteral("/file.txt"), "bytes"));
+    ASSERT_TRUE(writeNative(root + QStringLiteral("/Folder/inside.txt"), "inside"));
+    ASSERT_TRUE(writeNative(root + QStringLiteral("/full.txt"), "bytes"));
+    ASSERT_TRUE(writeNative(root + QStringLiteral("/Kept/inside.txt"), "inside"));
+    struct Case {
+        const char* name;
+        bool holderIsFolder;
+        QByteArray holderBytes;  // of a file in files/
+        bool itemInPlace;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"file.txt", false, "", true, true},
+        {"Folder", true, "", true, true},
+        {"full.txt", false, "another item", true, false},  // not empty: another's item under that name
+        {"moved.txt", false, "", false, false},             // the item left its place: the empty file may be it
+        {"Kept", true, "", true, false},                    // the folder in files/ holds something
+    };
+    QVSVTrashRecordWriter record;
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QString original = root + QLatin1Char('/') + name;
+        const QString held = trash.filesFolder() + QLatin1Char('/') + name;
+        if (c.holderIsFolder)
+            ASSERT_TRUE(QDir().mkpath(held));
+        else
+            ASSERT_TRUE(writeNative(held, c.holderBytes));
+        if (name == QLatin1String("Kept"))
+            ASSERT_TRUE(writeNative(held + QStringLiteral("/theirs.txt"), "theirs"));
+        struct stat st {};
+        ASSERT_EQ(::lstat(pl::encodeNativePath(c.itemInPlace ? original : held).constData(), &st), 0);
+        TrashRecordEntry entry;
+        entry.newPath = pl::EncodedPath(held);
+        entry.oldPath = pl::EncodedPath(original);
+        entry.identity = actions::ItemIdentity::fromStat(st);
+        if (!c.itemInPlace)
+            entry.identity.inode += 1;  // the item that went is not the empty file in files/
+        ASSERT_EQ(record.append(entry), 0);
+        ASSERT_TRUE(writeNative(trash.infoFolder() + QLatin1Char('/') + name + QStringLiteral(".trashinfo"),
+                                pl::trashInfoText(original, QDateTime::currentDateTime())));
+    }
+    ASSERT_EQ(record.close(), 0);
+
+    EXPECT_EQ(trash_records::removeTrashInfosWithoutItems(), 2);
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(exists(trash.filesFolder() + QLatin1Char('/') + name), !c.goes) << c.name;
+        EXPECT_EQ(exists(trash.infoFolder() + QLatin1Char('/') + name + QStringLiteral(".trashinfo")), !c.goes) << c.name;
+    }
+    EXPECT_EQ(readAll(root + QStringLiteral("/file.txt")), QByteArray("bytes"));
+    EXPECT_EQ(readAll(root + QStringLiteral("/Folder/inside.txt")), QByteArray("inside"));
+    EXPECT_EQ(readAll(trash.filesFolder() + QStringLiteral("/Kept/theirs.txt")), QByteArray("theirs"));
+}
+
 namespace {
 
 QStringList namesIn(const QString& folder)

@@ -268,6 +268,15 @@ e2e_press() {
   e2e_a11y press "$1" "$2" "$3" || e2e_fail "could not press the $2 \"$3\""
 }
 
+# A control whose action runs a modal window (a menu item that opens a panel): the accessibility bus
+# answers the press only once that window is closed, so the answer is not waited for; the caller waits for
+# the window itself.
+e2e_press_opening_modal() {
+  e2e_wait_for "${4:-$E2E_TIMEOUT}" _e2e_is_enabled "$1" "$2" "$3" ||
+    e2e_fail "no enabled $2 named \"$3\" in a window titled /$1/"
+  e2e_a11y press "$1" "$2" "$3" >/dev/null 2>&1 &
+}
+
 # A state change that a busy program has not shown yet is waited for, and asked again only when the
 # control still shows the old state: never one toggle too many.
 _e2e_set_checked() {
@@ -618,6 +627,30 @@ e2e_hangfs_stop() {
   wait "$E2E_HANGFS_PID" 2>/dev/null || true
   umount -l "$E2E_HANGFS_DIR" 2>/dev/null || true
   E2E_HANGFS_PID=""
+}
+# A volume that refuses the no-replace rename and hard links, as FAT, exFAT and NTFS through FUSE, sshfs
+# and NFS do (tests/fuse/refusefs.c; other refusals as a third argument, see there), mounted at DIR over
+# the host folder BACKING, where a scenario looks at what really happened. It is mounted as root through
+# /dev/fuse; where either is missing the scenario is skipped.
+E2E_REFUSEFS_PID=""
+e2e_refusefs_mount() {
+  local dir=$1 backing=$2 refusals=${3:-noreplace,link}
+  [[ -x "${E2E_REFUSEFS:-}" ]] || { echo "SKIPPED: the test file system was not built (libfuse3-dev is missing)"; exit 77; }
+  (( EUID == 0 )) || { echo "SKIPPED: mounting the test file system needs root"; exit 77; }
+  [[ -c /dev/fuse && -r /dev/fuse && -w /dev/fuse ]] || { echo "SKIPPED: /dev/fuse is not usable here"; exit 77; }
+  mkdir -p "$dir" "$backing"
+  "$E2E_REFUSEFS" "$dir" -f -o fsname=refusefs "--backing=$backing" "--refuse=$refusals" >"$E2E_DIR/refusefs.log" 2>&1 &
+  E2E_REFUSEFS_PID=$!
+  E2E_REFUSEFS_DIR=$dir
+  _refusefs_mounted() { mountpoint -q "$dir"; }
+  e2e_wait_for 10 _refusefs_mounted || { echo "SKIPPED: the test file system did not mount: $(cat "$E2E_DIR/refusefs.log")"; exit 77; }
+}
+e2e_refusefs_stop() {
+  [[ -n "$E2E_REFUSEFS_PID" ]] || return 0
+  umount -l "$E2E_REFUSEFS_DIR" 2>/dev/null || true
+  kill "$E2E_REFUSEFS_PID" 2>/dev/null || true
+  wait "$E2E_REFUSEFS_PID" 2>/dev/null || true
+  E2E_REFUSEFS_PID=""
 }
 # A result window of the two copies of a test file system mounted at DIR, whose status and opens then stop
 # answering; its rows are selected with the arrow keys while a worker waits on the files' status, and the

@@ -103,6 +103,7 @@ finish() {
   fi
   # A thread held in a request of the test file system would keep the program from being reaped.
   e2e_hangfs_stop
+  e2e_refusefs_stop
   [[ -n "$SORVANE_PID" ]] && kill "$SORVANE_PID" 2>/dev/null && wait "$SORVANE_PID" 2>/dev/null
   registry_pid=$(_atspi_registry_pid)
   kill "$atspi_pid" 2>/dev/null; wait "$atspi_pid" 2>/dev/null

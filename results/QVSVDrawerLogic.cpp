@@ -2,6 +2,7 @@
 
 #include "core/files/QVFileKinds.h"
 #include "platform/paths.h"
+#include "platform/renames.h"
 #include "results/QVSVFoundItem.h"
 
 #include <QFileInfo>
@@ -70,10 +71,9 @@ RenameStatus renameInFolder(const QString& nativePath, const QString& newName, Q
     const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
         return RenameStatus::failed;
-    const int result = ::renameat2(folderFd, oldName.constData(), folderFd, encodedNew.constData(), RENAME_NOREPLACE);
-    const int error = errno;
+    const int error = pl::renameWithoutReplacing(folderFd, oldName.constData(), folderFd, encodedNew.constData());
     ::close(folderFd);
-    if (result != 0) {
+    if (error != 0) {
         if (error == EEXIST)
             return RenameStatus::nameExists;
         if (error == EINVAL || error == ENAMETOOLONG || error == EILSEQ)

@@ -39,6 +39,7 @@
 #include "results/ui/QVSVVideoFrameView.h"
 #include "tests/common/answering_alerts.h"
 #include "tests/common/window_thread_looks.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/engine_readers/xiph_bytes.h"
 #include "tests/results/results_support.h"
 #include "tests/results_ui/id3_songs.h"
@@ -530,7 +531,13 @@ protected:
             tree.emplace(QStringLiteral("a/") + name, bytes);
             tree.emplace(QStringLiteral("b/") + name, bytes);
         }
-        root = makeTree(tree);
+        if (treeBase.isEmpty()) {
+            root = makeTree(tree);
+        } else {
+            root = treeBase;
+            for (const auto& [relative, bytes] : tree)
+                testing_support::writeFile(root + QLatin1Char('/') + relative, bytes);
+        }
         if (beforeSearch)
             beforeSearch(root);
         QObject window;
@@ -596,6 +603,7 @@ protected:
     AnsweringAlerts* presenter = nullptr;
     WithPreferences preferences;
     QString root;
+    QString treeBase;  // where showFiles makes its tree, a scratch folder when empty
 };
 
 }  // namespace
@@ -987,6 +995,37 @@ TEST_F(ResultDrawerTest, ResizingTheDrawerIsWhatTheNextWindowOpensWith)
     auto next = showFiles({{"two.txt", QByteArray("y\n")}});
     ASSERT_TRUE(waitUntil([&] { return next->drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; }, 5000));
     EXPECT_EQ(next->outlets().mainSplitter->sizes().at(2), wanted);
+}
+
+TEST_F(ResultDrawerTest, RenameOnAVolumeWithoutTheNoReplaceRenameRenamesAndStillRefusesATakenName)
+{
+    RefusingVolume volume(QStringLiteral("noreplace,link"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    treeBase = volume.filePath(QStringLiteral("tree"));
+    auto panel = showFiles({{"first.txt", QByteArray("same\n")}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    select(*panel, {"a/first.txt"});
+    drawer->nameFld->setText(QStringLiteral("renamed.txt"));
+    QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
+    EXPECT_TRUE(presenter->titles.isEmpty()) << presenter->titles.join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(volume.backingPath(QStringLiteral("tree/a/renamed.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(volume.backingPath(QStringLiteral("tree/a/first.txt"))));
+    EXPECT_GE(rowOf(*panel, QStringLiteral("a/renamed.txt")), 0) << "the row follows the file";
+
+    testing_support::writeFile(root + QStringLiteral("/b/taken.txt"), QByteArray("keep me"));
+    select(*panel, {"b/first.txt"});
+    drawer->nameFld->setText(QStringLiteral("taken.txt"));
+    QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
+    ASSERT_EQ(presenter->titles.size(), 1);
+    EXPECT_TRUE(presenter->titles.front().contains(QStringLiteral("taken.txt")));
+    QFile taken(volume.backingPath(QStringLiteral("tree/b/taken.txt")));
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), QByteArray("keep me"));
+    EXPECT_TRUE(QFileInfo::exists(volume.backingPath(QStringLiteral("tree/b/first.txt"))));
+    panel.reset();
 }
 
 TEST_F(ResultDrawerTest, RenameInTheNameFieldRenamesInPlaceAndRefusesClashesAndBadNames)

@@ -1,6 +1,7 @@
 #include "updater/install/FileSetReplacer.h"
 
 #include "updater/install/FolderReplacer.h"
+#include "platform/renames.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,8 +48,8 @@ bool copyAndSync(const QString& source, const QString& target)
 
 bool renameNoReplace(const QString& from, const QString& to)
 {
-    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                       RENAME_NOREPLACE)
+    return pl::renameWithoutReplacing(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                                      QFile::encodeName(to).constData())
            == 0;
 }
 

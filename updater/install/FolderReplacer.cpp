@@ -1,5 +1,6 @@
 #include "updater/install/FolderReplacer.h"
 
+#include "platform/renames.h"
 #include "platform/system.h"
 
 #include <QCryptographicHash>
@@ -44,18 +45,10 @@ bool renameNoReplace(const QString& from, const QString& to, QString& error)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray destination = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
+    const int failure = pl::renameWithoutReplacing(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData());
+    if (failure == 0)
         return true;
-    if (errno == EINVAL || errno == ENOSYS) {
-        // A file system without the flag: check, then rename.
-        if (exists(to)) {
-            error = QString::fromLocal8Bit(std::strerror(EEXIST));
-            return false;
-        }
-        if (::rename(source.constData(), destination.constData()) == 0)
-            return true;
-    }
-    error = QString::fromLocal8Bit(std::strerror(errno));
+    error = QString::fromLocal8Bit(std::strerror(failure));
     return false;
 }
 

@@ -34,6 +34,7 @@ Fault faults[4];
 std::atomic<bool> unnamedRefused{false};
 std::mutex hookLock;
 std::function<void(const QString&)> openHook;
+QByteArray killAtCommitOf;  // under hookLock
 }  // namespace
 
 void failAt(Step step, int nth, int error)
@@ -54,12 +55,19 @@ void setOpenHook(std::function<void(const QString& path)> hook)
     openHook = std::move(hook);
 }
 
+void killAtCommit(const QByteArray& fileName)
+{
+    const std::lock_guard lock(hookLock);
+    killAtCommitOf = fileName;
+}
+
 void clear()
 {
     for (Fault& fault : faults)
         fault.remaining = 0;
     unnamedRefused = false;
     setOpenHook({});
+    killAtCommit({});
 }
 
 static void opening(const QString& path)
@@ -71,6 +79,17 @@ static void opening(const QString& path)
     }
     if (hook)
         hook(path);
+}
+
+static void committing(const QByteArray& fileName)
+{
+    bool kill = false;
+    {
+        const std::lock_guard lock(hookLock);
+        kill = !killAtCommitOf.isEmpty() && killAtCommitOf == fileName;
+    }
+    if (kill)
+        ::raise(SIGKILL);
 }
 
 // The error a step must fail with now, or 0.
@@ -137,16 +156,6 @@ QByteArray newTemporaryName(const QByteArray& fileName)
 {
     return "." + namePartOf(fileName) + kTemporaryMark
            + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(kTemporaryDigits, '0');
-}
-
-// A test of what a kill at the commit leaves: with SORVANE_TEST_KILL_AT_COMMIT set to a file's name,
-// the writer of that file kills its own process once the file is whole under its temporary name, just
-// before the rename into place.
-void killHereWhenAsked(const QByteArray& fileName)
-{
-    static const QByteArray killAt = qgetenv("SORVANE_TEST_KILL_AT_COMMIT");
-    if (!killAt.isEmpty() && killAt == fileName)
-        ::raise(SIGKILL);
 }
 
 // The files whose old temporaries this process has already removed before its first write of them.
@@ -419,7 +428,7 @@ bool CheckedFileWriter::commit()
                 return fail(EEXIST);
         }
     }
-    killHereWhenAsked(name_);
+    checked_write_faults::committing(name_);
     int renameError = checked_write_faults::injected(Step::Rename);
     if (!renameError && ::renameat(folderFd_, temporary_.constData(), folderFd_, name_.constData()) != 0)
         renameError = errno;

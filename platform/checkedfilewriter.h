@@ -108,7 +108,10 @@ void refuseUnnamedTemporaries(bool refuse);
 // Called with the path as each whole-file write opens, on the thread that writes: a test records the
 // thread, or holds the write there as a volume that does not answer would.
 void setOpenHook(std::function<void(const QString& path)> hook);
-// Ends the faults and the hook.
+// The write of the file named fileName (in any folder) kills its own process at the commit, once the
+// file is whole under its temporary name and just before the rename into place.
+void killAtCommit(const QByteArray& fileName);
+// Ends the faults, the hook and the kill.
 void clear();
 }  // namespace checked_write_faults
 

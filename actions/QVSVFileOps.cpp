@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/renames.h"
 #include "platform/trash.h"
+#include "platform/unheldattributes.h"
 #include "platform/volumes.h"
 
 #include <QByteArray>
@@ -188,9 +189,26 @@ int copyAttributes(int from, int to, const pl::EncodedPath& target)
         if (error == 0 || isTargetsOwn(name))
             continue;
         // The target cannot keep what the item carries: the copy is not made.
-        return error == EOPNOTSUPP || error == ENOTSUP || error == EPERM || error == E2BIG || error == ENOSPC
-            ? ENOTSUP : error;
+        return pl::volumeHoldsNone(error) || error == E2BIG || error == ENOSPC ? ENOTSUP : error;
     }
+    return 0;
+}
+
+// A volume that holds no modes or times of its own (FAT, exFAT, many shares) gives the copy its own: the
+// copy is still made. What the item carries beyond them, its attributes and access lists, it keeps or is
+// not made (copyAttributes).
+int keepModeOf(int fd, const struct stat& source)
+{
+    if (::fchmod(fd, source.st_mode & 07777) != 0 && !pl::volumeHoldsNone(errno))
+        return errno;
+    return 0;
+}
+
+int keepTimesOf(int fd, const struct stat& source)
+{
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    if (::futimens(fd, times) != 0 && !pl::volumeHoldsNone(errno))
+        return errno;
     return 0;
 }
 
@@ -264,13 +282,12 @@ int copyFile(const pl::EncodedPath& from, const pl::EncodedPath& to, const struc
     }
     if (copied != source.st_size)
         return EIO;  // the source changed while it was read
-    if (::fchmod(out.get(), source.st_mode & 07777) != 0)
-        return errno;
+    if (const int error = keepModeOf(out.get(), source))
+        return error;
     if (const int error = copyAttributes(in.get(), out.get(), to))
         return error;
-    const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (::futimens(out.get(), times) != 0)
-        return errno;
+    if (const int error = keepTimesOf(out.get(), source))
+        return error;
     if (::fsync(out.get()) != 0)
         return errno;
     // Read back: the copy holds the bytes that were read, and the source did not change meanwhile.
@@ -330,14 +347,13 @@ int copyInto(const pl::EncodedPath& from, const pl::EncodedPath& to, CopyManifes
         const Fd source(::open(from.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (source.get() < 0)
             return errno;
-        if (::fchmod(target.get(), st.st_mode & 07777) != 0)
-            return errno;
+        if (const int error = keepModeOf(target.get(), st))
+            return error;
         // The default access list a folder hands to new items is set last: the copies inside keep their own.
         if (const int error = copyAttributes(source.get(), target.get(), to))
             return error;
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::futimens(target.get(), times) != 0)
-            return errno;
+        if (const int error = keepTimesOf(target.get(), st))
+            return error;
         if (::fsync(target.get()) != 0)
             return errno;
         return 0;

@@ -1,6 +1,7 @@
 #include "platform/checkedfilewriter.h"
 
 #include "platform/paths.h"
+#include "platform/unheldattributes.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -33,6 +34,7 @@ Fault faults[4];
 std::atomic<bool> unnamedRefused{false};
 std::mutex hookLock;
 std::function<void(const QString&)> openHook;
+QByteArray killAtCommitOf;  // under hookLock
 }  // namespace
 
 void failAt(Step step, int nth, int error)
@@ -53,12 +55,19 @@ void setOpenHook(std::function<void(const QString& path)> hook)
     openHook = std::move(hook);
 }
 
+void killAtCommit(const QByteArray& fileName)
+{
+    const std::lock_guard lock(hookLock);
+    killAtCommitOf = fileName;
+}
+
 void clear()
 {
     for (Fault& fault : faults)
         fault.remaining = 0;
     unnamedRefused = false;
     setOpenHook({});
+    killAtCommit({});
 }
 
 static void opening(const QString& path)
@@ -70,6 +79,17 @@ static void opening(const QString& path)
     }
     if (hook)
         hook(path);
+}
+
+static void committing(const QByteArray& fileName)
+{
+    bool kill = false;
+    {
+        const std::lock_guard lock(hookLock);
+        kill = !killAtCommitOf.isEmpty() && killAtCommitOf == fileName;
+    }
+    if (kill)
+        ::raise(SIGKILL);
 }
 
 // The error a step must fail with now, or 0.
@@ -136,16 +156,6 @@ QByteArray newTemporaryName(const QByteArray& fileName)
 {
     return "." + namePartOf(fileName) + kTemporaryMark
            + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(kTemporaryDigits, '0');
-}
-
-// A test of what a kill at the commit leaves: with SORVANE_TEST_KILL_AT_COMMIT set to a file's name,
-// the writer of that file kills its own process once the file is whole under its temporary name, just
-// before the rename into place.
-void killHereWhenAsked(const QByteArray& fileName)
-{
-    static const QByteArray killAt = qgetenv("SORVANE_TEST_KILL_AT_COMMIT");
-    if (!killAt.isEmpty() && killAt == fileName)
-        ::raise(SIGKILL);
 }
 
 // The files whose old temporaries this process has already removed before its first write of them.
@@ -285,43 +295,59 @@ bool CheckedFileWriter::open()
         return fail(errno);
     if (firstWriteOf(folder_ + '/' + name_))
         removeLeftoversAt(folderFd_, name_, 5.0);
-    // 0666 less the umask, as a file a program creates; an old file's own bits are put back below.
+    // A new file gets 0666 less the umask, as a file a program creates; a replacement starts with no more
+    // than the old file's own bits, which are then put back whole where the volume keeps modes.
+    const mode_t createMode = exists ? (st.st_mode & 0777) : 0666;
     if (!checked_write_faults::unnamedRefused)
-        fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
     else
         errno = EOPNOTSUPP;
     if (fd_ >= 0) {
         unnamed_ = true;
     } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS) {
         // A file system (or a kernel) without unnamed files.
-        if (!createNamedTemporary())
+        if (!createNamedTemporary(createMode))
             return false;
     } else {
-        return fail(errno);
+        return failToCreate(errno);
     }
-    if (exists) {
-        if (::fchmod(fd_, st.st_mode & 07777) != 0)
-            return fail(errno);
-        // Only root can give a file back to its owner; anyone else writes files it owns or shares.
-        if (::geteuid() == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-            [[maybe_unused]] const int ignored = ::fchown(fd_, st.st_uid, st.st_gid);
-        }
+    return !exists || keepModeAndOwner(st);
+}
+
+bool CheckedFileWriter::keepModeAndOwner(const struct stat& old)
+{
+    if (::fchmod(fd_, old.st_mode & 07777) != 0 && !volumeHoldsNone(errno))
+        return fail(errno);
+    // Only root can give a file back to its owner; anyone else writes files it owns or shares. A volume
+    // that keeps no owners leaves the file as it makes it.
+    if (::geteuid() == 0 && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+        [[maybe_unused]] const int ignored = ::fchown(fd_, old.st_uid, old.st_gid);
     }
     return true;
 }
 
-bool CheckedFileWriter::createNamedTemporary()
+// No new file can be made beside the one written: said as the folder's permission when it is one, for
+// there is nowhere else to write the new bytes without putting the old ones at risk.
+bool CheckedFileWriter::failToCreate(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return fail(error, QStringLiteral("you have no permission to create files in the folder “%1”")
+                               .arg(displayPath(decodeNativePath(folder_))));
+    return fail(error);
+}
+
+bool CheckedFileWriter::createNamedTemporary(mode_t mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary_ = newTemporaryName(name_);
-        fd_ = ::openat(folderFd_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd_ = ::openat(folderFd_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ >= 0 || errno != EEXIST)
             break;
     }
     if (fd_ < 0) {
         const int error = errno;
         temporary_.clear();
-        return fail(error);
+        return failToCreate(error);
     }
     return true;
 }
@@ -403,7 +429,7 @@ bool CheckedFileWriter::commit()
                 return fail(EEXIST);
         }
     }
-    killHereWhenAsked(name_);
+    checked_write_faults::committing(name_);
     int renameError = checked_write_faults::injected(Step::Rename);
     if (!renameError && ::renameat(folderFd_, temporary_.constData(), folderFd_, name_.constData()) != 0)
         renameError = errno;

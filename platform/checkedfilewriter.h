@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The one road by which Sorvane writes a whole file. The bytes go to an unnamed file in the file's folder
@@ -12,6 +13,10 @@
 // start. On any failure before the rename the old file stays whole and the temporary goes, and the
 // caller gets the real cause. A temporary a kill left between its naming and the rename is found again
 // by its name (removeWriterLeftovers).
+//
+// A file replaced keeps its mode (and, written by root, its owner) where the volume keeps them; on one
+// that keeps none (FAT, many shares) it has what the volume gives it. In a folder where no new file may
+// be made the write is refused for the folder's permission: a file is never written over in place.
 //
 // Only regular files are written. A file the user owns may be a symbolic link to a regular file (linked
 // dotfiles): it is written through and the link stays. A special file, a folder or a link to one of
@@ -49,7 +54,9 @@ public:
 
 private:
     bool fail(int error, const QString& why = {});
-    bool createNamedTemporary();
+    bool failToCreate(int error);
+    bool createNamedTemporary(mode_t mode);
+    bool keepModeAndOwner(const struct stat& old);
     bool nameUnnamedTemporary();
     bool refuse(const QString& why);
 
@@ -101,7 +108,10 @@ void refuseUnnamedTemporaries(bool refuse);
 // Called with the path as each whole-file write opens, on the thread that writes: a test records the
 // thread, or holds the write there as a volume that does not answer would.
 void setOpenHook(std::function<void(const QString& path)> hook);
-// Ends the faults and the hook.
+// The write of the file named fileName (in any folder) kills its own process at the commit, once the
+// file is whole under its temporary name and just before the rename into place.
+void killAtCommit(const QByteArray& fileName);
+// Ends the faults, the hook and the kill.
 void clear();
 }  // namespace checked_write_faults
 

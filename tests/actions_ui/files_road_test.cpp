@@ -9,6 +9,7 @@
 #include "actions/ui/QVSVResultListActions.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 
 #include "ui_MoveOptions.h"
@@ -275,6 +276,44 @@ TEST_F(FilesRoad, ACopyToAnotherVolumeKeepsModeTimesAttributesAndAccessListsOrIs
     EXPECT_EQ(readAll(bare + QStringLiteral("/plain.txt")), QByteArray("nothing extra"));
     EXPECT_EQ(readAll(file), QByteArray("what a file carries"));
     EXPECT_TRUE(harness.nothingLost());
+}
+
+// A volume that keeps no modes, owners or times of its own (a FAT stick, many shares): a file and a folder
+// with nothing more to carry are copied there with what the volume gives them, and the undo of the copy
+// still knows them as its own.
+TEST_F(FilesRoad, ACopyOntoAVolumeThatKeepsNoModesOrTimesIsMadeWithTheVolumesOwn)
+{
+    RefusingVolume volume(QStringLiteral("chmod,chown,utimens,xattr"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    const QString file = root + QStringLiteral("/carried.txt");
+    const QString folder = root + QStringLiteral("/Folder");
+    ASSERT_TRUE(writeFile(file, "what a file carries"));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/inner.txt"), "inside"));
+    ::chmod(pl::encodeNativePath(file).constData(), 0640);
+    const struct timespec old[2] = {{1262304000, 5}, {1262304000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, pl::encodeNativePath(file).constData(), old, 0), 0);
+    SafetyHarness harness({root, volume.path()}, QString());
+    harness.snapshot();
+
+    move({itemFor(file, 1), itemFor(folder, 2)}, volume.path());
+    EXPECT_EQ(result().handledCount, 2);
+    EXPECT_TRUE(result().failures.isEmpty()) << result().stopDescription.toStdString();
+    EXPECT_TRUE(questions.report.isEmpty());
+    const QString copy = volume.filePath(QStringLiteral("carried.txt"));
+    EXPECT_EQ(readAll(copy), QByteArray("what a file carries"));
+    EXPECT_EQ(readAll(volume.filePath(QStringLiteral("Folder/inner.txt"))), QByteArray("inside"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(pl::encodeNativePath(copy).constData(), &st), 0);
+    EXPECT_NE(st.st_mtim.tv_sec, 1262304000) << "the volume refused the times: they are its own";
+    EXPECT_EQ(readAll(file), QByteArray("what a file carries")) << "a copy leaves the original";
+    EXPECT_TRUE(harness.nothingLost());
+
+    actions->undoAction()->trigger();
+    actions->moveDel()->waitForJob();
+    EXPECT_FALSE(exists(copy));
+    EXPECT_FALSE(exists(volume.filePath(QStringLiteral("Folder"))));
+    EXPECT_EQ(readAll(file), QByteArray("what a file carries"));
 }
 
 TEST_F(FilesRoad, PreservedFolderStructureStartsAtTheVolumesName)

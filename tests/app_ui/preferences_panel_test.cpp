@@ -3,10 +3,12 @@
 #include "platform/checkedfilewriter.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
+#include "platform/plist.h"
 #include "platform/prefdomain.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "tests/app_ui/app_ui_support.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 #include "ui_Preferences.h"
 
@@ -142,6 +144,37 @@ TEST_F(PanelFixture, ASettingChangedOnAFullVolumeLeavesThePreferenceFileByteEqua
     changeAndCheck(onVolume);
     qputenv("XDG_CONFIG_HOME", savedConfig);
     ::umount2(pl::encodeNativePath(volume).constData(), MNT_DETACH);
+}
+
+// The preferences in a home on a volume that keeps no modes, owners, times or attributes (many shares):
+// a setting changed in the window reaches the file, and so does the next one.
+TEST_F(PanelFixture, OnAVolumeThatKeepsNoModesEverySettingChangedReachesThePreferenceFile)
+{
+    RefusingVolume volume(QStringLiteral("chmod,chown,utimens,xattr"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    panel.showPanelAndShowPane("updates");
+    panel.doneAction();
+    const QByteArray before = bytesOf(pl::PreferenceDomain::filePath(prefs.domain()));
+    ASSERT_FALSE(before.isEmpty());
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", pl::encodeNativePath(volume.path()));
+    const QString onVolume = pl::PreferenceDomain::filePath(prefs.domain());
+    ASSERT_TRUE(testing_support::writeFile(onVolume, before));
+    for (const char* choice : {"20", "50"}) {
+        SCOPED_TRACE(choice);
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+        panel.showPanelAndShowPane("updates");
+        panel.outlets().maxSizePreviewPopup->setCurrentIndex(panel.outlets().maxSizePreviewPopup->findData(choice));
+        panel.doneAction();
+        qInstallMessageHandler(previous);
+        const std::optional<QVariant> stored = pl::readPlistFile(onVolume);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->toMap().value("Max size to preview").toString(), QString::fromLatin1(choice));
+        EXPECT_EQ(warnings.filter(QStringLiteral("Preferences")), QStringList());
+    }
+    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST_F(PanelFixture, ResetingTheWarningsAsksEveryQuestionAgain)

@@ -28,6 +28,7 @@
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/common/fake_portal.h"
 #include "tests/common/file_panels.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/silent_folder.h"
 #include "core/files/QVPathLook.h"
 #include "tests/results/results_support.h"
@@ -580,6 +581,7 @@ TEST_F(SavedResultRoundTrip, ASaveOntoAFullVolumeKeepsTheOlderDocumentByteEqualA
             << "no temporary is left";
         ASSERT_EQ(alerts.alerts().shown.size(), 1);
         EXPECT_EQ(alerts.alerts().shown.front().title, errorsText("savedResultNotWritten", {QFileInfo(path).fileName(), noSpace}));
+        EXPECT_EQ(alerts.alerts().shown.front().message, errorsText("savedResultNotWrittenFullMess"));
     };
     ASSERT_TRUE(testing_support::writeFile(documentPath, older));
     {
@@ -606,6 +608,60 @@ TEST_F(SavedResultRoundTrip, ASaveOntoAFullVolumeKeepsTheOlderDocumentByteEqualA
     filler.close();
     saveAndCheck(onVolume);
     ::umount2(pl::encodeNativePath(volume).constData(), MNT_DETACH);
+}
+
+// Save Result over a document on a volume that keeps no modes, owners, times or attributes (a FAT stick,
+// many shares): saved, and saved again.
+TEST_F(SavedResultRoundTrip, OnAVolumeThatKeepsNoModesADocumentIsSavedOverAgainAndAgain)
+{
+    RefusingVolume volume(QStringLiteral("chmod,chown,utimens,xattr"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    QVSVResultPanel* window = searchAndWait();
+    const QString onVolume = volume.filePath(QStringLiteral("kept.svli"));
+    ASSERT_TRUE(testing_support::writeFile(onVolume, "the older document"));
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        alerts.alerts().shown.clear();
+        QVSVSavedResult* saver = saveThroughMenu(window, onVolume);
+        ASSERT_TRUE(saver);
+        EXPECT_TRUE(saver->outcome().written) << saver->outcome().error.toStdString();
+        EXPECT_EQ(titles(alerts.alerts()), QStringList());
+        QFile file(onVolume);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("<key>foundItems</key>"));
+    }
+    EXPECT_EQ(QDir(volume.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.svli")});
+}
+
+// A document the user may change, in a folder where they may not create files: Save Result cannot put a
+// new file beside it and does not write over it. The document stays byte for byte and the window says the
+// folder's permission is why, with no word of free space.
+TEST_F(SavedResultRoundTrip, ADocumentInAFolderWhereNoFileMayBeMadeStaysWholeAndTheWindowNamesTheFoldersPermission)
+{
+    RefusingVolume volume(QStringLiteral("createin=Shut"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    const QByteArray older(654, 'd');
+    ASSERT_TRUE(QDir().mkpath(volume.backingPath(QStringLiteral("Shut"))));
+    ASSERT_TRUE(testing_support::writeFile(volume.backingPath(QStringLiteral("Shut/kept.svli")), older));
+    const QString shut = volume.filePath(QStringLiteral("Shut"));
+    const QString document = shut + QStringLiteral("/kept.svli");
+    QVSVResultPanel* window = searchAndWait();
+    alerts.alerts().shown.clear();
+    QVSVSavedResult* saver = saveThroughMenu(window, document);
+    ASSERT_TRUE(saver);
+    EXPECT_FALSE(saver->outcome().written);
+    const QString cause = QStringLiteral("you have no permission to create files in the folder “%1”").arg(pl::displayPath(shut));
+    EXPECT_EQ(saver->outcome().error, cause);
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), older);
+    EXPECT_EQ(QDir(shut).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.svli")});
+    ASSERT_EQ(alerts.alerts().shown.size(), 1);
+    EXPECT_EQ(alerts.alerts().shown.front().title, errorsText("savedResultNotWritten", {QStringLiteral("kept.svli"), cause}));
+    EXPECT_EQ(alerts.alerts().shown.front().message, errorsText("savedResultNotWrittenMess"));
+    EXPECT_FALSE(alerts.alerts().shown.front().message.contains(QStringLiteral("space")));
 }
 
 TEST_F(SavedResultRoundTrip, TheSavePanelOpensAtHomeFirstThenInTheFolderOfTheLastSave)

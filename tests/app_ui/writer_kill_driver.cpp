@@ -49,6 +49,8 @@ bool writePreference(const QString& key, const QString& value)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    if (const QByteArray killAt = qgetenv("SORVANE_TEST_KILL_AT_COMMIT"); !killAt.isEmpty())
+        pl::checked_write_faults::killAtCommit(killAt);
     QStringList arguments = application.arguments().mid(1);
     if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--named")) {
         pl::checked_write_faults::refuseUnnamedTemporaries(true);

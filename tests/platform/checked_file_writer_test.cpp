@@ -1,5 +1,6 @@
 #include "platform/checkedfilewriter.h"
 #include "platform/paths.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,50 @@ TEST_P(CheckedFileWriterTest, WhileTheBytesAreWrittenOnlyTheNamedRoadShowsATempo
     const QString fresh = folder + QStringLiteral("/fresh.svli");
     ASSERT_TRUE(pl::writeFileWhole(fresh, "new"));
     EXPECT_EQ(modeOf(fresh) & 07777, mode_t(0666 & ~mask));
+}
+
+// A volume that keeps no modes or owners (chmod answers ENOSYS, chown EPERM, as FAT sticks and many
+// shares do): a file on it is replaced again and again, never with more bits than it had.
+TEST_P(CheckedFileWriterTest, OnAVolumeThatKeepsNoModesOrOwnersAFileIsReplacedAgainAndAgain)
+{
+    RefusingVolume volume(QStringLiteral("chmod,chown"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    const QString onVolume = volume.filePath(QStringLiteral("kept.svli"));
+    ASSERT_TRUE(testing_support::writeFile(volume.backingPath(QStringLiteral("kept.svli")), old));
+    const QByteArray behind = pl::encodeNativePath(volume.backingPath(QStringLiteral("kept.svli")));
+    ASSERT_EQ(::chmod(behind.constData(), 0640), 0);
+    // Another owner, so that root's writer tries to give the file back to it.
+    ASSERT_EQ(::chown(behind.constData(), ::geteuid() + 1234, ::getegid() + 1234), 0);
+    const mode_t mask = ::umask(022);
+    for (const QByteArray& bytes : {QByteArray("first"), QByteArray("second")}) {
+        QString error;
+        EXPECT_TRUE(pl::writeFileWhole(onVolume, bytes, &error)) << error.toStdString();
+        EXPECT_EQ(contentOf(onVolume), bytes);
+        EXPECT_EQ(modeOf(onVolume) & 07777, mode_t(0640)) << "the old bits, less the umask, from the start";
+    }
+    ::umask(mask);
+    EXPECT_EQ(namesIn(volume.path()), QStringList{QStringLiteral("kept.svli")});
+}
+
+// A folder where the user may change a file but not create one: the file is not written over in place.
+// It stays byte for byte, and the cause names the folder's permission, never free space.
+TEST_P(CheckedFileWriterTest, WhereNoFileMayBeMadeBesideItTheFileStaysWholeAndTheFoldersPermissionIsSaid)
+{
+    RefusingVolume volume(QStringLiteral("createin=Shut"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_TRUE(QDir().mkpath(volume.backingPath(QStringLiteral("Shut"))));
+    ASSERT_TRUE(testing_support::writeFile(volume.backingPath(QStringLiteral("Shut/kept.svli")), old));
+    const QString shut = volume.filePath(QStringLiteral("Shut"));
+    CheckedFileWriter writer(shut + QStringLiteral("/kept.svli"));
+    const bool written = writer.open() && writer.write("new") && writer.commit();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(writer.errorNumber(), EACCES);
+    EXPECT_EQ(writer.errorString(),
+              QStringLiteral("you have no permission to create files in the folder “%1”").arg(pl::displayPath(shut)));
+    EXPECT_EQ(contentOf(shut + QStringLiteral("/kept.svli")), old);
+    EXPECT_EQ(namesIn(shut), QStringList{QStringLiteral("kept.svli")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, CheckedFileWriterTest, ::testing::Values(false, true),

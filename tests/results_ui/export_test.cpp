@@ -15,6 +15,7 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/results/results_support.h"
 
 #include <QApplication>
@@ -395,6 +396,39 @@ TEST_F(ExportTest, AFullDiskIsReportedAndLeavesNoShortReport)
     const QVSVExportJob::Result result = save(sheet, full, QStringLiteral("report"));
     EXPECT_FALSE(result.succeeded()) << result.location.toStdString() << " " << QFileInfo(full + "/report.html").size();
     EXPECT_FALSE(QFile::exists(full + "/report.html")) << "no truncated report";
+    EXPECT_TRUE(presenter->titles.join(' ').contains("report.html")) << presenter->titles.join('|').toStdString();
+}
+
+// Reports on a volume that keeps no modes, owners, times or attributes (a FAT stick, many shares): one is
+// written over again, and one in a folder where no file may be made is refused for the folder's
+// permission, the report already there left whole.
+TEST_F(ExportTest, OnAVolumeThatKeepsNoModesAReportIsWrittenOverAgainAndAShutFolderIsNamed)
+{
+    RefusingVolume volume(QStringLiteral("chmod,chown,utimens,xattr,createin=Shut"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        QFileDialog* sheet = clickExport();
+        ASSERT_TRUE(sheet);
+        const QVSVExportJob::Result result = save(sheet, volume.path(), QStringLiteral("report"));
+        EXPECT_TRUE(result.succeeded()) << result.error.toStdString();
+        EXPECT_TRUE(readAll(volume.filePath(QStringLiteral("report.html"))).endsWith("</html>"));
+    }
+    EXPECT_EQ(presenter->titles.filter(QStringLiteral("could not be written")), QStringList());
+    EXPECT_EQ(QDir(volume.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.html")});
+
+    ASSERT_TRUE(QDir().mkpath(volume.backingPath(QStringLiteral("Shut"))));
+    ASSERT_TRUE(writeNative(pl::encodeNativePath(volume.backingPath(QStringLiteral("Shut/report.html"))), "older"));
+    const QString shut = volume.filePath(QStringLiteral("Shut"));
+    QFileDialog* sheet = clickExport();
+    ASSERT_TRUE(sheet);
+    const QVSVExportJob::Result result = save(sheet, shut, QStringLiteral("report"));
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.error,
+              QStringLiteral("you have no permission to create files in the folder “%1”").arg(pl::displayPath(shut)));
+    EXPECT_EQ(readAll(shut + QStringLiteral("/report.html")), QByteArray("older"));
+    EXPECT_EQ(QDir(shut).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.html")});
     EXPECT_TRUE(presenter->titles.join(' ').contains("report.html")) << presenter->titles.join('|').toStdString();
 }
 

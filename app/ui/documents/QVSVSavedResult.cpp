@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
+
 namespace {
 
 const QString kSavePromptKey = QStringLiteral("save_result_prompt");
@@ -48,6 +50,7 @@ const QString kRestoredInfoKey = QStringLiteral("restoredSavedItemsInfo");
 const QString kShowSavedInfoPreference = QStringLiteral("Show Saved Info");
 const QString kNotWrittenKey = QStringLiteral("savedResultNotWritten");
 const QString kNotWrittenMessageKey = QStringLiteral("savedResultNotWrittenMess");
+const QString kNotWrittenFullMessageKey = QStringLiteral("savedResultNotWrittenFullMess");
 const QString kNothingToSaveKey = QStringLiteral("savedResultNothingToSave");
 const QString kNothingToSaveMessageKey = QStringLiteral("savedResultNothingToSaveMess");
 const QString kLeftOutKey = QStringLiteral("savedResultItemsLeftOut");
@@ -123,6 +126,7 @@ struct QVSVSavedResult::SaveJob : WorkerState {
     int saved = 0;
     int leftOut = 0;
     QString error;
+    int errorNumber = 0;  // the errno behind error, 0 when none
 
     bool mayCommit()
     {
@@ -521,10 +525,12 @@ void QVSVSavedResult::doSave(SaveJob& job)
             job.error = error;
         } else if (!file.open() || !file.write(data)) {
             job.error = file.errorString();
+            job.errorNumber = file.errorNumber();
         } else if (!job.mayCommit()) {
             file.discard();  // stopped or let go: the old file stays as it was, whenever this comes back
         } else if (!file.commit()) {
             job.error = file.errorString();
+            job.errorNumber = file.errorNumber();
         } else {
             job.written = true;
         }
@@ -551,7 +557,9 @@ void QVSVSavedResult::saveDidEnd(std::shared_ptr<SaveJob> job)
         alerts.showError(kNothingToSaveKey, kNothingToSaveMessageKey, {});
     } else if (!job->written) {
         pl::beep();
-        alerts.showError(kNotWrittenKey, kNotWrittenMessageKey, {displayName(job->path), job->error});
+        const bool full = job->errorNumber == ENOSPC || job->errorNumber == EDQUOT;
+        alerts.showError(kNotWrittenKey, full ? kNotWrittenFullMessageKey : kNotWrittenMessageKey,
+                         {displayName(job->path), job->error});
     } else if (job->leftOut > 0) {
         alerts.showError(kLeftOutKey, kLeftOutMessageKey, {countText(uint64_t(job->leftOut))});
     }

@@ -1,6 +1,7 @@
 #include "engine/compare/DuplicateTree.h"
 
 #include "engine/criteria/QVSVSearchCriteria.h"
+#include "platform/catalog.h"
 #include "platform/system.h"
 
 #include <iterator>
@@ -29,6 +30,34 @@ int32_t leadingInteger(const QString& text)
             return negative ? INT32_MIN : INT32_MAX;
     }
     return int32_t(negative ? -value : value);
+}
+
+// Whether an item whose compared bytes have all been read is still the file the walk saw: at its path,
+// of its walked length and change time (which any write, even one that puts the modification time
+// back, moves). A file that grew or was rewritten while it was read is no copy of anything; the log
+// names it. Asked once per item, after its last read.
+bool stillAsWalked(SearchItemInfo& walked)
+{
+    if (walked.isSeenUnchanged)
+        return true;
+    pl::CatalogInfo now;
+    bool same = pl::getCatalogInfo(walked.ref, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoVolume | pl::kFSCatInfoNodeID
+                                                   | pl::kFSCatInfoDataSizes | pl::kFSCatInfoAttrMod,
+                                   &now)
+                == pl::kNoErr;
+    if (same && walked.ref.inode != 0)
+        same = quint64(now.nodeID) == quint64(walked.ref.inode) && quint64(now.volume) == quint64(walked.ref.device);
+    if (same && !walked.isMail)
+        same = now.dataLogicalSize == walked.dataSize;
+    if (same && walked.changeTime != 0)
+        same = now.attributeModDate.seconds * 1000000000 + int64_t(now.attributeModDate.nanoseconds) == walked.changeTime;
+    if (!same) {
+        pl::systemLog(QStringLiteral("compareForSameSize: changed while it was compared, so compared with nothing: ")
+                      + walked.ref.path());
+        return false;
+    }
+    walked.isSeenUnchanged = 1;
+    return true;
 }
 
 }  // namespace
@@ -252,6 +281,12 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
                                      messages ? QVCrc32::kLengthUnknown : t.dataSize,
                                      messages ? QVCrc32::kLengthUnknown : n.dataSize, t.isResourceKnownEmpty,
                                      n.isResourceKnownEmpty);
+    if (r == 0 && !stillAsWalked(nodeTwo->info)) {
+        r = -2;  // set apart, as an item that cannot be read
+    } else if (r == 0 && !stillAsWalked(first->info)) {
+        QVCrc32::markChanged(&first->crcs);
+        r = -1;  // as an item of the tree that cannot be read any more
+    }
     if (r == 0)
         releaseCRCsMemory(&nodeTwo->crcs);  // an equal newcomer does not stay in the tree
     QVCrc32::holdInline(&first->crcs);

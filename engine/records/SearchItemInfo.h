@@ -123,6 +123,7 @@ public:
         uint8_t isApplication : 1 = 0;
         uint8_t isImageContent : 1 = 0;  // always 0 in this system
         uint8_t isResourceKnownEmpty : 1 = 0;  // the walk found no resource fork: none need be read
+        uint8_t isSeenUnchanged : 1 = 0;  // its bytes were all compared, and it was found as walked after
     };
     FSPermissionInfo permissions;
     // The inode's change time (ctime) in UTC nanoseconds since 1970; 0 when not known. Any change to the

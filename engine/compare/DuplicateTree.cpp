@@ -2,12 +2,17 @@
 
 #include "engine/criteria/QVSVSearchCriteria.h"
 #include "platform/catalog.h"
+#include "platform/fileaccess.h"
 #include "platform/system.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <iterator>
 #include <limits>
 #include <new>
 #include <utility>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 namespace {
@@ -40,17 +45,32 @@ bool stillAsWalked(SearchItemInfo& walked)
 {
     if (walked.isSeenUnchanged)
         return true;
-    pl::CatalogInfo now;
-    bool same = pl::getCatalogInfo(walked.ref, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoVolume | pl::kFSCatInfoNodeID
-                                                   | pl::kFSCatInfoDataSizes | pl::kFSCatInfoAttrMod,
-                                   &now)
-                == pl::kNoErr;
+    // One status call on the search thread, without the folder opened first: this runs for every item
+    // that meets a copy.
+    const QByteArray native = walked.ref.nativePath.toByteArray();
+    pl::noteFileAccess(pl::FileAccess::Status, native);
+    struct statx now {};
+    constexpr unsigned kMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_CTIME;
+    bool same = ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kMask, &now) == 0;
+    if (!same && errno == ENAMETOOLONG) {
+        pl::CatalogInfo info;
+        same = pl::getCatalogInfo(walked.ref, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoVolume | pl::kFSCatInfoNodeID
+                                                  | pl::kFSCatInfoDataSizes | pl::kFSCatInfoAttrMod,
+                                  &info)
+               == pl::kNoErr;
+        now.stx_dev_major = major(dev_t(info.volume));
+        now.stx_dev_minor = minor(dev_t(info.volume));
+        now.stx_ino = info.nodeID;
+        now.stx_size = info.dataLogicalSize;
+        now.stx_ctime = {info.attributeModDate.seconds, info.attributeModDate.nanoseconds, 0};
+    }
     if (same && walked.ref.inode != 0)
-        same = quint64(now.nodeID) == quint64(walked.ref.inode) && quint64(now.volume) == quint64(walked.ref.device);
+        same = uint64_t(now.stx_ino) == uint64_t(walked.ref.inode)
+               && makedev(now.stx_dev_major, now.stx_dev_minor) == walked.ref.device;
     if (same && !walked.isMail)
-        same = now.dataLogicalSize == walked.dataSize;
+        same = now.stx_size == walked.dataSize;
     if (same && walked.changeTime != 0)
-        same = now.attributeModDate.seconds * 1000000000 + int64_t(now.attributeModDate.nanoseconds) == walked.changeTime;
+        same = int64_t(now.stx_ctime.tv_sec) * 1000000000 + int64_t(now.stx_ctime.tv_nsec) == walked.changeTime;
     if (!same) {
         pl::systemLog(QStringLiteral("compareForSameSize: changed while it was compared, so compared with nothing: ")
                       + walked.ref.path());

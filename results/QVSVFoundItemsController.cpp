@@ -92,6 +92,7 @@ void QVSVFoundItemsController::createListWithResult(const QVariantMap& info,
                                                      info.value(k::apertureVersion).toInt()};
     }
     isSameSearch_ = boolOf(info, k::isSameSearch);
+    isSizeCompared_ = !info.contains(k::isSizeCompared) || boolOf(info, k::isSizeCompared);
     excludeFolder_ = boolOf(info, k::excludeFolder);
     isSearchSong_ = boolOf(info, k::isSearchSong);
     isSearchExif_ = boolOf(info, k::isSearchExif);

@@ -230,6 +230,7 @@ public:
     int16_t currSorvaneLabel() const { return currSorvaneLabel_; }
     int32_t checkedItemsCount() const { return checkedItemsCount_; }
     bool isSameSearch() const { return isSameSearch_; }
+    bool isSizeCompared() const { return isSizeCompared_; }  // the search compared sizes or contents
     bool excludeFolder() const { return excludeFolder_; }
     bool isSearchSong() const { return isSearchSong_; }
     bool isSearchExif() const { return isSearchExif_; }
@@ -322,6 +323,7 @@ private:
     QVariantMap strategyBasketCriteria_;
     int16_t currSorvaneLabel_ = -1;
     int32_t checkedItemsCount_ = 0;
+    bool isSizeCompared_ = true;
     bool isSameSearch_ = false, excludeFolder_ = false, isSearchSong_ = false, isSearchExif_ = false;
     bool isPlaylist_ = false, isDeads_ = false;
     bool isiPhoto_ = false, isAperture_ = false, isMasterImages_ = false, isMail_ = false, isiTunes_ = false,

@@ -119,13 +119,18 @@ QVariantMap entryToMap(const FoundItemEntry& entry)
     }
     if (entry.identity) {
         const FileIdentity& id = *entry.identity;
-        map.insert(keys::identity, QVariantMap{
-                                       {keys::device, qint64(id.device)},
-                                       {keys::inode, qint64(id.inode)},
-                                       {keys::size, qint64(id.size)},
-                                       {keys::modSeconds, id.modSeconds},
-                                       {keys::modNanoseconds, qint64(id.modNanoseconds)},
-                                   });
+        QVariantMap identity{
+            {keys::device, qint64(id.device)},
+            {keys::inode, qint64(id.inode)},
+            {keys::size, qint64(id.size)},
+            {keys::modSeconds, id.modSeconds},
+            {keys::modNanoseconds, qint64(id.modNanoseconds)},
+        };
+        if (id.changeKnown) {
+            identity.insert(keys::changeSeconds, id.changeSeconds);
+            identity.insert(keys::changeNanoseconds, qint64(id.changeNanoseconds));
+        }
+        map.insert(keys::identity, identity);
     }
     return map;
 }
@@ -136,6 +141,7 @@ QVariantMap windowSettingsToMap(const WindowSettings& s)
         {keys::windowName, s.windowName},
         {keys::searchedLocations, s.searchedLocations},
         {keys::isSameSearch, s.isSameSearch},
+        {keys::isSizeCompared, s.isSizeCompared},
         {keys::excludeFolder, s.excludeFolder},
         {keys::isSearchSong, s.isSearchSong},
         {keys::isSearchExif, s.isSearchExif},
@@ -255,6 +261,10 @@ bool appendEntryXml(QByteArray& out, const FoundItemEntry& entry, QString* error
         appendInteger(out, "size", qint64(id.size));
         appendInteger(out, "modSeconds", id.modSeconds);
         appendInteger(out, "modNanoseconds", qint64(id.modNanoseconds));
+        if (id.changeKnown) {
+            appendInteger(out, "changeSeconds", id.changeSeconds);
+            appendInteger(out, "changeNanoseconds", qint64(id.changeNanoseconds));
+        }
         out += "</dict>";
     }
     out += "</dict>\n";
@@ -315,9 +325,17 @@ std::optional<FoundItemEntry> entryFromMap(const QVariantMap& map)
         const std::optional<qint64> size = integerValue(*id, keys::size);
         const std::optional<qint64> seconds = integerValue(*id, keys::modSeconds);
         const std::optional<qint64> nanoseconds = integerValue(*id, keys::modNanoseconds);
-        if (device && inode && size && seconds && nanoseconds && *size >= 0)
+        if (device && inode && size && seconds && nanoseconds && *size >= 0) {
             entry.identity = FileIdentity{quint64(*device), quint64(*inode), quint64(*size), *seconds,
                                           clamped<uint32_t>(*nanoseconds), false};
+            const std::optional<qint64> changeSeconds = integerValue(*id, keys::changeSeconds);
+            const std::optional<qint64> changeNanoseconds = integerValue(*id, keys::changeNanoseconds);
+            if (changeSeconds && changeNanoseconds) {
+                entry.identity->changeKnown = true;
+                entry.identity->changeSeconds = *changeSeconds;
+                entry.identity->changeNanoseconds = clamped<uint32_t>(*changeNanoseconds);
+            }
+        }
     }
     return entry;
 }
@@ -332,6 +350,7 @@ WindowSettings windowSettingsFromMap(const QVariantMap& map)
     }
     s.strategyBasketCriteria = mapValue(map, keys::strategyBasketCriteria);
     s.isSameSearch = flag(map, keys::isSameSearch, true);
+    s.isSizeCompared = flag(map, keys::isSizeCompared, true);
     s.excludeFolder = flag(map, keys::excludeFolder);
     s.isSearchSong = flag(map, keys::isSearchSong);
     s.isSearchExif = flag(map, keys::isSearchExif);

@@ -42,6 +42,8 @@ inline const QString inode = QStringLiteral("inode");
 inline const QString size = QStringLiteral("size");
 inline const QString modSeconds = QStringLiteral("modSeconds");
 inline const QString modNanoseconds = QStringLiteral("modNanoseconds");
+inline const QString changeSeconds = QStringLiteral("changeSeconds");
+inline const QString changeNanoseconds = QStringLiteral("changeNanoseconds");
 // "basketsSettings".
 inline const QString itemsCheckedCount = QStringLiteral("itemsCheckedCount");
 inline const QString descrStruct = QStringLiteral("descrStruct");
@@ -54,6 +56,8 @@ inline const QString windowName = QStringLiteral("windowName");
 inline const QString searchedLocations = QStringLiteral("searchedLocations");
 inline const QString strategyBasketCriteria = QStringLiteral("strategyBasketCriteria");
 inline const QString isSameSearch = QStringLiteral("isSameSearch");
+// Whether the search compared sizes (or contents): only then are a group's members all of one size.
+inline const QString isSizeCompared = QStringLiteral("isSizeCompared");
 inline const QString excludeFolder = QStringLiteral("excludeFolder");
 inline const QString isSearchSong = QStringLiteral("isSearchSong");
 inline const QString isSearchExif = QStringLiteral("isSearchExif");
@@ -74,6 +78,11 @@ struct FileIdentity {
     qint64 modSeconds = 0;
     quint32 modNanoseconds = 0;
     bool isDirectory = false;
+    // The inode's change time, which any write moves (also one that puts the modification time back);
+    // documents of older saves do not hold it.
+    bool changeKnown = false;
+    qint64 changeSeconds = 0;
+    quint32 changeNanoseconds = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
@@ -97,6 +106,7 @@ struct WindowSettings {
     QVariantList searchedLocations;  // dictionaries only
     std::optional<QVariantMap> strategyBasketCriteria;
     bool isSameSearch = true;
+    bool isSizeCompared = true;  // documents that do not say are read as if sizes were compared
     bool excludeFolder = false;
     bool isSearchSong = false;
     bool isSearchExif = false;

@@ -40,6 +40,7 @@ struct Located {
     pl::FSRef ref;
     pl::CatalogInfo catalog;
     bool found = false;
+    bool moved = false;  // found by its inode elsewhere than at its saved path
 };
 
 // A path of a document is taken only as the save wrote it: absolute and clean. A relative one would be
@@ -88,6 +89,7 @@ Located locate(const FoundItemEntry& entry, const pl::MountTable& mounts)
         if (moved.valid && readCatalog(moved, &located.catalog) && isSoundPath(moved.path())) {
             located.ref = moved;
             located.found = true;
+            located.moved = true;
         }
     }
     // Only what a search finds: a regular file or a folder, never a device, a FIFO or a socket, nor
@@ -145,11 +147,17 @@ bool itemForEntry(const FoundItemEntry& entry, const Located& located, QVSVSearc
 }
 
 // Whether the item's content may have changed since the save: its size or its modification time is
-// not the saved one. The folder's own size and time are what the save recorded for it too.
-bool changedSinceSave(const FileIdentity& saved, const pl::CatalogInfo& now)
+// not the saved one, or, at its saved place, its change time (a write that put the modification time
+// back moves it; so does a move, which is why a moved item is judged by the other two). The folder's
+// own size and times are what the save recorded for it too.
+bool changedSinceSave(const FileIdentity& saved, const pl::CatalogInfo& now, bool moved)
 {
-    return saved.size != now.dataLogicalSize || saved.modSeconds != now.contentModDate.seconds
-           || saved.modNanoseconds != now.contentModDate.nanoseconds;
+    if (saved.size != now.dataLogicalSize || saved.modSeconds != now.contentModDate.seconds
+        || saved.modNanoseconds != now.contentModDate.nanoseconds)
+        return true;
+    return saved.changeKnown && !moved
+           && (saved.changeSeconds != now.attributeModDate.seconds
+               || saved.changeNanoseconds != now.attributeModDate.nanoseconds);
 }
 
 // Entries are looked up a block at a time, shared out over the pool's threads.
@@ -162,12 +170,19 @@ std::optional<FileIdentity> identityOf(const pl::FSRef& ref)
     pl::CatalogInfo catalog;
     if (!ref.valid
         || pl::getCatalogInfo(ref, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoVolume | pl::kFSCatInfoNodeID
-                                       | pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes,
+                                       | pl::kFSCatInfoContentMod | pl::kFSCatInfoAttrMod | pl::kFSCatInfoDataSizes,
                               &catalog)
                != pl::kNoErr)
         return std::nullopt;
-    return FileIdentity{quint64(catalog.volume), quint64(catalog.nodeID), catalog.dataLogicalSize,
-                        catalog.contentModDate.seconds, catalog.contentModDate.nanoseconds, catalog.isDirectory()};
+    return FileIdentity{quint64(catalog.volume),
+                        quint64(catalog.nodeID),
+                        catalog.dataLogicalSize,
+                        catalog.contentModDate.seconds,
+                        catalog.contentModDate.nanoseconds,
+                        catalog.isDirectory(),
+                        true,
+                        catalog.attributeModDate.seconds,
+                        catalog.attributeModDate.nanoseconds};
 }
 
 bool isSameFile(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now)
@@ -275,12 +290,13 @@ void SavedItemsConverter::convertPending()
             ++notFound_;
             continue;
         }
-        keep(pending.entry, pending.located.ref, pending.located.catalog);
+        keep(pending.entry, pending.located.ref, pending.located.catalog, pending.located.moved);
     }
     pending_.clear();
 }
 
-void SavedItemsConverter::keep(const FoundItemEntry& entry, const pl::FSRef& ref, const pl::CatalogInfo& catalog)
+void SavedItemsConverter::keep(const FoundItemEntry& entry, const pl::FSRef& ref, const pl::CatalogInfo& catalog,
+                               bool moved)
 {
     // The same item named twice is one item: two places of one entry are never two copies.
     std::vector<pl::FSRef>& sameInode = keptRefs_[{quint64(ref.device), quint64(ref.inode)}];
@@ -291,7 +307,7 @@ void SavedItemsConverter::keep(const FoundItemEntry& entry, const pl::FSRef& ref
         }
     }
     SearchItemInfo item;
-    if (!itemForEntry(entry, Located{ref, catalog, true}, engine_, stop_, &item)) {
+    if (!itemForEntry(entry, Located{ref, catalog, true, moved}, engine_, stop_, &item)) {
         engine_.releaseUnusedMemoryItem(&item);
         ++notFound_;
         return;
@@ -301,13 +317,14 @@ void SavedItemsConverter::keep(const FoundItemEntry& entry, const pl::FSRef& ref
     gLiveNodes.fetch_add(1);
     node->info = std::move(item);
     // Without a saved identity nothing tells that the file at the path is the one that was saved, and
-    // an item written since (another size or modification time) may hold other bytes than its group: it
-    // comes back, but as no one's copy.
-    node->groupId = entry.identity && !changedSinceSave(*entry.identity, catalog) ? uint32_t(entry.groupCount) : 0;
+    // an item written since (another size, modification or change time) may hold other bytes than its
+    // group: it comes back, but as no one's copy.
+    node->groupId =
+        entry.identity && !changedSinceSave(*entry.identity, catalog, moved) ? uint32_t(entry.groupCount) : 0;
     kept_.push_back(Kept{node, entry.userFlag});
 }
 
-std::optional<ConvertedItems> SavedItemsConverter::finish(bool sameSearch, int rejected)
+std::optional<ConvertedItems> SavedItemsConverter::finish(bool sameSearch, bool sizeCompared, int rejected)
 {
     if (!stopped_)
         convertPending();
@@ -323,9 +340,9 @@ std::optional<ConvertedItems> SavedItemsConverter::finish(bool sameSearch, int r
             converted.flagged.insert({quint64(kept.node->info.ref.device), quint64(kept.node->info.ref.inode)});
     }
 
-    if (sameSearch) {
+    if (sameSearch && sizeCompared) {
         // A group keeps the members of its size (the size most of them have, the first one's on a tie):
-        // a copy is never of another size. A group left with fewer than two is no group.
+        // a copy is never of another size.
         struct SizeKey {
             bool folder;
             quint64 data;
@@ -354,7 +371,6 @@ std::optional<ConvertedItems> SavedItemsConverter::finish(bool sameSearch, int r
             });
             groupSize.emplace(group, best->first);
         }
-        std::unordered_map<uint32_t, uint64_t> members;
         for (Kept& kept : kept_) {
             TreeToCheck* node = kept.node;
             if (node->groupId == 0)
@@ -363,8 +379,14 @@ std::optional<ConvertedItems> SavedItemsConverter::finish(bool sameSearch, int r
             const SizeKey& size = groupSize.at(node->groupId);
             if (key < size || size < key)
                 node->groupId = 0;
-            else
-                ++members[node->groupId];
+        }
+    }
+    if (sameSearch) {
+        // A group left with fewer than two is no group.
+        std::unordered_map<uint32_t, uint64_t> members;
+        for (const Kept& kept : kept_) {
+            if (kept.node->groupId != 0)
+                ++members[kept.node->groupId];
         }
         for (Kept& kept : kept_) {
             if (kept.node->groupId != 0 && members[kept.node->groupId] < 2)

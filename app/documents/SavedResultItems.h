@@ -52,10 +52,10 @@ struct ConvertedItems {
 // Turns a document's entries into engine records as they are read, keeping only the items found again:
 // memory grows with what is kept, not with the document. An item is looked up at its path, then (moved
 // or renamed) by its inode near its old place; only a regular file or a folder at an absolute, clean
-// path is taken, each item once. A group keeps the members of its size and falls apart below two; an
-// entry without a saved identity, or whose item's size or modification time is no longer the saved one,
-// comes back outside any group. A folder is measured again (the walk
-// ends at stop).
+// path is taken, each item once. A group of a search that compared sizes keeps the members of its size;
+// any group falls apart below two. An entry without a saved identity, or whose item's size or
+// modification time is no longer the saved one (nor, at its saved place, its change time), comes back
+// outside any group. A folder is measured again (the walk ends at stop).
 class SavedItemsConverter {
 public:
     SavedItemsConverter(QVSVSearchController& engine, const std::atomic<bool>& stop, std::atomic<int>* processed);
@@ -67,13 +67,15 @@ public:
     bool add(FoundItemEntry&& entry);
     // After the last entry: the result list (a null list when nothing was found again); nullopt when
     // stopped. rejected: the document's entries of the wrong form, counted as not found.
-    std::optional<ConvertedItems> finish(bool sameSearch, int rejected);
+    // sizeCompared: the search compared sizes or contents.
+    std::optional<ConvertedItems> finish(bool sameSearch, bool sizeCompared, int rejected);
 
 private:
     struct Kept;
     struct Pending;
     void convertPending();
-    void keep(const FoundItemEntry& entry, const pl::FSRef& ref, const pl::CatalogInfo& catalog);
+    // moved: found by its inode away from its saved path.
+    void keep(const FoundItemEntry& entry, const pl::FSRef& ref, const pl::CatalogInfo& catalog, bool moved);
     void freeKept();
 
     QVSVSearchController& engine_;

@@ -1,12 +1,18 @@
 #include "engine/compare/DuplicateTree.h"
 
 #include "engine/criteria/QVSVSearchCriteria.h"
+#include "platform/catalog.h"
+#include "platform/fileaccess.h"
 #include "platform/system.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <iterator>
 #include <limits>
 #include <new>
 #include <utility>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 namespace {
@@ -29,6 +35,49 @@ int32_t leadingInteger(const QString& text)
             return negative ? INT32_MIN : INT32_MAX;
     }
     return int32_t(negative ? -value : value);
+}
+
+// Whether an item whose compared bytes have all been read is still the file the walk saw: at its path,
+// of its walked length and change time (which any write, even one that puts the modification time
+// back, moves). A file that grew or was rewritten while it was read is no copy of anything; the log
+// names it. Asked once per item, after its last read.
+bool stillAsWalked(SearchItemInfo& walked)
+{
+    if (walked.isSeenUnchanged)
+        return true;
+    // One status call on the search thread, without the folder opened first: this runs for every item
+    // that meets a copy.
+    const QByteArray native = walked.ref.nativePath.toByteArray();
+    pl::noteFileAccess(pl::FileAccess::Status, native);
+    struct statx now {};
+    constexpr unsigned kMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_CTIME;
+    bool same = ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kMask, &now) == 0;
+    if (!same && errno == ENAMETOOLONG) {
+        pl::CatalogInfo info;
+        same = pl::getCatalogInfo(walked.ref, pl::kFSCatInfoNodeFlags | pl::kFSCatInfoVolume | pl::kFSCatInfoNodeID
+                                                  | pl::kFSCatInfoDataSizes | pl::kFSCatInfoAttrMod,
+                                  &info)
+               == pl::kNoErr;
+        now.stx_dev_major = major(dev_t(info.volume));
+        now.stx_dev_minor = minor(dev_t(info.volume));
+        now.stx_ino = info.nodeID;
+        now.stx_size = info.dataLogicalSize;
+        now.stx_ctime = {info.attributeModDate.seconds, info.attributeModDate.nanoseconds, 0};
+    }
+    if (same && walked.ref.inode != 0)
+        same = uint64_t(now.stx_ino) == uint64_t(walked.ref.inode)
+               && makedev(now.stx_dev_major, now.stx_dev_minor) == walked.ref.device;
+    if (same && !walked.isMail)
+        same = now.stx_size == walked.dataSize;
+    if (same && walked.changeTime != 0)
+        same = int64_t(now.stx_ctime.tv_sec) * 1000000000 + int64_t(now.stx_ctime.tv_nsec) == walked.changeTime;
+    if (!same) {
+        pl::systemLog(QStringLiteral("compareForSameSize: changed while it was compared, so compared with nothing: ")
+                      + walked.ref.path());
+        return false;
+    }
+    walked.isSeenUnchanged = 1;
+    return true;
 }
 
 }  // namespace
@@ -252,6 +301,12 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
                                      messages ? QVCrc32::kLengthUnknown : t.dataSize,
                                      messages ? QVCrc32::kLengthUnknown : n.dataSize, t.isResourceKnownEmpty,
                                      n.isResourceKnownEmpty);
+    if (r == 0 && !stillAsWalked(nodeTwo->info)) {
+        r = -2;  // set apart, as an item that cannot be read
+    } else if (r == 0 && !stillAsWalked(first->info)) {
+        QVCrc32::markChanged(&first->crcs);
+        r = -1;  // as an item of the tree that cannot be read any more
+    }
     if (r == 0)
         releaseCRCsMemory(&nodeTwo->crcs);  // an equal newcomer does not stay in the tree
     QVCrc32::holdInline(&first->crcs);

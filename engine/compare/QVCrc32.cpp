@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -237,6 +238,32 @@ int openForReading(const QByteArray& native, QByteArray* linkText = nullptr)
         return -1;
     }
     return fd;
+}
+
+// Where a link leads, as the bytes a comparison of links compares: the whole path it resolves to, or
+// for a link that leads nowhere its text read from the real path of its folder (an absolute text as it
+// stands). Two links with the same text in different folders lead to different places. Null when even
+// the link's folder cannot be resolved.
+QByteArray linkDestination(const QByteArray& native, const QByteArray& text)
+{
+    const auto taken = [](char* resolved) {
+        QByteArray path(resolved);
+        std::free(resolved);
+        return path;
+    };
+    if (char* resolved = ::realpath(native.constData(), nullptr))
+        return "=" + taken(resolved);
+    if (text.startsWith('/'))
+        return "?" + text;
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+    char* resolvedFolder = ::realpath(folder.constData(), nullptr);
+    if (!resolvedFolder)
+        return {};
+    QByteArray destination = "?" + taken(resolvedFolder);
+    if (!destination.endsWith('/'))
+        destination += '/';
+    return destination + text;
 }
 
 // Reads exactly `count` bytes at `offset`; false on an error or when the file ends early.
@@ -512,13 +539,16 @@ bool QVCrc32::openSource(DataSource& source, bool lengthKnown, bool messages)
         source.isLink = !source.linkText.isNull();
         if (!source.isLink)
             return false;
-        const auto textLength = uint64_t(source.linkText.size());
-        if (lengthKnown && (source.offset != 0 || source.length != textLength))
+        if (source.walked != kLengthUnknown && source.walked != uint64_t(source.linkText.size()))
             return false;
-        if (source.walked != kLengthUnknown && source.walked != textLength)
+        source.linkText = linkDestination(source.path->toByteArray(), source.linkText);
+        if (source.linkText.isNull())
+            return false;
+        const auto destinationLength = uint64_t(source.linkText.size());
+        if (lengthKnown && (source.offset != 0 || source.length != destinationLength))
             return false;
         if (!lengthKnown)
-            source.length = textLength;
+            source.length = destinationLength;
         return source.offset == 0;
     }
     struct stat info {};
@@ -664,6 +694,19 @@ bool QVCrc32::cacheWholeItem(const unsigned char* bytes, uint64_t length, bool r
     }
     cache[0] = blocks;
     return true;
+}
+
+void QVCrc32::markChanged(uint32_t** crcs)
+{
+    if (!crcs)
+        return;
+    if (*crcs && isInline(*crcs)) {
+        *crcs = reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(*crcs) | (uintptr_t(kUnreadable) << kInlineFlagsShift));
+        return;
+    }
+    if (!*crcs && !prepareCache(crcs, 0, 0, 0))
+        return;
+    stateWord(*crcs) |= kUnreadable;
 }
 
 // The first item could not give what the comparison needs: it is marked so that it is never read again,

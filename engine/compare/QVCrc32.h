@@ -18,8 +18,10 @@
 // fails: when the second item (the newcomer) fails the answer is -2 and it is set apart; when the first
 // (an item of the duplicate tree) fails, it is marked in its cache and never read again, and from then
 // on it orders by the sums it had already given, then before every newcomer (-1). So an item that
-// cannot be read never changes which readable items meet. A symbolic link is never followed: its bytes
-// are its target text. An item whose compared bytes are all in its cache is not opened again.
+// cannot be read never changes which readable items meet. A symbolic link is compared by where it leads
+// (the path it resolves to, or for a link that leads nowhere its text read from its folder), never by
+// its text alone nor by the bytes there. An item whose compared bytes are all in its cache is not
+// opened again.
 class QVCrc32 {
 public:
     static constexpr uint32_t kBlockSize = 4096;
@@ -90,6 +92,10 @@ public:
     // against the walk's): makes *crcs, null on entry, the cache readBlocksAhead would have made with
     // every block. resourceEmpty: the item has no resource fork. False when memory is short.
     static bool cacheWholeItem(const unsigned char* bytes, uint64_t length, bool resourceEmpty, uint32_t** crcs);
+
+    // For an item of the duplicate tree found changed since the walk once its bytes were read: from now
+    // on it is an item that cannot be read, never equal to anything (see the class comment).
+    static void markChanged(uint32_t** crcs);
 
     // The sum of an item's first data block, when its cache (made by a comparison or a reader) holds it.
     static bool firstBlockSum(const uint32_t* crcs, uint32_t* sum);

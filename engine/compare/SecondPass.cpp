@@ -172,12 +172,14 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
                 continue;
             const SearchItemInfo& info = batch.cells[i]->info;
             requests.push_back({info.ref.nativePath, info.dataSize, nullptr, bool(info.isResourceKnownEmpty)});
+            requests.back().changeTime = info.changeTime;
             batch.requestOf[i] = uint32_t(requests.size());
             if (held[i] && firstOfKey && !inBefore) {
                 TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
                 if (first && !first->crcs && first->info.dataSize == info.dataSize) {
                     requests.push_back({first->info.ref.nativePath, first->info.dataSize, nullptr,
                                         bool(first->info.isResourceKnownEmpty)});
+                    requests.back().changeTime = first->info.changeTime;
                     batch.firstNodes.emplace_back(first, uint32_t(requests.size()));
                 }
             }
@@ -230,9 +232,17 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
         std::vector<SmallItemReadAhead::Request> requests;
         if (batch.submitted)
             requests = smallReadAhead->takeOldest();
+        // Sums read whole by a reader that found the item as walked after its read: the comparison
+        // need not look at the item again before taking it as a copy.
+        const auto take = [&requests](uint32_t place, uint32_t** crcs, SearchItemInfo& info) {
+            SmallItemReadAhead::Request& request = requests[place - 1];
+            std::swap(*crcs, request.crcs);
+            if (*crcs && request.unchanged)
+                info.isSeenUnchanged = 1;
+        };
         for (auto [node, request] : batch.firstNodes) {
             if (!node->crcs)
-                std::swap(node->crcs, requests[request - 1].crcs);
+                take(request, &node->crcs, node->info);
         }
         for (size_t i = 0; i < batch.cells.size(); ++i) {
             if (!withDuration && searchIsStopped()) {
@@ -241,7 +251,7 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
             }
             uint32_t* crcs = nullptr;
             if (batch.requestOf[i])
-                std::swap(crcs, requests[batch.requestOf[i] - 1].crcs);
+                take(batch.requestOf[i], &crcs, batch.cells[i]->info);
             if (secondTestForCell(batch.cells[i], crcs) && !draining && !mainCompleted && !isSearchSynchronize && oneWalkerIdle())
                 draining = true;  // the caller can hand the idle walker the next folder once these are done
         }

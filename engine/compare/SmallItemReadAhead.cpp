@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/uio.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -131,7 +132,19 @@ void cacheRead(int fd, const unsigned char* bytes, SmallItemReadAhead::Request& 
         const ssize_t fork = ::fgetxattr(fd, QVCrc32::kResourceForkAttribute, nullptr, 0);
         resourceEmpty = fork == 0 || (fork < 0 && (errno == ENODATA || errno == ENOTSUP));
     }
-    if (!QVCrc32::cacheWholeItem(bytes, request.length, resourceEmpty, &request.crcs))
+    if (!QVCrc32::cacheWholeItem(bytes, request.length, resourceEmpty, &request.crcs)) {
+        releaseCRCsMemory(&request.crcs);
+        return;
+    }
+    // After the last read: a file written since the walk (grown back to its length, or rewritten with
+    // its modification time put back) moved its change time. It is left for the comparison, which
+    // reads it again and finds it changed.
+    struct stat after {};
+    if (::fstat(fd, &after) == 0 && uint64_t(after.st_size) == request.length
+        && (request.changeTime == 0
+            || int64_t(after.st_ctim.tv_sec) * 1000000000 + int64_t(after.st_ctim.tv_nsec) == request.changeTime))
+        request.unchanged = true;
+    else
         releaseCRCsMemory(&request.crcs);
 }
 

@@ -25,6 +25,10 @@ public:
         uint64_t length = 0;       // the walked length; a file of any other length gives nothing
         uint32_t* crcs = nullptr;  // the block sums read, null when the item could not be read
         bool resourceKnownEmpty = false;  // the walk found no resource fork
+        int64_t changeTime = 0;  // the walk's change time of the item (as SearchItemInfo holds it), 0: unknown
+        // The sums were read whole, and the item was found after the read as the walk found it: its
+        // length and change time. An item found changed comes back without sums.
+        bool unchanged = false;
     };
 
     // The longest item read: each worker's buffer holds that and the byte more that tells a file grown

@@ -112,7 +112,7 @@ public:
     uint32_t dateMod = 0;      // local wall-clock seconds since 1904
     uint32_t dateCreated = 0;  // same form
     int16_t label = 0;         // location label: -1 with a single location, else 0, 1, 2 ...
-    // Only 0 and 1 are ever stored: one bit each, so that they share a byte with room to spare. The
+    // Only 0 and 1 are ever stored: one bit each, so that they share one byte, which they fill. The
     // unnamed struct (a GCC and Clang extension) has a copy of the item take the byte whole; bit-fields
     // of the item itself are copied one by one.
     struct {
@@ -123,6 +123,7 @@ public:
         uint8_t isApplication : 1 = 0;
         uint8_t isImageContent : 1 = 0;  // always 0 in this system
         uint8_t isResourceKnownEmpty : 1 = 0;  // the walk found no resource fork: none need be read
+        uint8_t isSeenUnchanged : 1 = 0;  // its bytes were all compared, and it was found as walked after
     };
     FSPermissionInfo permissions;
     // The inode's change time (ctime) in UTC nanoseconds since 1970; 0 when not known. Any change to the

@@ -430,6 +430,7 @@ void QVSVSearchController::postResult()
                                   : locsArray);
     info.insert(k::isSameSearch, criteria.isSameSearch());
     info.insert(k::isUniqueSearch, criteria.isUniqueSearch());
+    info.insert(k::isSizeCompared, criteria.isSameSize || criteria.isUniqueSize);
     info.insert(k::isSearchSong, criteria.isSongTags);
     info.insert(k::isSearchExif, criteria.isPhotoTag);
     info.insert(k::excludeFolder, criteria.excludeFolder || (criteria.isKindFolder && criteria.isKindNot));

@@ -121,6 +121,8 @@ inline const QString resultCount = QStringLiteral("resultCount");
 inline const QString locations = QStringLiteral("locations");
 inline const QString isSameSearch = QStringLiteral("isSameSearch");
 inline const QString isUniqueSearch = QStringLiteral("isUniqueSearch");
+// Whether the search compared sizes (or contents); a result without it is taken as one that did.
+inline const QString isSizeCompared = QStringLiteral("isSizeCompared");
 inline const QString isSearchSong = QStringLiteral("isSearchSong");
 inline const QString isSearchExif = QStringLiteral("isSearchExif");
 inline const QString excludeFolder = QStringLiteral("excludeFolder");

@@ -269,6 +269,15 @@ QString looseName(const QString& name)
     return stem.size() >= kShortestLooseName ? stem : QString();
 }
 
+// Whether a form an entry's name may give a program's name in ("jq" of "jq.conf") is too short for
+// looseName to tell one program from another.
+bool tooShortToCompare(const QString& entryName)
+{
+    const QStringList candidates = candidateNames(entryName);
+    return std::any_of(candidates.cbegin(), candidates.cend(),
+                       [](const QString& candidate) { return looseName(candidate).isEmpty(); });
+}
+
 }  // namespace
 
 InstalledApplications InstalledApplications::ofThisSystem(const std::function<bool()>& isStopped)
@@ -521,7 +530,8 @@ bool InstalledApplications::namesAnEntryInside(const QByteArray& nativePath) con
 {
     // "<Maker>/<Program>.conf" of QSettings and "<Maker>/<Program>/" of QStandardPaths: the maker's
     // folder is the program's. Only program names count here: a folder named "data" or "plugins"
-    // inside an orphan names no program.
+    // inside an orphan names no program. A name too short to compare loosely ("jq", "g++") may be a
+    // program's all the same: the folder is taken as in use.
     DIR* dir = ::opendir(nativePath.constData());
     if (!dir)
         return false;
@@ -535,7 +545,8 @@ bool InstalledApplications::namesAnEntryInside(const QByteArray& nativePath) con
             named = true;  // too much to look at: taken as in use
             break;
         }
-        if (namesLoosely(QFile::decodeName(name), loosePrograms)) {
+        const QString decoded = QFile::decodeName(name);
+        if (tooShortToCompare(decoded) || namesLoosely(decoded, loosePrograms)) {
             named = true;
             break;
         }

@@ -57,7 +57,7 @@ std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSear
     for (FoundItemEntry entry : file.items)
         if (!converter.add(std::move(entry)))
             break;
-    return converter.finish(file.window.isSameSearch, file.rejectedEntries);
+    return converter.finish(file.window.isSameSearch, file.window.isSizeCompared, file.rejectedEntries);
 }
 
 struct Nodes {
@@ -82,7 +82,7 @@ TEST(SavedResultFile, WrittenEntriesReadBackAndMailHandlesAreNeverKept)
 {
     FoundItemEntry song;
     song.alias = QByteArray("alias-bytes");
-    song.identity = FileIdentity{7, 99, 1234, 1700000000, 5, false};
+    song.identity = FileIdentity{7, 99, 1234, 1700000000, 5, false, true, 1700000100, 9};
     song.groupCount = 3;
     song.itemsInGroup = 2;
     song.sorvaneLabel = 4;
@@ -100,6 +100,7 @@ TEST(SavedResultFile, WrittenEntriesReadBackAndMailHandlesAreNeverKept)
     WindowSettings window;
     window.windowName = QStringLiteral("Duplicates 2");
     window.searchedLocations = {QVariantMap{{"path", "/Volumes/Disk/a"}}};
+    window.isSizeCompared = false;
     BasketsSettings baskets;
     baskets.itemsCheckedCount = 12;
     baskets.descr = QStringLiteral("Same size");
@@ -130,6 +131,11 @@ TEST(SavedResultFile, WrittenEntriesReadBackAndMailHandlesAreNeverKept)
     EXPECT_FALSE(read->items.at(1).trackID.isValid());
     EXPECT_EQ(read->window.windowName, window.windowName);
     EXPECT_EQ(read->window.searchedLocations, window.searchedLocations);
+    EXPECT_FALSE(read->window.isSizeCompared);
+    // A document of an older save says nothing of it: its groups are read as those of a size search.
+    QVariantMap olderWindow = windowSettingsToMap(window);
+    olderWindow.remove("isSizeCompared");
+    EXPECT_TRUE(windowSettingsFromMap(olderWindow).isSizeCompared);
     EXPECT_EQ(read->baskets.itemsCheckedCount, 12u);
     EXPECT_EQ(read->baskets.descr, baskets.descr);
     EXPECT_EQ(read->baskets.basketsInfo.size(), 1);
@@ -137,6 +143,7 @@ TEST(SavedResultFile, WrittenEntriesReadBackAndMailHandlesAreNeverKept)
     // Written entry by entry, the document reads back the same; a stop writes nothing.
     FoundItemEntry named = plain;
     named.trackID = QStringLiteral("<id> & more");
+    named.identity = FileIdentity{7, 100, 10, 1700000000, 6, false};  // of an older save: no change time
     FoundItemEntry dictionary = plain;
     dictionary.trackID = QVariantMap{{"ImageId", 5}, {"Library", "A & B"}};
     const std::vector<FoundItemEntry> all = {song, mail, plain, named, dictionary};
@@ -148,7 +155,9 @@ TEST(SavedResultFile, WrittenEntriesReadBackAndMailHandlesAreNeverKept)
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(entryToMap(again->items[i]), entryToMap(all[i])) << i;
     }
+    EXPECT_FALSE(again->items[3].identity->changeKnown);
     EXPECT_EQ(again->window.windowName, window.windowName);
+    EXPECT_FALSE(again->window.isSizeCompared);
     EXPECT_EQ(again->baskets.basketsInfo, read->baskets.basketsInfo);
     const std::atomic<bool> stopped{true};
     EXPECT_TRUE(documentData(all, {}, {}, &stopped).isEmpty());

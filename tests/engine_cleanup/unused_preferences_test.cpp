@@ -345,6 +345,11 @@ TEST_F(UnusedPreferencesOfADesktop, AProgramsFolderUnderAnotherFormOfItsNameOrIt
         {"telegram-desktop", "installed", {"/usr/bin/telegram-desktop"}},
         // A Qt program: QSettings and QStandardPaths file its settings and data under its maker's name.
         {"quillpad-h9", "installed", {"/usr/bin/quillpad-h9"}},
+        // Programs whose names are too short to compare loosely.
+        {"jq", "installed", {"/usr/bin/jq"}},
+        {"bc", "installed", {"/usr/bin/bc"}},
+        {"ed", "installed", {"/bin/ed"}},
+        {"g++", "installed", {"/usr/bin/g++"}},
     }));
     const struct {
         QString path;
@@ -356,6 +361,10 @@ TEST_F(UnusedPreferencesOfADesktop, AProgramsFolderUnderAnotherFormOfItsNameOrIt
         {data + "/TelegramDesktop", "tdata/settingss", false},
         {config + "/Quillworks-h9", "Quillpad-h9.conf", false},
         {data + "/Quillworks-h9", "quillpad-h9/notes.db", false},
+        {config + "/Filterworks-h9", "jq.conf", false},
+        {data + "/Calcworks-h9", "bc/history", false},
+        {data + "/Lineworks-h9", "ed/buffer", false},
+        {config + "/Compilerworks-h9", "g++.ini", false},
         // The same shapes where nothing installed names the program: still offered.
         {config + "/Gonesoft-h9", "GoneNotes-h9.conf", true},
         {data + "/Gonesoft-h9", "GoneNotes-h9/notes.db", true},

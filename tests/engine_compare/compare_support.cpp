@@ -3,8 +3,10 @@
 #include "tests/common/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QVariantMap>
 #include <pthread.h>
+#include <sys/stat.h>
 
 namespace compare_support {
 
@@ -50,6 +52,18 @@ TreeToCheck* makeNode(const QString& path, uint64_t dataSize)
     node->info.ref.valid = true;
     node->info.dataSize = dataSize;
     node->info.originalName = path.section(u'/', -1);
+    return node;
+}
+
+TreeToCheck* makeWalkedNode(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return makeNode(path, 0);
+    TreeToCheck* node = makeNode(path, uint64_t(info.st_size));
+    node->info.ref.device = info.st_dev;
+    node->info.ref.inode = info.st_ino;
+    node->info.changeTime = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     return node;
 }
 

@@ -19,6 +19,8 @@ QByteArray patternBytes(int64_t size, uint32_t seed);
 QString makeFile(const QString& folder, const QString& name, const QByteArray& bytes);
 // A tree node for an item at a path (which may not exist) with the given data size.
 TreeToCheck* makeNode(const QString& path, uint64_t dataSize);
+// A tree node for the item at path as the walk finds it now: its length, device, inode and change time.
+TreeToCheck* makeWalkedNode(const QString& path);
 
 // Stands in for the search controller: records what the tree hands on and keeps the counters.
 class RecordingDelegate : public DuplicateTreeDelegate {

@@ -212,6 +212,52 @@ TEST_F(SmallReadAhead, ItemsUpToTheLongestComeBackWholeAndLongerOnesWithoutSums)
     }
 }
 
+TEST_F(SmallReadAhead, AnItemWrittenSinceTheWalkComesBackWithoutSumsAndOneAsWalkedAsUnchanged)
+{
+    const auto changeTimeOf = [](const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        return int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    };
+    struct Case {
+        const char* name;
+        bool rewritten;       // other bytes of its length written in place after the walk, times put back
+        bool changeTimeKnown;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"as-walked", false, true, true},
+        {"rewritten", true, true, false},
+        {"change-time-unknown", false, false, true},
+    };
+    std::vector<SmallItemReadAhead::Request> requests;
+    for (const Case& item : cases) {
+        const QString path = makeFile(folder, item.name, patternBytes(kSize, 7));
+        const int64_t walked = changeTimeOf(path);
+        if (item.rewritten) {
+            struct stat before {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+            // The change time moves by the clock's tick: wait for it to move.
+            while (changeTimeOf(path) == walked) {
+                ASSERT_TRUE(testing_support::writeFile(path, patternBytes(kSize, 8)));
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+            }
+        }
+        requests.push_back({pl::NativePath(pl::encodeNativePath(path)), uint64_t(kSize), nullptr});
+        requests.back().changeTime = item.changeTimeKnown ? walked : 0;
+    }
+    SmallItemReadAhead ahead(2, 0);
+    ahead.submit(requests);
+    std::vector<SmallItemReadAhead::Request> got = ahead.takeOldest();
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].unchanged, cases[i].unchanged) << cases[i].name;
+        EXPECT_EQ(got[i].crcs != nullptr, cases[i].unchanged) << cases[i].name;
+        releaseCRCsMemory(&got[i].crcs);
+    }
+}
+
 // Items are opened by name from the folders a worker holds open; a batch goes by size, so its items
 // come from many folders. Twelve folders hold an item of one name each, of four contents, and half of
 // them are let out of the page cache first, so that their reads wait for the disk.

@@ -1,6 +1,7 @@
 // Items whose content cannot be read, mixed with true twins of their size and inserted in every order:
 // the twins always meet, and the groups never depend on the arrival order.
 #include "engine/compare/DuplicateTree.h"
+#include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "tests/common/test_support.h"
 #include "tests/engine_compare/compare_support.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -196,10 +198,11 @@ TEST_F(UnreadableItems, AnItemRemovedAfterItsFirstBlockKeepsItsPlace)
     }
 }
 
-TEST_F(UnreadableItems, LinksAreComparedAsTheirOwnTargetText)
+TEST_F(UnreadableItems, LinksOfOneTextInOneFolderAreEqualAndNeverEqualToWhatTheyLeadTo)
 {
-    // Two links with the same 20-character target text are equal items, whatever they point to (here
-    // nothing, and a folder); a link is never equal to the file its text names.
+    // Two links with the same 20-character target text in one folder lead to the same place (here
+    // nothing, then a file), another text to another place (a folder); a link is never equal to the
+    // file it leads to.
     const QByteArray text = "target-of-twenty-ch";
     const QByteArray target = folder.toUtf8() + "/" + text + "x";
     ASSERT_EQ(QByteArray(text + "x").size(), 20);
@@ -216,6 +219,28 @@ TEST_F(UnreadableItems, LinksAreComparedAsTheirOwnTargetText)
     ASSERT_TRUE(testing_support::writeFile(QString::fromUtf8(target), "twenty bytes of text"));
     for (const std::vector<Item>& order : everyOrder(items))
         ASSERT_EQ(searchInOrder(order, true), expected);
+}
+
+TEST_F(UnreadableItems, LinksAreEqualWhenTheyLeadToOnePlaceNotWhenTheyHoldOneText)
+{
+    // a/same and b/same hold "f" and lead to a/f and b/f, two files of the same bytes: no copies of each
+    // other. a/up and b/up hold "../c/t" and both lead to c/t; c/odd's text is as long and leads nowhere.
+    for (const char* sub : {"a", "b", "c"})
+        ASSERT_TRUE(QDir(folder).mkdir(sub));
+    makeFile(folder + "/a", "f", "twenty bytes of text");
+    makeFile(folder + "/b", "f", "twenty bytes of text");
+    makeFile(folder + "/c", "t", "another file");
+    const auto link = [&](const QString& at, const QByteArray& text) {
+        EXPECT_EQ(::symlink(text.constData(), QFile::encodeName(folder + "/" + at).constData()), 0) << at.toStdString();
+        return Item{folder + "/" + at, uint64_t(text.size())};
+    };
+    const std::vector<Item> items{link("a/same", "f"), link("b/same", "f"), link("a/up", "../c/t"),
+                                  link("b/up", "../c/t"), link("c/odd", "c/../t")};
+    const Groups expected{groupLine({items[2].path, items[3].path})};
+    for (const bool sizeIndex : {true, false}) {
+        for (const std::vector<Item>& order : everyOrder(items))
+            ASSERT_EQ(searchInOrder(order, sizeIndex), expected);
+    }
 }
 
 TEST_F(UnreadableItems, NamesThatAreNotUtf8AreComparedByTheirBytes)
@@ -235,4 +260,119 @@ TEST_F(UnreadableItems, NamesThatAreNotUtf8AreComparedByTheirBytes)
     EXPECT_EQ(searchInOrder({{twinA}, {one}, {two}}, true), expected);
     for (const QString& path : {one, two})
         ::unlink(pl::encodeNativePath(path).constData());
+}
+
+namespace {
+
+// The system log's lines, while it lives.
+class LogLines {
+public:
+    LogLines() { previous_ = qInstallMessageHandler(&LogLines::record); }
+    ~LogLines()
+    {
+        qInstallMessageHandler(previous_);
+        lines().clear();
+    }
+    static QStringList& lines()
+    {
+        static QStringList held;
+        return held;
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& line) { lines().append(line); }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// The same bytes written again into the file itself, of the same length but other bytes, with its
+// modification time put back: only its change time tells.
+void rewriteKeepingTimes(const QString& path, QByteArray bytes)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    bytes[0] = char(bytes[0] ^ 0x5A);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+}  // namespace
+
+TEST_F(UnreadableItems, AFileThatChangedWhileOrAfterItWasReadIsNoCopyAndTheLogNamesIt)
+{
+    // `changing` is a copy of the twins when walked. It grows once its length was taken and before its
+    // bytes are read, or it is rewritten in place (its modification time put back) after all its bytes
+    // were read: by a comparison with `near` (equal but for the last byte), as a tree node, or by the
+    // read-ahead, as a newcomer. Either way it is never equal to the twins, and they still meet.
+    constexpr int64_t kSize = 5 * 4096 + 17;
+    const QByteArray base = patternBytes(kSize, 11);
+    QByteArray nearly = base;
+    nearly[kSize - 1] = char(nearly[kSize - 1] ^ 0x01);
+    enum class Change { GrowsBeforeItsRead, RewrittenAfterReadAsTreeNode, RewrittenAfterReadAhead };
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"grows between the open that takes its length and its read", Change::GrowsBeforeItsRead},
+        {"rewritten after a comparison read it whole", Change::RewrittenAfterReadAsTreeNode},
+        {"rewritten after the read-ahead read it whole", Change::RewrittenAfterReadAhead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString changing = makeFile(folder, "changing", base);
+        const QString near = makeFile(folder, "near", nearly);
+        const QString twin1 = makeFile(folder, "twin1", base);
+        const QString twin2 = makeFile(folder, "twin2", base);
+        LogLines log;
+        RecordingDelegate delegate;
+        const QVSVSearchCriteria criteria = sizeCriteria(true, true);
+        {
+            DuplicateTree tree(criteria, delegate);
+            TreeToCheck* root = nullptr;
+            TreeToCheck* changingNode = makeWalkedNode(changing);
+            switch (c.change) {
+            case Change::GrowsBeforeItsRead: {
+                // When the first twin is opened, `changing` (the tree's node) is open already.
+                bool grown = false;
+                pl::setFileAccessWatcher([&](pl::FileAccess access, const QByteArray& path) {
+                    if (access != pl::FileAccess::Content || grown || path != QFile::encodeName(twin1))
+                        return;
+                    grown = true;
+                    QFile file(changing);
+                    ASSERT_TRUE(file.open(QIODevice::Append));
+                    ASSERT_EQ(file.write(QByteArray(1 << 20, 'g')), 1 << 20);
+                });
+                tree.addNode(changingNode, &root);
+                tree.addNode(makeWalkedNode(twin1), &root);
+                pl::setFileAccessWatcher({});
+                ASSERT_TRUE(grown);
+                break;
+            }
+            case Change::RewrittenAfterReadAsTreeNode:
+                tree.addNode(changingNode, &root);
+                tree.addNode(makeWalkedNode(near), &root);
+                rewriteKeepingTimes(changing, base);
+                tree.addNode(makeWalkedNode(twin1), &root);
+                break;
+            case Change::RewrittenAfterReadAhead: {
+                tree.addNode(makeWalkedNode(twin1), &root);
+                QVCrc32::ChunkBuffer buffer;
+                ASSERT_TRUE(QVCrc32::readBlocksAhead(QFile::encodeName(changing), uint64_t(kSize), UINT32_MAX,
+                                                     &changingNode->crcs, buffer.data));
+                rewriteKeepingTimes(changing, base);
+                tree.addNode(changingNode, &root);
+                break;
+            }
+            }
+            tree.addNode(makeWalkedNode(twin2), &root);
+            tree.freeUnusedTreeNodes(root);
+        }
+        EXPECT_EQ(groupsOf(delegate.found), groupsOf({{twin1, twin2}}));
+        EXPECT_EQ(LogLines::lines().filter(changing).size(), 1) << LogLines::lines().join('\n').toStdString();
+        for (const QString& path : {changing, near, twin1, twin2})
+            QFile::remove(path);
+    }
 }

@@ -152,6 +152,27 @@ TEST(OddItemsSearch, ItemsThatCannotBeReadNeverHideTwins)
     removeTree(root);
 }
 
+TEST(OddItemsSearch, LinksAreCopiesOnlyWhenTheyLeadToOnePlace)
+{
+    // a/same and b/same hold one text, "f", and lead to two files (copies of each other): trashing
+    // either link as a copy would lose the way to a file. a/up and b/up lead to one file, c/t.
+    const QString root = makeScratchFolder("links");
+    const QByteArray native = pl::encodeNativePath(root);
+    for (const char* sub : {"/a", "/b", "/c"})
+        ASSERT_EQ(::mkdir(QByteArray(native + sub).constData(), 0700), 0);
+    writeBytes(native + "/a/f", "twenty bytes of text");
+    writeBytes(native + "/b/f", "twenty bytes of text");
+    writeBytes(native + "/c/t", "the one file");
+    for (const char* at : {"/a/same", "/b/same"})
+        ASSERT_EQ(::symlink("f", QByteArray(native + at).constData()), 0);
+    for (const char* at : {"/a/up", "/b/up"})
+        ASSERT_EQ(::symlink("../c/t", QByteArray(native + at).constData()), 0);
+    const QStringList expected{"a/f b/f", "a/up b/up"};
+    EXPECT_EQ(groupLines(testing_support::groupsOfFoundItems(search(root, false)), root), expected);
+    EXPECT_EQ(driverGroups(root, false), expected);
+    removeTree(root);
+}
+
 // Every walked item's path holds the bytes the walk has always given it (the folder's path, one
 // separator, the entry's name), whether the location is given with a trailing separator or not, at
 // every depth and for names of every length; entries with short names share their folder's bytes.

@@ -445,6 +445,7 @@ void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& pa
         if (const QVariantMap strategy = controller->strategyBasketCriteria(); !strategy.isEmpty())
             settings.strategyBasketCriteria = strategy;
         settings.isSameSearch = controller->isSameSearch();
+        settings.isSizeCompared = controller->isSizeCompared();
         settings.excludeFolder = controller->excludeFolder();
         settings.isSearchSong = controller->isSearchSong();
         settings.isSearchExif = controller->isSearchExif();
@@ -594,7 +595,8 @@ void QVSVSavedResult::openWithULR(const QString& path, QVSVSearchPanel& searchWi
                                                                return converter.add(std::move(entry));
                                                            }, &read->error);
             if (read->file && !read->stop.load()) {
-                read->items = converter.finish(read->file->window.isSameSearch, read->file->rejectedEntries);
+                read->items = converter.finish(read->file->window.isSameSearch, read->file->window.isSizeCompared,
+                                               read->file->rejectedEntries);
                 read->stopped = !read->items.has_value();
             } else if (read->file || read->error.isEmpty()) {
                 read->stopped = true;  // the converter was stopped
@@ -658,6 +660,7 @@ void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
     info.insert(k::locations, window.searchedLocations);
     info.insert(k::isSameSearch, window.isSameSearch);
     info.insert(k::isUniqueSearch, !window.isSameSearch);
+    info.insert(k::isSizeCompared, window.isSizeCompared);
     info.insert(k::isSearchSong, window.isSearchSong);
     info.insert(k::isSearchExif, window.isSearchExif);
     info.insert(k::excludeFolder, window.excludeFolder);

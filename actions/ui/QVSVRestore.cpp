@@ -140,8 +140,11 @@ std::optional<QVSVRestore::Row> QVSVRestore::rowOf(const QString& path) const
     row.inProgress = trash_records::recordInUse(path);
     row.read = trash_records::readRecord(path);
     if (!row.inProgress && row.read.readable) {
-        if (row.read.entries.isEmpty())
-            return std::nullopt;  // nothing of it is left in the Trash
+        if (row.read.entries.isEmpty()) {
+            // Nothing of it is left to put back: it goes, so that Window > Restore follows the list.
+            trash_records::removeRecordWithNothingLeft(path, row.read);
+            return std::nullopt;
+        }
         row.looks = std::make_shared<const trash_records::PlaceLooks>(row.read.entries);
         row.askedAtMs = clock_.elapsed();
     }
@@ -186,6 +189,8 @@ void QVSVRestore::takeLookAnswers()
         row.budgetShown = budgetSpent;
         const trash_records::RecordSummary summary = trash_records::summarize(row.path, row.read, row.looks.get());
         if (summary.nothingLeft() && !row.inProgress) {
+            // Every item of it was found gone from the Trash: the record goes with its row.
+            trash_records::removeRecordWithNothingLeft(row.path, row.read);
             items_.removeAt(index);
             removed = true;
             continue;

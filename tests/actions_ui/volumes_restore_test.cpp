@@ -214,6 +214,9 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     restoreRow(restore, row);
     EXPECT_EQ(restore.resultText(), QStringLiteral("0 items put back where they came from. ") + kept);
     EXPECT_EQ(trash_records::readRecord(record).entries.size(), 3);
+    // Nor does the sweep of every start take it: its entries wait, their items may come back.
+    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+    EXPECT_EQ(trash_records::readRecord(record).entries.size(), 3);
 
     // Pocket comes back at another mount point: found by its identity, its items go back there.
     ASSERT_TRUE(QDir().mkpath(root + "/run/media"));

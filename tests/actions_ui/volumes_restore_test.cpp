@@ -13,6 +13,8 @@
 #include "tests/common/test_support.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLayout>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -213,6 +215,11 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     // Restored again while every entry left waits: nothing comes back, and the result says why.
     restoreRow(restore, row);
     EXPECT_EQ(restore.resultText(), QStringLiteral("0 items put back where they came from. ") + kept);
+    // The longer text is wrapped whole in the window.
+    restore.panel()->layout()->activate();
+    const auto* said = restore.panel()->findChild<QLabel*>(QStringLiteral("resultFld"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_GE(said->height(), said->heightForWidth(said->width()));
     EXPECT_EQ(trash_records::readRecord(record).entries.size(), 3);
     // Nor does the sweep of every start take it: its entries wait, their items may come back.
     QVSVMoveToTrash::removeLeftoversOfCutShortJobs();

@@ -99,6 +99,10 @@ struct QVSVMoveResult {
     QString stopDescription;  // the job ended on this failure
     QString recordPath;       // the trash record of a Trash job; the restored record of a restore
     bool recordKept = false;  // a restore left its record (entries not put back, or unreadable)
+    // Entries a restore kept recorded for their volume, by volume in the order of the record: one that is
+    // not mounted, and one that did not answer.
+    QList<QPair<QString, int>> waitingForVolume;
+    QList<QPair<QString, int>> waitingForAnswer;
     QStringList foldersToCheckForEmpty;
 
     int count(QVSVFailureKind kind) const { return failures.value(kind); }

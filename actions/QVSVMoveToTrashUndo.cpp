@@ -19,6 +19,18 @@ namespace {
 // How long a restore waits for a volume of its entries that gives no answer; the entries of one that has
 // not answered stay in the record, as those of a volume that is not mounted.
 constexpr std::chrono::milliseconds kRestoreLookBudget{3000};
+
+// One more entry of this volume; the entries are met from the last to the first, so that a volume met
+// for the first time goes in front and the volumes end in the order of the record.
+void countFirst(QList<QPair<QString, int>>& byVolume, const QString& volume)
+{
+    for (auto& [name, count] : byVolume)
+        if (name == volume) {
+            ++count;
+            return;
+        }
+    byVolume.prepend({volume, 1});
+}
 }  // namespace
 
 int QVSVMoveToTrash::mergeFolder(const pl::EncodedPath& from, const pl::EncodedPath& to)
@@ -185,6 +197,10 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
         // A volume that is not mounted, or does not answer, keeps its entries: its items come back when it does.
         if (!answer || answer->state == trash_records::EntryState::VolumeAbsent) {
             remaining.prepend(recorded);
+            if (answer)
+                countFirst(result_.waitingForVolume, answer->volumeName);
+            else
+                countFirst(result_.waitingForAnswer, trash_records::volumeNameOf(recorded));
             continue;
         }
         // An entry whose item is not in the Trash as recorded (emptied, put back by hand, never moved,

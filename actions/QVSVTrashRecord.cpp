@@ -569,11 +569,30 @@ int removeTrashInfosWithoutItems()
     if (pl::homeTrashFolder(false, &home) == pl::kNoErr)
         trashFolders.append(home.path);
     QList<TrashRecordEntry> recorded;
-    for (const QString& record : recordFiles())
-        if (!recordInUse(record))  // a record whose job runs: its entries are its own
-            recorded += readRecord(record).entries;
+    struct Record {
+        QString path;
+        ReadResult read;
+        qsizetype first = 0;  // its entries' index in recorded
+    };
+    QList<Record> records;
+    for (const QString& record : recordFiles()) {
+        if (recordInUse(record))
+            continue;  // a record whose job runs: its entries are its own
+        Record read{record, readRecord(record), recorded.size()};
+        recorded += read.read.entries;
+        records.append(std::move(read));
+    }
     const PlaceLooks looks(recorded);
     looks.waitForAnswers(kSweepLookBudget);
+    for (const Record& record : std::as_const(records)) {
+        bool allGone = true;
+        for (qsizetype i = record.first; allGone && i < record.first + record.read.entries.size(); ++i) {
+            const std::optional<EntryPlace> place = looks.answer(i);
+            allGone = place && place->state == EntryState::Gone;
+        }
+        if (allGone)
+            removeRecordWithNothingLeft(record.path, record.read);
+    }
     for (qsizetype i = 0; i < looks.size(); ++i) {
         const std::optional<EntryPlace> place = looks.answer(i);
         if (!place || place->state == EntryState::VolumeAbsent)
@@ -592,6 +611,23 @@ int removeTrashInfosWithoutItems()
         trash.path = folder;
         removed += pl::removeTrashInfoLeftovers(trash, kHalfwayInfoSeconds);
     }
+    return removed;
+}
+
+bool removeRecordWithNothingLeft(const QString& path, const ReadResult& looked)
+{
+    if (!looked.readable || looked.malformedEntries > 0 || !isRecordFileName(path.section(QLatin1Char('/'), -1)))
+        return false;
+    const int held = takeRecord(path);
+    if (held < 0)
+        return false;  // gone already, or its job or a restore has it
+    const ReadResult now = readRecord(path);
+    bool same = now.readable && now.malformedEntries == 0 && now.entries.size() == looked.entries.size();
+    for (qsizetype i = 0; same && i < now.entries.size(); ++i)
+        same = now.entries.at(i).toPlist() == looked.entries.at(i).toPlist();
+    const bool removed = same && actions::FileOps::fault(actions::FileOp::RemoveFile, path) == 0
+        && ::unlink(pl::encodeNativePath(path).constData()) == 0;
+    ::close(held);
     return removed;
 }
 

@@ -134,10 +134,16 @@ QString volumeNameOf(const TrashRecordEntry& entry);
 // .trashinfo with nothing under its name in files/ and naming the entry's original path goes.
 bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry);
 // The same for every entry of every record whose job no longer runs (at start and after each restore),
-// with the leftovers of Trash jobs cut short in those Trash folders (pl::removeTrashInfoLeftovers);
-// answers how many went. The entries of a volume that has not answered within a budget are left for
+// with the leftovers of Trash jobs cut short in those Trash folders (pl::removeTrashInfoLeftovers), and
+// the records of which nothing is left; answers how many .trashinfo files went. The entries of a volume that has not answered within a budget are left for
 // another time.
 int removeTrashInfosWithoutItems();
+
+// Removes a record of which nothing is left to put back: `looked` is the record as read when each of its
+// entries was found gone from the Trash (a record without entries has nothing to put back). The record
+// is held meanwhile and goes only while it still holds just those entries; one that cannot be read whole
+// stays. Answers whether it went.
+bool removeRecordWithNothingLeft(const QString& path, const ReadResult& looked);
 
 // Replaces the record by these entries (written whole, then renamed over it), noting in each how many
 // items the job moved; with none the file is removed. Answers 0 or an errno.

@@ -397,7 +397,7 @@ QVariant LocationContentsModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return role == Qt::DisplayRole ? item->name() : item->fullPath();
+        return pl::displayPath(role == Qt::DisplayRole ? item->name() : item->fullPath());
     case Qt::DecorationRole:
         if (item->image().isNull())
             item->setImage(iconFromName(item->name(), item->isFolder()));

@@ -1,4 +1,5 @@
 #include "results/QVSVFoundItemsController.h"
+#include "core/files/QVFilesUtilities.h"
 
 #include "platform/mainthread.h"
 #include "platform/system.h"
@@ -311,12 +312,16 @@ QString QVSVFoundItemsController::currBasketTitle() const
     return basketColumn ? basketColumn->basketTitleAtIndex(basketColumn->currSelected()) : QString();
 }
 
-int QVSVFoundItemsController::searchItemFromSearchFieldWithString(const QString& string, const QString& baskteTitle)
+int QVSVFoundItemsController::searchItemFromSearchFieldWithString(const QString& typed, const QString& baskteTitle)
 {
     const QVariantMap option = result_prefs::value(result_prefs::searchFoundItemsOption, QVariant()).toMap();
     const bool makeBasket = option.value(result_prefs::createSearchBasket, false).toBool();
     const int choice = option.value(result_prefs::searchFoundItemsChoice, 1).toInt();
-    auto matches = [&](const QString& name) {
+    // Names stand as on disk, mostly composed: both sides are compared in the criteria's form.
+    const QVFilesUtilities& files = QVFilesUtilities::sharedControl();
+    const QString string = files.normalizeString(typed);
+    auto matches = [&](const QString& onDisk) {
+        const QString name = files.normalizeString(onDisk);
         switch (choice) {
         case 4:
             return name.compare(string, Qt::CaseInsensitive) == 0;

@@ -31,12 +31,27 @@ const QString kPutBack = QStringLiteral("Restore_Put_Back");
 const QString kNotPutBack = QStringLiteral("Restore_Not_Put_Back");
 const QString kWaitingForVolume = QStringLiteral("Restore_Waiting_For_Volume");
 const QString kWaitingForAnswer = QStringLiteral("Restore_Waiting_For_Answer");
+const QString kKeptForVolume = QStringLiteral("Restore_Kept_For_Volume");
+const QString kKeptForAnswer = QStringLiteral("Restore_Kept_For_Answer");
 constexpr int kInProgressPollMs = 500;
 // The answers of the looks are taken in at this pace; a volume that has not answered within the budget
 // is said to be waited for (its answer is still taken when it comes).
 constexpr int kLooksPollMs = 100;
 constexpr qint64 kAnswerBudgetMs = 1000;
 constexpr qint64 kReferenceDateOffset = 978307200;
+}  // namespace
+
+namespace {
+void addCounts(QList<QPair<QString, int>>& total, const QList<QPair<QString, int>>& more)
+{
+    for (const auto& [volume, count] : more) {
+        auto same = std::find_if(total.begin(), total.end(), [&](const auto& known) { return known.first == volume; });
+        if (same != total.end())
+            same->second += count;
+        else
+            total.append({volume, count});
+    }
+}
 }  // namespace
 
 QVSVRestore::QVSVRestore(QWidget* parent) : QObject(parent), ui_(std::make_unique<Ui::Restore>()), panel_(new QDialog(parent))
@@ -125,8 +140,11 @@ std::optional<QVSVRestore::Row> QVSVRestore::rowOf(const QString& path) const
     row.inProgress = trash_records::recordInUse(path);
     row.read = trash_records::readRecord(path);
     if (!row.inProgress && row.read.readable) {
-        if (row.read.entries.isEmpty())
-            return std::nullopt;  // nothing of it is left in the Trash
+        if (row.read.entries.isEmpty()) {
+            // Nothing of it is left to put back: it goes, so that Window > Restore follows the list.
+            trash_records::removeRecordWithNothingLeft(path, row.read);
+            return std::nullopt;
+        }
         row.looks = std::make_shared<const trash_records::PlaceLooks>(row.read.entries);
         row.askedAtMs = clock_.elapsed();
     }
@@ -171,6 +189,8 @@ void QVSVRestore::takeLookAnswers()
         row.budgetShown = budgetSpent;
         const trash_records::RecordSummary summary = trash_records::summarize(row.path, row.read, row.looks.get());
         if (summary.nothingLeft() && !row.inProgress) {
+            // Every item of it was found gone from the Trash: the record goes with its row.
+            trash_records::removeRecordWithNothingLeft(row.path, row.read);
             items_.removeAt(index);
             removed = true;
             continue;
@@ -305,6 +325,8 @@ void QVSVRestore::restoreAction(int tag)
     int restored = 0;
     bool ran = false;
     notRestored_.clear();
+    QList<QPair<QString, int>> waitingForVolume;
+    QList<QPair<QString, int>> waitingForAnswer;
     QStringList chosen;  // from the last row to the first
     for (qsizetype row = items_.size() - 1; row >= 0; --row)
         if (items_.at(row).isChecked && !items_.at(row).inProgress)
@@ -319,13 +341,15 @@ void QVSVRestore::restoreAction(int tag)
         restored += result.restoredCount;
         for (const auto& [kind, path] : result.failedPaths)
             notRestored_.append(path);
+        addCounts(waitingForVolume, result.waitingForVolume);
+        addCounts(waitingForAnswer, result.waitingForAnswer);
     }
     restoring_ = false;
     // Rows whose record is done go; a record with entries left keeps its row.
     permanentItems();
     reloadTable();
     if (ran)
-        showResult(restored);
+        showResult(restored, waitingForVolume, waitingForAnswer);
 }
 
 QString QVSVRestore::resultText() const
@@ -333,10 +357,16 @@ QString QVSVRestore::resultText() const
     return ui_->resultFld->isVisibleTo(panel_) ? ui_->resultFld->text() : QString();
 }
 
-void QVSVRestore::showResult(int restored)
+void QVSVRestore::showResult(int restored, const QList<QPair<QString, int>>& waitingForVolume,
+                             const QList<QPair<QString, int>>& waitingForAnswer)
 {
     const QVNumberUtilities numbers;
     QString text = FillPlaceholders(pl::localizedString(kPutBack), {numbers.numberToFormatString(restored)});
+    // What stays recorded for its volume is said with why, before the list of what could not be put back.
+    for (const auto& [volume, count] : waitingForVolume)
+        text += QLatin1Char(' ') + FillPlaceholders(pl::localizedString(kKeptForVolume), {volume, numbers.numberToFormatString(count)});
+    for (const auto& [volume, count] : waitingForAnswer)
+        text += QLatin1Char(' ') + FillPlaceholders(pl::localizedString(kKeptForAnswer), {volume, numbers.numberToFormatString(count)});
     if (!notRestored_.isEmpty())
         text += QLatin1Char(' ')
             + FillPlaceholders(pl::localizedString(kNotPutBack), {numbers.numberToFormatString(int(notRestored_.size()))});

@@ -68,7 +68,8 @@ private:
     void updateRestoreButton();
     // Rows whose job was running are offered once it has ended.
     void refreshRowsInProgress();
-    void showResult(int restored);
+    void showResult(int restored, const QList<QPair<QString, int>>& waitingForVolume,
+                    const QList<QPair<QString, int>>& waitingForAnswer);
 
     std::unique_ptr<Ui::Restore> ui_;
     QDialog* panel_ = nullptr;

@@ -110,14 +110,19 @@ bool QVSVScanListCntrl::addChosenLocation(const QString& path)
     if (expanded.isEmpty())
         return false;
     const QString stored = location_paths::absoluteForm(expanded);
-    if (isAlreadyLoaded(stored) || !addNewLocationWithDict(pendingRecord(stored)))
+    if (isAlreadyLoaded(stored))
         return true;
-    lookUpOnAThread({{{LocationRowState::kPathKey, stored}}}, true, true,
-                    [this, stored](const QList<QVariantMap>& looked) { chosenLocationWasLookedUp(stored, looked.value(0)); });
+    readStoredLists();
+    const bool wasStored = addedFolders_.contains(stored);
+    if (!addNewLocationWithDict(pendingRecord(stored)))
+        return true;
+    lookUpOnAThread({{{LocationRowState::kPathKey, stored}}}, true, true, [this, stored, wasStored](const QList<QVariantMap>& looked) {
+        chosenLocationWasLookedUp(stored, wasStored, looked.value(0));
+    });
     return true;
 }
 
-void QVSVScanListCntrl::chosenLocationWasLookedUp(const QString& pendingPath, const QVariantMap& looked)
+void QVSVScanListCntrl::chosenLocationWasLookedUp(const QString& pendingPath, bool wasStored, const QVariantMap& looked)
 {
     QVSVLocationController* row = rowWithPath(pendingPath);
     if (!row || !row->state().isLookPending())
@@ -135,8 +140,15 @@ void QVSVScanListCntrl::chosenLocationWasLookedUp(const QString& pendingPath, co
     row = rowWithPath(pendingPath);
     if (!row || !row->state().isLookPending())
         return;
-    if (addedFolders_.removeAll(pendingPath) > 0)
-        savePreferences(true, false);
+    // Only the entry this choice made goes; one stored before (a link kept by an earlier start) stays,
+    // as the location it leads to.
+    if (wasStored) {
+        storeFoldersAsFound({pendingPath}, {looked});
+    } else {
+        readStoredLists();
+        if (addedFolders_.removeAll(pendingPath) > 0)
+            savePreferences(true, false);
+    }
     const bool ticked = row->state().checkState() == 1;
     takeRowAwayAtOnce(row);
     if (looked.isEmpty() || isAlreadyLoaded(found) || !addNewLocationWithDict(looked))
@@ -194,6 +206,7 @@ bool QVSVScanListCntrl::addNewLocationWithDict(QVariantMap dict)
     }
     bool removedChanged = false;
     bool addedChanged = false;
+    readStoredLists();
     if (isDisk) {
         removedChanged = removedDisks_.removeAll(path) > 0;
     } else if (!addedFolders_.contains(path)) {

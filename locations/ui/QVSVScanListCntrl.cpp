@@ -83,6 +83,36 @@ void QVSVScanListCntrl::setPreference(const QVariant& value, const QString& key)
         prefs->setObject(value, key);
 }
 
+void QVSVScanListCntrl::readStoredLists()
+{
+    if (!GetGlobalPrefs())
+        return;
+    removedDisks_ = stringsOf(preference(kRemovedDisksPreference));
+    addedFolders_ = stringsOf(preference(kAddedFoldersPreference));
+}
+
+void QVSVScanListCntrl::storeFoldersAsFound(const QStringList& stored, const QList<QVariantMap>& infos)
+{
+    readStoredLists();
+    bool changed = false;
+    for (qsizetype i = 0; i < stored.size() && i < infos.size(); ++i) {
+        const QString found = infos.at(i).value(LocationRowState::kPathKey).toString();
+        if (found.isEmpty())
+            continue;  // not there now: kept as it was stored, for when it comes back
+        const QString asFound = location_paths::absoluteForm(found);
+        const qsizetype at = addedFolders_.indexOf(stored.at(i));
+        if (asFound == stored.at(i) || at < 0)
+            continue;
+        if (addedFolders_.contains(asFound))
+            addedFolders_.removeAt(at);
+        else
+            addedFolders_[at] = asFound;
+        changed = true;
+    }
+    if (changed)
+        savePreferences(true, false);
+}
+
 void QVSVScanListCntrl::savePreferences(bool addedFolders, bool removedDisks)
 {
     if (addedFolders)
@@ -182,11 +212,11 @@ void QVSVScanListCntrl::doShowLocations()
             infos.append(info);
         }
         QMetaObject::invokeMethod(
-            qApp, [list, infos] {
+            qApp, [list, folders, infos] {
                 if (!list)
                     return;
                 --list->pendingLooks_;
-                list->addedFoldersWereLookedUp(infos);
+                list->addedFoldersWereLookedUp(folders, infos);
             },
             Qt::QueuedConnection);
     }).detach();
@@ -205,8 +235,9 @@ void QVSVScanListCntrl::disksWereListed(const QList<QVariantMap>& disks)
         addASLocationView();
 }
 
-void QVSVScanListCntrl::addedFoldersWereLookedUp(const QList<QVariantMap>& infos)
+void QVSVScanListCntrl::addedFoldersWereLookedUp(const QStringList& stored, const QList<QVariantMap>& infos)
 {
+    storeFoldersAsFound(stored, infos);
     for (QVariantMap dict : infos) {
         if (dict.value(LocationRowState::kPathKey).toString().isEmpty() || isAlreadyLoaded(dict.value(LocationRowState::kPathKey).toString()))
             continue;

@@ -127,7 +127,7 @@ private:
     // same order, on the window's thread.
     void lookUpOnAThread(const QList<QVariantMap>& records, bool resolve, bool lookInside,
                          std::function<void(const QList<QVariantMap>&)> answer);
-    void chosenLocationWasLookedUp(const QString& pendingPath, const QVariantMap& looked);
+    void chosenLocationWasLookedUp(const QString& pendingPath, bool wasStored, const QVariantMap& looked);
     QVSVLocationController* rowWithPath(const QString& storedPath) const;
     void takeRowAwayAtOnce(QVSVLocationController* row);
     void volumesWereLookedUp(const QList<QVariantMap>& disks, const QStringList& notLoaded,
@@ -135,7 +135,10 @@ private:
                              const QList<QVariantMap>& rows);
     void disksWereListed(const QList<QVariantMap>& disks);
     void doShowLocations();
-    void addedFoldersWereLookedUp(const QList<QVariantMap>& infos);
+    void addedFoldersWereLookedUp(const QStringList& stored, const QList<QVariantMap>& infos);
+    // Each stored folder whose look answered is kept as the location it leads to (a link as its target),
+    // the form its row holds, so that removing the row takes it out of the preferences.
+    void storeFoldersAsFound(const QStringList& stored, const QList<QVariantMap>& infos);
     void initializeLocationViews();
     bool addNewLocationWithDict(QVariantMap dict);
     int indexToInsertWithDict(const QVariantMap& dict);
@@ -145,6 +148,8 @@ private:
     void takeRowsAway(const QList<QVSVLocationController*>& rows);
     QList<ViewAnimationEntry> moveLocationViewDownGreaterThan(int y, int offset, bool inclusive, bool withAnimation);
     QList<ViewAnimationEntry> moveLocationViewUpGreaterThan(int y, int offset);
+    // Another window may have changed the stored lists since: each change starts from what is stored.
+    void readStoredLists();
     void savePreferences(bool addedFolders, bool removedDisks);
     QVariant preference(const QString& key) const;
     void setPreference(const QVariant& value, const QString& key);

@@ -158,6 +158,8 @@ QStringList QVSVScanListCntrl::removeLocationItems(bool fromThisWindow)
     QList<int> removed;
     bool addedChanged = false;
     bool removedChanged = false;
+    if (fromThisWindow)
+        readStoredLists();
     int remaining = int(locationViewsArray_.size());
     if (appsSupport_ && appsSupport_->locationView()->isSelected() && remaining >= 1) {
         paths.append(kApplicationSupportMarker);

@@ -16,6 +16,7 @@
 void QVSVScanListCntrl::updateListToScan()
 {
     isWorking_ = true;
+    readStoredLists();
     // The volumes now mounted, the added folders that came back and the rows whose items went are asked on
     // a worker: a mount that does not answer must not hold the window.
     QStringList notLoaded;
@@ -58,6 +59,7 @@ void QVSVScanListCntrl::volumesWereLookedUp(const QList<QVariantMap>& disks, con
                                             const QList<QVariantMap>& added, const QStringList& shown,
                                             const QList<QVariantMap>& rows)
 {
+    storeFoldersAsFound(notLoaded, added);
     for (qsizetype i = disks.size() - 1; i >= 0; --i) {
         const QVariantMap& dict = disks.at(i);
         const QString path = location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString());

@@ -2,6 +2,7 @@
 
 #include "results/ui/QVSVResultList.h"
 
+#include "core/files/QVFilesUtilities.h"
 #include "platform/strings.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -54,7 +55,7 @@ void QVSVResultList::toolBarSearchAction(int tag, const QString& searchString)
                               : choice == 4 ? QStringLiteral("Whole String")
                                             : QStringLiteral("Contains");
     const QString title = QStringLiteral("%1 \"%2\"").arg(pl::localizedString(choiceKey), searchString);
-    const int row = controller->searchItemFromSearchFieldWithString(searchString.normalized(QString::NormalizationForm_D), title);
+    const int row = controller->searchItemFromSearchFieldWithString(QVFilesUtilities::sharedControl().normalizeString(searchString), title);
     if (row < 0 || row >= itemsModel->rowCount())
         return;
     const QModelIndex index = itemsModel->index(row, 0);

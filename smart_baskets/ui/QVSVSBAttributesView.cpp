@@ -16,6 +16,7 @@
 #include "ui_SBAttributesView.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -93,7 +94,7 @@ QVSVSBAttributesView::QVSVSBAttributesView(QWidget* parent)
     for (QAbstractButton* check : QList<QAbstractButton*>{ui_->nameCheck, ui_->dateModCheck, ui_->dateCreatCheck,
                                    ui_->typeCheck, ui_->extCheck, ui_->creatorCheck, ui_->sizeCheck, ui_->kindCheck,
                                    ui_->labelCheck, ui_->permissionsCheck})
-        connect(check, &QAbstractButton::clicked, this, [this, check] { checksAction(check); });
+        connect(check, &QAbstractButton::toggled, this, [this, check] { checksAction(check); });
     for (QComboBox* popup : {ui_->namePopup, ui_->namePopup2, ui_->dateModPopup, ui_->dateCreatPopup, ui_->sizePopup,
                              ui_->permissionsPopup})
         connect(popup, &QComboBox::activated, this, [this, popup] { popupsAction(popup); });
@@ -104,7 +105,7 @@ QVSVSBAttributesView::QVSVSBAttributesView(QWidget* parent)
     connect(ui_->creatorBtn, &QPushButton::clicked, this, [this] { chooseAction(ui_->creatorBtn, -1); });
     for (QAbstractButton* triangle : QList<QAbstractButton*>{ui_->commonTriangle, ui_->filesTriangle,
                                       ui_->otherTriangle})
-        connect(triangle, &QAbstractButton::clicked, this, [this, triangle] { triangleAction(triangle); });
+        connect(triangle, &QAbstractButton::toggled, this, [this, triangle] { triangleAction(triangle); });
     for (QLineEdit* field : {ui_->nameFld, ui_->dateModFld, ui_->dateModBeetweenFld, ui_->dateCreatFld,
                              ui_->dateCreatBeetweenFld, ui_->typeFld, ui_->extFld, ui_->creatorFld, ui_->sizeFld,
                              ui_->sizeBeetweenFld})
@@ -189,6 +190,7 @@ void QVSVSBAttributesView::initializeViewsWithWidth(int width, QVSVSBCriteriaVie
         record.box->hide();
         for (const QPointer<QWidget>& other : record.others)
             if (auto* triangle = qobject_cast<QToolButton*>(other.data())) {
+                const QSignalBlocker quiet(triangle);
                 triangle->setChecked(false);
                 triangle->setArrowType(Qt::RightArrow);
             }
@@ -362,7 +364,10 @@ void QVSVSBAttributesView::criteriaValue(QVariantMap* criteria)
         }
         std::optional<QVariantMap> values = criteriaWithDict(controlsDictOfRow(row), rowKeys(row));
         if (!values) {
-            check->setChecked(false);
+            {
+                const QSignalBlocker quiet(check);
+                check->setChecked(false);
+            }
             checksAction(check);
             criteria->insert(flag, false);
             continue;
@@ -385,7 +390,10 @@ void QVSVSBAttributesView::setButtonsValues(const QVariantMap& criteria)
     for (int row = 0; row < kRowCount; ++row) {
         QAbstractButton* check = checkOfRow(row);
         const bool on = criteria.value(rowFlag(row)).toBool();
-        check->setChecked(on);
+        {
+            const QSignalBlocker quiet(check);  // the row is brought up to date once its values are in
+            check->setChecked(on);
+        }
         if (on && criteria.contains(rowStruct(row))) {
             const QVariantMap s = mapOf(criteria, rowStruct(row));
             const int which = s.value(kWhichItemKey).toInt();

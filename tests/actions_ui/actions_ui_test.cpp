@@ -308,6 +308,74 @@ TEST(RestoreWindow, ListsEachJobAndPutsTheTickedOnesBack)
     EXPECT_FALSE(restore.panel()->isVisible());
 }
 
+// A record keeps its place while any of its items may still be put back; once all are gone from the Trash
+// (emptied by a file manager) it goes, and Window > Restore goes off with the last of them.
+TEST(RestoreWindow, ARecordWhoseItemsAreAllGoneFromTheTrashGoesAndTheMenuFollowsTheList)
+{
+    resetTrashAndLogs();
+    const QString root = makeScratchFolder(QStringLiteral("restore-gone"));
+    QVSVMoveToTrash engine;
+    QVSVMoveSettings settings;
+    settings.securityTrash = 0;
+    settings.writeLog = false;
+    engine.setSettings(settings);
+    QMap<QString, QString> recordOf;  // by job
+    for (const QStringList& job : {QStringList{"all-gone-1", "all-gone-2"}, QStringList{"half-gone", "half-kept"},
+                                   QStringList{"kept"}}) {
+        QVSVMoveRequest request;
+        request.isTrash = true;
+        for (const QString& name : job) {
+            ASSERT_TRUE(writeFile(root + "/" + name, name.toUtf8()));
+            request.items.append(itemFor(root + "/" + name, 1));
+        }
+        recordOf.insert(job.first(), run(engine, request).recordPath);
+        ASSERT_TRUE(exists(recordOf.value(job.first())));
+        QTest::qWait(5);
+    }
+    const auto emptyFromTrash = [](const QString& name) {
+        EXPECT_TRUE(QFile::remove(homeTrash() + "/files/" + name));
+        EXPECT_TRUE(QFile::remove(homeTrash() + "/info/" + name + ".trashinfo"));
+    };
+    emptyFromTrash("all-gone-1");
+    emptyFromTrash("all-gone-2");
+    emptyFromTrash("half-gone");
+
+    QVSVRestore restore;
+    ScriptedQuestions questions;
+    restore.setQuestions(&questions);
+    restore.showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restore.items().size() == 2; }, 5000));
+    EXPECT_FALSE(exists(recordOf.value("all-gone-1")));
+    EXPECT_TRUE(exists(recordOf.value("half-gone"))) << "one of its items is still in the Trash";
+    EXPECT_TRUE(exists(recordOf.value("kept")));
+    EXPECT_TRUE(QVSVRestore::thereArePermanentFiles());
+
+    // The job of one item is put back; the other's last item is emptied: its record goes once the window,
+    // opened again, finds it so, and Window > Restore goes off over the empty list.
+    restore.setChecked(1, true);
+    restore.restoreAction(1);
+    EXPECT_EQ(readAll(root + "/kept"), QByteArray("kept"));
+    ASSERT_EQ(restore.items().size(), 1);
+    emptyFromTrash("half-kept");
+    restore.restoreAction(2);
+    restore.showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restore.items().isEmpty(); }, 5000));
+    EXPECT_FALSE(exists(recordOf.value("half-gone")));
+    EXPECT_FALSE(QVSVRestore::thereArePermanentFiles());
+
+    // A record all of whose items went while the program was not running goes at the next start.
+    ASSERT_TRUE(writeFile(root + "/while-away", "x"));
+    QVSVMoveRequest request;
+    request.isTrash = true;
+    request.items.append(itemFor(root + "/while-away", 1));
+    const QString away = run(engine, request).recordPath;
+    emptyFromTrash("while-away");
+    ASSERT_TRUE(QVSVRestore::thereArePermanentFiles());
+    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+    EXPECT_FALSE(exists(away));
+    EXPECT_FALSE(QVSVRestore::thereArePermanentFiles());
+}
+
 namespace {
 
 // Two Trash jobs of a scratch folder, then their Restore window, shown and active.

@@ -13,6 +13,8 @@
 #include "tests/common/test_support.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLayout>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -197,6 +199,9 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
     restoreRow(restore, row);
     EXPECT_EQ(readAll(homeItem), QByteArray("home"));
+    const QString kept = QStringLiteral("The volume “Pocket” is not connected: 2 items wait for it and stay recorded. "
+                                        "The volume “NoTrash” is not connected: 1 item waits for it and stays recorded.");
+    EXPECT_EQ(restore.resultText(), QStringLiteral("1 item put back where it came from. ") + kept);
     // Spare's entry is dropped; the entries of Pocket and of NoTrash are kept.
     const trash_records::ReadResult left = trash_records::readRecord(record);
     ASSERT_EQ(left.entries.size(), 3);
@@ -206,7 +211,19 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     // Still what the job moved, though only what waits is left in the record.
     row = waitForRow(restore, QRegularExpression(QStringLiteral("^5 items moved to the Trash at .+; 2 items wait for the volume “Pocket” "
                                                                 "to be connected; 1 item waits for the volume “NoTrash” to be connected$")));
-    EXPECT_GE(row, 0) << qPrintable(rowNames(restore));
+    ASSERT_GE(row, 0) << qPrintable(rowNames(restore));
+    // Restored again while every entry left waits: nothing comes back, and the result says why.
+    restoreRow(restore, row);
+    EXPECT_EQ(restore.resultText(), QStringLiteral("0 items put back where they came from. ") + kept);
+    // The longer text is wrapped whole in the window.
+    restore.panel()->layout()->activate();
+    const auto* said = restore.panel()->findChild<QLabel*>(QStringLiteral("resultFld"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_GE(said->height(), said->heightForWidth(said->width()));
+    EXPECT_EQ(trash_records::readRecord(record).entries.size(), 3);
+    // Nor does the sweep of every start take it: its entries wait, their items may come back.
+    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+    EXPECT_EQ(trash_records::readRecord(record).entries.size(), 3);
 
     // Pocket comes back at another mount point: found by its identity, its items go back there.
     ASSERT_TRUE(QDir().mkpath(root + "/run/media"));
@@ -387,7 +404,8 @@ TEST(HungVolumeRestore, TheWindowOpensAtOnceSaysWhichVolumeDoesNotAnswerAndPutsT
         QTest::mouseClick(restore.panel()->findChild<QPushButton*>(QStringLiteral("restoerBtn")), Qt::LeftButton);
         for (const QString& path : both + QStringList{alone})
             EXPECT_EQ(readAll(path), path.toUtf8());
-        EXPECT_EQ(restore.resultText(), QStringLiteral("3 items put back where they came from."));
+        EXPECT_EQ(restore.resultText(), QStringLiteral("3 items put back where they came from. The volume “Held” does not "
+                                                       "answer: 1 item waits for it and stays recorded."));
         EXPECT_TRUE(exists(far));
         EXPECT_FALSE(exists(homeOnly));
         const trash_records::ReadResult left = trash_records::readRecord(mixed);

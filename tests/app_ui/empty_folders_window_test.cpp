@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QMainWindow>
 #include <QTest>
@@ -46,6 +47,39 @@ TEST(EmptyFoldersWindow, WithNoSearchWindowLeftANewOneSearchesTheFolders)
     for (QWidget* result : QVSVWindowRegistry::shared().resultWindowsOf(window))
         result->close();
     window->close();
+}
+
+// The report of a result window goes to the search window its search came from, not to the one in front
+// nor to the first one opened.
+TEST(EmptyFoldersWindow, TheSearchWindowOfTheResultSearchesTheFoldersWhileAnotherIsInFront)
+{
+    app_ui_testing::ScopedAppPrefs prefs;
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVDocumentController documents;
+    QVSVSearchPanel* first = documents.newDocument()->searchPanel();
+    QVSVSearchPanel* own = documents.newDocument()->searchPanel();
+    ASSERT_TRUE(waitUntil([&] { return first->startUpTerminated() && own->startUpTerminated(); }, 10000));
+    QWidget resultWindow;
+    QVSVWindowRegistry::shared().addResultWindow(&resultWindow, own->window());
+    first->window()->activateWindow();
+    QApplication::setActiveWindow(first->window());
+    ASSERT_EQ(QApplication::activeWindow(), first->window());
+
+    const QString root = testing_support::makeScratchFolder("left-empty");
+    ASSERT_TRUE(QDir().mkpath(root + "/emptied"));
+    QVSVSearchRoadWiring::handEmptyFoldersToSearchWindow(
+        &resultWindow, {{"emptiesPath", QVariantList{pl::volumesPathFromNativePath(root + "/emptied")}}, {"neastedEmptied", false}});
+    const auto shownBy = [](QWidget* search) { return QVSVWindowRegistry::shared().resultWindowsOf(search); };
+    ASSERT_TRUE(waitUntil([&] { return shownBy(own->window()).size() > 1 || !alerts.alerts().shown.isEmpty(); }, 30000));
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty()) << alerts.alerts().shown.value(0).title.toStdString();
+    EXPECT_EQ(shownBy(own->window()).size(), 2) << "its own search window shows the empty folders";
+    EXPECT_TRUE(shownBy(first->window()).isEmpty()) << "the one in front searched nothing";
+    for (QWidget* result : shownBy(own->window()))
+        if (result != &resultWindow)
+            result->close();
+    QVSVWindowRegistry::shared().remove(&resultWindow);
+    first->window()->close();
+    own->window()->close();
 }
 
 }  // namespace

@@ -111,6 +111,33 @@ protected:
         list.waitUntilAnimationIsTerminated();
     }
 
+    // A drop of these items on the list, as a file manager makes it.
+    static void drop(QVSVScanListCntrl& list, const QStringList& paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        mime.setUrls(urls);
+        QVSVScanListScroll* scroll = list.scrollView();
+        scroll->show();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(scroll->viewport(), &enter);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->locHighlight(); }, 10000));
+        QDropEvent dropped(QPointF(12, 12), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(scroll->viewport(), &dropped);
+        settle(list);
+    }
+
+    static void removeRowNamed(QVSVScanListCntrl& list, const QString& name)
+    {
+        QVSVLocationController* row = rowNamed(list, name);
+        ASSERT_NE(row, nullptr) << name.toStdString();
+        row->locationView()->setIsSelected(true);
+        list.removeAction();
+        settle(list);
+    }
+
     std::shared_ptr<FakeVolumeProvider> volumes;
 };
 
@@ -378,6 +405,71 @@ TEST_F(LocationList, AnAddedItemIsListedFromItsNameUntilItsLookAnswers)
         EXPECT_EQ(row->state().checkState(), 1) << "the tick given meanwhile stays";
         EXPECT_EQ(preference("Added Folders"), QStringList{row->path()});
     }
+}
+
+// A folder reached through a link is kept as the folder it leads to, so that removing its row lasts,
+// whatever the form it was stored in and whichever window removes it.
+TEST_F(LocationList, AFolderAddedThroughALinkIsKeptAsItsTargetAndItsRemovalLasts)
+{
+    const QString target = folderNamed("RealDocs");
+    const QString link = makeScratchFolder() + "/Docs";
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString stored = location_paths::absoluteForm(target);
+    const QString other = folderNamed("Other");
+    enum class Start { DroppedLink, LinkStoredByAnEarlierVersion };
+    for (const Start start : {Start::DroppedLink, Start::LinkStoredByAnEarlierVersion}) {
+        SCOPED_TRACE(start == Start::DroppedLink ? "dropped" : "stored earlier");
+        resetLocationPreferences();
+        testPreferences().setObject(start == Start::DroppedLink ? QVariantList{} : QVariantList{link}, "Added Folders");
+        FakeHost first, second;
+        auto one = makeList(first);
+        auto two = makeList(second);
+        if (start == Start::DroppedLink)
+            drop(*one, {link});
+        settle(*one);
+        settle(*two);
+        EXPECT_EQ(names(*one), (QStringList{"Mac", "Data", "RealDocs"}));
+        EXPECT_EQ(preference("Added Folders"), QStringList{stored});
+
+        // The link chosen again while its folder is listed: nothing changes, nothing is lost.
+        drop(*two, {link});
+        settle(*one);
+        EXPECT_EQ(names(*one), (QStringList{"Mac", "Data", "RealDocs"}));
+        EXPECT_EQ(names(*two), (QStringList{"Mac", "Data", "RealDocs"}));
+        EXPECT_EQ(preference("Added Folders"), QStringList{stored});
+        FakeHost third;
+        EXPECT_EQ(names(*makeList(third)), (QStringList{"Mac", "Data", "RealDocs"}));
+
+        // Removed in one window; the other window adds a folder afterwards, which keeps the removal.
+        removeRowNamed(*one, "RealDocs");
+        settle(*two);
+        EXPECT_EQ(names(*two), (QStringList{"Mac", "Data"}));
+        EXPECT_TRUE(preference("Added Folders").isEmpty());
+        drop(*two, {other});
+        EXPECT_EQ(preference("Added Folders"), QStringList{location_paths::absoluteForm(other)});
+        FakeHost fourth;
+        EXPECT_EQ(names(*makeList(fourth)), (QStringList{"Mac", "Data", "Other"})) << "a new window lists it no more";
+        removeRowNamed(*two, "Other");
+    }
+}
+
+// A stored link on a volume that is not mounted keeps its form until the volume comes and its look
+// answers; then it is kept as its target.
+TEST_F(LocationList, AStoredLinkOnAVolumeThatComesLaterIsKeptAsItsTarget)
+{
+    const QString target = folderNamed("Far");
+    const QString onStick = FakeVolumeProvider::pathOf("Stick") + "/far link";
+    testPreferences().setObject(QVariantList{onStick}, "Added Folders");
+    FakeHost host;
+    auto list = makeList(host);
+    EXPECT_EQ(preference("Added Folders"), QStringList{onStick}) << "not there: kept as stored";
+    volumes->linkOn(onStick, target);
+    volumes->mount("Stick");
+    settle(*list);
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "Stick", "Far"}));
+    EXPECT_EQ(preference("Added Folders"), QStringList{location_paths::absoluteForm(target)});
+    removeRowNamed(*list, "Far");
+    EXPECT_TRUE(preference("Added Folders").isEmpty());
 }
 
 // Listing the volumes asks each for its space, which a volume that stops answering never gives: neither

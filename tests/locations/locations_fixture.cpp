@@ -46,6 +46,8 @@ QVariantMap FakeVolumeProvider::directoryInfoForPath(const QString& path) const
         return QVFilesUtilities::sharedControl().directoryInfoForPath(path);
     if (!mounted_.contains(volume))
         return {};
+    if (links_.contains(path))
+        return QVFilesUtilities::sharedControl().directoryInfoForPath(links_.value(path));
     QVariantMap record;
     if (path == pathOf(volume)) {
         record.insert(QStringLiteral("name"), volume);

@@ -31,12 +31,15 @@ public:
     // A look-up of a path ending so does not answer until answerHungPath(), as on a network mount that hangs.
     void hangOn(const QString& path);
     void answerHungPath();
+    // A path on a test volume that is a link to a real folder.
+    void linkOn(const QString& path, const QString& target) { links_.insert(path, target); }
 
 private:
     mutable std::mutex hangLock_;
     mutable std::condition_variable hangEnds_;
     QString hungPath_;
     QStringList mounted_;
+    QMap<QString, QString> links_;
     QMap<QString, QPair<quint64, quint64>> sizes_;
 };
 

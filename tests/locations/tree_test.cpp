@@ -2,6 +2,7 @@
 #include "locations/QVSVLocationTreeNode.h"
 #include "engine/walk/SavedSearch.h"
 #include "platform/catalog.h"
+#include "platform/paths.h"
 #include "platform/plist.h"
 #include "tests/common/test_support.h"
 
@@ -15,6 +16,9 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using testing_support::makeScratchFolder;
 using testing_support::writeFile;
@@ -187,6 +191,32 @@ TEST(LocationContents, LargeFolderReachesTheOutlineInSlices)
     for (int row = 0; row < model.rowCount(); ++row)
         names.insert(model.index(row, 0).data().toString());
     EXPECT_EQ(names.size(), 10000);
+}
+
+// Names that are not UTF-8 read as their bytes, as in every other view: two of them that differ only
+// there never look alike.
+TEST(LocationContents, ANameThatIsNotUtf8ShowsItsBytes)
+{
+    const QString root = makeScratchFolder(QStringLiteral("odd names"));
+    for (const QByteArray name : {QByteArray("bad\xFF\xFEname.txt"), QByteArray("bad\xFE\xFFname.txt")}) {
+        const QByteArray path = pl::encodeNativePath(root) + '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    LocationContentsModel model;
+    model.setRoot(QVSVLocationTreeNode::treeWithPath(root, {}, false, false, nullptr), false);
+    model.fetchMore({});
+    QStringList shown;
+    QStringList tips;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown.append(model.index(row, 0).data().toString());
+        tips.append(model.index(row, 0).data(Qt::ToolTipRole).toString());
+    }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("bad\\xFE\\xFFname.txt"), QStringLiteral("bad\\xFF\\xFEname.txt")}));
+    for (const QString& tip : tips)
+        EXPECT_TRUE(tip.startsWith(pl::displayPath(root) + "/bad\\xF")) << tip.toStdString();
 }
 
 TEST(LocationContents, ALargeFolderIsReadWhileTheEventLoopTurns)

@@ -1196,6 +1196,82 @@ TEST_F(ResultWindowPartsTest, TheToolbarFollowsTheActiveWindowAndItsSearchFindsB
     EXPECT_TRUE(panel->outlets().list->hasFocus());
 }
 
+// Names stand on disk composed or decomposed, and a person types either: every match mode finds them
+// whatever the form on each side, both to select an item and to collect a basket.
+TEST_F(ResultWindowPartsTest, TheToolbarSearchFindsAccentedNamesWhateverTheirForm)
+{
+    const QString composed = QStringLiteral("caf\u00e9 menu.txt");
+    const QString decomposed = QStringLiteral("cafe\u0301 plat.txt");
+    const QString root = makeTree({{"a/" + composed, QByteArray(100, 'x')}, {"b/" + composed, QByteArray(100, 'x')},
+                                   {"c/" + decomposed, QByteArray(200, 'y')}, {"d/" + decomposed, QByteArray(200, 'y')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    ASSERT_EQ(panel->resultList()->model()->rowCount(), 4);
+    auto& baskets = *static_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+    ASSERT_TRUE(waitUntil([&] { return !baskets.isWorking(); }, 60000));
+    QVSVResultToolbar* toolbar = panel->toolbar();
+    auto choose = [&](int tag) {
+        for (QAction* entry : toolbar->toolbarSearchMenu()->actions())
+            if (entry->property("tag").toInt() == tag && !entry->isSeparator())
+                entry->trigger();
+    };
+    QLineEdit* field = toolbar->toolbarSearchField();
+    auto search = [&](const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        // One key a character, a combining accent included, as a keyboard layout with dead keys sends them.
+        for (const QChar ch : text) {
+            QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+        ASSERT_EQ(field->text(), text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    const QString typedComposed = QStringLiteral("caf\u00e9");
+    const QString typedDecomposed = QStringLiteral("cafe\u0301");
+    const struct {
+        int choice;  // 1 contains, 2 starts with, 4 whole string
+        QString typed;
+        QStringList found;  // the names matched
+    } cases[] = {
+        {1, typedComposed, {composed, decomposed}},
+        {1, typedDecomposed, {composed, decomposed}},
+        {1, QStringLiteral("\u00c9 M"), {composed}},  // upper case, composed
+        {2, typedComposed, {composed, decomposed}},
+        {2, typedDecomposed, {composed, decomposed}},
+        {2, QStringLiteral("menu"), {}},
+        {4, QStringLiteral("cafe\u0301 menu.txt"), {composed}},
+        {4, QStringLiteral("caf\u00e9 plat.txt"), {decomposed}},
+        {4, typedComposed, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.choice) + " " + c.typed.toStdString());
+        choose(c.choice);
+        choose(100);  // Select Item
+        baskets.selectBasketAtIndex(0);  // every item found; a basket made below is shown in its place
+        settleResultPanel(*panel);
+        panel->outlets().list->clearSelection();
+        search(c.typed);
+        const QVSVFoundItemList selected = panel->outlets().list->selectedRows();
+        if (c.found.isEmpty()) {
+            EXPECT_TRUE(selected.empty());
+            EXPECT_EQ(panel->outlets().infoFld->text(), pl::localizedString("noItemsFound"));
+            continue;
+        }
+        ASSERT_EQ(selected.size(), 1u);
+        EXPECT_TRUE(c.found.contains(selected.front()->name())) << selected.front()->name().toStdString();
+
+        choose(101);  // Create Search Basket
+        const int before = baskets.basketsCount();
+        search(c.typed);
+        ASSERT_TRUE(waitUntil([&] { return baskets.basketsCount() == before + 1; }));
+        settleResultPanel(*panel);
+        const std::shared_ptr<QVSVBasketController> made = baskets.basketAtIndex(before);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->totals().values().count, 2 * int(c.found.size()));
+    }
+}
+
 // ---- the empty-folders report ----
 
 TEST_F(ResultWindowPartsTest, FoldersLeftEmptyGoToTheSearchWindowHandler)

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QApplication>
@@ -282,6 +284,52 @@ const PaneCase kPaneCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, AttributesPaneTable, ::testing::ValuesIn(kPaneCases));
+
+// A box's triangle and a row's check act however they are toggled: by a click, by the program, or by an
+// assistive technology's toggle, which clicks nothing.
+TEST(AttributesPane, BoxesAndRowsFollowTheirButtonHoweverItIsToggled)
+{
+    const auto accessibleToggle = [](QAbstractButton* button) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(accessible && accessible->actionInterface()) << qPrintable(button->objectName());
+        const QString toggle = QAccessibleActionInterface::toggleAction();
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(toggle)) << qPrintable(button->objectName());
+        accessible->actionInterface()->doAction(toggle);
+    };
+    const struct {
+        const char* how;
+        std::function<void(QAbstractButton*)> toggle;
+    } ways[] = {
+        {"toggle()", [](QAbstractButton* button) { button->toggle(); }},
+        {"setChecked", [](QAbstractButton* button) { button->setChecked(!button->isChecked()); }},
+        {"the accessibility toggle action", accessibleToggle},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        Sheet s;
+        const struct {
+            QAbstractButton* triangle;
+            QWidget* box;
+        } boxes[] = {{s.ui().commonTriangle, s.ui().commonView}, {s.ui().filesTriangle, s.ui().fileView},
+                     {s.ui().otherTriangle, s.ui().otherView}};
+        for (const auto& box : boxes) {
+            ASSERT_TRUE(box.box->isVisible()) << "opened by a click";
+            way.toggle(box.triangle);
+            EXPECT_FALSE(box.box->isVisible()) << qPrintable(box.triangle->objectName());
+            way.toggle(box.triangle);
+            EXPECT_TRUE(box.box->isVisible()) << qPrintable(box.triangle->objectName());
+        }
+        ASSERT_FALSE(s.ui().namePopup->isEnabled());
+        way.toggle(s.ui().nameCheck);
+        EXPECT_TRUE(s.ui().namePopup->isEnabled());
+        EXPECT_TRUE(s.ui().nameFld->isEnabled());
+        s.type(s.ui().nameFld, "report");
+        EXPECT_EQ(structOf(s.criteria(), kName).value(kStringKey), "report");
+        way.toggle(s.ui().nameCheck);
+        EXPECT_FALSE(s.ui().namePopup->isEnabled());
+        EXPECT_EQ(s.criteria().value(kName.flag), false);
+    }
+}
 
 TEST(AttributesPane, KindIsFolderTakesTheFileRowsAway)
 {

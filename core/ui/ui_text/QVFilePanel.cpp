@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString lastFolder;                 // where the last panel of this session was left
@@ -45,10 +47,19 @@ bool choosesFolders(QVFilePanel::Mode mode)
     return mode == QVFilePanel::Mode::ChooseFolder || mode == QVFilePanel::Mode::ChooseFolders;
 }
 
-// The name the save writes: a name without a type gets the first one offered, as a save panel does.
+bool hasSuffix(const QString& name, const QString& suffix)
+{
+    return name.size() > suffix.size() + 1 && name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive);
+}
+
+// The name the save writes: the panel's required type (the first offered) follows any name without one of
+// the offered types, a dot in the name ("my.report", "Dupes 25.12") or another type ("x.txt") included.
 QString withSuffix(const QString& path, const QStringList& suffixes)
 {
-    if (suffixes.isEmpty() || nameOf(path).contains(QLatin1Char('.')))
+    const QString name = nameOf(path);
+    if (suffixes.isEmpty() || std::any_of(suffixes.cbegin(), suffixes.cend(), [&](const QString& suffix) {
+            return hasSuffix(name, suffix);
+        }))
         return path;
     return path + QLatin1Char('.') + suffixes.constFirst();
 }

@@ -31,7 +31,7 @@ public:
         QString objectName;          // of Qt's panel
         QString suggestedName;       // a save's proposed name
         QString folder;              // where to start; else the folder the last panel was left in, else home
-        QStringList suffixes;        // the types offered ("svli"); a saved name without one gets the first
+        QStringList suffixes;        // the types offered ("svli"); a saved name without one of them gets the first
         bool acceptsSmartFolders = false;  // folder modes: smart-folder files too (Qt's panel only)
         QWidget* accessory = nullptr;      // controls under Qt's panel (the portal cannot show them)
     };

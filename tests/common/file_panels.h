@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 // Driving the program's file panels as a person does. A panel first asks the desktop's portal (none on
@@ -47,6 +48,14 @@ inline void chooseInFilePanel(QFileDialog* panel, const QString& text)
             QTest::mouseClick(button, Qt::LeftButton);
             return;
         }
+}
+
+// Clicks the panel's Cancel button.
+inline void cancelFilePanel(QFileDialog* panel)
+{
+    auto* box = panel->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (QAbstractButton* cancel = box ? box->button(QDialogButtonBox::Cancel) : nullptr)
+        QTest::mouseClick(cancel, Qt::LeftButton);
 }
 
 // Opens a pop-up with a click and picks its item of this text with the keys, as the open list is gone

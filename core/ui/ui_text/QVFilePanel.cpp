@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QUrl>
 
@@ -70,6 +71,44 @@ QStringList patternsOf(const QStringList& suffixes)
     for (const QString& suffix : suffixes)
         patterns << QStringLiteral("*.") + suffix;
     return patterns;
+}
+
+// The request's message in a wrapped label above everything else of Qt's panel, whose grid is moved one
+// row down for it.
+void addMessage(QFileDialog* panel, const QString& message)
+{
+    auto* grid = qobject_cast<QGridLayout*>(panel->layout());
+    if (!grid)
+        return;
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    while (grid->count() > 0) {
+        Placed at{nullptr, 0, 0, 1, 1};
+        grid->getItemPosition(0, &at.row, &at.column, &at.rowSpan, &at.columnSpan);
+        at.item = grid->takeAt(0);
+        placed.append(at);
+    }
+    for (int row = grid->rowCount() - 1; row >= 0; --row) {
+        grid->setRowStretch(row + 1, grid->rowStretch(row));
+        grid->setRowMinimumHeight(row + 1, grid->rowMinimumHeight(row));
+    }
+    grid->setRowStretch(0, 0);
+    grid->setRowMinimumHeight(0, 0);
+    int columns = 1;
+    for (const Placed& at : placed) {
+        grid->addItem(at.item, at.row + 1, at.column, at.rowSpan, at.columnSpan, at.item->alignment());
+        columns = std::max(columns, at.column + at.columnSpan);
+    }
+    auto* label = new QLabel(message, panel);
+    label->setObjectName(QStringLiteral("filePanelMessage"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    grid->addWidget(label, 0, 0, 1, columns);
 }
 
 QAbstractButton* acceptButton(QFileDialog* panel)
@@ -156,7 +195,8 @@ void QVFilePanel::start()
     asked.multiple = request_.mode == Mode::OpenFiles || request_.mode == Mode::ChooseFolders;
     if (window_ && QGuiApplication::platformName() == QLatin1String("xcb"))
         asked.parentWindow = QStringLiteral("x11:") + QString::number(window_->window()->winId(), 16);
-    asked.title = request_.title;
+    // The portal's panel has a title and no message: the message, when there is one, is its title.
+    asked.title = request_.message.isEmpty() ? request_.title : request_.message.simplified();
     asked.currentName = request_.suggestedName;
     asked.currentFolder = !request_.folder.isEmpty() ? request_.folder : lastFolder;
     asked.patterns = patternsOf(request_.suffixes);
@@ -249,6 +289,8 @@ void QVFilePanel::showQtPanel(const QString& folder)
         if (!request_.suggestedName.isEmpty())
             edit->setText(request_.suggestedName);
     }
+    if (!request_.message.isEmpty())
+        addMessage(panel, request_.message);
     if (request_.accessory) {
         if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
             grid->addWidget(request_.accessory, grid->rowCount(), 0, 1, grid->columnCount());

@@ -28,6 +28,7 @@ public:
         Mode mode = Mode::OpenFile;
         QWidget* window = nullptr;   // a sheet on it; none: modal for the application
         QString title;               // shown as it stands
+        QString message;             // above the panel's view, wrapped; the portal shows it as its title
         QString objectName;          // of Qt's panel
         QString suggestedName;       // a save's proposed name
         QString folder;              // where to start; else the folder the last panel was left in, else home

@@ -16,6 +16,9 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QUrl>
@@ -141,10 +144,92 @@ private:
     QPointer<QVFilePanel> owner_;
 };
 
+// Holds a window (none: every window) against input to its content, as a sheet does, leaving the menus
+// live; Escape is handed to the panel.
+class QVFilePanel::InputHold : public QObject {
+public:
+    InputHold(QWidget* window, std::function<void()> escape)
+        : QObject(qApp), window_(window), holdsAll_(!window), escape_(std::move(escape))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (!isHeldInput(event->type()) || !(window_ || holdsAll_))
+            return false;
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget || (window_ && widget->window() != window_->window()) || inMenu(widget))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();  // the window's shortcuts wait too; its key presses come here
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && escape_) {
+            // Queued: the panel ends this hold, from inside its own filter otherwise.
+            QMetaObject::invokeMethod(this, [escape = escape_] { escape(); }, Qt::QueuedConnection);
+            escape_ = nullptr;
+        }
+        return true;
+    }
+
+private:
+    static bool isHeldInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+    static bool inMenu(QWidget* widget)
+    {
+        for (QWidget* at = widget; at; at = at->parentWidget()) {
+            if (qobject_cast<QMenuBar*>(at) || qobject_cast<QMenu*>(at))
+                return true;
+            if (at->isWindow())
+                break;
+        }
+        return false;
+    }
+
+    QPointer<QWidget> window_;
+    bool holdsAll_;
+    std::function<void()> escape_;
+};
+
 QVFilePanel* QVFilePanel::ask(Request request, Done done)
 {
+    // A portal's request still open, whose panel may never come: the user asking again is not kept
+    // waiting on it, the request is closed and this one gets our own panel.
+    const bool portalHeld = shownPanel && shownPanel->waitsOnPortal();
+    if (portalHeld) {
+        shownPanel->endPortal();
+        shownPanel->finish({});
+    }
     auto* panel = new QVFilePanel(std::move(request), std::move(done));
-    panel->start();
+    if (portalHeld) {
+        panel->holdWindow(Hold::Modal);
+        panel->startQtRoad();
+    } else {
+        panel->start();
+    }
     return panel;
 }
 
@@ -173,22 +258,30 @@ QVFilePanel::QVFilePanel(Request request, Done done)
 
 QVFilePanel::~QVFilePanel()
 {
-    delete guard_.data();
+    holdWindow(Hold::None);
     delete request_.accessory;  // when no panel took it
 }
 
 void QVFilePanel::start()
 {
-    // The window takes no input while the panel is up, as under a sheet, and stays drawn.
-    holdWindow(true);
     // What the portal cannot show (controls of our own, smart-folder files among folders) takes Qt's panel.
     if (request_.accessory || request_.acceptsSmartFolders) {
+        holdWindow(Hold::Modal);
         startQtRoad();
         return;
     }
+    holdWindow(Hold::Input);
     portal_ = new pl::FileChooserPortal(this);
-    connect(portal_, &pl::FileChooserPortal::chosen, this, &QVFilePanel::portalChose);
-    connect(portal_, &pl::FileChooserPortal::unanswered, this, &QVFilePanel::startQtRoad);
+    connect(portal_, &pl::FileChooserPortal::chosen, this, [this](const QStringList& paths) {
+        endPortal();
+        holdWindow(Hold::Modal);
+        portalChose(paths);
+    });
+    connect(portal_, &pl::FileChooserPortal::unanswered, this, [this] {
+        endPortal();
+        holdWindow(Hold::Modal);
+        startQtRoad();
+    });
     pl::FileChooserPortal::Request asked;
     asked.save = isSaving(request_.mode);
     asked.directory = choosesFolders(request_.mode);
@@ -203,13 +296,38 @@ void QVFilePanel::start()
     portal_->ask(asked);
 }
 
-void QVFilePanel::holdWindow(bool held)
+void QVFilePanel::endPortal()
 {
-    if (!held) {
-        delete guard_.data();
+    if (!portal_)
         return;
+    portal_->close();
+    portal_->deleteLater();
+    portal_ = nullptr;
+}
+
+void QVFilePanel::leavePortal()
+{
+    if (!portal_ || finished_)
+        return;
+    endPortal();
+    holdWindow(Hold::Modal);
+    startQtRoad();
+}
+
+void QVFilePanel::holdWindow(Hold hold)
+{
+    if (hold != Hold::Input) {
+        delete inputHold_;
+        inputHold_ = nullptr;
     }
-    if (guard_)
+    if (hold != Hold::Modal)
+        delete guard_.data();
+    if (hold == Hold::Input && !inputHold_)
+        inputHold_ = new InputHold(window_, [self = QPointer<QVFilePanel>(this)] {
+            if (self)
+                self->leavePortal();
+        });
+    if (hold != Hold::Modal || guard_)
         return;
     // Never shown on screen: it only holds the window, as a sheet would.
     guard_ = new QDialog(window_);
@@ -298,7 +416,7 @@ void QVFilePanel::showQtPanel(const QString& folder)
     }
     panel->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     connect(panel, &QDialog::rejected, this, [this] { finish({}); });
-    holdWindow(false);
+    holdWindow(Hold::None);
     panel->open();
     emit qtPanelShown(panel);
 }
@@ -470,7 +588,8 @@ void QVFilePanel::finish(const QStringList& chosen)
     if (finished_)
         return;
     finished_ = true;
-    holdWindow(false);
+    endPortal();
+    holdWindow(Hold::None);
     // The next panel starts where this one chose, else where it was left.
     if (!chosen.isEmpty())
         lastFolder = folderOf(chosen.constFirst());

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -99,6 +100,31 @@ TEST(FilePanelOverPortal, AHungPortalRequestIsClosedByEscapeOrAnotherSaveAndOurO
         else
             EXPECT_EQ(window.answers, (QList<QStringList>{{}, saved})) << "the first request ended unanswered";
     }
+}
+
+// A panel of no window holds every window while the portal is asked, and Escape on any of them ends that.
+TEST(FilePanelOverPortal, AHungPortalRequestOfAPanelWithoutWindowEndsWithEscapeOnAnyWindow)
+{
+    FakeFileChooserPortal portal({}, 3, FakeFileChooserPortal::Answers::Never);
+    ASSERT_TRUE(portal.isRegistered());
+    SavingWindow window;
+    bool offered = false;
+    QTimer::singleShot(0, [&] {
+        if (!QTest::qWaitFor([&] { return portal.asked().size() == 1; }, 5000))
+            return;
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        if (QFileDialog* panel = testing_support::waitForFilePanel()) {
+            offered = true;
+            testing_support::cancelFilePanel(panel);
+        }
+    });
+    int ended = -1;
+    QVInterfaceUtilities::sharedControl().askForTypes([&](const QStringList&, int code, const QVariant&) { ended = code; },
+                                                      nullptr, {QStringLiteral("txt")}, QString(), {});
+    EXPECT_TRUE(offered) << "our own panel was offered";
+    EXPECT_EQ(ended, 0);
+    ASSERT_EQ(portal.asked().size(), 1);
+    EXPECT_EQ(portal.closed(), QStringList{portal.asked().front().handle});
 }
 
 // The portal's panel has no room for a message: it is that panel's title, on one line.

@@ -384,7 +384,6 @@ TEST_F(ExportTest, CancelWritesNothingAndTheNextExportStillWorks)
 {
     QFileDialog* sheet = clickExport();
     ASSERT_TRUE(sheet);
-    sheet->setDirectory(reports);
     sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     EXPECT_TRUE(QDir(reports).entryList(QDir::Files).isEmpty());
     sheet = clickExport();

@@ -160,7 +160,10 @@ protected:
         if (!isHeldInput(event->type()) || !(window_ || holdsAll_))
             return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!widget || (window_ && widget->window() != window_->window()) || inMenu(widget))
+        if (!widget || inMenu(widget))
+            return false;
+        // Held: the panel's window, or with none every window but a modal one (an alert shown meanwhile).
+        if (window_ ? widget->window() != window_->window() : widget->window()->windowModality() != Qt::NonModal)
             return false;
         if (event->type() == QEvent::ShortcutOverride) {
             event->accept();  // the window's shortcuts wait too; its key presses come here

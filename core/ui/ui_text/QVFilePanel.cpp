@@ -110,7 +110,6 @@ void addMessage(QFileDialog* panel, const QString& message)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     grid->addWidget(label, 0, 0, 1, columns);
 }
 

@@ -80,7 +80,8 @@ public:
     void checkForTheInstallation();
     // The locate panel: the folder the user chose, or "" when cancelled.
     QString locateApptoUpdate(const QString& prompt);
-    // Replacement for the locate panel (tests); default: locateApptoUpdate.
+    // Replacement for the locate panel in the tests' copy of QVUpdate, run with no one at its panel;
+    // default: locateApptoUpdate.
     std::function<QString(const QString& prompt)> locateHandler;
     void installNewApp();
     void doContinueToInstall(bool wasOpened);

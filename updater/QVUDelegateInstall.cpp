@@ -124,7 +124,8 @@ void QVUDelegate::checkForTheInstallation()
 
 QString QVUDelegate::locateApptoUpdate(const QString& prompt)
 {
-    return QVInterfaceUtilities::chooseFolderModally(updatePanel_.get(), prompt);
+    // The window manager shows a line of the title at most: the question and its reason are in the panel.
+    return QVInterfaceUtilities::chooseFolderModally(updatePanel_.get(), updaterString(kAskForApplicationKey), prompt);
 }
 
 void QVUDelegate::installNewApp()

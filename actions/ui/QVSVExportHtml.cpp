@@ -144,7 +144,8 @@ void QVSVExportHtml::savePanelDidEnd(const QStringList& chosen)
         return;
     QVSVExportJob::Options options;
     options.location = chosen.front();
-    options.isHtml = QFileInfo(options.location).suffix() == QLatin1String("html");
+    // The panel gave the name the pop-up's type: that type decides the format.
+    options.isHtml = QFileInfo(options.location).suffix().compare(requiredSuffix(kHtmlTag), Qt::CaseInsensitive) == 0;
     options.isTab = checkBtn_ ? checkBtn_->isChecked() : true;
     for (const QVariant& column : oldColumns) {
         const QString identifier = column.toMap().value(kIdentifierKey).toString();

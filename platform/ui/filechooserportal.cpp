@@ -205,6 +205,20 @@ void FileChooserPortal::send(const Request& request)
     });
 }
 
+void FileChooserPortal::close()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    budget_.stop();
+    if (!handle_.isEmpty()) {
+        // Not waited for: a portal that holds its requests may hold this call too.
+        QDBusConnection::sessionBus().send(
+            QDBusMessage::createMethodCall(kService, handle_, kRequestInterface, QStringLiteral("Close")));
+    }
+    stopListening();
+}
+
 void FileChooserPortal::listenAt(const QString& handle)
 {
     stopListening();

@@ -36,6 +36,9 @@ public:
 
     // A portal that did not take a request in time is not asked again in this session.
     void ask(const Request& request);
+    // Ends the request unanswered, closing the portal's panel if it ever comes (a portal can take a
+    // request and never show one); nothing is signalled after.
+    void close();
 
 signals:
     // The user's choice, as native paths; empty when they cancelled.

@@ -117,14 +117,8 @@ protected:
     QVSVExportJob::Result save(QFileDialog* sheet, const QString& folder, const QString& name)
     {
         QSignalSpy ended(list()->exportHtml(), &QVSVExportHtml::exportDidEnd);
-        sheet->setDirectory(folder);
-        auto* nameField = sheet->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        EXPECT_TRUE(nameField);
-        nameField->clear();
-        QTest::keyClicks(nameField, name);
-        QPushButton* saveButton = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
-        EXPECT_TRUE(saveButton);
-        QTest::mouseClick(saveButton, Qt::LeftButton);
+        EXPECT_TRUE(sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)) << "a save panel";
+        testing_support::chooseInFilePanel(sheet, folder + "/" + name);
         EXPECT_TRUE(waitUntil([&] { return ended.count() == 1; }));
         return ended.isEmpty() ? QVSVExportJob::Result{} : ended.front().front().value<QVSVExportJob::Result>();
     }
@@ -216,7 +210,7 @@ TEST_F(ExportTest, TheTextReportSeparatesByTabOrSpaceAndKeepsNamesBytes)
         QFileDialog* sheet = clickExport();
         ASSERT_TRUE(sheet);
         QVSVExportHtml* exporter = list()->exportHtml();
-        exporter->popup()->setCurrentIndex(1);
+        ASSERT_TRUE(testing_support::chooseInPopup(exporter->popup(), pl::localizedString("Text (txt)")));
         EXPECT_EQ(exporter->popup()->currentData().toInt(), int(QVSVExportHtml::kTextTag));
         ASSERT_TRUE(exporter->checkBtn()->isVisible());
         if (exporter->checkBtn()->isChecked() != c.tab)
@@ -244,6 +238,44 @@ TEST_F(ExportTest, TheTextReportSeparatesByTabOrSpaceAndKeepsNamesBytes)
     }
 }
 
+// The pop-up's type decides the format, and the name gets that type unless it already ends with it.
+TEST_F(ExportTest, ThePopUpsTypeDecidesTheFormatWhateverDotsTheNameHas)
+{
+    struct Case {
+        QString typed;
+        bool html;
+        QString written;
+    };
+    const Case cases[] = {
+        {"my.report", true, "my.report.html"}, {"Dupes 25.12", true, "Dupes 25.12.html"},
+        {"x.html", true, "x.html"},            {"x.txt", true, "x.txt.html"},
+        {"my.report", false, "my.report.txt"}, {"Dupes 25.12", false, "Dupes 25.12.txt"},
+        {"x.html", false, "x.html.txt"},       {"x.txt", false, "x.txt"},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.typed + (c.html ? " as HTML" : " as text")).toStdString());
+        const QString folder = reports + "/row" + QString::number(++row);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFileDialog* sheet = clickExport();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(testing_support::chooseInPopup(list()->exportHtml()->popup(),
+                                                   pl::localizedString(c.html ? "HTML (html)" : "Text (txt)")));
+        const QVSVExportJob::Result result = save(sheet, folder, c.typed);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{c.written});
+        const QByteArray report = readAll(folder + "/" + c.written);
+        const QString title = QFileInfo(c.written).completeBaseName();
+        if (c.html) {
+            EXPECT_TRUE(report.startsWith("<!DOCTYPE html")) << report.left(80).toStdString();
+            EXPECT_TRUE(report.contains(QByteArray("<title>" + title.toUtf8() + "</title>")));
+        } else {
+            EXPECT_TRUE(report.startsWith(QByteArray(title.toUtf8() + "\n"))) << report.left(80).toStdString();
+            EXPECT_FALSE(report.contains("<html>"));
+        }
+    }
+}
+
 TEST_F(ExportTest, TheColumnsButtonChoosesTheColumnsOfThatReportOnly)
 {
     const auto identifiers = [](const QVariantList& columns) {
@@ -267,7 +299,7 @@ TEST_F(ExportTest, TheColumnsButtonChoosesTheColumnsOfThatReportOnly)
         EXPECT_TRUE(sheet);
         if (!sheet)
             return QStringList();
-        list()->exportHtml()->popup()->setCurrentIndex(1);
+        EXPECT_TRUE(testing_support::chooseInPopup(list()->exportHtml()->popup(), pl::localizedString("Text (txt)")));
         EXPECT_TRUE(save(sheet, reports, name).succeeded());
         const QList<QByteArray> lines = readAll(reports + "/" + name + ".txt").split('\n');
         return lines.size() < 2 ? QStringList{"no header"} : headerIds(lines.at(1));
@@ -325,7 +357,7 @@ TEST_F(ExportTest, TheColumnsButtonChoosesTheColumnsOfThatReportOnly)
     EXPECT_FALSE(tickedInChooser.contains("Path"));
     EXPECT_TRUE(markBoxesEnabled.isEmpty()) << markBoxesEnabled.join(",").toStdString();
     ASSERT_TRUE(sheet->isVisible()) << "the save sheet waits for its name";
-    list()->exportHtml()->popup()->setCurrentIndex(1);
+    ASSERT_TRUE(testing_support::chooseInPopup(list()->exportHtml()->popup(), pl::localizedString("Text (txt)")));
     ASSERT_TRUE(save(sheet, reports, QStringLiteral("chosen")).succeeded());
     // The mark columns were offered unticked: the report leaves them out with the Size column.
     QStringList expected = titled;
@@ -353,7 +385,6 @@ TEST_F(ExportTest, CancelWritesNothingAndTheNextExportStillWorks)
 {
     QFileDialog* sheet = clickExport();
     ASSERT_TRUE(sheet);
-    sheet->setDirectory(reports);
     sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     EXPECT_TRUE(QDir(reports).entryList(QDir::Files).isEmpty());
     sheet = clickExport();

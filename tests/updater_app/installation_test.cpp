@@ -4,8 +4,10 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/prefdomain.h"
 #include "platform/system.h"
+#include "tests/common/file_panels.h"
 #include "tests/common/test_support.h"
 #include "tests/core_files/files_fixtures.h"
+#include "tests/layout/layout_checker.h"
 #include "tests/updater_app/updater_app_support.h"
 #include "tests/updater_transfer/support/LocalHttpsServer.h"
 #include "tests/updater_transfer/support/TestArchives.h"
@@ -19,9 +21,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace updater_app_test;
@@ -114,10 +118,10 @@ protected:
             launched.append(executable);
             return true;
         };
-        delegate->locateHandler = [this](const QString& prompt) {
-            prompts.append(prompt);
-            return locateAnswers.value(prompts.size() - 1);
-        };
+        // The locate panel is the program's own, answered as a person does: the folder's path typed, or Cancel.
+        QTimer locate;
+        QObject::connect(&locate, &QTimer::timeout, [this] { answerLocatePanel(); });
+        locate.start(20);
         delegate->setClientPollIntervalForTests(10);
         QObject::connect(delegate.get(), &QVUDelegate::installationEnded, [this](bool ok, const QString&) { installed = ok; });
         std::optional<QVUDelegate::CheckOutcome> outcome;
@@ -131,6 +135,26 @@ protected:
         const bool ended = runUntil([&] { return exitCode >= 0 || installed.has_value(); }, 30000);
         archive = delegate->lastPathToOpen();  // kept unless the installation ran
         return ended;
+    }
+    void answerLocatePanel()
+    {
+        QVFilePanel* shown = QVFilePanel::current();
+        QFileDialog* panel = shown ? shown->qtPanel() : nullptr;
+        if (!panel || !panel->isVisible() || answered.contains(panel))
+            return;
+        answered.append(panel);
+        prompts.append(testing_support::filePanelMessage(panel));
+        titles.append(panel->windowTitle());
+        onTheWindow.append(panel->parentWidget() == delegate->updatePanel() && panel->windowModality() == Qt::WindowModal);
+        // Qt's own parts of the panel are not ours to lay out: the message is.
+        for (const QString& fault : layout_check::faultsIn(panel))
+            if (fault.contains(QStringLiteral("filePanelMessage")))
+                messageFaults.append(fault);
+        const QString choice = locateAnswers.value(prompts.size() - 1);
+        if (choice.isEmpty())
+            testing_support::cancelFilePanel(panel);
+        else
+            testing_support::chooseInFilePanel(panel, choice);
     }
     QString versionIn(const QString& folder) const { return readAll(folder + QStringLiteral("/Resources/version.txt")); }
 
@@ -155,7 +179,11 @@ protected:
     int questions = 0;
     int quitAtQuestion = 0;  // the client quits while this question is shown; 0: never
     QStringList locateAnswers;
-    QStringList prompts;
+    QStringList prompts;  // the message each locate panel showed
+    QStringList titles;
+    QList<bool> onTheWindow;
+    QStringList messageFaults;
+    QList<QPointer<QFileDialog>> answered;
     QStringList launched;
     QString archive;
     int exitCode = -1;
@@ -287,6 +315,9 @@ TEST_F(Installation, TheLocatePanelAsksTwiceAndEachFailureCounts)
         answers->titles.clear();
         answers->messages.clear();
         prompts.clear();
+        titles.clear();
+        onTheWindow.clear();
+        messageFaults.clear();
         launched.clear();
         installed.reset();
         exitCode = -1;
@@ -297,10 +328,17 @@ TEST_F(Installation, TheLocatePanelAsksTwiceAndEachFailureCounts)
         testing_support::writeFile(good + QStringLiteral("/Resources/version.txt"), "1.0\n");
         ASSERT_TRUE(startClient());
         ASSERT_TRUE(pressInstall());
-        EXPECT_EQ(prompts.size(), 2);
+        ASSERT_EQ(prompts.size(), 2);
         EXPECT_EQ(answers->titles, c.titles);
+        // Each panel asks its question inside itself, with why the folder was not taken, wrapped to fit.
+        for (const QString& prompt : prompts)
+            EXPECT_TRUE(prompt.startsWith(updaterString(kAskForApplicationKey))) << prompt.toStdString();
+        EXPECT_TRUE(prompts.value(0).contains(clientFolder)) << "why: " << prompts.value(0).toStdString();
         if (c.choices.first() == locked)
             EXPECT_TRUE(prompts.value(1).contains(locked)) << "the second question tells why: " << prompts.value(1).toStdString();
+        EXPECT_EQ(titles, QStringList(2, updaterString(kAskForApplicationKey)));
+        EXPECT_EQ(onTheWindow, QList<bool>(2, true)) << "a sheet on the update window";
+        EXPECT_TRUE(messageFaults.isEmpty()) << messageFaults.join(QStringLiteral("\n")).toStdString();
         if (c.installs) {
             EXPECT_EQ(installed, true);
             EXPECT_EQ(versionIn(good), QStringLiteral("2.0\n"));

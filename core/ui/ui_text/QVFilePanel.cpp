@@ -16,8 +16,14 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QLabel>
 #include <QLineEdit>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,10 +51,19 @@ bool choosesFolders(QVFilePanel::Mode mode)
     return mode == QVFilePanel::Mode::ChooseFolder || mode == QVFilePanel::Mode::ChooseFolders;
 }
 
-// The name the save writes: a name without a type gets the first one offered, as a save panel does.
+bool hasSuffix(const QString& name, const QString& suffix)
+{
+    return name.size() > suffix.size() + 1 && name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive);
+}
+
+// The name the save writes: the panel's required type (the first offered) follows any name without one of
+// the offered types, a dot in the name ("my.report", "Dupes 25.12") or another type ("x.txt") included.
 QString withSuffix(const QString& path, const QStringList& suffixes)
 {
-    if (suffixes.isEmpty() || nameOf(path).contains(QLatin1Char('.')))
+    const QString name = nameOf(path);
+    if (suffixes.isEmpty() || std::any_of(suffixes.cbegin(), suffixes.cend(), [&](const QString& suffix) {
+            return hasSuffix(name, suffix);
+        }))
         return path;
     return path + QLatin1Char('.') + suffixes.constFirst();
 }
@@ -59,6 +74,43 @@ QStringList patternsOf(const QStringList& suffixes)
     for (const QString& suffix : suffixes)
         patterns << QStringLiteral("*.") + suffix;
     return patterns;
+}
+
+// The request's message in a wrapped label above everything else of Qt's panel, whose grid is moved one
+// row down for it.
+void addMessage(QFileDialog* panel, const QString& message)
+{
+    auto* grid = qobject_cast<QGridLayout*>(panel->layout());
+    if (!grid)
+        return;
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    while (grid->count() > 0) {
+        Placed at{nullptr, 0, 0, 1, 1};
+        grid->getItemPosition(0, &at.row, &at.column, &at.rowSpan, &at.columnSpan);
+        at.item = grid->takeAt(0);
+        placed.append(at);
+    }
+    for (int row = grid->rowCount() - 1; row >= 0; --row) {
+        grid->setRowStretch(row + 1, grid->rowStretch(row));
+        grid->setRowMinimumHeight(row + 1, grid->rowMinimumHeight(row));
+    }
+    grid->setRowStretch(0, 0);
+    grid->setRowMinimumHeight(0, 0);
+    int columns = 1;
+    for (const Placed& at : placed) {
+        grid->addItem(at.item, at.row + 1, at.column, at.rowSpan, at.columnSpan, at.item->alignment());
+        columns = std::max(columns, at.column + at.columnSpan);
+    }
+    auto* label = new QLabel(message, panel);
+    label->setObjectName(QStringLiteral("filePanelMessage"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(label, 0, 0, 1, columns);
 }
 
 QAbstractButton* acceptButton(QFileDialog* panel)
@@ -91,10 +143,95 @@ private:
     QPointer<QVFilePanel> owner_;
 };
 
+// Holds a window (none: every window) against input to its content, as a sheet does, leaving the menus
+// live; Escape is handed to the panel.
+class QVFilePanel::InputHold : public QObject {
+public:
+    InputHold(QWidget* window, std::function<void()> escape)
+        : QObject(qApp), window_(window), holdsAll_(!window), escape_(std::move(escape))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (!isHeldInput(event->type()) || !(window_ || holdsAll_))
+            return false;
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget || inMenu(widget))
+            return false;
+        // Held: the panel's window, or with none every window but a modal one (an alert shown meanwhile).
+        if (window_ ? widget->window() != window_->window() : widget->window()->windowModality() != Qt::NonModal)
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();  // the window's shortcuts wait too; its key presses come here
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && escape_) {
+            // Queued: the panel ends this hold, from inside its own filter otherwise.
+            QMetaObject::invokeMethod(this, [escape = escape_] { escape(); }, Qt::QueuedConnection);
+            escape_ = nullptr;
+        }
+        return true;
+    }
+
+private:
+    static bool isHeldInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+    static bool inMenu(QWidget* widget)
+    {
+        for (QWidget* at = widget; at; at = at->parentWidget()) {
+            if (qobject_cast<QMenuBar*>(at) || qobject_cast<QMenu*>(at))
+                return true;
+            if (at->isWindow())
+                break;
+        }
+        return false;
+    }
+
+    QPointer<QWidget> window_;
+    bool holdsAll_;
+    std::function<void()> escape_;
+};
+
 QVFilePanel* QVFilePanel::ask(Request request, Done done)
 {
+    // A portal's request still open, whose panel may never come: the user asking again is not kept
+    // waiting on it, the request is closed and this one gets our own panel.
+    const bool portalHeld = shownPanel && shownPanel->waitsOnPortal();
+    if (portalHeld) {
+        shownPanel->endPortal();
+        shownPanel->finish({});
+    }
     auto* panel = new QVFilePanel(std::move(request), std::move(done));
-    panel->start();
+    if (portalHeld) {
+        panel->holdWindow(Hold::Modal);
+        panel->startQtRoad();
+    } else {
+        panel->start();
+    }
     return panel;
 }
 
@@ -123,42 +260,76 @@ QVFilePanel::QVFilePanel(Request request, Done done)
 
 QVFilePanel::~QVFilePanel()
 {
-    delete guard_.data();
+    holdWindow(Hold::None);
     delete request_.accessory;  // when no panel took it
 }
 
 void QVFilePanel::start()
 {
-    // The window takes no input while the panel is up, as under a sheet, and stays drawn.
-    holdWindow(true);
     // What the portal cannot show (controls of our own, smart-folder files among folders) takes Qt's panel.
     if (request_.accessory || request_.acceptsSmartFolders) {
+        holdWindow(Hold::Modal);
         startQtRoad();
         return;
     }
+    holdWindow(Hold::Input);
     portal_ = new pl::FileChooserPortal(this);
-    connect(portal_, &pl::FileChooserPortal::chosen, this, &QVFilePanel::portalChose);
-    connect(portal_, &pl::FileChooserPortal::unanswered, this, &QVFilePanel::startQtRoad);
+    connect(portal_, &pl::FileChooserPortal::chosen, this, [this](const QStringList& paths) {
+        endPortal();
+        holdWindow(Hold::Modal);
+        portalChose(paths);
+    });
+    connect(portal_, &pl::FileChooserPortal::unanswered, this, [this] {
+        endPortal();
+        holdWindow(Hold::Modal);
+        startQtRoad();
+    });
     pl::FileChooserPortal::Request asked;
     asked.save = isSaving(request_.mode);
     asked.directory = choosesFolders(request_.mode);
     asked.multiple = request_.mode == Mode::OpenFiles || request_.mode == Mode::ChooseFolders;
     if (window_ && QGuiApplication::platformName() == QLatin1String("xcb"))
         asked.parentWindow = QStringLiteral("x11:") + QString::number(window_->window()->winId(), 16);
-    asked.title = request_.title;
+    // The portal's panel has a title and no message: the message, when there is one, is its title.
+    asked.title = request_.message.isEmpty() ? request_.title : request_.message.simplified();
     asked.currentName = request_.suggestedName;
     asked.currentFolder = !request_.folder.isEmpty() ? request_.folder : lastFolder;
     asked.patterns = patternsOf(request_.suffixes);
     portal_->ask(asked);
 }
 
-void QVFilePanel::holdWindow(bool held)
+void QVFilePanel::endPortal()
 {
-    if (!held) {
-        delete guard_.data();
+    if (!portal_)
         return;
+    portal_->close();
+    portal_->deleteLater();
+    portal_ = nullptr;
+}
+
+void QVFilePanel::leavePortal()
+{
+    if (!portal_ || finished_)
+        return;
+    endPortal();
+    holdWindow(Hold::Modal);
+    startQtRoad();
+}
+
+void QVFilePanel::holdWindow(Hold hold)
+{
+    if (hold != Hold::Input) {
+        delete inputHold_;
+        inputHold_ = nullptr;
     }
-    if (guard_)
+    if (hold != Hold::Modal)
+        delete guard_.data();
+    if (hold == Hold::Input && !inputHold_)
+        inputHold_ = new InputHold(window_, [self = QPointer<QVFilePanel>(this)] {
+            if (self)
+                self->leavePortal();
+        });
+    if (hold != Hold::Modal || guard_)
         return;
     // Never shown on screen: it only holds the window, as a sheet would.
     guard_ = new QDialog(window_);
@@ -238,6 +409,8 @@ void QVFilePanel::showQtPanel(const QString& folder)
         if (!request_.suggestedName.isEmpty())
             edit->setText(request_.suggestedName);
     }
+    if (!request_.message.isEmpty())
+        addMessage(panel, request_.message);
     if (request_.accessory) {
         if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
             grid->addWidget(request_.accessory, grid->rowCount(), 0, 1, grid->columnCount());
@@ -245,7 +418,7 @@ void QVFilePanel::showQtPanel(const QString& folder)
     }
     panel->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     connect(panel, &QDialog::rejected, this, [this] { finish({}); });
-    holdWindow(false);
+    holdWindow(Hold::None);
     panel->open();
     emit qtPanelShown(panel);
 }
@@ -417,7 +590,8 @@ void QVFilePanel::finish(const QStringList& chosen)
     if (finished_)
         return;
     finished_ = true;
-    holdWindow(false);
+    endPortal();
+    holdWindow(Hold::None);
     // The next panel starts where this one chose, else where it was left.
     if (!chosen.isEmpty())
         lastFolder = folderOf(chosen.constFirst());

@@ -28,10 +28,11 @@ public:
         Mode mode = Mode::OpenFile;
         QWidget* window = nullptr;   // a sheet on it; none: modal for the application
         QString title;               // shown as it stands
+        QString message;             // above the panel's view, wrapped; the portal shows it as its title
         QString objectName;          // of Qt's panel
         QString suggestedName;       // a save's proposed name
         QString folder;              // where to start; else the folder the last panel was left in, else home
-        QStringList suffixes;        // the types offered ("svli"); a saved name without one gets the first
+        QStringList suffixes;        // the types offered ("svli"); a saved name without one of them gets the first
         bool acceptsSmartFolders = false;  // folder modes: smart-folder files too (Qt's panel only)
         QWidget* accessory = nullptr;      // controls under Qt's panel (the portal cannot show them)
     };
@@ -69,6 +70,11 @@ signals:
 
 private:
     class QtPanel;
+    class InputHold;
+    // How the window is held while the panel is up: not at all, by the panel's modality (Qt's panel and
+    // the short looks before it), or against its content's input only while the portal is asked, so
+    // that a portal that never shows its panel does not keep the window.
+    enum class Hold { None, Modal, Input };
     QVFilePanel(Request request, Done done);
     ~QVFilePanel() override;
     void start();
@@ -77,13 +83,17 @@ private:
     void showQtPanel(const QString& folder);
     void qtPanelAccepted();
     void portalChose(const QStringList& paths);
+    bool waitsOnPortal() const { return portal_ != nullptr; }
+    // The portal's request is closed and our own panel offered instead.
+    void leavePortal();
+    void endPortal();
     // Looks at the choice on a worker, then takes it, asks, or goes on in Qt's panel.
     void check(const QStringList& paths);
     void resolve(const QStringList& paths, const QList<bool>& exists, const QList<bool>& isFolder);
     QStringList typedPaths() const;
     void showSilent(const QString& folder);
     void finish(const QStringList& chosen);
-    void holdWindow(bool held);
+    void holdWindow(Hold hold);
     QWidget* alertWindow() const;
 
     Request request_;
@@ -91,6 +101,7 @@ private:
     QPointer<QWidget> window_;
     QPointer<QFileDialog> qtPanel_;
     QPointer<QDialog> guard_;
+    InputHold* inputHold_ = nullptr;
     pl::FileChooserPortal* portal_ = nullptr;
     bool checking_ = false;
     bool finished_ = false;

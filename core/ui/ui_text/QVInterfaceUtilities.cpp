@@ -109,12 +109,13 @@ void QVInterfaceUtilities::askForTypes(PanelDidEnd didEnd, QWidget* window, cons
     askThroughPanel(std::move(request), didEnd, userInfo);
 }
 
-QString QVInterfaceUtilities::chooseFolderModally(QWidget* window, const QString& title)
+QString QVInterfaceUtilities::chooseFolderModally(QWidget* window, const QString& title, const QString& message)
 {
     QVFilePanel::Request request;
     request.mode = QVFilePanel::Mode::ChooseFolder;
     request.window = window;
     request.title = title;
+    request.message = message;
     return QVFilePanel::askModally(std::move(request)).value(0);
 }
 

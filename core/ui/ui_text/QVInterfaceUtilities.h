@@ -52,8 +52,9 @@ public:
     // One file of the given types ("savedSearch", "app" ...: extensions; quoted type codes match nothing here).
     void askForTypes(PanelDidEnd didEnd, QWidget* window, const QStringList& types, const QString& prompt,
                      const QVariant& userInfo);
-    // One folder, in a modal panel (the event loop turns meanwhile); empty when cancelled.
-    static QString chooseFolderModally(QWidget* window, const QString& title);
+    // One folder, in a modal panel (the event loop turns meanwhile), with the message shown in it; empty
+    // when cancelled.
+    static QString chooseFolderModally(QWidget* window, const QString& title, const QString& message = {});
     // The style draws a pull-down's arrow in the button's corner, over a text given only its own width:
     // the button is made wider by the arrow's room.
     static void leaveRoomForMenuArrow(QToolButton* button);

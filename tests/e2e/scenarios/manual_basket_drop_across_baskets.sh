@@ -17,7 +17,7 @@ point() { e2e_point '^Duplicates' "$1" "$2"; }
 row_point() { point "table cell in Found items" "$(e2e_cell '^Duplicates' "Found items" "$1" Name)"; }
 # Pressed at the first point, carried through the others in small steps as a hand goes, released at the last.
 drag_through() {
-  local x y to_x to_y step moves=()
+  local x y to_x to_y step target moves=()
   read -r x y <<<"$1"; shift
   moves=(mousemove "$x" "$y" mousedown 1 mousemove $((x + 8)) $((y + 4)) sleep 0.2 mousemove $((x + 30)) $((y + 10)) sleep 0.2)
   x=$((x + 30)) y=$((y + 10))

@@ -1257,9 +1257,11 @@ TEST_F(BasketColumnTest, TheDefaultSmartBasketsWaitGreyedAndRefuseClicksUntilFil
     panel->panel()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
     QVSVBasketCntrl& c = column(*panel);
-    ASSERT_TRUE(waitUntil([&] { return volume->waiting.load() > 0 && panel->resultList()->jobDidTerminate(); }))
-        << "the default baskets are being filled";
-    ASSERT_TRUE(c.jobDidTerminate()) << "no list display refuses the clicks";
+    // No list display runs meanwhile, so that it is the filling that refuses the clicks.
+    ASSERT_TRUE(waitUntil([&] {
+        return volume->waiting.load() > 0 && panel->resultList()->jobDidTerminate()
+            && !panel->resultList()->foundItemsCntrl()->isDisplaying() && c.jobDidTerminate();
+    })) << "the default baskets are being filled";
     QListWidget* list = c.basketList();
     QList<int> smart;
     for (int i = 0; i < c.basketsCount(); ++i)
@@ -1282,7 +1284,9 @@ TEST_F(BasketColumnTest, TheDefaultSmartBasketsWaitGreyedAndRefuseClicksUntilFil
     EXPECT_EQ(told.count(), 1) << "the window is told once";
 
     volume->silent = false;
+    // A fill's end reaches its basket's row after its thread is done: the column is let come to rest.
     ASSERT_TRUE(waitUntil([&] { return filled(*panel, c.basketsCount()) && c.smartItemsAtIndex(index).size() > 0; }));
+    settle(*panel);
     for (const int live : smart) {
         SCOPED_TRACE(c.basketTitleAtIndex(live).toStdString());
         EXPECT_EQ(rowOf(live)->imageBtn()->property("imageName").toString(), "Smart_Basket");

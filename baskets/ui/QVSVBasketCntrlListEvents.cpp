@@ -121,17 +121,24 @@ bool QVSVBasketCntrl::eventFilter(QObject* watched, QEvent* event)
         for (int i = 0; i < list->count(); ++i)
             if (auto* other = qobject_cast<QVSVManualBasket*>(viewAt(i)); other && other != manual && other->locHighlight())
                 other->setLocHighlight(false);
-        if (drag->mimeData()->hasFormat(kFoundItemsMimeType) && acceptsDropAtIndex(row)) {
+        const bool foundItems = drag->mimeData()->hasFormat(kFoundItemsMimeType);
+        if (foundItems && acceptsDropAtIndex(row)) {
             if (manual && !manual->locHighlight())
                 manual->setLocHighlight(true);
             else if (manual)
                 manual->dragMoved();
             drag->acceptProposedAction();
-        } else {
-            if (manual)
-                manual->setLocHighlight(false);
-            drag->ignore();
+            return true;
         }
+        if (manual)
+            manual->setLocHighlight(false);
+        // Found items are let in over any basket, for a drag that enters refused gets no more moves and
+        // no drop, so a basket further on could never take them; the move that follows an enter, and
+        // every later one, refuses them here.
+        if (foundItems && event->type() == QEvent::DragEnter)
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
         return true;
     }
     case QEvent::DragLeave: {

@@ -150,7 +150,12 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
             [this, basketId] { titleAction(basketId); });
     connect(row, &QVSVBasketSuperview::basketSelectionDidChange, this,
             [this, basketId](bool optionHeld) { basketViewClicked(basketId, optionHeld); });
-    connect(row, &QVSVBasketSuperview::userInfoMessage, this, [this] { refusedWhileDisplaying(); });
+    connect(row, &QVSVBasketSuperview::userInfoMessage, this, [this] {
+        // A refusal while the list is shown again is told once for that job; one of a basket still filled
+        // at start-up, once for that basket.
+        if (!refusedWhileDisplaying())
+            emit userInfoMessage();
+    });
     connect(row, &QVSVBasketSuperview::openFieldNameRequested, this, [this, basketId] {
         const int index = indexOfBasketId(basketId);
         if (std::shared_ptr<QVSVBasketController> held = basketAtIndex(index);

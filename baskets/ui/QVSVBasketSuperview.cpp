@@ -220,19 +220,46 @@ void QVSVBasketSuperview::paintEvent(QPaintEvent*)
     }
 }
 
-void QVSVSmartBasket::setLoadDefaultIsWorking(bool working)
-{
-    loadDefaultIsWorking_ = working;
-    update();
-}
+namespace {
 
-void QVSVSmartBasket::paintEvent(QPaintEvent* event)
-{
-    QVSVBasketSuperview::paintEvent(event);
-    if (loadDefaultIsWorking_) {
+// The light grey laid over a whole basket, its title, icon and texts included, while it cannot be chosen.
+// The clicks go through it to the basket, which refuses them.
+class GreyVeil : public QWidget {
+public:
+    explicit GreyVeil(QWidget* basket) : QWidget(basket)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(basket->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter painter(this);
         painter.fillRect(rect().adjusted(1, 1, -1, -1), grey(0.9, 0.82));
     }
+};
+
+}  // namespace
+
+void QVSVSmartBasket::setLoadDefaultIsWorking(bool working)
+{
+    loadDefaultIsWorking_ = working;
+    if (working && !veil_)
+        veil_ = new GreyVeil(this);
+    if (veil_) {
+        veil_->setGeometry(rect());
+        veil_->raise();
+        veil_->setVisible(working);
+    }
+    update();
+}
+
+void QVSVSmartBasket::resizeEvent(QResizeEvent* event)
+{
+    QVSVBasketSuperview::resizeEvent(event);
+    if (veil_)
+        veil_->setGeometry(rect());
 }
 
 void QVSVManualBasket::setLocHighlight(bool on)

@@ -83,7 +83,7 @@ public:
 };
 
 // A smart basket: Alt-click on an unselected basket empties it for a new evaluation; greyed and not
-// selectable while it is filled at start-up.
+// selectable while it is filled at start-up, when a grey veil lies over it.
 class QVSVSmartBasket : public QVSVBasketSuperview {
     Q_OBJECT
 public:
@@ -93,10 +93,11 @@ public:
 protected:
     bool refusesClicks() const override { return QVSVBasketSuperview::refusesClicks() || loadDefaultIsWorking_; }
     bool canRename() const override { return !loadDefaultIsWorking_; }
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool loadDefaultIsWorking_ = false;
+    QWidget* veil_ = nullptr;  // a child, over the others while it shows
 };
 
 // A manual or search basket: a valid drag over it shows a crawling dashed frame.

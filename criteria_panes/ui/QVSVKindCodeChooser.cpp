@@ -2,6 +2,7 @@
 
 #include "core/files/QVDocumentTypes.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/views/ViewServices.h"
 #include "core/ui_text/UiPreferences.h"
 #include "criteria_panes/ui/QVSVSavedListSheets.h"
 #include "platform/backgroundlook.h"
@@ -74,6 +75,8 @@ QVSVKindCodeChooser::QVSVKindCodeChooser(const Controls& controls, std::function
         QVInterfaceUtilities::sharedControl().setupTypesPopupMenu(pulldownOf(field), savedKeyOf(field));
         pulldownOf(field)->installEventFilter(this);
     }
+    for (int field : {kTypeField, kExtensionField, kCreatorField})
+        connect(fieldOf(field), &QLineEdit::textEdited, this, [this, field] { ++choices_[field]; });
     pl::NotificationCenter::defaultCenter().addObserver(
         this, kJustUpdateMenuNotification, pl::bundleIdentifier(),
         [this](const pl::Notification& n) { justUpdateMenu(n.userInfo.value(QStringLiteral("key")).toString()); });
@@ -165,6 +168,7 @@ void QVSVKindCodeChooser::choose(int field, int itemIndex)
                            {kSaveSheetNotificationKey, kJustUpdateMenuNotification},
                            {kSaveSheetWindowNameKey, field == kTypeField ? QStringLiteral("types") : QStringLiteral("extensions")}};
     if (data.typeId() == QMetaType::QString) {
+        ++choices_[field];
         fieldOf(field)->setText(ui_prefs::objectForKey(key).toMap().value(data.toString()).toString());
         fieldChosen_(field);
         return;
@@ -208,9 +212,11 @@ void QVSVKindCodeChooser::readOnAThread(int field, std::function<QString()> read
 {
     // The chosen file may lie on a volume that does not answer: it is read off the window's thread, and
     // its field is filled when the answer comes, while the chooser stands. A read that never returns is
-    // let go, never joined.
-    pl::lookOffMainThread(this, std::move(read), [field](QVSVKindCodeChooser& chooser, const QString& codes) {
-        if (!codes.isEmpty())
+    // let go, never joined. An answer that comes after a later choice for its field (another file, a
+    // saved list, the user's typing) is one nobody waits for: that choice owns the field.
+    const int choice = ++choices_[field];
+    pl::lookOffMainThread(this, std::move(read), [field, choice](QVSVKindCodeChooser& chooser, const QString& codes) {
+        if (choice == chooser.choices_[field] && !codes.isEmpty())
             chooser.fieldWasRead(field, codes);
     });
 }
@@ -239,7 +245,10 @@ void QVSVKindCodeChooser::multipleTypesPanelWillEnd(const QStringList& chosen, i
     const QString path = chosen.first();
     const bool types = currentField_ == kTypeField;
     // The application's bundle or desktop entry is read as the sample file is.
-    readOnAThread(currentField_, [path, types] { return QVDocumentTypes().multiTypesFromURL(QUrl::fromLocalFile(path), types); });
+    readOnAThread(currentField_, [path, types] {
+        ViewServices::applicationWillBeRead(path);
+        return QVDocumentTypes().multiTypesFromURL(QUrl::fromLocalFile(path), types);
+    });
 }
 
 void QVSVKindCodeChooser::justUpdateMenu(const QString& key)

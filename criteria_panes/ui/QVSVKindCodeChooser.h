@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class QComboBox;
@@ -56,4 +57,6 @@ private:
     std::function<void(int)> fieldChosen_;
     std::function<QWidget*()> panelParent_;
     int currentField_ = -1;
+    // Per field, the number of its latest choice: a read answers only for the choice it was asked for.
+    std::array<int, 3> choices_{};
 };

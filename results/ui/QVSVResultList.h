@@ -120,9 +120,6 @@ public:
     QVColorLabelPanel* systemLabelPanelCntrl() const { return labelPanel_.get(); }
     QVSVLabelJob* labelJob() const { return labelJob_.get(); }
     bool isLabelling() const { return labelJob_ && labelJob_->isRunning(); }
-    // The folder question of a move; a file dialog unless a test installs its own answer.
-    using AskMoveLocation = std::function<QString(QWidget* window)>;
-    void setAskMoveLocation(AskMoveLocation ask) { askMoveLocation_ = std::move(ask); }
     // No list job runs and no folder sizes are measured: the gate of every action.
     bool listIsFree() const;
 
@@ -247,7 +244,6 @@ private:
     std::thread sortThread;
     std::thread removeThread;
     std::unique_ptr<QVSVResultListActions> actions_;
-    AskMoveLocation askMoveLocation_;
     std::unique_ptr<QVSVFolderSizeJob> folderSizes_;
     QTimer* folderSizeTimer_ = nullptr;
     std::unique_ptr<QVSVFolderSizeJob> packageSizes_;

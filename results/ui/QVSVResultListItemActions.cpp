@@ -81,9 +81,7 @@ bool QVSVResultList::moveToChosenFolder(const QVSVFoundItemList& items, const QS
         QApplication::beep();
         return false;
     }
-    const QString folder = askMoveLocation_
-                               ? askMoveLocation_(listView->window())
-                               : QVInterfaceUtilities::chooseFolderModally(listView->window(), pl::localizedString(kAskMoveLocationKey));
+    const QString folder = QVInterfaceUtilities::chooseFolderModally(listView->window(), pl::localizedString(kAskMoveLocationKey));
     if (folder.isEmpty())
         return false;
     return moveActions()->moveItems(moveItemsFromFoundItems(items), infoKey, folder);

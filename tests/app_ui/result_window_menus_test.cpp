@@ -11,11 +11,14 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/app_ui/app_ui_support.h"
+#include "tests/common/folder_panels.h"
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
 #include "ui_MoveOptions.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QApplication>
 #include <QDir>
@@ -172,14 +175,22 @@ TEST_F(ResultWindowMenus, TrashAndMoveFromTheMenuRunTheListsRoadAndUndoPutsTheMo
     // Move or Copy… moves the shown list to the chosen folder; Undo in the Edit menu puts it back.
     const QString destination = root + "/moved";
     ASSERT_TRUE(QDir().mkpath(destination));
-    QString asked;
-    list()->setAskMoveLocation([&](QWidget*) {
-        asked = destination;
-        return destination;
-    });
     const QString original = flagged->nativePath();
-    resultItem(tags::kMoveTag)->trigger();
-    EXPECT_EQ(asked, destination);
+    {
+        // The panel cancelled: no sheet, nothing moves.
+        testing_support::FolderPanelAnswer cancelled{QString()};
+        resultItem(tags::kMoveTag)->trigger();
+        ASSERT_TRUE(cancelled.answered());
+        EXPECT_FALSE(list()->moveActions()->movePanel()->panel()->isVisible());
+        EXPECT_TRUE(QFileInfo::exists(original));
+    }
+    makeKey(panel->panel());  // the window is key again once its panel has gone, as a window manager makes it
+    {
+        // The folder is asked in the program's panel and its path typed there.
+        testing_support::FolderPanelAnswer folder(destination);
+        resultItem(tags::kMoveTag)->trigger();
+        EXPECT_EQ(folder.title(), pl::localizedString(QStringLiteral("ask_move_Location")));
+    }
     answerSheet({{QStringLiteral("isTrash"), false}, {QStringLiteral("option"), 0}});
     ASSERT_TRUE(waitUntil([&] { return !list()->actionsAreBusy() && list()->jobDidTerminate(); }));
     EXPECT_EQ(list()->model()->rowCount(), 0);
@@ -225,7 +236,6 @@ TEST_F(ResultWindowMenus, TheResultMenusTrashAndMoveSayAndTakeTheShownListTheSel
 {
     makeKey(panel->panel());
     QVSVResultListActions* actions = list()->moveActions();
-    list()->setAskMoveLocation([this](QWidget*) { return root; });
     QAction* contextualTrash = nullptr;
     QAction* contextualMove = nullptr;
     for (QAction* item : list()->cMenu()->actions()) {
@@ -260,7 +270,15 @@ TEST_F(ResultWindowMenus, TheResultMenusTrashAndMoveSayAndTakeTheShownListTheSel
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         EXPECT_EQ(c.title, c.expectedTitle);
-        c.choose();
+        {
+            // A move asks for its folder in the program's panel first: the path typed there.
+            std::optional<testing_support::FolderPanelAnswer> folder;
+            if (!c.isTrash)
+                folder.emplace(root);
+            c.choose();
+            if (folder)
+                ASSERT_TRUE(folder->answered());
+        }
         QVSVMovePanel* sheet = actions->movePanel();
         ASSERT_TRUE(sheet->panel()->isVisible());
         EXPECT_EQ(sheet->ui()->countFld->text(), QString::number(c.items));

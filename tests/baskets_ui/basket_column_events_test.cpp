@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -87,16 +88,20 @@ protected:
         return column().basketList()->visualItemRect(column().basketList()->item(index)).topLeft()
             + view(index)->hilightRect().center();
     }
-    // A drag of found items over a row of the column, dropped when drop is set; answers whether the
-    // column took it.
+    // A drag of found items entering the column over a row, with the move that always follows an enter
+    // there, dropped when drop is set and the move was taken; answers whether the column took it.
     bool dragOver(int index, const QMimeData& data, bool drop)
     {
         QWidget* viewport = column().basketList()->viewport();
         const QPoint at = rowPointInList(index);
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(viewport, &enter);
-        if (!drop || !enter.isAccepted())
-            return enter.isAccepted();
+        if (!enter.isAccepted())
+            return false;
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+        if (!drop || !move.isAccepted())
+            return move.isAccepted();
         QDropEvent dropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(viewport, &dropEvent);
         return dropEvent.isAccepted();
@@ -111,6 +116,80 @@ protected:
     std::unique_ptr<QVSVPreferences> prefs;
     QString a, b;
     std::unique_ptr<QVSVResultPanel> panel;
+};
+
+// A hand's drag over a window: the pointer's path in small steps, each point given to the widget under it
+// that takes drops as the window does it (a leave and an enter when that widget changes, then a move), and
+// on release a drop where the last move was taken, else the drag ends with nothing dropped. The offscreen
+// platform runs no drag loop of its own (its QDrag::exec ends at once), so this is that loop; the
+// application's own routing (moves and the drop go to the widget that took the enter) decides the rest.
+class HandDrag {
+public:
+    HandDrag(QWidget* window, const QMimeData* data) : window_(window), data_(data) {}
+    ~HandDrag() { leave(); }
+    // Moves the pointer from where it is to point of widget; answers whether a drop there would be taken.
+    bool moveTo(QWidget* widget, const QPoint& point)
+    {
+        const QPoint to = widget->mapTo(window_, point);
+        const QPoint from = started_ ? at_ : to;
+        started_ = true;
+        const int steps = std::max(1, (to - from).manhattanLength() / 8);
+        for (int step = 1; step <= steps; ++step)
+            stepTo(from + (to - from) * step / steps);
+        return canDrop_;
+    }
+    // Answers whether the drop was taken.
+    bool release()
+    {
+        if (!target_ || !canDrop_) {
+            leave();
+            return false;
+        }
+        QDropEvent drop(QPointF(target_->mapFrom(window_, at_)), Qt::CopyAction, data_, Qt::NoButton, {});
+        QCoreApplication::sendEvent(target_, &drop);
+        target_ = nullptr;
+        return drop.isAccepted();
+    }
+
+private:
+    void stepTo(const QPoint& at)
+    {
+        at_ = at;
+        QWidget* under = window_->childAt(at);
+        while (under && !(under->acceptDrops() && under->isEnabled()))
+            under = under->isWindow() ? nullptr : under->parentWidget();
+        if (under != target_) {
+            leave();
+            target_ = under;
+            if (!target_)
+                return;  // nothing there takes drops
+            QDragEnterEvent enter(target_->mapFrom(window_, at), Qt::CopyAction, data_, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(target_, &enter);
+            canDrop_ = enter.isAccepted();
+        }
+        if (!target_)
+            return;
+        // An enter is always followed by a move; a move starts with the answer to the one before.
+        QDragMoveEvent move(target_->mapFrom(window_, at), Qt::CopyAction, data_, Qt::LeftButton, {});
+        move.setAccepted(canDrop_);
+        QCoreApplication::sendEvent(target_, &move);
+        canDrop_ = move.isAccepted();
+    }
+    void leave()
+    {
+        canDrop_ = false;
+        if (!target_)
+            return;
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(std::exchange(target_, nullptr), &leave);
+    }
+
+    QWidget* window_;
+    const QMimeData* data_;
+    QPointer<QWidget> target_;
+    QPoint at_;
+    bool started_ = false;
+    bool canDrop_ = false;
 };
 
 }  // namespace
@@ -201,6 +280,75 @@ TEST_F(BasketColumnEventsTest, DropsGoToAManualBasketThatIsNotSelectedNeverToASe
     std::unique_ptr<QMimeData> third(QVSVBasketCntrl::mimeDataForItems(panel->windowId(), {all[2]}));
     EXPECT_FALSE(dragOver(manual, *third, true)) << "the selected basket is what the list shows";
     EXPECT_EQ(c.manualItemsAtIndex(manual).size(), 2u);
+}
+
+// A hand dragging found rows meets the column wherever its path goes: over a basket that takes no drops
+// or below the last one. It goes on over a smart basket to a manual one, which takes the rows; released
+// over a smart basket, the rows go nowhere.
+TEST_F(BasketColumnEventsTest, ADragEnteringTheColumnWhereNoBasketTakesItStillDropsOnAManualBasketFurtherOn)
+{
+    QVSVBasketCntrl& c = column();
+    QTest::mouseClick(panel->panel()->findChild<QToolButton*>("newManualBasketBtn"), Qt::LeftButton);
+    const int manual = c.basketsCount() - 1;
+    ASSERT_TRUE(c.isBasketManualAtIndex(manual));
+    ASSERT_TRUE(settle());
+    auto* manualView = qobject_cast<QVSVManualBasket*>(view(manual));
+    ASSERT_TRUE(manualView);
+    QListWidget* baskets = c.basketList();
+    QVSVFoundListView* list = panel->resultList()->list();
+    ASSERT_EQ(list->model()->rowCount(), 5);
+    const auto rowPoint = [&](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+    // The rows chosen by clicks, then what the list hands to its drag.
+    const auto pickRows = [&](std::initializer_list<int> rows) {
+        Qt::KeyboardModifiers modifiers;
+        for (const int row : rows) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rowPoint(row));
+            modifiers = Qt::ControlModifier;
+        }
+        EXPECT_EQ(list->selectionModel()->selectedRows().size(), int(rows.size()));
+        return std::unique_ptr<QMimeData>(list->model()->mimeData(list->selectionModel()->selectedIndexes()));
+    };
+    const QRect last = baskets->visualItemRect(baskets->item(manual));
+    const QPoint belowTheLast(last.center().x(), last.bottom() + 12);
+    ASSERT_TRUE(baskets->viewport()->rect().contains(belowTheLast)) << "room below the last basket";
+    ASSERT_EQ(baskets->row(baskets->itemAt(belowTheLast)), -1);
+
+    const struct {
+        const char* enteredOver;
+        QPoint entry;
+        std::initializer_list<int> rows;
+    } cases[] = {{"the all-items basket", rowPointInList(0), {0, 1}}, {"the room below the last basket", belowTheLast, {2}}};
+    std::size_t held = 0;
+    for (const auto& entered : cases) {
+        SCOPED_TRACE(entered.enteredOver);
+        std::unique_ptr<QMimeData> dragged = pickRows(entered.rows);
+        HandDrag hand(panel->panel(), dragged.get());
+        hand.moveTo(list->viewport(), rowPoint(*entered.rows.begin()));
+        EXPECT_FALSE(hand.moveTo(baskets->viewport(), entered.entry)) << "no drop where it entered";
+        EXPECT_FALSE(hand.moveTo(baskets->viewport(), rowPointInList(kAllButOne))) << "no drop on a smart basket";
+        EXPECT_FALSE(manualView->locHighlight());
+        EXPECT_TRUE(hand.moveTo(baskets->viewport(), rowPointInList(manual)));
+        EXPECT_TRUE(manualView->locHighlight()) << "the drop frame shows";
+        EXPECT_TRUE(hand.release());
+        EXPECT_FALSE(manualView->locHighlight());
+        held += entered.rows.size();
+        EXPECT_EQ(c.manualItemsAtIndex(manual).size(), held);
+    }
+    EXPECT_EQ(imageOf(manual), "Manual_Basket");
+
+    // Released over a smart basket: nothing is added anywhere.
+    std::shared_ptr<QVSVBasketController> smart = c.basketAtIndex(kAllButOne);
+    const auto smartCount = smart->totals().values().count;
+    std::unique_ptr<QMimeData> dragged = pickRows({3});
+    HandDrag hand(panel->panel(), dragged.get());
+    hand.moveTo(list->viewport(), rowPoint(3));
+    hand.moveTo(baskets->viewport(), rowPointInList(0));
+    EXPECT_TRUE(hand.moveTo(baskets->viewport(), rowPointInList(manual))) << "the manual basket would take it";
+    EXPECT_FALSE(hand.moveTo(baskets->viewport(), rowPointInList(kAllButOne)));
+    EXPECT_FALSE(hand.release());
+    EXPECT_FALSE(manualView->locHighlight());
+    EXPECT_EQ(c.manualItemsAtIndex(manual).size(), held);
+    EXPECT_EQ(smart->totals().values().count, smartCount);
 }
 
 TEST_F(BasketColumnEventsTest, TheColumnsDividerStaysBetweenWhatItsButtonsNeedAnd500)

@@ -6,7 +6,9 @@
 #include "engine/search/QVSVSearchController.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/fileaccess.h"
 #include "platform/mainthread.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/volumes.h"
 #include "results/ui/QVSVFoundListView.h"
@@ -47,6 +49,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QVariantAnimation>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -1197,4 +1200,100 @@ TEST_F(BasketColumnTest, ABasketHoldingAnUnmeasuredPackageShowsItsTotalsAtOnceAn
         << "the row is drawn again with the measured total";
     EXPECT_EQ(walks.onMainThread.load(), 0);
     settle(*panel);
+}
+
+namespace {
+
+// The darkest grey of a basket's row inside its one-point edge: the veil that greys a basket lightens
+// even its black title.
+int darkestGreyOf(QWidget* row)
+{
+    const QImage image = row->grab().toImage();
+    int darkest = 255;
+    for (int y = 1; y < image.height() - 1; ++y)
+        for (int x = 1; x < image.width() - 1; ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+}  // namespace
+
+// While the default smart baskets are filled at start-up they wait greyed: the disabled image, a veil over
+// the row, and a click refused (the window told once); once filled, they are live and a click selects.
+TEST_F(BasketColumnTest, TheDefaultSmartBasketsWaitGreyedAndRefuseClicksUntilFilled)
+{
+    QObject window;
+    testing_support::QuietSearchDelegate progress;
+    SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(a), testing_support::folderLocation(b)},
+                                    progress, window);
+    // The group rules ask whether each kept copy is still there: off the window's thread, that look waits
+    // as on a volume that does not answer, until the test lets it go.
+    struct Volume {
+        std::atomic<bool> silent{true};
+        std::atomic<int> waiting{0};
+    };
+    auto volume = std::make_shared<Volume>();
+    const QByteArray first = pl::encodeNativePath(a), second = pl::encodeNativePath(b);
+    pl::setFileAccessWatcher([volume, first, second](pl::FileAccess, const QByteArray& path) {
+        if (pl::isMainThread() || !(path.startsWith(first) || path.startsWith(second)))
+            return;
+        ++volume->waiting;
+        while (volume->silent.load())
+            QThread::msleep(5);
+        --volume->waiting;
+    });
+    struct Answer {
+        std::shared_ptr<Volume> volume;
+        ~Answer()
+        {
+            volume->silent = false;
+            pl::setFileAccessWatcher({});
+        }
+    } answer{volume};
+
+    auto panel = std::make_unique<QVSVResultPanel>();
+    panel->showResult(run.info, std::move(run.engine));
+    panel->panel()->resize(900, 600);
+    panel->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
+    QVSVBasketCntrl& c = column(*panel);
+    // No list display runs meanwhile, so that it is the filling that refuses the clicks.
+    ASSERT_TRUE(waitUntil([&] {
+        return volume->waiting.load() > 0 && panel->resultList()->jobDidTerminate()
+            && !panel->resultList()->foundItemsCntrl()->isDisplaying() && c.jobDidTerminate();
+    })) << "the default baskets are being filled";
+    QListWidget* list = c.basketList();
+    QList<int> smart;
+    for (int i = 0; i < c.basketsCount(); ++i)
+        if (c.isBasketSmartAtIndex(i))
+            smart << i;
+    ASSERT_EQ(smart.size(), 2) << "the two default baskets";
+    const auto rowOf = [&](int index) { return qobject_cast<QVSVBasketSuperview*>(list->itemWidget(list->item(index))); };
+    for (const int index : smart) {
+        SCOPED_TRACE(c.basketTitleAtIndex(index).toStdString());
+        EXPECT_EQ(rowOf(index)->imageBtn()->property("imageName").toString(), "Empty_Smart_Basket_Disabled");
+        EXPECT_GT(darkestGreyOf(rowOf(index)), 160) << "the row is veiled";
+    }
+    EXPECT_LT(darkestGreyOf(rowOf(0)), 100) << "the all-items basket is live";
+    QSignalSpy told(&c, &QVSVBasketCntrl::userInfoMessage);
+    const int index = smart.back();
+    const QPoint title = rowOf(index)->hilightRect().center();
+    QTest::mouseClick(rowOf(index), Qt::LeftButton, {}, title);
+    QTest::mouseClick(rowOf(index), Qt::LeftButton, {}, title);
+    EXPECT_EQ(c.currSelected(), 0) << "the click was refused";
+    EXPECT_EQ(told.count(), 1) << "the window is told once";
+
+    volume->silent = false;
+    // A fill's end reaches its basket's row after its thread is done: the column is let come to rest.
+    ASSERT_TRUE(waitUntil([&] { return filled(*panel, c.basketsCount()) && c.smartItemsAtIndex(index).size() > 0; }));
+    settle(*panel);
+    for (const int live : smart) {
+        SCOPED_TRACE(c.basketTitleAtIndex(live).toStdString());
+        EXPECT_EQ(rowOf(live)->imageBtn()->property("imageName").toString(), "Smart_Basket");
+        EXPECT_LT(darkestGreyOf(rowOf(live)), 100) << "the veil is gone";
+    }
+    QTest::mouseClick(rowOf(index), Qt::LeftButton, {}, title);
+    EXPECT_EQ(c.currSelected(), index);
+    settle(*panel);
+    EXPECT_EQ(listIds(*panel).size(), c.smartItemsAtIndex(index).size());
 }

@@ -7,10 +7,12 @@
 #include "core/state/ApplicationState.h"
 #include "platform/catalog.h"
 #include "platform/launchservices.h"
+#include "platform/strings.h"
 #include "platform/system.h"
 #include "engine/criteria/CriteriaKeys.h"
 #include "tests/common/test_support.h"
 #include "tests/common/window_thread_looks.h"
+#include "core/ui/views/ViewServices.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,6 +26,9 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QPointer>
+#include <QMouseEvent>
+#include <QSemaphore>
+#include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -101,6 +106,104 @@ Dialog* openSheet(const QString& objectName = {})
             return dialog;
     return nullptr;
 }
+
+// The pointer moved over a widget to pos, no button held, as the window system tells it.
+void movePointer(QWidget* widget, const QPoint& pos)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(widget->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// Picks a pull-down's entry as a person does: a click opens its list, the pointer goes over the list to the
+// entry and clicks it. An opened list takes no release until the pointer has gone a few pixels from where
+// the pull-down was pressed: it passes by the row farthest from the press on its way, as a hand does.
+void pickFromPullDown(QComboBox* pulldown, const QVariant& data)
+{
+    const int index = pulldown->findData(data);
+    ASSERT_GE(index, 0);
+    const QPoint pressed = pulldown->rect().center();
+    QTest::mouseClick(pulldown, Qt::LeftButton, {}, pressed);
+    QAbstractItemView* list = pulldown->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
+    QWidget* rows = list->viewport();
+    const QPoint pressedOnRows = rows->mapFromGlobal(pulldown->mapToGlobal(pressed));
+    QPoint farthest = pressedOnRows;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QPoint center = list->visualRect(list->model()->index(row, pulldown->modelColumn())).center();
+        if (rows->rect().contains(center) && (center - pressedOnRows).manhattanLength() > (farthest - pressedOnRows).manhattanLength())
+            farthest = center;
+    }
+    movePointer(rows, farthest);
+    const QPoint entry = list->visualRect(list->model()->index(index, pulldown->modelColumn())).center();
+    movePointer(rows, entry);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, entry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 5000)) << "the click on the entry closes the list";
+}
+
+// An application as the desktop knows it: a desktop entry declaring the MIME types it opens.
+QString desktopEntry(const QString& file, const QString& mimeTypes)
+{
+    const QString path = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/") + file;
+    EXPECT_TRUE(testing_support::writeFile(
+        path, ("[Desktop Entry]\nType=Application\nName=" + file + "\nMimeType=" + mimeTypes + "\nExec=true\n").toUtf8()));
+    return path;
+}
+
+// "From an application…" chosen in a row's pull-down, and the application chosen in the panel that opens.
+void chooseApplication(QComboBox* pulldown, const QString& application)
+{
+    ASSERT_NO_FATAL_FAILURE(pickFromPullDown(pulldown, 4));
+    QFileDialog* panel = testing_support::waitForFilePanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowTitle(), pl::localizedString(QStringLiteral("ask_multiple_types")));
+    EXPECT_TRUE(panel->nameFilters().join(QLatin1Char(' ')).contains(QStringLiteral("*.desktop")))
+        << panel->nameFilters().join(QLatin1Char(' ')).toStdString();
+    testing_support::chooseInFilePanel(panel, application);
+    ASSERT_TRUE(testing_support::waitForFilePanelEnd());
+}
+
+// Holds the reading of one chosen application on its thread until let go.
+struct HeldApplicationRead {
+    explicit HeldApplicationRead(const QString& held) : held(held)
+    {
+        ViewServices::setApplicationReadHookForTesting([this](const QString& path) {
+            if (path != this->held)
+                return;
+            struct Ended {
+                std::atomic<bool>* flag = nullptr;
+                ~Ended()
+                {
+                    if (flag)
+                        flag->store(true);
+                }
+            };
+            thread_local Ended ended;
+            ended.flag = &threadEnded;
+            reading.store(true);
+            release.acquire();
+        });
+    }
+    ~HeldApplicationRead()
+    {
+        release.release();
+        ViewServices::setApplicationReadHookForTesting(nullptr);
+    }
+    // Lets the held read go; its answer has reached the window's thread on return.
+    bool letGo()
+    {
+        release.release();
+        if (!waitUntil([&] { return threadEnded.load(); }))
+            return false;
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return true;
+    }
+    QString held;
+    QSemaphore release;
+    std::atomic<bool> reading{false};
+    std::atomic<bool> threadEnded{false};
+};
 
 }  // namespace
 
@@ -442,6 +545,81 @@ TEST_F(KindListsTest, ASampleFileWithoutAKnownKindLeavesNeitherTheListNorTheSumm
         EXPECT_TRUE(after.contains(QStringLiteral("no valid value"))) << after.toStdString();
         // The search is the one the field and the summary say: the row is not taken.
         EXPECT_FALSE(w.fileView().criteriaValue(nullptr, false).value(c.flag).toBool());
+    }
+}
+
+// "From an application…" in the type and extension rows: the codes the chosen application declares fill
+// the field, and the list shows their kinds, checked.
+TEST_F(KindListsTest, AnApplicationChosenFromThePullDownGivesItsDeclaredCodesToTheRow)
+{
+    const QString viewer = desktopEntry(QStringLiteral("pngviewer.desktop"), QStringLiteral("image/png;"));
+    struct Case {
+        const char* row;
+        std::function<void(PaneWindow&)> open;  // the row's check and its "by value" cell
+        std::function<QComboBox*(PaneWindow&)> pulldown;
+        std::function<QLineEdit*(PaneWindow&)> field;
+        std::function<QTableWidget*(PaneWindow&)> list;
+        QString codes;
+    };
+    const Case cases[] = {
+        {"type", [](PaneWindow& w) { openTypeRowByValue(w); }, [](PaneWindow& w) { return w.f().typeBtn; },
+         [](PaneWindow& w) { return w.f().typeField; }, [](PaneWindow& w) { return w.f().typeList; }, QStringLiteral("'PNGf','PNG '")},
+        {"extension", [](PaneWindow& w) { w.f().extCheck->click(); clickCell(w.f().extMtx, 2); },
+         [](PaneWindow& w) { return w.f().extBtn; }, [](PaneWindow& w) { return w.f().extField; },
+         [](PaneWindow& w) { return w.f().extList; }, QStringLiteral("\"png\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        PaneWindow w;
+        w.scroll.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.scroll));
+        c.open(w);
+        testing_support::WindowThreadLooks looks(QFileInfo(viewer).path());
+        ASSERT_NO_FATAL_FAILURE(chooseApplication(c.pulldown(w), viewer));
+        EXPECT_TRUE(waitUntil([&] { return c.field(w)->text() == c.codes; })) << c.field(w)->text().toStdString();
+        EXPECT_EQ(namesIn(c.list(w)), QStringList{QStringLiteral("PNG image")});
+        EXPECT_TRUE(allChecked(c.list(w)));
+        EXPECT_TRUE(w.hosting.summary()->summary().text.contains(QStringLiteral("PNG image")))
+            << w.hosting.summary()->summary().text.toStdString();
+        EXPECT_TRUE(looks.looks().isEmpty()) << looks.looks().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A read of an application that answers late, after a later choice for its field, leaves the field to
+// that choice: another application, a saved list, or what the user typed.
+TEST_F(KindListsTest, AnApplicationReadThatAnswersAfterALaterChoiceForItsFieldIsDropped)
+{
+    const QString slow = desktopEntry(QStringLiteral("slowviewer.desktop"), QStringLiteral("image/png;"));
+    const QString gif = desktopEntry(QStringLiteral("gifstudio.desktop"), QStringLiteral("image/gif;"));
+    prefs->setObject(QVariantMap{{QStringLiteral("Pictures"), QStringLiteral("\"jpg\"")}}, QStringLiteral("Saved Extensions"));
+    struct Case {
+        const char* later;
+        std::function<void(PaneWindow&)> choose;
+        QString field;
+    };
+    const Case cases[] = {
+        {"another application", [&](PaneWindow& w) { chooseApplication(w.f().extBtn, gif); }, QStringLiteral("\"gif\"")},
+        {"a saved list", [](PaneWindow& w) { pickFromPullDown(w.f().extBtn, QStringLiteral("Pictures")); }, QStringLiteral("\"jpg\"")},
+        {"typing", [](PaneWindow& w) {
+             w.f().extField->selectAll();
+             QTest::keyClicks(w.f().extField, QStringLiteral("\"tif\""));
+         }, QStringLiteral("\"tif\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.later);
+        PaneWindow w;
+        w.scroll.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.scroll));
+        w.f().extCheck->click();
+        clickCell(w.f().extMtx, 2);
+        HeldApplicationRead held(slow);
+        ASSERT_NO_FATAL_FAILURE(chooseApplication(w.f().extBtn, slow));
+        ASSERT_TRUE(waitUntil([&] { return held.reading.load(); }));
+        ASSERT_NO_FATAL_FAILURE(c.choose(w));
+        ASSERT_TRUE(waitUntil([&] { return w.f().extField->text() == c.field; })) << w.f().extField->text().toStdString();
+        ASSERT_TRUE(held.letGo());
+        EXPECT_EQ(w.f().extField->text(), c.field);
+        EXPECT_FALSE(namesIn(w.f().extList).contains(QStringLiteral("PNG image")));
     }
 }
 

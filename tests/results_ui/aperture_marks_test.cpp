@@ -16,6 +16,7 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/common/folder_panels.h"
 #include "tests/common/test_support.h"
 #include "tests/engine_aperture/aperture_fixture.h"
 #include "tests/results/results_support.h"
@@ -32,6 +33,8 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace results_testing;
 using namespace aperture_fixture;
@@ -160,8 +163,10 @@ protected:
     static QVSVMovePanel* openSheet(ApertureWindow& w, bool trash)
     {
         QVSVResultList* list = w.list();
-        const QString folder = testing_support::makeScratchFolder(QStringLiteral("destination"));
-        list->setAskMoveLocation([folder](QWidget*) { return folder; });
+        // Move asks for the folder in the program's panel: its path typed there.
+        std::optional<testing_support::FolderPanelAnswer> destination;
+        if (!trash)
+            destination.emplace(testing_support::makeScratchFolder(QStringLiteral("destination")));
         auto* item = qobject_cast<QToolButton*>(
             w.panel->toolbar()->itemView(trash ? QVSVResultToolbar::kTrashTag : QVSVResultToolbar::kMoveTag));
         if (!item || !item->isEnabled() || !item->menu())
@@ -174,6 +179,8 @@ protected:
         if (!selected || !selected->isEnabled())
             return nullptr;
         selected->trigger();
+        if (destination && !destination->answered())
+            return nullptr;
         QVSVMovePanel* sheet = list->moveActions()->movePanel();
         return waitUntil([&] { return sheet->panel()->isVisible(); }) ? sheet : nullptr;
     }

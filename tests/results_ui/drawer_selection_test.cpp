@@ -18,6 +18,7 @@
 #include "results/ui/QVSVResultToolbar.h"
 #include "smart_baskets/ui/QVSVSBPanelCntrl.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/common/folder_panels.h"
 #include "tests/results/results_support.h"
 #include "tests/results/settle_result_panel.h"
 #include "ui_ResultPanel.h"
@@ -219,11 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         EmptyingCase{"the item moved to a folder, then put back by Undo",
                      [](DrawerSelectionTest& t) {
-                         const QString folder = testing_support::makeScratchFolder(QStringLiteral("moved"));
-                         t.list().setAskMoveLocation([folder](QWidget*) { return folder; });
+                         testing_support::FolderPanelAnswer folder(testing_support::makeScratchFolder(QStringLiteral("moved")));
                          QVSVResultListActions* actions = t.list().moveActions();
                          actions->setQuestions(nullptr);
                          ASSERT_TRUE(t.list().moveSelection());
+                         ASSERT_TRUE(folder.answered()) << "the folder was asked in the panel";
                          actions->continueToMove({{QStringLiteral("isTrash"), false}, {QStringLiteral("option"), 0}});
                          ASSERT_TRUE(waitUntil([&] { return actions->undoAction()->isEnabled(); }));
                          settleResultPanel(*t.panel);

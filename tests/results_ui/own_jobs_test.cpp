@@ -13,7 +13,9 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/common/folder_panels.h"
 #include "tests/results/results_support.h"
+#include "tests/results/settle_result_panel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <chrono>
 #include <condition_variable>
@@ -97,6 +101,9 @@ protected:
         ASSERT_GE(index, 0) << start.toStdString();
         column().basketList()->setCurrentRow(index);
         ASSERT_TRUE(waitUntil([&] { return column().currSelected() == index && !column().isWorking() && list()->jobDidTerminate(); }));
+        // A fill's end shows the selected basket again once its thread is gone: that show is waited for
+        // too, before the window is used.
+        results_testing::settleResultPanel(*panel);
     }
     QVariantList mastersIn(const QString& folder) const
     {
@@ -173,12 +180,16 @@ TEST_F(OwnJobs, ItemsTheWindowsOwnJobsTookAreNeverReportedAsGoneButAFileDeletedE
         showBasket(QStringLiteral("All but one"));
         const QVariantList masters = mastersIn(QStringLiteral("a"));
         ASSERT_EQ(masters.size(), kGroups);
-        const QString destination = testing_support::makeScratchFolder(QStringLiteral("moved"));
-        list()->setAskMoveLocation([&](QWidget*) { return destination; });
+        // Move asks for the folder in the program's panel: its path typed there.
+        std::optional<testing_support::FolderPanelAnswer> destination;
+        if (!c.isTrash)
+            destination.emplace(testing_support::makeScratchFolder(QStringLiteral("moved")));
         if (c.isTrash)
             list()->trashActionCommand();
         else
             list()->moveActionCommand();
+        if (destination)
+            ASSERT_TRUE(destination->answered());
         // Copies of one name get free names in the destination.
         QVariantMap answer{{QStringLiteral("isTrash"), c.isTrash}, {QStringLiteral("option"), 0}};
         if (!c.isTrash)

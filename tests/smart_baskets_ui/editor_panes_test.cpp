@@ -5,6 +5,7 @@
 #include "smart_baskets/ui/QVSVSBPhotoView.h"
 #include "platform/fileaccess.h"
 #include "platform/paths.h"
+#include "tests/common/folder_panels.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -433,6 +435,48 @@ TEST(MiscPane, TheLocationRowKeepsItsAddedFolders)
     pane.criteriaValue(criteria);
     EXPECT_TRUE(criteria.value("isLocation").toBool()) << "every path removed, the check on: still a rule";
     EXPECT_TRUE(criteria.value("locationStruct").toMap().value("paths").toList().isEmpty());
+}
+
+// Choose… asks for a folder in the program's panel: the chosen folder fills the path field, which is
+// looked at as a typed one, and + makes it the rule's; a cancelled panel leaves the field as it was.
+TEST(MiscPane, ChooseFillsThePathFieldWithTheFolderChosenInThePanelAndCancelLeavesItAsItWas)
+{
+    QTemporaryDir dir;
+    const QString photos = dir.path() + "/Photos";
+    ASSERT_TRUE(QDir().mkpath(photos));
+    QVSVSBMiscView pane;
+    pane.intitializeControls(threeLocations());
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    tick(pane.itemLocCheck);
+    ASSERT_TRUE(pane.itemLocBtn->isEnabled());
+
+    QTest::mouseClick(pane.itemLocBtn, Qt::LeftButton);
+    QFileDialog* panel = testing_support::waitForFilePanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowTitle(), sb_parts::text("ask_add_Location"));
+    EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
+    testing_support::chooseInFilePanel(panel, photos);
+    ASSERT_TRUE(testing_support::waitForFilePanelEnd());
+    EXPECT_EQ(pane.itemLocFld->text(), photos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.itemLocPlusBtn->isEnabled(); }, 10000)) << "the folder was found";
+    EXPECT_NE(pane.itemLocFld->palette().color(QPalette::Text), QColor(Qt::red));
+
+    QTest::mouseClick(pane.itemLocBtn, Qt::LeftButton);
+    panel = testing_support::waitForFilePanel();
+    ASSERT_TRUE(panel);
+    testing_support::cancelFilePanel(panel);
+    ASSERT_TRUE(testing_support::waitForFilePanelEnd());
+    EXPECT_EQ(pane.itemLocFld->text(), photos);
+    EXPECT_TRUE(pane.itemLocPlusBtn->isEnabled());
+
+    QTest::mouseClick(pane.itemLocPlusBtn, Qt::LeftButton);
+    ASSERT_EQ(pane.itemLocList->count(), 1);
+    EXPECT_EQ(pane.itemLocList->item(0)->text(), photos);
+    QVariantMap criteria;
+    pane.criteriaValue(criteria);
+    EXPECT_TRUE(criteria.value("isLocation").toBool());
+    EXPECT_EQ(criteria.value("locationStruct").toMap().value("paths").toList(), QVariantList{photos});
 }
 
 TEST(MiscPane, GroupRulesExcludeOneAnotherExceptTheTwoDates)

@@ -1,7 +1,6 @@
 #pragma once
 #include "tests/common/file_panels.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -11,16 +10,6 @@
 // button clicked, or its Cancel button. A panel asked for modally turns its own event loop until it ends,
 // so FolderPanelAnswer answers it from inside that loop.
 namespace testing_support {
-
-inline void cancelFilePanel(QFileDialog* panel)
-{
-    auto* box = panel->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    for (QAbstractButton* button : box ? box->buttons() : QList<QAbstractButton*>{})
-        if (box->buttonRole(button) == QDialogButtonBox::RejectRole) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
-}
 
 // Answers the next panel that comes up while it lives: the folder typed and chosen, or, for an empty
 // folder, Cancel clicked. title() is the title the panel showed ("" while none came).

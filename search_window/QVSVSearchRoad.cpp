@@ -74,6 +74,25 @@ QString objectText(pl::HandleId id)
     return QString::number(id);
 }
 
+// Lets a closed result window go once the message that closed it has been handled (the sender is still on
+// the stack). Should the program end first, Qt drops the queued call while it takes its event lists down, when
+// a window that goes would wait on those lists for good: the window is then left to the end of the process.
+void releaseAfterItsMessage(std::shared_ptr<QVSVResultWindowLink> window)
+{
+    struct Release {
+        std::shared_ptr<QVSVResultWindowLink> window;
+        Release(std::shared_ptr<QVSVResultWindowLink> w) : window(std::move(w)) {}
+        Release(const Release&) = delete;
+        ~Release()
+        {
+            if (window)
+                new std::shared_ptr<QVSVResultWindowLink>(std::move(window));
+        }
+    };
+    auto release = std::make_shared<Release>(std::move(window));
+    QMetaObject::invokeMethod(qApp, [release] { release->window.reset(); }, Qt::QueuedConnection);
+}
+
 // The result windows of the search windows that closed. Each stays open (and the program with it) until
 // it is closed itself: a closed search window never takes a found list with it.
 class KeptResultWindows {
@@ -134,9 +153,8 @@ private:
             return;
         std::shared_ptr<QVSVResultWindowLink> window = std::move(it->second);
         windows.erase(it);
-        // The window goes after its message has been handled (it is still on the stack).
         context->deleteLater();
-        QMetaObject::invokeMethod(&owner, [window] {}, Qt::QueuedConnection);
+        releaseAfterItsMessage(std::move(window));
     }
 
     static inline KeptResultWindows* kept = nullptr;
@@ -440,9 +458,8 @@ void QVSVSearchRoad::resultWindowCommunications(const pl::Notification& notifica
             }
         }
     }
-    // The windows go after the message has been handled (the sender is still on the stack).
     for (auto& window : closed)
-        QMetaObject::invokeMethod(this, [window] {}, Qt::QueuedConnection);
+        releaseAfterItsMessage(std::move(window));
 }
 
 void QVSVSearchRoad::searchWindowWillClose()

@@ -1,5 +1,6 @@
 #pragma once
 #include "actions/QVSVLabelJob.h"
+#include "actions/QVSVMoveItem.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/QVSVFolderSizeJob.h"
 #include "results/QVSVFoundItemsModel.h"
@@ -222,6 +223,7 @@ private:
     void installContextualMenu();
     QVSVFoundItemPtr singleSelectedItem() const;
     bool moveToChosenFolder(const QVSVFoundItemList& items, const QString& infoKey);
+    void moveOnceListIsFree(const QVSVMoveItems& items, const QString& infoKey, const QString& folder);
     void updateFolderSizeProgress();
     void folderSizesEnded(bool stopped);
     void packageSizeWanted(QVSVFoundItemId id);

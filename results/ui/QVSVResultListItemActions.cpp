@@ -16,6 +16,7 @@
 #include "results/ui/QVSVResultPanel.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -84,7 +85,19 @@ bool QVSVResultList::moveToChosenFolder(const QVSVFoundItemList& items, const QS
     const QString folder = QVInterfaceUtilities::chooseFolderModally(listView->window(), pl::localizedString(kAskMoveLocationKey));
     if (folder.isEmpty())
         return false;
-    return moveActions()->moveItems(moveItemsFromFoundItems(items), infoKey, folder);
+    moveOnceListIsFree(moveItemsFromFoundItems(items), infoKey, folder);
+    return true;
+}
+
+// The list may have begun showing a basket again while the panel was up (a fill that ended): the move
+// the person chose waits for that show instead of being refused after the choice.
+void QVSVResultList::moveOnceListIsFree(const QVSVMoveItems& items, const QString& infoKey, const QString& folder)
+{
+    if (!listIsFree()) {
+        QTimer::singleShot(20, this, [this, items, infoKey, folder] { moveOnceListIsFree(items, infoKey, folder); });
+        return;
+    }
+    moveActions()->moveItems(items, infoKey, folder);
 }
 
 bool QVSVResultList::removeFromList()

@@ -312,3 +312,34 @@ TEST(GoneItems, TheRowsDrawnTogetherAndFoundGoneAreSaidInOneAlert)
     panel.reset();
     QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
 }
+
+TEST_F(OwnJobs, AMoveChosenWhileTheListBeganShowingABasketAgainWaitsForItInsteadOfBeingRefused)
+{
+    openWindow();
+    showBasket(QStringLiteral("All but one"));
+    const int allItems = 0;
+    ASSERT_TRUE(column().basketTitleAtIndex(allItems).startsWith(QStringLiteral("All Items")));
+    const QString destination = testing_support::makeScratchFolder(QStringLiteral("moved"));
+    // While the panel is up the list begins to show another basket, as when a fill ends; the folder is
+    // chosen before that show is over.
+    bool listWasBusyAtTheChoice = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QVFilePanel* asked = QVFilePanel::current();
+        QFileDialog* shown = asked ? asked->qtPanel() : nullptr;
+        if (!shown || !shown->isVisible())
+            return;
+        poll.stop();
+        column().basketList()->setCurrentRow(allItems);
+        listWasBusyAtTheChoice = !list()->jobDidTerminate();
+        testing_support::chooseInFilePanel(shown, destination);
+    });
+    poll.start();
+    list()->moveActionCommand();
+    ASSERT_TRUE(waitUntil([&] { return list()->moveActions()->movePanel()->panel()->isVisible(); }, 10000))
+        << "the move's sheet comes once the list is shown";
+    EXPECT_EQ(list()->moveActions()->refusals(), 0);
+    if (!listWasBusyAtTheChoice)
+        GTEST_SKIP() << "the list had shown its basket before the folder was chosen";
+}

@@ -32,7 +32,7 @@ struct Fault {
 Fault faults[4];
 std::atomic<bool> unnamedRefused{false};
 std::mutex hookLock;
-std::function<void(const QString&)> openHook;
+std::function<void(const QString&)>& openHook = *new std::function<void(const QString&)>;
 }  // namespace
 
 void failAt(Step step, int nth, int error)
@@ -143,14 +143,14 @@ QByteArray newTemporaryName(const QByteArray& fileName)
 // before the rename into place.
 void killHereWhenAsked(const QByteArray& fileName)
 {
-    static const QByteArray killAt = qgetenv("SORVANE_TEST_KILL_AT_COMMIT");
+    static const QByteArray& killAt = *new QByteArray(qgetenv("SORVANE_TEST_KILL_AT_COMMIT"));
     if (!killAt.isEmpty() && killAt == fileName)
         ::raise(SIGKILL);
 }
 
 // The files whose old temporaries this process has already removed before its first write of them.
 std::mutex sweptLock;
-QSet<QByteArray> sweptFiles;
+QSet<QByteArray>& sweptFiles = *new QSet<QByteArray>;
 
 bool firstWriteOf(const QByteArray& path)
 {

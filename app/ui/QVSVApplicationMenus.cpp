@@ -35,7 +35,7 @@ QString undoTitle(const QString& title)
     return title + u'\t' + QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText);
 }
 
-QPointer<QVSVApplicationMenus> theMenus;
+QPointer<QVSVApplicationMenus>& theMenus = *new QPointer<QVSVApplicationMenus>;
 
 inline const QString kTrashBasketTitleKey = QStringLiteral("Menu_Trash_Basket");
 inline const QString kMoveBasketTitleKey = QStringLiteral("Menu_Move_Basket");

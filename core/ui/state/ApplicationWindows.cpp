@@ -8,15 +8,15 @@
 
 namespace {
 
-QPointer<QWidget> lastServedWindow;
-QPointer<QMenu> fileMenu;
-QPointer<QMenu> basketWithFolderMenu;
-QPointer<QMenu> basketWithParentMenu;
+QPointer<QWidget>& lastServedWindow = *new QPointer<QWidget>;
+QPointer<QMenu>& fileMenu = *new QPointer<QMenu>;
+QPointer<QMenu>& basketWithFolderMenu = *new QPointer<QMenu>;
+QPointer<QMenu>& basketWithParentMenu = *new QPointer<QMenu>;
 
 QMutex imagesMutex;
-QList<QIcon> labelImages;
-QIcon flagImage;
-std::array<QIcon, 6> disclosureImages;
+QList<QIcon>& labelImages = *new QList<QIcon>;
+QIcon& flagImage = *new QIcon;
+std::array<QIcon, 6>& disclosureImages = *new std::array<QIcon, 6>;
 
 // A kept image is loaded again when it is no longer usable.
 QIcon keptImage(QIcon& slot, const QString& name, const ResourceBundle* bundle)

@@ -85,6 +85,7 @@ QVSVApplicationMenus::QVSVApplicationMenus(Commands commands, QObject* parent)
     ui_->moveItem->setText(pl::localizedString(kMoveBasketTitleKey));
 
     SetFileMenu(ui_->fileMenu);
+    SetQuitItem(ui_->quitItem);
     SetBasketWithFolderMenu(ui_->basketWithFolderMenu);
     SetBasketWithParentMenu(ui_->basketWithParentMenu);
 
@@ -126,6 +127,7 @@ QVSVApplicationMenus::~QVSVApplicationMenus()
 {
     delete pageLayout_.data();
     SetFileMenu(nullptr);
+    SetQuitItem(nullptr);
     SetBasketWithFolderMenu(nullptr);
     SetBasketWithParentMenu(nullptr);
 }

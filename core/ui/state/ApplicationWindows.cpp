@@ -1,5 +1,6 @@
 #include "core/ui/state/ApplicationWindows.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QMutex>
 #include <QPointer>
@@ -12,6 +13,7 @@ QPointer<QWidget>& lastServedWindow = *new QPointer<QWidget>;
 QPointer<QMenu>& fileMenu = *new QPointer<QMenu>;
 QPointer<QMenu>& basketWithFolderMenu = *new QPointer<QMenu>;
 QPointer<QMenu>& basketWithParentMenu = *new QPointer<QMenu>;
+QPointer<QAction>& quitItem = *new QPointer<QAction>;
 
 QMutex imagesMutex;
 QList<QIcon>& labelImages = *new QList<QIcon>;
@@ -37,6 +39,8 @@ void SetBasketWithFolderMenu(QMenu* menu) { basketWithFolderMenu = menu; }
 QMenu* BasketWithFolderMenu() { return basketWithFolderMenu.data(); }
 void SetBasketWithParentMenu(QMenu* menu) { basketWithParentMenu = menu; }
 QMenu* BasketWithParentMenu() { return basketWithParentMenu.data(); }
+void SetQuitItem(QAction* item) { quitItem = item; }
+QAction* QuitItem() { return quitItem.data(); }
 
 void SetColumnResizable(QHeaderView* header, int column, QHeaderView::ResizeMode resizingMask)
 {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -23,6 +24,9 @@ void SetBasketWithFolderMenu(QMenu* menu);
 QMenu* BasketWithFolderMenu();
 void SetBasketWithParentMenu(QMenu* menu);
 QMenu* BasketWithParentMenu();
+// The menu bar's Quit item, which an application-modal panel carries too so that its key reaches it.
+void SetQuitItem(QAction* item);
+QAction* QuitItem();
 
 void SetColumnResizable(QHeaderView* header, int column, QHeaderView::ResizeMode resizingMask);
 

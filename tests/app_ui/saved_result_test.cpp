@@ -1123,6 +1123,7 @@ TEST_F(SavedResultRoundTrip, StopEndsASaveStuckOnAVolumeThatDoesNotAnswerAndTheO
         const auto isStuck = [&] { return itemsHang ? items->isStuck() : folder->isStuck(); };
         std::unique_ptr<QSignalSpy> ended;
         QVSVSavedResult::Outcome outcome;
+        const QObject thisRound;  // the saving object outlives the round: what it tells the round ends with it
         saver = startSaveThroughMenu(window, documentPath, [&](QVSVSavedResult& job) {
             // The volume stops answering once the panel is up, before its OK.
             if (itemsHang)
@@ -1130,7 +1131,7 @@ TEST_F(SavedResultRoundTrip, StopEndsASaveStuckOnAVolumeThatDoesNotAnswerAndTheO
             else
                 folder.emplace(documentPath);
             ended = std::make_unique<QSignalSpy>(&job, &QVSVSavedResult::jobDidEnd);
-            QObject::connect(&job, &QVSVSavedResult::jobDidEnd, &job, [&outcome, &job] { outcome = job.outcome(); });
+            QObject::connect(&job, &QVSVSavedResult::jobDidEnd, &thisRound, [&outcome, &job] { outcome = job.outcome(); });
         });
         ASSERT_TRUE(saver);
         ASSERT_TRUE(waitUntil([&] { return isStuck() && saver->progress().panel() && saver->progress().panel()->isVisible(); }, 10000));

@@ -1,12 +1,14 @@
 # The two set-up commands of the README: `make run` and `make test`.
 BUILD_DIR    ?= build
 FUZZ_DIR     ?= build-fuzz
+ASAN_DIR     ?= build-asan
 BUILD_TYPE   ?= Release
 JOBS         ?= $(shell nproc)
 CCACHE       := $(shell command -v ccache 2>/dev/null)
-CMAKE_FLAGS  := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+CMAKE_EXTRA  ?=
+CMAKE_FLAGS  := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache) $(CMAKE_EXTRA)
 
-.PHONY: all deps build run test package fuzz screenshots bench clean
+.PHONY: all deps build run test asan-test package fuzz screenshots bench clean
 
 all: build
 
@@ -32,6 +34,12 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS) -LE e2e
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS) -L e2e --repeat until-pass:2
 
+# The same tests on a build with AddressSanitizer, in build-asan/. Leaks are not reported: the toolkit
+# keeps much of what it allocates until the process ends.
+asan-test: export ASAN_OPTIONS ?= detect_leaks=0
+asan-test:
+	$(MAKE) test BUILD_DIR=$(ASAN_DIR) BUILD_TYPE=RelWithDebInfo CMAKE_EXTRA=-DSORVANE_ASAN=ON
+
 # The Debian package and the release archive QVUpdate installs, in build/packages/; the archive is signed
 # when SORVANE_SIGNING_KEY names an Ed25519 private key (PEM).
 package: build
@@ -52,4 +60,4 @@ bench: build
 	@echo "See bench/README.md for the benchmark runs."
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(ASAN_DIR)

@@ -34,7 +34,7 @@ namespace actions {
 namespace {
 
 QMutex hookLock;
-FaultHook currentHook;
+FaultHook& currentHook = *new FaultHook;
 
 // Paths are cut and joined alike in both forms: a separator is the same byte in the text and on disk.
 template <class Text>

@@ -37,7 +37,7 @@ auto outside(Call call)
 
 QList<QVSVLabelJob*>& liveJobs()
 {
-    static QList<QVSVLabelJob*> jobs;
+    static QList<QVSVLabelJob*>& jobs = *new QList<QVSVLabelJob*>;
     return jobs;
 }
 

@@ -92,7 +92,7 @@ struct Saves {
 
 Saves& saves()
 {
-    static Saves shared;
+    static Saves& shared = *new Saves;
     return shared;
 }
 

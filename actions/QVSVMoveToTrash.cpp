@@ -124,7 +124,7 @@ namespace {
 // The engines of the process, touched on the main thread only.
 QList<QVSVMoveToTrash*>& liveEngines()
 {
-    static QList<QVSVMoveToTrash*> engines;
+    static QList<QVSVMoveToTrash*>& engines = *new QList<QVSVMoveToTrash*>;
     return engines;
 }
 
@@ -133,7 +133,7 @@ bool quittingNow = false;  // the jobs that complete while every job is stopped 
 // A worker let go is never joined, and its thread object never destroyed: both last as the process.
 QList<QThread*>& threadsLetGo()
 {
-    static QList<QThread*> threads;
+    static QList<QThread*>& threads = *new QList<QThread*>;
     return threads;
 }
 
@@ -444,7 +444,7 @@ void QVSVMoveToTrash::complete(bool handedOver)
         if (!result.stopDescription.isEmpty())
             questions_->showStopExecutionError(result.stopDescription);
         if (!result.stopped) {
-            static const QList<QPair<QVSVFailureKind, QString>> order = {
+            static const QList<QPair<QVSVFailureKind, QString>>& order = *new QList<QPair<QVSVFailureKind, QString>>{
                 {QVSVFailureKind::Locked, QStringLiteral("Locked")},
                 {QVSVFailureKind::NotFound, QStringLiteral("Not_Found")},
                 {QVSVFailureKind::Changed, QStringLiteral("Changed")},

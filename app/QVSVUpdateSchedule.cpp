@@ -8,7 +8,7 @@
 namespace update_schedule {
 
 namespace {
-const QDateTime kReferenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+const QDateTime& kReferenceDate = *new QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
 double currDateToCheckUpdate(const QDate& today)

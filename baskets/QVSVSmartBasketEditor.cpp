@@ -14,7 +14,7 @@ std::mutex& factoryLock()
 }
 Factory& theFactory()
 {
-    static Factory factory;
+    static Factory& factory = *new Factory;
     return factory;
 }
 }  // namespace

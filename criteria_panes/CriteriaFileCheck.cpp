@@ -20,7 +20,7 @@ enum class ValueType { Bool, Integer, Bytes, Number, Text, DateText };
 
 const QHash<QString, ValueType>& structValueTypes()
 {
-    static const QHash<QString, ValueType> types = [] {
+    static const QHash<QString, ValueType>& types = *new QHash<QString, ValueType>([] {
         QHash<QString, ValueType> t;
         for (const QString& key :
              {isSame, isUnique, extensionIsExcluded, isExcludeExpression, isSameData, isSameResource, isCustomTotal,
@@ -50,7 +50,7 @@ const QHash<QString, ValueType>& structValueTypes()
         t.insert(date, ValueType::DateText);
         t.insert(betweenDate, ValueType::DateText);
         return t;
-    }();
+    }());
     return types;
 }
 

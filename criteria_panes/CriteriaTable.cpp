@@ -8,12 +8,12 @@ using namespace criteria_keys;
 
 namespace {
 
-const QStringList kTextKeys = {isSame, isUnique, whichItem, string};
-const QStringList kDateKeys = {isSame, isUnique, whichItem, date, betweenDate};
+const QStringList& kTextKeys = *new QStringList{isSame, isUnique, whichItem, string};
+const QStringList& kDateKeys = *new QStringList{isSame, isUnique, whichItem, date, betweenDate};
 
 const QList<RowKindEntry>& allEntries()
 {
-    static const QList<RowKindEntry> entries = {
+    static const QList<RowKindEntry>& entries = *new QList<RowKindEntry>{
         {1, isName, nameStruct,
          {isSame, isUnique, whichItem, string, extensionIsExcluded, criteria_keys::isExcludeExpression,
           criteria_keys::separators, criteria_keys::differences}},
@@ -75,7 +75,7 @@ const RowKindEntry* rowKindEntry(int kind)
 
 const QList<PaneEntry>& paneEntries()
 {
-    static const QList<PaneEntry> panes = {
+    static const QList<PaneEntry>& panes = *new QList<PaneEntry>{
         {0, QStringLiteral("Common_Attributes"), {1, 2, 3}},
         {1, QStringLiteral("Files_Packages"), {4, 5, 6, 7, 8, 9}},
         {2, QStringLiteral("Miscellaneous"), {17, 18, 19, 20, 21, 22, 23}},

@@ -26,7 +26,7 @@ const QList<PaneEntry>& paneEntries();
 const PaneEntry* paneEntry(int senderViewTag);
 
 // The order in which a window collects its panes' criteria: Common, Files, Music, Miscellaneous, Photo, Special.
-inline const QList<int> kCriteriaCollectionOrder = {0, 1, 3, 2, 4, 5};
+inline const QList<int>& kCriteriaCollectionOrder = *new QList<int>{0, 1, 3, 2, 4, 5};
 
 // True when any criterion of the dictionary is switched on (a flag that is true).
 bool criteriaIsValid(const QVariantMap& criteria);

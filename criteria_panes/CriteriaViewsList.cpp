@@ -140,7 +140,7 @@ void CriteriaViewsList::updateViewPositionGreaterThan(int position)
 
 QString imageNameFromTag(int tag)
 {
-    static const QStringList names = {QStringLiteral("Common_24"),        QStringLiteral("Files_24"),
+    static const QStringList& names = *new QStringList{QStringLiteral("Common_24"),        QStringLiteral("Files_24"),
                                       QStringLiteral("Miscellaneous_24"), QStringLiteral("Music_24"),
                                       QStringLiteral("Photo_24"),         QStringLiteral("Special_24")};
     return tag >= 0 && tag < names.size() ? names[tag] : names[1];

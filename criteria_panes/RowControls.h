@@ -84,12 +84,12 @@ struct RowControlsDictionary {
     // A control the row lacks reads as off, not enabled, tag 0 and empty text.
     const ControlState& operator[](const QString& key) const
     {
-        static const ControlState absent = [] {
+        static const ControlState& absent = *new ControlState([] {
             ControlState c;
             c.enabled = false;
             c.editable = false;
             return c;
-        }();
+        }());
         const auto it = controls.find(key);
         return it == controls.end() ? absent : it->second;
     }

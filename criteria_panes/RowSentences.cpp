@@ -510,7 +510,7 @@ SentenceEnvironment SentenceEnvironment::standard()
 RowSentence stringFromCntrlDict(RowControlsDictionary& row, const PhraseDictionary& phrases, const ControlState& sender,
                                 int senderTag, const SentenceEnvironment& environment)
 {
-    static const RowPhrases none;
+    static const RowPhrases& none = *new RowPhrases;
     const auto found = phrases.constFind(senderTag);
     Builder b{row, phrases, found == phrases.cend() ? none : *found, sender, environment, {}};
     b.kind = row.controlsTag;

@@ -5,7 +5,7 @@
 
 std::shared_ptr<LocationVolumeProvider> LocationVolumeProvider::systemProvider()
 {
-    static std::weak_ptr<LocationVolumeProvider> shared;
+    static std::weak_ptr<LocationVolumeProvider>& shared = *new std::weak_ptr<LocationVolumeProvider>;
     std::shared_ptr<LocationVolumeProvider> provider = shared.lock();
     if (!provider) {
         provider = std::make_shared<SystemVolumeProvider>();

@@ -33,8 +33,8 @@ struct Fault {
 Fault faults[4];
 std::atomic<bool> unnamedRefused{false};
 std::mutex hookLock;
-std::function<void(const QString&)> openHook;
-QByteArray killAtCommitOf;  // under hookLock
+std::function<void(const QString&)>& openHook = *new std::function<void(const QString&)>;
+QByteArray& killAtCommitOf = *new QByteArray;  // under hookLock
 }  // namespace
 
 void failAt(Step step, int nth, int error)
@@ -160,7 +160,7 @@ QByteArray newTemporaryName(const QByteArray& fileName)
 
 // The files whose old temporaries this process has already removed before its first write of them.
 std::mutex sweptLock;
-QSet<QByteArray> sweptFiles;
+QSet<QByteArray>& sweptFiles = *new QSet<QByteArray>;
 
 bool firstWriteOf(const QByteArray& path)
 {

@@ -31,7 +31,7 @@ struct IdentityCache {
 
 IdentityCache& identities()
 {
-    static IdentityCache cache;
+    static IdentityCache& cache = *new IdentityCache;
     return cache;
 }
 
@@ -99,7 +99,7 @@ VolumeIdentity identityOf(const Volume& volume)
 QMutex folderLock;
 QString& testFolder()
 {
-    static QString folder;
+    static QString& folder = *new QString;
     return folder;
 }
 

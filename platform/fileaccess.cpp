@@ -13,8 +13,8 @@ namespace {
 
 std::atomic<bool> watched{false};
 std::mutex watcherLock;
-std::shared_ptr<FileAccessWatcher> installed;
-QByteArray failingUnder;  // under watcherLock, as the error
+std::shared_ptr<FileAccessWatcher>& installed = *new std::shared_ptr<FileAccessWatcher>;
+QByteArray& failingUnder = *new QByteArray;  // under watcherLock, as the error
 int failingError = 0;
 
 int failureFor(FileAccess access, const QByteArray& path)

@@ -15,7 +15,7 @@ QString environmentFolder(const char* variable, const QString& fallbackBelowHome
 }
 
 QMutex macHomeMutex;
-QString macHomeOverride;
+QString& macHomeOverride = *new QString;
 
 }  // namespace
 

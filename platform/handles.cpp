@@ -20,7 +20,7 @@ struct Registry {
 
 Registry& registry()
 {
-    static Registry instance;
+    static Registry& instance = *new Registry;
     return instance;
 }
 
@@ -28,7 +28,7 @@ Registry& registry()
 
 HandleRegistry& HandleRegistry::shared()
 {
-    static HandleRegistry instance;
+    static HandleRegistry& instance = *new HandleRegistry;
     return instance;
 }
 

@@ -444,13 +444,13 @@ QHash<QString, int> indexById(const QList<DesktopApplication>& applications)
 
 const QStringList& standardApplicationFolders()
 {
-    static const QStringList folders{QStringLiteral("/Applications"), QStringLiteral("/Developer/Applications"),
+    static const QStringList& folders = *new QStringList{QStringLiteral("/Applications"), QStringLiteral("/Developer/Applications"),
                                      QStringLiteral("/Network/Applications")};
     return folders;
 }
 
 QMutex applicationFoldersMutex;
-QStringList applicationFoldersOverride;
+QStringList& applicationFoldersOverride = *new QStringList;
 
 QString infoPlistPath(const QString& bundlePath)
 {
@@ -543,10 +543,10 @@ QString typeCodeText(OSType code)
 
 QString folderKind()
 {
-    static const QString kind = [] {
+    static const QString& kind = *new QString([] {
         const auto comment = kindOfMimeType(QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")));
         return comment.value_or(QStringLiteral("Folder"));
-    }();
+    }());
     return kind;
 }
 
@@ -578,7 +578,7 @@ std::optional<QString> kindStringForFile(const QString& nativePath)
 
 const QList<UniformTypeRecord>& uniformTypeRecords()
 {
-    static const QList<UniformTypeRecord> records = makeUniformTypeRecords();
+    static const QList<UniformTypeRecord>& records = *new QList<UniformTypeRecord>(makeUniformTypeRecords());
     return records;
 }
 

@@ -58,7 +58,7 @@ struct MovedIndex {
 
 MovedIndex& movedIndex()
 {
-    static MovedIndex index;
+    static MovedIndex& index = *new MovedIndex;
     return index;
 }
 

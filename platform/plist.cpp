@@ -373,7 +373,7 @@ struct DateConvention {
 
 const DateConvention& dateConvention()
 {
-    static const DateConvention convention = [] {
+    static const DateConvention& convention = *new DateConvention([] {
         DateConvention found;
         PlistPtr probe(plist_new_date(-6, 750000));
         char* bytes = nullptr;
@@ -392,7 +392,7 @@ const DateConvention& dateConvention()
         plist_free(back);
         found.negativeFractionIsMagnitude = sec == -5 && usec == 250000;
         return found;
-    }();
+    }());
     return convention;
 }
 

@@ -21,6 +21,7 @@ public:
     // message in *error) when it cannot be read further.
     using Source = std::function<bool(QByteArray& buffer, qsizetype wanted, QString* error)>;
 
+    // data is viewed, not copied: it must outlive the reader.
     explicit XmlPlistReader(QByteArrayView data);
     explicit XmlPlistReader(Source source);
 

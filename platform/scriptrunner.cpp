@@ -6,7 +6,7 @@ namespace {
 QMutex runnerMutex;
 std::shared_ptr<ScriptRunner>& runnerSlot()
 {
-    static std::shared_ptr<ScriptRunner> runner;
+    static std::shared_ptr<ScriptRunner>& runner = *new std::shared_ptr<ScriptRunner>;
     return runner;
 }
 

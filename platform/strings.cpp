@@ -227,7 +227,7 @@ std::optional<QHash<QString, QString>> parseStringsTable(const QByteArray& data,
 QString localizedString(const QString& key, const QString& table)
 {
     static QMutex mutex;
-    static QHash<QString, QHash<QString, QString>> tables;
+    static QHash<QString, QHash<QString, QString>>& tables = *new QHash<QString, QHash<QString, QString>>;
     QMutexLocker lock(&mutex);
     auto it = tables.find(table);
     if (it == tables.end())

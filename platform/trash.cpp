@@ -191,7 +191,7 @@ int openFolder(const QString& path)
 bool homeDeviceOf(const QString& data, dev_t* device)
 {
     static QMutex lock;
-    static QString cachedFolder;
+    static QString& cachedFolder = *new QString;
     static dev_t cachedDevice = 0;
     QMutexLocker locker(&lock);
     if (cachedFolder != data || cachedFolder.isEmpty()) {

@@ -29,7 +29,7 @@ constexpr char kLabelsFolder[] = "/dev/disk/by-label";
 // File systems of shares that a file manager lists as network volumes.
 const QSet<QString>& networkTypes()
 {
-    static const QSet<QString> types{
+    static const QSet<QString>& types = *new QSet<QString>{
         QStringLiteral("nfs"),        QStringLiteral("nfs4"),       QStringLiteral("cifs"),
         QStringLiteral("smb3"),       QStringLiteral("smbfs"),      QStringLiteral("sshfs"),
         QStringLiteral("fuse.sshfs"), QStringLiteral("afpfs"),      QStringLiteral("fuse.afpfs"),
@@ -41,7 +41,7 @@ const QSet<QString>& networkTypes()
 
 const QSet<QString>& pseudoTypes()
 {
-    static const QSet<QString> types{
+    static const QSet<QString>& types = *new QSet<QString>{
         QStringLiteral("proc"),       QStringLiteral("sysfs"),     QStringLiteral("devtmpfs"),
         QStringLiteral("devpts"),     QStringLiteral("cgroup"),    QStringLiteral("cgroup2"),
         QStringLiteral("debugfs"),    QStringLiteral("tracefs"),   QStringLiteral("securityfs"),
@@ -364,7 +364,7 @@ struct TableCache {
 
 TableCache& cache()
 {
-    static TableCache c;
+    static TableCache& c = *new TableCache;
     return c;
 }
 

@@ -26,7 +26,7 @@ namespace {
 QMutex launcherMutex;
 QVSVApplications::Launcher& launcherSlot()
 {
-    static QVSVApplications::Launcher launcher;
+    static QVSVApplications::Launcher& launcher = *new QVSVApplications::Launcher;
     return launcher;
 }
 
@@ -111,7 +111,7 @@ struct LearntTypes {
 
 LearntTypes& learntTypes()
 {
-    static LearntTypes types;
+    static LearntTypes& types = *new LearntTypes;
     return types;
 }
 

@@ -31,7 +31,7 @@ void sortByPosition(QVariantList& entries)
 
 const std::vector<QVSVColumnChoiceCell>& QVSVColumnChoice::cells()
 {
-    static const std::vector<QVSVColumnChoiceCell> table = {
+    static const std::vector<QVSVColumnChoiceCell>& table = *new std::vector<QVSVColumnChoiceCell>{
         {QStringLiteral("sorvaneMtx"), 0, QStringLiteral("DuplicateGroup"), 90, 0},
         {QStringLiteral("sorvaneMtx"), 2, kCellMark, 20, 1},
         {QStringLiteral("sorvaneMarkMtx"), 1, QStringLiteral("Flag"), 20, 1},

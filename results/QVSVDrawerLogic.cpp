@@ -40,7 +40,7 @@ uint64_t previewSizeLimit(int maxSizeToPreview, int sizeDivider)
 
 bool isNotRightItem(QVSVFoundItem& item)
 {
-    static const QVFileKinds kinds;
+    static const QVFileKinds& kinds = *new QVFileKinds;
     const QString extension = item.extension();
     if (item.isDirectory() || item.isAlias())
         return false;

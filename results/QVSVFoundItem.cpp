@@ -35,13 +35,13 @@ inline const QString kHighTextFiller = QStringLiteral("zzzzzzz");
 constexpr uint32_t kBlankCode = 0x20202020;
 constexpr uint32_t kFolderCode = 0x002F566F;
 
-QVSVFoundItemServices defaultServices;
+QVSVFoundItemServices& defaultServices = *new QVSVFoundItemServices;
 std::atomic<QVSVFoundItemServices*> installedServices{nullptr};
 
 std::mutex ascendingLock;
 QVariantMap& ascendingFlags()
 {
-    static QVariantMap flags;
+    static QVariantMap& flags = *new QVariantMap;
     return flags;
 }
 
@@ -67,7 +67,7 @@ bool onWindowThread()
 
 QVFileKinds& kinds()
 {
-    static QVFileKinds shared;
+    static QVFileKinds& shared = *new QVFileKinds;
     return shared;
 }
 
@@ -165,7 +165,7 @@ void sayGone(const QStringList& oldPaths)
         QStringList paths;
         bool alertPending = false;
     };
-    static Burst burst;
+    static Burst& burst = *new Burst;
     if (!QCoreApplication::instance() || oldPaths.isEmpty())
         return;
     {
@@ -546,7 +546,7 @@ QString QVSVFoundItem::kindFromName() const
         std::mutex lock;
         QHash<QPair<uint32_t, QString>, QString> kinds;
     };
-    static Known known;
+    static Known& known = *new Known;
     const QPair<uint32_t, QString> key(type_, ext);
     {
         std::lock_guard guard(known.lock);
@@ -685,7 +685,7 @@ QIcon QVSVFoundItem::fileIcon()
     const QString native = nativePath();
     if (native.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return QIcon();
-    static const QMimeDatabase mimeDatabase;
+    static const QMimeDatabase& mimeDatabase = *new QMimeDatabase;
     QIcon made;
     if (isDirectory_ && !isPackage_) {
         made = QIcon::fromTheme(QStringLiteral("folder"));

@@ -13,7 +13,7 @@ inline const QString kApertureTable = QStringLiteral("Aperture");
 
 QVSVFoundItemsController::DeadRecordsHandler& deadRecordsHandler()
 {
-    static QVSVFoundItemsController::DeadRecordsHandler handler;
+    static QVSVFoundItemsController::DeadRecordsHandler& handler = *new QVSVFoundItemsController::DeadRecordsHandler;
     return handler;
 }
 

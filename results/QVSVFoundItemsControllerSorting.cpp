@@ -20,7 +20,7 @@ inline const QString kSortAscendingKey = QStringLiteral("ascending");
 
 bool isCaseInsensitiveKey(const QString& key)
 {
-    static const QStringList keys = {QStringLiteral("Name"),   QStringLiteral("Parent"),    QStringLiteral("Extension"),
+    static const QStringList& keys = *new QStringList{QStringLiteral("Name"),   QStringLiteral("Parent"),    QStringLiteral("Extension"),
                                      QStringLiteral("Kind"),   QStringLiteral("Path"),      QStringLiteral("Song_Name"),
                                      QStringLiteral("Artist"), QStringLiteral("Album"),     QStringLiteral("Genre"),
                                      QStringLiteral("Camera")};

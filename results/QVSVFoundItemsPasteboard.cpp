@@ -15,11 +15,11 @@ constexpr quint32 kMostIds = 10'000'000;
 
 QByteArray QVSVFoundItemsPasteboard::processToken()
 {
-    static const QByteArray token = [] {
+    static const QByteArray& token = *new QByteArray([] {
         QByteArray bytes(kTokenBytes, Qt::Uninitialized);
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), kTokenBytes / 4);
         return bytes;
-    }();
+    }());
     return token;
 }
 

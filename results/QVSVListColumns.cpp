@@ -112,7 +112,7 @@ std::vector<QVSVListColumn> makeTable()
 
 const std::vector<QVSVListColumn>& QVSVListColumns::table()
 {
-    static const std::vector<QVSVListColumn> columns = makeTable();
+    static const std::vector<QVSVListColumn>& columns = *new std::vector<QVSVListColumn>(makeTable());
     return columns;
 }
 
@@ -135,7 +135,7 @@ QStringList QVSVListColumns::identifiers()
 
 bool QVSVListColumns::showsContent(const QString& identifier)
 {
-    static const QSet<QString> content = {
+    static const QSet<QString>& content = *new QSet<QString>{
         QStringLiteral("Kind"),     QStringLiteral("Song_Name"),    QStringLiteral("Artist"),
         QStringLiteral("Album"),    QStringLiteral("Genre"),        QStringLiteral("Year"),
         QStringLiteral("Duration"), QStringLiteral("Bit_Rate"),     QStringLiteral("Date_Taken"),

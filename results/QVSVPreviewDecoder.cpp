@@ -30,7 +30,7 @@ namespace preview_decoder {
 
 namespace {
 
-const QByteArray kAnswerMagic("SVPD");
+const QByteArray& kAnswerMagic = *new QByteArray("SVPD");
 constexpr int kHeaderBytes = 12;
 // No preview is larger than this many pixels.
 constexpr qint64 kMaxAnswerPixels = qint64(32) * 1024 * 1024;
@@ -73,12 +73,12 @@ private:
 
 QString programPath()
 {
-    static const QString path = [] {
+    static const QString& path = *new QString([] {
         const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kProgramName));
         if (QFileInfo(beside).isExecutable())
             return beside;
         return QDir(QStringLiteral(SORVANE_BUILD_BIN_FOLDER)).filePath(QString::fromLatin1(kProgramName));
-    }();
+    }());
     return path;
 }
 

@@ -41,10 +41,10 @@ protected:
 };
 
 constexpr qint64 kPdfMagicWindow = 1024;
-const QByteArray kPdfMagic("%PDF-");
+const QByteArray& kPdfMagic = *new QByteArray("%PDF-");
 
 // Elements that hold nothing or whose end tag may be left out: they do not count as nesting.
-const QSet<QString> kVoidOrOptionalEnd = {
+const QSet<QString>& kVoidOrOptionalEnd = *new QSet<QString>{
     QStringLiteral("area"), QStringLiteral("base"), QStringLiteral("br"), QStringLiteral("col"), QStringLiteral("embed"),
     QStringLiteral("hr"), QStringLiteral("img"), QStringLiteral("input"), QStringLiteral("link"), QStringLiteral("meta"),
     QStringLiteral("param"), QStringLiteral("source"), QStringLiteral("track"), QStringLiteral("wbr"), QStringLiteral("p"),
@@ -52,12 +52,12 @@ const QSet<QString> kVoidOrOptionalEnd = {
     QStringLiteral("th"), QStringLiteral("thead"), QStringLiteral("tbody"), QStringLiteral("tfoot"), QStringLiteral("option"),
     QStringLiteral("colgroup"), QStringLiteral("caption"), QStringLiteral("html"), QStringLiteral("head"), QStringLiteral("body")};
 // Elements that begin a line of the page's text.
-const QSet<QString> kLineBreaking = {
+const QSet<QString>& kLineBreaking = *new QSet<QString>{
     QStringLiteral("br"), QStringLiteral("p"), QStringLiteral("div"), QStringLiteral("tr"), QStringLiteral("li"),
     QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
     QStringLiteral("h6"), QStringLiteral("table"), QStringLiteral("pre"), QStringLiteral("blockquote")};
 constexpr qsizetype kLongestEntity = 8;  // "#x10FFFF"
-const QHash<QString, QString> kEntities = {
+const QHash<QString, QString>& kEntities = *new QHash<QString, QString>{
     {QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("lt"), QStringLiteral("<")},
     {QStringLiteral("gt"), QStringLiteral(">")},   {QStringLiteral("quot"), QStringLiteral("\"")},
     {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QString(QChar(0x00A0))}};
@@ -417,7 +417,7 @@ QImage songCover(const QString& nativePath, const std::atomic<bool>* abandoned)
 QStringList fontFamilies(const QString& nativePath, const QByteArray& bytes)
 {
     // Each font file is added once per process and stays for its life.
-    static QHash<QString, int> installedFonts;
+    static QHash<QString, int>& installedFonts = *new QHash<QString, int>;
     auto it = installedFonts.constFind(nativePath);
     const int id = it != installedFonts.cend() ? *it : QFontDatabase::addApplicationFontFromData(bytes);
     if (it == installedFonts.cend() && id >= 0)

@@ -49,7 +49,7 @@ bool flagIsOn(const QVariantMap& criteria, const QString& flag)
 // The criteria whose flag, when on, needs its nested settings.
 const std::vector<std::pair<QString, QString>>& flagsWithSettings()
 {
-    static const std::vector<std::pair<QString, QString>> table = {
+    static const std::vector<std::pair<QString, QString>>& table = *new std::vector<std::pair<QString, QString>>{
         {"isName", "nameStruct"},         {"isModified", "modifiedStruct"},   {"isCreated", "createdStruct"},
         {"isType", "typeStruct"},         {"isExtension", "extensionStruct"}, {"isCreator", "creatorStruct"},
         {"isSize", "sizeStruct"},         {"isContent", "contentStruct"},     {"isHasCustomIcon", "customIconStruct"},
@@ -102,7 +102,7 @@ void checkLocations(const QString& tag, const QVariantList& locations, QStringLi
 
 const std::vector<JobCollection>& collections()
 {
-    static const std::vector<JobCollection> table = {
+    static const std::vector<JobCollection>& table = *new std::vector<JobCollection>{
         {1, "image", 1, 5, 6, 10, Library::None},        {2, "exifImg", 11, 14, 15, 18, Library::None},
         {3, "aperture", 19, 23, 24, 28, Library::Aperture}, {4, "iPhoto", 29, 33, 34, 38, Library::IPhoto},
         {5, "music", 39, 43, 44, 48, Library::None},     {6, "tagMusic", 49, 52, 53, 56, Library::None},
@@ -122,7 +122,7 @@ const JobCollection* collectionWithTag(int collectionTag)
 
 const QList<int>& miscJobTags()
 {
-    static const QList<int> tags = {90, 91, 92, 93, 94, 95};
+    static const QList<int>& tags = *new QList<int>{90, 91, 92, 93, 94, 95};
     return tags;
 }
 
@@ -322,7 +322,7 @@ ChosenCriteria criteriaWithTag(const OptionState& state, const BasicJobsFile& fi
 
 QString infoChoiceLine(const QString& title, const QString& part, const QString& job, const QString& previous)
 {
-    static const QString arrow = QStringLiteral(" -> ");
+    static const QString& arrow = *new QString(QStringLiteral(" -> "));
     if (!part.isEmpty() && !title.isEmpty())
         return title + arrow + part + arrow + job;
     if (!title.isEmpty())
@@ -334,7 +334,7 @@ QString infoChoiceLine(const QString& title, const QString& part, const QString&
 
 int blankLineSeparatorCount(const QString& tip)
 {
-    static const QString separator = QStringLiteral("\n\n");
+    static const QString& separator = *new QString(QStringLiteral("\n\n"));
     int count = 0;
     const qsizetype end = tip.size() - 1;  // the last character is not searched
     qsizetype from = 0;

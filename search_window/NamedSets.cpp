@@ -12,7 +12,7 @@ const QString kExcludedKey = QStringLiteral("excluded");
 
 QStringList libraryLines(const QVariantMap& record, const QStringList& labelKeys)
 {
-    static const QStringList flags = {QStringLiteral("isiTunes"), QStringLiteral("isiPod"),
+    static const QStringList& flags = *new QStringList{QStringLiteral("isiTunes"), QStringLiteral("isiPod"),
                                       QStringLiteral("isiPhoto"), QStringLiteral("isAperture"),
                                       QStringLiteral("isMail")};
     QStringList lines;
@@ -96,7 +96,7 @@ void remove(QVSVPreferences& prefs, const QString& key, const QStringList& names
 
 QString locationToolTip(const QVariantList& records)
 {
-    static const QStringList labels = {QStringLiteral("iTunes Music"), QStringLiteral("iPod Music"),
+    static const QStringList& labels = *new QStringList{QStringLiteral("iTunes Music"), QStringLiteral("iPod Music"),
                                        QStringLiteral("iPhoto Images"), QStringLiteral("Aperture Images"),
                                        QStringLiteral("Mail Messages")};
     QString text;
@@ -114,7 +114,7 @@ QString locationToolTip(const QVariantList& records)
 
 QString listDescription(const QVariantList& records)
 {
-    static const QStringList labels = {QStringLiteral("iTunes Music"), QStringLiteral("iPod Music"),
+    static const QStringList& labels = *new QStringList{QStringLiteral("iTunes Music"), QStringLiteral("iPod Music"),
                                        QStringLiteral("iPhoto Image"), QStringLiteral("Aperture Image"),
                                        QStringLiteral("Mail e-mails")};
     QString text;

@@ -43,11 +43,11 @@ inline const QString kMissingLocationsKey = QStringLiteral("No_item_at_path_plur
 inline const QString kMissingLocationMessKey = QStringLiteral("Locations_Not_Searched_Mess");
 inline const QString kMissingLocationsMessKey = QStringLiteral("Locations_Not_Searched_Plur_Mess");
 
-const QStringList kMusicFlags = {QStringLiteral("isAlbum"), QStringLiteral("isArtist"), QStringLiteral("isDuration"),
+const QStringList& kMusicFlags = *new QStringList{QStringLiteral("isAlbum"), QStringLiteral("isArtist"), QStringLiteral("isDuration"),
                                  QStringLiteral("isSongName"), QStringLiteral("isYear"), QStringLiteral("isGenre")};
-const QStringList kPhotoFlags = {QStringLiteral("isDateTaken"), QStringLiteral("isLocationTaken"),
+const QStringList& kPhotoFlags = *new QStringList{QStringLiteral("isDateTaken"), QStringLiteral("isLocationTaken"),
                                  QStringLiteral("isPixelsSize"), QStringLiteral("isCameraModel")};
-const QStringList kOtherFlags = {
+const QStringList& kOtherFlags = *new QStringList{
     QStringLiteral("isCreated"),   QStringLiteral("isCreator"),      QStringLiteral("isEmptyFile"),
     QStringLiteral("isExtension"), QStringLiteral("isFolder"),       QStringLiteral("isHasCustomIcon"),
     QStringLiteral("isKind"),      QStringLiteral("isLabel"),        QStringLiteral("isLocked"),

@@ -4,7 +4,7 @@ namespace strategy_assistant {
 namespace {
 ShowAssistant& installed()
 {
-    static ShowAssistant show;
+    static ShowAssistant& show = *new ShowAssistant;
     return show;
 }
 }  // namespace

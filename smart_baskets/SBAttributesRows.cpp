@@ -11,7 +11,7 @@ namespace {
 
 const CriterionKeys& criterionOf(int row)
 {
-    static const CriterionKeys none;
+    static const CriterionKeys& none = *new CriterionKeys;
     switch (row) {
     case kNameRow: return kName;
     case kDateModRow: return kModified;

@@ -78,12 +78,12 @@ namespace {
 
 const ControlState& absentControl()
 {
-    static const ControlState absent = [] {
+    static const ControlState& absent = *new ControlState([] {
         ControlState c;
         c.enabled = false;
         c.editable = false;
         return c;
-    }();
+    }());
     return absent;
 }
 

@@ -100,7 +100,7 @@ bool removeString(QTextDocument& document, const QString& phrase)
 
 void changeLabelNamesWithColorNames(QTextDocument& document, const QList<int>& labelNumbers, int* position)
 {
-    static const QStringList colourKeys{QStringLiteral("orange"), QStringLiteral("red"),    QStringLiteral("yellow"),
+    static const QStringList& colourKeys = *new QStringList{QStringLiteral("orange"), QStringLiteral("red"),    QStringLiteral("yellow"),
                                         QStringLiteral("green"),  QStringLiteral("blue"),   QStringLiteral("purple"),
                                         QStringLiteral("gray"),   QStringLiteral("black")};
     int at = std::max(0, *position);

@@ -16,7 +16,7 @@ namespace {
 
 const QStringList& criterionFlags()
 {
-    static const QStringList flags{
+    static const QStringList& flags = *new QStringList{
         "isAlbum",          "isArtist",          "isBitRate",          "isBitRateGroup",     "isCreated",
         "isCreator",        "isDateCreatedGroup", "isDateModifiedGroup", "isDuplicateIn",    "isDuration",
         "isExtension",      "isGenre",           "isKind",             "isLabel",            "isLocation",

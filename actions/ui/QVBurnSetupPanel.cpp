@@ -46,7 +46,7 @@ QString text(const char* key)
 
 QVBurnSetupPanel::Drives& drives()
 {
-    static QVBurnSetupPanel::Drives set;
+    static QVBurnSetupPanel::Drives& set = *new QVBurnSetupPanel::Drives;
     return set;
 }
 

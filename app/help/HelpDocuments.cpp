@@ -11,7 +11,7 @@ namespace {
 
 QStringList& overriddenFolders()
 {
-    static QStringList folders;
+    static QStringList& folders = *new QStringList;
     return folders;
 }
 

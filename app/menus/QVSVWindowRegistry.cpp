@@ -4,7 +4,7 @@
 
 QVSVWindowRegistry& QVSVWindowRegistry::shared()
 {
-    static QVSVWindowRegistry registry;
+    static QVSVWindowRegistry& registry = *new QVSVWindowRegistry;
     return registry;
 }
 

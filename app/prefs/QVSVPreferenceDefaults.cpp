@@ -105,7 +105,7 @@ QVSVPreferenceDefaults::QVSVPreferenceDefaults(QString basketsFolder) : basketsF
 
 const QList<QVSVPreferenceDefaults::Key>& QVSVPreferenceDefaults::keys()
 {
-    static const QList<Key> table = [] {
+    static const QList<Key>& table = *new QList<Key>([] {
         QList<Key> list;
         for (const char* name :
              {"Show Applications Support", "Location Size", "Show Sorvane! Label", "Show Preview", "Auto Play",
@@ -140,7 +140,7 @@ const QList<QVSVPreferenceDefaults::Key>& QVSVPreferenceDefaults::keys()
         for (const char* name : {"Saved Excluded Apps", "Visible basic views", "Search Found Items Option"})
             list.append({QString::fromLatin1(name), Kind::Dictionary});
         return list;
-    }();
+    }());
     return table;
 }
 
@@ -312,13 +312,13 @@ QVariantList QVSVPreferenceDefaults::defaultColumnsForSession(int session, bool 
     };
     // No Type column: Linux files carry no four-character type, so it would be empty for every item. It stays
     // in the column chooser for items that bring one from a Mac.
-    static const QList<Column> plain = {{"Check", 20},          {"SystemLabel", 20}, {"SorvaneLabel", 20},
+    static const QList<Column>& plain = *new QList<Column>{{"Check", 20},          {"SystemLabel", 20}, {"SorvaneLabel", 20},
                                         {"Name", 200},          {"Date_Modified", 150}, {"Size", 80},
                                         {"Kind", 150}};
-    static const QList<Column> music = {{"Check", 20},     {"SystemLabel", 20}, {"SorvaneLabel", 20}, {"Name", 200},
+    static const QList<Column>& music = *new QList<Column>{{"Check", 20},     {"SystemLabel", 20}, {"SorvaneLabel", 20}, {"Name", 200},
                                         {"Size", 80},      {"Song_Name", 150},  {"Artist", 150},      {"Duration", 80},
                                         {"Bit_Rate", 60},  {"Album", 150},      {"Genre", 150},       {"Year", 150}};
-    static const QList<Column> photo = {{"Check", 20},          {"SystemLabel", 20},    {"SorvaneLabel", 20},
+    static const QList<Column>& photo = *new QList<Column>{{"Check", 20},          {"SystemLabel", 20},    {"SorvaneLabel", 20},
                                         {"Name", 200},          {"Size", 80},           {"Date_Taken", 150},
                                         {"Pixels_Width", 150},  {"Pixels_Height", 150}, {"Camera", 200},
                                         {"Orientation", 200},   {"Latitude", 200},      {"Longitude", 200}};

@@ -35,7 +35,7 @@ QString undoTitle(const QString& title)
     return title + u'\t' + QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText);
 }
 
-QPointer<QVSVApplicationMenus> theMenus;
+QPointer<QVSVApplicationMenus>& theMenus = *new QPointer<QVSVApplicationMenus>;
 
 inline const QString kTrashBasketTitleKey = QStringLiteral("Menu_Trash_Basket");
 inline const QString kMoveBasketTitleKey = QStringLiteral("Menu_Move_Basket");
@@ -85,6 +85,7 @@ QVSVApplicationMenus::QVSVApplicationMenus(Commands commands, QObject* parent)
     ui_->moveItem->setText(pl::localizedString(kMoveBasketTitleKey));
 
     SetFileMenu(ui_->fileMenu);
+    SetQuitItem(ui_->quitItem);
     SetBasketWithFolderMenu(ui_->basketWithFolderMenu);
     SetBasketWithParentMenu(ui_->basketWithParentMenu);
 
@@ -126,6 +127,7 @@ QVSVApplicationMenus::~QVSVApplicationMenus()
 {
     delete pageLayout_.data();
     SetFileMenu(nullptr);
+    SetQuitItem(nullptr);
     SetBasketWithFolderMenu(nullptr);
     SetBasketWithParentMenu(nullptr);
 }

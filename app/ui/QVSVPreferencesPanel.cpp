@@ -33,7 +33,7 @@ void tagItems(QComboBox* popup, const char* property)
 
 const QStringList& QVSVPreferencesPanel::warningKeys()
 {
-    static const QStringList keys = {
+    static const QStringList& keys = *new QStringList{
         QStringLiteral("Ask App Supp and Other"),        QStringLiteral("Ask Same Basket"),
         QStringLiteral("Ask Delete Basket"),             QStringLiteral("Ask Restart iTunes"),
         QStringLiteral("Ask Restart iPhoto"),            QStringLiteral("Ask Proceed Alias"),

@@ -21,7 +21,7 @@ QString soundFile()
 
 void play()
 {
-    static const QString file = soundFile();
+    static const QString& file = *new QString(soundFile());
     if (file.isEmpty())
         return;
     // Made once and kept: a sound still playing must not lose its player.

@@ -203,7 +203,7 @@ QVSVBasketCntrl::~QVSVBasketCntrl()
 
 std::vector<QVSVBasketCntrl*>& QVSVBasketCntrl::liveColumns()
 {
-    static std::vector<QVSVBasketCntrl*> columns;
+    static std::vector<QVSVBasketCntrl*>& columns = *new std::vector<QVSVBasketCntrl*>;
     return columns;
 }
 

@@ -262,7 +262,7 @@ bool isProgramOrLibrary(const QByteArray& nativePath, mode_t mode)
 
 bool isVorbisCommentSong(const QString& extension)
 {
-    static const QStringList kExtensions{QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("oga"),
+    static const QStringList& kExtensions = *new QStringList{QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("oga"),
                                          QStringLiteral("opus")};
     return kExtensions.contains(extension, Qt::CaseInsensitive);
 }

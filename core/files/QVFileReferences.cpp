@@ -11,7 +11,7 @@
 
 const QString QVFileReferences::kLocationPathKey = QStringLiteral("path");
 const QString QVFileReferences::kApplicationExtension = QStringLiteral("app");
-const QStringList QVFileReferences::kPackageExtensions{
+const QStringList& QVFileReferences::kPackageExtensions = *new QStringList{
     QStringLiteral("app"),    QStringLiteral("bundle"), QStringLiteral("framework"), QStringLiteral("plugin"),
     QStringLiteral("kext"),   QStringLiteral("pkg"),    QStringLiteral("mpkg"),      QStringLiteral("rtfd"),
     QStringLiteral("aplibrary"),

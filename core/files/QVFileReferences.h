@@ -16,7 +16,7 @@ public:
     // Key of a location dictionary holding its path.
     static const QString kLocationPathKey;  // "path"
     // Extensions that make a folder one item (a package); "app" also makes it an application.
-    static const QStringList kPackageExtensions;
+    static const QStringList& kPackageExtensions;
     static const QString kApplicationExtension;  // "app"
 
     // The reference of a path (stored or native form); valid only when osError is 0 (-43 for an empty

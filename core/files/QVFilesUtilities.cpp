@@ -2,6 +2,6 @@
 
 QVFilesUtilities& QVFilesUtilities::sharedControl()
 {
-    static QVFilesUtilities shared;
+    static QVFilesUtilities& shared = *new QVFilesUtilities;
     return shared;
 }

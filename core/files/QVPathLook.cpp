@@ -15,7 +15,7 @@ namespace path_look {
 namespace {
 
 QMutex callLock;
-StatusCall statusCall;
+StatusCall& statusCall = *new StatusCall;
 
 Status systemStatus(const QString& path)
 {

@@ -25,7 +25,7 @@ const QString QVVolumes::kFreeSizeKey = QStringLiteral("freeSize");
 const QString QVVolumes::kIsSmartFolderKey = QStringLiteral("isSmartFolder");
 const QString QVVolumes::kDriveRefNumKey = QStringLiteral("driveRefNum");
 const QString QVVolumes::kSmartFolderExtension = QStringLiteral("savedSearch");
-const QStringList QVVolumes::kSkippedVolumeNames{QStringLiteral("net"), QStringLiteral("home")};
+const QStringList& QVVolumes::kSkippedVolumeNames = *new QStringList{QStringLiteral("net"), QStringLiteral("home")};
 const QString QVVolumes::kNetworkVolumeName = QStringLiteral("Network");
 const QString QVVolumes::kNetworkFolderPath = QStringLiteral("/Volumes/Network");
 

@@ -29,7 +29,7 @@ public:
     // A Finder smart folder's extension.
     static const QString kSmartFolderExtension;  // "savedSearch"
     // The automounter's points, never listed, and the network folder added when no volume has its name.
-    static const QStringList kSkippedVolumeNames;  // "net", "home"
+    static const QStringList& kSkippedVolumeNames;  // "net", "home"
     static const QString kNetworkVolumeName;       // "Network"
     static const QString kNetworkFolderPath;       // "/Volumes/Network"
 

@@ -15,7 +15,7 @@ constexpr int kFirstSnowLeopardVersion = 0x1060;
 
 std::atomic<QVSVPreferences*> globalPrefs{nullptr};
 
-QList<QObject*> searchWindows;
+QList<QObject*>& searchWindows = *new QList<QObject*>;
 int searchWindowCount = 0;
 int allCreatedCount = 0;
 int dupeWindowsCount = 0;
@@ -28,10 +28,10 @@ bool quickLookAsleep = false;
 bool quickLookActive = false;
 std::atomic<bool> terminatedNow{false};
 
-QList<qint64> temporaryBasketIds;
+QList<qint64>& temporaryBasketIds = *new QList<qint64>;
 // Set by whichever thread lists the volumes, read by every thread that writes a location's stored form.
 QMutex defaultVolumeNameLock;
-QString defaultVolumeName;
+QString& defaultVolumeName = *new QString;
 
 // Canonically equivalent texts match; case matters.
 bool sameIdentifier(const QString& a, const QString& b)
@@ -82,10 +82,10 @@ bool ApplicationTerminatedNow() { return terminatedNow.load(); }
 
 QString CurrAppLanguage()
 {
-    static const QString language = [] {
+    static const QString& language = *new QString([] {
         const QString text = pl::localizedString(kLanguageStringKey);
         return text == kLanguageStringKey ? QString() : text;  // the key itself means the table lacks it
-    }();
+    }());
     return language;
 }
 

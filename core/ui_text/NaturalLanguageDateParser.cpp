@@ -17,7 +17,7 @@ struct LanguageWords {
 
 const QList<LanguageWords>& languageTable()
 {
-    static const QList<LanguageWords> table = {
+    static const QList<LanguageWords>& table = *new QList<LanguageWords>{
         {QLocale::English, "MDYH", {"today"}, {"yesterday"}, {"tomorrow"}, {"day after tomorrow"},
          {"prior", "last", "past", "ago"}, {"next", "subsequent", "later"}, {"year", "month", "week"},
          {{0, {"midnight"}}, {12, {"noon", "lunch"}}, {10, {"morning"}}, {14, {"afternoon"}}, {19, {"dinner"}}}},
@@ -130,7 +130,7 @@ std::optional<QDateTime> parseWords(const QString& text, const QVariantMap& dict
 
 std::optional<QDateTime> parseNumbers(const QString& text, const QVariantMap& dict, const QDateTime& now)
 {
-    static const QRegularExpression pattern(QStringLiteral(
+    static const QRegularExpression& pattern = *new QRegularExpression(QStringLiteral(
         "^(\\d{1,4})[./\\-](\\d{1,4})(?:[./\\-](\\d{1,4}))?\\.?(?:[ ,T]+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())

@@ -36,7 +36,7 @@ QString twoDigits(int value) { return value <= 9 ? QStringLiteral("0") + QString
 
 QVNumberUtilities& QVNumberUtilities::sharedControl()
 {
-    static QVNumberUtilities shared;
+    static QVNumberUtilities& shared = *new QVNumberUtilities;
     return shared;
 }
 

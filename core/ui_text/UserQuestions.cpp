@@ -35,7 +35,7 @@ std::atomic<UserQuestions*> installed{nullptr};
 
 UserQuestions& UserQuestions::shared()
 {
-    static QuestionsWithoutWindows withoutWindows;
+    static QuestionsWithoutWindows& withoutWindows = *new QuestionsWithoutWindows;
     UserQuestions* questions = installed.load();
     return questions ? *questions : withoutWindows;
 }

@@ -40,7 +40,7 @@ int UpdateCount() { return gUpdateCount; }
 
 const ToggleFlag& QVSVCriteriaSuperview::actionFlag()
 {
-    static const ToggleFlag flag = MakeToggleFlag();
+    static const ToggleFlag& flag = *new ToggleFlag(MakeToggleFlag());
     return flag;
 }
 

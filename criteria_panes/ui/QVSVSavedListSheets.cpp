@@ -76,13 +76,13 @@ QString describe(const QString& key, const QString& list)
 
 QPointer<QDialog>& saveSheet()
 {
-    static QPointer<QDialog> sheet;
+    static QPointer<QDialog>& sheet = *new QPointer<QDialog>;
     return sheet;
 }
 
 QPointer<QDialog>& removeSheet()
 {
-    static QPointer<QDialog> sheet;
+    static QPointer<QDialog>& sheet = *new QPointer<QDialog>;
     return sheet;
 }
 
@@ -90,7 +90,7 @@ QPointer<QDialog>& removeSheet()
 
 QVSVCustomSave& QVSVCustomSave::sharedControl()
 {
-    static QVSVCustomSave control;
+    static QVSVCustomSave& control = *new QVSVCustomSave;
     return control;
 }
 
@@ -141,7 +141,7 @@ QDialog* QVSVCustomSave::askNameToSave(const QVariantMap& info)
 
 QVSVRemoveSaved& QVSVRemoveSaved::sharedControl()
 {
-    static QVSVRemoveSaved control;
+    static QVSVRemoveSaved& control = *new QVSVRemoveSaved;
     return control;
 }
 

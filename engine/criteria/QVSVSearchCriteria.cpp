@@ -121,9 +121,23 @@ void QVSVSearchCriteria::initWithDictionary(const QVariantMap& criteriaDictionar
 
 void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
 {
+    // Each reader may build on what the ones before it set: the order is the meaning.
     isOnlyDead = true;
+    readName(dict);
+    readDates(dict);
+    readTypeLists(dict);
+    readSizes(dict);
+    readFileAttributes(dict);
+    readKindLabelAndPermissions(dict);
+    readMusicValues(dict);
+    readSpecialSearch(dict);
+    readPhotoValues(dict);
+    readExcludedLibraries(dict);
+    readApplications(dict);
+}
 
-    // 1. name
+void QVSVSearchCriteria::readName(const QVariantMap& dict)
+{
     if (boolOf(dict, criteria_keys::isName)) {
         isOnlyDead = false;
         const QVariantMap nested = dictOf(dict, nameStruct);
@@ -145,8 +159,10 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             break;
         }
     }
+}
 
-    // 2. and 3. dates modified and created
+void QVSVSearchCriteria::readDates(const QVariantMap& dict)
+{
     if (boolOf(dict, isModified)) {
         isOnlyDead = false;
         readDateCriterion(dictOf(dict, modifiedStruct),
@@ -161,8 +177,11 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
                            &isCreatedNot, &isCreatedToday, &isCreatedYesterday, &isCreatedBetween,
                            &isCreatedNotBetween, &createdSecs, &createdBetweenSecs});
     }
+}
 
-    // 4. to 6. type, extension and creator: value tests pick "one of" or "none of" the list.
+void QVSVSearchCriteria::readTypeLists(const QVariantMap& dict)
+{
+    // Type, extension and creator: value tests pick "one of" or "none of" the list.
     const auto listCriterion = [&](const QString& flag, const QString& nestedKey, bool* same, bool* unique,
                                    bool* isOneOf, bool* isNoneOf, const std::function<void(const QString&)>& readList) {
         if (!boolOf(dict, flag))
@@ -188,8 +207,11 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
                   &isExtensionNot, [this](const QString& text) { defineExtensionsWithString(text); });
     listCriterion(criteria_keys::isCreator, creatorStruct, &isSameCreator, &isUniqueCreator, &isCreatorIs,
                   &isCreatorNot, [this](const QString& text) { creator = typeCodeFromText(text); });
+}
 
-    // 7. size
+void QVSVSearchCriteria::readSizes(const QVariantMap& dict)
+{
+    // Size
     if (boolOf(dict, criteria_keys::isSize)) {
         isOnlyDead = false;
         excludeFolder = true;
@@ -234,7 +256,7 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         }
     }
 
-    // 8. content
+    // Content
     if (boolOf(dict, isContent)) {
         isOnlyDead = false;
         excludeFolder = true;
@@ -247,15 +269,18 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         skipDataValue = nested.contains(skipDataAmount) ? bytesOf(nested, skipDataAmount) : 0;
         skipResourceValue = nested.contains(skipResAmount) ? bytesOf(nested, skipResAmount) : 0;
     }
+}
 
-    // 9. empty file
+void QVSVSearchCriteria::readFileAttributes(const QVariantMap& dict)
+{
+    // Empty file
     if (boolOf(dict, criteria_keys::isEmptyFile)) {
         isOnlyDead = false;
         excludeFolder = true;
         isEmptyFile = true;
     }
 
-    // 10. custom icon
+    // Custom icon
     if (boolOf(dict, criteria_keys::isHasCustomIcon)) {
         isOnlyDead = false;
         const int32_t code = intOf(dictOf(dict, customIconStruct), whichItem);
@@ -265,7 +290,7 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             isHasCustomIcon = true;
     }
 
-    // 11. locked
+    // Locked
     if (boolOf(dict, isLocked)) {
         isOnlyDead = false;
         const int32_t code = intOf(dictOf(dict, lockedStruct), whichItem);
@@ -275,7 +300,7 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             isLockedIs = true;
     }
 
-    // 12. visibility
+    // Visibility
     if (!boolOf(dict, isVisibility)) {
         isVisible = true;
     } else {
@@ -289,7 +314,7 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         }
     }
 
-    // 13. folder
+    // Folder
     if (boolOf(dict, isFolder)) {
         isOnlyDead = false;
         const QVariantMap nested = dictOf(dict, folderStruct);
@@ -303,8 +328,11 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         else if (code == criteria_codes::codeYes)
             isFolderEmpty = true;
     }
+}
 
-    // 14. kind
+void QVSVSearchCriteria::readKindLabelAndPermissions(const QVariantMap& dict)
+{
+    // Kind
     if (boolOf(dict, criteria_keys::isKind)) {
         isOnlyDead = false;
         const QVariantMap nested = dictOf(dict, kindStruct);
@@ -319,7 +347,7 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             excludeFolder = true;
     }
 
-    // 15. label
+    // Label
     if (boolOf(dict, isLabel)) {
         isOnlyDead = false;
         const QVariantMap nested = dictOf(dict, labelStruct);
@@ -331,15 +359,24 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             isLabelIs = true;
     }
 
-    // 16. permissions
+    // Permissions
     if (boolOf(dict, isPermissions)) {
         isOnlyDead = false;
         userID = static_cast<int32_t>(::getuid());
         setByCode(intOf(dictOf(dict, permissionsStruct), whichItem),
                   {&isPReadWrite, &isPRead, &isPWrite, &isPNoAccess, &isPOwnership, &isPNotOwnership});
     }
+}
 
-    // 17. song name, artist, album, genre
+void QVSVSearchCriteria::readMusicValues(const QVariantMap& dict)
+{
+    readSongTags(dict);
+    readYearAndDuration(dict);
+    readMusicOptions(dict);
+}
+
+void QVSVSearchCriteria::readSongTags(const QVariantMap& dict)
+{
     const auto tagCriterion = [&](const QString& flag, const QString& nestedKey, const TagFields& fields) {
         if (!boolOf(dict, flag))
             return;
@@ -360,8 +397,11 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
     tagCriterion(criteria_keys::isGenre, genreStruct,
                  {&isSameGenre, &isUniqueGenre, &isGenreContains, &isGenreStart, &isGenreEnd, &isGenreIs,
                   &isGenreIsNot, &isGenreDoesntContain, &genreName});
+}
 
-    // 18. year
+void QVSVSearchCriteria::readYearAndDuration(const QVariantMap& dict)
+{
+    // Year
     if (boolOf(dict, criteria_keys::isYear)) {
         isOnlyDead = false;
         excludeFolder = true;
@@ -377,7 +417,7 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         }
     }
 
-    // 19. duration
+    // Duration
     if (boolOf(dict, criteria_keys::isDuration)) {
         isOnlyDead = false;
         excludeFolder = true;
@@ -393,8 +433,10 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             break;
         }
     }
+}
 
-    // 20. music options
+void QVSVSearchCriteria::readMusicOptions(const QVariantMap& dict)
+{
     {
         const QVariantMap options = dictOf(dict, songOptionsStruct);
         if (isSongTags) {
@@ -408,8 +450,10 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             playlistName = stringOf(options, criteria_keys::playlistName);
         }
     }
+}
 
-    // 21. special
+void QVSVSearchCriteria::readSpecialSearch(const QVariantMap& dict)
+{
     if (boolOf(dict, isSpecial)) {
         isOnlyDead = false;
         switch (intOf(dictOf(dict, specialStruct), whichItem)) {
@@ -434,8 +478,20 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             break;
         }
     }
+}
 
-    // 22. date taken
+void QVSVSearchCriteria::readPhotoValues(const QVariantMap& dict)
+{
+    readDateTaken(dict);
+    readPlaceTaken(dict);
+    readPixelSize(dict);
+    readCamera(dict);
+    applyPhotoScope();
+    readPhotoOptions(dict);
+}
+
+void QVSVSearchCriteria::readDateTaken(const QVariantMap& dict)
+{
     if (boolOf(dict, criteria_keys::isDateTaken)) {
         isOnlyDead = false;
         excludeFolder = true;
@@ -445,8 +501,10 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
                            &isDateTakenAfter, &isDateTakenNot, &isDateTakenToday, &isDateTakenYesterday,
                            &isDateTakenBetween, &isDateTakenNotBetween, &takenSecs, &takenBetweenSecs});
     }
+}
 
-    // 23. place taken
+void QVSVSearchCriteria::readPlaceTaken(const QVariantMap& dict)
+{
     if (boolOf(dict, criteria_keys::isLocationTaken)) {
         isOnlyDead = false;
         excludeFolder = true;
@@ -488,8 +546,10 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             break;
         }
     }
+}
 
-    // 24. pixel size
+void QVSVSearchCriteria::readPixelSize(const QVariantMap& dict)
+{
     if (boolOf(dict, criteria_keys::isPixelsSize)) {
         isOnlyDead = false;
         excludeFolder = true;
@@ -518,8 +578,10 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             isSameHeightPixelsSize = boolOf(nested, isSameHeight);
         }
     }
+}
 
-    // 25. camera
+void QVSVSearchCriteria::readCamera(const QVariantMap& dict)
+{
     if (boolOf(dict, criteria_keys::isCameraModel)) {
         isOnlyDead = false;
         excludeFolder = true;
@@ -545,8 +607,11 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         }
         }
     }
+}
 
-    // 26. photo scope: images only, aliases left out, unless the user chose extensions or types.
+void QVSVSearchCriteria::applyPhotoScope()
+{
+    // Photo scope: images only, aliases left out, unless the user chose extensions or types.
     if (isPhotoTag && !isExtensionNoSameUnique() && !isTypeNoSameUnique()) {
         isExtensionIs = true;
         isTypeIs = true;
@@ -556,8 +621,10 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
         typesCount = static_cast<int32_t>(types.size());
         extensions = criteria_support::imageExtensions();
     }
+}
 
-    // 27. photo options
+void QVSVSearchCriteria::readPhotoOptions(const QVariantMap& dict)
+{
     {
         const QVariantMap options = dictOf(dict, photoOptionsStruct);
         if (boolOf(options, isReportDeads))
@@ -567,8 +634,10 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             playlistName = stringOf(options, criteria_keys::albumName);
         }
     }
+}
 
-    // 28. libraries left out of folder searches
+void QVSVSearchCriteria::readExcludedLibraries(const QVariantMap& dict)
+{
     const QVariant excluded = dict.value(ExcludedApps);
     if (excluded.typeId() == QMetaType::QVariantList) {
         for (const QVariant& entryValue : excluded.toList()) {
@@ -585,8 +654,10 @@ void QVSVSearchCriteria::initializeCriteriaWithDict(const QVariantMap& dict)
             }
         }
     }
+}
 
-    // 29. applications
+void QVSVSearchCriteria::readApplications(const QVariantMap& dict)
+{
     if (isKindApplication) {
         if (dict.contains(criteria_keys::isClassicApp))
             isClassicApp = boolOf(dict, criteria_keys::isClassicApp);

@@ -180,6 +180,27 @@ public:
 
 private:
     void initializeCriteriaWithDict(const QVariantMap& dict);
+    // One reader per family of criteria, in the order initializeCriteriaWithDict calls them.
+    void readName(const QVariantMap& dict);
+    void readDates(const QVariantMap& dict);
+    void readTypeLists(const QVariantMap& dict);
+    void readSizes(const QVariantMap& dict);
+    void readFileAttributes(const QVariantMap& dict);
+    void readKindLabelAndPermissions(const QVariantMap& dict);
+    void readMusicValues(const QVariantMap& dict);
+    void readSongTags(const QVariantMap& dict);
+    void readYearAndDuration(const QVariantMap& dict);
+    void readMusicOptions(const QVariantMap& dict);
+    void readSpecialSearch(const QVariantMap& dict);
+    void readPhotoValues(const QVariantMap& dict);
+    void readDateTaken(const QVariantMap& dict);
+    void readPlaceTaken(const QVariantMap& dict);
+    void readPixelSize(const QVariantMap& dict);
+    void readCamera(const QVariantMap& dict);
+    void applyPhotoScope();
+    void readPhotoOptions(const QVariantMap& dict);
+    void readExcludedLibraries(const QVariantMap& dict);
+    void readApplications(const QVariantMap& dict);
     void defineTypesWithString(const QString& text);
     void defineExtensionsWithString(const QString& text);
 };

@@ -58,7 +58,7 @@ bool isPlainFileName(const QString& name)
 
 QVApertureSupport& QVApertureSupport::sharedControl()
 {
-    static QVApertureSupport control;
+    static QVApertureSupport& control = *new QVApertureSupport;
     return control;
 }
 

@@ -274,7 +274,7 @@ QSize headerSizeOf(QIODevice& device)
 
 const QVariantMap& dateWords()
 {
-    static const QVariantMap words = dateDesignationsForLocale(QLocale());
+    static const QVariantMap& words = *new QVariantMap(dateDesignationsForLocale(QLocale()));
     return words;
 }
 
@@ -293,7 +293,7 @@ void QVExifImage::setHeaderSizeReader(HeaderSizeReader reader) { headerSizeReade
 
 QVExifImage& QVExifImage::sharedControl()
 {
-    static QVExifImage shared;
+    static QVExifImage& shared = *new QVExifImage;
     return shared;
 }
 

@@ -129,7 +129,7 @@ QList<MailFolderEntry> MailFolderWalk::list(const QString& folder, QString* erro
 
 QVMailSupport& QVMailSupport::sharedControl()
 {
-    static QVMailSupport shared;
+    static QVMailSupport& shared = *new QVMailSupport;
     return shared;
 }
 

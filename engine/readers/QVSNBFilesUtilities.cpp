@@ -58,7 +58,7 @@ QString numberText(uint32_t value) { return value == 0 ? QString() : QString::nu
 
 QVSNBFilesUtilities& QVSNBFilesUtilities::sharedControl()
 {
-    static QVSNBFilesUtilities reader;
+    static QVSNBFilesUtilities& reader = *new QVSNBFilesUtilities;
     return reader;
 }
 

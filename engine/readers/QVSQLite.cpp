@@ -54,7 +54,7 @@ bool bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
 
 QVSQLite& QVSQLite::sharedControl()
 {
-    static QVSQLite control;
+    static QVSQLite& control = *new QVSQLite;
     return control;
 }
 

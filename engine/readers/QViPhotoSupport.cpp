@@ -21,7 +21,7 @@ const QString kNoKey = QStringLiteral("no");
 
 QViPhotoSupport& QViPhotoSupport::sharedControl()
 {
-    static QViPhotoSupport reader;
+    static QViPhotoSupport& reader = *new QViPhotoSupport;
     return reader;
 }
 

@@ -65,7 +65,7 @@ public:
 private:
     static const T& unsetValue() noexcept
     {
-        static const T value{};
+        static const T& value = *new T{};
         return value;
     }
 

@@ -35,7 +35,7 @@ class DesktopApplications {
 public:
     static const DesktopApplications& instance()
     {
-        static const DesktopApplications loaded;
+        static const DesktopApplications& loaded = *new DesktopApplications;
         return loaded;
     }
     bool available() const { return m_getAll != nullptr; }
@@ -110,7 +110,7 @@ constexpr int kDepthLookedAt = 64;
 QMutex databaseRootLock;
 QString& databaseRootForTesting()
 {
-    static QString root;
+    static QString& root = *new QString;
     return root;
 }
 int rpmTimeLimitForTesting = 0;  // under databaseRootLock
@@ -134,7 +134,7 @@ QString firstLine(const QByteArray& text)
 
 QByteArray withoutDeletedMark(QByteArray path)
 {
-    static const QByteArray mark = " (deleted)";
+    static const QByteArray& mark = *new QByteArray(" (deleted)");
     if (path.endsWith(mark))
         path.chop(mark.size());
     return path;
@@ -172,7 +172,7 @@ const QString kDesktopSuffix = QStringLiteral(".desktop");
 const QString kBundleSuffix = QStringLiteral(".app");
 
 // Entries of the configuration and data homes that the desktop keeps for itself, by their whole name.
-const QStringList kDesktopEntries = {
+const QStringList& kDesktopEntries = *new QStringList{
     QStringLiteral("autostart"),         QStringLiteral("mimeapps.list"),      QStringLiteral("user-dirs.dirs"),
     QStringLiteral("user-dirs.locale"),  QStringLiteral("user-dirs.conf"),     QStringLiteral("fontconfig"),
     QStringLiteral("fonts"),             QStringLiteral("systemd"),            QStringLiteral("dconf"),
@@ -192,7 +192,7 @@ const QStringList kDesktopEntries = {
     QStringLiteral("baloo"),             QStringLiteral("sorvane"),            QStringLiteral("qvupdate"),
 };
 // … and by the start of their name: gtk-3.0, gnome-session, kdeglobals, kwinrc, plasma-org.kde…, xdg-…
-const QStringList kDesktopPrefixes = {
+const QStringList& kDesktopPrefixes = *new QStringList{
     QStringLiteral("gtk-"),  QStringLiteral("gnome-"),        QStringLiteral("kde"),  QStringLiteral("kwin"),
     QStringLiteral("plasma"), QStringLiteral("xdg-"),         QStringLiteral("user-dirs"),
     QStringLiteral("recently-used"), QStringLiteral("ksmserver"), QStringLiteral("kglobal"),
@@ -200,7 +200,7 @@ const QStringList kDesktopPrefixes = {
 };
 
 // Endings of a preference file's name that are not part of its application's name.
-const QStringList kPreferenceEndings = {
+const QStringList& kPreferenceEndings = *new QStringList{
     QStringLiteral(".conf"), QStringLiteral(".cfg"),  QStringLiteral(".ini"),   QStringLiteral(".json"),
     QStringLiteral(".toml"), QStringLiteral(".yaml"), QStringLiteral(".yml"),   QStringLiteral(".xml"),
     QStringLiteral(".rc"),   QStringLiteral(".db"),   QStringLiteral(".sqlite"), QStringLiteral(".plist"),
@@ -240,7 +240,7 @@ QStringList candidateNames(const QString& entryName)
 }
 
 // Words that programs add to their name for a data or settings folder: "DBeaverData", "TelegramDesktop".
-const QStringList kNameSuffixWords = {QStringLiteral("data"), QStringLiteral("desktop"), QStringLiteral("settings")};
+const QStringList& kNameSuffixWords = *new QStringList{QStringLiteral("data"), QStringLiteral("desktop"), QStringLiteral("settings")};
 constexpr qsizetype kShortestLooseName = 3;
 
 // A name with case and punctuation taken away, and then a trailing version number or one of
@@ -462,7 +462,7 @@ void InstalledApplications::addInstalledPath(const QByteArray& path)
         installedFolders.insert(above);
         addName(QString::fromUtf8(above.mid(above.lastIndexOf('/') + 1)));
     }
-    static const QList<QByteArray> programFolders{"bin", "sbin", "libexec", "games"};
+    static const QList<QByteArray>& programFolders = *new QList<QByteArray>{"bin", "sbin", "libexec", "games"};
     if (programFolders.contains(folderName))
         addProgramName(QString::fromUtf8(name));
     else if (name.endsWith(".mo"))

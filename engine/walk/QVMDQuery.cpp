@@ -104,7 +104,7 @@ std::shared_ptr<QVMDQuery> QVMDQuery::create() { return std::shared_ptr<QVMDQuer
 
 std::shared_ptr<QVMDQuery> QVMDQuery::sharedControl()
 {
-    static const std::shared_ptr<QVMDQuery> shared = create();
+    static const std::shared_ptr<QVMDQuery>& shared = *new std::shared_ptr<QVMDQuery>(create());
     return shared;
 }
 

@@ -269,7 +269,7 @@ void collectUnknownAttributes(const QueryNode& node, QStringList* unknown)
 
 QString categoryOfMimeType(const QString& mimeType)
 {
-    static const QHash<QString, QString> categories = {
+    static const QHash<QString, QString>& categories = *new QHash<QString, QString>{
         {QStringLiteral("image"), QStringLiteral("public.image")},
         {QStringLiteral("audio"), QStringLiteral("public.audio")},
         {QStringLiteral("video"), QStringLiteral("public.movie")},
@@ -282,7 +282,7 @@ QString categoryOfMimeType(const QString& mimeType)
 
 QueryAttribute queryAttributeNamed(const QString& name)
 {
-    static const QHash<QString, QueryAttribute> attributes = {
+    static const QHash<QString, QueryAttribute>& attributes = *new QHash<QString, QueryAttribute>{
         {QStringLiteral("kMDItemFSName"), QueryAttribute::FSName},
         {QStringLiteral("kMDItemDisplayName"), QueryAttribute::DisplayName},
         {QStringLiteral("kMDItemContentType"), QueryAttribute::ContentType},

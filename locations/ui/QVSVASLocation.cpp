@@ -304,7 +304,7 @@ void QVSVASLocation::updateMainCheck(QCheckBox* box)
 void QVSVASLocation::sendTouchedNotification(QCheckBox* box, bool needsUpdate)
 {
     const int tag = box->property("tag").toInt();
-    static const QMap<int, QString> types{{kITunes, QStringLiteral("isiTunes")}, {kIPod, QStringLiteral("isiPod")},
+    static const QMap<int, QString>& types = *new QMap<int, QString>{{kITunes, QStringLiteral("isiTunes")}, {kIPod, QStringLiteral("isiPod")},
                                          {kIPhoto, QStringLiteral("isIPhoto")}, {kAperture, QStringLiteral("isAperture")},
                                          {kMail, QStringLiteral("isMail")}};
     auto checked = [this](int code) { return checks_.value(code)->isChecked(); };

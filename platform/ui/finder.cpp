@@ -23,7 +23,7 @@ namespace {
 QMutex openerMutex;
 UrlOpener& openerSlot()
 {
-    static UrlOpener opener;
+    static UrlOpener& opener = *new UrlOpener;
     return opener;
 }
 

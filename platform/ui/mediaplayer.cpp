@@ -35,13 +35,13 @@ std::mutex& hookLock()
 
 MediaPlayer::ReadHook& readHook()
 {
-    static MediaPlayer::ReadHook hook;
+    static MediaPlayer::ReadHook& hook = *new MediaPlayer::ReadHook;
     return hook;
 }
 
 MediaPlayer::TeardownHook& teardownHook()
 {
-    static MediaPlayer::TeardownHook hook;
+    static MediaPlayer::TeardownHook& hook = *new MediaPlayer::TeardownHook;
     return hook;
 }
 

@@ -118,7 +118,7 @@ OnScreenPlace placeWithin(QPoint framePosition, QSize size, QSize leastSize, QMa
 
 void keepWindowsOnTheirScreen()
 {
-    static QPointer<DialogsOnTheirScreen> installed;
+    static QPointer<DialogsOnTheirScreen>& installed = *new QPointer<DialogsOnTheirScreen>;
     if (installed || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     installed = new DialogsOnTheirScreen(QCoreApplication::instance());

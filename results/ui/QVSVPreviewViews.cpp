@@ -664,7 +664,7 @@ void QVSVPreviewController::showPreviewForItem(const QVSVFoundItemPtr& shownItem
         return;
     }
     // Everything else reads the file, which happens on a worker: the area stays empty until it answers.
-    static const QVFileKinds kinds;
+    static const QVFileKinds& kinds = *new QVFileKinds;
     preview_readers::PreviewRequest request;
     request.nativePath = nativePath;
     request.fit = previewView_->size().expandedTo(QSize(256, 256)) * previewView_->devicePixelRatioF();

@@ -21,7 +21,7 @@ constexpr QSize kDefaultSize(560, 480);
 // The result windows with a drawer, for telling them from the other windows.
 QList<QPointer<QVSVResultDrawer>>& drawers()
 {
-    static QList<QPointer<QVSVResultDrawer>> list;
+    static QList<QPointer<QVSVResultDrawer>>& list = *new QList<QPointer<QVSVResultDrawer>>;
     return list;
 }
 

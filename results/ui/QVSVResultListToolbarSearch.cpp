@@ -16,7 +16,7 @@ namespace {
 
 QVSVResultList::EmptyFoldersHandler& emptyFoldersHandler()
 {
-    static QVSVResultList::EmptyFoldersHandler handler;
+    static QVSVResultList::EmptyFoldersHandler& handler = *new QVSVResultList::EmptyFoldersHandler;
     return handler;
 }
 

@@ -132,7 +132,7 @@ QVSVCPVisibilityToolbarView::~QVSVCPVisibilityToolbarView()
 
 QString QVSVCPVisibilityToolbarView::paneNameKey(int tag)
 {
-    static const std::array<QString, kPaneCount> keys = {
+    static const std::array<QString, kPaneCount>& keys = *new std::array<QString, kPaneCount>{
         QStringLiteral("Common_Attributes"), QStringLiteral("Files_Packages"), QStringLiteral("Miscellaneous_Criteria"),
         QStringLiteral("Music_Attributes"),  QStringLiteral("Photo_Attributes"), QStringLiteral("Special_Searches")};
     return tag >= 0 && tag < kPaneCount ? keys[size_t(tag)] : QString();
@@ -140,7 +140,7 @@ QString QVSVCPVisibilityToolbarView::paneNameKey(int tag)
 
 QString QVSVCPVisibilityToolbarView::paneImageName(int tag)
 {
-    static const std::array<QString, kPaneCount> names = {
+    static const std::array<QString, kPaneCount>& names = *new std::array<QString, kPaneCount>{
         QStringLiteral("Common_24"), QStringLiteral("Files_24"), QStringLiteral("Miscellaneous_24"),
         QStringLiteral("Music_24"),  QStringLiteral("Photo_24"), QStringLiteral("Special_24")};
     return tag >= 0 && tag < kPaneCount ? names[size_t(tag)] : QString();

@@ -49,7 +49,7 @@ QString describe(const QString& key, const QVariant& value)
 QVSVNamedSetSave& QVSVNamedSetSave::sharedControl()
 {
     // The sheet goes with the window it was shown on; the next request makes a new one.
-    static QPointer<QVSVNamedSetSave> shared;
+    static QPointer<QVSVNamedSetSave>& shared = *new QPointer<QVSVNamedSetSave>;
     if (!shared)
         shared = new QVSVNamedSetSave;
     return *shared;
@@ -125,7 +125,7 @@ void QVSVNamedSetSave::customSaveSheetDidEnd()
 QVSVNamedSetRemove& QVSVNamedSetRemove::sharedControl()
 {
     // The sheet goes with the window it was shown on; the next request makes a new one.
-    static QPointer<QVSVNamedSetRemove> shared;
+    static QPointer<QVSVNamedSetRemove>& shared = *new QPointer<QVSVNamedSetRemove>;
     if (!shared)
         shared = new QVSVNamedSetRemove;
     return *shared;

@@ -28,7 +28,7 @@ const char* const kStrategyProperty = "isStrategy";
 
 QVSVSavedSetsMenus::CriteriaExporter& criteriaExporter()
 {
-    static QVSVSavedSetsMenus::CriteriaExporter exporter;
+    static QVSVSavedSetsMenus::CriteriaExporter& exporter = *new QVSVSavedSetsMenus::CriteriaExporter;
     return exporter;
 }
 

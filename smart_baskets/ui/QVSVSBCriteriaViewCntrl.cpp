@@ -43,7 +43,7 @@ QVSVSBasketScroll::QVSVSBasketScroll(QWidget* parent) : QScrollArea(parent)
 
 std::array<QVSVSBCriteriaViewCntrl::PaneLoader, QVSVSBCriteriaViewCntrl::kPaneCount>& QVSVSBCriteriaViewCntrl::paneLoaders()
 {
-    static std::array<PaneLoader, kPaneCount> loaders = {
+    static std::array<PaneLoader, kPaneCount>& loaders = *new std::array<PaneLoader, kPaneCount>{
         [](int width, QVSVSBCriteriaViewCntrl* controller) -> QVSVSBCriteriaSuperview* {
             return QVSVSBAttributesCntrl::initWithWidth(width, controller);
         },

@@ -154,7 +154,7 @@ class StoppedLoaders {
 public:
     static StoppedLoaders& shared()
     {
-        static StoppedLoaders loaders;
+        static StoppedLoaders& loaders = *new StoppedLoaders;
         return loaders;
     }
     void adopt(std::thread thread, std::shared_ptr<std::atomic<bool>> done)

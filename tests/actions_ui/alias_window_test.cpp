@@ -71,13 +71,13 @@ public:
 
 void usePreferences()
 {
-    static AskingDefaults delegate;
-    static std::unique_ptr<QVSVPreferences> prefs = [] {
+    static AskingDefaults& delegate = *new AskingDefaults;
+    static std::unique_ptr<QVSVPreferences>& prefs = *new std::unique_ptr<QVSVPreferences>([] {
         auto made = QVSVPreferences::initWithApplication(
             {QStringLiteral("org.sorvane.aliases.") + QUuid::createUuid().toString(QUuid::Id128).left(8)}, &delegate);
         SetGlobalPrefs(made.get());
         return made;
-    }();
+    }());
 }
 
 // Baskets as the window's column gives them: 0 all items, then manual baskets.

@@ -754,6 +754,7 @@ TEST_F(SavedResultRoundTrip, StopEndsASaveStuckOnAVolumeThatDoesNotAnswerAndTheO
         const auto isStuck = [&] { return itemsHang ? items->isStuck() : folder->isStuck(); };
         std::unique_ptr<QSignalSpy> ended;
         QVSVSavedResult::Outcome outcome;
+        const QObject thisRound;  // the saving object outlives the round: what it tells the round ends with it
         saver = startSaveThroughMenu(window, documentPath, [&](QVSVSavedResult& job) {
             // The volume stops answering once the panel is up, before its OK.
             if (itemsHang)
@@ -761,7 +762,7 @@ TEST_F(SavedResultRoundTrip, StopEndsASaveStuckOnAVolumeThatDoesNotAnswerAndTheO
             else
                 folder.emplace(documentPath);
             ended = std::make_unique<QSignalSpy>(&job, &QVSVSavedResult::jobDidEnd);
-            QObject::connect(&job, &QVSVSavedResult::jobDidEnd, &job, [&outcome, &job] { outcome = job.outcome(); });
+            QObject::connect(&job, &QVSVSavedResult::jobDidEnd, &thisRound, [&outcome, &job] { outcome = job.outcome(); });
         });
         ASSERT_TRUE(saver);
         ASSERT_TRUE(waitUntil([&] { return isStuck() && saver->progress().panel() && saver->progress().panel()->isVisible(); }, 10000));
@@ -817,6 +818,60 @@ TEST_F(SavedResultRoundTrip, QuitEndsASaveStuckOnAVolumeThatDoesNotAnswerAndThat
     ASSERT_TRUE(folder.answer());
     waitUntil([] { return false; }, 500);
     expectTheOlderDocumentAlone(documentPath, older);
+}
+
+// The keys a person presses on the progress panel while "Writing the file…" waits on the document's folder
+// that does not answer: Escape ends the save as Stop does; Ctrl+Q, held back from the menu bar by the
+// application-modal panel, reaches the program there and ends it. Either way the older document stays
+// whole, also once the volume answers and the save let go comes back.
+TEST_F(SavedResultRoundTrip, EscapeAndTheQuitKeyOnThePanelEndASaveStuckWritingItsFile)
+{
+    QPointer<QVSVResultPanel> window = searchAndWait();
+    const QByteArray older("the older document");
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "Ctrl+Q" : "Escape");
+        ASSERT_TRUE(testing_support::writeFile(documentPath, older));
+        std::optional<HungDocumentFolder> folder;
+        std::unique_ptr<QSignalSpy> ended;
+        QPointer<QVSVSavedResult> saver = startSaveThroughMenu(window, documentPath, [&](QVSVSavedResult& job) {
+            folder.emplace(documentPath);
+            ended = std::make_unique<QSignalSpy>(&job, &QVSVSavedResult::jobDidEnd);
+        });
+        ASSERT_TRUE(saver);
+        const QString writing = pl::localizedString(QStringLiteral("saving_file"));
+        ASSERT_TRUE(waitUntil([&] {
+            return folder->isStuck() && saver->progress().panel() && saver->progress().panel()->isVisible()
+                   && saver->progress().infoFld()->text() == writing;
+        }, 10000));
+        const QPointer<QWidget> panel = saver->progress().panel();
+        ASSERT_EQ(panel->windowModality(), Qt::ApplicationModal);
+        panel->activateWindow();
+        QApplication::setActiveWindow(panel);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        if (quit)
+            QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
+        else
+            QTest::keyClick(panel, Qt::Key_Escape);
+        if (quit) {
+            EXPECT_TRUE(ApplicationTerminatedNow()) << "Ctrl+Q did not reach Quit";
+            EXPECT_TRUE(saver.isNull() || (!saver->isWorking() && saver->outcome().stopped && !saver->outcome().written));
+            EXPECT_TRUE(waitUntil([&] { return search.isNull() || !search->window()->isVisible(); }, 5000)) << "Quit closes the window";
+            EXPECT_TRUE(waitUntil([&] { return window.isNull(); }, 5000)) << "the saved window stays";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return ended->count() == 1; }, 8000)) << "Escape did not end the stuck save";
+            EXPECT_TRUE(saver->outcome().stopped);
+            EXPECT_FALSE(saver->outcome().written);
+            EXPECT_TRUE(waitUntil([&] { return panel.isNull() || !panel->isVisible(); }, 5000)) << "the panel stays";
+            EXPECT_FALSE(ApplicationTerminatedNow());
+        }
+        EXPECT_EQ(folder->answered(), 0) << "the volume answered before the save was let go";
+        expectTheOlderDocumentAlone(documentPath, older);
+
+        ASSERT_TRUE(folder->answer());
+        waitUntil([] { return false; }, 500);
+        expectTheOlderDocumentAlone(documentPath, older);
+        folder.reset();
+    }
 }
 
 // Reopening a document whose manual basket names an item on a volume that does not answer (each saved

@@ -76,8 +76,13 @@ TEST(ProgressSheet, StopSetsTheFlagTellsTheDelegateAndLeavesThePanelOpen)
     EXPECT_TRUE(progress.wasStopped());
     EXPECT_EQ(delegate.stops, 1);
     EXPECT_TRUE(progress.panel()->isVisible());
-    // Escape does not end the panel either: the job does.
+    // Escape is Stop, and does not end the panel either: the job does. With Stop greyed it does nothing.
     QTest::keyClick(progress.panel(), Qt::Key_Escape);
+    EXPECT_EQ(delegate.stops, 2);
+    EXPECT_TRUE(progress.panel()->isVisible());
+    progress.enableStopBtn(false);
+    QTest::keyClick(progress.panel(), Qt::Key_Escape);
+    EXPECT_EQ(delegate.stops, 2);
     EXPECT_TRUE(progress.panel()->isVisible());
 
     SilentDelegate silent;

@@ -234,7 +234,7 @@ TEST(CompressedFiles, TheContentDecidesNotTheNameAlone)
 {
     const QString root = makeScratchFolder("linux-compressed");
     const CompressedCase cases[] = {
-        {"random.bin", QByteArray("\x13\x37\xc0\xde random firmware bytes", 28), false},
+        {"random.bin", QByteArray("\x13\x37\xc0\xde random firmware bytes", 26), false},
         {"macbinary.bin", macBinaryHeader(), true},
         {"archive.zip", QByteArray("PK\x03\x04\x14\0\0\0", 8), true},
         {"not-a-zip.zip", "just text", false},

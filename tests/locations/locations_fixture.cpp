@@ -112,13 +112,13 @@ public:
 
 QVSVPreferences& testPreferences()
 {
-    static Defaults delegate;
-    static std::unique_ptr<QVSVPreferences> prefs = [] {
+    static Defaults& delegate = *new Defaults;
+    static std::unique_ptr<QVSVPreferences>& prefs = *new std::unique_ptr<QVSVPreferences>([] {
         auto made = QVSVPreferences::initWithApplication(
             {QStringLiteral("org.sorvane.locations.") + QUuid::createUuid().toString(QUuid::Id128).left(8)}, &delegate);
         SetGlobalPrefs(made.get());
         return made;
-    }();
+    }());
     return *prefs;
 }
 

@@ -230,7 +230,8 @@ TEST(XmlPlistReader, PassesOverABadValueWholeAndGoesOnSoundBehindIt)
                                    QByteArray("<array><blink>&bogus;</blink><true/></array>"),
                                    QByteArray("<array><blink><i></blink><true/></array>"),
                                    QByteArray("<array></array>")}) {
-        pl::XmlPlistReader broken(document(body));
+        const QByteArray data = document(body);  // the reader views it
+        pl::XmlPlistReader broken(data);
         ASSERT_TRUE(broken.readStart());
         ASSERT_TRUE(broken.enterArray());
         bool wasSkipped = true;

@@ -124,7 +124,7 @@ private:
 
 std::unique_ptr<FoundItems>& sharedFoundItems()
 {
-    static std::unique_ptr<FoundItems> shared;
+    static std::unique_ptr<FoundItems>& shared = *new std::unique_ptr<FoundItems>;
     return shared;
 }
 

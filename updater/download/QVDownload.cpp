@@ -44,7 +44,7 @@ const QString kTooLargeMessage =
 const QString kNoStatusMessage = QStringLiteral("The server at %1 gave no HTTP answer.");
 
 int gStallTimeoutMs = QVDownload::kDefaultStallTimeoutMs;
-QList<QSslCertificate> gExtraAuthorities;
+QList<QSslCertificate>& gExtraAuthorities = *new QList<QSslCertificate>;
 
 // "name 2.ext", keeping compound extensions such as ".tar.gz" together.
 QString numberedName(const QString& name, int number)

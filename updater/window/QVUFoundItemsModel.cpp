@@ -8,7 +8,7 @@ const QString kCheckColumnId = QStringLiteral("check_column");
 
 const QStringList& QVUFoundItemsModel::columnIdentifiers()
 {
-    static const QStringList ids{kCheckColumnId, kQVUName, kQVUVersion, kQVUFileSize};
+    static const QStringList& ids = *new QStringList{kCheckColumnId, kQVUName, kQVUVersion, kQVUFileSize};
     return ids;
 }
 
@@ -101,6 +101,6 @@ QVariant QVUFoundItemsModel::headerData(int section, Qt::Orientation orientation
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QStringList titles{QString(), tr("Name"), tr("Version"), tr("Size")};
+    static const QStringList& titles = *new QStringList{QString(), tr("Name"), tr("Version"), tr("Size")};
     return titles.value(section);
 }

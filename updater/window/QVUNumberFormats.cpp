@@ -9,7 +9,7 @@ constexpr double kUnit = 1024.0;
 
 QVNumberUtilities& QVNumberUtilities::sharedControl()
 {
-    static QVNumberUtilities shared;
+    static QVNumberUtilities& shared = *new QVNumberUtilities;
     return shared;
 }
 

@@ -162,7 +162,7 @@ namespace {
 
 QList<QVSVSavedResult*>& liveRestores()
 {
-    static QList<QVSVSavedResult*> restores;
+    static QList<QVSVSavedResult*>& restores = *new QList<QVSVSavedResult*>;
     return restores;
 }
 

@@ -24,7 +24,7 @@ QString fill(const QStringList& lines, const QStringList& values)
 
 const QStringList& prelude()
 {
-    static const QStringList lines = {
+    static const QStringList& lines = *new QStringList{
         QStringLiteral("set savedDelim to AppleScript's text item delimiters"),
         QStringLiteral(R"(set AppleScript's text item delimiters to "\n")"),
         QStringLiteral(R"(set IDsList to every text item of "%@")"),

@@ -185,7 +185,7 @@ QImage QVVolumes::iconOfNamedItem(const QString& name, bool isFolder, bool isAli
 
 QIcon QVVolumes::iconOfKnownItem(const QString& path, KnownItem known) const
 {
-    static const QString volumes = QStringLiteral("/Volumes/");
+    static const QString& volumes = *new QString(QStringLiteral("/Volumes/"));
     QString clean = path;
     while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
         clean.chop(1);

@@ -1,5 +1,6 @@
 #include "core/ui/state/ApplicationWindows.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QMutex>
 #include <QPointer>
@@ -8,15 +9,16 @@
 
 namespace {
 
-QPointer<QWidget> lastServedWindow;
-QPointer<QMenu> fileMenu;
-QPointer<QMenu> basketWithFolderMenu;
-QPointer<QMenu> basketWithParentMenu;
+QPointer<QWidget>& lastServedWindow = *new QPointer<QWidget>;
+QPointer<QMenu>& fileMenu = *new QPointer<QMenu>;
+QPointer<QMenu>& basketWithFolderMenu = *new QPointer<QMenu>;
+QPointer<QMenu>& basketWithParentMenu = *new QPointer<QMenu>;
+QPointer<QAction>& quitItem = *new QPointer<QAction>;
 
 QMutex imagesMutex;
-QList<QIcon> labelImages;
-QIcon flagImage;
-std::array<QIcon, 6> disclosureImages;
+QList<QIcon>& labelImages = *new QList<QIcon>;
+QIcon& flagImage = *new QIcon;
+std::array<QIcon, 6>& disclosureImages = *new std::array<QIcon, 6>;
 
 // A kept image is loaded again when it is no longer usable.
 QIcon keptImage(QIcon& slot, const QString& name, const ResourceBundle* bundle)
@@ -37,6 +39,8 @@ void SetBasketWithFolderMenu(QMenu* menu) { basketWithFolderMenu = menu; }
 QMenu* BasketWithFolderMenu() { return basketWithFolderMenu.data(); }
 void SetBasketWithParentMenu(QMenu* menu) { basketWithParentMenu = menu; }
 QMenu* BasketWithParentMenu() { return basketWithParentMenu.data(); }
+void SetQuitItem(QAction* item) { quitItem = item; }
+QAction* QuitItem() { return quitItem.data(); }
 
 void SetColumnResizable(QHeaderView* header, int column, QHeaderView::ResizeMode resizingMask)
 {

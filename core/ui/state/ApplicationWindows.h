@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -23,18 +24,21 @@ void SetBasketWithFolderMenu(QMenu* menu);
 QMenu* BasketWithFolderMenu();
 void SetBasketWithParentMenu(QMenu* menu);
 QMenu* BasketWithParentMenu();
+// The menu bar's Quit item, which an application-modal panel carries too so that its key reaches it.
+void SetQuitItem(QAction* item);
+QAction* QuitItem();
 
 void SetColumnResizable(QHeaderView* header, int column, QHeaderView::ResizeMode resizingMask);
 
 // Images loaded once from the application's bundle and shared.
 // The eight label images, "Orange_O_Label" … "Black_O_Label", in that order.
 QList<QIcon> Labelmages();
-inline const QStringList kLabelImageNames = {
+inline const QStringList& kLabelImageNames = *new QStringList{
     QStringLiteral("Orange_O_Label"), QStringLiteral("Red_O_Label"),    QStringLiteral("Yellow_O_Label"),
     QStringLiteral("Green_O_Label"),  QStringLiteral("Blue_O_Label"),   QStringLiteral("Purple_O_Label"),
     QStringLiteral("Gray_O_Label"),   QStringLiteral("Black_O_Label")};
 inline const QString kFlagImageName = QStringLiteral("Flag");
-inline const QStringList kDisclosureImageNames = {
+inline const QStringList& kDisclosureImageNames = *new QStringList{
     QStringLiteral("DisclosureEast_white"), QStringLiteral("DisclosureSouthEast_white"),
     QStringLiteral("DisclosureSouth_white"), QStringLiteral("DisclosureEast_Gray"),
     QStringLiteral("DisclosureSouthEast_Gray"), QStringLiteral("DisclosureSouth_Gray")};

@@ -41,9 +41,9 @@ struct LabelEntry {
 };
 
 QMutex tableMutex;
-std::optional<QHash<int, LabelEntry>> labelTable;
+std::optional<QHash<int, LabelEntry>>& labelTable = *new std::optional<QHash<int, LabelEntry>>;
 // The user's own names once read, and which start they belong to (a reset begins another); under tableMutex.
-std::optional<QHash<QString, QString>> userNames;
+std::optional<QHash<QString, QString>>& userNames = *new std::optional<QHash<QString, QString>>;
 bool userNamesAsked = false;
 int namesGeneration = 0;
 

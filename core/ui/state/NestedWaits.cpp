@@ -12,7 +12,7 @@ int gActiveWaits = 0;
 
 QList<QPointer<QObject>>& pendingDeletions()
 {
-    static QList<QPointer<QObject>> pending;
+    static QList<QPointer<QObject>>& pending = *new QList<QPointer<QObject>>;
     return pending;
 }
 

@@ -27,12 +27,12 @@
 
 namespace {
 
-QString lastFolder;                 // where the last panel of this session was left
-QPointer<QVFilePanel> shownPanel;   // the panel now up
+QString& lastFolder = *new QString;                 // where the last panel of this session was left
+QPointer<QVFilePanel>& shownPanel = *new QPointer<QVFilePanel>;   // the panel now up
 
 QList<QPointer<QFileDialog>>& endedPanels()
 {
-    static QList<QPointer<QFileDialog>> panels;
+    static QList<QPointer<QFileDialog>>& panels = *new QList<QPointer<QFileDialog>>;
     return panels;
 }
 

@@ -70,7 +70,7 @@ QVAttributedString imageRun(const QIcon& image, const QSize& size, int baselineO
 
 const QList<QVInterfaceUtilities::LabelEntry>& QVInterfaceUtilities::labelTable()
 {
-    static const QList<LabelEntry> table = {
+    static const QList<LabelEntry>& table = *new QList<LabelEntry>{
         {QStringLiteral("Label_Name_6"), QStringLiteral("Red"), QStringLiteral("red"), 6},
         {QStringLiteral("Label_Name_7"), QStringLiteral("Orange"), QStringLiteral("orange"), 7},
         {QStringLiteral("Label_Name_5"), QStringLiteral("Yellow"), QStringLiteral("yellow"), 5},
@@ -84,7 +84,7 @@ const QList<QVInterfaceUtilities::LabelEntry>& QVInterfaceUtilities::labelTable(
 
 QVInterfaceUtilities& QVInterfaceUtilities::sharedControl()
 {
-    static QVInterfaceUtilities instance;
+    static QVInterfaceUtilities& instance = *new QVInterfaceUtilities;
     return instance;
 }
 

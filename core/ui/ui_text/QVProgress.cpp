@@ -1,20 +1,27 @@
 #include "core/ui/ui_text/QVProgress.h"
 
+#include "core/ui/state/ApplicationWindows.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/mainthread.h"
 #include "platform/strings.h"
 #include "ui_Progress.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 
 namespace {
 
-// The job ends the panel: Escape and the window's close button do not.
+// The job ends the panel: the window's close button does not. Escape is Stop.
 class ProgressPanel : public QDialog {
 public:
-    void reject() override {}
+    std::function<void()> escape;
+    void reject() override
+    {
+        if (escape)
+            escape();
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
@@ -25,6 +32,10 @@ protected:
 QVProgress::QVProgress() : ui_(std::make_unique<Ui::Progress>()), panel_(new ProgressPanel)
 {
     ui_->setupUi(panel_);
+    static_cast<ProgressPanel*>(panel_.data())->escape = [this] {
+        if (ui_->stopBtn->isEnabled() && ui_->stopBtn->isVisible())
+            ui_->stopBtn->click();
+    };
     connect(ui_->stopBtn, &QPushButton::clicked, this, &QVProgress::stopAction);
     connect(panel_, &QDialog::finished, this, [this](int code) { removeSheetDidEnd(panel_, code); });
     startSpinning(false);
@@ -68,6 +79,9 @@ void QVProgress::showPanel(const ShowPanelInfo& info)
         delegate_ = info.delegate;
         setInfoField(pl::localizedString(info.info));
         setProcessedCount(0);
+        // An application-modal panel holds back the menu bar and its keys; Quit's key reaches it here.
+        if (QAction* quit = QuitItem())
+            panel_->addAction(quit);
         if (info.window) {
             panel_->setParent(info.window, panel_->windowFlags() | Qt::Sheet);
             panel_->setWindowModality(Qt::WindowModal);

@@ -34,9 +34,9 @@ struct ShowPanelInfo {
 };
 
 // A small progress panel for a long job on a worker thread: spinning bar, information text, processed
-// count and Stop. A sheet on its window, or an application-modal panel. The job's thread polls
-// wasStopped and may set the text and the Stop button; every other change is made on the main thread
-// (calls from other threads are queued there).
+// count and Stop (Escape too). A sheet on its window, or an application-modal panel that lets the Quit key
+// through. The job's thread polls wasStopped and may set the text and the Stop button; every other change
+// is made on the main thread (calls from other threads are queued there).
 class QVProgress : public QObject {
     Q_OBJECT
 public:

@@ -124,7 +124,7 @@ void MessageBoxPresenter::beginSheet(AlertRequest request, QWidget* window)
 
 QVSVErrorDelegate& QVSVErrorDelegate::sharedControl()
 {
-    static QVSVErrorDelegate instance;
+    static QVSVErrorDelegate& instance = *new QVSVErrorDelegate;
     return instance;
 }
 

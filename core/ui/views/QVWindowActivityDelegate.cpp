@@ -9,7 +9,7 @@ namespace {
 
 QHash<const QWidget*, QVWindowActivityDelegate*>& delegates()
 {
-    static QHash<const QWidget*, QVWindowActivityDelegate*> table;
+    static QHash<const QWidget*, QVWindowActivityDelegate*>& table = *new QHash<const QWidget*, QVWindowActivityDelegate*>;
     return table;
 }
 

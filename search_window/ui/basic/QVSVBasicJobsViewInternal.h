@@ -18,7 +18,7 @@ inline constexpr char kTagProperty[] = "tag";
 // The collections' triangles: one opening closes others, and a collection that leaves closes its own.
 inline const ToggleFlag& trianglesFlag()
 {
-    static const ToggleFlag flag = MakeToggleFlag();
+    static const ToggleFlag& flag = *new ToggleFlag(MakeToggleFlag());
     return flag;
 }
 inline constexpr float kRowGap = 5;

@@ -1215,6 +1215,74 @@ TEST_F(ResultWindowPartsTest, FoldersLeftEmptyGoToTheSearchWindowHandler)
     EXPECT_EQ(info, report);
 }
 
+// ---- a selected row's label dots ----
+
+namespace {
+// The most saturated pixel of an image: what a label's dot is told by.
+QColor mostSaturated(const QImage& image)
+{
+    QColor best(Qt::white);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200 && pixel.hsvSaturation() * pixel.value() > best.hsvSaturation() * best.value())
+                best = pixel;
+        }
+    return best;
+}
+
+// How many pixels of a rectangle have (nearly) the colour.
+int pixelsOfColour(const QImage& image, const QRect& rect, const QColor& colour)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) + std::abs(pixel.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+}  // namespace
+
+TEST_F(ResultWindowPartsTest, ASelectedRowDrawsItsLabelDotInTheLabelsOwnColour)
+{
+    // Two locations: their items are labelled orange and red.
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    QObject window;
+    testing_support::QuietSearchDelegate progress;
+    SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root + "/a"), testing_support::folderLocation(root + "/b")},
+                                    progress, window);
+    auto panel = std::make_unique<QVSVResultPanel>();
+    panel->showResult(run.info, std::move(run.engine));
+    panel->panel()->resize(1300, 640);
+    panel->panel()->show();
+    ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 2; }));
+    panel->setShowWindowTerminated(true);
+    QVSVFoundListView* view = panel->outlets().list;
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    const int label = model->columnOf("SorvaneLabel");
+    ASSERT_GE(label, 0);
+    const QIcon dot = model->index(0, label).data(Qt::DecorationRole).value<QIcon>();
+    ASSERT_FALSE(dot.isNull()) << "the found item shows its location's label";
+    const QColor labelColour = mostSaturated(dot.pixmap(QSize(12, 12)).toImage());
+    ASSERT_GT(labelColour.hsvSaturation(), 100);
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active window" : "inactive window");
+        QApplication::setActiveWindow(active ? panel->panel() : nullptr);
+        selectRows(*panel, {0});
+        ASSERT_TRUE(view->selectionModel()->isRowSelected(0, QModelIndex()));
+        QCoreApplication::processEvents();
+        const QImage drawn = view->viewport()->grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        const QRect cell = view->visualRect(model->index(0, label));
+        const QRect pixels(QPoint(int(cell.left() * ratio), int(cell.top() * ratio)),
+                           QPoint(int((cell.right() + 1) * ratio) - 1, int((cell.bottom() + 1) * ratio) - 1));
+        // The dot's own colour, as an unselected row draws it, over a good part of the dot.
+        EXPECT_GE(pixelsOfColour(drawn, pixels, labelColour), int(6 * ratio * ratio)) << labelColour.name().toStdString();
+    }
+}
+
 // ---- the columns and the drawer share the window's width ----
 
 TEST_F(ResultWindowPartsTest, TheColumnsTakeTheRoomAWideWindowLeavesAndTheDrawerGivesWayInASmallOne)

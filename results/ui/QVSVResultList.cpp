@@ -319,16 +319,9 @@ void QVSVResultList::startToSort(const QVSVSortDescriptors& newDescriptors)
         QMetaObject::invokeMethod(this, [this, selected] {
             itemsModel->reload();
             restoreHeaderListIfNeeded();
-            QItemSelection selection;
-            for (const int row : itemsModel->rowsOfItems(selected)) {
-                if (row >= 0)
-                    selection.select(itemsModel->index(row, 0),
-                                     itemsModel->index(row, itemsModel->columnCount() - 1));
-            }
-            if (!selection.isEmpty()) {
-                listView->selectionModel()->select(selection, QItemSelectionModel::Select);
-                listView->scrollTo(selection.indexes().first());
-            }
+            const QModelIndex first = selectItemsAgain(selected);
+            if (first.isValid())
+                listView->scrollTo(first);
             isSort_ = false;
             canSelect_ = true;
             jobDidTerminate_ = true;
@@ -338,6 +331,19 @@ void QVSVResultList::startToSort(const QVSVSortDescriptors& newDescriptors)
             emit sortDidEnd();
         }, Qt::QueuedConnection);
     });
+}
+
+QModelIndex QVSVResultList::selectItemsAgain(const QVSVFoundItemList& items)
+{
+    QItemSelection selection;
+    for (const int row : itemsModel->rowsOfItems(items)) {
+        if (row >= 0)
+            selection.select(itemsModel->index(row, 0), itemsModel->index(row, itemsModel->columnCount() - 1));
+    }
+    if (selection.isEmpty())
+        return {};
+    listView->selectionModel()->select(selection, QItemSelectionModel::Select);
+    return selection.indexes().first();
 }
 
 void QVSVResultList::installHeader()

@@ -153,6 +153,8 @@ public:
     void outlineViewColumnDidMove();
     void prepareToShowColumnsPanel(bool show);
     void changeChosenColumns(const QVariantList& columns);
+    // Selects the rows of the items again after the list was laid out anew; answers the first one's index.
+    QModelIndex selectItemsAgain(const QVSVFoundItemList& items);
     QVSVColumnsPanel* columnsPanel() const { return columnsPanel_.get(); }
     bool flagColumnIsInstalled() const;
     void continueToAssigLabel(const QVariantMap& answer);
@@ -269,8 +271,8 @@ private:
     void shrinkColumnsIntoView(int readableLeast, int nameLetters);
     std::atomic<bool> windowWillClose_{false};
     int currSelectedGroup_ = 0;
-    bool isSort_ = false;
-    bool isASearchForEmptyFoldersAfterTrashed_ = false;  // the rows are being reordered: the drawer keeps what it shows
+    bool isSort_ = false;  // the rows are being laid out anew (a sort, new columns): the drawer keeps what it shows
+    bool isASearchForEmptyFoldersAfterTrashed_ = false;
     int oldCurrSelectedGroup = 0;
     QString currGroupInfo;
     std::unique_ptr<QVSVColumnsPanel> columnsPanel_;

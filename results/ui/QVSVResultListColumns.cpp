@@ -177,8 +177,23 @@ void QVSVResultList::changeChosenColumns(const QVariantList& columns)
 {
     if (columns.isEmpty())
         return;
+    // New columns leave the rows as they are: the selection, the current row and what the drawer shows stay
+    // (the model is laid out anew, which forgets them).
+    const QVSVFoundItemList selected = listView->selectedRows();
+    const QModelIndex currentIndex = listView->currentIndex();
+    const QVSVFoundItemPtr current = itemsModel->itemAtRow(currentIndex.row());
+    const QString currentColumn = itemsModel->columnIdentifiers().value(currentIndex.column());
+    const bool wasKeepingDrawer = std::exchange(isSort_, true);
     QVSVColumnChoice::storeColumns(*controller, columns);
     setListColumnsWithArray(columns);
+    selectItemsAgain(selected);
+    if (current) {
+        const int row = itemsModel->rowOfItem(current.get());
+        const int column = std::max(0, itemsModel->columnOf(currentColumn));
+        if (row >= 0)
+            listView->selectionModel()->setCurrentIndex(itemsModel->index(row, column), QItemSelectionModel::NoUpdate);
+    }
+    isSort_ = wasKeepingDrawer;
     fitColumnsInView();
 }
 

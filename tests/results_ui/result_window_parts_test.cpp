@@ -307,6 +307,44 @@ TEST_F(ResultWindowPartsTest, HeaderDragsAndTheChooserAreWhatTheNextWindowShows)
     EXPECT_GE(secondList->header()->sectionSize(int(shown.indexOf("Size"))), sizeNow);
 }
 
+// New columns leave the rows as they are: the selected row, the current one and what the drawer shows stay.
+TEST_F(ResultWindowPartsTest, ChosenColumnsKeepTheSelectionTheCurrentRowAndTheDrawer)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                                   {"c/two.txt", QByteArray(300, 'y')}, {"d/two.txt", QByteArray(300, 'y')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QVSVResultList* list = panel->resultList();
+    QVSVFoundListView* view = panel->outlets().list;
+    ASSERT_TRUE(waitUntil([&] { return panel->basketCntrl()->jobDidTerminate() && list->jobDidTerminate(); }, 10000));
+    QVSVResultDrawer* drawer = panel->drawer();
+    if (!drawer->isOpen())
+        drawer->toolBarInfoAction();
+    ASSERT_TRUE(waitUntil([&] { return drawer->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
+    // A click on the third row's name: selected, current, and in the drawer.
+    const int nameColumn = list->model()->columnOf("Name");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(list->model()->index(2, nameColumn)).center());
+    const QVSVFoundItemPtr clicked = list->model()->itemAtRow(2);
+    ASSERT_EQ(view->selectedRows(), QVSVFoundItemList{clicked});
+    ASSERT_TRUE(waitUntil([&] { return drawer->nameFld->text() == clicked->name(); }));
+
+    for (const char* box : {"Parent", "Parent"}) {  // a column added, then taken away again
+        SCOPED_TRACE(box);
+        QApplication::setActiveWindow(panel->panel());
+        pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+        QVSVColumnsPanel* chooser = list->columnsPanel();
+        ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+        QTest::mouseClick(chooser->cell(box), Qt::LeftButton, {}, QPoint(6, chooser->cell(box)->height() / 2));
+        QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->selectedRows(), QVSVFoundItemList{clicked});
+        EXPECT_EQ(list->model()->itemAtRow(view->currentIndex().row()), clicked);
+        EXPECT_EQ(view->currentIndex().column(), list->model()->columnOf("Name")) << "the same cell";
+        EXPECT_EQ(drawer->currItems(), QVSVFoundItemList{clicked});
+        EXPECT_EQ(drawer->nameFld->text(), clicked->name());
+    }
+    EXPECT_FALSE(list->model()->columnIdentifiers().contains("Parent"));
+}
+
 TEST_F(ResultWindowPartsTest, TheTrashSheetNamesItsChoicesAfterTheMarkColumnShownWhenItOpens)
 {
     const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});

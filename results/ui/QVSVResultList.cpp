@@ -156,7 +156,7 @@ void QVSVResultList::loadFoundItemsDidTerminate()
     startToDisplayData();
     updateList();
     fitSizeColumnToItsTexts();
-    fitColumnsInView();
+    fitColumnsInView(true);
     if (panel) {
         const QVariant windowObject = QVariant::fromValue<qulonglong>(panel->windowId());
         pl::NotificationCenter::defaultCenter().post(
@@ -246,7 +246,7 @@ void QVSVResultList::endToDisplayData()
         listView->scrollToTop();
         // The list changed its width while it was being refilled: its columns share the new width now.
         if (std::exchange(fitAfterDisplay_, false))
-            QMetaObject::invokeMethod(this, &QVSVResultList::fitColumnsInView, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { fitColumnsInView(); }, Qt::QueuedConnection);
     });
 }
 
@@ -467,7 +467,7 @@ bool QVSVResultList::eventFilter(QObject* watched, QEvent* event)
         const auto* resize = static_cast<QResizeEvent*>(event);
         if (resize->oldSize().width() != resize->size().width()) {
             if (jobDidTerminate_.load())
-                QMetaObject::invokeMethod(this, &QVSVResultList::fitColumnsInView, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, [this] { fitColumnsInView(); }, Qt::QueuedConnection);
             else
                 fitAfterDisplay_ = true;
         }

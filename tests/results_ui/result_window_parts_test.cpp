@@ -889,6 +889,86 @@ TEST_F(ResultWindowPartsTest, ThePathPaneSwapCrossFadesAndItsEndFollowsWhereTheD
     }
 }
 
+namespace {
+// The list's columns as shown, in the header's order: each identifier with its width, but the last column's,
+// which takes the room the others leave.
+QString shownColumns(QVSVResultPanel& panel)
+{
+    QHeaderView* header = panel.outlets().list->header();
+    const QStringList identifiers = panel.resultList()->model()->columnIdentifiers();
+    QStringList shown;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (!header->isSectionHidden(section))
+            shown.append(identifiers.value(section) + QLatin1Char(' ') + QString::number(header->sectionSize(section)));
+    }
+    if (!shown.isEmpty())
+        shown.last() = shown.last().section(u' ', 0, 0);
+    return shown.join(QStringLiteral(", "));
+}
+
+bool lastColumnReachesTheRightEdge(QVSVResultPanel& panel)
+{
+    QVSVFoundListView* view = panel.outlets().list;
+    return view->header()->length() >= view->viewport()->width();
+}
+}  // namespace
+
+// A basket made after the user chose the window's columns shows those columns as wide as the window shows
+// them, and so do the built-in baskets, whichever is chosen and in whatever order.
+TEST_F(ResultWindowPartsTest, ANewSmartBasketShowsTheWindowsColumnsAndWidths)
+{
+    installSmartBasketEditor();
+    struct EditorRemoved {
+        ~EditorRemoved() { smart_basket_editor::setFactory(nullptr); }
+    } editorRemoved;
+    const QString root = makeTree({{"Downloads/one.txt", QByteArray(100, 'x')}, {"Documents/one.txt", QByteArray(100, 'x')},
+                                   {"Downloads/three.pdf", QByteArray(50, 'y')}, {"Pictures/three.pdf", QByteArray(50, 'y')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    // Room for every column whole, whatever the drawer shows beside the list.
+    panel->panel()->resize(2200, 700);
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+    ASSERT_TRUE(column);
+    QVSVResultList* list = panel->resultList();
+    settleResultPanel(*panel);
+    // View > Choose Columns…: Parent and Path, Done.
+    QApplication::setActiveWindow(panel->panel());
+    pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+    QVSVColumnsPanel* chooser = list->columnsPanel();
+    ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+    for (const char* box : {"Parent", "Path"})
+        QTest::mouseClick(chooser->cell(box), Qt::LeftButton, {}, QPoint(6, chooser->cell(box)->height() / 2));
+    QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    settleResultPanel(*panel);
+    const QString windows = shownColumns(*panel);
+    EXPECT_TRUE(lastColumnReachesTheRightEdge(*panel));
+    ASSERT_TRUE(list->model()->columnIdentifiers().contains("Parent") && list->model()->columnIdentifiers().contains("Path"));
+
+    // A basket of a location rule (the list's "basket of the parent folder").
+    selectRows(*panel, {rowOfPath(*panel, root + "/Downloads/one.txt")});
+    list->menuNeedsUpdate();
+    QAction* ofParent = nullptr;
+    for (QAction* item : list->cMenu()->actions())
+        if (item->property("tag").toInt() == 9)
+            ofParent = item;
+    ASSERT_TRUE(ofParent && ofParent->isEnabled());
+    const int made = column->basketsCount();
+    ofParent->trigger();
+    ASSERT_EQ(column->basketsCount(), made + 1);
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2; }));
+    settleResultPanel(*panel);
+    EXPECT_EQ(shownColumns(*panel).toStdString(), windows.toStdString()) << "the new basket";
+    EXPECT_TRUE(lastColumnReachesTheRightEdge(*panel));
+    // Chosen again after another basket, and the built-in ones.
+    for (const int index : {0, 1, made, 2, made}) {
+        SCOPED_TRACE(index);
+        column->selectBasketAtIndex(index);
+        settleResultPanel(*panel);
+        EXPECT_EQ(shownColumns(*panel).toStdString(), windows.toStdString());
+        EXPECT_TRUE(lastColumnReachesTheRightEdge(*panel));
+    }
+}
+
 TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathPane)
 {
     // The smart-basket editor makes location baskets; the application installs it at start.
@@ -1350,9 +1430,10 @@ TEST_F(ResultWindowPartsTest, TheColumnsTakeTheRoomAWideWindowLeavesAndTheDrawer
 
     // Maximised: the room the columns leave goes to the path, which is then shown whole.
     panel->panel()->resize(2600, 700);
-    ASSERT_TRUE(waitUntil([&] { return header->sectionSize(path) > pathWidth; }));
+    // Once the window's layout has come to rest: the drawer takes its room after the list grew.
+    EXPECT_TRUE(waitUntil([&] { return header->sectionSize(path) > pathWidth && header->length() == view->viewport()->width(); }))
+        << header->length() << " in " << view->viewport()->width();
     EXPECT_GE(header->sectionSize(path), pathWants);
-    EXPECT_LE(header->length(), view->viewport()->width());
     // Those widths are the window's, not the user's: the session keeps what the user set.
     EXPECT_EQ(result_prefs::value(result_prefs::listViewSessions, {}).toMap().value("1000").toList(), storedBefore);
 

@@ -225,7 +225,7 @@ TEST(SearchPanel, ChosenFoldersAreOfferedToEveryLocationList)
 // press without a criterion is answered by an alert.
 TEST(SearchPanel, ASearchWithoutACriterionSaysSoBesideTheRowItSwitchedOffThenByAnAlert)
 {
-    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}});
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}, {"Open Getting Started Panel", false}});
     app_ui_testing::ScopedAlerts alerts;
     std::unique_ptr<QVSVSearchPanel> panel = openSearchWindow();
     panel->panel()->show();

@@ -346,7 +346,7 @@ TEST(SearchTextView, ParagraphListFollowsTheSummaryAndOnlySixEntriesAreRead)
 // only where its width ends (the summary's own line breaks come after a comma that ends a criterion).
 TEST(SearchToolbar, TheDrawerNamesEverySongFormatOnOneLineWhenItHasTheRoom)
 {
-    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}});
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}, {"Open Getting Started Panel", false}});
     app_ui_testing::ScopedAlerts alerts;
     QVSVDocumentController documents;
     QVSVSearchPanel* search = openKeyWindow(documents);

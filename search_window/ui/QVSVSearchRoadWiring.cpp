@@ -144,7 +144,7 @@ QAbstractButton* QVSVSearchRoadWiring::rowSwitchedOff() const
     return nullptr;
 }
 
-void QVSVSearchRoadWiring::pointAtRowSwitchedOff() const
+void QVSVSearchRoadWiring::pointAtRowSwitchedOff()
 {
     QAbstractButton* box = rowSwitchedOff();
     if (!box)
@@ -153,6 +153,9 @@ void QVSVSearchRoadWiring::pointAtRowSwitchedOff() const
     constexpr int kShownMs = 20000;
     const QString note = FillPlaceholders(pl::localizedString(QStringLiteral("Row_Switched_Off")), {box->text()});
     QToolTip::showText(box->mapToGlobal(QPoint(box->width(), box->height() / 2)), note, box, QRect(), kShownMs);
+    // The note never outlives its box (a window closed while it shows).
+    QObject::disconnect(noteGoesWithItsBox_);
+    noteGoesWithItsBox_ = QObject::connect(box, &QObject::destroyed, [] { QToolTip::hideText(); });
 }
 
 QString QVSVSearchRoadWiring::advancedSummary() const

@@ -2,6 +2,7 @@
 #include "search_window/QVSVSearchRoad.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 
 #include <functional>
@@ -51,11 +52,12 @@ public:
 private:
     QString advancedSummary() const;
     // A search refused for want of criteria: the row the collection switched off says so beside itself.
-    void pointAtRowSwitchedOff() const;
+    void pointAtRowSwitchedOff();
 
     QVSVSearchPanel& panel;
     std::function<bool(QVariantMap&, bool)> listToScan_;
     QList<QPointer<QAbstractButton>> switchedOff_;
+    QMetaObject::Connection noteGoesWithItsBox_;
     std::unique_ptr<QVSVSearchProgress> progress;
     std::unique_ptr<QVSVSearchRoad> road_;
 };

@@ -237,6 +237,7 @@ TEST(SearchPanel, ASearchWithoutACriterionSaysSoBesideTheRowItSwitchedOffThenByA
         return true;
     });
     QWidget* files = panel->criteriaHosting()->viewForTag(1);
+    ASSERT_TRUE(files);
     auto* content = files->findChild<QCheckBox*>(QStringLiteral("contCheck"));
     ASSERT_TRUE(content);
     if (!content->isChecked())

@@ -353,7 +353,9 @@ TEST(SearchToolbar, TheDrawerNamesEverySongFormatOnOneLineWhenItHasTheRoom)
     ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
     QVSVSearchTextView* summary = search->searchDrawer()->summaryFld();
     ASSERT_TRUE(search->searchDrawer()->searchDrawer()->isVisible());
-    auto* songName = search->criteriaHosting()->viewForTag(3)->findChild<QCheckBox*>(QStringLiteral("sNameCheck"));
+    QWidget* music = search->criteriaHosting()->viewForTag(3);
+    ASSERT_TRUE(music);
+    auto* songName = music->findChild<QCheckBox*>(QStringLiteral("sNameCheck"));
     ASSERT_TRUE(songName);
     songName->click();
     const auto sentenceBlock = [&] {

@@ -32,8 +32,6 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include <memory>
-
 using namespace results_testing;
 using State = QVSearchWindowToolbarItem::State;
 
@@ -371,13 +369,10 @@ TEST(SearchToolbar, TheDrawerNamesEverySongFormatOnOneLineWhenItHasTheRoom)
     sentence.replace(QChar(0x00A0), u' ');
     EXPECT_EQ(sentence, QStringLiteral("Songs in MP3, AAC, FLAC, Ogg or Opus."));
 
-    // A drawer wide enough for the sentence shows it on one line (laid out on a copy: the view keeps its own).
-    std::unique_ptr<QTextDocument> copy(summary->document()->clone());
-    copy->setTextWidth(QFontMetrics(copy->defaultFont()).horizontalAdvance(sentence) + 2 * copy->documentMargin() + 8);
-    QTextBlock block = copy->begin();
-    while (block.isValid() && !block.text().startsWith(QStringLiteral("Songs in")))
-        block = block.next();
-    ASSERT_TRUE(block.isValid() && block.layout());
-    EXPECT_EQ(block.layout()->lineCount(), 1);
+    // A drawer wide enough for the sentence shows it on one line.
+    summary->document()->setTextWidth(QFontMetrics(summary->document()->defaultFont()).horizontalAdvance(sentence)
+                                      + 2 * summary->document()->documentMargin() + 8);
+    ASSERT_TRUE(sentenceBlock().layout());
+    EXPECT_EQ(sentenceBlock().layout()->lineCount(), 1);
     search->window()->close();
 }

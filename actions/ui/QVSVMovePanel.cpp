@@ -12,6 +12,7 @@
 #include "ui_MoveOptions.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QPushButton>
 #include <QToolButton>
@@ -169,6 +170,32 @@ void QVSVMovePanel::showTotals()
     ui_->sizeFld->setText(known ? numbers.sizeToFormatString(size, kSizeScale, doublePrecision())
                                 : pl::localizedString(QStringLiteral("Measuring_Size")));
     ui_->continueBtn->setEnabled(count != 0);
+    showSingleItem(count);
+}
+
+void QVSVMovePanel::showSingleItem(int count)
+{
+    // One item goes: the sheet names it, so that a row selected by a stray click does not go unseen.
+    QString name, path;
+    const bool one = count == 1 && delegate_ && delegate_->onlyParkedItemWithFlagOption(selectedOption(), &name, &path);
+    ui_->singleItemFld->setVisible(one);
+    if (!one) {
+        ui_->singleItemFld->clear();
+        return;
+    }
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? path.left(slash) : QStringLiteral("/");
+    // A deep folder is shortened in its middle: the sheet keeps its width, the name and the folder's ends stay.
+    const QFontMetrics metrics(ui_->singleItemFld->font());
+    int room = metrics.averageCharWidth() * kSingleItemLetters;
+    // While the sheet is up its width is fixed: a subset chosen there is named within it.
+    if (panel_->isVisible()) {
+        const QMargins margins = panel_->layout()->contentsMargins();
+        room = std::min(room, panel_->width() - margins.left() - margins.right());
+    }
+    ui_->singleItemFld->setText(metrics.elidedText(name, Qt::ElideMiddle, room) + QLatin1Char('\n')
+                                + metrics.elidedText(folder, Qt::ElideMiddle, room));
+    ui_->singleItemFld->setToolTip(path);
 }
 
 void QVSVMovePanel::showAliasControls(bool show)

@@ -50,6 +50,8 @@ public:
     virtual QVSVBasketColumn* basketCntrl() const { return nullptr; }
     // False while a size of the parked items is still being measured.
     virtual bool sizeOfParkedItemsIsKnown() const { return true; }
+    // When a subset holds one item: its name and its native path, so that the sheet says which; false otherwise.
+    virtual bool onlyParkedItemWithFlagOption(int /*option*/, QString* /*name*/, QString* /*path*/) { return false; }
 };
 
 // The sheet shown before found items go to the Trash or to a folder: which of the parked items, the
@@ -85,6 +87,8 @@ private:
     void optionsMtxAction();
     // The chosen subset's count and size; the chosen masters stay.
     void showTotals();
+    void showSingleItem(int count);
+    static constexpr int kSingleItemLetters = 56;
     void emptyFoldersAction();
     void checkForRenameButton(bool hide);
     void showAliasControls(bool show);

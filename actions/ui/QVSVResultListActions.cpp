@@ -204,6 +204,16 @@ quint64 QVSVResultListActions::sizeOfParkedItemsWithFlagOption(int option, int* 
     return size;
 }
 
+bool QVSVResultListActions::onlyParkedItemWithFlagOption(int option, QString* name, QString* path)
+{
+    const auto items = itemsWithFlagOption(engine_->itemsToMove(), option);
+    if (items.size() != 1)
+        return false;
+    *name = items.front().name;
+    *path = items.front().path;
+    return true;
+}
+
 QVSVFoundItemList QVSVResultListActions::foundItemsForIds(const QList<quint64>& ids) const
 {
     QVSVFoundItemList found;

@@ -68,6 +68,7 @@ public:
     quint64 sizeOfParkedItemsWithFlagOption(int option, int* count) override;
     bool isASearchForEmptyFoldersAfterTrashed() const override { return context_.isASearchForEmptyFoldersAfterTrashed; }
     QVSVFoundItemList itemsToSubstituteWithOption(int option) override;
+    bool onlyParkedItemWithFlagOption(int option, QString* name, QString* path) override;
     QVSVFoundItemsController* foundItemsCntrl() const override { return context_.foundItemsCntrl; }
     QVSVBasketColumn* basketCntrl() const override { return context_.basketCntrl; }
 

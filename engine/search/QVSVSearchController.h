@@ -198,6 +198,10 @@ public:
     bool setcStyleArray(ArrayCStyle* list);
     // Gives the found nodes of this search the names dropped while they waited in the tree.
     void giveBackDroppedNames();
+    // Groups form in the order the walkers and the comparison happen to meet their members: they are
+    // numbered again from 1 by their first member's path, and the list is put in that order (groups,
+    // then paths), so that the same tree and criteria always give the same result.
+    void orderGroupsByFirstPath();
     void freeUnusedTreeNodes(TreeToCheck* root);
     void releaseSingleNode(TreeToCheck* node);
     void releaseUnusedMemoryItem(SearchItemInfo* item);

@@ -6,7 +6,9 @@
 #include "engine/search/ItemNameInPath.h"
 #include "platform/fileref.h"
 
+#include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 #include <vector>
 
@@ -98,6 +100,52 @@ void QVSVSearchController::giveBackDroppedNames()
     // A node that kept its name is left as it is.
     for (ArrayCStyle* cell = cStyleArray; cell; cell = cell->next)
         item_name::restoreDerivableName(cell->node->info);
+}
+
+void QVSVSearchController::orderGroupsByFirstPath()
+{
+    if (!isSameSearch || !cStyleArray)
+        return;
+    std::vector<ArrayCStyle*> cells;
+    for (ArrayCStyle* cell = cStyleArray; cell; cell = cell->next)
+        cells.push_back(cell);
+    const auto pathOf = [](const ArrayCStyle* cell) -> const pl::NativePath& { return cell->node->info.ref.nativePath; };
+    std::unordered_map<uint32_t, const ArrayCStyle*> firstOfGroup;
+    for (const ArrayCStyle* cell : cells) {
+        const uint32_t group = cell->node->groupId;
+        if (group == 0)
+            continue;
+        const ArrayCStyle*& first = firstOfGroup[group];
+        if (!first || pl::NativePath::compareAsText(pathOf(cell), pathOf(first)) < 0)
+            first = cell;
+    }
+    std::vector<std::pair<const ArrayCStyle*, uint32_t>> groups;
+    groups.reserve(firstOfGroup.size());
+    for (const auto& [group, first] : firstOfGroup)
+        groups.emplace_back(first, group);
+    std::sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+        const int order = pl::NativePath::compareAsText(pathOf(a.first), pathOf(b.first));
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    std::unordered_map<uint32_t, uint32_t> renumbered;
+    renumbered.reserve(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i)
+        renumbered.emplace(groups[i].second, uint32_t(i + 1));
+    for (ArrayCStyle* cell : cells)
+        if (cell->node->groupId != 0)
+            cell->node->groupId = renumbered.at(cell->node->groupId);
+    std::stable_sort(cells.begin(), cells.end(), [&](const ArrayCStyle* a, const ArrayCStyle* b) {
+        if (a->node->groupId != b->node->groupId)
+            return a->node->groupId < b->node->groupId;
+        return pl::NativePath::compareAsText(pathOf(a), pathOf(b)) < 0;
+    });
+    // The result window reads the list from its far end (the search pushes each new item at the head).
+    ArrayCStyle* head = nullptr;
+    for (ArrayCStyle* cell : cells) {
+        cell->next = head;
+        head = cell;
+    }
+    cStyleArray = head;
 }
 
 void QVSVSearchController::freeUnusedTreeNodes(TreeToCheck* root)

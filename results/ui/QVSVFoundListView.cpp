@@ -205,6 +205,15 @@ void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const 
         painter.end();
         option->icon = QIcon(faded);
     }
+    // A label is told by its colour: a selected row draws its dot as it is, not tinted by the selection.
+    if ((option->state & QStyle::State_Selected) && !option->icon.isNull()
+        && index.data(QVSVFoundItemsModel::IdentifierRole).toString().endsWith(QLatin1String("Label"))) {
+        const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
+        const QPixmap dot = option->icon.pixmap(option->decorationSize, ratio);
+        QIcon untinted(dot);
+        untinted.addPixmap(dot, QIcon::Selected);
+        option->icon = untinted;
+    }
     // A path or parent folder loses folders from its front, never the item's folder and name, and those where
     // it parts from the copies shown next to it in its group last: they are what tells the copies apart. A
     // size asked without a cell (the room a column wants) measures the whole path.

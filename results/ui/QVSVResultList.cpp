@@ -156,7 +156,7 @@ void QVSVResultList::loadFoundItemsDidTerminate()
     startToDisplayData();
     updateList();
     fitSizeColumnToItsTexts();
-    fitColumnsInView();
+    fitColumnsInView(true);
     if (panel) {
         const QVariant windowObject = QVariant::fromValue<qulonglong>(panel->windowId());
         pl::NotificationCenter::defaultCenter().post(
@@ -246,7 +246,7 @@ void QVSVResultList::endToDisplayData()
         listView->scrollToTop();
         // The list changed its width while it was being refilled: its columns share the new width now.
         if (std::exchange(fitAfterDisplay_, false))
-            QMetaObject::invokeMethod(this, &QVSVResultList::fitColumnsInView, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { fitColumnsInView(); }, Qt::QueuedConnection);
     });
 }
 
@@ -319,16 +319,9 @@ void QVSVResultList::startToSort(const QVSVSortDescriptors& newDescriptors)
         QMetaObject::invokeMethod(this, [this, selected] {
             itemsModel->reload();
             restoreHeaderListIfNeeded();
-            QItemSelection selection;
-            for (const int row : itemsModel->rowsOfItems(selected)) {
-                if (row >= 0)
-                    selection.select(itemsModel->index(row, 0),
-                                     itemsModel->index(row, itemsModel->columnCount() - 1));
-            }
-            if (!selection.isEmpty()) {
-                listView->selectionModel()->select(selection, QItemSelectionModel::Select);
-                listView->scrollTo(selection.indexes().first());
-            }
+            const QModelIndex first = selectItemsAgain(selected);
+            if (first.isValid())
+                listView->scrollTo(first);
             isSort_ = false;
             canSelect_ = true;
             jobDidTerminate_ = true;
@@ -338,6 +331,19 @@ void QVSVResultList::startToSort(const QVSVSortDescriptors& newDescriptors)
             emit sortDidEnd();
         }, Qt::QueuedConnection);
     });
+}
+
+QModelIndex QVSVResultList::selectItemsAgain(const QVSVFoundItemList& items)
+{
+    QItemSelection selection;
+    for (const int row : itemsModel->rowsOfItems(items)) {
+        if (row >= 0)
+            selection.select(itemsModel->index(row, 0), itemsModel->index(row, itemsModel->columnCount() - 1));
+    }
+    if (selection.isEmpty())
+        return {};
+    listView->selectionModel()->select(selection, QItemSelectionModel::Select);
+    return selection.indexes().first();
 }
 
 void QVSVResultList::installHeader()
@@ -461,7 +467,7 @@ bool QVSVResultList::eventFilter(QObject* watched, QEvent* event)
         const auto* resize = static_cast<QResizeEvent*>(event);
         if (resize->oldSize().width() != resize->size().width()) {
             if (jobDidTerminate_.load())
-                QMetaObject::invokeMethod(this, &QVSVResultList::fitColumnsInView, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, [this] { fitColumnsInView(); }, Qt::QueuedConnection);
             else
                 fitAfterDisplay_ = true;
         }

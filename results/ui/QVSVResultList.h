@@ -78,10 +78,14 @@ public:
 
     // ---- columns and the information line ----
     void setListColumnsWithArray(const QVariantList& columns);
-    // Shares the list's width among its columns by what their cells hold, every column in sight where it can be.
-    void fitColumnsInView();
+    // Shares the list's width among its columns by what they hold, every column in sight where it can be: the
+    // widths the user set are kept and the last column takes the room left. With measure, what the columns
+    // hold is measured again from the rows shown (the list first shown, a column added); otherwise the window's
+    // last measure holds, so that every basket shows the same widths.
+    void fitColumnsInView(bool measure = false);
     // The width a column's shown cells and its title ask for, whole.
     int roomColumnAsksFor(int section) const;
+    int titleRoomOf(int section) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The Size column as wide as the largest size written in the chosen unit.
     void fitSizeColumnToItsTexts();
@@ -151,6 +155,8 @@ public:
     void outlineViewColumnDidMove();
     void prepareToShowColumnsPanel(bool show);
     void changeChosenColumns(const QVariantList& columns);
+    // Selects the rows of the items again after the list was laid out anew; answers the first one's index.
+    QModelIndex selectItemsAgain(const QVSVFoundItemList& items);
     QVSVColumnsPanel* columnsPanel() const { return columnsPanel_.get(); }
     bool flagColumnIsInstalled() const;
     void continueToAssigLabel(const QVariantMap& answer);
@@ -263,12 +269,15 @@ private:
     bool installingColumns_ = false;
     bool fitAfterDisplay_ = false;  // main thread
     void rememberShownWidth(const QString& identifier, int shown, std::optional<int> stored = std::nullopt);
-    // Narrows the wide columns, beyond a readable least, until every column is in sight.
-    void shrinkColumnsIntoView(int readableLeast, int nameLetters);
+    // What each column of the window holds, as last measured (identifier -> width).
+    QHash<QString, int> columnsHold_;
+    int measuredRoomOf(int section, const QString& identifier) const;
+    // The width the Size column needs for the largest size written in the chosen unit.
+    int sizeColumnNeeds() const;
     std::atomic<bool> windowWillClose_{false};
     int currSelectedGroup_ = 0;
-    bool isSort_ = false;
-    bool isASearchForEmptyFoldersAfterTrashed_ = false;  // the rows are being reordered: the drawer keeps what it shows
+    bool isSort_ = false;  // the rows are being laid out anew (a sort, new columns): the drawer keeps what it shows
+    bool isASearchForEmptyFoldersAfterTrashed_ = false;
     int oldCurrSelectedGroup = 0;
     QString currGroupInfo;
     std::unique_ptr<QVSVColumnsPanel> columnsPanel_;

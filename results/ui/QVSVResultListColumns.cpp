@@ -81,6 +81,8 @@ void QVSVResultList::setListColumnsWithArray(const QVariantList& columns)
     listView->setShadingEnabled(result_prefs::boolValue(result_prefs::showAlternateColorGroup, true));
     installHeader();
     columnsChanging = false;
+    // Every column set of the window, a basket's too, shares the width as the window's last measure says.
+    fitColumnsInView();
 }
 
 void QVSVResultList::optionListGroupViewChanged()
@@ -177,19 +179,31 @@ void QVSVResultList::changeChosenColumns(const QVariantList& columns)
 {
     if (columns.isEmpty())
         return;
+    // New columns leave the rows as they are: the selection, the current row and what the drawer shows stay
+    // (the model is laid out anew, which forgets them).
+    const QVSVFoundItemList selected = listView->selectedRows();
+    const QModelIndex currentIndex = listView->currentIndex();
+    const QVSVFoundItemPtr current = itemsModel->itemAtRow(currentIndex.row());
+    const QString currentColumn = itemsModel->columnIdentifiers().value(currentIndex.column());
+    const bool wasKeepingDrawer = std::exchange(isSort_, true);
     QVSVColumnChoice::storeColumns(*controller, columns);
     setListColumnsWithArray(columns);
-    fitColumnsInView();
+    selectItemsAgain(selected);
+    if (current) {
+        const int row = itemsModel->rowOfItem(current.get());
+        const int column = std::max(0, itemsModel->columnOf(currentColumn));
+        if (row >= 0)
+            listView->selectionModel()->setCurrentIndex(itemsModel->index(row, column), QItemSelectionModel::NoUpdate);
+    }
+    isSort_ = wasKeepingDrawer;
+    fitColumnsInView(true);
 }
 
-void QVSVResultList::fitSizeColumnToItsTexts()
+int QVSVResultList::sizeColumnNeeds() const
 {
     // The largest size written in the chosen unit is about the widest text of the column ("4,700,000,000
-    // bytes" needs more room than "4.70 GB"); the column grows to it and never shrinks here.
-    const int section = itemsModel->columnOf(QStringLiteral("Size"));
+    // bytes" needs more room than "4.70 GB").
     const auto column = QVSVListColumns::column(QStringLiteral("Size"));
-    if (section < 0 || !column)
-        return;
     quint64 largest = 0;
     // The shared list is read in place: a copy would touch every item's count a second time.
     const QVSVCurrentListPtr current = controller->currentList();
@@ -201,8 +215,19 @@ void QVSVResultList::fitSizeColumnToItsTexts()
     const QFontMetrics metrics = listView->fontMetrics();
     int needed = metrics.horizontalAdvance(result_prefs::formattedSize(largest)) + metrics.horizontalAdvance(QLatin1Char('0'))
                  + 2 * listView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, listView) + 8;
-    if (column->maxWidth > 0)
+    if (column && column->maxWidth > 0)
         needed = std::min(needed, int(column->maxWidth));
+    return needed;
+}
+
+void QVSVResultList::fitSizeColumnToItsTexts()
+{
+    // The column grows to its widest text and never shrinks here.
+    const int section = itemsModel->columnOf(QStringLiteral("Size"));
+    if (section < 0)
+        return;
+    const int needed = sizeColumnNeeds();
+    columnsHold_.insert(QStringLiteral("Size"), std::max(columnsHold_.value(QStringLiteral("Size")), needed));
     QHeaderView* header = listView->header();
     if (header->sectionSize(section) < needed)
         header->resizeSection(section, needed);
@@ -224,47 +249,7 @@ int QVSVResultList::shortDateWidth() const
     return widest + QVSVFoundListDelegate::textMargins(listView) + metrics.horizontalAdvance(QLatin1Char('0'));
 }
 
-namespace {
-
-// A column of the list as the fit sees it: the width it has and the width its shown cells and title ask for.
-struct FittedColumn {
-    int section;
-    int width;
-    int holds;
-};
-
-int surplusOf(const FittedColumn& column) { return std::max(0, column.width - column.holds); }
-int lackOf(const FittedColumn& column) { return std::max(0, column.holds - column.width); }
-
-// Moves up to amount pixels by measure (each column's surplus or lack), each column in proportion to its
-// measure, the pixels rounding leaves going one each to the first that can take them; answers the amount moved.
-qint64 share(std::vector<FittedColumn>& columns, qint64 amount, int (*measure)(const FittedColumn&), int sign)
-{
-    qint64 total = 0;
-    for (const FittedColumn& column : columns)
-        total += measure(column);
-    amount = std::min(amount, total);
-    if (amount <= 0)
-        return 0;
-    qint64 moved = 0;
-    std::vector<int> given(columns.size(), 0);
-    for (size_t i = 0; i < columns.size(); ++i) {
-        given[i] = int(amount * measure(columns[i]) / total);
-        moved += given[i];
-    }
-    for (size_t i = 0; i < columns.size() && moved < amount; ++i)
-        if (given[i] < measure(columns[i])) {
-            ++given[i];
-            ++moved;
-        }
-    for (size_t i = 0; i < columns.size(); ++i)
-        columns[i].width += sign * given[i];
-    return amount;
-}
-
-}  // namespace
-
-int QVSVResultList::roomColumnAsksFor(int section) const
+int QVSVResultList::titleRoomOf(int section) const
 {
     // The title whole, and the sort arrow beside it in the sorted column only.
     QHeaderView* header = listView->header();
@@ -275,18 +260,82 @@ int QVSVResultList::roomColumnAsksFor(int section) const
                 + 2 * margin;
     if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
         title += header->height() + margin;
-    return std::max(listView->contentWidthOfColumn(section), title);
+    return title;
 }
 
-void QVSVResultList::fitColumnsInView()
+int QVSVResultList::roomColumnAsksFor(int section) const
 {
-    // Room goes by what the cells hold: columns wider than their shown texts and titles give their surplus,
-    // first to bring every column into sight, then to the columns that cut their texts, which also take the
-    // room the columns leave free. Past that the wide columns (but Size) give up width, each in proportion to
-    // what it has beyond a readable least, until every column is in sight. The names are what the user reads:
-    // their column gives up width last, and never below a name's worth of letters; past that the list scrolls
-    // sideways. A date writes the form its width allows: it neither lends nor asks by its texts; a size only
-    // asks.
+    return std::max(listView->contentWidthOfColumn(section), titleRoomOf(section));
+}
+
+int QVSVResultList::measuredRoomOf(int section, const QString& identifier) const
+{
+    // A date writes the form its width allows: it asks for its shortest form whole. A size asks for its
+    // largest size written whole.
+    if (identifier.startsWith(QLatin1String("Date_")))
+        return std::max(shortDateWidth(), titleRoomOf(section));
+    const int room = roomColumnAsksFor(section);
+    return identifier == QLatin1String("Size") ? std::max(room, sizeColumnNeeds()) : room;
+}
+
+namespace {
+
+// The width a newly shown column starts with: what the column chooser gives it.
+int defaultWidthOf(const QString& identifier)
+{
+    if (identifier == QLatin1String("Name"))
+        return QVSVColumnChoice::nameRecord().value(column_record_keys::width).toInt();
+    for (const QVSVColumnChoiceCell& cell : QVSVColumnChoice::cells())
+        if (cell.identifier == identifier)
+            return int(cell.width);
+    const auto column = QVSVListColumns::column(identifier);
+    return column ? int(column->width) : 0;
+}
+
+// A column as the fit sees it: the width it asks for, the least it may be given, and what it gets.
+struct FittedColumn {
+    int section = 0;
+    int asks = 0;
+    int least = 0;
+    int width = 0;
+    bool isName = false;
+};
+
+// Takes up to `over` pixels from the columns, each in proportion to what it has beyond its least.
+qint64 narrow(std::vector<FittedColumn*>& columns, qint64 over)
+{
+    qint64 spare = 0;
+    for (const FittedColumn* column : columns)
+        spare += column->width - column->least;
+    if (spare <= 0 || over <= 0)
+        return over;
+    const qint64 taken = std::min(over, spare);
+    qint64 given = 0;
+    for (FittedColumn* column : columns) {
+        const qint64 share = taken * (column->width - column->least) / spare;
+        column->width -= int(share);
+        given += share;
+    }
+    for (FittedColumn* column : columns) {
+        if (given >= taken)
+            break;
+        if (column->width > column->least) {
+            --column->width;
+            ++given;
+        }
+    }
+    return over - taken;
+}
+
+}  // namespace
+
+void QVSVResultList::fitColumnsInView(bool measure)
+{
+    // Each column asks for what it holds (its widest shown cell and its title), a width the user set is kept,
+    // and the last column takes the room left. In a window too narrow for all, the last column gives up width
+    // first, then the other columns the user did not set, each in proportion to what it has beyond a readable
+    // least; the names last, and never below a name's worth of letters; a size or a date is never cut. Past
+    // that the list scrolls sideways.
     constexpr int kReadableLeast = 60;
     constexpr int kNameLetters = 20;
     QHeaderView* header = listView->header();
@@ -297,92 +346,63 @@ void QVSVResultList::fitColumnsInView()
     // Widths the window gives itself are not the user's: they are not stored.
     const bool wasChanging = columnsChanging;
     columnsChanging = true;
+    QHash<QString, int> stored;
+    for (const QVariant& entry : controller->currentColumns()) {
+        const QVariantMap record = entry.toMap();
+        stored.insert(record.value(column_record_keys::identifier).toString(), record.value(column_record_keys::width).toInt());
+    }
     const QStringList identifiers = itemsModel->columnIdentifiers();
-    const auto fitted = [&] {
-        std::vector<FittedColumn> columns;
-        for (int section = 0; section < identifiers.size(); ++section) {
-            const auto column = QVSVListColumns::column(identifiers.at(section));
-            if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive || header->isSectionHidden(section))
-                continue;
-            const int width = header->sectionSize(section);
-            int holds = identifiers.at(section).startsWith(QLatin1String("Date_")) ? width : roomColumnAsksFor(section);
-            // A size column is never narrowed here: it keeps the width it has for the widest size of any row.
-            if (identifiers.at(section) == QLatin1String("Size"))
-                holds = std::max(holds, width);
-            if (column->maxWidth > 0)
-                holds = std::min(holds, int(column->maxWidth));
-            holds = std::max(holds, int(column->minWidth));
-            columns.push_back({section, width, holds});
+    const int nameLeast = std::max(kReadableLeast, listView->fontMetrics().averageCharWidth() * kNameLetters);
+    std::vector<FittedColumn> columns;
+    qint64 fixedWidths = 0;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (header->isSectionHidden(section))
+            continue;
+        const QString identifier = identifiers.value(section);
+        const auto column = QVSVListColumns::column(identifier);
+        if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive) {
+            fixedWidths += header->sectionSize(section);
+            continue;
         }
-        return columns;
-    };
-    const auto apply = [&](const std::vector<FittedColumn>& columns) {
-        for (const FittedColumn& column : columns)
-            if (header->sectionSize(column.section) != column.width)
-                header->resizeSection(column.section, column.width);
-    };
-    std::vector<FittedColumn> columns = fitted();
-    const qint64 over = header->length() - available;
-    if (over > 0)
-        share(columns, over, surplusOf, -1);
-    else if (over < 0)
-        share(columns, -over, lackOf, +1);
-    qint64 lacking = 0;
+        if (measure || !columnsHold_.contains(identifier))
+            columnsHold_.insert(identifier, measuredRoomOf(section, identifier));
+        FittedColumn fitted;
+        fitted.section = section;
+        fitted.isName = identifier == QLatin1String("Name");
+        const auto userWidth = stored.constFind(identifier);
+        const bool setByUser = userWidth != stored.cend() && *userWidth != defaultWidthOf(identifier);
+        fitted.asks = setByUser ? *userWidth : columnsHold_.value(identifier);
+        if (identifier == QLatin1String("Size"))
+            fitted.asks = std::max(fitted.asks, columnsHold_.value(identifier));
+        if (column->maxWidth > 0)
+            fitted.asks = std::min(fitted.asks, int(column->maxWidth));
+        fitted.asks = std::max({fitted.asks, int(column->minWidth), 16});
+        if (setByUser || identifier == QLatin1String("Size"))
+            fitted.least = fitted.asks;
+        else if (fitted.isName)
+            fitted.least = std::min(fitted.asks, nameLeast);
+        else if (identifier.startsWith(QLatin1String("Date_")))
+            fitted.least = fitted.asks;
+        else
+            fitted.least = std::min(fitted.asks, kReadableLeast);
+        fitted.width = fitted.asks;
+        columns.push_back(fitted);
+    }
+    qint64 total = fixedWidths;
     for (const FittedColumn& column : columns)
-        lacking += lackOf(column);
-    std::vector<FittedColumn> lenders = columns;
-    const qint64 lent = share(lenders, lacking, surplusOf, -1);
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (lenders[i].width < columns[i].width)
-            columns[i].width = lenders[i].width;
-    share(columns, lent, lackOf, +1);
-    apply(columns);
-
-    if (header->length() > available)
-        shrinkColumnsIntoView(kReadableLeast, kNameLetters);
+        total += column.width;
+    if (!columns.empty() && total < available) {
+        columns.back().width += int(available - total);
+    } else if (total > available && !columns.empty()) {
+        // The last column takes what is left: it gives up width first.
+        std::vector<FittedColumn*> last{&columns.back()}, others, names;
+        for (size_t i = 0; i + 1 < columns.size(); ++i)
+            (columns[i].isName ? names : others).push_back(&columns[i]);
+        narrow(names, narrow(others, narrow(last, total - available)));
+    }
+    for (const FittedColumn& column : columns)
+        if (header->sectionSize(column.section) != column.width)
+            header->resizeSection(column.section, column.width);
     columnsChanging = wasChanging;
-}
-
-void QVSVResultList::shrinkColumnsIntoView(int readableLeast, int nameLetters)
-{
-    QHeaderView* header = listView->header();
-    const int available = listView->viewport()->width();
-    struct Shrinkable {
-        int section;
-        int width;
-        int least;
-    };
-    const int nameLeast = std::max(readableLeast, listView->fontMetrics().averageCharWidth() * nameLetters);
-    const int dateLeast = std::max(readableLeast, shortDateWidth());
-    const auto shrink = [&](bool names) {
-        std::vector<Shrinkable> columns;
-        qint64 spare = 0;
-        const QStringList identifiers = itemsModel->columnIdentifiers();
-        for (int section = 0; section < identifiers.size(); ++section) {
-            const auto column = QVSVListColumns::column(identifiers.at(section));
-            if (!column || header->sectionResizeMode(section) != QHeaderView::Interactive || header->isSectionHidden(section))
-                continue;
-            // A size is never cut: its column keeps the width of its widest text.
-            if (identifiers.at(section) == QLatin1String("Size"))
-                continue;
-            if ((identifiers.at(section) == QLatin1String("Name")) != names)
-                continue;
-            const bool isDate = identifiers.at(section).startsWith(QLatin1String("Date_"));
-            const int least = std::max(names ? nameLeast : isDate ? dateLeast : readableLeast, int(column->minWidth));
-            const int width = header->sectionSize(section);
-            if (width > least) {
-                columns.push_back({section, width, least});
-                spare += width - least;
-            }
-        }
-        const qint64 over = header->length() - available;
-        if (spare <= 0 || over <= 0)
-            return;
-        for (const Shrinkable& column : columns) {
-            const qint64 share = (over * (column.width - column.least) + spare - 1) / spare;
-            header->resizeSection(column.section, column.width - int(std::min<qint64>(share, column.width - column.least)));
-        }
-    };
-    shrink(false);
-    shrink(true);
 }

@@ -16,7 +16,13 @@
 #include "search_window/ui/basic/QVSVBasicModeContrl.h"
 #include "search_window/ui/basic/QVSVQuickHelp.h"
 
+#include "core/ui_text/FillPlaceholders.h"
+#include "platform/strings.h"
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QToolTip>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -99,11 +105,57 @@ std::optional<QVariantMap> QVSVSearchRoadWiring::basicModeChosenJobCriteria()
     return std::nullopt;
 }
 
+namespace {
+// The ticked check boxes of the six panes, in the panes' order.
+QList<QPointer<QAbstractButton>> tickedBoxes(QVSVCriteriaHosting& panes)
+{
+    QList<QPointer<QAbstractButton>> ticked;
+    for (int tag = 0; tag < 6; ++tag)
+        if (QWidget* pane = panes.viewForTag(tag))
+            for (QCheckBox* box : pane->findChildren<QCheckBox*>())
+                if (box->isChecked())
+                    ticked.append(box);
+    return ticked;
+}
+}  // namespace
+
 QVariantMap QVSVSearchRoadWiring::paneCriteria(bool updateViews)
 {
-    if (QVSVCriteriaHosting* panes = panel.criteriaHosting())
-        return panes->criteriaDictionary(updateViews);
-    return {};
+    QVSVCriteriaHosting* panes = panel.criteriaHosting();
+    if (!panes)
+        return {};
+    if (!updateViews)
+        return panes->criteriaDictionary(false);
+    // The collection switches off a ticked row that lacks a value or a choice: which, is kept to be shown.
+    const QList<QPointer<QAbstractButton>> before = tickedBoxes(*panes);
+    const QVariantMap criteria = panes->criteriaDictionary(true);
+    switchedOff_.clear();
+    for (const QPointer<QAbstractButton>& box : before)
+        if (box && !box->isChecked())
+            switchedOff_.append(box);
+    return criteria;
+}
+
+QAbstractButton* QVSVSearchRoadWiring::rowSwitchedOff() const
+{
+    for (const QPointer<QAbstractButton>& box : switchedOff_)
+        if (box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+void QVSVSearchRoadWiring::pointAtRowSwitchedOff()
+{
+    QAbstractButton* box = rowSwitchedOff();
+    if (!box)
+        return;
+    // Beside the box, where the eye is, until the next click or key; the info line says the rest.
+    constexpr int kShownMs = 20000;
+    const QString note = FillPlaceholders(pl::localizedString(QStringLiteral("Row_Switched_Off")), {box->text()});
+    QToolTip::showText(box->mapToGlobal(QPoint(box->width(), box->height() / 2)), note, box, QRect(), kShownMs);
+    // The note never outlives its box (a window closed while it shows).
+    QObject::disconnect(noteGoesWithItsBox_);
+    noteGoesWithItsBox_ = QObject::connect(box, &QObject::destroyed, [] { QToolTip::hideText(); });
 }
 
 QString QVSVSearchRoadWiring::advancedSummary() const
@@ -155,6 +207,8 @@ QByteArray QVSVSearchRoadWiring::descriptionData() const
 void QVSVSearchRoadWiring::installInfoTimer(const QString& messageKey)
 {
     panel.installInfoTimer(messageKey);
+    if (messageKey == QLatin1String("No_Criteria"))
+        pointAtRowSwitchedOff();
 }
 
 QObject* QVSVSearchRoadWiring::searchWindowObject()

@@ -1,11 +1,14 @@
 #pragma once
 #include "search_window/QVSVSearchRoad.h"
 
+#include <QList>
+#include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QVSVSearchPanel;
 class QWidget;
 class QVSVSearchProgress;
@@ -43,11 +46,18 @@ public:
     void showResultTip() override;
     void showDeadRecords(const QVariantList& records, bool isiPhoto) override;
 
+    // The check box the last collection of the criteria switched off for want of a value or a choice, if any.
+    QAbstractButton* rowSwitchedOff() const;
+
 private:
     QString advancedSummary() const;
+    // A search refused for want of criteria: the row the collection switched off says so beside itself.
+    void pointAtRowSwitchedOff();
 
     QVSVSearchPanel& panel;
     std::function<bool(QVariantMap&, bool)> listToScan_;
+    QList<QPointer<QAbstractButton>> switchedOff_;
+    QMetaObject::Connection noteGoesWithItsBox_;
     std::unique_ptr<QVSVSearchProgress> progress;
     std::unique_ptr<QVSVSearchRoad> road_;
 };

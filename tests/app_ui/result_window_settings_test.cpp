@@ -585,9 +585,10 @@ TEST_F(ResultWindowSettings, InANarrowWindowANewColumnLeavesTheNamesReadable)
     QHeaderView* header = view->header();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->viewport()->width() > 120; }, 5000));
     QVariantList columns = list->foundItemsCntrl()->currentColumns();
-    for (const char* identifier : {"Path", "Parent", "Date_Created"})
+    // With the widths the column chooser gives new columns (a width the user set would be kept).
+    for (const auto& [identifier, width] : {std::pair{"Path", 200}, std::pair{"Parent", 200}, std::pair{"Date_Created", 150}})
         columns.append(QVariantMap{{QStringLiteral("identifier"), QString::fromLatin1(identifier)},
-                                   {QStringLiteral("width"), 200},
+                                   {QStringLiteral("width"), width},
                                    {QStringLiteral("position"), columns.size()}});
     list->changeChosenColumns(columns);
     QVSVFoundItemsModel* model = list->model();
@@ -598,7 +599,7 @@ TEST_F(ResultWindowSettings, InANarrowWindowANewColumnLeavesTheNamesReadable)
     for (const char* identifier : {"Path", "Parent", "Date_Created"}) {
         const int section = model->columnOf(QString::fromLatin1(identifier));
         ASSERT_GE(section, 0) << identifier;
-        EXPECT_LT(header->sectionSize(section), 200) << identifier;
+        EXPECT_LT(header->sectionSize(section), 150) << identifier;
     }
     // A date gave up width too, but never below its shortest form, which its cell writes whole.
     auto* delegate = qobject_cast<QVSVFoundListDelegate*>(view->itemDelegate());

@@ -4,7 +4,11 @@
 #include "platform/system.h"
 #include "search_window/SearchWindowMessages.h"
 #include "search_window/SearchWindowState.h"
+#include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "engine/search/QVSVSearchController.h"
+#include "tests/common/search_run.h"
 #include "tests/common/no_icon_theme.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/common/test_support.h"
@@ -13,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolTip>
 #include <QFileDialog>
 #include "tests/common/file_panels.h"
 #include <QMainWindow>
@@ -211,3 +219,45 @@ TEST(SearchPanel, ChosenFoldersAreOfferedToEveryLocationList)
 }
 
 }  // namespace
+
+// A search that cannot run (Content ticked without any of its choices): the search switches the row off,
+// beeps and says why in the info line, and a note beside the row names it where the eye is; the next
+// press without a criterion is answered by an alert.
+TEST(SearchPanel, ASearchWithoutACriterionSaysSoBesideTheRowItSwitchedOffThenByAnAlert)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}, {"Open Getting Started Panel", false}});
+    app_ui_testing::ScopedAlerts alerts;
+    std::unique_ptr<QVSVSearchPanel> panel = openSearchWindow();
+    panel->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->criteriaHosting() && panel->criteriaHosting()->isBuilt(); }, 10000));
+    const QString folder = testing_support::makeScratchFolder("no_criterion");
+    panel->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
+        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(folder)});
+        return true;
+    });
+    QWidget* files = panel->criteriaHosting()->viewForTag(1);
+    ASSERT_TRUE(files);
+    auto* content = files->findChild<QCheckBox*>(QStringLiteral("contCheck"));
+    ASSERT_TRUE(content);
+    if (!content->isChecked())
+        content->click();
+    for (const char* name : {"contCompData", "contCompRes", "contSkipData", "contSkipRes"})
+        if (auto* box = files->findChild<QCheckBox*>(QLatin1String(name)); box && box->isChecked())
+            box->click();
+    ASSERT_TRUE(content->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->outlets().searchBtn->isEnabled(); }, 10000));
+
+    QTest::mouseClick(panel->outlets().searchBtn, Qt::LeftButton);
+    EXPECT_FALSE(content->isChecked()) << "the row without a choice is switched off";
+    EXPECT_EQ(panel->outlets().infoField->text(), pl::localizedString("No_Criteria"));
+    EXPECT_EQ(panel->searchRoad()->rowSwitchedOff(), content);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(content->text())) << QToolTip::text().toStdString();
+    EXPECT_TRUE(alerts.alerts().shown.isEmpty());
+
+    QTest::mouseClick(panel->outlets().searchBtn, Qt::LeftButton);
+    ASSERT_EQ(alerts.alerts().shown.size(), 1) << "the second press: an alert";
+    EXPECT_EQ(alerts.alerts().shown.front().title, pl::localizedString("No_Criteria", "Errors"));
+    panel->panel()->close();
+}

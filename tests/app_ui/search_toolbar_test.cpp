@@ -18,10 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QSignalSpy>
 #include <QTimer>
@@ -337,3 +341,38 @@ TEST(SearchTextView, ParagraphListFollowsTheSummaryAndOnlySixEntriesAreRead)
 }
 
 }  // namespace
+
+// The song-format sentence of the summary names every format a song search reads, and the drawer wraps it
+// only where its width ends (the summary's own line breaks come after a comma that ends a criterion).
+TEST(SearchToolbar, TheDrawerNamesEverySongFormatOnOneLineWhenItHasTheRoom)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}, {"Open Getting Started Panel", false}});
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVDocumentController documents;
+    QVSVSearchPanel* search = openKeyWindow(documents);
+    ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    QVSVSearchTextView* summary = search->searchDrawer()->summaryFld();
+    ASSERT_TRUE(search->searchDrawer()->searchDrawer()->isVisible());
+    QWidget* music = search->criteriaHosting()->viewForTag(3);
+    ASSERT_TRUE(music);
+    auto* songName = music->findChild<QCheckBox*>(QStringLiteral("sNameCheck"));
+    ASSERT_TRUE(songName);
+    songName->click();
+    const auto sentenceBlock = [&] {
+        for (QTextBlock block = summary->document()->begin(); block.isValid(); block = block.next())
+            if (block.text().startsWith(QStringLiteral("Songs in")))
+                return block;
+        return QTextBlock();
+    };
+    ASSERT_TRUE(waitUntil([&] { return sentenceBlock().isValid(); }, 10000)) << summary->toPlainText().toStdString();
+    QString sentence = sentenceBlock().text();
+    sentence.replace(QChar(0x00A0), u' ');
+    EXPECT_EQ(sentence, QStringLiteral("Songs in MP3, AAC, FLAC, Ogg or Opus."));
+
+    // A drawer wide enough for the sentence shows it on one line.
+    summary->document()->setTextWidth(QFontMetrics(summary->document()->defaultFont()).horizontalAdvance(sentence)
+                                      + 2 * summary->document()->documentMargin() + 8);
+    ASSERT_TRUE(sentenceBlock().layout());
+    EXPECT_EQ(sentenceBlock().layout()->lineCount(), 1);
+    search->window()->close();
+}

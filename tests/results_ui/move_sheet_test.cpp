@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -139,6 +141,39 @@ TEST_F(MoveSheetTest, TickingTheLinksKeepsTheSheetsSizeAndItsButtonsInPlace)
         QTest::mouseClick(ui().closeBtn, Qt::LeftButton);
         ASSERT_FALSE(sheet()->panel()->isVisible());
     }
+}
+
+// Where one item goes the sheet names it, its folder below, so that a row selected by a stray click is seen;
+// several are counted as before.
+TEST_F(MoveSheetTest, TheTrashSheetNamesTheOneItemThatGoesAndItsFolder)
+{
+    selectFirstRow();
+    const QString path = list->model()->itemAtRow(0)->nativePath();
+    QTest::keyClick(list->list(), Qt::Key_Delete);
+    ASSERT_TRUE(sheetIsUp());
+    EXPECT_EQ(ui().countFld->text(), QStringLiteral("1"));
+    ASSERT_TRUE(ui().singleItemFld->isVisible());
+    EXPECT_EQ(ui().singleItemFld->text(), QFileInfo(path).fileName() + QLatin1Char('\n') + QFileInfo(path).path());
+    EXPECT_GE(ui().singleItemFld->width(), ui().singleItemFld->sizeHint().width()) << "shown whole";
+    // The flagged subset holds none of them: nothing is named.
+    QTest::mouseClick(ui().flaggedCell, Qt::LeftButton);
+    EXPECT_EQ(ui().countFld->text(), QStringLiteral("0"));
+    EXPECT_FALSE(ui().singleItemFld->isVisible());
+    QTest::mouseClick(ui().closeBtn, Qt::LeftButton);
+    ASSERT_FALSE(sheet()->panel()->isVisible());
+
+    // Two rows: counted, not named.
+    QVSVFoundListView* view = list->list();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(list->model()->index(1, 0)).center());
+    ASSERT_EQ(view->selectedRows().size(), 2u);
+    QTest::keyClick(list->list(), Qt::Key_Delete);
+    ASSERT_TRUE(sheetIsUp());
+    QTest::mouseClick(ui().allCell, Qt::LeftButton);  // the sheet keeps the subset last chosen
+    EXPECT_EQ(ui().countFld->text(), QStringLiteral("2"));
+    EXPECT_FALSE(ui().singleItemFld->isVisible());
+    QTest::mouseClick(ui().closeBtn, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 TEST_F(MoveSheetTest, ReturnContinuesWhateverOpenedTheSheetAndWhereverTheFocusIs)

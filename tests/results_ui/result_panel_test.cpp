@@ -28,7 +28,9 @@
 #include <QStyle>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,46 @@ TEST_F(ResultPanelTest, ShowsEveryGroupSortedByGroupAndRefusesToCloseWhileLoadin
     presenter->titles.clear();
     // The default baskets fill on their own threads; the window closes once they are done.
     EXPECT_TRUE(waitUntil([&] { return panel->windowShouldClose(); }));
+}
+
+// Groups form in whatever order the walk and the comparison meet their members; the window shows them in
+// one order for one tree: numbered by their first member's path, each group's rows by path.
+TEST_F(ResultPanelTest, TheSameTreeSearchedTwiceShowsItsGroupsInTheSameOrder)
+{
+    std::map<QString, QByteArray> files;
+    // Copies in folders whose walk order is not their names' order, groups of two and three, one file alone.
+    const QStringList folders = {"zeta", "alpha/deep/er", "mid", "beta", "alpha"};
+    for (int group = 0; group < 19; ++group) {
+        const QByteArray content = QByteArray(40 + group * 13, char('a' + group));
+        for (int copy = 0; copy < 2 + group % 2; ++copy)
+            files[QStringLiteral("%1/f%2-%3.dat").arg(folders[(group * 3 + copy) % folders.size()]).arg(18 - group).arg(copy)] = content;
+    }
+    files["beta/alone.dat"] = QByteArray(7, 'q');
+    const QString root = makeTree(files);
+    const auto rowsOf = [&] {
+        std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+        EXPECT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 47; }));
+        QVSVFoundItemsModel* model = panel->resultList()->model();
+        std::vector<std::pair<int, QString>> rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows.emplace_back(model->index(row, model->columnOf("DuplicateGroup")).data().toInt(),
+                              model->itemAtRow(row)->nativePath());
+        panel->setShowWindowTerminated(true);
+        EXPECT_TRUE(waitUntil([&] { return panel->windowShouldClose(); }));
+        return rows;
+    };
+    const std::vector<std::pair<int, QString>> first = rowsOf();
+    ASSERT_EQ(first.size(), 47u);
+    EXPECT_EQ(rowsOf(), first);
+    // Group 1 holds the first path of all, and the rows of each group follow each other by path.
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end())) << "groups ascending, then paths";
+    EXPECT_EQ(first.front().first, 1);
+    EXPECT_EQ(first.back().first, 19);
+    std::vector<QString> firstPaths;
+    for (size_t i = 0; i < first.size(); ++i)
+        if (i == 0 || first[i].first != first[i - 1].first)
+            firstPaths.push_back(first[i].second);
+    EXPECT_TRUE(std::is_sorted(firstPaths.begin(), firstPaths.end())) << "numbered by their first member's path";
 }
 
 TEST_F(ResultPanelTest, UniqueItemsOpenByNameAndAHeaderClickSortsOnAWorker)

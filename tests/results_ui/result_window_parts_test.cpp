@@ -307,6 +307,44 @@ TEST_F(ResultWindowPartsTest, HeaderDragsAndTheChooserAreWhatTheNextWindowShows)
     EXPECT_GE(secondList->header()->sectionSize(int(shown.indexOf("Size"))), sizeNow);
 }
 
+// New columns leave the rows as they are: the selected row, the current one and what the drawer shows stay.
+TEST_F(ResultWindowPartsTest, ChosenColumnsKeepTheSelectionTheCurrentRowAndTheDrawer)
+{
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                                   {"c/two.txt", QByteArray(300, 'y')}, {"d/two.txt", QByteArray(300, 'y')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    QVSVResultList* list = panel->resultList();
+    QVSVFoundListView* view = panel->outlets().list;
+    ASSERT_TRUE(waitUntil([&] { return panel->basketCntrl()->jobDidTerminate() && list->jobDidTerminate(); }, 10000));
+    QVSVResultDrawer* drawer = panel->drawer();
+    if (!drawer->isOpen())
+        drawer->toolBarInfoAction();
+    ASSERT_TRUE(waitUntil([&] { return drawer->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
+    // A click on the third row's name: selected, current, and in the drawer.
+    const int nameColumn = list->model()->columnOf("Name");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(list->model()->index(2, nameColumn)).center());
+    const QVSVFoundItemPtr clicked = list->model()->itemAtRow(2);
+    ASSERT_EQ(view->selectedRows(), QVSVFoundItemList{clicked});
+    ASSERT_TRUE(waitUntil([&] { return drawer->nameFld->text() == clicked->name(); }));
+
+    for (const char* box : {"Parent", "Parent"}) {  // a column added, then taken away again
+        SCOPED_TRACE(box);
+        QApplication::setActiveWindow(panel->panel());
+        pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+        QVSVColumnsPanel* chooser = list->columnsPanel();
+        ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+        QTest::mouseClick(chooser->cell(box), Qt::LeftButton, {}, QPoint(6, chooser->cell(box)->height() / 2));
+        QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->selectedRows(), QVSVFoundItemList{clicked});
+        EXPECT_EQ(list->model()->itemAtRow(view->currentIndex().row()), clicked);
+        EXPECT_EQ(view->currentIndex().column(), list->model()->columnOf("Name")) << "the same cell";
+        EXPECT_EQ(drawer->currItems(), QVSVFoundItemList{clicked});
+        EXPECT_EQ(drawer->nameFld->text(), clicked->name());
+    }
+    EXPECT_FALSE(list->model()->columnIdentifiers().contains("Parent"));
+}
+
 TEST_F(ResultWindowPartsTest, TheTrashSheetNamesItsChoicesAfterTheMarkColumnShownWhenItOpens)
 {
     const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
@@ -851,6 +889,86 @@ TEST_F(ResultWindowPartsTest, ThePathPaneSwapCrossFadesAndItsEndFollowsWhereTheD
     }
 }
 
+namespace {
+// The list's columns as shown, in the header's order: each identifier with its width, but the last column's,
+// which takes the room the others leave.
+QString shownColumns(QVSVResultPanel& panel)
+{
+    QHeaderView* header = panel.outlets().list->header();
+    const QStringList identifiers = panel.resultList()->model()->columnIdentifiers();
+    QStringList shown;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (!header->isSectionHidden(section))
+            shown.append(identifiers.value(section) + QLatin1Char(' ') + QString::number(header->sectionSize(section)));
+    }
+    if (!shown.isEmpty())
+        shown.last() = shown.last().section(u' ', 0, 0);
+    return shown.join(QStringLiteral(", "));
+}
+
+bool lastColumnReachesTheRightEdge(QVSVResultPanel& panel)
+{
+    QVSVFoundListView* view = panel.outlets().list;
+    return view->header()->length() >= view->viewport()->width();
+}
+}  // namespace
+
+// A basket made after the user chose the window's columns shows those columns as wide as the window shows
+// them, and so do the built-in baskets, whichever is chosen and in whatever order.
+TEST_F(ResultWindowPartsTest, ANewSmartBasketShowsTheWindowsColumnsAndWidths)
+{
+    installSmartBasketEditor();
+    struct EditorRemoved {
+        ~EditorRemoved() { smart_basket_editor::setFactory(nullptr); }
+    } editorRemoved;
+    const QString root = makeTree({{"Downloads/one.txt", QByteArray(100, 'x')}, {"Documents/one.txt", QByteArray(100, 'x')},
+                                   {"Downloads/three.pdf", QByteArray(50, 'y')}, {"Pictures/three.pdf", QByteArray(50, 'y')}});
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    // Room for every column whole, whatever the drawer shows beside the list.
+    panel->panel()->resize(2200, 700);
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+    ASSERT_TRUE(column);
+    QVSVResultList* list = panel->resultList();
+    settleResultPanel(*panel);
+    // View > Choose Columns…: Parent and Path, Done.
+    QApplication::setActiveWindow(panel->panel());
+    pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+    QVSVColumnsPanel* chooser = list->columnsPanel();
+    ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+    for (const char* box : {"Parent", "Path"})
+        QTest::mouseClick(chooser->cell(box), Qt::LeftButton, {}, QPoint(6, chooser->cell(box)->height() / 2));
+    QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    settleResultPanel(*panel);
+    const QString windows = shownColumns(*panel);
+    EXPECT_TRUE(lastColumnReachesTheRightEdge(*panel));
+    ASSERT_TRUE(list->model()->columnIdentifiers().contains("Parent") && list->model()->columnIdentifiers().contains("Path"));
+
+    // A basket of a location rule (the list's "basket of the parent folder").
+    selectRows(*panel, {rowOfPath(*panel, root + "/Downloads/one.txt")});
+    list->menuNeedsUpdate();
+    QAction* ofParent = nullptr;
+    for (QAction* item : list->cMenu()->actions())
+        if (item->property("tag").toInt() == 9)
+            ofParent = item;
+    ASSERT_TRUE(ofParent && ofParent->isEnabled());
+    const int made = column->basketsCount();
+    ofParent->trigger();
+    ASSERT_EQ(column->basketsCount(), made + 1);
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2; }));
+    settleResultPanel(*panel);
+    EXPECT_EQ(shownColumns(*panel).toStdString(), windows.toStdString()) << "the new basket";
+    EXPECT_TRUE(lastColumnReachesTheRightEdge(*panel));
+    // Chosen again after another basket, and the built-in ones.
+    for (const int index : {0, 1, made, 2, made}) {
+        SCOPED_TRACE(index);
+        column->selectBasketAtIndex(index);
+        settleResultPanel(*panel);
+        EXPECT_EQ(shownColumns(*panel).toStdString(), windows.toStdString());
+        EXPECT_TRUE(lastColumnReachesTheRightEdge(*panel));
+    }
+}
+
 TEST_F(ResultWindowPartsTest, LocationBasketsAreMadeFromTheListsMenusAndThePathPane)
 {
     // The smart-basket editor makes location baskets; the application installs it at start.
@@ -1291,6 +1409,74 @@ TEST_F(ResultWindowPartsTest, FoldersLeftEmptyGoToTheSearchWindowHandler)
     EXPECT_EQ(info, report);
 }
 
+// ---- a selected row's label dots ----
+
+namespace {
+// The most saturated pixel of an image: what a label's dot is told by.
+QColor mostSaturated(const QImage& image)
+{
+    QColor best(Qt::white);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200 && pixel.hsvSaturation() * pixel.value() > best.hsvSaturation() * best.value())
+                best = pixel;
+        }
+    return best;
+}
+
+// How many pixels of a rectangle have (nearly) the colour.
+int pixelsOfColour(const QImage& image, const QRect& rect, const QColor& colour)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) + std::abs(pixel.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+}  // namespace
+
+TEST_F(ResultWindowPartsTest, ASelectedRowDrawsItsLabelDotInTheLabelsOwnColour)
+{
+    // Two locations: their items are labelled orange and red.
+    const QString root = makeTree({{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')}});
+    QObject window;
+    testing_support::QuietSearchDelegate progress;
+    SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root + "/a"), testing_support::folderLocation(root + "/b")},
+                                    progress, window);
+    auto panel = std::make_unique<QVSVResultPanel>();
+    panel->showResult(run.info, std::move(run.engine));
+    panel->panel()->resize(1300, 640);
+    panel->panel()->show();
+    ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 2; }));
+    panel->setShowWindowTerminated(true);
+    QVSVFoundListView* view = panel->outlets().list;
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    const int label = model->columnOf("SorvaneLabel");
+    ASSERT_GE(label, 0);
+    const QIcon dot = model->index(0, label).data(Qt::DecorationRole).value<QIcon>();
+    ASSERT_FALSE(dot.isNull()) << "the found item shows its location's label";
+    const QColor labelColour = mostSaturated(dot.pixmap(QSize(12, 12)).toImage());
+    ASSERT_GT(labelColour.hsvSaturation(), 100);
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active window" : "inactive window");
+        QApplication::setActiveWindow(active ? panel->panel() : nullptr);
+        selectRows(*panel, {0});
+        ASSERT_TRUE(view->selectionModel()->isRowSelected(0, QModelIndex()));
+        QCoreApplication::processEvents();
+        const QImage drawn = view->viewport()->grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        const QRect cell = view->visualRect(model->index(0, label));
+        const QRect pixels(QPoint(int(cell.left() * ratio), int(cell.top() * ratio)),
+                           QPoint(int((cell.right() + 1) * ratio) - 1, int((cell.bottom() + 1) * ratio) - 1));
+        // The dot's own colour, as an unselected row draws it, over a good part of the dot.
+        EXPECT_GE(pixelsOfColour(drawn, pixels, labelColour), int(6 * ratio * ratio)) << labelColour.name().toStdString();
+    }
+}
+
 // ---- the columns and the drawer share the window's width ----
 
 TEST_F(ResultWindowPartsTest, TheColumnsTakeTheRoomAWideWindowLeavesAndTheDrawerGivesWayInASmallOne)
@@ -1320,9 +1506,10 @@ TEST_F(ResultWindowPartsTest, TheColumnsTakeTheRoomAWideWindowLeavesAndTheDrawer
 
     // Maximised: the room the columns leave goes to the path, which is then shown whole.
     panel->panel()->resize(2600, 700);
-    ASSERT_TRUE(waitUntil([&] { return header->sectionSize(path) > pathWidth; }));
+    // Once the window's layout has come to rest: the drawer takes its room after the list grew.
+    EXPECT_TRUE(waitUntil([&] { return header->sectionSize(path) > pathWidth && header->length() == view->viewport()->width(); }))
+        << header->length() << " in " << view->viewport()->width();
     EXPECT_GE(header->sectionSize(path), pathWants);
-    EXPECT_LE(header->length(), view->viewport()->width());
     // Those widths are the window's, not the user's: the session keeps what the user set.
     EXPECT_EQ(result_prefs::value(result_prefs::listViewSessions, {}).toMap().value("1000").toList(), storedBefore);
 

@@ -26,9 +26,30 @@ public:
     bool isASearchForEmptyFoldersAfterTrashed() const override { return false; }
 };
 
-std::unique_ptr<QWidget> movePanelShot(bool isTrash)
+// One item selected, deep in its folders.
+class OneItemDelegate : public QVSVMovePanelDelegate {
+public:
+    quint64 sizeOfParkedItemsWithFlagOption(int option, int* count) override
+    {
+        *count += option == 2 ? 0 : 1;
+        return option == 2 ? 0 : 2400000u;
+    }
+    bool isASearchForEmptyFoldersAfterTrashed() const override { return false; }
+    bool onlyParkedItemWithFlagOption(int option, QString* name, QString* path) override
+    {
+        if (option == 2)
+            return false;
+        *name = QStringLiteral("beach copy.jpg");
+        *path = QStringLiteral("/home/sam/Pictures/2019/Summer holidays by the sea/Imported from the old camera/") + *name;
+        return true;
+    }
+};
+
+std::unique_ptr<QWidget> movePanelShot(bool isTrash, bool oneItem = false)
 {
-    static ShotDelegate delegate;
+    static ShotDelegate severalItems;
+    static OneItemDelegate one;
+    QVSVMovePanelDelegate& delegate = oneItem ? static_cast<QVSVMovePanelDelegate&>(one) : severalItems;
     auto* panel = new QVSVMovePanel;  // lives as long as the program
     panel->showPanelWithDict({{QStringLiteral("isTrash"), isTrash},
                               {QStringLiteral("delegate"), QStringLiteral("shot")},
@@ -46,6 +67,11 @@ std::unique_ptr<QWidget> movePanelShot(bool isTrash)
 SORVANE_SCREENSHOT("actions_move_options_trash")
 {
     return movePanelShot(true);
+}
+
+SORVANE_SCREENSHOT("actions_move_options_trash_one_item")
+{
+    return movePanelShot(true, true);
 }
 
 SORVANE_SCREENSHOT("actions_move_options_move")

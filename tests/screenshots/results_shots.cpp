@@ -431,3 +431,27 @@ SORVANE_SCREENSHOT("result_window_after_basket_clicks")
     return shot;
 }
 
+
+SORVANE_SCREENSHOT("result_window_parent_path_1024")
+{
+    // Parent and Path added in a window of 1024 x 700: the columns ask for what they hold, the last takes
+    // what is left, and what does not fit scrolls sideways rather than cutting every column.
+    auto shot = std::make_unique<ResultWindowShot>(
+        kDeepPhotos, true, false, QVSVSortDescriptors{},
+        columnsOf({{"DuplicateGroup", 90}, {"Check", 20}, {"Name", 200}, {"Parent", 200}, {"Date_Modified", 150},
+                   {"Size", 80}, {"Kind", 150}, {"Path", 200}}));
+    shot->resize(1024, 700);
+    return shot;
+}
+
+SORVANE_SCREENSHOT("result_window_basket_clicks_1024")
+{
+    // The same column widths in every basket of a window of 1024 x 700.
+    auto shot = std::make_unique<ResultWindowShot>(kDuplicates, true, false);
+    shot->resize(1024, 700);
+    shot->show();
+    for (int index : {1, 2, 0, 2})
+        shot->clickBasket(index);
+    shot->hide();
+    return shot;
+}

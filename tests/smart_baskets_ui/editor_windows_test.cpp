@@ -8,6 +8,9 @@
 #include "results/QVSVFoundItemsController.h"
 #include "platform/volumes.h"
 #include "results/QVSVFoundItemsModel.h"
+#include "platform/notify.h"
+#include "platform/system.h"
+#include "results/ui/QVSVColumnsPanel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPathList.h"
 #include "results/ui/QVSVResultList.h"
@@ -19,7 +22,9 @@
 #include "tests/results/settle_result_panel.h"
 #include "ui_ResultPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QDir>
 #include <QListWidget>
 #include <QFile>
@@ -226,6 +231,54 @@ TEST_F(EditorWindowsTest, ABasketMadeFromTheFileMenuIsShownSavedLoadedRenamedAnd
 
 // Trashed items stay in the list, flagged, until it is purged: a location basket evaluated again leaves
 // them out and does not ask for their files (which would report them as gone since the search).
+// Parent and Path chosen for the window, then File > New Smart Basket… with a location rule: the new basket
+// shows the window's columns as wide as the window shows them, when it is made and when it is chosen again.
+TEST_F(EditorWindowsTest, ABasketMadeFromTheFileMenuShowsTheWindowsColumnsAndWidths)
+{
+    std::unique_ptr<QVSVResultPanel> panel = showDuplicates();
+    panel->panel()->resize(2200, 700);
+    panel->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
+    settle(*panel);
+    QVSVResultList* list = panel->resultList();
+    QApplication::setActiveWindow(panel->panel());
+    pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+    QVSVColumnsPanel* chooser = list->columnsPanel();
+    ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+    for (const char* box : {"Parent", "Path"})
+        QTest::mouseClick(chooser->cell(box), Qt::LeftButton, {}, QPoint(6, chooser->cell(box)->height() / 2));
+    QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    settle(*panel);
+    const auto shown = [&] {
+        QHeaderView* header = panel->outlets().list->header();
+        const QStringList identifiers = list->model()->columnIdentifiers();
+        QStringList columns;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int section = header->logicalIndex(visual);
+            columns.append(identifiers.value(section) + QLatin1Char(' ') + QString::number(header->sectionSize(section)));
+        }
+        columns.last() = columns.last().section(u' ', 0, 0);  // the last column takes the room left
+        return columns.join(QStringLiteral(", ")).toStdString();
+    };
+    const std::string windows = shown();
+    ASSERT_NE(windows.find("Parent"), std::string::npos);
+    ASSERT_NE(windows.find("Path"), std::string::npos);
+
+    QVSVBasketCntrl& c = column(*panel);
+    const int index = c.basketsCount();
+    ASSERT_TRUE(makeLocationBasket(*panel, a));
+    ASSERT_EQ(c.basketsCount(), index + 1);
+    ASSERT_TRUE(waitUntil([&] { return c.basketAtIndex(index)->isComputed() && !c.isWorking(); }));
+    settle(*panel);
+    EXPECT_EQ(shown(), windows) << "the new basket";
+    for (const int chosen : {0, index}) {
+        SCOPED_TRACE(chosen);
+        c.selectBasketAtIndex(chosen);
+        settle(*panel);
+        EXPECT_EQ(shown(), windows);
+    }
+}
+
 TEST_F(EditorWindowsTest, ALocationBasketEvaluatedAfterATrashLeavesTheTrashedItemsOutWithoutAnAlert)
 {
     std::unique_ptr<QVSVResultPanel> window = showDuplicates();

@@ -468,10 +468,13 @@ TEST_F(BasketColumnEventsTest, BasketClicksKeepTheColumnsWidthsAndEveryColumnInS
     const int kind = model->columnOf(QStringLiteral("Kind"));
     ASSERT_GE(kind, 0);
     header->resizeSection(kind, header->sectionSize(kind) - 12);  // as the user drags its edge
+    // The last column takes the room the others leave: every other width stays as it was.
+    const int last = header->logicalIndex(header->count() - 1);
     const auto widths = [&] {
         QList<int> sizes;
         for (int section = 0; section < model->columnCount(); ++section)
-            sizes << header->sectionSize(section);
+            if (section != last)
+                sizes << header->sectionSize(section);
         return sizes;
     };
     const QList<int> before = widths();
@@ -484,8 +487,8 @@ TEST_F(BasketColumnEventsTest, BasketClicksKeepTheColumnsWidthsAndEveryColumnInS
             QCoreApplication::processEvents();
             ASSERT_EQ(model->columnIdentifiers(), shown);
             EXPECT_EQ(widths(), before) << "round " << round << ", basket " << index;
-            EXPECT_LE(header->length(), list->viewport()->width())
-                << "the last column's right edge is in sight, round " << round << ", basket " << index;
+            EXPECT_EQ(header->length(), list->viewport()->width())
+                << "the last column's right edge is in sight and at the list's, round " << round << ", basket " << index;
         }
 }
 

@@ -12,10 +12,12 @@
 namespace testing_support {
 
 // Answers the next panel that comes up while it lives: the folder typed and chosen, or, for an empty
-// folder, Cancel clicked. title() is the title the panel showed ("" while none came).
+// folder, Cancel clicked; beforeAnswer runs once the panel shows, just before. title() is the title the
+// panel showed ("" while none came).
 class FolderPanelAnswer {
 public:
-    explicit FolderPanelAnswer(const QString& folder) : folder_(folder)
+    explicit FolderPanelAnswer(const QString& folder, std::function<void()> beforeAnswer = {})
+        : folder_(folder), beforeAnswer_(std::move(beforeAnswer))
     {
         poll_.setInterval(20);
         QObject::connect(&poll_, &QTimer::timeout, [this] {
@@ -25,6 +27,8 @@ public:
                 return;
             poll_.stop();
             title_ = panel->windowTitle();
+            if (beforeAnswer_)
+                beforeAnswer_();
             if (folder_.isEmpty())
                 cancelFilePanel(panel);
             else
@@ -37,6 +41,7 @@ public:
 
 private:
     QString folder_;
+    std::function<void()> beforeAnswer_;
     QString title_;
     QTimer poll_;
 };

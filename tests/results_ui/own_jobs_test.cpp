@@ -323,19 +323,10 @@ TEST_F(OwnJobs, AMoveChosenWhileTheListBeganShowingABasketAgainWaitsForItInstead
     // While the panel is up the list begins to show another basket, as when a fill ends; the folder is
     // chosen before that show is over.
     bool listWasBusyAtTheChoice = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QVFilePanel* asked = QVFilePanel::current();
-        QFileDialog* shown = asked ? asked->qtPanel() : nullptr;
-        if (!shown || !shown->isVisible())
-            return;
-        poll.stop();
+    testing_support::FolderPanelAnswer answer(destination, [&] {
         column().basketList()->setCurrentRow(allItems);
         listWasBusyAtTheChoice = !list()->jobDidTerminate();
-        testing_support::chooseInFilePanel(shown, destination);
     });
-    poll.start();
     list()->moveActionCommand();
     ASSERT_TRUE(waitUntil([&] { return list()->moveActions()->movePanel()->panel()->isVisible(); }, 10000))
         << "the move's sheet comes once the list is shown";

@@ -177,9 +177,11 @@ QString QVSVFoundItem::checkedPath()
             if (!sameEntry(fsRef, looked))
                 continue;  // another thread followed it meanwhile
             keepAsGone();
+            // Said before the lock goes: a thread that then finds it gone returns at once, and whatever it
+            // shows next must already count this item (the saying only gathers and posts; it never waits).
+            if (!takenByOwnJob_.load() && claimSayingGone())
+                QVSVFoundItemServices::current().showPathError(oldPath);
         }
-        if (!takenByOwnJob_.load() && claimSayingGone())
-            QVSVFoundItemServices::current().showPathError(oldPath);
         return QString();
     }
 }

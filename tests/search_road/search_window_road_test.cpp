@@ -169,7 +169,9 @@ TEST(SearchWindowRoad, ALocationThatCannotBeReadGivesOneAlertAndAnIncompleteResu
     for (const auto& item : items)
         item->path();
     worker.join();
-    QTest::qWait(100);
+    // The window's own looks are made by workers, and say what they find through the window's queue.
+    ASSERT_TRUE(waitUntil([&] { return alerts.alerts().shown.size() >= 2; }, 10000));
+    QTest::qWait(200);
     ASSERT_EQ(alerts.alerts().shown.size(), 2);
     EXPECT_EQ(alerts.alerts().shown.last().title,
               QVSVErrorDelegate::sharedControl().replaceContentOfString(pl::localizedString("No_items_at_paths", "Errors"),

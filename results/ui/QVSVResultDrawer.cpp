@@ -119,6 +119,8 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
                                                                           {dl::kIsOpenKey, true}})
                      .toMap();
     buildViews();
+    // No item is selected when the window opens: the empty view says so from the start.
+    infoDescrFld->setText(pl::localizedString(kEmptySelectionKey));
     if (host_) {
         host_->addWidget(resultDrawer);
         host_->setCollapsible(host_->indexOf(resultDrawer), false);
@@ -359,6 +361,12 @@ void QVSVResultDrawer::setDrawerWidth(int width)
             sizes[i] = sizes.at(i) * rest / others;
     sizes[index] = drawer;
     host_->setSizes(sizes);
+}
+
+int QVSVResultDrawer::openingWidth() const
+{
+    const int stored = dl::sizeFromString(drawerDict.value(dl::kDrawerSizeKey).toString()).width();
+    return std::max(stored > 0 ? stored : dl::kDefaultDrawerWidth, leastWidth());
 }
 
 int QVSVResultDrawer::leastWidth() const

@@ -78,6 +78,8 @@ public:
     // ---- the drawer ----
     void openDrawer();
     void closeDrawer();
+    // The width the drawer takes when it opens: the user's, else its first width.
+    int openingWidth() const;
     DrawerState drawerState() const;
     // Opening or open.
     bool isOpen() const;

@@ -298,6 +298,8 @@ struct FittedColumn {
     int asks = 0;
     int least = 0;
     int width = 0;
+    // A column of a few words that comes last takes what is left down to this.
+    int leastWhenLast = -1;
     bool isName = false;
 };
 
@@ -332,12 +334,15 @@ qint64 narrow(std::vector<FittedColumn*>& columns, qint64 over)
 void QVSVResultList::fitColumnsInView(bool measure)
 {
     // Each column asks for what it holds (its widest shown cell and its title), a width the user set is kept,
-    // and the last column takes the room left. In a window too narrow for all, the last column gives up width
-    // first, then the other columns the user did not set, each in proportion to what it has beyond a readable
-    // least; the names last, and never below a name's worth of letters; a size or a date is never cut. Past
-    // that the list scrolls sideways.
+    // and the last column takes the room left. In a window too narrow for all, the names and paths give up
+    // width first, never below a name's worth of letters (they are cut in their middle); then the last
+    // column, never below a readable least; then the other columns the user
+    // did not set, each in proportion to what it has beyond a few words (a kind, a folder's name), but only
+    // when that makes the row fit: otherwise they stay whole and the list scrolls sideways, since cutting
+    // them would not spare the scrolling. A size or a date is never cut.
     constexpr int kReadableLeast = 60;
     constexpr int kNameLetters = 20;
+    constexpr int kWordsLetters = 16;
     QHeaderView* header = listView->header();
     const int available = listView->viewport()->width();
     fitAfterDisplay_ = false;
@@ -352,7 +357,9 @@ void QVSVResultList::fitColumnsInView(bool measure)
         stored.insert(record.value(column_record_keys::identifier).toString(), record.value(column_record_keys::width).toInt());
     }
     const QStringList identifiers = itemsModel->columnIdentifiers();
-    const int nameLeast = std::max(kReadableLeast, listView->fontMetrics().averageCharWidth() * kNameLetters);
+    const int letter = listView->fontMetrics().averageCharWidth();
+    const int nameLeast = std::max(kReadableLeast, letter * kNameLetters);
+    const int wordsLeast = std::max(kReadableLeast, letter * kWordsLetters);
     std::vector<FittedColumn> columns;
     qint64 fixedWidths = 0;
     for (int visual = 0; visual < header->count(); ++visual) {
@@ -369,7 +376,8 @@ void QVSVResultList::fitColumnsInView(bool measure)
             columnsHold_.insert(identifier, measuredRoomOf(section, identifier));
         FittedColumn fitted;
         fitted.section = section;
-        fitted.isName = identifier == QLatin1String("Name");
+        // A name and a path are cut in their middle and keep what tells them apart.
+        fitted.isName = identifier == QLatin1String("Name") || identifier == QLatin1String("Path");
         const auto userWidth = stored.constFind(identifier);
         const bool setByUser = userWidth != stored.cend() && *userWidth != defaultWidthOf(identifier);
         fitted.asks = setByUser ? *userWidth : columnsHold_.value(identifier);
@@ -384,8 +392,10 @@ void QVSVResultList::fitColumnsInView(bool measure)
             fitted.least = std::min(fitted.asks, nameLeast);
         else if (identifier.startsWith(QLatin1String("Date_")))
             fitted.least = fitted.asks;
-        else
-            fitted.least = std::min(fitted.asks, kReadableLeast);
+        else {
+            fitted.least = std::min(fitted.asks, wordsLeast);
+            fitted.leastWhenLast = std::min(fitted.asks, kReadableLeast);
+        }
         fitted.width = fitted.asks;
         columns.push_back(fitted);
     }
@@ -395,11 +405,21 @@ void QVSVResultList::fitColumnsInView(bool measure)
     if (!columns.empty() && total < available) {
         columns.back().width += int(available - total);
     } else if (total > available && !columns.empty()) {
-        // The last column takes what is left: it gives up width first.
         std::vector<FittedColumn*> last{&columns.back()}, others, names;
         for (size_t i = 0; i + 1 < columns.size(); ++i)
             (columns[i].isName ? names : others).push_back(&columns[i]);
-        narrow(names, narrow(others, narrow(last, total - available)));
+        if (columns.back().isName) {
+            names.push_back(last.front());
+            last.clear();
+        } else if (columns.back().leastWhenLast >= 0) {
+            columns.back().least = columns.back().leastWhenLast;
+        }
+        const qint64 over = narrow(last, narrow(names, total - available));
+        qint64 othersSpare = 0;
+        for (const FittedColumn* column : others)
+            othersSpare += column->width - column->least;
+        if (over <= othersSpare)
+            narrow(others, over);
     }
     for (const FittedColumn& column : columns)
         if (header->sectionSize(column.section) != column.width)

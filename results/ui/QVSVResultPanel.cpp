@@ -31,6 +31,8 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -272,6 +274,11 @@ void QVSVResultPanel::showResult(const QVariantMap& info, std::shared_ptr<QVSVSe
 {
     namespace k = search_result_keys;
     panel_->move(panel_->pos() + QPoint(kCascadeOffset, kCascadeOffset));
+    const bool drawerOpens =
+        !info.isEmpty()
+        && result_prefs::value(drawer_logic::kResultDrawerSettingsKey, QVariant()).toMap().value(drawer_logic::kIsOpenKey, true).toBool();
+    if (drawerOpens && !panel_->isVisible())
+        makeRoomForTheDrawer();
     if (info.contains(kDoNotBringToFrontKey)) {
         panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
         panel_->show();
@@ -287,7 +294,7 @@ void QVSVResultPanel::showResult(const QVariantMap& info, std::shared_ptr<QVSVSe
         double(info.value(k::resultCount).toULongLong()));
     installProgressTimerWithMessage(FillPlaceholders(pl::localizedString(kOrganizingKey), {count}));
     resultList_->listWithResult(info, std::move(engine));
-    if (result_prefs::value(drawer_logic::kResultDrawerSettingsKey, QVariant()).toMap().value(drawer_logic::kIsOpenKey, true).toBool())
+    if (drawerOpens)
         drawer_->openDrawer();
     if (info.contains(kWindowNameKey))
         panel_->setWindowTitle(info.value(kWindowNameKey).toString());
@@ -295,6 +302,33 @@ void QVSVResultPanel::showResult(const QVariantMap& info, std::shared_ptr<QVSVSe
         panel_->setWindowTitle(windowName(info.value(k::isSameSearch).toBool(), info.value(k::isUniqueSearch).toBool(),
                                           info.value(k::wasStopped).toBool() || info.contains(k::missingLocations),
                                           info.value(k::isASearchForEmptyFoldersAfterTrashed).toBool()));
+}
+
+// The drawer slides out of the window: a window that opens with it is made wider by the drawer's width, so
+// that the list and the baskets keep the room the window gives them. Never past the screen's free room;
+// where the screen is narrower, the drawer takes its room from the list.
+void QVSVResultPanel::makeRoomForTheDrawer()
+{
+    // The screen it stands on: before it is first shown the window has only its place.
+    const QScreen* screen = QGuiApplication::screenAt(panel_->geometry().topLeft());
+    if (!screen)
+        screen = panel_->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The window's frame is not known before it is first shown: the title bar and borders the desktop
+    // usually gives are kept free.
+    constexpr int kFrameAllowance = 16;
+    QRect frame = panel_->geometry();
+    const int width = std::min(frame.width() + drawer_->openingWidth(), room.width() - kFrameAllowance);
+    if (width <= frame.width())
+        return;
+    frame.setWidth(width);
+    if (frame.right() > room.right() - kFrameAllowance / 2)
+        frame.moveRight(room.right() - kFrameAllowance / 2);
+    if (frame.left() < room.left())
+        frame.moveLeft(room.left());
+    panel_->setGeometry(frame);
 }
 
 void QVSVResultPanel::setSearchCriteria(const QString& description, const QVariant& infos)

@@ -87,6 +87,7 @@ public:
     void windowWillClose();
 
 private:
+    void makeRoomForTheDrawer();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The list's Trash and move commands: its contextual menu and the window's keys.
     void installActionCommands();

@@ -622,6 +622,52 @@ TEST_F(ResultWindowSettings, InANarrowWindowANewColumnLeavesTheNamesReadable)
     panel->windowWillClose();
 }
 
+TEST_F(ResultWindowSettings, AKindAndAFolderNameStayWholeWhileALongNameGivesAndPastThatTheListScrolls)
+{
+    auto panel = openWindow({{"Downloads/the minutes of the annual meeting of the board.txt", QByteArray(30, 'm')}});
+    QVSVResultList* list = panel->resultList();
+    QVSVFoundListView* view = list->list();
+    QHeaderView* header = view->header();
+    QVSVFoundItemsModel* model = list->model();
+    const QVariantList without = list->foundItemsCntrl()->currentColumns();
+    QVariantList with = without;
+    with.append(QVariantMap{{QStringLiteral("identifier"), QStringLiteral("Parent")},
+                            {QStringLiteral("width"), 150},
+                            {QStringLiteral("position"), with.size()}});
+    // Whether a cell shows its whole text in its column's width.
+    auto whole = [&](const char* identifier) {
+        const int section = model->columnOf(QString::fromLatin1(identifier));
+        const QString text = model->index(0, section).data().toString();
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        return !text.isEmpty() && view->fontMetrics().horizontalAdvance(text) + margins <= header->sectionSize(section);
+    };
+    bool sawNamesGiveAlone = false;
+    bool sawScrolling = false;
+    for (const int width : {1500, 1200, 1000, 900, 800, 700}) {
+        SCOPED_TRACE(width);
+        panel->panel()->resize(width, 700);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->panel()->width() == width; }, 2000));
+        QApplication::processEvents();
+        // The user adds the Parent column in a window of this width.
+        list->changeChosenColumns(without);
+        list->changeChosenColumns(with);
+        ASSERT_GE(model->columnOf(QStringLiteral("Parent")), 0);
+        const int name = model->columnOf(QStringLiteral("Name"));
+        const bool nameWhole = whole("Name");
+        const bool scrolls = header->length() > view->viewport()->width();
+        EXPECT_GE(header->sectionSize(name), view->fontMetrics().averageCharWidth() * 20) << "a name keeps its letters";
+        if (!whole("Kind") || !whole("Parent")) {
+            EXPECT_FALSE(nameWhole) << "a kind or a folder is cut only after the names gave";
+            EXPECT_FALSE(scrolls) << "a column is never cut when the list scrolls sideways all the same";
+        }
+        sawNamesGiveAlone |= !nameWhole && whole("Kind") && whole("Parent") && !scrolls;
+        sawScrolling |= scrolls && whole("Kind") && whole("Parent");
+    }
+    EXPECT_TRUE(sawNamesGiveAlone) << "no width had the name give alone";
+    EXPECT_TRUE(sawScrolling) << "no width was too narrow for whole kinds and folders";
+    panel->windowWillClose();
+}
+
 TEST_F(ResultWindowSettings, TheTrashNoteNamesTheMenuItemThatPutsItemsBack)
 {
     // The note of the Trash sheet sends the user to the Window menu's own item, by its title.

@@ -6,8 +6,13 @@
 #include "actions/ui/QVAliasWindow.h"
 #include "actions/ui/QVSVMovePanel.h"
 #include "actions/ui/QVSVResultListActions.h"
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/strings.h"
+#include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
+#include "results/ResultPreferences.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultDrawer.h"
@@ -20,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -256,4 +262,58 @@ TEST_F(SheetsOnScreen, AResultWindowOpensWholeOnItsScreenWithItsDrawerOpen)
         EXPECT_EQ(window.panel()->screen(), screen);
         window.panel()->hide();
     }
+}
+
+TEST_F(SheetsOnScreen, AWindowThatOpensWithItsDrawerIsWiderByItSoThatTheListKeepsItsRoom)
+{
+    namespace dl = drawer_logic;
+    // The drawer's open state lives in preferences of the test's own.
+    const std::unique_ptr<QVSVPreferences> prefs =
+        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.sheets-on-screen-test")}, nullptr);
+    SetGlobalPrefs(prefs.get());
+    struct Opened {
+        std::unique_ptr<QVSVResultPanel> window;
+        int fileWidth = 0;
+    };
+    auto open = [&](QScreen* screen, bool withDrawer) {
+        result_prefs::setValue(dl::kResultDrawerSettingsKey,
+                               QVariantMap{{dl::kDrawerSizeKey, QStringLiteral("0, 0")}, {dl::kIsOpenKey, withDrawer}});
+        Opened opened{std::make_unique<QVSVResultPanel>()};
+        QWidget* panel = opened.window->panel();
+        panel->move(screen->availableGeometry().topLeft() + QPoint(40, 40));
+        opened.fileWidth = panel->width();
+        SearchIntoModel run = runDuplicatesSearch(root);
+        opened.window->showResult(run.info, std::move(run.engine));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel));
+        QVSVResultList* shown = opened.window->resultList();
+        EXPECT_TRUE(waitUntil([&] { return shown->jobDidTerminate() && shown->model()->rowCount() == 3 * kGroups; }));
+        opened.window->setShowWindowTerminated(true);
+        const auto state = withDrawer ? QVSVResultDrawer::DrawerState::Open : QVSVResultDrawer::DrawerState::Closed;
+        EXPECT_TRUE(waitUntil([&] { return opened.window->drawer()->drawerState() == state; }));
+        QApplication::processEvents();
+        return opened;
+    };
+    QScreen* desk = screenOfSize(QSize(1600, 1000));
+    ASSERT_TRUE(desk);
+    const Opened without = open(desk, false);
+    const Opened with = open(desk, true);
+    EXPECT_EQ(without.window->panel()->width(), without.fileWidth);
+    EXPECT_EQ(with.window->panel()->width(), with.fileWidth + with.window->drawer()->openingWidth());
+    // The list has the room of a window without its drawer, give or take what the drawer's own rule keeps.
+    const int listWithout = without.window->resultList()->list()->width();
+    const int listWith = with.window->resultList()->list()->width();
+    EXPECT_NEAR(listWith, listWithout, 16) << listWith << " beside " << listWithout;
+    EXPECT_TRUE(desk->availableGeometry().contains(with.window->panel()->frameGeometry()));
+    // Nothing is selected yet, and the drawer says so from the start.
+    EXPECT_EQ(with.window->drawer()->infoDescrFld->text(), pl::localizedString(QStringLiteral("isEmptySelection")));
+    EXPECT_TRUE(with.window->drawer()->infoDescrFld->isVisible());
+    // On a screen too narrow for both, the window takes the screen's width and no more.
+    QScreen* laptop = screenOfSize(QSize(1024, 700));
+    ASSERT_TRUE(laptop);
+    const Opened narrow = open(laptop, true);
+    EXPECT_TRUE(laptop->availableGeometry().contains(narrow.window->panel()->frameGeometry()));
+    EXPECT_GT(narrow.window->panel()->width(), narrow.fileWidth);
+    for (const Opened* opened : {&without, &with, &narrow})
+        opened->window->panel()->hide();
+    SetGlobalPrefs(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "results/QVSVFoundItemsController.h"
 #include "baskets/ui/QVSVBasketSuperview.h"
 #include "results/ui/QVSVResultList.h"
+#include "results/ui/QVSVResultDrawer.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "results/QVSVColumnSessions.h"
 #include "results/ui/QVSVColumnsPanel.h"
@@ -74,7 +75,10 @@ public:
         panel_.showResult(info, engine_);
         QElapsedTimer waited;
         waited.start();
-        while (!panel_.resultList()->jobDidTerminate() && waited.elapsed() < 10000) {
+        // The drawer slides open; the shot shows it open.
+        while ((!panel_.resultList()->jobDidTerminate()
+                || panel_.drawer()->drawerState() == QVSVResultDrawer::DrawerState::Opening)
+               && waited.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(2);
         }
@@ -145,6 +149,16 @@ public:
             swap->pause();
             swap->setCurrentTime(int(swap->totalDuration() * partOfTheWay));
         }
+    }
+
+    // The window at this size when it first shows its list: its columns fitted to the room they have then.
+    void firstShownAt(QSize size)
+    {
+        resize(size);
+        show();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        panel_.resultList()->fitColumnsInView(true);
     }
 
     // A click on a basket of the column, as the user's; the list shows its items.
@@ -440,7 +454,8 @@ SORVANE_SCREENSHOT("result_window_parent_path_1024")
         kDeepPhotos, true, false, QVSVSortDescriptors{},
         columnsOf({{"DuplicateGroup", 90}, {"Check", 20}, {"Name", 200}, {"Parent", 200}, {"Date_Modified", 150},
                    {"Size", 80}, {"Kind", 150}, {"Path", 200}}));
-    shot->resize(1024, 700);
+    shot->firstShownAt(QSize(1024, 700));
+    shot->hide();
     return shot;
 }
 
@@ -448,8 +463,7 @@ SORVANE_SCREENSHOT("result_window_basket_clicks_1024")
 {
     // The same column widths in every basket of a window of 1024 x 700.
     auto shot = std::make_unique<ResultWindowShot>(kDuplicates, true, false);
-    shot->resize(1024, 700);
-    shot->show();
+    shot->firstShownAt(QSize(1024, 700));
     for (int index : {1, 2, 0, 2})
         shot->clickBasket(index);
     shot->hide();

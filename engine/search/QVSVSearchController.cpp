@@ -419,8 +419,10 @@ void QVSVSearchController::postResult()
 {
     namespace k = search_result_keys;
     QVariantMap info;
-    giveBackDroppedNames();
-    orderGroupsByFirstPath();
+    if (isSameSearch)
+        orderGroupsByFirstPath();
+    else
+        giveBackDroppedNames();
     const pl::HandleId resultHandle =
         cStyleArray ? pl::HandleRegistry::shared().add<ArrayCStyle>(cStyleArray) : pl::kNoHandle;
     cStyleArray = nullptr;  // the list belongs to the result window from now on

@@ -200,7 +200,8 @@ public:
     void giveBackDroppedNames();
     // Groups form in the order the walkers and the comparison happen to meet their members: they are
     // numbered again from 1 by their first member's path, and the list is put in that order (groups,
-    // then paths), so that the same tree and criteria always give the same result.
+    // then paths), so that the same tree and criteria always give the same result. It gives the nodes their
+    // dropped names on its way.
     void orderGroupsByFirstPath();
     void freeUnusedTreeNodes(TreeToCheck* root);
     void releaseSingleNode(TreeToCheck* node);

@@ -5,8 +5,10 @@
 #include "engine/compare/QVCrc32.h"
 #include "engine/search/ItemNameInPath.h"
 #include "platform/fileref.h"
+#include "platform/paths.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -102,48 +104,117 @@ void QVSVSearchController::giveBackDroppedNames()
         item_name::restoreDerivableName(cell->node->info);
 }
 
+namespace {
+
+// A found item and its group; its path is a run of bytes in one buffer, copied once: the sorts compare
+// paths many times.
+struct OrderedCell {
+    ArrayCStyle* cell = nullptr;
+    uint32_t group = 0;
+    QByteArrayView path;
+};
+
+// Where two runs of bytes first differ, from `from` on (they are known equal before it); a word at a time.
+qsizetype firstDifference(QByteArrayView a, QByteArrayView b, qsizetype from)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    const char* x = a.constData();
+    const char* y = b.constData();
+    qsizetype at = from;
+    for (; at + 8 <= common; at += 8) {
+        uint64_t one = 0;
+        uint64_t two = 0;
+        std::memcpy(&one, x + at, 8);
+        std::memcpy(&two, y + at, 8);
+        if (one != two)
+            break;
+    }
+    while (at < common && x[at] == y[at])
+        ++at;
+    return at;
+}
+
+// The order of the decoded texts (compareNativePaths): bytes equal up to an ASCII byte or an end decode
+// alike before it, so only paths that differ at a byte past ASCII are decoded.
+int comparePaths(QByteArrayView a, QByteArrayView b, qsizetype sharedPrefix)
+{
+    const qsizetype at = firstDifference(a, b, sharedPrefix);
+    const bool asciiA = at == a.size() || uchar(a.at(at)) < 0x80;
+    const bool asciiB = at == b.size() || uchar(b.at(at)) < 0x80;
+    if (asciiA && asciiB) {
+        if (at == a.size() || at == b.size())
+            return int(a.size() > b.size()) - int(a.size() < b.size());
+        return int(uchar(a.at(at))) - int(uchar(b.at(at)));
+    }
+    return pl::compareNativePaths(a.toByteArray(), b.toByteArray());
+}
+
+}  // namespace
+
 void QVSVSearchController::orderGroupsByFirstPath()
 {
     if (!isSameSearch || !cStyleArray)
         return;
-    std::vector<ArrayCStyle*> cells;
-    for (ArrayCStyle* cell = cStyleArray; cell; cell = cell->next)
-        cells.push_back(cell);
-    const auto pathOf = [](const ArrayCStyle* cell) -> const pl::NativePath& { return cell->node->info.ref.nativePath; };
-    std::unordered_map<uint32_t, const ArrayCStyle*> firstOfGroup;
-    for (const ArrayCStyle* cell : cells) {
-        const uint32_t group = cell->node->groupId;
-        if (group == 0)
-            continue;
-        const ArrayCStyle*& first = firstOfGroup[group];
-        if (!first || pl::NativePath::compareAsText(pathOf(cell), pathOf(first)) < 0)
-            first = cell;
+    std::vector<OrderedCell> cells;
+    std::vector<qsizetype> ends;
+    QByteArray bytes;
+    for (ArrayCStyle* cell = cStyleArray; cell; cell = cell->next) {
+        // One walk of the list for both: its nodes are far apart in memory.
+        item_name::restoreDerivableName(cell->node->info);
+        const pl::NativePath& path = cell->node->info.ref.nativePath;
+        bytes.append(path.folderPart()).append(path.lastComponent());
+        cells.push_back({cell, cell->node->groupId, {}});
+        ends.push_back(bytes.size());
     }
-    std::vector<std::pair<const ArrayCStyle*, uint32_t>> groups;
-    groups.reserve(firstOfGroup.size());
-    for (const auto& [group, first] : firstOfGroup)
-        groups.emplace_back(first, group);
-    std::sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
-        const int order = pl::NativePath::compareAsText(pathOf(a.first), pathOf(b.first));
-        return order != 0 ? order < 0 : a.second < b.second;
+    if (cells.empty())
+        return;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const qsizetype begin = i == 0 ? 0 : ends[i - 1];
+        cells[i].path = QByteArrayView(bytes.constData() + begin, ends[i] - begin);
+    }
+    // The searched folders' common front is compared once, not at every comparison.
+    qsizetype shared = cells.front().path.size();
+    for (const OrderedCell& cell : cells)
+        shared = std::min(shared, firstDifference(cells.front().path, cell.path, 0));
+    // Each group's members together, by path: paths are compared only within a group. The items of no
+    // group come first.
+    std::sort(cells.begin(), cells.end(), [shared](const OrderedCell& a, const OrderedCell& b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        return comparePaths(a.path, b.path, shared) < 0;
     });
-    std::unordered_map<uint32_t, uint32_t> renumbered;
-    renumbered.reserve(groups.size());
-    for (size_t i = 0; i < groups.size(); ++i)
-        renumbered.emplace(groups[i].second, uint32_t(i + 1));
-    for (ArrayCStyle* cell : cells)
-        if (cell->node->groupId != 0)
-            cell->node->groupId = renumbered.at(cell->node->groupId);
-    std::stable_sort(cells.begin(), cells.end(), [&](const ArrayCStyle* a, const ArrayCStyle* b) {
-        if (a->node->groupId != b->node->groupId)
-            return a->node->groupId < b->node->groupId;
-        return pl::NativePath::compareAsText(pathOf(a), pathOf(b)) < 0;
+    struct Run {
+        size_t begin = 0;
+        size_t end = 0;
+    };
+    std::vector<Run> runs;
+    size_t ungrouped = 0;
+    while (ungrouped < cells.size() && cells[ungrouped].group == 0)
+        ++ungrouped;
+    for (size_t at = ungrouped; at < cells.size();) {
+        size_t next = at + 1;
+        while (next < cells.size() && cells[next].group == cells[at].group)
+            ++next;
+        runs.push_back({at, next});
+        at = next;
+    }
+    // The groups by their first member's path, numbered again from 1.
+    std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
+        return comparePaths(cells[a.begin].path, cells[b.begin].path, shared) < 0;
     });
     // The result window reads the list from its far end (the search pushes each new item at the head).
     ArrayCStyle* head = nullptr;
-    for (ArrayCStyle* cell : cells) {
+    const auto push = [&head](ArrayCStyle* cell) {
         cell->next = head;
         head = cell;
+    };
+    for (size_t i = 0; i < ungrouped; ++i)
+        push(cells[i].cell);
+    for (size_t number = 0; number < runs.size(); ++number) {
+        for (size_t i = runs[number].begin; i < runs[number].end; ++i) {
+            cells[i].cell->node->groupId = uint32_t(number + 1);
+            push(cells[i].cell);
+        }
     }
     cStyleArray = head;
 }

@@ -124,6 +124,8 @@ TEST(FilePanelOverPortal, AHungPortalRequestOfAPanelWithoutWindowEndsWithEscapeO
     EXPECT_TRUE(offered) << "our own panel was offered";
     EXPECT_EQ(ended, 0);
     ASSERT_EQ(portal.asked().size(), 1);
+    // The Close call reaches the portal over the bus, after the panel has ended here.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !portal.closed().isEmpty(); }, 5000));
     EXPECT_EQ(portal.closed(), QStringList{portal.asked().front().handle});
 }
 

@@ -298,8 +298,6 @@ struct FittedColumn {
     int asks = 0;
     int least = 0;
     int width = 0;
-    // A column of a few words that comes last takes what is left down to this.
-    int leastWhenLast = -1;
     bool isName = false;
 };
 
@@ -335,11 +333,10 @@ void QVSVResultList::fitColumnsInView(bool measure)
 {
     // Each column asks for what it holds (its widest shown cell and its title), a width the user set is kept,
     // and the last column takes the room left. In a window too narrow for all, the names and paths give up
-    // width first, never below a name's worth of letters (they are cut in their middle); then the last
-    // column, never below a readable least; then the other columns the user
-    // did not set, each in proportion to what it has beyond a few words (a kind, a folder's name), but only
-    // when that makes the row fit: otherwise they stay whole and the list scrolls sideways, since cutting
-    // them would not spare the scrolling. A size or a date is never cut.
+    // width first, never below a name's worth of letters (they are cut in their middle); then the columns
+    // the user did not set, the last one too, each in proportion to what it has beyond a few words (a kind,
+    // a folder's name), but only when that makes the row fit: otherwise they stay whole and the list
+    // scrolls sideways, since cutting them would not spare the scrolling. A size or a date is never cut.
     constexpr int kReadableLeast = 60;
     constexpr int kNameLetters = 20;
     constexpr int kWordsLetters = 16;
@@ -392,10 +389,8 @@ void QVSVResultList::fitColumnsInView(bool measure)
             fitted.least = std::min(fitted.asks, nameLeast);
         else if (identifier.startsWith(QLatin1String("Date_")))
             fitted.least = fitted.asks;
-        else {
+        else
             fitted.least = std::min(fitted.asks, wordsLeast);
-            fitted.leastWhenLast = std::min(fitted.asks, kReadableLeast);
-        }
         fitted.width = fitted.asks;
         columns.push_back(fitted);
     }
@@ -405,16 +400,10 @@ void QVSVResultList::fitColumnsInView(bool measure)
     if (!columns.empty() && total < available) {
         columns.back().width += int(available - total);
     } else if (total > available && !columns.empty()) {
-        std::vector<FittedColumn*> last{&columns.back()}, others, names;
-        for (size_t i = 0; i + 1 < columns.size(); ++i)
-            (columns[i].isName ? names : others).push_back(&columns[i]);
-        if (columns.back().isName) {
-            names.push_back(last.front());
-            last.clear();
-        } else if (columns.back().leastWhenLast >= 0) {
-            columns.back().least = columns.back().leastWhenLast;
-        }
-        const qint64 over = narrow(last, narrow(names, total - available));
+        std::vector<FittedColumn*> others, names;
+        for (FittedColumn& column : columns)
+            (column.isName ? names : others).push_back(&column);
+        const qint64 over = narrow(names, total - available);
         qint64 othersSpare = 0;
         for (const FittedColumn* column : others)
             othersSpare += column->width - column->least;

@@ -624,15 +624,16 @@ TEST_F(ResultWindowSettings, InANarrowWindowANewColumnLeavesTheNamesReadable)
 
 TEST_F(ResultWindowSettings, AKindAndAFolderNameStayWholeWhileALongNameGivesAndPastThatTheListScrolls)
 {
-    auto panel = openWindow({{"Downloads/the minutes of the annual meeting of the board.txt", QByteArray(30, 'm')}});
+    auto panel = openWindow({{"Old downloads/the minutes of the annual meeting of the board.txt", QByteArray(30, 'm')}});
     QVSVResultList* list = panel->resultList();
     QVSVFoundListView* view = list->list();
     QHeaderView* header = view->header();
     QVSVFoundItemsModel* model = list->model();
     const QVariantList without = list->foundItemsCntrl()->currentColumns();
     QVariantList with = without;
+    // Added last, with the width the column chooser gives it.
     with.append(QVariantMap{{QStringLiteral("identifier"), QStringLiteral("Parent")},
-                            {QStringLiteral("width"), 150},
+                            {QStringLiteral("width"), 200},
                             {QStringLiteral("position"), with.size()}});
     // Whether a cell shows its whole text in its column's width.
     auto whole = [&](const char* identifier) {
@@ -643,7 +644,7 @@ TEST_F(ResultWindowSettings, AKindAndAFolderNameStayWholeWhileALongNameGivesAndP
     };
     bool sawNamesGiveAlone = false;
     bool sawScrolling = false;
-    for (const int width : {1500, 1200, 1000, 900, 800, 700}) {
+    for (const int width : {1500, 1400, 1300, 1200, 1000, 900, 800, 700}) {
         SCOPED_TRACE(width);
         panel->panel()->resize(width, 700);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->panel()->width() == width; }, 2000));
@@ -656,6 +657,8 @@ TEST_F(ResultWindowSettings, AKindAndAFolderNameStayWholeWhileALongNameGivesAndP
         const bool nameWhole = whole("Name");
         const bool scrolls = header->length() > view->viewport()->width();
         EXPECT_GE(header->sectionSize(name), view->fontMetrics().averageCharWidth() * 20) << "a name keeps its letters";
+        // A folder's name of fewer letters than a few words is never cut, not even as the last column.
+        EXPECT_TRUE(whole("Parent"));
         if (!whole("Kind") || !whole("Parent")) {
             EXPECT_FALSE(nameWhole) << "a kind or a folder is cut only after the names gave";
             EXPECT_FALSE(scrolls) << "a column is never cut when the list scrolls sideways all the same";

@@ -18,14 +18,14 @@ namespace testing_support {
 inline QFileDialog* waitForFilePanel(int ms = 10000)
 {
     QFileDialog* found = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             QVFilePanel* panel = QVFilePanel::current();
             found = panel ? panel->qtPanel() : nullptr;
             return found && found->isVisible();
         },
         ms);
-    return found && found->isVisible() ? found : nullptr;
+    return shown ? found : nullptr;
 }
 
 inline bool waitForFilePanelEnd(int ms = 10000)

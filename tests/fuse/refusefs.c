@@ -6,6 +6,7 @@
 // createin=NAME, which refuses to make anything (EACCES) directly inside the folder NAME of the volume,
 // while its files can still be written. Everything else passes through to the host folder given with
 // --backing=DIR. Nothing is cached by the kernel, so each call of a test comes here.
+#define _GNU_SOURCE  // renameat2
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 

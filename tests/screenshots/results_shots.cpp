@@ -459,6 +459,19 @@ SORVANE_SCREENSHOT("result_window_parent_path_1024")
     return shot;
 }
 
+SORVANE_SCREENSHOT("result_window_kind_last_1024")
+{
+    // Parent and Path placed before a last Kind column in a window of 1024 x 700: the kind is no less whole
+    // for coming last.
+    auto shot = std::make_unique<ResultWindowShot>(
+        kDeepPhotos, true, false, QVSVSortDescriptors{},
+        columnsOf({{"DuplicateGroup", 90}, {"Check", 20}, {"Name", 200}, {"Parent", 200}, {"Path", 200},
+                   {"Date_Modified", 150}, {"Size", 80}, {"Kind", 150}}));
+    shot->firstShownAt(QSize(1024, 700));
+    shot->hide();
+    return shot;
+}
+
 SORVANE_SCREENSHOT("result_window_basket_clicks_1024")
 {
     // The same column widths in every basket of a window of 1024 x 700.

@@ -13,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QEasingCurve>
 #include <QFileInfo>
@@ -150,15 +149,6 @@ void frameRectWithWidth(QPainter& painter, const QRectF& rect, qreal width, cons
     painter.fillRect(QRectF(rect.x(), rect.bottom() - width, rect.width(), width), color);
     painter.fillRect(QRectF(rect.x(), rect.y() + width, width, rect.height() - 2 * width), color);
     painter.fillRect(QRectF(rect.right() - width, rect.y() + width, width, rect.height() - 2 * width), color);
-}
-
-const QAbstractScrollArea* enclosingScrollView(const QWidget* view)
-{
-    for (const QWidget* parent = view->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto* scroll = qobject_cast<const QAbstractScrollArea*>(parent))
-            return scroll;
-    }
-    return nullptr;
 }
 
 QString selectionList(const QAbstractItemView* table, const QStringList& array, const QVariantMap& dict,

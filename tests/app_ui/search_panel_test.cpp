@@ -192,15 +192,15 @@ TEST(SearchPanel, AddFolderOpensAtHomeFirstThenWhereTheLastPanelWasLeft)
     QFileDialog* first = openAddPanel();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->directory(), QDir(QDir::homePath()));
-    first->setDirectory(chosenIn);
-    first->selectFile(chosenIn + QStringLiteral("/photos"));
-    static_cast<QDialog*>(first)->accept();  // the panel's Choose
+    testing_support::chooseInFilePanel(first, chosenIn + QStringLiteral("/photos"));
     ASSERT_TRUE(testing_support::waitForFilePanelEnd());
 
     QFileDialog* second = openAddPanel();
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->directory(), QDir(chosenIn)) << "the folder the last panel was left in is kept";
-    static_cast<QDialog*>(second)->reject();
+    EXPECT_EQ(second->directory().absolutePath(), QDir(chosenIn).absolutePath())
+        << "the folder the last panel was left in is kept";
+    testing_support::cancelFilePanel(second);
+    ASSERT_TRUE(testing_support::waitForFilePanelEnd());
 }
 
 TEST(SearchPanel, ChosenFoldersAreOfferedToEveryLocationList)

@@ -53,11 +53,17 @@ QList<QRect> placesOfEveryWidget()
 // spreads them out, so a fixed time would look at a layout half done.
 void settle()
 {
+    // Under AddressSanitizer on a loaded machine a large window's layout takes many times longer to rest.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr qint64 kLongestMs = 12000;
+#else
+    constexpr qint64 kLongestMs = 3000;
+#endif
     QElapsedTimer clock;
     clock.start();
     QList<QRect> before;
     int restingRounds = 0;
-    while (clock.elapsed() < 3000 && restingRounds < 3) {
+    while (clock.elapsed() < kLongestMs && restingRounds < 3) {
         QElapsedTimer round;
         round.start();
         while (round.elapsed() < 25)

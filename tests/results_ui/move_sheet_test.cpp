@@ -153,7 +153,19 @@ TEST_F(MoveSheetTest, TheTrashSheetNamesTheOneItemThatGoesAndItsFolder)
     ASSERT_TRUE(sheetIsUp());
     EXPECT_EQ(ui().countFld->text(), QStringLiteral("1"));
     ASSERT_TRUE(ui().singleItemFld->isVisible());
-    EXPECT_EQ(ui().singleItemFld->text(), QFileInfo(path).fileName() + QLatin1Char('\n') + QFileInfo(path).path());
+    const QStringList lines = ui().singleItemFld->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QFileInfo(path).fileName());
+    // A deep folder (the test's temporary folder may be one) keeps its two ends around an ellipsis.
+    const QString folder = QFileInfo(path).path();
+    const qsizetype ellipsis = lines.at(1).indexOf(QChar(0x2026));
+    if (ellipsis < 0) {
+        EXPECT_EQ(lines.at(1), folder);
+    } else {
+        EXPECT_TRUE(folder.startsWith(lines.at(1).left(ellipsis)) && folder.endsWith(lines.at(1).mid(ellipsis + 1)))
+            << lines.at(1).toStdString();
+        EXPECT_GE(ellipsis, 4) << "the folder keeps its start";
+    }
     EXPECT_GE(ui().singleItemFld->width(), ui().singleItemFld->sizeHint().width()) << "shown whole";
     // The flagged subset holds none of them: nothing is named.
     QTest::mouseClick(ui().flaggedCell, Qt::LeftButton);

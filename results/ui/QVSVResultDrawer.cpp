@@ -285,15 +285,12 @@ void QVSVResultDrawer::buildViews()
 
 void QVSVResultDrawer::openDrawer()
 {
-    QSize size = dl::sizeFromString(drawerDict.value(dl::kDrawerSizeKey).toString());
-    widthIsUsers_ = size.width() > 0;
-    if (!widthIsUsers_)
-        size.setWidth(dl::kDefaultDrawerWidth);
+    widthIsUsers_ = usersWidth() > 0;
     if (state_ == DrawerState::Open || state_ == DrawerState::Opening)
         return;
     const bool wasHidden = resultDrawer->isHidden();
     resultDrawer->show();
-    slideTo(DrawerState::Opening, wasHidden ? 0 : resultDrawer->width(), size.width());
+    slideTo(DrawerState::Opening, wasHidden ? 0 : resultDrawer->width(), widthToOpenTo());
 }
 
 void QVSVResultDrawer::closeDrawer()
@@ -363,10 +360,20 @@ void QVSVResultDrawer::setDrawerWidth(int width)
     host_->setSizes(sizes);
 }
 
+int QVSVResultDrawer::usersWidth() const
+{
+    return dl::sizeFromString(drawerDict.value(dl::kDrawerSizeKey).toString()).width();
+}
+
+int QVSVResultDrawer::widthToOpenTo() const
+{
+    const int users = usersWidth();
+    return users > 0 ? users : dl::kDefaultDrawerWidth;
+}
+
 int QVSVResultDrawer::openingWidth() const
 {
-    const int stored = dl::sizeFromString(drawerDict.value(dl::kDrawerSizeKey).toString()).width();
-    return std::max(stored > 0 ? stored : dl::kDefaultDrawerWidth, leastWidth());
+    return std::max(widthToOpenTo(), leastWidth());
 }
 
 int QVSVResultDrawer::leastWidth() const

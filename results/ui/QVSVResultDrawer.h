@@ -143,6 +143,9 @@ private:
     void setDrawerWidth(int width);
     // The narrowest the open drawer may be dragged to.
     int leastWidth() const;
+    // The width the user gave the drawer, 0 while it has none; and the width it opens to.
+    int usersWidth() const;
+    int widthToOpenTo() const;
     void setTextColorToFields(const QList<QWidget*>& views);
     void checkPreviewDidTouched(const pl::Notification& note);
     void showContent(bool empty);

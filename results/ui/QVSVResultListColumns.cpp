@@ -301,12 +301,19 @@ struct FittedColumn {
     bool isName = false;
 };
 
-// Takes up to `over` pixels from the columns, each in proportion to what it has beyond its least.
-qint64 narrow(std::vector<FittedColumn*>& columns, qint64 over)
+// What the columns have beyond their least.
+qint64 spareOf(const std::vector<FittedColumn*>& columns)
 {
     qint64 spare = 0;
     for (const FittedColumn* column : columns)
         spare += column->width - column->least;
+    return spare;
+}
+
+// Takes up to `over` pixels from the columns, each in proportion to what it has beyond its least.
+qint64 narrow(std::vector<FittedColumn*>& columns, qint64 over)
+{
+    const qint64 spare = spareOf(columns);
     if (spare <= 0 || over <= 0)
         return over;
     const qint64 taken = std::min(over, spare);
@@ -404,10 +411,7 @@ void QVSVResultList::fitColumnsInView(bool measure)
         for (FittedColumn& column : columns)
             (column.isName ? names : others).push_back(&column);
         const qint64 over = narrow(names, total - available);
-        qint64 othersSpare = 0;
-        for (const FittedColumn* column : others)
-            othersSpare += column->width - column->least;
-        if (over <= othersSpare)
+        if (over <= spareOf(others))
             narrow(others, over);
     }
     for (const FittedColumn& column : columns)

@@ -271,6 +271,9 @@ TEST_F(SheetsOnScreen, AWindowThatOpensWithItsDrawerIsWiderByItSoThatTheListKeep
     const std::unique_ptr<QVSVPreferences> prefs =
         QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.sheets-on-screen-test")}, nullptr);
     SetGlobalPrefs(prefs.get());
+    struct PrefsRemoved {
+        ~PrefsRemoved() { SetGlobalPrefs(nullptr); }
+    } prefsRemoved;
     struct Opened {
         std::unique_ptr<QVSVResultPanel> window;
         int fileWidth = 0;
@@ -315,5 +318,4 @@ TEST_F(SheetsOnScreen, AWindowThatOpensWithItsDrawerIsWiderByItSoThatTheListKeep
     EXPECT_GT(narrow.window->panel()->width(), narrow.fileWidth);
     for (const Opened* opened : {&without, &with, &narrow})
         opened->window->panel()->hide();
-    SetGlobalPrefs(nullptr);
 }

@@ -446,30 +446,33 @@ SORVANE_SCREENSHOT("result_window_after_basket_clicks")
 }
 
 
+namespace {
+
+// The deep photos in a window first shown at 1024 x 700 with these columns.
+std::unique_ptr<ResultWindowShot> deepPhotosAt1024(const std::vector<std::pair<QString, int>>& columns)
+{
+    auto shot = std::make_unique<ResultWindowShot>(kDeepPhotos, true, false, QVSVSortDescriptors{}, columnsOf(columns));
+    shot->firstShownAt(QSize(1024, 700));
+    shot->hide();
+    return shot;
+}
+
+}  // namespace
+
 SORVANE_SCREENSHOT("result_window_parent_path_1024")
 {
     // Parent and Path added in a window of 1024 x 700: the columns ask for what they hold, the last takes
     // what is left, and what does not fit scrolls sideways rather than cutting every column.
-    auto shot = std::make_unique<ResultWindowShot>(
-        kDeepPhotos, true, false, QVSVSortDescriptors{},
-        columnsOf({{"DuplicateGroup", 90}, {"Check", 20}, {"Name", 200}, {"Parent", 200}, {"Date_Modified", 150},
-                   {"Size", 80}, {"Kind", 150}, {"Path", 200}}));
-    shot->firstShownAt(QSize(1024, 700));
-    shot->hide();
-    return shot;
+    return deepPhotosAt1024({{"DuplicateGroup", 90}, {"Check", 20}, {"Name", 200}, {"Parent", 200},
+                             {"Date_Modified", 150}, {"Size", 80}, {"Kind", 150}, {"Path", 200}});
 }
 
 SORVANE_SCREENSHOT("result_window_kind_last_1024")
 {
     // Parent and Path placed before a last Kind column in a window of 1024 x 700: the kind is no less whole
     // for coming last.
-    auto shot = std::make_unique<ResultWindowShot>(
-        kDeepPhotos, true, false, QVSVSortDescriptors{},
-        columnsOf({{"DuplicateGroup", 90}, {"Check", 20}, {"Name", 200}, {"Parent", 200}, {"Path", 200},
-                   {"Date_Modified", 150}, {"Size", 80}, {"Kind", 150}}));
-    shot->firstShownAt(QSize(1024, 700));
-    shot->hide();
-    return shot;
+    return deepPhotosAt1024({{"DuplicateGroup", 90}, {"Check", 20}, {"Name", 200}, {"Parent", 200}, {"Path", 200},
+                             {"Date_Modified", 150}, {"Size", 80}, {"Kind", 150}});
 }
 
 SORVANE_SCREENSHOT("result_window_basket_clicks_1024")

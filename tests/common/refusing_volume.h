@@ -12,51 +12,34 @@
 
 // A volume that refuses what many real ones refuse although ext4 allows it (tests/fuse/refusefs.c), mounted
 // for one test over a folder of its own: refusals is a comma-separated list of noreplace, link, chmod,
-// chown, utimens, xattr and createin=NAME. Mounting needs root and /dev/fuse; where either is missing,
-// skipReason() says why and the test skips:
+// chown, utimens, xattr and createin=NAME. acts makes it act as a stick or card does: newinodes (inode
+// numbers of each mount's own), foldcase (names found whatever their case), ctimeismtime (the change time
+// is the modification time). remount() unmounts it and mounts it again over the same folder, as a stick
+// pulled and plugged in again. Mounting needs root and /dev/fuse; where either is missing, skipReason()
+// says why and the test skips:
 //     RefusingVolume volume("noreplace,link");
 //     if (!volume.mounted()) GTEST_SKIP() << volume.skipReason().toStdString();
 class RefusingVolume {
 public:
-    explicit RefusingVolume(const QString& refusals)
+    explicit RefusingVolume(const QString& refusals, const QString& acts = {}) : refusals_(refusals), acts_(acts)
     {
-        const QString program = QStringLiteral(SORVANE_BINARY_DIR "/tests/fuse/sorvane_refusefs");
-        if (!QFile::exists(program)) {
-            skipReason_ = QStringLiteral("the test file system was not built (libfuse3-dev is missing)");
-            return;
-        }
-        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
-            skipReason_ = QStringLiteral("mounting the test file system needs root and /dev/fuse");
-            return;
-        }
         QDir(scratch_.path()).mkpath(QStringLiteral("backing"));
         QDir(scratch_.path()).mkpath(QStringLiteral("volume"));
-        path_ = scratch_.filePath(QStringLiteral("volume"));
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.start(program, {path_, QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("fsname=refusefs"),
-                                QStringLiteral("--backing=") + scratch_.filePath(QStringLiteral("backing")),
-                                QStringLiteral("--refuse=") + refusals});
-        if (!server_.waitForStarted(5000) || !QTest::qWaitFor([this] { return isMounted(); }, 10000)) {
-            skipReason_ = QStringLiteral("the test file system did not mount");
-            server_.kill();
-            server_.waitForFinished(5000);
-            path_.clear();
-        }
+        mount();
     }
-    ~RefusingVolume()
-    {
-        if (!path_.isEmpty())
-            umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(5000)) {
-                server_.kill();
-                server_.waitForFinished(5000);
-            }
-        }
-    }
+    ~RefusingVolume() { unmount(); }
     RefusingVolume(const RefusingVolume&) = delete;
     RefusingVolume& operator=(const RefusingVolume&) = delete;
+
+    // Pulled and plugged in again: what the kernel kept of its items goes, and with newinodes every item
+    // gets another number.
+    bool remount()
+    {
+        unmount();
+        skipReason_.clear();
+        mount();
+        return mounted();
+    }
 
     bool mounted() const { return !path_.isEmpty(); }
     QString skipReason() const { return skipReason_; }
@@ -70,6 +53,46 @@ public:
     }
 
 private:
+    void mount()
+    {
+        const QString program = QStringLiteral(SORVANE_BINARY_DIR "/tests/fuse/sorvane_refusefs");
+        if (!QFile::exists(program)) {
+            skipReason_ = QStringLiteral("the test file system was not built (libfuse3-dev is missing)");
+            return;
+        }
+        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
+            skipReason_ = QStringLiteral("mounting the test file system needs root and /dev/fuse");
+            return;
+        }
+        path_ = scratch_.filePath(QStringLiteral("volume"));
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments{path_, QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("fsname=refusefs"),
+                              QStringLiteral("--backing=") + scratch_.filePath(QStringLiteral("backing")),
+                              QStringLiteral("--refuse=") + refusals_};
+        if (!acts_.isEmpty())
+            arguments << QStringLiteral("--act=") + acts_;
+        server_.start(program, arguments);
+        if (!server_.waitForStarted(5000) || !QTest::qWaitFor([this] { return isMounted(); }, 10000)) {
+            skipReason_ = QStringLiteral("the test file system did not mount");
+            server_.kill();
+            server_.waitForFinished(5000);
+            path_.clear();
+        }
+    }
+    void unmount()
+    {
+        if (!path_.isEmpty())
+            umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(5000)) {
+                server_.kill();
+                server_.waitForFinished(5000);
+            }
+        }
+        path_.clear();
+    }
+
     bool isMounted() const
     {
         struct statfs st {};
@@ -77,6 +100,8 @@ private:
         return statfs(QFile::encodeName(path_).constData(), &st) == 0 && st.f_type == fuseMagic;
     }
 
+    QString refusals_;
+    QString acts_;
     QTemporaryDir scratch_;
     QProcess server_;
     QString path_;

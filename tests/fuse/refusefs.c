@@ -6,6 +6,11 @@
 // createin=NAME, which refuses to make anything (EACCES) directly inside the folder NAME of the volume,
 // while its files can still be written. Everything else passes through to the host folder given with
 // --backing=DIR. Nothing is cached by the kernel, so each call of a test comes here.
+//
+// --act=WORD[,WORD...] makes it act as sticks and cards do: newinodes gives every item an inode number of
+// this mount's own (another at each mount, as FAT and exFAT do), foldcase finds names whatever their case
+// (a name that differs only in case from one there is that one; a new name keeps the case it was given),
+// and ctimeismtime answers the modification time as the change time (FAT and exFAT keep no other).
 #define _GNU_SOURCE  // renameat2
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
@@ -19,35 +24,44 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 static struct {
     const char* backing;
     const char* refuse;
+    const char* act;
 } options;
+
+// Added to every inode number the host gives, with newinodes: a number of this mount's own.
+static ino_t inodeShift;
 
 #define OPTION(t, p) { t, offsetof(__typeof__(options), p), 1 }
 static const struct fuse_opt optionSpec[] = {OPTION("--backing=%s", backing), OPTION("--refuse=%s", refuse),
-                                             FUSE_OPT_END};
+                                             OPTION("--act=%s", act), FUSE_OPT_END};
 
-static int refusing(const char* word)
+static int listHolds(const char* list, const char* word)
 {
-    if (!options.refuse)
+    if (!list)
         return 0;
     const size_t length = strlen(word);
-    for (const char* at = options.refuse; (at = strstr(at, word)) != NULL; at += length) {
-        const int starts = at == options.refuse || at[-1] == ',';
+    for (const char* at = list; (at = strstr(at, word)) != NULL; at += length) {
+        const int starts = at == list || at[-1] == ',';
         const int ends = at[length] == 0 || at[length] == ',' || at[length] == '=';
         if (starts && ends)
             return 1;
     }
     return 0;
 }
+
+static int refusing(const char* word) { return listHolds(options.refuse, word); }
+static int acting(const char* word) { return listHolds(options.act, word); }
 
 // The folder named by createin=NAME ("" when not asked), as a path of the volume ("/NAME").
 static void refusedFolder(char* folder, size_t size)
@@ -73,10 +87,72 @@ static int createRefused(const char* path)
     return parentLength == strlen(folder) && strncmp(path, folder, parentLength) == 0;
 }
 
+// The entry of the host folder FOLDER whose name is NAME but for case, copied into FOUND; 0 when none.
+static int foldedEntry(const char* folder, const char* name, size_t nameLength, char* found, size_t size)
+{
+    DIR* listing = opendir(folder);
+    if (!listing)
+        return 0;
+    int matched = 0;
+    for (struct dirent* entry; (entry = readdir(listing)) != NULL;) {
+        if (strlen(entry->d_name) == nameLength && strncasecmp(entry->d_name, name, nameLength) == 0) {
+            snprintf(found, size, "%s", entry->d_name);
+            matched = 1;
+            break;
+        }
+    }
+    closedir(listing);
+    return matched;
+}
+
+// The host path of PATH: as it stands, or with foldcase each name replaced by the one there that differs
+// only in case (a name that is not there stays as given, so that a new item keeps its case).
 static int hostPath(char* out, const char* path)
 {
-    const int written = snprintf(out, PATH_MAX, "%s%s", options.backing, path);
+    const int written = snprintf(out, PATH_MAX, "%s", options.backing);
+    if (written < 0 || written >= PATH_MAX)
+        return -ENAMETOOLONG;
+    if (!acting("foldcase")) {
+        const int all = snprintf(out, PATH_MAX, "%s%s", options.backing, path);
+        return all < 0 || all >= PATH_MAX ? -ENAMETOOLONG : 0;
+    }
+    size_t length = (size_t)written;
+    for (const char* at = path; *at;) {
+        while (*at == '/')
+            ++at;
+        if (!*at)
+            break;
+        const size_t nameLength = strcspn(at, "/");
+        char name[NAME_MAX + 1];
+        struct stat st;
+        char exact[PATH_MAX];
+        snprintf(exact, sizeof exact, "%s/%.*s", out, (int)nameLength, at);
+        if (lstat(exact, &st) == 0 || !foldedEntry(out, at, nameLength, name, sizeof name))
+            snprintf(name, sizeof name, "%.*s", (int)nameLength, at);
+        const int added = snprintf(out + length, PATH_MAX - length, "/%s", name);
+        if (added < 0 || (size_t)added >= PATH_MAX - length)
+            return -ENAMETOOLONG;
+        length += (size_t)added;
+        at += nameLength;
+    }
+    return 0;
+}
+
+// With foldcase, the host path of a new name TO, given in its own case, beside the host path its name finds.
+static int givenCasePath(char* out, const char* found, const char* to)
+{
+    const char* slash = strrchr(found, '/');
+    const char* name = strrchr(to, '/');
+    const int written = snprintf(out, PATH_MAX, "%.*s%s", (int)(slash - found), found, name);
     return written < 0 || written >= PATH_MAX ? -ENAMETOOLONG : 0;
+}
+
+// What the mount answers of an item: its own inode numbers, and the change time FAT keeps.
+static void asMounted(struct stat* st)
+{
+    st->st_ino += inodeShift;
+    if (acting("ctimeismtime"))
+        st->st_ctim = st->st_mtim;
 }
 
 #define HOST(name, path)                       \
@@ -102,10 +178,16 @@ static void* refuseInit(struct fuse_conn_info* conn, struct fuse_config* config)
 
 static int refuseGetattr(const char* path, struct stat* st, struct fuse_file_info* fi)
 {
-    if (fi)
-        return result(fstat((int)fi->fh, st));
-    HOST(host, path);
-    return result(lstat(host, st));
+    int status;
+    if (fi) {
+        status = fstat((int)fi->fh, st);
+    } else {
+        HOST(host, path);
+        status = lstat(host, st);
+    }
+    if (status == 0)
+        asMounted(st);
+    return result(status);
 }
 
 static int refuseAccess(const char* path, int mask)
@@ -137,7 +219,7 @@ static int refuseReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, o
     for (struct dirent* entry; (entry = readdir(folder)) != NULL;) {
         struct stat st;
         memset(&st, 0, sizeof st);
-        st.st_ino = entry->d_ino;
+        st.st_ino = entry->d_ino + inodeShift;
         st.st_mode = (mode_t)DTTOIF(entry->d_type);
         if (fill(buffer, entry->d_name, &st, 0, 0))
             break;
@@ -182,6 +264,19 @@ static int refuseRename(const char* from, const char* to, unsigned int flags)
         return -EACCES;
     HOST(hostFrom, from);
     HOST(hostTo, to);
+    if (acting("foldcase")) {
+        // A new name that finds the item itself only changes its case; one that finds another item is
+        // that item's name, and the moved item then takes the case it was given.
+        char given[PATH_MAX];
+        const int failed = givenCasePath(given, hostTo, to);
+        if (failed)
+            return failed;
+        if (strcmp(hostFrom, hostTo) == 0)
+            return result(rename(hostFrom, given));
+        if (renameat2(AT_FDCWD, hostFrom, AT_FDCWD, hostTo, flags) == -1)
+            return -errno;
+        return strcmp(hostTo, given) == 0 ? 0 : result(rename(hostTo, given));
+    }
     return result(renameat2(AT_FDCWD, hostFrom, AT_FDCWD, hostTo, flags));
 }
 
@@ -353,6 +448,11 @@ int main(int argc, char* argv[])
     struct fuse_args args = FUSE_ARGS_INIT(argc, argv);
     if (fuse_opt_parse(&args, &options, optionSpec, NULL) == -1)
         return 1;
+    if (acting("newinodes")) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        inodeShift = ((ino_t)getpid() << 24) ^ ((ino_t)now.tv_nsec << 8) ^ ((ino_t)now.tv_sec << 40);
+    }
     if (!options.backing) {
         fprintf(stderr, "refusefs: --backing=DIR is needed\n");
         return 1;

@@ -62,3 +62,43 @@ TEST(RefusingVolume, WithNothingRefusedBehavesAsTheHostFolder)
 }
 
 }  // namespace
+
+namespace {
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(RefusingVolume, ActsAsAStickGivingNewNumbersAtEachMountFoldingCaseAndKeepingNoChangeTime)
+{
+    RefusingVolume volume(QString{}, QStringLiteral("newinodes,foldcase,ctimeismtime"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_TRUE(makeFile(volume.filePath(QStringLiteral("photo.jpg"))));
+
+    // Case: another case finds the item, a new item of another case is refused, a case-only rename renames.
+    EXPECT_TRUE(QFile::exists(volume.filePath(QStringLiteral("PHOTO.jpg"))));
+    EXPECT_EQ(open(native(volume.filePath("Photo.JPG")), O_CREAT | O_EXCL | O_WRONLY, 0644), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(rename(native(volume.filePath("photo.jpg")), native(volume.filePath("Photo.JPG"))), 0);
+    EXPECT_EQ(QDir(volume.backingPath()).entryList(QDir::Files), QStringList{QStringLiteral("Photo.JPG")});
+
+    // The change time is the modification time, even after a change of mode.
+    ASSERT_EQ(chmod(native(volume.filePath("Photo.JPG")), 0600), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(native(volume.filePath("Photo.JPG")), &st), 0);
+    EXPECT_EQ(st.st_ctim.tv_sec, st.st_mtim.tv_sec);
+    EXPECT_EQ(st.st_ctim.tv_nsec, st.st_mtim.tv_nsec);
+
+    // Numbers of this mount's own, others after a replug.
+    const ino_t before = inodeOf(volume.filePath(QStringLiteral("Photo.JPG")));
+    EXPECT_NE(before, inodeOf(volume.backingPath(QStringLiteral("Photo.JPG"))));
+    ASSERT_TRUE(volume.remount()) << volume.skipReason().toStdString();
+    const ino_t after = inodeOf(volume.filePath(QStringLiteral("Photo.JPG")));
+    EXPECT_NE(after, 0u);
+    EXPECT_NE(after, before);
+}
+
+}  // namespace

@@ -43,3 +43,34 @@ TEST(VolumeTraits, APathIsJudgedByTheInnermostMountThatHoldsIt)
 }
 
 }  // namespace
+
+#include "tests/common/stick_volume.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(VolumeTraits, RealSticksAreJudgedAsSticks)
+{
+    for (const StickVolume::Kind kind : {StickVolume::Kind::ExFat, StickVolume::Kind::Fat}) {
+        StickVolume stick(kind);
+        if (!stick.mounted()) {
+            std::printf("skipped a stick: %s\n", qPrintable(stick.skipReason()));
+            continue;
+        }
+        QFile file(stick.filePath(QStringLiteral("photo.jpg")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        file.close();
+        EXPECT_FALSE(pl::inodeNumbersLastAt(stick.filePath(QStringLiteral("photo.jpg"))));
+        EXPECT_FALSE(pl::changeTimesTrustedAt(stick.filePath(QStringLiteral("photo.jpg"))));
+        struct stat st {};
+        ASSERT_EQ(lstat(QFile::encodeName(stick.filePath(QStringLiteral("PHOTO.JPG"))).constData(), &st), 0)
+            << "a stick finds a name whatever its case";
+        EXPECT_EQ(st.st_ctim.tv_sec, st.st_mtim.tv_sec);
+        ASSERT_TRUE(stick.remount()) << stick.skipReason().toStdString();
+        EXPECT_TRUE(QFile::exists(stick.filePath(QStringLiteral("photo.jpg"))));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#pragma once
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+// A real stick for one test: an image file made with the system's own tools and mounted by its FUSE driver,
+// exFAT through exfat-fuse (on a loop device, as a plugged-in stick is a block device) or FAT through
+// fusefat. remount() pulls it and plugs it in again. Where the tools, root or /dev/fuse are missing,
+// skipReason() says why and the test skips:
+//     StickVolume stick(StickVolume::Kind::ExFat);
+//     if (!stick.mounted()) GTEST_SKIP() << stick.skipReason().toStdString();
+class StickVolume {
+public:
+    enum class Kind { ExFat, Fat };
+
+    explicit StickVolume(Kind kind) : kind_(kind)
+    {
+        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
+            skipReason_ = QStringLiteral("mounting a stick needs root and /dev/fuse");
+            return;
+        }
+        const QString format = kind_ == Kind::ExFat ? QStringLiteral("mkfs.exfat") : QStringLiteral("mkfs.vfat");
+        const QString driver = kind_ == Kind::ExFat ? QStringLiteral("mount.exfat-fuse") : QStringLiteral("fusefat");
+        formatTool_ = findTool(format);
+        driver_ = findTool(driver);
+        if (formatTool_.isEmpty() || driver_.isEmpty()) {
+            skipReason_ = format + QStringLiteral(" or ") + driver + QStringLiteral(" is not installed");
+            return;
+        }
+        image_ = scratch_.filePath(QStringLiteral("stick.img"));
+        QDir(scratch_.path()).mkpath(QStringLiteral("mount"));
+        if (!makeImage()) {
+            skipReason_ = QStringLiteral("the stick's image could not be made");
+            return;
+        }
+        if (kind_ == Kind::ExFat && !attachLoop()) {
+            skipReason_ = QStringLiteral("no loop device could hold the stick's image");
+            return;
+        }
+        mount();
+    }
+    ~StickVolume()
+    {
+        unmount();
+        if (!loop_.isEmpty())
+            run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop_});
+    }
+    StickVolume(const StickVolume&) = delete;
+    StickVolume& operator=(const StickVolume&) = delete;
+
+    bool remount()
+    {
+        unmount();
+        mount();
+        return mounted();
+    }
+
+    bool mounted() const { return !path_.isEmpty(); }
+    QString skipReason() const { return skipReason_; }
+    QString path() const { return path_; }
+    QString filePath(const QString& name) const { return path_ + QLatin1Char('/') + name; }
+
+private:
+    static QString findTool(const QString& name)
+    {
+        return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                     QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    }
+
+    static bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return false;
+        if (output)
+            *output = process.readAllStandardOutput().trimmed();
+        return true;
+    }
+
+    bool makeImage()
+    {
+        QFile file(image_);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(64 * 1024 * 1024))
+            return false;
+        file.close();
+        return kind_ == Kind::ExFat ? run(formatTool_, {QStringLiteral("-L"), QStringLiteral("STICK"), image_})
+                                    : run(formatTool_, {QStringLiteral("-n"), QStringLiteral("STICK"), image_});
+    }
+
+    bool attachLoop()
+    {
+        QByteArray device;
+        if (!run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image_}, &device))
+            return false;
+        loop_ = QString::fromLocal8Bit(device);
+        return !loop_.isEmpty();
+    }
+
+    void mount()
+    {
+        const QString point = scratch_.filePath(QStringLiteral("mount"));
+        const bool started = kind_ == Kind::ExFat
+                                 ? run(driver_, {loop_, point})
+                                 : run(driver_, {QStringLiteral("-o"), QStringLiteral("rw+"), image_, point});
+        path_ = point;
+        if (!started || !QTest::qWaitFor([this] { return isMounted(); }, 10000)) {
+            skipReason_ = QStringLiteral("the stick did not mount");
+            path_.clear();
+        }
+    }
+
+    void unmount()
+    {
+        if (path_.isEmpty())
+            return;
+        const QByteArray point = QFile::encodeName(path_);
+        // The driver writes what it holds back to the image as it lets go; a lazy unmount would not wait.
+        if (umount(point.constData()) != 0)
+            umount2(point.constData(), MNT_DETACH);
+        (void)QTest::qWaitFor([this] { return !isMounted(); }, 10000);
+        path_.clear();
+    }
+
+    bool isMounted() const
+    {
+        struct statfs st {};
+        constexpr decltype(st.f_type) fuseMagic = 0x65735546;
+        return statfs(QFile::encodeName(path_).constData(), &st) == 0 && st.f_type == fuseMagic;
+    }
+
+    Kind kind_;
+    QTemporaryDir scratch_;
+    QString image_;
+    QString loop_;
+    QString formatTool_;
+    QString driver_;
+    QString path_;
+    QString skipReason_;
+};

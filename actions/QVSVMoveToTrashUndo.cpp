@@ -245,7 +245,10 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
         }
         // Where the volume numbers its items anew at each mount, the item was told by its place (its name
         // in the Trash and its .trashinfo), and is so again at the last moment.
-        const bool byPlace = !entry.trashInfo.isEmpty() && !inodeNumbersLastAt(entry.newPath);
+        const bool byPlace = [&] {
+            const actions::JobGate::Away away;  // reads the mount table
+            return trash_records::entryToldByPlace(entry);
+        }();
         const int error = putBack(entry.newPath, entry.originalPath(), entry.identity,
                                   entry.wasCreatedAlias ? entry.aliasText : QString(), byPlace);
         if (error == 0) {

@@ -428,10 +428,9 @@ void judgeItemInTrash(EntryPlace* place)
         place->state = EntryState::Gone;
         return;
     }
-    // A record that holds its .trashinfo tells the item by its place where the volume numbers its items
-    // anew at each mount; where numbers last, and in an older record, device and inode decide as well.
+    // Where numbers last, and in an older record, device and inode decide as well.
     const actions::ItemIdentity now = actions::ItemIdentity::fromStat(st);
-    const bool byPlace = !entry.trashInfo.isEmpty() && !pl::inodeNumbersLastAt(entry.newPath.text());
+    const bool byPlace = entryToldByPlace(entry);
     const bool same = byPlace ? place->infoStands && now.sameItemInPlace(entry.identity) : now.sameItem(entry.identity);
     if (same) {
         place->state = EntryState::InTrash;
@@ -462,6 +461,11 @@ void judgeInItsTrash(EntryPlace* place)
 }
 
 }  // namespace
+
+bool entryToldByPlace(const TrashRecordEntry& entry)
+{
+    return !entry.trashInfo.isEmpty() && !pl::inodeNumbersLastAt(entry.newPath.text());
+}
 
 bool entryIsInTrash(const TrashRecordEntry& entry)
 {
@@ -601,7 +605,7 @@ void removeNameHolderOf(const TrashRecordEntry& entry)
     struct stat original {};
     struct stat holder {};
     if (::lstat(entry.originalPath().constData(), &original) != 0
-        || !actions::ItemIdentity::fromStat(original).sameItem(entry.identity)
+        || !actions::ItemIdentity::fromStat(original).sameItem(entry.identity, !entryToldByPlace(entry))
         || ::lstat(entry.newPath.constData(), &holder) != 0 || holder.st_dev != original.st_dev
         || holder.st_ino == original.st_ino)
         return;

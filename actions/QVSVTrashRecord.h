@@ -100,6 +100,10 @@ ReadResult readRecord(const QString& path);
 bool entryIsInTrash(const TrashRecordEntry& entry);
 // The .trashinfo that belongs to an entry's item.
 pl::EncodedPath trashInfoPathOf(const TrashRecordEntry& entry);
+// Whether the entry's item is told by its place (its name in the Trash, its .trashinfo, its kind, size and
+// modification time) rather than by device and inode: a record that holds the .trashinfo, of a volume
+// whose inode numbers do not last. Reads the mount table only.
+bool entryToldByPlace(const TrashRecordEntry& entry);
 // A clean absolute path: no empty, "." or ".." component, no NUL.
 bool isCleanAbsolutePath(const QString& path);
 

@@ -39,10 +39,17 @@ const QString kTrash = QStringLiteral(".Trash-") + QString::number(::getuid());
 // dentries and inodes dropped.
 enum class Forgetting { Replug, DroppedCaches };
 
-const char* nameOf(Forgetting forgetting)
-{
-    return forgetting == Forgetting::Replug ? "replug" : "dropped caches";
-}
+struct Way {
+    Forgetting forgetting;
+    const char* acts;  // of the test volume
+    const char* what;
+};
+// Dropped caches last: where the machine does not let them be dropped, that case alone is skipped.
+const Way kWays[] = {
+    {Forgetting::Replug, "newinodes", "replug"},
+    {Forgetting::Replug, "newinodes,foldcase,ctimeismtime", "replug of an exFAT-like stick"},
+    {Forgetting::DroppedCaches, "newinodes", "dropped caches"},
+};
 
 bool dropCachedInodes()
 {
@@ -126,14 +133,14 @@ protected:
         QTest::mouseClick(restore.panel()->findChild<QPushButton*>(QStringLiteral("restoerBtn")), Qt::LeftButton);
         return true;
     }
-    // Makes the volume forget its numbers; false (with why) when this machine does not let it.
-    bool forget(RefusingVolume& volume, Forgetting forgetting, QString* why)
+    // Makes the volume forget its numbers; false when the machine does not let the caches be dropped
+    // (the test then skips).
+    static bool forget(RefusingVolume& volume, Forgetting forgetting)
     {
         if (forgetting == Forgetting::Replug) {
-            *why = volume.skipReason();
-            return volume.remount();
+            EXPECT_TRUE(volume.remount()) << volume.skipReason().toStdString();
+            return true;
         }
-        *why = QStringLiteral("the kernel's caches cannot be dropped here");
         return dropCachedInodes();
     }
     QStringList reportKeys() const
@@ -155,10 +162,10 @@ protected:
 
 TEST_F(StickTrash, ItemsTrashedOnAStickComeBackThroughTheRestoreWindowOnceItForgotItsNumbers)
 {
-    for (const Forgetting forgetting : {Forgetting::Replug, Forgetting::DroppedCaches}) {
-        SCOPED_TRACE(nameOf(forgetting));
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.what);
         resetTrashAndLogs();
-        RefusingVolume volume(QString{}, QStringLiteral("newinodes"));
+        RefusingVolume volume(QString{}, QString::fromLatin1(way.acts));
         if (!volume.mounted())
             GTEST_SKIP() << volume.skipReason().toStdString();
         ASSERT_TRUE(writeFile(volume.filePath("DCIM/a.jpg"), "photo a"));
@@ -168,12 +175,9 @@ TEST_F(StickTrash, ItemsTrashedOnAStickComeBackThroughTheRestoreWindowOnceItForg
         const ino_t before = inodeOf(volume.filePath(kTrash + "/files/a.jpg"));
         ASSERT_NE(before, ino_t(0));
 
-        QString why;
-        if (!forget(volume, forgetting, &why)) {
-            ADD_FAILURE() << "the volume could not forget: " << why.toStdString();
-            continue;
-        }
-        if (forgetting == Forgetting::Replug) {
+        if (!forget(volume, way.forgetting))
+            GTEST_SKIP() << "the kernel's caches cannot be dropped here";
+        if (way.forgetting == Forgetting::Replug) {
             EXPECT_NE(inodeOf(volume.filePath(kTrash + "/files/a.jpg")), before) << "the stick gives new numbers";
         }
 
@@ -276,10 +280,10 @@ TEST_F(StickTrash, TheNextStartKeepsARecordWhileItsTrashInfoStandsAndARestoreSay
 // the copy, and leaves what changed since, saying so.
 TEST_F(StickTrash, UndoOfAMoveOntoAStickPutsItBackOnceItForgotItsNumbersAndLeavesWhatChangedSince)
 {
-    for (const Forgetting forgetting : {Forgetting::Replug, Forgetting::DroppedCaches}) {
-        SCOPED_TRACE(nameOf(forgetting));
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.what);
         questions.report.clear();
-        RefusingVolume volume(QString{}, QStringLiteral("newinodes"));
+        RefusingVolume volume(QString{}, QString::fromLatin1(way.acts));
         if (!volume.mounted())
             GTEST_SKIP() << volume.skipReason().toStdString();
         ASSERT_TRUE(writeFile(volume.filePath("Music/x.mp3"), "x"));
@@ -295,11 +299,8 @@ TEST_F(StickTrash, UndoOfAMoveOntoAStickPutsItBackOnceItForgotItsNumbersAndLeave
         ASSERT_EQ(folderTree(volume.backingPath()),
                   treeLines({"Kept/", "Kept/w.mp3=w", "Kept/x.mp3=x", "Kept/y.mp3=y", "Kept/z.mp3=z", "Music/"}));
 
-        QString why;
-        if (!forget(volume, forgetting, &why)) {
-            ADD_FAILURE() << "the volume could not forget: " << why.toStdString();
-            continue;
-        }
+        if (!forget(volume, way.forgetting))
+            GTEST_SKIP() << "the kernel's caches cannot be dropped here";
         // Changed since: the moved y.mp3 and the copy w.mp3 are written anew.
         ASSERT_TRUE(writeFile(volume.filePath("Kept/y.mp3"), "y, edited since"));
         ASSERT_TRUE(writeFile(volume.filePath("Kept/w.mp3"), "w, edited since"));

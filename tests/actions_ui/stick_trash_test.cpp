@@ -184,7 +184,7 @@ TEST_F(StickTrash, ItemsTrashedOnAStickComeBackThroughTheRestoreWindowOnceItForg
         // The next start keeps the record: its items are in the Trash.
         QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
         ASSERT_TRUE(exists(trashed.recordPath));
-        // The window counts them in the Trash, and puts them back, bytes and all.
+        // The Restore window puts them back, bytes and all.
         ASSERT_TRUE(restoreRecord(trashed.recordPath));
         EXPECT_EQ(restore.resultText(), QStringLiteral("2 items put back where they came from."));
         EXPECT_TRUE(restore.notRestored().isEmpty());

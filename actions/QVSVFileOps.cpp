@@ -9,6 +9,7 @@
 #include "platform/trash.h"
 #include "platform/unheldattributes.h"
 #include "platform/volumes.h"
+#include "platform/volumetraits.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -598,6 +599,7 @@ int FileOps::copyTree(const pl::EncodedPath& from, const pl::EncodedPath& to, Co
 int FileOps::removeCopy(const pl::EncodedPath& path, const CopyManifest& made, QList<LeftItem>* left)
 {
     const JobGate::Away away;
+    const bool inodeNumbersLast = pl::inodeNumbersLastAt(path.text());
     int firstError = 0;
     QSet<QByteArray> madeHere;
     QSet<QByteArray> said;
@@ -611,7 +613,7 @@ int FileOps::removeCopy(const pl::EncodedPath& path, const CopyManifest& made, Q
         struct stat st {};
         if (::lstat(item.constData(), &st) != 0)
             continue;  // gone already
-        if (!ItemIdentity::fromStat(st).sameItem(part.identity)) {
+        if (!ItemIdentity::fromStat(st).sameItem(part.identity, inodeNumbersLast)) {
             left->append({item.text(), LeftItem::Why::Changed, 0});
             said.insert(part.relativePath.bytes());
             continue;
@@ -645,7 +647,7 @@ int FileOps::removeCopy(const pl::EncodedPath& path, const CopyManifest& made, Q
     };
     struct stat top {};
     if (!made.isEmpty() && made.first().identity.isFolder && !said.contains(QByteArray())
-        && ::lstat(path.constData(), &top) == 0 && ItemIdentity::fromStat(top).sameItem(made.first().identity))
+        && ::lstat(path.constData(), &top) == 0 && ItemIdentity::fromStat(top).sameItem(made.first().identity, inodeNumbersLast))
         sayAdded(pl::EncodedPath());
     return firstError;
 }

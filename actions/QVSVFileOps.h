@@ -62,7 +62,8 @@ public:
     // made: every item the copy wrote, with its identity once written (the top item first).
     static int copyTree(const pl::EncodedPath& from, const pl::EncodedPath& to, CopyManifest* made = nullptr);
     // Undoes a copy: removes each item it made that is unchanged since (same device, inode, size and
-    // modification time); anything else stays, and is appended to left with why. Answers 0 or the
+    // modification time; where the volume's inode numbers do not last, the same kind, size and
+    // modification time at its place); anything else stays, and is appended to left with why. Answers 0 or the
     // first errno of a removal that failed (also in left).
     static int removeCopy(const pl::EncodedPath& path, const CopyManifest& made, QList<LeftItem>* left);
     // The temporary copies a killed process left (known from the notes each copy keeps in the state
@@ -102,9 +103,22 @@ struct ItemIdentity {
     {
         if (device != other.device || inode != other.inode || isFolder != other.isFolder)
             return false;
+        return sameItemInPlace(other);
+    }
+    // Where a volume's inode numbers do not last (a stick plugged in again, a share, most FUSE file
+    // systems), the item at a known place is told by its kind and, for a file, its size and modification
+    // time.
+    bool sameItemInPlace(const ItemIdentity& other) const
+    {
+        if (isFolder != other.isFolder)
+            return false;
         return isFolder
             || (size == other.size && modificationSeconds == other.modificationSeconds
                 && modificationNanoseconds == other.modificationNanoseconds);
+    }
+    bool sameItem(const ItemIdentity& other, bool inodeNumbersLast) const
+    {
+        return inodeNumbersLast ? sameItem(other) : sameItemInPlace(other);
     }
 };
 

@@ -100,6 +100,9 @@ QString errorEntryKind(QVSVFailureKind kind)
     case QVSVFailureKind::NotMarked: return QStringLiteral("notMarked");
     case QVSVFailureKind::CopyChanged: return QStringLiteral("copyChanged");
     case QVSVFailureKind::CopyAdded: return QStringLiteral("copyAdded");
+    case QVSVFailureKind::MovedChanged: return QStringLiteral("movedChanged");
+    case QVSVFailureKind::ChangedInTrash: return QStringLiteral("changedInTrash");
+    case QVSVFailureKind::GoneFromTrash: return QStringLiteral("goneFromTrash");
     case QVSVFailureKind::ExecutionStopped: return QStringLiteral("executionStopped");
     }
     return QString();
@@ -462,6 +465,9 @@ void QVSVMoveToTrash::complete(bool handedOver)
                 {QVSVFailureKind::NotMarked, QStringLiteral("Not_Marked")},
                 {QVSVFailureKind::CopyChanged, QStringLiteral("Copy_Changed")},
                 {QVSVFailureKind::CopyAdded, QStringLiteral("Copy_Added")},
+                {QVSVFailureKind::MovedChanged, QStringLiteral("Moved_Changed")},
+                {QVSVFailureKind::ChangedInTrash, QStringLiteral("Changed_In_Trash")},
+                {QVSVFailureKind::GoneFromTrash, QStringLiteral("Gone_From_Trash")},
             };
             QList<QVSVErrorReportLine> lines;
             for (const auto& [kind, stem] : order) {

@@ -43,6 +43,9 @@ enum class QVSVFailureKind {
     NotMarked,        // an application library item whose mark could not be sent: left as it is
     CopyChanged,      // an undo of a copy left an item of it that changed since the copy
     CopyAdded,        // an undo of a copy left an item put into it since the copy
+    MovedChanged,     // an undo of a move left an item that changed since it was moved
+    ChangedInTrash,   // a restore left an item that changed in the Trash since it was trashed: still recorded
+    GoneFromTrash,    // a restore found an item no longer in the Trash (emptied, or put back another way)
     ExecutionStopped  // a failure the job cannot go past (a full disk, an input/output error...)
 };
 
@@ -210,10 +213,13 @@ private:
     void dedupeFoldersToCheck();
     void playBack(QList<QVSVUndoEntry> entries);
     void restoreRecord(const QString& recordPath);
-    // Puts an item back at `to`; 0, or the errno / -1 (not restored) it failed with.
-    // A link of ours at `to` (aliasText) goes first; any other item there stays.
+    // Puts an item back at `to`; 0, or the errno / kNotRestored / kChangedSince it failed with.
+    // A link of ours at `to` (aliasText) goes first; any other item there stays. byPlace: the item at
+    // `from` is told by its kind, size and modification time (a volume whose inode numbers do not last).
+    static constexpr int kNotRestored = -1;
+    static constexpr int kChangedSince = -2;
     int putBack(const pl::EncodedPath& from, const pl::EncodedPath& to, const actions::ItemIdentity& identity,
-                const QString& aliasText = QString());
+                const QString& aliasText = QString(), bool byPlace = false);
     int mergeFolder(const pl::EncodedPath& from, const pl::EncodedPath& to);
 
     QVSVMoveItems groupedByLocation(const QVSVMoveItems& items);

@@ -193,6 +193,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     entry.identity.modificationSeconds = target.modificationSeconds;
                     entry.identity.modificationNanoseconds = target.modificationNanoseconds;
                     entry.identity.isFolder = target.isFolder;
+                    entry.trashInfo = target.infoText;
                     volumeStamps.stamp(&entry);
                     recordError = record_.append(entry);
                     if (recordError != 0)

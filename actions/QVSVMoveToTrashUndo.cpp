@@ -6,6 +6,7 @@
 #include "actions/QVSVTrashPlaceLooks.h"
 
 #include "platform/paths.h"
+#include "platform/volumetraits.h"
 
 #include <QScopeGuard>
 
@@ -30,6 +31,21 @@ void countFirst(QList<QPair<QString, int>>& byVolume, const QString& volume)
             return;
         }
     byVolume.prepend({volume, 1});
+}
+
+bool inodeNumbersLastAt(const pl::EncodedPath& path)
+{
+    const actions::JobGate::Away away;  // reads the mount table
+    return pl::inodeNumbersLastAt(path.text());
+}
+
+// The top item of a copy, before its parts are looked at: the same item where inode numbers last, else
+// the same kind at its place (a copied folder's own size and time follow what it holds).
+bool isTheCopy(const ItemIdentity& now, const ItemIdentity& made, bool inodeNumbersLast)
+{
+    if (inodeNumbersLast)
+        return now.device == made.device && now.inode == made.inode;
+    return now.isFolder == made.isFolder;
 }
 }  // namespace
 
@@ -61,17 +77,19 @@ int QVSVMoveToTrash::mergeFolder(const pl::EncodedPath& from, const pl::EncodedP
 }
 
 int QVSVMoveToTrash::putBack(const pl::EncodedPath& source, const pl::EncodedPath& target,
-                             const ItemIdentity& identity, const QString& aliasText)
+                             const ItemIdentity& identity, const QString& aliasText, bool byPlace)
 {
     const actions::JobGate::Away away;  // touches nothing but the items
     struct stat st {};
-    if (::lstat(source.constData(), &st) != 0 || !ItemIdentity::fromStat(st).sameItem(identity))
-        return ENOENT;  // not the item that was moved
+    if (::lstat(source.constData(), &st) != 0)
+        return ENOENT;
+    if (!ItemIdentity::fromStat(st).sameItem(identity, !byPlace))
+        return kChangedSince;  // not the item that was moved, or changed since
     if (!aliasText.isEmpty() && alias_links::isOurLink(target, aliasText)) {
         const int error = alias_links::removeOurLink(target, aliasText);
         if (error != 0)
             return error;
-        const int back = putBack(source, target, identity);
+        const int back = putBack(source, target, identity, QString(), byPlace);
         if (back != 0)
             alias_links::makeLink(target, aliasText);  // the item stays where it is: so does its link
         return back;
@@ -83,14 +101,14 @@ int QVSVMoveToTrash::putBack(const pl::EncodedPath& source, const pl::EncodedPat
     if (::stat(parent.constData(), &parentStat) != 0)
         return errno;
     if (parentStat.st_dev != st.st_dev)
-        return -1;  // an item cannot come back across volumes
+        return kNotRestored;  // an item cannot come back across volumes
     const int error = FileOps::renameNoReplace(source, target);
     if (error != EEXIST)
         return error;
     struct stat there {};
     if (S_ISDIR(st.st_mode) && ::lstat(target.constData(), &there) == 0 && S_ISDIR(there.st_mode))
-        return mergeFolder(source, target) == 0 ? 0 : -1;
-    return -1;  // something else stands at the old path: both stay
+        return mergeFolder(source, target) == 0 ? 0 : kNotRestored;
+    return kNotRestored;  // something else stands at the old path: both stay
 }
 
 void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
@@ -110,8 +128,7 @@ void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
         case QVSVUndoEntry::Kind::Copied: {
             struct stat st {};
             if ([&] { const actions::JobGate::Away away; return ::lstat(entry.currentPath.constData(), &st); }() != 0
-                || st.st_dev != entry.identity.device
-                || st.st_ino != entry.identity.inode) {
+                || !isTheCopy(ItemIdentity::fromStat(st), entry.identity, inodeNumbersLastAt(entry.currentPath))) {
                 fail(QVSVFailureKind::NotFound, entry.currentPath.text());
                 break;
             }
@@ -133,13 +150,15 @@ void QVSVMoveToTrash::playBack(QList<QVSVUndoEntry> entries)
         }
         case QVSVUndoEntry::Kind::Moved: {
             const int error = putBack(entry.currentPath, actions::withoutTrailingSlashes(entry.oldPath), entry.identity,
-                                      entry.aliasText);
+                                      entry.aliasText, !inodeNumbersLastAt(entry.currentPath));
             if (error == 0) {
                 ++result_.restoredCount;
                 if (logCntrl_)
                     logCntrl_->writeSuccessActionFromPath(entry.currentPath.text(), entry.oldPath.text(),
                                                           result_.restoredCount, false);
-            } else if (error == -1) {
+            } else if (error == kChangedSince) {
+                fail(QVSVFailureKind::MovedChanged, entry.currentPath.text());
+            } else if (error == kNotRestored) {
                 fail(QVSVFailureKind::NotRestored, entry.currentPath.text());
             } else {
                 failErrno(error, entry.currentPath.text());
@@ -207,13 +226,31 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
         // or another file under that name) moves nothing.
         const trash_records::EntryPlace& place = *answer;
         const TrashRecordEntry& entry = place.entry;
-        if (place.state == trash_records::EntryState::Gone) {
-            const actions::JobGate::Away away;
-            trash_records::removeTrashInfoOfMissingItem(entry);
+        if (place.state == trash_records::EntryState::Changed) {
+            // Another item stands under its name beside its .trashinfo: never put back in its place.
+            remaining.prepend(recorded);
+            fail(QVSVFailureKind::ChangedInTrash, entry.newPath.text());
             continue;
         }
+        if (place.state == trash_records::EntryState::Gone) {
+            const bool infoRemoved = [&] {
+                const actions::JobGate::Away away;
+                return trash_records::removeTrashInfoOfMissingItem(entry);
+            }();
+            // A .trashinfo of it that could not go keeps it recorded, so that a later sweep finds it.
+            if (place.infoStands && !infoRemoved)
+                remaining.prepend(recorded);
+            fail(QVSVFailureKind::GoneFromTrash, entry.originalPath().text());
+            continue;
+        }
+        // Where the volume numbers its items anew at each mount, the item was told by its place (its name
+        // in the Trash and its .trashinfo), and is so again at the last moment.
+        const bool byPlace = [&] {
+            const actions::JobGate::Away away;  // reads the mount table
+            return trash_records::entryToldByPlace(entry);
+        }();
         const int error = putBack(entry.newPath, entry.originalPath(), entry.identity,
-                                  entry.wasCreatedAlias ? entry.aliasText : QString());
+                                  entry.wasCreatedAlias ? entry.aliasText : QString(), byPlace);
         if (error == 0) {
             {
                 const actions::JobGate::Away away;
@@ -225,7 +262,9 @@ void QVSVMoveToTrash::restoreRecord(const QString& recordPath)
                                                       false);
         } else {
             remaining.prepend(recorded);
-            if (error == -1)
+            if (error == kChangedSince)
+                fail(QVSVFailureKind::ChangedInTrash, entry.newPath.text());
+            else if (error == kNotRestored)
                 fail(QVSVFailureKind::NotRestored, entry.newPath.text());
             else
                 failErrno(error, entry.newPath.text());

@@ -169,6 +169,8 @@ RecordSummary summarize(const QString& path, const ReadResult& read, const Place
             ++summary.itemsInTrash;
         else if (place->state == EntryState::VolumeAbsent)
             countIn(&summary.waiting, place->volumeName);
+        else if (place->infoStands)
+            ++summary.infosStanding;
     }
     return summary;
 }

@@ -43,6 +43,9 @@ struct RecordSummary {
     bool readable = false;
     int movedCount = 0;    // what its job moved
     int itemsInTrash = 0;  // entries whose item is in the Trash as recorded
+    // Entries not to be put back whose .trashinfo still stands (another item under the name, or none):
+    // the record stays for them.
+    int infosStanding = 0;
     // Entries that wait for a volume that is not mounted, by volume, in the order of the record.
     QList<QPair<QString, int>> waiting;
     // Entries whose volume has not answered yet, by volume, in the order of the record.
@@ -50,7 +53,10 @@ struct RecordSummary {
     double secondsSince2001 = 0;
 
     // Every entry answered, and none of them is in the Trash or waits: nothing of the record is left.
-    bool nothingLeft() const { return readable && itemsInTrash == 0 && waiting.isEmpty() && unanswered.isEmpty(); }
+    bool nothingLeft() const
+    {
+        return readable && itemsInTrash == 0 && infosStanding == 0 && waiting.isEmpty() && unanswered.isEmpty();
+    }
 };
 // looks: those of read's entries, or null when none were asked for.
 RecordSummary summarize(const QString& path, const ReadResult& read, const PlaceLooks* looks);

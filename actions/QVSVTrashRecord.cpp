@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/plist.h"
 #include "platform/trash.h"
+#include "platform/volumetraits.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -41,6 +42,7 @@ const QString kVolumeTopBytesKey = QStringLiteral("volumeTopBytes");
 const QString kVolumeUuidKey = QStringLiteral("volumeUUID");
 const QString kVolumeLabelKey = QStringLiteral("volumeLabel");
 const QString kJobItemCountKey = QStringLiteral("jobItemCount");
+const QString kTrashInfoBytesKey = QStringLiteral("trashInfoBytes");
 
 const QByteArray kRecordHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -115,6 +117,8 @@ QVariantMap TrashRecordEntry::toPlist() const
     }
     if (jobItemCount > 0)
         map.insert(kJobItemCountKey, jobItemCount);
+    if (!trashInfo.isEmpty())
+        map.insert(kTrashInfoBytesKey, trashInfo);
     return map;
 }
 
@@ -147,6 +151,8 @@ std::optional<TrashRecordEntry> TrashRecordEntry::fromPlist(const QVariant& valu
         entry.volume.label = map.value(kVolumeLabelKey).toString();
     }
     entry.jobItemCount = std::max(0, map.value(kJobItemCountKey).toInt());
+    if (const QVariant info = map.value(kTrashInfoBytesKey); info.typeId() == QMetaType::QByteArray)
+        entry.trashInfo = info.toByteArray();
     return entry;
 }
 
@@ -393,20 +399,82 @@ pl::EncodedPath trashInfoPathOf(const TrashRecordEntry& entry)
                                                    name.bytes() + pl::kTrashInfoExtension));
 }
 
+namespace {
+
+// Whether the .trashinfo under the entry's name names it: its Path, and the date where the record holds
+// the .trashinfo as written; a record without it names the original path as this Trash writes it.
+bool trashInfoNamesEntry(const TrashRecordEntry& entry)
+{
+    const QByteArray text = pl::readTrashInfo(trashInfoPathOf(entry).bytes());
+    const QByteArray path = pl::trashInfoPathBytes(text);
+    if (path.isEmpty())
+        return false;
+    if (!entry.trashInfo.isEmpty())
+        return path == pl::trashInfoPathBytes(entry.trashInfo)
+            && pl::trashInfoDeletionDate(text) == pl::trashInfoDeletionDate(entry.trashInfo);
+    pl::TrashFolder trash;
+    return pl::trashFolderForItem(entry.newPath.text(), false, &trash) == pl::kNoErr
+        && path == pl::encodeNativePath(pl::trashInfoPathAsWritten(trash, entry.originalPath().text()));
+}
+
+// Where the entry's item stands in its Trash now; the entry holds the paths and device of the volume's
+// mount now.
+void judgeItemInTrash(EntryPlace* place)
+{
+    const TrashRecordEntry& entry = place->entry;
+    place->infoStands = trashInfoNamesEntry(entry);
+    struct stat st {};
+    if (::lstat(entry.newPath.constData(), &st) != 0) {
+        place->state = EntryState::Gone;
+        return;
+    }
+    // Where numbers last, and in an older record, device and inode decide as well.
+    const actions::ItemIdentity now = actions::ItemIdentity::fromStat(st);
+    const bool byPlace = entryToldByPlace(entry);
+    const bool same = byPlace ? place->infoStands && now.sameItemInPlace(entry.identity) : now.sameItem(entry.identity);
+    if (same) {
+        place->state = EntryState::InTrash;
+        return;
+    }
+    // The item still where it was, as recorded: it never went (a job cut short after claiming the name),
+    // and what stands under the name is not its own.
+    struct stat original {};
+    const bool stayed = ::lstat(entry.originalPath().constData(), &original) == 0
+        && actions::ItemIdentity::fromStat(original).sameItem(entry.identity, !byPlace);
+    place->state = place->infoStands && !stayed ? EntryState::Changed : EntryState::Gone;
+}
+
+// The same for an entry known by its path alone: only an item lying directly in the files/ folder of its
+// volume's Trash is judged; anything else is gone.
+void judgeInItsTrash(EntryPlace* place)
+{
+    const TrashRecordEntry& entry = place->entry;
+    place->state = EntryState::Gone;
+    place->infoStands = false;
+    pl::TrashFolder trash;
+    if (pl::trashFolderForItem(entry.newPath.text(), false, &trash) != pl::kNoErr)
+        return;
+    const QByteArray folder = canonical(actions::parentOf(entry.newPath).bytes());
+    if (folder.isEmpty() || folder != canonical(pl::encodeNativePath(trash.filesFolder())))
+        return;
+    judgeItemInTrash(place);
+}
+
+}  // namespace
+
+bool entryToldByPlace(const TrashRecordEntry& entry)
+{
+    return !entry.trashInfo.isEmpty() && !pl::inodeNumbersLastAt(entry.newPath.text());
+}
+
 bool entryIsInTrash(const TrashRecordEntry& entry)
 {
     if (!isCleanAbsolutePath(entry.oldPath.text()) || !isCleanAbsolutePath(entry.newPath.text()))
         return false;
-    pl::TrashFolder trash;
-    if (pl::trashFolderForItem(entry.newPath.text(), false, &trash) != pl::kNoErr)
-        return false;
-    const QByteArray folder = canonical(actions::parentOf(entry.newPath).bytes());
-    if (folder.isEmpty() || folder != canonical(pl::encodeNativePath(trash.filesFolder())))
-        return false;
-    struct stat st {};
-    if (::lstat(entry.newPath.constData(), &st) != 0)
-        return false;
-    return actions::ItemIdentity::fromStat(st).sameItem(entry.identity);
+    EntryPlace place;
+    place.entry = entry;
+    judgeInItsTrash(&place);
+    return place.state == EntryState::InTrash;
 }
 
 namespace {
@@ -485,14 +553,14 @@ EntryPlace placeOf(const TrashRecordEntry& entry)
             place.volumeName = volumeNameOf(entry);
             return place;
         }
-        place.state = entryIsInTrash(entry) ? EntryState::InTrash : EntryState::Gone;
+        judgeInItsTrash(&place);
         return place;
     }
     // Another volume: found by its identity wherever it is mounted now, else where it was.
     const QByteArray below = entry.newPath.bytes().mid(entry.volumeTop.bytes().size() + 1);
     const QString trashBelow = actions::parentOf(actions::parentOf(pl::decodeNativePath(below)));
     if (!entry.newPath.bytes().startsWith(QByteArray(entry.volumeTop.bytes() + '/')) || !isTrashOfThisUser(trashBelow)) {
-        place.state = entryIsInTrash(entry) ? EntryState::InTrash : EntryState::Gone;
+        judgeInItsTrash(&place);
         return place;
     }
     const QString mountedAt = entry.volume.isEmpty() ? entry.volumeTop.text() : pl::mountPointOfVolume(entry.volume);
@@ -513,11 +581,7 @@ EntryPlace placeOf(const TrashRecordEntry& entry)
     }
     // Mounted again, its items carry the device number of this mount.
     place.entry.identity.device = topStat.st_dev;
-    struct stat st {};
-    place.state = ::lstat(place.entry.newPath.constData(), &st) == 0
-                          && actions::ItemIdentity::fromStat(st).sameItem(place.entry.identity)
-                      ? EntryState::InTrash
-                      : EntryState::Gone;
+    judgeItemInTrash(&place);
     return place;
 }
 
@@ -541,7 +605,7 @@ void removeNameHolderOf(const TrashRecordEntry& entry)
     struct stat original {};
     struct stat holder {};
     if (::lstat(entry.originalPath().constData(), &original) != 0
-        || !actions::ItemIdentity::fromStat(original).sameItem(entry.identity)
+        || !actions::ItemIdentity::fromStat(original).sameItem(entry.identity, !entryToldByPlace(entry))
         || ::lstat(entry.newPath.constData(), &holder) != 0 || holder.st_dev != original.st_dev
         || holder.st_ino == original.st_ino)
         return;
@@ -584,27 +648,33 @@ int removeTrashInfosWithoutItems()
     }
     const PlaceLooks looks(recorded);
     looks.waitForAnswers(kSweepLookBudget);
-    for (const Record& record : std::as_const(records)) {
-        bool allGone = true;
-        for (qsizetype i = record.first; allGone && i < record.first + record.read.entries.size(); ++i) {
-            const std::optional<EntryPlace> place = looks.answer(i);
-            allGone = place && place->state == EntryState::Gone;
-        }
-        if (allGone)
-            removeRecordWithNothingLeft(record.path, record.read);
-    }
+    // The .trashinfo files of items that never reached the Trash go first: a record goes only once none
+    // of its entries has a .trashinfo left.
+    QList<bool> infoLeft(looks.size(), true);
     for (qsizetype i = 0; i < looks.size(); ++i) {
         const std::optional<EntryPlace> place = looks.answer(i);
         if (!place || place->state == EntryState::VolumeAbsent)
             continue;  // nothing of it can be seen now
         const TrashRecordEntry& entry = place->entry;
-        if (place->state == EntryState::Gone && removeTrashInfoOfMissingItem(entry))
+        infoLeft[i] = place->infoStands;
+        if (place->state == EntryState::Gone && removeTrashInfoOfMissingItem(entry)) {
             ++removed;
+            infoLeft[i] = false;
+        }
         pl::TrashFolder trash;
         if (isCleanAbsolutePath(entry.newPath.text())
             && pl::trashFolderForItem(entry.newPath.text(), false, &trash) == pl::kNoErr
             && !trashFolders.contains(trash.path))
             trashFolders.append(trash.path);
+    }
+    for (const Record& record : std::as_const(records)) {
+        bool allGone = true;
+        for (qsizetype i = record.first; allGone && i < record.first + record.read.entries.size(); ++i) {
+            const std::optional<EntryPlace> place = looks.answer(i);
+            allGone = place && place->state == EntryState::Gone && !infoLeft.at(i);
+        }
+        if (allGone)
+            removeRecordWithNothingLeft(record.path, record.read);
     }
     for (const QString& folder : std::as_const(trashFolders)) {
         pl::TrashFolder trash;

@@ -22,6 +22,10 @@ struct TrashRecordEntry {
     bool wasCreatedAlias = false;
     QString aliasText;  // the text of the link left at oldPath; only that link is removed on restore
     actions::ItemIdentity identity;
+    // The .trashinfo as the job wrote it (its Path and DeletionDate). Where the volume's inode numbers do
+    // not last, the item is told by its name in the Trash, this .trashinfo under that name, and its kind,
+    // size and modification time. Empty in a record written without it: there device and inode decide.
+    QByteArray trashInfo;
     // The volume of a Trash other than the home Trash: its top folder when the item was trashed and
     // its identity, so that its items are found again when it comes back, also at another mount point.
     pl::EncodedPath volumeTop;
@@ -92,10 +96,14 @@ ReadResult readRecord(const QString& path);
 
 // Whether an entry's item is still in a Trash folder, as recorded: its newPath lies directly in the
 // files/ folder of the Trash of its volume, its oldPath is a clean absolute path, and the item there
-// has the recorded identity.
+// has the recorded identity (see TrashRecordEntry::trashInfo for volumes whose inode numbers do not last).
 bool entryIsInTrash(const TrashRecordEntry& entry);
 // The .trashinfo that belongs to an entry's item.
 pl::EncodedPath trashInfoPathOf(const TrashRecordEntry& entry);
+// Whether the entry's item is told by its place (its name in the Trash, its .trashinfo, its kind, size and
+// modification time) rather than by device and inode: a record that holds the .trashinfo, of a volume
+// whose inode numbers do not last. Reads the mount table only.
+bool entryToldByPlace(const TrashRecordEntry& entry);
 // A clean absolute path: no empty, "." or ".." component, no NUL.
 bool isCleanAbsolutePath(const QString& path);
 
@@ -116,6 +124,10 @@ private:
 // Where an entry's item is now.
 enum class EntryState {
     InTrash,       // in the Trash as recorded: it can be put back
+    // Its .trashinfo still stands under its name, with another item there (of another kind, size or
+    // modification time, or where inode numbers last another item): never put back, and it stays
+    // recorded while its .trashinfo does.
+    Changed,
     Gone,          // its Trash is there and the item is not (emptied, put back by hand, another item)
     VolumeAbsent,  // its Trash cannot be reached: the volume is not mounted; the entry waits for it
 };
@@ -123,6 +135,10 @@ struct EntryPlace {
     EntryState state = EntryState::Gone;
     TrashRecordEntry entry;  // with the paths and device of the volume where it is mounted now
     QString volumeName;      // for VolumeAbsent: the volume it waits for
+    // The .trashinfo under the entry's name in the Trash names it (its original path, and the date the
+    // record holds). A Gone entry's .trashinfo that stands has no item under its name: a leftover the
+    // sweep removes before its record may go.
+    bool infoStands = false;
 };
 // Looks at the entry's Trash folder and item: it waits as long as their volume does (see PlaceLooks).
 EntryPlace placeOf(const TrashRecordEntry& entry);
@@ -135,7 +151,8 @@ QString volumeNameOf(const TrashRecordEntry& entry);
 bool removeTrashInfoOfMissingItem(const TrashRecordEntry& entry);
 // The same for every entry of every record whose job no longer runs (at start and after each restore),
 // with the leftovers of Trash jobs cut short in those Trash folders (pl::removeTrashInfoLeftovers), and
-// the records of which nothing is left; answers how many .trashinfo files went. The entries of a volume that has not answered within a budget are left for
+// the records of which nothing is left (every entry gone, and no .trashinfo of theirs standing); answers
+// how many .trashinfo files went. The entries of a volume that has not answered within a budget are left for
 // another time.
 int removeTrashInfosWithoutItems();
 

@@ -322,6 +322,28 @@ QByteArray trashInfoPathBytes(const QByteArray& text)
     return QByteArray();
 }
 
+QByteArray trashInfoDeletionDate(const QByteArray& text)
+{
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("DeletionDate="))
+            return line.mid(13).trimmed();
+    }
+    return QByteArray();
+}
+
+QByteArray readTrashInfo(const QByteArray& infoPath)
+{
+    const int fd = ::open(infoPath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1 << 20);)
+        text.append(buffer, n);
+    ::close(fd);
+    return text;
+}
+
 bool removeTrashInfoWithoutItem(const QString& trashedPath, const QString& originalPath)
 {
     const QString name = QFileInfo(trashedPath).fileName();
@@ -414,6 +436,7 @@ int moveToTrash(const EncodedPath& itemPath, TrashedItem* trashed, const BeforeT
         target.modificationSeconds = item.st_mtim.tv_sec;
         target.modificationNanoseconds = item.st_mtim.tv_nsec;
         target.isFolder = S_ISDIR(item.st_mode);
+        target.infoText = info;
         if (beforeInfo) {
             const int status = beforeInfo(target);
             if (status != kNoErr)

@@ -39,6 +39,10 @@ QByteArray trashInfoText(const QString& pathAsWritten, const QDateTime& deletion
 QString trashInfoPathAsWritten(const TrashFolder& trash, const QString& originalPath);
 // The "Path" of a .trashinfo's text, decoded to the path's own bytes; empty when it has none.
 QByteArray trashInfoPathBytes(const QByteArray& text);
+// The "DeletionDate" of a .trashinfo's text, as written; empty when it has none.
+QByteArray trashInfoDeletionDate(const QByteArray& text);
+// The text of the .trashinfo at a path (a bounded read; no link is followed); empty when there is none.
+QByteArray readTrashInfo(const QByteArray& infoPath);
 
 struct TrashedItem {
     QString trashedPath;   // below files/
@@ -53,6 +57,9 @@ struct TrashedItem {
     qint64 modificationSeconds = 0;
     qint64 modificationNanoseconds = 0;
     bool isFolder = false;  // a folder itself (a link to one is not)
+    // The .trashinfo as it is written for this item: with its name in the Trash, it tells the item where
+    // the volume gives it another inode number at each mount.
+    QByteArray infoText;
 
     EncodedPath trashed() const { return EncodedPath(trashedPath, trashedPathBytes); }
     EncodedPath info() const { return EncodedPath(infoPath, infoPathBytes); }

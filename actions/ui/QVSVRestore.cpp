@@ -33,6 +33,8 @@ const QString kWaitingForVolume = QStringLiteral("Restore_Waiting_For_Volume");
 const QString kWaitingForAnswer = QStringLiteral("Restore_Waiting_For_Answer");
 const QString kKeptForVolume = QStringLiteral("Restore_Kept_For_Volume");
 const QString kKeptForAnswer = QStringLiteral("Restore_Kept_For_Answer");
+const QString kGoneFromTrash = QStringLiteral("Restore_Gone");
+const QString kChangedInTrash = QStringLiteral("Restore_Changed");
 constexpr int kInProgressPollMs = 500;
 // The answers of the looks are taken in at this pace; a volume that has not answered within the budget
 // is said to be waited for (its answer is still taken when it comes).
@@ -322,11 +324,9 @@ void QVSVRestore::restoreAction(int tag)
     if (tag != 1 || restoring_)
         return;
     QVSVMoveToTrash* engine = moveCtrl();
-    int restored = 0;
+    Outcome outcome;
     bool ran = false;
     notRestored_.clear();
-    QList<QPair<QString, int>> waitingForVolume;
-    QList<QPair<QString, int>> waitingForAnswer;
     QStringList chosen;  // from the last row to the first
     for (qsizetype row = items_.size() - 1; row >= 0; --row)
         if (items_.at(row).isChecked && !items_.at(row).inProgress)
@@ -338,18 +338,22 @@ void QVSVRestore::restoreAction(int tag)
         engine->waitForJob();
         ran = true;
         const QVSVMoveResult& result = engine->lastResult();
-        restored += result.restoredCount;
+        outcome.restored += result.restoredCount;
+        outcome.gone += result.count(QVSVFailureKind::GoneFromTrash);
+        outcome.changed += result.count(QVSVFailureKind::ChangedInTrash);
+        // What is no longer in the Trash is said by its count; what stays there is listed.
         for (const auto& [kind, path] : result.failedPaths)
-            notRestored_.append(path);
-        addCounts(waitingForVolume, result.waitingForVolume);
-        addCounts(waitingForAnswer, result.waitingForAnswer);
+            if (kind != QVSVFailureKind::GoneFromTrash)
+                notRestored_.append(path);
+        addCounts(outcome.waitingForVolume, result.waitingForVolume);
+        addCounts(outcome.waitingForAnswer, result.waitingForAnswer);
     }
     restoring_ = false;
     // Rows whose record is done go; a record with entries left keeps its row.
     permanentItems();
     reloadTable();
     if (ran)
-        showResult(restored, waitingForVolume, waitingForAnswer);
+        showResult(outcome);
 }
 
 QString QVSVRestore::resultText() const
@@ -357,16 +361,19 @@ QString QVSVRestore::resultText() const
     return ui_->resultFld->isVisibleTo(panel_) ? ui_->resultFld->text() : QString();
 }
 
-void QVSVRestore::showResult(int restored, const QList<QPair<QString, int>>& waitingForVolume,
-                             const QList<QPair<QString, int>>& waitingForAnswer)
+void QVSVRestore::showResult(const Outcome& outcome)
 {
     const QVNumberUtilities numbers;
-    QString text = FillPlaceholders(pl::localizedString(kPutBack), {numbers.numberToFormatString(restored)});
-    // What stays recorded for its volume is said with why, before the list of what could not be put back.
-    for (const auto& [volume, count] : waitingForVolume)
+    QString text = FillPlaceholders(pl::localizedString(kPutBack), {numbers.numberToFormatString(outcome.restored)});
+    // Each item not put back is said with why, before the list of those that stay in the Trash.
+    for (const auto& [volume, count] : outcome.waitingForVolume)
         text += QLatin1Char(' ') + FillPlaceholders(pl::localizedString(kKeptForVolume), {volume, numbers.numberToFormatString(count)});
-    for (const auto& [volume, count] : waitingForAnswer)
+    for (const auto& [volume, count] : outcome.waitingForAnswer)
         text += QLatin1Char(' ') + FillPlaceholders(pl::localizedString(kKeptForAnswer), {volume, numbers.numberToFormatString(count)});
+    if (outcome.gone > 0)
+        text += QLatin1Char(' ') + FillPlaceholders(pl::localizedString(kGoneFromTrash), {numbers.numberToFormatString(outcome.gone)});
+    if (outcome.changed > 0)
+        text += QLatin1Char(' ') + FillPlaceholders(pl::localizedString(kChangedInTrash), {numbers.numberToFormatString(outcome.changed)});
     if (!notRestored_.isEmpty())
         text += QLatin1Char(' ')
             + FillPlaceholders(pl::localizedString(kNotPutBack), {numbers.numberToFormatString(int(notRestored_.size()))});

@@ -68,8 +68,15 @@ private:
     void updateRestoreButton();
     // Rows whose job was running are offered once it has ended.
     void refreshRowsInProgress();
-    void showResult(int restored, const QList<QPair<QString, int>>& waitingForVolume,
-                    const QList<QPair<QString, int>>& waitingForAnswer);
+    // What a Restore did, over every record it went through.
+    struct Outcome {
+        int restored = 0;
+        int gone = 0;     // no longer in the Trash
+        int changed = 0;  // another item under its name in the Trash
+        QList<QPair<QString, int>> waitingForVolume;
+        QList<QPair<QString, int>> waitingForAnswer;
+    };
+    void showResult(const Outcome& outcome);
 
     std::unique_ptr<Ui::Restore> ui_;
     QDialog* panel_ = nullptr;

@@ -203,3 +203,47 @@ TEST_F(Records, RestoreRemakesAMissingFolderAndMergesIntoAFolderStandingThere)
     EXPECT_EQ(readAll(after.entries.first().newPath.text() + QStringLiteral("/two.jpg")), QByteArray("2"));
     EXPECT_TRUE(harness.nothingLost());
 }
+
+// Each entry keeps the .trashinfo as its job wrote it; a record an earlier version wrote, without it,
+// reads as it always did and is put back by device and inode.
+TEST_F(Records, AnEntryKeepsItsTrashInfoAndARecordWrittenWithoutItReadsAsBefore)
+{
+    const QString a = root + QStringLiteral("/a.txt");
+    ASSERT_TRUE(writeFile(a, "a"));
+    const QString record = trashed({a});
+    const trash_records::ReadResult read = trash_records::readRecord(record);
+    ASSERT_EQ(read.entries.size(), 1);
+    const TrashRecordEntry& entry = read.entries.first();
+    EXPECT_EQ(entry.trashInfo, readAll(trash_records::trashInfoPathOf(entry).text()));
+    EXPECT_EQ(pl::trashInfoPathBytes(entry.trashInfo), pl::encodeNativePath(a));
+    EXPECT_FALSE(pl::trashInfoDeletionDate(entry.trashInfo).isEmpty());
+    EXPECT_TRUE(readAll(record).contains("<key>trashInfoBytes</key>"));
+
+    // The same entry as an earlier version wrote it.
+    const QString b = root + QStringLiteral("/b.txt");
+    ASSERT_TRUE(writeFile(b, "bb"));
+    pl::TrashedItem trashedB;
+    ASSERT_EQ(pl::moveToTrash(b, &trashedB), pl::kNoErr);
+    const QByteArray older = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n<dict>\n")
+        + "\t<key>newPath</key><string>" + trashedB.trashedPathBytes + "</string>\n"
+        + "\t<key>oldPath</key><string>" + pl::encodeNativePath(b) + "</string>\n"
+        + "\t<key>wasCreatedAlias</key><false/>\n"
+        + "\t<key>device</key><integer>" + QByteArray::number(qint64(trashedB.device)) + "</integer>\n"
+        + "\t<key>inode</key><integer>" + QByteArray::number(qint64(trashedB.inode)) + "</integer>\n"
+        + "\t<key>size</key><integer>" + QByteArray::number(trashedB.size) + "</integer>\n"
+        + "\t<key>modificationSeconds</key><integer>" + QByteArray::number(trashedB.modificationSeconds) + "</integer>\n"
+        + "\t<key>modificationNanoseconds</key><integer>" + QByteArray::number(trashedB.modificationNanoseconds)
+        + "</integer>\n"
+        + "\t<key>isFolder</key><false/>\n</dict>\n</array>\n</plist>\n";
+    const QString olderRecord = homeTrash() + QStringLiteral("/.Sorvane_100.25");
+    ASSERT_TRUE(writeFile(olderRecord, older));
+    const trash_records::ReadResult olderRead = trash_records::readRecord(olderRecord);
+    ASSERT_EQ(olderRead.entries.size(), 1);
+    EXPECT_TRUE(olderRead.entries.first().trashInfo.isEmpty());
+    EXPECT_EQ(olderRead.entries.first().identity.inode, trashedB.inode);
+    EXPECT_TRUE(trash_records::entryIsInTrash(olderRead.entries.first()));
+    const QVSVMoveResult result = restore(engine, olderRecord);
+    EXPECT_EQ(result.restoredCount, 1);
+    EXPECT_EQ(readAll(b), QByteArray("bb"));
+    EXPECT_FALSE(exists(olderRecord));
+}

@@ -201,7 +201,9 @@ TEST_F(StandInVolumes, EntriesOfAnAbsentVolumeWaitAndComeBackWhereTheVolumeIsMou
     EXPECT_EQ(readAll(homeItem), QByteArray("home"));
     const QString kept = QStringLiteral("The volume “Pocket” is not connected: 2 items wait for it and stay recorded. "
                                         "The volume “NoTrash” is not connected: 1 item waits for it and stays recorded.");
-    EXPECT_EQ(restore.resultText(), QStringLiteral("1 item put back where it came from. ") + kept);
+    // Spare's item, emptied from its Trash, is said too.
+    EXPECT_EQ(restore.resultText(), QStringLiteral("1 item put back where it came from. ") + kept
+                                        + QStringLiteral(" 1 item is no longer in the Trash (emptied, or put back another way)."));
     // Spare's entry is dropped; the entries of Pocket and of NoTrash are kept.
     const trash_records::ReadResult left = trash_records::readRecord(record);
     ASSERT_EQ(left.entries.size(), 3);

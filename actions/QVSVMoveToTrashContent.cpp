@@ -144,7 +144,9 @@ QList<pl::EncodedPath> QVSVMoveToTrash::othersOfGroup(const QVSVMoveItem& item, 
 bool QVSVMoveToTrash::stillACopy(const QVSVMoveItem& item, const struct stat& now, const QVSVMoveRequest& request,
                                  const QString& infoKey, const QVSVMoveItem* master)
 {
-    if (!request.isSameSearch || request.comparedContent == 0 || item.groupCount <= 0 || !S_ISREG(now.st_mode))
+    // No group given: the request holds no file on such a volume, and today's road is all.
+    if (!request.isSameSearch || request.comparedContent == 0 || request.keptMembers.isEmpty() || item.groupCount <= 0
+        || !S_ISREG(now.st_mode))
         return true;
     if (pl::changeTimesTrustedAt(item.path))
         return true;  // a rewrite moves its change time, which the inspection compared

@@ -162,16 +162,17 @@ bool QVSVMoveToTrash::stillACopy(const QVSVMoveItem& item, const struct stat& no
         const QString& key;
         ~Restore() { engine->setInfo(key); }
     } restoreInfo{this, infoKey};
-    struct stat read {};
+    // The item itself is always read now; the others' digests may be this job's earlier ones.
+    struct stat itself {};
     QByteArray digest;
-    const Read own = digestOf(item.encodedPath(), request.comparedContent, wasStopped_, &read, &digest);
+    const Read own = digestOf(item.encodedPath(), request.comparedContent, wasStopped_, &itself, &digest);
     if (own == Read::Stopped)
         return false;
-    if (own == Read::Unreadable || read.st_dev != now.st_dev || read.st_ino != now.st_ino) {
+    if (own == Read::Unreadable || itself.st_dev != now.st_dev || itself.st_ino != now.st_ino) {
         fail(QVSVFailureKind::Changed, item.loggedPath());
         return false;
     }
-    copyDigests_.insert(identityKey(read), digest);
+    copyDigests_.insert(identityKey(itself), digest);
     bool anyRead = false;
     for (const pl::EncodedPath& other : std::as_const(others)) {
         struct stat st {};
@@ -182,7 +183,7 @@ bool QVSVMoveToTrash::stillACopy(const QVSVMoveItem& item, const struct stat& no
         if (error != 0 || !S_ISREG(st.st_mode))
             continue;
         anyRead = true;
-        if ((request.comparedContent & 1) && st.st_size != read.st_size)
+        if ((request.comparedContent & 1) && st.st_size != itself.st_size)
             continue;
         QByteArray otherDigest = copyDigests_.value(identityKey(st));
         if (otherDigest.isEmpty()) {

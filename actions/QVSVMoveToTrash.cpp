@@ -86,6 +86,8 @@ QString errorEntryKind(QVSVFailureKind kind)
     case QVSVFailureKind::Locked: return QStringLiteral("lockedItems");
     case QVSVFailureKind::NotFound: return QStringLiteral("notFound");
     case QVSVFailureKind::Changed: return QStringLiteral("changedItems");
+    case QVSVFailureKind::NotSameAsKept: return QStringLiteral("notSameAsOtherCopies");
+    case QVSVFailureKind::NotCompared: return QStringLiteral("notComparedWithACopy");
     case QVSVFailureKind::LastMember: return QStringLiteral("notTrashedSecurity");
     case QVSVFailureKind::NoPermission: return QStringLiteral("noPermissions");
     case QVSVFailureKind::Busy: return QStringLiteral("itemBusy");
@@ -284,6 +286,9 @@ void QVSVMoveToTrash::startJob(Job job, int mode, std::function<void()> body)
     result_ = QVSVMoveResult();
     result_.kind = QVSVMoveResult::Kind(int(job));
     doneIds_.clear();
+    wentTo_.clear();
+    jobMembersByGroup_.clear();
+    copyDigests_.clear();
     undoCArray_.clear();
     validUndoItemsCount_ = 0;
     thereAreShared_ = false;
@@ -451,6 +456,8 @@ void QVSVMoveToTrash::complete(bool handedOver)
                 {QVSVFailureKind::Locked, QStringLiteral("Locked")},
                 {QVSVFailureKind::NotFound, QStringLiteral("Not_Found")},
                 {QVSVFailureKind::Changed, QStringLiteral("Changed")},
+                {QVSVFailureKind::NotSameAsKept, QStringLiteral("Not_Same_As_Copies")},
+                {QVSVFailureKind::NotCompared, QStringLiteral("Not_Compared")},
                 {QVSVFailureKind::LastMember, QStringLiteral("Last_Member")},
                 {QVSVFailureKind::NoPermission, QStringLiteral("Permission_Not_Allowed")},
                 {QVSVFailureKind::Busy, QStringLiteral("Busy")},

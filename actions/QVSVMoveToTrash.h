@@ -8,6 +8,7 @@
 #include "actions/QVSVUndoRecorder.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -29,6 +30,8 @@ enum class QVSVFailureKind {
     Locked,
     NotFound,
     Changed,          // not the content the search saw: left where it is
+    NotSameAsKept,    // on a volume whose change times tell nothing: its bytes are no other copy's of its group
+    NotCompared,      // the same, with no other copy of its group to read: no longer known to be a copy
     LastMember,
     NoPermission,
     Busy,
@@ -72,6 +75,15 @@ struct QVSVMoveRequest {
     // they were marked. Called on the job's thread.
     std::function<int(const QVSVMoveItems& items, bool trash)> markLibraryItems;
     bool isCreateAlias() const { return createAlias && !masters.isEmpty(); }
+    // What the search compared of its groups' members (1 data forks, 2 resource forks, added). A file of
+    // a group on a volume whose change times cannot be trusted (a rewrite that puts its date back shows
+    // nowhere) is trashed, moved or linked only once these bytes are found to be another copy's of its
+    // group. 0: the search compared no content, and nothing is read.
+    int comparedContent = 0;
+    // For the groups of those files: the members the job leaves in place (masters included). A group
+    // given without a member goes whole; a group not given is not known, and its files stay. None given:
+    // no file of the job lies on such a volume, and nothing is read.
+    QHash<int, QList<pl::EncodedPath>> keptMembers;
     QString destination;        // move only: native path of the destination folder
     int renameOption = 0;       // move only: a taken name becomes a free one
     int preserveDirOption = 0;  // move only: each item's folder path is rebuilt under the destination
@@ -201,8 +213,9 @@ private:
     void doMove(const QVSVMoveRequest& request);
     void trashPass(const QVSVMoveRequest& request);
     void movePass(const QVSVMoveRequest& request);
-    void handleOneMove(const QVSVMoveItem& item, bool copy, const pl::EncodedPath& destination,
-                       const QVSVMoveRequest& request);
+    // now: the item as inspected just before.
+    void handleOneMove(const QVSVMoveItem& item, const struct stat& now, bool copy,
+                       const pl::EncodedPath& destination, const QVSVMoveRequest& request);
     // With alias replacement, the text of the link that will stand in the item's place: empty when its
     // group has no master (handled without a link). False, and said, when the master is not the one the
     // search saw, or cannot be reached from there: the item then stays where it is.
@@ -227,6 +240,15 @@ private:
     // (ENOENT gone or replaced); *changed is set for an item whose content changed since the search.
     int inspectFoundItem(const QVSVMoveItem& item, struct stat* st, bool* changed) const;
     QList<quint64> goneItems(const QVSVMoveItems& items) const;
+    // For a file inspected as `now` just before it goes: true when it needs no content check, or its
+    // compared bytes are another copy's of its group (one kept, else one of the job; with a link, the
+    // master it will lead to); else it stays and is said (false; also on Stop). infoKey is the pass's info
+    // text, shown again after the comparison.
+    bool stillACopy(const QVSVMoveItem& item, const struct stat& now, const QVSVMoveRequest& request,
+                    const QString& infoKey, const QVSVMoveItem* master);
+    // The others of a file's group to compare it with, as they are now.
+    QList<pl::EncodedPath> othersOfGroup(const QVSVMoveItem& item, const QVSVMoveRequest& request,
+                                         const QVSVMoveItem* master);
     bool checkSecurity(const QVSVMoveItem& item);
     // A kept copy that links lead to goes only when the user says so.
     bool checkLinkTarget(const QVSVMoveItem& item);
@@ -283,6 +305,10 @@ private:
     // Worker state of the running job.
     QVSVMoveResult result_;
     QList<quint64> doneIds_;  // the request's items that went (to the Trash, or moved)
+    QHash<quint64, pl::EncodedPath> wentTo_;  // where those went (empty: deleted)
+    QHash<int, QList<qsizetype>> jobMembersByGroup_;  // the request's items by group, made when needed
+    // The digests of the compared bytes of the copies read as the others of a group, by identity.
+    QHash<QByteArray, QByteArray> copyDigests_;
     std::unique_ptr<QVSVLogController> logCntrl_;
     QVSVTrashRecordWriter record_;
     QList<QVSVUndoEntry> undoCArray_;

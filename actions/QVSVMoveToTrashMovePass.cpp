@@ -116,7 +116,7 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
             else if (error != 0)
                 failErrno(error, item.loggedPath());
             else
-                handleOneMove(item, copy, destinationPath, request);
+                handleOneMove(item, now, copy, destinationPath, request);
             FileOps::step(kStepItemDone);
         }
     }
@@ -125,13 +125,15 @@ void QVSVMoveToTrash::movePass(const QVSVMoveRequest& request)
     result_.goneIds = goneItems(request.items);
 }
 
-void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const pl::EncodedPath& destination,
-                                    const QVSVMoveRequest& request)
+void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, const struct stat& now, bool copy,
+                                    const pl::EncodedPath& destination, const QVSVMoveRequest& request)
 {
     const QString logged = item.loggedPath();
     // A copy never leaves a link: the item stays in place.
     QString aliasText;
     if (request.isCreateAlias() && !copy && !aliasTextFor(item, request, &aliasText))
+        return;
+    if (!copy && !stillACopy(item, now, request, kMoving, aliasText.isEmpty() ? nullptr : currentMaster_))
         return;
     const pl::EncodedPath source = item.encodedPath();
     pl::EncodedPath folder = destination;
@@ -210,8 +212,10 @@ void QVSVMoveToTrash::handleOneMove(const QVSVMoveItem& item, bool copy, const p
     ++validUndoItemsCount_;
     ++alreadyManagedCount_;
     ++result_.handledCount;
-    if (!copy)
+    if (!copy) {
         doneIds_.append(item.id);
+        wentTo_.insert(item.id, target);
+    }
     if (!copy && linkMastersGoing_.contains(item.path))
         linkChanges_.forget(item.path);
     if (logCntrl_)

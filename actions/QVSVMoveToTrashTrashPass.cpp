@@ -165,6 +165,9 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             QString aliasText;
             if (request.isCreateAlias() && !thereAreShared_ && !aliasTextFor(item, request, &aliasText))
                 continue;
+            if (!stillACopy(item, now, request, thereAreShared_ ? kDeleting : kTrashing,
+                            aliasText.isEmpty() ? nullptr : currentMaster_))
+                continue;
             pl::TrashedItem trashed;
             QList<std::pair<int, TrashRecordEntry>> journalled;  // this item's entries, by their index
             if (thereAreShared_) {
@@ -264,6 +267,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             ++alreadyManagedCount_;
             ++result_.handledCount;
             doneIds_.append(item.id);
+            wentTo_.insert(item.id, thereAreShared_ ? pl::EncodedPath() : trashed.trashed());
             if (linkMastersGoing_.contains(item.path))
                 linkChanges_.forget(item.path);
             if (logCntrl_)

@@ -93,6 +93,7 @@ void QVSVFoundItemsController::createListWithResult(const QVariantMap& info,
     }
     isSameSearch_ = boolOf(info, k::isSameSearch);
     isSizeCompared_ = !info.contains(k::isSizeCompared) || boolOf(info, k::isSizeCompared);
+    comparedContent_ = info.contains(k::comparedContent) ? info.value(k::comparedContent).toInt() & 3 : 3;
     excludeFolder_ = boolOf(info, k::excludeFolder);
     isSearchSong_ = boolOf(info, k::isSearchSong);
     isSearchExif_ = boolOf(info, k::isSearchExif);

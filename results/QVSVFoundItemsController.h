@@ -231,6 +231,9 @@ public:
     int32_t checkedItemsCount() const { return checkedItemsCount_; }
     bool isSameSearch() const { return isSameSearch_; }
     bool isSizeCompared() const { return isSizeCompared_; }  // the search compared sizes or contents
+    // What the search compared of its members' bytes (search_result_keys::comparedContent): 1 data forks,
+    // 2 resource forks, added; a result that does not say is taken as one that compared both.
+    int comparedContent() const { return comparedContent_; }
     bool excludeFolder() const { return excludeFolder_; }
     bool isSearchSong() const { return isSearchSong_; }
     bool isSearchExif() const { return isSearchExif_; }
@@ -324,6 +327,7 @@ private:
     int16_t currSorvaneLabel_ = -1;
     int32_t checkedItemsCount_ = 0;
     bool isSizeCompared_ = true;
+    int comparedContent_ = 3;
     bool isSameSearch_ = false, excludeFolder_ = false, isSearchSong_ = false, isSearchExif_ = false;
     bool isPlaylist_ = false, isDeads_ = false;
     bool isiPhoto_ = false, isAperture_ = false, isMasterImages_ = false, isMail_ = false, isiTunes_ = false,

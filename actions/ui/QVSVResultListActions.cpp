@@ -7,6 +7,9 @@
 #include "actions/ui/QVSVMoveProgressSheet.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/strings.h"
+#include "platform/paths.h"
+#include "platform/volumes.h"
+#include "platform/volumetraits.h"
 #include "results/QVSVFoundItemsController.h"
 
 #include <QHash>
@@ -119,6 +122,8 @@ bool QVSVResultListActions::trashDraggedItems(const QVSVMoveItems& items)
     // The same last-copy check as the sheet's road: a drag must not take every copy of a file at once.
     request.excludeFolder = context_.excludeFolder;
     request.delegate = context_.listId;
+    request.comparedContent = context_.comparedContent;
+    addKeptMembers(&request);
     takeForJob(request.items);
     if (engine_->moveWithDict(request))
         return true;
@@ -149,6 +154,38 @@ void QVSVResultListActions::takeForJob(const QVSVMoveItems& items)
             continue;
         found->setTakenByOwnJob(true);
         takenByJob_.append({found, cover});
+    }
+}
+
+void QVSVResultListActions::addKeptMembers(QVSVMoveRequest* request) const
+{
+    if (!request->isSameSearch || request->comparedContent == 0 || !context_.foundItemsCntrl)
+        return;
+    // By the mount table only: the window's thread looks at no item.
+    const pl::MountTable mounts = pl::currentMountTable();
+    QSet<quint64> inJob;
+    QList<QByteArray> folders;
+    for (const QVSVMoveItem& item : std::as_const(request->items)) {
+        inJob.insert(item.id);
+        if (item.isDirectory && !item.pathBytes.isEmpty())
+            folders.append(item.pathBytes + '/');
+        if (item.groupCount > 0 && !item.isDirectory
+            && !pl::changeTimesTrustedOnFileSystemType(mounts.fileSystemTypeForNativePath(item.path)))
+            request->keptMembers.insert(item.groupCount, {});
+    }
+    if (request->keptMembers.isEmpty())
+        return;
+    for (const QVSVFoundItemPtr& found : context_.foundItemsCntrl->allItems()) {
+        const auto group = request->keptMembers.find(found->groupCount());
+        if (group == request->keptMembers.end() || inJob.contains(found->id()))
+            continue;
+        const QByteArray path = found->storedRef().nativePath.toByteArray();
+        // One inside a folder the job takes goes with it.
+        if (path.isEmpty() || std::any_of(folders.cbegin(), folders.cend(), [&](const QByteArray& folder) {
+                return path.startsWith(folder);
+            }))
+            continue;
+        group->append(pl::EncodedPath(pl::decodeNativePath(path), path));
     }
 }
 
@@ -360,6 +397,8 @@ void QVSVResultListActions::continueToMove(const QVariantMap& answer)
             return model->markApertureItems(foundItemsForIds(ids), trash, &masterImages) ? 1 : 0;
         };
     }
+    request.comparedContent = context_.comparedContent;
+    addKeptMembers(&request);
     takeForJob(request.items);
     if (!engine_->moveWithDict(request))
         giveBackAfterJob({});

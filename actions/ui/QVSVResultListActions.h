@@ -26,6 +26,7 @@ public:
         QVariant listId;                      // the result list's opaque id (object of the notifications)
         std::function<bool()> listIsFree;     // no list job runs and no folder sizes are measured
         bool isSameSearch = false;
+        int comparedContent = 0;  // what the search compared of its members' bytes (QVSVMoveRequest)
         bool excludeFolder = false;
         // Asked each time the sheet opens: the Flag column comes and goes with the chooser and the baskets.
         std::function<bool()> flagColumnIsInstalled;
@@ -90,6 +91,9 @@ private:
     // The job is about to take these items (and what lies in its folders among them): the window does not
     // report them gone while it runs. At its end those still in place are the window's again.
     void takeForJob(const QVSVMoveItems& items);
+    // For the groups of the request's files on volumes whose change times tell nothing: the members the
+    // job leaves in place, which the job reads those files against before they go.
+    void addKeptMembers(QVSVMoveRequest* request) const;
     void giveBackAfterJob(const QList<quint64>& goneIds);
 
     Context context_;

@@ -142,6 +142,7 @@ QVariantMap windowSettingsToMap(const WindowSettings& s)
         {keys::searchedLocations, s.searchedLocations},
         {keys::isSameSearch, s.isSameSearch},
         {keys::isSizeCompared, s.isSizeCompared},
+        {keys::comparedContent, qint64(s.comparedContent)},
         {keys::excludeFolder, s.excludeFolder},
         {keys::isSearchSong, s.isSearchSong},
         {keys::isSearchExif, s.isSearchExif},
@@ -351,6 +352,7 @@ WindowSettings windowSettingsFromMap(const QVariantMap& map)
     s.strategyBasketCriteria = mapValue(map, keys::strategyBasketCriteria);
     s.isSameSearch = flag(map, keys::isSameSearch, true);
     s.isSizeCompared = flag(map, keys::isSizeCompared, true);
+    s.comparedContent = int(integerValue(map, keys::comparedContent).value_or(3) & 3);
     s.excludeFolder = flag(map, keys::excludeFolder);
     s.isSearchSong = flag(map, keys::isSearchSong);
     s.isSearchExif = flag(map, keys::isSearchExif);

@@ -58,6 +58,8 @@ inline const QString strategyBasketCriteria = QStringLiteral("strategyBasketCrit
 inline const QString isSameSearch = QStringLiteral("isSameSearch");
 // Whether the search compared sizes (or contents): only then are a group's members all of one size.
 inline const QString isSizeCompared = QStringLiteral("isSizeCompared");
+// What it compared of their bytes: 1 data forks, 2 resource forks, added.
+inline const QString comparedContent = QStringLiteral("comparedContent");
 inline const QString excludeFolder = QStringLiteral("excludeFolder");
 inline const QString isSearchSong = QStringLiteral("isSearchSong");
 inline const QString isSearchExif = QStringLiteral("isSearchExif");
@@ -107,6 +109,7 @@ struct WindowSettings {
     std::optional<QVariantMap> strategyBasketCriteria;
     bool isSameSearch = true;
     bool isSizeCompared = true;  // documents that do not say are read as if sizes were compared
+    int comparedContent = 3;     // and as if both forks' bytes were compared
     bool excludeFolder = false;
     bool isSearchSong = false;
     bool isSearchExif = false;

@@ -434,6 +434,7 @@ void QVSVSearchController::postResult()
     info.insert(k::isSameSearch, criteria.isSameSearch());
     info.insert(k::isUniqueSearch, criteria.isUniqueSearch());
     info.insert(k::isSizeCompared, criteria.isSameSize || criteria.isUniqueSize);
+    info.insert(k::comparedContent, criteria.isCompareContent ? (criteria.isDataContent ? 1 : 0) + (criteria.isResourceContent ? 2 : 0) : 0);
     info.insert(k::isSearchSong, criteria.isSongTags);
     info.insert(k::isSearchExif, criteria.isPhotoTag);
     info.insert(k::excludeFolder, criteria.excludeFolder || (criteria.isKindFolder && criteria.isKindNot));

@@ -123,6 +123,9 @@ inline const QString isSameSearch = QStringLiteral("isSameSearch");
 inline const QString isUniqueSearch = QStringLiteral("isUniqueSearch");
 // Whether the search compared sizes (or contents); a result without it is taken as one that did.
 inline const QString isSizeCompared = QStringLiteral("isSizeCompared");
+// What the search compared of a group's members' bytes: 1 their data forks, 2 their resource forks (an
+// int, the two added). Absent: not known (taken as both).
+inline const QString comparedContent = QStringLiteral("comparedContent");
 inline const QString isSearchSong = QStringLiteral("isSearchSong");
 inline const QString isSearchExif = QStringLiteral("isSearchExif");
 inline const QString excludeFolder = QStringLiteral("excludeFolder");

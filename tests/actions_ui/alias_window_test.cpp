@@ -22,6 +22,7 @@
 #include "results/QVSVBasketColumn.h"
 #include "results/QVSVFoundItemsController.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 
 #include "ui_AliasWindow.h"
@@ -128,7 +129,9 @@ protected:
         auto presenter = std::make_unique<AnsweringAlerts>();
         alerts = presenter.get();
         QVSVErrorDelegate::sharedControl().setPresenter(std::move(presenter));
-        root = makeScratchFolder(QStringLiteral("alias-road"));
+        root = makeRoot();
+        if (root.isEmpty())
+            GTEST_SKIP() << skipReason.toStdString();
         keep1 = add(QStringLiteral("keep/one.txt"), "first group", 1);
         copy1a = add(QStringLiteral("a/one.txt"), "first group", 1);
         copy1b = add(QStringLiteral("b/one copy.txt"), "first group", 1);
@@ -139,6 +142,7 @@ protected:
         context.window = nullptr;
         context.listId = QStringLiteral("list-aliases");
         context.isSameSearch = true;
+        context.comparedContent = 3;  // the search compared both forks' bytes
         context.excludeFolder = true;
         context.foundItemsCntrl = &model;
         context.basketCntrl = &baskets;
@@ -154,6 +158,9 @@ protected:
         actions->moveDel()->setSettings(settings);
     }
     void TearDown() override { QVSVErrorDelegate::sharedControl().setPresenter(nullptr); }
+    // The folder the groups' files are written in; empty, with skipReason, where it cannot be had.
+    virtual QString makeRoot() { return makeScratchFolder(QStringLiteral("alias-road")); }
+    QString skipReason;
 
     QVSVFoundItemPtr add(const QString& relative, const QByteArray& bytes, uint32_t group)
     {
@@ -734,6 +741,77 @@ static QVSVMoveResult replaceByLinksChosenByHand(QVAliasWindow* window, QVSVMove
     QTest::mouseClick(sheet->ui()->continueBtn, Qt::LeftButton);
     actions.moveDel()->waitForJob();
     return actions.moveDel()->lastResult();
+}
+
+namespace {
+
+// The same groups on a volume whose change time is its modification time, as a stick's (FAT, exFAT).
+class AliasRoadOnAStick : public AliasRoad {
+protected:
+    QString makeRoot() override
+    {
+        volume = std::make_unique<RefusingVolume>(QString{}, QStringLiteral("ctimeismtime"));
+        skipReason = volume->skipReason();
+        return volume->mounted() ? volume->filePath(QStringLiteral("alias-road")) : QString();
+    }
+    // Other bytes of the same length, written into the file with its modification time put back.
+    static void rewriteKeepingItsDate(const QString& path, const QByteArray& bytes)
+    {
+        const QByteArray native = pl::encodeNativePath(path);
+        struct stat before {};
+        ASSERT_EQ(::stat(native.constData(), &before), 0);
+        ASSERT_EQ(qint64(bytes.size()), qint64(before.st_size));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    }
+    std::unique_ptr<RefusingVolume> volume;
+};
+
+}  // namespace
+
+TEST_F(AliasRoadOnAStick, NoLinkReplacesACopyRewrittenWithItsDatePutBackNorLeadsToAMasterSoRewritten)
+{
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    click(window, 1, memberOf(window, 1, keep2), Spot::Radio);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    // After the search: a copy of the first group, and the master of the second. Neither shows in a date.
+    ASSERT_NO_FATAL_FAILURE(rewriteKeepingItsDate(pathOf(copy1a), "FIRST GROUP"));
+    ASSERT_NO_FATAL_FAILURE(rewriteKeepingItsDate(pathOf(keep2), "SECOND GROUP"));
+    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
+    actions->moveDel()->waitForJob();
+
+    const QVSVMoveResult result = actions->moveDel()->lastResult();
+    EXPECT_EQ(result.count(QVSVFailureKind::NotSameAsKept), 2);
+    EXPECT_EQ(result.count(QVSVFailureKind::MasterChanged), 0) << "its dates tell nothing";
+    EXPECT_EQ(result.aliasesMade, 1);
+    QStringList named;
+    for (const auto& [kind, path] : result.failedPaths)
+        if (kind == QVSVFailureKind::NotSameAsKept)
+            named.append(path);
+    named.sort();
+    EXPECT_EQ(named, (QStringList{pathOf(copy1a), pathOf(copy2)}));
+    bool said = false;
+    for (const QVSVErrorReportLine& line : std::as_const(questions.report))
+        said = said || (line.titleKey == QStringLiteral("Not_Same_As_Copies_Plur") && line.count == 2);
+    EXPECT_TRUE(said);
+    // What stays is whole where it was; the true copy is a link to its master.
+    EXPECT_EQ(readAll(pathOf(copy1a)), QByteArray("FIRST GROUP"));
+    EXPECT_EQ(readAll(pathOf(copy2)), QByteArray("second group"));
+    for (const QVSVFoundItemPtr& item : {copy1a, copy2}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(pl::encodeNativePath(pathOf(item)).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << pathOf(item).toStdString();
+    }
+    struct stat link {};
+    ASSERT_EQ(::lstat(pl::encodeNativePath(pathOf(copy1b)).constData(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(gone, QList<quint64>{copy1b->id()});
 }
 
 TEST_F(AliasRoad, AHardLinkOfItsKeptCopyStaysAndTheReportNamesThePairAndWhy)

@@ -3,6 +3,7 @@
 #include "engine/compare/DuplicateTree.h"
 #include "platform/fileaccess.h"
 #include "platform/paths.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 #include "tests/engine_compare/compare_support.h"
 
@@ -301,12 +302,14 @@ void rewriteKeepingTimes(const QString& path, QByteArray bytes)
 
 }  // namespace
 
-TEST_F(UnreadableItems, AFileThatChangedWhileOrAfterItWasReadIsNoCopyAndTheLogNamesIt)
+namespace {
+
+// `changing` is a copy of the twins when walked. It grows once its length was taken and before its
+// bytes are read, or it is rewritten in place (its modification time put back) after all its bytes
+// were read: by a comparison with `near` (equal but for the last byte), as a tree node, or by the
+// read-ahead, as a newcomer. Either way it is never equal to the twins, and they still meet.
+void checkChangesWhileOrAfterTheRead(const QString& folder)
 {
-    // `changing` is a copy of the twins when walked. It grows once its length was taken and before its
-    // bytes are read, or it is rewritten in place (its modification time put back) after all its bytes
-    // were read: by a comparison with `near` (equal but for the last byte), as a tree node, or by the
-    // read-ahead, as a newcomer. Either way it is never equal to the twins, and they still meet.
     constexpr int64_t kSize = 5 * 4096 + 17;
     const QByteArray base = patternBytes(kSize, 11);
     QByteArray nearly = base;
@@ -375,4 +378,22 @@ TEST_F(UnreadableItems, AFileThatChangedWhileOrAfterItWasReadIsNoCopyAndTheLogNa
         for (const QString& path : {changing, near, twin1, twin2})
             QFile::remove(path);
     }
+}
+
+}  // namespace
+
+TEST_F(UnreadableItems, AFileThatChangedWhileOrAfterItWasReadIsNoCopyAndTheLogNamesIt)
+{
+    checkChangesWhileOrAfterTheRead(folder);
+}
+
+// The same on the tests' FUSE volume, whose change time moves with the host's: the check after the last
+// read tells it there too. (Where a volume answers the modification time as the change time, as FAT and
+// exFAT do, nothing does; the jobs read such a file against another copy before it goes.)
+TEST_F(UnreadableItems, OnAFuseVolumeAFileThatChangedWhileOrAfterItWasReadIsNoCopyByItsChangeTime)
+{
+    RefusingVolume volume{QString{}};
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    checkChangesWhileOrAfterTheRead(volume.path());
 }

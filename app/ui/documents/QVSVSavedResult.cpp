@@ -446,6 +446,7 @@ void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& pa
             settings.strategyBasketCriteria = strategy;
         settings.isSameSearch = controller->isSameSearch();
         settings.isSizeCompared = controller->isSizeCompared();
+        settings.comparedContent = controller->comparedContent();
         settings.excludeFolder = controller->excludeFolder();
         settings.isSearchSong = controller->isSearchSong();
         settings.isSearchExif = controller->isSearchExif();
@@ -661,6 +662,7 @@ void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
     info.insert(k::isSameSearch, window.isSameSearch);
     info.insert(k::isUniqueSearch, !window.isSameSearch);
     info.insert(k::isSizeCompared, window.isSizeCompared);
+    info.insert(k::comparedContent, window.comparedContent);
     info.insert(k::isSearchSong, window.isSearchSong);
     info.insert(k::isSearchExif, window.isSearchExif);
     info.insert(k::excludeFolder, window.excludeFolder);

@@ -2,6 +2,7 @@
 
 #include "platform/catalog.h"
 #include "platform/paths.h"
+#include "platform/volumetraits.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,6 +17,8 @@ namespace pl {
 FSRef findRenamedInFolder(const FSRef& lost, const ItemCheck& isTheItem)
 {
     const QString native = lost.path();
+    if (!inodeNumbersLastAt(native))
+        return {};
     const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return {};
@@ -103,6 +106,8 @@ void indexFolder(const QByteArray& root, dev_t device, const QByteArray& skipped
 
 FSRef findMovedOnVolume(const FSRef& lost, const ItemCheck& isTheItem)
 {
+    if (!inodeNumbersLastAt(lost.path()))
+        return {};
     const QPair<quint64, quint64> key{quint64(lost.device), quint64(lost.inode)};
     auto candidate = [&](const QByteArray& path) -> FSRef {
         const FSRef ref = makeFSRef(path);

@@ -114,7 +114,8 @@ public:
 // The saved c.bin deleted and its inode number given at once to a new folder beside it, which holds a
 // file: reopened, c.bin is not found, the folder is not shown in its place, and a Trash of everything
 // the list shows leaves the folder and what it holds. On a volume that keeps creation dates and on one
-// that keeps none, where only the kind and content date the save wrote tell the folder from the file.
+// that keeps none, where only the kind and content date the save wrote tell the folder from the file;
+// the same with a document of an older save, which wrote no kind.
 TEST_F(SavedResultRoundTrip, AFileWhoseInodeNumberANewFolderTookIsNotFoundAndTheFolderIsNeitherShownNorTrashed)
 {
     const QString scratch = testing_support::makeScratchFolder(QStringLiteral("taken-numbers"));
@@ -144,6 +145,21 @@ TEST_F(SavedResultRoundTrip, AFileWhoseInodeNumberANewFolderTookIsNotFoundAndThe
         ASSERT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
                   QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin,e.bin"}));
         ASSERT_TRUE(saveThroughMenu(window, documentPath));
+        // The same document as an older save wrote it: identities without the kind or the change time.
+        const QString olderPath = QFileInfo(documentPath).path() + "/older.svli";
+        {
+            QFile saved(documentPath);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            const std::optional<saved_result::SavedResult> read = saved_result::readSavedResult(saved.readAll());
+            ASSERT_TRUE(read);
+            std::vector<saved_result::FoundItemEntry> older = read->items;
+            for (saved_result::FoundItemEntry& entry : older) {
+                ASSERT_TRUE(entry.identity && entry.identity->kindKnown && !entry.identity->isDirectory);
+                entry.identity->kindKnown = false;
+                entry.identity->changeKnown = false;
+            }
+            writeDocument(olderPath, older, documentPath);
+        }
 
         const QString folder = folderTakingTheNumberOf(root + "/c.bin");
         if (folder.isEmpty()) {
@@ -152,16 +168,21 @@ TEST_F(SavedResultRoundTrip, AFileWhoseInodeNumberANewFolderTookIsNotFoundAndThe
         }
         ASSERT_TRUE(testing_support::writeFile(folder + "/keep.txt", "what the folder holds"));
 
-        QVSVSavedResult::Outcome outcome;
-        QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
-        ASSERT_TRUE(restored);
-        EXPECT_EQ(outcome.notFound, 1u) << "c.bin";
-        QVSVResultList& list = *restored->resultList();
+        QVSVResultPanel* restored = nullptr;
         QStringList shown;
-        for (const QVSVFoundItemPtr& item : list.foundItemsCntrl()->items())
-            shown.append(item->storedRef().path().mid(root.size() + 1));
-        shown.sort();
-        EXPECT_EQ(shown, QStringList({"a/one.txt", "b/one.txt", "d.bin", "e.bin"})) << "never the folder";
+        for (const QString& document : {olderPath, documentPath}) {
+            SCOPED_TRACE(document.toStdString());
+            QVSVSavedResult::Outcome outcome;
+            restored = openAndWait(document, &outcome);
+            ASSERT_TRUE(restored);
+            EXPECT_EQ(outcome.notFound, 1u) << "c.bin";
+            shown.clear();
+            for (const QVSVFoundItemPtr& item : restored->resultList()->foundItemsCntrl()->items())
+                shown.append(item->storedRef().path().mid(root.size() + 1));
+            shown.sort();
+            EXPECT_EQ(shown.join(", ").toStdString(), "a/one.txt, b/one.txt, d.bin, e.bin") << "never the folder";
+        }
+        QVSVResultList& list = *restored->resultList();
 
         QVSVBasketCntrl& baskets = column(restored);
         ASSERT_TRUE(waitUntil([&] { return !baskets.isWorking() && list.jobDidTerminate(); }, 10000));

@@ -134,8 +134,9 @@ FSRef findMovedOnVolume(const FSRef& lost, const ItemCheck& isTheItem)
     for (int level = 0; level <= kMovedSearchLevels && budget > 0; ++level) {
         dev_t device = 0;
         ino_t inode = 0;
+        // A folder of the item's old device number may now be another volume's, plugged in since.
         if (identityOfFolder(folder, &device, &inode) && device == lost.device
-            && !index.roots.contains({lost.device, folder})) {
+            && inodeNumbersLastAt(decodeNativePath(folder)) && !index.roots.contains({lost.device, folder})) {
             indexFolder(folder, lost.device, below, &budget, &seen);
             // Looked through, whole or as far as the budget went: the next lost items do not walk it
             // again, so that a burst of deleted items costs one look.

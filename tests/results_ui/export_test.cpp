@@ -520,8 +520,9 @@ TEST(ExportWriter, AStoppedReportIsStillACompleteDocumentAndSongHeadersAreGather
 }
 
 // What a person sees and writes of an item found through a volume row is the path a shell or a file
-// manager opens: the Path column chosen in View > Choose Columns..., its tool tip, and the Path cells of
-// the HTML and the text reports; never the stored "/Volumes/STICK/..." form, which names nothing here.
+// manager opens: the Path column chosen in View > Choose Columns..., its tool tip, the Path cells of the
+// HTML and the text reports, and the alert of an item gone since; never the stored "/Volumes/STICK/..."
+// form, which names nothing here.
 TEST_F(ExportThroughAVolumeRow, ThePathColumnAndBothReportsGiveThePathAShellOpens)
 {
     ASSERT_EQ(pl::volumesPathFromNativePath(root + "/two/plain.txt"), QStringLiteral("/Volumes/STICK/two/plain.txt"));
@@ -567,4 +568,21 @@ TEST_F(ExportThroughAVolumeRow, ThePathColumnAndBothReportsGiveThePathAShellOpen
             EXPECT_TRUE(report.contains(cell)) << native.toStdString();
         }
     }
+
+    // An item deleted since is said gone under that path too.
+    const QString gone = root + "/two/plain.txt";
+    const int row = int(natives.indexOf(gone));
+    ASSERT_GE(row, 0);
+    QVSVFoundItemPtr item;
+    for (int r = 0; r < model->rowCount() && !item; ++r)
+        if (const QVSVFoundItemPtr at = model->itemAtRow(r); at && at->storedRef().path() == gone)
+            item = at;
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(QFile::remove(gone));
+    const QString said = pl::localizedString(QStringLiteral("No_item_at_path_sing"), QStringLiteral("Errors"))
+                             .replace(QStringLiteral("%@"), gone);
+    EXPECT_TRUE(waitUntil([&] {
+        item->path();  // the window asks, a worker looks
+        return presenter->titles.contains(said);
+    }, 10000)) << presenter->titles.join("; ").toStdString();
 }

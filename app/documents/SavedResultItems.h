@@ -58,11 +58,11 @@ struct ConvertedItems {
 
 // Turns a document's entries into engine records as they are read, keeping only the items found again:
 // memory grows with what is kept, not with the document. An item is looked up at its path, then (moved
-// or renamed) by its inode near its old place, only where the volume keeps its inode numbers; only a regular file or a folder at an absolute, clean
-// path is taken, each item once. A group of a search that compared sizes keeps the members of its size;
-// any group falls apart below two. An entry without a saved identity, or whose item's size or
-// modification time is no longer the saved one (nor, at its saved place, its change time), comes back
-// outside any group. A folder is measured again (the walk ends at stop).
+// or renamed) by its inode near its old place where the volume keeps its inode numbers; only a regular
+// file or a folder at an absolute, clean path is taken, each item once. A group of a search that
+// compared sizes keeps the members of its size; any group falls apart below two. An entry without a
+// saved identity, or whose item's size or modification time is no longer the saved one (nor, at its
+// saved place, its change time), comes back outside any group. A folder is measured again (the walk ends at stop).
 class SavedItemsConverter {
 public:
     SavedItemsConverter(QVSVSearchController& engine, const std::atomic<bool>& stop, std::atomic<int>* processed);

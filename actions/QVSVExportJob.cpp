@@ -128,7 +128,7 @@ QString QVSVExportJob::valueWithIdentifier(const QString& identifier, QVSVFoundI
     if (id == QLatin1String("Parent"))
         return item->parent();
     if (id == QLatin1String("Path"))
-        return item->path();
+        return item->nativePath();  // the path a shell or a file manager opens
     if (id == QLatin1String("Date_Modified"))
         return item->formattedDateModified();
     if (id == QLatin1String("Date_Created"))

@@ -2,6 +2,7 @@
 
 #include "platform/catalog.h"
 #include "platform/paths.h"
+#include "platform/volumetraits.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,6 +17,8 @@ namespace pl {
 FSRef findRenamedInFolder(const FSRef& lost, const ItemCheck& isTheItem)
 {
     const QString native = lost.path();
+    if (!inodeNumbersLastAt(native))
+        return {};
     const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return {};
@@ -103,6 +106,8 @@ void indexFolder(const QByteArray& root, dev_t device, const QByteArray& skipped
 
 FSRef findMovedOnVolume(const FSRef& lost, const ItemCheck& isTheItem)
 {
+    if (!inodeNumbersLastAt(lost.path()))
+        return {};
     const QPair<quint64, quint64> key{quint64(lost.device), quint64(lost.inode)};
     auto candidate = [&](const QByteArray& path) -> FSRef {
         const FSRef ref = makeFSRef(path);
@@ -129,8 +134,9 @@ FSRef findMovedOnVolume(const FSRef& lost, const ItemCheck& isTheItem)
     for (int level = 0; level <= kMovedSearchLevels && budget > 0; ++level) {
         dev_t device = 0;
         ino_t inode = 0;
+        // A folder of the item's old device number may now be another volume's, plugged in since.
         if (identityOfFolder(folder, &device, &inode) && device == lost.device
-            && !index.roots.contains({lost.device, folder})) {
+            && inodeNumbersLastAt(decodeNativePath(folder)) && !index.roots.contains({lost.device, folder})) {
             indexFolder(folder, lost.device, below, &budget, &seen);
             // Looked through, whole or as far as the budget went: the next lost items do not walk it
             // again, so that a burst of deleted items costs one look.

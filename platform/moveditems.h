@@ -5,7 +5,9 @@
 
 // Finding an item again after it was renamed or moved on its volume: the entry with its (device, inode)
 // near its old place. An inode freed is soon given to another file, so each candidate is also put to
-// isTheItem (which compares what else is known of the item, such as its creation date).
+// isTheItem (which compares what else is known of the item, such as its creation date). Where the
+// volume's inode numbers do not last (sticks, cards, shares: pl::inodeNumbersLastAt) nothing is looked
+// up by inode and both answer an invalid reference.
 namespace pl {
 
 using ItemCheck = std::function<bool(const FSRef& candidate)>;

@@ -779,7 +779,7 @@ QVariant QVSVFoundItem::valueForUndefinedKey(const QString& key, bool ascending)
     if (key == QLatin1String("Name"))
         return name();
     if (key == QLatin1String("Path"))
-        return path();
+        return nativePath();  // sorted as shown
     if (key == QLatin1String("Date_Modified"))
         return QVariant::fromValue<qulonglong>(dateModified_);
     if (key == QLatin1String("Date_Created"))

@@ -139,7 +139,6 @@ QString QVSVFoundItem::checkedPath()
             looked = fsRef;
         }
         const pl::ItemAtPath at = pl::itemAtPath(looked);
-        QString oldPath;
         {
             std::lock_guard guard(lockOf(this));
             if (foundGone())
@@ -154,13 +153,11 @@ QString QVSVFoundItem::checkedPath()
                 keepAsGone();
                 return QString();
             }
-            if (pathIsKept)
-                oldPath = keptPath();
         }
         if (at == pl::ItemAtPath::Same || at == pl::ItemAtPath::Unknown)
             return keepPathOf(looked);
-        if (oldPath.isEmpty())
-            oldPath = pl::volumesPathFromNativePath(looked.path());
+        // Said as a shell or a file manager names it.
+        const QString oldPath = looked.path();
         // Renamed in its folder: the folder still holds the same file under another name. Else moved on
         // its volume: the neighbourhood of its old place holds it.
         pl::FSRef found = renamedInFolder(looked);
@@ -186,18 +183,21 @@ QString QVSVFoundItem::checkedPath()
     }
 }
 
-// A freed inode is soon given to a new file of the same folder, so the inode alone does not make a
-// renamed file: a rename keeps the creation date, size and modification date the search saw.
+// A freed inode is soon given to a new file or folder of the same folder, so the inode alone does not
+// make a renamed item: a rename keeps the kind and, of a file, the creation date, size and modification
+// date the search saw.
 bool QVSVFoundItem::isStillThisFile(const QString& nativePath) const
 {
-    if (isDirectory_)
-        return true;
     pl::CatalogInfo info;
     if (pl::getCatalogInfo(nativePath,
-                           pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes |
-                               pl::kFSCatInfoRsrcSizes,
+                           pl::kFSCatInfoNodeFlags | pl::kFSCatInfoCreateDate | pl::kFSCatInfoContentMod |
+                               pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes,
                            &info) != 0)
         return false;
+    if (info.isDirectory() != isDirectory_)
+        return false;
+    if (isDirectory_)
+        return true;
     bool createdInRange = false;
     const auto created = QVDateUtilities::macTimeFromUnixSeconds(info.createDate.seconds, &createdInRange);
     if (createdInRange && dateCreated_ != 0 && created != dateCreated_)

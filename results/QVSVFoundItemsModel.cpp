@@ -169,8 +169,9 @@ QVariant QVSVFoundItemsModel::valueInfoForItem(QVSVFoundItem& item, const QStrin
         return item.kindToShow();
     if (id == QLatin1String("Parent"))
         return pl::displayPath(item.parent());
+    // The path a shell or a file manager opens, never the stored "/Volumes/<name>" form.
     if (id == QLatin1String("Path"))
-        return pl::displayPath(item.path());
+        return pl::displayPath(item.nativePath());
     if (id == QLatin1String("Song_Name"))
         return item.songName();
     if (id == QLatin1String("Artist"))

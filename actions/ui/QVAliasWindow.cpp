@@ -376,7 +376,7 @@ void QVAliasWindow::reloadManualList()
             row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             row->setText(0, pl::displayPath(member.item->name()));
             row->setIcon(0, member.item->fileIcon());
-            row->setData(0, QVAliasMasterCell::PathRole, pl::displayPath(member.item->path()));
+            row->setData(0, QVAliasMasterCell::PathRole, pl::displayPath(member.item->nativePath()));
             row->setData(0, QVAliasMasterCell::EnabledRole, member.isEnabled);
             row->setData(0, QVAliasMasterCell::CheckedRole, member.check);
             row->setData(0, QVAliasMasterCell::IsMemberRole, true);

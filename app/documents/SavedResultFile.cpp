@@ -130,6 +130,8 @@ QVariantMap entryToMap(const FoundItemEntry& entry)
             identity.insert(keys::changeSeconds, id.changeSeconds);
             identity.insert(keys::changeNanoseconds, qint64(id.changeNanoseconds));
         }
+        if (id.kindKnown)
+            identity.insert(keys::isFolder, id.isDirectory);
         map.insert(keys::identity, identity);
     }
     return map;
@@ -266,6 +268,8 @@ bool appendEntryXml(QByteArray& out, const FoundItemEntry& entry, QString* error
             appendInteger(out, "changeSeconds", id.changeSeconds);
             appendInteger(out, "changeNanoseconds", qint64(id.changeNanoseconds));
         }
+        if (id.kindKnown)
+            appendBool(out, "isFolder", id.isDirectory);
         out += "</dict>";
     }
     out += "</dict>\n";
@@ -335,6 +339,10 @@ std::optional<FoundItemEntry> entryFromMap(const QVariantMap& map)
                 entry.identity->changeKnown = true;
                 entry.identity->changeSeconds = *changeSeconds;
                 entry.identity->changeNanoseconds = clamped<uint32_t>(*changeNanoseconds);
+            }
+            if (const std::optional<bool> folder = boolValue(*id, keys::isFolder)) {
+                entry.identity->kindKnown = true;
+                entry.identity->isDirectory = *folder;
             }
         }
     }

@@ -44,6 +44,7 @@ inline const QString modSeconds = QStringLiteral("modSeconds");
 inline const QString modNanoseconds = QStringLiteral("modNanoseconds");
 inline const QString changeSeconds = QStringLiteral("changeSeconds");
 inline const QString changeNanoseconds = QStringLiteral("changeNanoseconds");
+inline const QString isFolder = QStringLiteral("isFolder");
 // "basketsSettings".
 inline const QString itemsCheckedCount = QStringLiteral("itemsCheckedCount");
 inline const QString descrStruct = QStringLiteral("descrStruct");
@@ -85,6 +86,9 @@ struct FileIdentity {
     bool changeKnown = false;
     qint64 changeSeconds = 0;
     quint32 changeNanoseconds = 0;
+    // Whether isDirectory was saved (documents of older saves do not say): an inode number freed by a
+    // file is soon a folder's.
+    bool kindKnown = false;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/catalogpool.h"
 #include "platform/moveditems.h"
 #include "platform/volumes.h"
+#include "platform/volumetraits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,31 @@ bool birthKnown(const pl::AliasRecordFields& record)
     return record.birthSeconds != 0 || record.birthNanoseconds != 0;
 }
 
+bool sameBirth(const pl::AliasRecordFields& record, const pl::CatalogInfo& now)
+{
+    return record.birthSeconds == now.createDate.seconds && record.birthNanoseconds == now.createDate.nanoseconds;
+}
+
+bool sameContentDate(const FileIdentity& saved, const pl::CatalogInfo& now)
+{
+    return saved.size == now.dataLogicalSize && saved.modSeconds == now.contentModDate.seconds
+           && saved.modNanoseconds == now.contentModDate.nanoseconds;
+}
+
+// What tells the item at a place from another one given its inode number or its place: the kind (a
+// folder is never the file that was saved, nor a file the folder, as an inode number freed by one is
+// soon the other's), and the creation date where the volume keeps one. An edited file is still the
+// file; a document that did not save the kind leaves the size and modification time to tell when no
+// creation date does.
+bool isSameItemOfAPlace(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now)
+{
+    if (saved.kindKnown && saved.isDirectory != now.isDirectory())
+        return false;
+    if (birthKnown(record))
+        return sameBirth(record, now);
+    return saved.kindKnown || sameContentDate(saved, now);
+}
+
 // Where an entry's item is now; found is false when it is not there any more (or is another one).
 struct Located {
     pl::FSRef ref;
@@ -55,19 +81,26 @@ bool readCatalog(const pl::FSRef& ref, pl::CatalogInfo* catalog)
     return ref.valid && pl::getCatalogInfo(ref, kRestoreInfo, catalog) == pl::kNoErr;
 }
 
+// Whether the item of a saved entry may be looked up by its inode: only where the volume keeps its
+// numbers. Sticks, cards and shares give theirs out anew at each mount, to whatever item comes first.
+bool inodesLastFor(const QString& path, const pl::MountTable& mounts)
+{
+    return pl::inodeNumbersLastOnFileSystemType(mounts.fileSystemTypeForNativePath(path));
+}
+
 Located locate(const FoundItemEntry& entry, const pl::MountTable& mounts)
 {
     Located located;
     const pl::AliasRecordFields record = pl::aliasRecordFields(entry.alias);
     if (!record.ok || !isSoundPath(record.path))
         return located;
+    const bool inodesLast = inodesLastFor(record.path, mounts);
     int status = 0;
     located.ref = pl::makeFSRef(record.path, &status);
     if (status == pl::kNoErr && readCatalog(located.ref, &located.catalog))
-        located.found = !entry.identity || isSameFile(*entry.identity, record, located.catalog);
-    if (!located.found && entry.identity) {
-        // Moved or renamed: its inode near its old place, with its creation date (or, when the record
-        // has none, its saved size and modification time).
+        located.found = !entry.identity || isSameFileAt(*entry.identity, record, located.catalog, inodesLast);
+    if (!located.found && entry.identity && inodesLast) {
+        // Moved or renamed: its inode near its old place, agreeing with what was saved of it.
         const FileIdentity& saved = *entry.identity;
         pl::FSRef lost;
         lost.setPath(record.path);
@@ -76,17 +109,13 @@ Located locate(const FoundItemEntry& entry, const pl::MountTable& mounts)
         lost.valid = true;
         pl::CatalogInfo seen;
         auto isTheItem = [&](const pl::FSRef& candidate) {
-            if (!readCatalog(candidate, &seen) || !isSameFile(saved, record, seen))
-                return false;
-            if (birthKnown(record) || seen.isDirectory())
-                return true;
-            return saved.size == seen.dataLogicalSize && saved.modSeconds == seen.contentModDate.seconds
-                   && saved.modNanoseconds == seen.contentModDate.nanoseconds;
+            return readCatalog(candidate, &seen) && isSameMovedFile(saved, record, seen);
         };
         // The neighbourhood walk looks through the old folder first, within its budget and remembering
         // what it saw: many items gone from one large folder cost one look, not one each.
         const pl::FSRef moved = pl::findMovedOnVolume(lost, isTheItem);
-        if (moved.valid && readCatalog(moved, &located.catalog) && isSoundPath(moved.path())) {
+        if (moved.valid && readCatalog(moved, &located.catalog) && isSoundPath(moved.path())
+            && isSameMovedFile(saved, record, located.catalog)) {
             located.ref = moved;
             located.found = true;
             located.moved = true;
@@ -182,16 +211,31 @@ std::optional<FileIdentity> identityOf(const pl::FSRef& ref)
                         catalog.isDirectory(),
                         true,
                         catalog.attributeModDate.seconds,
-                        catalog.attributeModDate.nanoseconds};
+                        catalog.attributeModDate.nanoseconds,
+                        true};
 }
 
 bool isSameFile(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now)
 {
-    if (saved.device != quint64(now.volume) || saved.inode != quint64(now.nodeID))
+    return saved.device == quint64(now.volume) && saved.inode == quint64(now.nodeID)
+           && isSameItemOfAPlace(saved, record, now);
+}
+
+bool isSameFileAt(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now,
+                  bool inodesLast)
+{
+    // A stick plugged in again has another device number and new inode numbers: there its place, its
+    // kind and, where the volume keeps one, its creation date tell the item.
+    return inodesLast ? isSameFile(saved, record, now) : isSameItemOfAPlace(saved, record, now);
+}
+
+bool isSameMovedFile(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now)
+{
+    if (!isSameFile(saved, record, now))
         return false;
-    if (!birthKnown(record))
-        return true;
-    return record.birthSeconds == now.createDate.seconds && record.birthNanoseconds == now.createDate.nanoseconds;
+    // A rename moves the change time, so only the size and the modification time can agree; a
+    // folder's own follow what it holds.
+    return (saved.kindKnown && saved.isDirectory && now.isDirectory()) || sameContentDate(saved, now);
 }
 
 void releaseResultList(ArrayCStyle* list, QVSVSearchController& engine)

@@ -28,9 +28,16 @@ namespace saved_result {
 // The identity of the file a reference names now; nullopt when it cannot be read.
 std::optional<FileIdentity> identityOf(const pl::FSRef& ref);
 // Whether the item now at a place is the one that was saved: the same device and inode and, when the
-// alias record knows it, the same creation date (a freed inode is soon another file's). Its size and
-// dates may have changed: an edited file is still the file.
+// alias record knows it, the same creation date (a freed inode is soon another item's), else the same
+// kind. Its size and dates may have changed: an edited file is still the file.
 bool isSameFile(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now);
+// The same for the item at the saved path; where the volume's inode numbers do not last (inodesLast
+// false: sticks, cards, shares), its device and inode tell nothing and are not compared.
+bool isSameFileAt(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now,
+                  bool inodesLast);
+// Whether an item found by the saved inode elsewhere than at the saved path is the one that was
+// saved: isSameFile and, for a file, the same size and modification time.
+bool isSameMovedFile(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now);
 
 struct FileKey {
     quint64 device = 0;
@@ -51,11 +58,11 @@ struct ConvertedItems {
 
 // Turns a document's entries into engine records as they are read, keeping only the items found again:
 // memory grows with what is kept, not with the document. An item is looked up at its path, then (moved
-// or renamed) by its inode near its old place; only a regular file or a folder at an absolute, clean
-// path is taken, each item once. A group of a search that compared sizes keeps the members of its size;
-// any group falls apart below two. An entry without a saved identity, or whose item's size or
-// modification time is no longer the saved one (nor, at its saved place, its change time), comes back
-// outside any group. A folder is measured again (the walk ends at stop).
+// or renamed) by its inode near its old place where the volume keeps its inode numbers; only a regular
+// file or a folder at an absolute, clean path is taken, each item once. A group of a search that
+// compared sizes keeps the members of its size; any group falls apart below two. An entry without a
+// saved identity, or whose item's size or modification time is no longer the saved one (nor, at its
+// saved place, its change time), comes back outside any group. A folder is measured again (the walk ends at stop).
 class SavedItemsConverter {
 public:
     SavedItemsConverter(QVSVSearchController& engine, const std::atomic<bool>& stop, std::atomic<int>* processed);

@@ -146,7 +146,9 @@ TEST(SavedResultFile, WrittenEntriesReadBackAndMailHandlesAreNeverKept)
     named.identity = FileIdentity{7, 100, 10, 1700000000, 6, false};  // of an older save: no change time
     FoundItemEntry dictionary = plain;
     dictionary.trackID = QVariantMap{{"ImageId", 5}, {"Library", "A & B"}};
-    const std::vector<FoundItemEntry> all = {song, mail, plain, named, dictionary};
+    FoundItemEntry folder = plain;
+    folder.identity = FileIdentity{7, 101, 4096, 1700000000, 7, true, true, 1700000001, 2, true};  // its kind saved
+    const std::vector<FoundItemEntry> all = {song, mail, plain, named, dictionary, folder};
     const QByteArray streamed =
         documentData(all, basketsSettingsToMap(baskets), windowSettingsToMap(window), nullptr);
     const std::optional<SavedResult> again = readSavedResult(streamed);
@@ -156,6 +158,8 @@ TEST(SavedResultFile, WrittenEntriesReadBackAndMailHandlesAreNeverKept)
         EXPECT_EQ(entryToMap(again->items[i]), entryToMap(all[i])) << i;
     }
     EXPECT_FALSE(again->items[3].identity->changeKnown);
+    EXPECT_FALSE(again->items[3].identity->kindKnown) << "an older save says nothing of the kind";
+    EXPECT_EQ(again->items[5].identity, folder.identity);
     EXPECT_EQ(again->window.windowName, window.windowName);
     EXPECT_FALSE(again->window.isSizeCompared);
     EXPECT_EQ(again->baskets.basketsInfo, read->baskets.basketsInfo);

@@ -12,6 +12,7 @@
 #include "tests/common/test_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -574,4 +575,32 @@ TEST(FoundItem, TheKindIsToldFromTheNameUntilAWorkerReadsTheContent)
     const QString text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment();
     EXPECT_EQ(item->kind(), text);
     EXPECT_EQ(item->kindToShow(), text);
+}
+
+// A freed inode number is soon another item's (ext4 gives it out again at once): a folder deleted and
+// its number given to a new file beside it is gone, never followed to the file.
+TEST(FoundItem, AFolderWhoseInodeNumberANewFileTookIsGoneAndNotTheFile)
+{
+    ScriptedServices services;
+    const QString root = testing_support::makeScratchFolder(QStringLiteral("taken-number"));
+    const QString folder = root + QStringLiteral("/Album");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TreeToCheck node = makeNode({.name = "Album", .folder = true});
+    node.info.ref = pl::makeFSRef(folder);
+    QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, nullptr);
+    EXPECT_EQ(item->checkedPath(), folder);
+    const ino_t number = node.info.ref.inode;
+    ASSERT_TRUE(QDir().rmdir(folder));
+    QString taker;
+    for (int i = 0; i < 64 && taker.isEmpty(); ++i) {
+        const QString file = root + QStringLiteral("/photo %1.jpg").arg(i);
+        ASSERT_TRUE(testing_support::writeFile(file, "a picture"));
+        if (pl::makeFSRef(file).inode == number)
+            taker = file;
+    }
+    if (taker.isEmpty())
+        GTEST_SKIP() << "the file system gave the number to no new file";
+    EXPECT_EQ(item->checkedPath(), QString());
+    EXPECT_EQ(services.alerts, QStringList{folder});
+    settlePathChecks();
 }

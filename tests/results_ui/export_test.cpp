@@ -7,6 +7,10 @@
 #include "platform/checkedfilewriter.h"
 #include "platform/mainthread.h"
 #include "platform/paths.h"
+#include "platform/volumes.h"
+#include "results/ui/QVSVColumnsPanel.h"
+#include "platform/notify.h"
+#include "platform/system.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/QVSVListColumns.h"
 #include "results/ResultPreferences.h"
@@ -82,7 +86,7 @@ protected:
 
         QObject window;
         testing_support::QuietSearchDelegate progress;
-        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+        SearchIntoModel run = runSearch(duplicateCriteria(), locationsToSearch(), progress, window);
         panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
         panel->panel()->resize(1000, 640);
@@ -96,6 +100,9 @@ protected:
         QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
         SetGlobalPrefs(nullptr);
     }
+
+    // The rows of the location list the search goes through: the tree's folder.
+    virtual QVariantList locationsToSearch() { return {testing_support::folderLocation(root)}; }
 
     QVSVResultList* list() const { return panel->resultList(); }
 
@@ -143,6 +150,29 @@ QByteArray readAll(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The same tree as a volume of its own, a stick named STICK mounted at the tree's folder, searched
+// through its row of the location list: the items' stored paths are "/Volumes/STICK/...".
+class ExportThroughAVolumeRow : public ExportTest {
+protected:
+    QVariantList locationsToSearch() override
+    {
+        pl::setMountInfoForTesting(QByteArray("1 0 250:1 / / rw - ext4 /dev/sorvane-test-root rw\n"
+                                              "2 1 250:2 / ")
+                                       + pl::encodeNativePath(root) + " rw - ext4 /dev/sorvane-test-stick rw\n",
+                                   {{QStringLiteral("/dev/sorvane-test-stick"), QStringLiteral("STICK")}},
+                                   QStringLiteral("Startup"));
+        return {QVariantMap{{location_keys::path, QStringLiteral("/Volumes/STICK")},
+                            {location_keys::name, QStringLiteral("STICK")},
+                            {location_keys::isDisk, true},
+                            {location_keys::excluded, QVariantList()}}};
+    }
+    void TearDown() override
+    {
+        ExportTest::TearDown();
+        pl::setMountInfoForTesting({});
+    }
+};
 
 }  // namespace
 
@@ -487,4 +517,72 @@ TEST(ExportWriter, AStoppedReportIsStillACompleteDocumentAndSongHeadersAreGather
     // A sink that refuses a piece ends the report as failed.
     int pieces = 0;
     EXPECT_FALSE(QVSVExportJob::writeReport(options, [&](const QByteArray&) { return ++pieces < 3; }, {}, {}, {}));
+}
+
+// What a person sees and writes of an item found through a volume row is the path a shell or a file
+// manager opens: the Path column chosen in View > Choose Columns..., its tool tip, the Path cells of the
+// HTML and the text reports, and the alert of an item gone since; never the stored "/Volumes/STICK/..."
+// form, which names nothing here.
+TEST_F(ExportThroughAVolumeRow, ThePathColumnAndBothReportsGiveThePathAShellOpens)
+{
+    ASSERT_EQ(pl::volumesPathFromNativePath(root + "/two/plain.txt"), QStringLiteral("/Volumes/STICK/two/plain.txt"));
+    ASSERT_GT(list()->model()->rowCount(), 0);
+    pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+    QVSVColumnsPanel* chooser = list()->columnsPanel();
+    ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+    QTest::mouseClick(chooser->cell("Path"), Qt::LeftButton, {}, QPoint(6, chooser->cell("Path")->height() / 2));
+    QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    QVSVFoundItemsModel* model = list()->model();
+    const int pathColumn = model->columnOf("Path");
+    ASSERT_GE(pathColumn, 0);
+    QStringList natives;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QVSVFoundItemPtr item = model->itemAtRow(row);
+        if (!item)
+            continue;  // a group's row
+        const QString native = item->storedRef().path();
+        ASSERT_TRUE(native.startsWith(root + "/")) << native.toStdString();
+        natives.append(native);
+        const QModelIndex cell = model->index(row, pathColumn);
+        EXPECT_EQ(cell.data().toString(), pl::displayPath(native));
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), pl::displayPath(native));
+    }
+    ASSERT_EQ(natives.size(), shownNames().size());
+
+    for (const bool html : {true, false}) {
+        SCOPED_TRACE(html ? "HTML" : "text");
+        QFileDialog* sheet = clickExport();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(testing_support::chooseInPopup(list()->exportHtml()->popup(),
+                                                   pl::localizedString(html ? "HTML (html)" : "Text (txt)")));
+        const QString name = html ? QStringLiteral("stick") : QStringLiteral("stick text");
+        ASSERT_TRUE(save(sheet, reports, name).succeeded());
+        const QByteArray report = readAll(reports + "/" + name + (html ? ".html" : ".txt"));
+        ASSERT_FALSE(report.isEmpty());
+        EXPECT_FALSE(report.contains("/Volumes/")) << report.toStdString();
+        for (const QString& native : natives) {
+            // Bytes that are not UTF-8 and control characters are written as the report writes them in names.
+            if (!pl::encodeNativePath(native).isValidUtf8() || native.contains(QRegularExpression("[\\x00-\\x1F\\x7F]")))
+                continue;
+            const QByteArray cell = html ? native.toHtmlEscaped().toUtf8() : native.toUtf8();
+            EXPECT_TRUE(report.contains(cell)) << native.toStdString();
+        }
+    }
+
+    // An item deleted since is said gone under that path too.
+    const QString gone = root + "/two/plain.txt";
+    const int row = int(natives.indexOf(gone));
+    ASSERT_GE(row, 0);
+    QVSVFoundItemPtr item;
+    for (int r = 0; r < model->rowCount() && !item; ++r)
+        if (const QVSVFoundItemPtr at = model->itemAtRow(r); at && at->storedRef().path() == gone)
+            item = at;
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(QFile::remove(gone));
+    const QString said = pl::localizedString(QStringLiteral("No_item_at_path_sing"), QStringLiteral("Errors"))
+                             .replace(QStringLiteral("%@"), gone);
+    EXPECT_TRUE(waitUntil([&] {
+        item->path();  // the window asks, a worker looks
+        return presenter->titles.contains(said);
+    }, 10000)) << presenter->titles.join("; ").toStdString();
 }

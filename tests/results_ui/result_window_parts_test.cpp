@@ -21,6 +21,7 @@
 #include "results/QVSVFoundItemsPasteboard.h"
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVColumnsPanel.h"
+#include "tests/common/refusing_volume.h"
 #include "results/ui/QVSVResultDrawer.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVOpenWithMenu.h"
@@ -1158,6 +1159,26 @@ TEST_F(ResultWindowPartsTest, AnItemMovedOnItsVolumeIsFoundAgainWhereItWentAndOn
     }
     // The one unchanged copy of each pair is still where the search saw it.
     EXPECT_EQ(model->itemAtRow(rowOfPath(*panel, root + "/b/one.txt"))->path(), root + "/b/one.txt");
+}
+
+// On a stick, a card or a share the inode numbers are the mount's own, and another item's after a
+// replug: an item renamed there is not looked for by its number, and is said gone.
+TEST_F(ResultWindowPartsTest, OnAStickAnItemRenamedAfterTheSearchIsNotFollowedByItsInodeNumber)
+{
+    RefusingVolume volume(QString{}, QStringLiteral("newinodes"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    const QString root = volume.filePath(QStringLiteral("tree"));
+    ASSERT_TRUE(testing_support::writeFile(root + "/a/one.txt", QByteArray(100, 'x')));
+    ASSERT_TRUE(testing_support::writeFile(root + "/b/one.txt", QByteArray(100, 'x')));
+    std::unique_ptr<QVSVResultPanel> panel = showSearch(duplicateCriteria(), root);
+    const int row = rowOfPath(*panel, root + "/a/one.txt");
+    ASSERT_GE(row, 0);
+    const QVSVFoundItemPtr item = panel->resultList()->model()->itemAtRow(row);
+    ASSERT_TRUE(QFile::rename(root + "/a/one.txt", root + "/a/renamed.txt"));
+    EXPECT_TRUE(waitUntil([&] { return item->path().isEmpty(); }, 5000)) << item->path().toStdString();
+    EXPECT_EQ(item->storedRef().path().toStdString(), QString(root + "/a/one.txt").toStdString())
+        << "never the item its number names now";
 }
 
 // ---- the toolbar and its search field ----

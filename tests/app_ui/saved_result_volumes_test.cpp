@@ -1,0 +1,242 @@
+// Saved results whose items' inode numbers are not theirs any more: a file deleted and its number given
+// to a new folder, and a stick pulled and plugged in again, which numbers its items anew.
+#include "tests/app_ui/saved_result_round_trip.h"
+#include "tests/common/refusing_volume.h"
+#include "tests/common/run_tool.h"
+
+#include "platform/volumetraits.h"
+
+#include <iostream>
+#include <QUuid>
+
+using namespace saved_result_testing;
+
+namespace {
+
+const std::map<QString, QByteArray> kTree{{"a/one.txt", QByteArray(100, 'x')}, {"b/one.txt", QByteArray(100, 'x')},
+                                          {"c.bin", QByteArray(200, 'y')},     {"d.bin", QByteArray(200, 'y')},
+                                          {"e.bin", QByteArray(200, 'y')},     {"lonely.txt", QByteArray(50, 'q')}};
+
+bool writeTree(const QString& root)
+{
+    for (const auto& [relative, bytes] : kTree)
+        if (!testing_support::writeFile(root + QLatin1Char('/') + relative, bytes))
+            return false;
+    return true;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Deletes the file and makes folders beside it until the file system gives one of them the file's inode
+// number, as ext4 does at once; the folder that got it, or empty when none did.
+QString folderTakingTheNumberOf(const QString& file)
+{
+    const ino_t number = inodeOf(file);
+    if (number == 0 || !QFile::remove(file))
+        return {};
+    const QString parent = QFileInfo(file).path();
+    for (int i = 0; i < 64; ++i) {
+        const QString folder = parent + QStringLiteral("/Holiday %1").arg(i);
+        if (!QDir().mkdir(folder))
+            return {};
+        if (inodeOf(folder) == number)
+            return folder;
+    }
+    return {};
+}
+
+// A small ext4 volume of the test's own, loop-mounted, so that no other process takes the numbers it
+// frees. Its inodes of 128 bytes keep no creation date, as on ext3 and ext2: nothing but what the save
+// wrote tells an item from the one given its number.
+class VolumeWithoutCreationDates {
+public:
+    explicit VolumeWithoutCreationDates(const QString& scratch)
+    {
+        if (::geteuid() != 0) {
+            skipReason_ = QStringLiteral("mounting a volume needs root");
+            return;
+        }
+        const QString image = scratch + QStringLiteral("/volume.img");
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
+            skipReason_ = QStringLiteral("no image file can be made");
+            return;
+        }
+        file.close();
+        QString output;
+        if (!testing_support::runTool(QStringLiteral("mkfs.ext4"),
+                                      {"-q", "-F", "-I", "128", "-U", QUuid::createUuid().toString(QUuid::WithoutBraces), image},
+                                      &output)) {
+            skipReason_ = QStringLiteral("no ext4 image can be made here: ") + output;
+            return;
+        }
+        const QString mountPoint = scratch + QStringLiteral("/mnt");
+        QDir().mkpath(mountPoint);
+        if (!testing_support::runTool(QStringLiteral("mount"), {"-o", "loop", image, mountPoint}, &output)) {
+            skipReason_ = QStringLiteral("a loop image cannot be mounted here: ") + output;
+            return;
+        }
+        path_ = mountPoint;
+    }
+    ~VolumeWithoutCreationDates()
+    {
+        // Lazily: the test's windows may still hold a look at it.
+        if (!path_.isEmpty())
+            testing_support::runTool(QStringLiteral("umount"), {QStringLiteral("-l"), path_});
+    }
+    VolumeWithoutCreationDates(const VolumeWithoutCreationDates&) = delete;
+    VolumeWithoutCreationDates& operator=(const VolumeWithoutCreationDates&) = delete;
+
+    QString path() const { return path_; }
+    QString skipReason() const { return skipReason_; }
+
+private:
+    QString path_;
+    QString skipReason_;
+};
+
+// The person's answers to a Trash of everything: go on without logs, and let every last copy go.
+class TrashEverything : public QVSVImmediateMoveQuestions {
+public:
+    bool answerNoLog() override { return true; }
+    bool answerShared() override { return false; }
+    SecurityAnswer answerSecurity(const QString&, int) override { return {true, true}; }
+    void showStopExecutionError(const QString&) override {}
+    void showErrorReport(const QList<QVSVErrorReportLine>&) override {}
+};
+
+}  // namespace
+
+// The saved c.bin deleted and its inode number given at once to a new folder beside it, which holds a
+// file: reopened, c.bin is not found, the folder is not shown in its place, and a Trash of everything
+// the list shows leaves the folder and what it holds. On a volume that keeps creation dates and on one
+// that keeps none, where only the kind and content date the save wrote tell the folder from the file;
+// the same with a document of an older save, which wrote no kind.
+TEST_F(SavedResultRoundTrip, AFileWhoseInodeNumberANewFolderTookIsNotFoundAndTheFolderIsNeitherShownNorTrashed)
+{
+    const QString scratch = testing_support::makeScratchFolder(QStringLiteral("taken-numbers"));
+    VolumeWithoutCreationDates noDates(scratch);
+    struct Case {
+        const char* what;
+        QString root;  // empty: not to be had here
+        QString skipped;
+    };
+    const Case cases[] = {
+        {"a volume that keeps creation dates", root, {}},
+        {"a volume that keeps none",
+         noDates.path().isEmpty() ? QString() : noDates.path() + QStringLiteral("/tree"), noDates.skipReason()},
+    };
+    int ran = 0;
+    QStringList skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.root.isEmpty()) {
+            skipped.append(QString::fromLatin1(c.what) + QStringLiteral(": ") + c.skipped);
+            continue;
+        }
+        root = c.root;
+        ASSERT_TRUE(root == cases[0].root || writeTree(root));
+        QVSVResultPanel* window = searchAndWait();
+        ASSERT_TRUE(window);
+        ASSERT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
+                  QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin,e.bin"}));
+        ASSERT_TRUE(saveThroughMenu(window, documentPath));
+        // The same document as an older save wrote it: identities without the kind or the change time.
+        const QString olderPath = QFileInfo(documentPath).path() + "/older.svli";
+        {
+            QFile saved(documentPath);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            const std::optional<saved_result::SavedResult> read = saved_result::readSavedResult(saved.readAll());
+            ASSERT_TRUE(read);
+            std::vector<saved_result::FoundItemEntry> older = read->items;
+            for (saved_result::FoundItemEntry& entry : older) {
+                ASSERT_TRUE(entry.identity && entry.identity->kindKnown && !entry.identity->isDirectory);
+                entry.identity->kindKnown = false;
+                entry.identity->changeKnown = false;
+            }
+            writeDocument(olderPath, older, documentPath);
+        }
+
+        const QString folder = folderTakingTheNumberOf(root + "/c.bin");
+        if (folder.isEmpty()) {
+            skipped.append(QString::fromLatin1(c.what) + QStringLiteral(": the file system gave the number to no new folder"));
+            continue;
+        }
+        ASSERT_TRUE(testing_support::writeFile(folder + "/keep.txt", "what the folder holds"));
+
+        QVSVResultPanel* restored = nullptr;
+        QStringList shown;
+        for (const QString& document : {olderPath, documentPath}) {
+            SCOPED_TRACE(document.toStdString());
+            QVSVSavedResult::Outcome outcome;
+            restored = openAndWait(document, &outcome);
+            ASSERT_TRUE(restored);
+            EXPECT_EQ(outcome.notFound, 1u) << "c.bin";
+            shown.clear();
+            for (const QVSVFoundItemPtr& item : restored->resultList()->foundItemsCntrl()->items())
+                shown.append(item->storedRef().path().mid(root.size() + 1));
+            shown.sort();
+            EXPECT_EQ(shown.join(", ").toStdString(), "a/one.txt, b/one.txt, d.bin, e.bin") << "never the folder";
+        }
+        QVSVResultList& list = *restored->resultList();
+
+        QVSVBasketCntrl& baskets = column(restored);
+        ASSERT_TRUE(waitUntil([&] { return !baskets.isWorking() && list.jobDidTerminate(); }, 10000));
+        // Trash on the whole list, every last copy let go as the person answers.
+        TrashEverything answers;
+        QVSVResultListActions* actions = list.moveActions();
+        actions->setQuestions(&answers);
+        ASSERT_TRUE(list.trashAction());
+        actions->continueToMove({{QStringLiteral("isTrash"), true}, {QStringLiteral("option"), 0}});
+        const bool trashed = waitUntil([&] {
+            return std::none_of(shown.begin(), shown.end(), [&](const QString& path) { return QFileInfo::exists(root + "/" + path); });
+        }, 30000);
+        const bool ended = waitUntil([&] { return list.jobDidTerminate() && !list.actionsAreBusy() && !baskets.isWorking(); }, 30000);
+        actions->setQuestions(nullptr);
+        ASSERT_TRUE(trashed && ended) << titles(alerts.alerts()).join("; ").toStdString();
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_TRUE(QFileInfo::exists(folder + "/keep.txt"));
+        ++ran;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << skipped.join("; ").toStdString();
+    for (const QString& reason : skipped)
+        std::cout << "[ note ] not tried on " << reason.toStdString() << std::endl;
+}
+
+// A result saved from a stick, the stick pulled and plugged in again: its device and every inode number
+// are new. The document opens with its items found at their paths and its groups whole; c.bin, renamed
+// behind the volume's back meanwhile (as on another computer), is not found: no inode number of the
+// earlier mount names anything on this one.
+TEST_F(SavedResultRoundTrip, AResultSavedOnAStickOpensAfterAReplugWithItsItemsAtTheirPathsAndNoneLookedUpByInode)
+{
+    RefusingVolume volume(QString{}, QStringLiteral("newinodes"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_FALSE(pl::inodeNumbersLastAt(volume.path()));
+    root = volume.filePath(QStringLiteral("tree"));
+    ASSERT_TRUE(writeTree(root));
+    QVSVResultPanel* window = searchAndWait();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
+              QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin,e.bin"}));
+    ASSERT_TRUE(saveThroughMenu(window, documentPath));
+    const ino_t before = inodeOf(root + "/d.bin");
+
+    ASSERT_TRUE(QFile::rename(volume.backingPath(QStringLiteral("tree/c.bin")), volume.backingPath(QStringLiteral("tree/c renamed.bin"))));
+    ASSERT_TRUE(volume.remount()) << volume.skipReason().toStdString();
+    ASSERT_NE(inodeOf(root + "/d.bin"), before) << "the stick numbers its items anew";
+
+    QVSVSavedResult::Outcome outcome;
+    QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(outcome.notFound, 1u) << "c.bin";
+    EXPECT_EQ(groupedPaths(*restored->resultList()->foundItemsCntrl(), root),
+              QStringList({"a/one.txt,b/one.txt", "d.bin,e.bin"}));
+    for (const QVSVFoundItemPtr& item : restored->resultList()->foundItemsCntrl()->allItems())
+        EXPECT_EQ(item->storedRef().inode, inodeOf(item->storedRef().path())) << "the item of this mount";
+}

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 
 #include "platform/volumes.h"
+#include "platform/volumetraits.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -689,6 +690,9 @@ FSRef resolveAliasRecord(const QByteArray& record, int* status)
     if (!volume)
         volume = table.volumeForNativePath(path);
     if (!volume)
+        return fail(kFileNotFoundErr);
+    // Sticks, cards and shares number their items anew: there the number may be another item's.
+    if (!inodeNumbersLastAt(path) || !inodeNumbersLastOnFileSystemType(volume->fsType))
         return fail(kFileNotFoundErr);
     // Nearest first: the old folder's tree, then each enclosing folder's up to the volume's top,
     // leaving out the part already searched.

@@ -60,3 +60,27 @@ TEST(AliasIdentity, AnInodeOfAnotherItemIsNotTheAliasedItem)
     EXPECT_EQ(status, pl::kFileNotFoundErr);
     EXPECT_FALSE(other.valid);
 }
+
+#include "tests/common/refusing_volume.h"
+
+// On a volume that numbers its items anew at each mount, an alias is followed by its path only: the
+// number it recorded may be another item's by now.
+TEST(AliasIdentity, OnAStickAnAliasIsNeverFollowedByItsInodeNumber)
+{
+    RefusingVolume stick(QString{}, QStringLiteral("newinodes"));
+    if (!stick.mounted())
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    const QString file = stick.filePath(QStringLiteral("kept.txt"));
+    ASSERT_TRUE(testing_support::writeFile(file, "kept"));
+    const pl::FSRef ref = pl::makeFSRef(file);
+    ASSERT_TRUE(ref.valid);
+    const QByteArray record = pl::makeAliasRecord(ref);
+
+    int status = 1;
+    EXPECT_EQ(pl::resolveAliasRecord(record, &status).path(), file);
+    EXPECT_EQ(status, pl::kNoErr);
+    // The same record under a path that no longer holds it: the number is not followed.
+    const pl::FSRef moved = pl::resolveAliasRecord(recordWithBirthTime(record, 0, 0), &status);
+    EXPECT_EQ(status, pl::kFileNotFoundErr);
+    EXPECT_FALSE(moved.valid);
+}

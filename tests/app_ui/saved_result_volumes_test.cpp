@@ -2,6 +2,7 @@
 // to a new folder, and a stick pulled and plugged in again, which numbers its items anew.
 #include "tests/app_ui/saved_result_round_trip.h"
 #include "tests/common/refusing_volume.h"
+#include "tests/common/stick_volume.h"
 #include "tests/common/run_tool.h"
 
 #include "platform/volumetraits.h"
@@ -239,4 +240,41 @@ TEST_F(SavedResultRoundTrip, AResultSavedOnAStickOpensAfterAReplugWithItsItemsAt
               QStringList({"a/one.txt,b/one.txt", "d.bin,e.bin"}));
     for (const QVSVFoundItemPtr& item : restored->resultList()->foundItemsCntrl()->allItems())
         EXPECT_EQ(item->storedRef().inode, inodeOf(item->storedRef().path())) << "the item of this mount";
+}
+
+// The same on real sticks where their drivers are installed (exFAT through exfat-fuse, FAT through fusefat):
+// a file renamed on the stick after the save is not found, the others are, at their paths, after a replug.
+TEST_F(SavedResultRoundTrip, AResultSavedOnARealStickOpensAfterAReplugWithItsItemsAtTheirPaths)
+{
+    int ran = 0;
+    for (const StickVolume::Kind kind : {StickVolume::Kind::ExFat, StickVolume::Kind::Fat}) {
+        SCOPED_TRACE(kind == StickVolume::Kind::ExFat ? "exFAT" : "FAT");
+        StickVolume stick(kind);
+        if (!stick.mounted())
+            continue;
+        ++ran;
+        root = stick.filePath(QStringLiteral("tree"));
+        ASSERT_TRUE(writeTree(root));
+        QVSVResultPanel* window = searchAndWait();
+        ASSERT_TRUE(window);
+        ASSERT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
+                  QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin,e.bin"}));
+        ASSERT_TRUE(saveThroughMenu(window, documentPath));
+        ASSERT_TRUE(QFile::rename(root + "/c.bin", root + "/c renamed.bin"));
+        ASSERT_TRUE(stick.remount()) << stick.skipReason().toStdString();
+
+        QVSVSavedResult::Outcome outcome;
+        QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(outcome.notFound, 1u) << "c.bin";
+        EXPECT_EQ(groupedPaths(*restored->resultList()->foundItemsCntrl(), root),
+                  QStringList({"a/one.txt,b/one.txt", "d.bin,e.bin"}));
+        for (const auto& entry : road().resultWindows())
+            if (QVSVResultPanel* shown = resultWindow(entry))
+                shown->panel()->close();
+        ASSERT_TRUE(waitUntil([&] { return road().resultWindows().empty(); }, 5000));
+        QFile::remove(documentPath);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "neither exfat-fuse nor fusefat is installed, or sticks cannot be mounted here";
 }

@@ -1,3 +1,5 @@
+#include "platform/interruptedinstall.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 #include "tests/updater_transfer/support/TestArchives.h"
 #include "updater/install/QVUInstaller.h"
@@ -9,6 +11,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <vector>
 
 using namespace updater_test;
 
@@ -26,9 +32,12 @@ std::string lines(const QStringList& listing)
 // staging folder, root/outside stands for everything else.
 class InstallerTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { makeLayout(testing_support::makeScratchFolder(QStringLiteral("install"))); }
+
+    // The folders below under, on the volume under is on.
+    void makeLayout(const QString& under)
     {
-        root = testing_support::makeScratchFolder(QStringLiteral("install"));
+        root = under;
         application = root + QStringLiteral("/apps/sorvane");
         downloads = root + QStringLiteral("/downloads");
         ASSERT_TRUE(writeFakeApplication(application, kExecutable, QStringLiteral("1.0")));
@@ -211,19 +220,67 @@ TEST_F(InstallerTest, RefusesUnsafeNames)
     }
 }
 
+// Where the volume swaps two names in one step (ext4, tmpfs) the installation takes that road and no
+// other; where it cannot (the test volume refusing the swap, or every rename with flags), it sets the
+// old folder aside first. A failure at any step of either road puts the old folder back whole.
 TEST_F(InstallerTest, FailureAtAnyStepPutsOldFolderBackWhole)
 {
-    for (int step : {int(QVUInstaller::AfterUnpack), int(QVUInstaller::AfterCopy), int(QVUInstaller::AfterSetAside),
-                     int(QVUInstaller::AfterPutInPlace)}) {
-        SCOPED_TRACE(step);
+    const struct {
+        const char* road;
+        const char* refusals;  // the test volume's, nullptr: the host's own volume
+        std::vector<int> steps;
+    } roads[] = {
+        {"one swap", nullptr, {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterExchange}},
+        {"set aside, where the swap is refused", "exchange",
+         {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterSetAside, QVUInstaller::AfterPutInPlace}},
+        {"set aside, where every rename with flags is refused", "noreplace",
+         {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterSetAside, QVUInstaller::AfterPutInPlace}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        std::unique_ptr<RefusingVolume> volume;
+        if (road.refusals) {
+            volume = std::make_unique<RefusingVolume>(QString::fromLatin1(road.refusals));
+            if (!volume->mounted()) {
+                std::cerr << "skipped: " << volume->skipReason().toStdString() << '\n';
+                continue;
+            }
+            makeLayout(volume->filePath(QStringLiteral("install")));
+        }
+        for (int step : road.steps) {
+            SCOPED_TRACE(step);
+            const QString archive = writeArchive(
+                QStringLiteral("Sorvane-2.0.zip"),
+                buildArchive(ArchiveFormat::Zip, fakeApplicationEntries(kAppName, kExecutable, QStringLiteral("2.0"))));
+            const QStringList before = listingWithout(archive);
+            InstallRequest request = requestFor(archive);
+            std::vector<int> seen;
+            request.faultForTests = [&seen, step](int current) {
+                seen.push_back(current);
+                return current == step;
+            };
+            const InstallOutcome outcome = QVUInstaller::install(request);
+            expectUntouchedAfterFailure(before, outcome);
+            EXPECT_EQ(seen.back(), step) << "the step came on this road";
+            EXPECT_FALSE(QFileInfo::exists(pl::installNotePath())) << "the note goes with the installation";
+        }
+        // And without a fault the road ends with the new version in place, through its own steps only.
         const QString archive = writeArchive(
             QStringLiteral("Sorvane-2.0.zip"),
             buildArchive(ArchiveFormat::Zip, fakeApplicationEntries(kAppName, kExecutable, QStringLiteral("2.0"))));
-        const QStringList before = listingWithout(archive);
         InstallRequest request = requestFor(archive);
-        request.faultForTests = [step](int current) { return current == step; };
+        std::vector<int> seen;
+        request.faultForTests = [&seen](int current) {
+            seen.push_back(current);
+            return false;
+        };
         const InstallOutcome outcome = QVUInstaller::install(request);
-        expectUntouchedAfterFailure(before, outcome);
+        EXPECT_TRUE(outcome.succeeded) << outcome.message.toStdString();
+        EXPECT_EQ(seen, std::vector<int>(road.steps.begin(), road.steps.end()));
+        EXPECT_EQ(lines(QDir(root + QStringLiteral("/apps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+                  "sorvane");
+        if (volume)
+            makeLayout(testing_support::makeScratchFolder(QStringLiteral("install")));  // off the volume before it goes
     }
 }
 

@@ -42,7 +42,8 @@ public:
         AfterUnpack = 1,    // the archive is unpacked
         AfterCopy = 2,      // the incoming copy beside the application folder is complete
         AfterSetAside = 3,  // the old folder has been moved to its backup name
-        AfterPutInPlace = 4 // the new folder holds the application folder's name
+        AfterPutInPlace = 4, // the new folder holds the application folder's name
+        AfterExchange = 5    // the new folder and the old swapped names in one step
     };
 
     explicit QVUInstaller(InstallRequest request, QObject* parent = nullptr);

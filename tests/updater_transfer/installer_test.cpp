@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -279,6 +280,76 @@ TEST_F(InstallerTest, FailureAtAnyStepPutsOldFolderBackWhole)
         EXPECT_EQ(seen, std::vector<int>(road.steps.begin(), road.steps.end()));
         EXPECT_EQ(lines(QDir(root + QStringLiteral("/apps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
                   "sorvane");
+        if (volume)
+            makeLayout(testing_support::makeScratchFolder(QStringLiteral("install")));  // off the volume before it goes
+    }
+}
+
+// An installation killed at a step, then QVUpdate started again: the program's folder holds a whole
+// version (the old one where the new one was not yet in place, also where the cut left an empty folder
+// in its place), and neither the hidden copies nor the staging folder nor the note is left.
+TEST_F(InstallerTest, AKillAtAnyStepIsPutRightAtTheNextStartOfTheUpdater)
+{
+    const struct {
+        const char* what;
+        const char* refusals;  // the test volume's, nullptr: the host's own volume
+        int step;
+        bool placeLeftEmpty;  // the cut left an empty folder under the program's name
+        bool newInPlace;
+    } cases[] = {
+        {"copied, before the swap", nullptr, QVUInstaller::AfterCopy, false, false},
+        {"swapped, the old copy not yet removed", nullptr, QVUInstaller::AfterExchange, false, true},
+        {"set aside, the program's place missing", "exchange", QVUInstaller::AfterSetAside, false, false},
+        {"set aside, an empty folder in the program's place", "exchange", QVUInstaller::AfterSetAside, true, false},
+        {"put in place, the old one not yet removed", "exchange", QVUInstaller::AfterPutInPlace, false, true},
+        {"set aside where every rename with flags is refused", "noreplace", QVUInstaller::AfterSetAside, false, false},
+    };
+    const QString expected = testing_support::makeScratchFolder(QStringLiteral("expected")) + QStringLiteral("/sorvane");
+    ASSERT_TRUE(writeFakeApplication(expected, kExecutable, QStringLiteral("2.0")));
+    const QStringList newApplication = treeListing(expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<RefusingVolume> volume;
+        if (c.refusals) {
+            volume = std::make_unique<RefusingVolume>(QString::fromLatin1(c.refusals));
+            if (!volume->mounted()) {
+                std::cerr << "skipped: " << volume->skipReason().toStdString() << '\n';
+                continue;
+            }
+            makeLayout(volume->filePath(QStringLiteral("install")));
+        } else {
+            makeLayout(testing_support::makeScratchFolder(QStringLiteral("install")));
+        }
+        const QString archive = writeArchive(
+            QStringLiteral("Sorvane-2.0.tar.gz"),
+            buildArchive(ArchiveFormat::TarGz, fakeApplicationEntries(kAppName, kExecutable, QStringLiteral("2.0"))));
+
+        QProcess installing;
+        installing.start(QStringLiteral(INSTALL_KILL_DRIVER),
+                         {archive, application, kExecutable, downloads, QString::number(c.step)});
+        ASSERT_TRUE(installing.waitForFinished(60000));
+        ASSERT_EQ(installing.exitStatus(), QProcess::CrashExit) << installing.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(pl::installNotePath()));
+        if (c.step == QVUInstaller::AfterSetAside)
+            ASSERT_FALSE(QFileInfo::exists(application)) << "the cut left no program";
+        if (c.placeLeftEmpty)
+            ASSERT_TRUE(QDir().mkdir(application));
+
+        QProcess updater;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        updater.setProcessEnvironment(environment);
+        updater.start(QStringLiteral(QVUPDATE_FOR_TESTS), {});
+        ASSERT_TRUE(updater.waitForFinished(60000));
+
+        EXPECT_EQ(lines(treeListing(application)), lines(c.newInPlace ? newApplication : oldApplication));
+        EXPECT_EQ(lines(QDir(root + QStringLiteral("/apps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+                  "sorvane")
+            << "no hidden copy is left";
+        EXPECT_EQ(lines(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+                  "Sorvane-2.0.tar.gz")
+            << "no staging folder is left";
+        EXPECT_FALSE(QFileInfo::exists(pl::installNotePath()));
         if (volume)
             makeLayout(testing_support::makeScratchFolder(QStringLiteral("install")));  // off the volume before it goes
     }

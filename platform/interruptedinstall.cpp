@@ -29,6 +29,13 @@ const QString kBackupKey = QStringLiteral("backup");
 const QString kProcessKey = QStringLiteral("process");
 const QString kStartedKey = QStringLiteral("started");
 
+const QString kPutBackLog = QStringLiteral("An update was cut short; the previous version was put back at %1.");
+const QString kNotPutBackLog =
+    QStringLiteral("An update was cut short; the previous version at %1 could not be put back at %2: %3");
+const QString kCopyRemovedLog = QStringLiteral("The copy %1 left by an update was removed.");
+const QString kCopyLeftLog = QStringLiteral("The copy %1 left by an update could not be removed.");
+const QString kStagingLeftLog = QStringLiteral("The staging folder %1 left by an update could not be removed.");
+
 // When the process began, in clock ticks since boot, so that a process id given out again is not taken
 // for the installing one.
 std::optional<quint64> processStartTime(qint64 pid)
@@ -119,27 +126,24 @@ QStringList recoverInterruptedInstall()
             const QByteArray to = encodeNativePath(target);
             if (place == Place::EmptyFolder)
                 ::rmdir(to.constData());  // only ever removes a folder still empty
-            const int failure = renameWithoutReplacing(AT_FDCWD, encodeNativePath(backup).constData(), AT_FDCWD, to.constData());
-            if (failure != 0) {
-                lines.append(QStringLiteral("An update was cut short; the previous version at %1 could not be put back at %2: %3")
-                                 .arg(backup, target, QString::fromLocal8Bit(std::strerror(failure))));
+            const QByteArray from = encodeNativePath(backup);
+            if (const int failure = renameWithoutReplacing(AT_FDCWD, from.constData(), AT_FDCWD, to.constData())) {
+                lines.append(kNotPutBackLog.arg(backup, target, QString::fromLocal8Bit(std::strerror(failure))));
                 return lines;  // the note stays for the next start
             }
-            lines.append(QStringLiteral("An update was cut short; the previous version was put back at %1.").arg(target));
+            lines.append(kPutBackLog.arg(target));
         }
         // Only once the program's place holds a folder again are the copies beside it of no use.
         if (placeOf(target) == Place::Taken) {
             for (const QString& copy : {incoming, backup}) {
-                if (copy.isEmpty() || placeOf(copy) == Place::Missing)
-                    continue;
-                lines.append(removeFolderTree(copy) ? QStringLiteral("The copy %1 left by an update was removed.").arg(copy)
-                                                    : QStringLiteral("The copy %1 left by an update could not be removed.").arg(copy));
+                if (!copy.isEmpty() && placeOf(copy) != Place::Missing)
+                    lines.append((removeFolderTree(copy) ? kCopyRemovedLog : kCopyLeftLog).arg(copy));
             }
         }
     }
     const QString staging = pathOf(note, kStagingKey);
     if (!staging.isEmpty() && placeOf(staging) != Place::Missing && !removeFolderTree(staging))
-        lines.append(QStringLiteral("The staging folder %1 left by an update could not be removed.").arg(staging));
+        lines.append(kStagingLeftLog.arg(staging));
     removeInstallNote();
     return lines;
 }

@@ -32,8 +32,8 @@ struct InstallOutcome {
 
 // Unpacks the archive into an empty private staging folder, finds and checks the new application
 // folder and puts it in place of the old one, which comes back whole on any failure. The staging
-// folder is removed in every case, and so is the archive, which is of no further use. Touches nothing but the staging folder and, beside the
-// application folder, its hidden incoming copy and backup.
+// folder is removed in every case, and so is the archive, which is of no further use. Touches nothing but the staging folder, the
+// note of its steps in the state folder and, beside the application folder, its hidden incoming copy and backup.
 class QVUInstaller : public QObject {
     Q_OBJECT
 public:

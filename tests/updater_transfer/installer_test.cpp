@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -228,19 +229,31 @@ TEST_F(InstallerTest, FailureAtAnyStepPutsOldFolderBackWhole)
 {
     const struct {
         const char* road;
-        const char* refusals;  // the test volume's, nullptr: the host's own volume
+        const char* refusals;  // the test volume's, nullptr: a host volume
+        const char* hostFolder;  // with no refusals: a folder of the host's volume of that kind, nullptr: the tests' own
         std::vector<int> steps;
     } roads[] = {
-        {"one swap", nullptr, {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterExchange}},
-        {"set aside, where the swap is refused", "exchange",
+        {"one swap, on the tests' own volume", nullptr, nullptr,
+         {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterExchange}},
+        {"one swap, on tmpfs", nullptr, "/dev/shm",
+         {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterExchange}},
+        {"set aside, where the swap is refused", "exchange", nullptr,
          {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterSetAside, QVUInstaller::AfterPutInPlace}},
-        {"set aside, where every rename with flags is refused", "noreplace",
+        {"set aside, where every rename with flags is refused", "noreplace", nullptr,
          {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterSetAside, QVUInstaller::AfterPutInPlace}},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.road);
         std::unique_ptr<RefusingVolume> volume;
-        if (road.refusals) {
+        std::unique_ptr<QTemporaryDir> hostFolder;
+        if (road.hostFolder) {
+            hostFolder = std::make_unique<QTemporaryDir>(QString::fromLatin1(road.hostFolder) + QStringLiteral("/sorvane-install-XXXXXX"));
+            if (!hostFolder->isValid()) {
+                std::cerr << "skipped: no folder can be made in " << road.hostFolder << '\n';
+                continue;
+            }
+            makeLayout(hostFolder->path());
+        } else if (road.refusals) {
             volume = std::make_unique<RefusingVolume>(QString::fromLatin1(road.refusals));
             if (!volume->mounted()) {
                 std::cerr << "skipped: " << volume->skipReason().toStdString() << '\n';
@@ -280,7 +293,7 @@ TEST_F(InstallerTest, FailureAtAnyStepPutsOldFolderBackWhole)
         EXPECT_EQ(seen, std::vector<int>(road.steps.begin(), road.steps.end()));
         EXPECT_EQ(lines(QDir(root + QStringLiteral("/apps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
                   "sorvane");
-        if (volume)
+        if (volume || hostFolder)
             makeLayout(testing_support::makeScratchFolder(QStringLiteral("install")));  // off the volume before it goes
     }
 }

@@ -12,6 +12,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 
 namespace link_targets {
 
@@ -77,6 +81,7 @@ void JobChanges::forget(const QString& path)
 struct JobChanges::Pending {
     QList<Link> links;
     QSet<QString> forgotten;
+    Heard heard;
 };
 
 namespace {
@@ -150,19 +155,21 @@ bool JobChanges::apply(QVariantList& list, const Pending& pending)
     return changed;
 }
 
-bool JobChanges::save(QString* error)
+void JobChanges::save(Heard heard)
 {
-    if (isEmpty())
-        return true;
+    if (isEmpty()) {
+        if (heard)
+            heard(true, {});
+        return;
+    }
     Saves& shared = saves();
     {
         QMutexLocker locker(&shared.lock);
-        shared.queued.append({std::exchange(links_, {}), std::exchange(forgotten_, {})});
+        shared.queued.append({std::exchange(links_, {}), std::exchange(forgotten_, {}), std::move(heard)});
         if (shared.writing)
-            return true;  // the save under way writes these too
+            return;  // the save under way writes these too, and tells their outcome
         shared.writing = true;
     }
-    bool written = true;
     for (;;) {
         QList<Pending> batch;
         {
@@ -179,13 +186,35 @@ bool JobChanges::save(QString* error)
         for (const Pending& pending : std::as_const(batch))
             changed = apply(list, pending) || changed;
         QString failure;
-        if (changed && !writeList(list, &failure)) {
-            if (written && error)
-                *error = failure;
-            written = false;
-        }
+        const bool written = !changed || writeList(list, &failure);
+        for (const Pending& pending : std::as_const(batch))
+            if (pending.heard)
+                pending.heard(written, failure);
     }
-    return written;
+}
+
+bool JobChanges::save(QString* error)
+{
+    struct Outcome {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool heard = false;
+        bool written = false;
+        QString error;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    save([outcome](bool written, const QString& why) {
+        std::lock_guard guard(outcome->lock);
+        outcome->heard = true;
+        outcome->written = written;
+        outcome->error = why;
+        outcome->ended.notify_all();
+    });
+    std::unique_lock guard(outcome->lock);
+    outcome->ended.wait(guard, [&] { return outcome->heard; });
+    if (!outcome->written && error)
+        *error = outcome->error;
+    return outcome->written;
 }
 
 QSet<QString> masterPaths()

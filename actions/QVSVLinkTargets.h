@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 // The kept copies that links replacing their duplicates lead to, with those links: a small list in the
@@ -25,9 +27,13 @@ public:
     bool isEmpty() const { return links_.isEmpty() && forgotten_.isEmpty(); }
     // Reads the list, drops the forgotten kept copies and those none of whose links still stand, adds
     // this job's links and writes the list back through the checked writer; then starts empty again.
-    // False with *error when the list could not be written (the old list stays whole). While another
-    // job's save runs (its look at the links may wait on a volume that stopped answering), this job's
-    // changes are handed to that save, which writes them after its own, and true is answered at once.
+    // heard gets this job's own outcome: false with the reason when the list could not be written (the
+    // old list stays whole). While another job's save runs (its look at the links may wait on a volume
+    // that stopped answering), this job's changes are handed to that save, which writes them after its
+    // own: this call returns at once and heard is called later, on that save's thread.
+    using Heard = std::function<void(bool written, const QString& error)>;
+    void save(Heard heard);
+    // The same, waiting for this job's own outcome, also when it was handed to another save.
     bool save(QString* error = nullptr);
 
     struct Pending;

@@ -214,9 +214,7 @@ void QVSVMoveToTrash::letGoOfStuckWorker()
             result_.recordPath = record_.path();
             record_.close();
         }
-        QString listError;
-        if (!linkChanges_.save(&listError))
-            qWarning("The list of kept copies that links lead to could not be written: %s", qUtf8Printable(listError));
+        saveLinkChanges();
     }
     complete(tookOver);
 }
@@ -652,10 +650,17 @@ void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
     else
         movePass(job);
     // Once per job, also for a stopped one: the links it left stand.
-    QString listError;
-    if (!linkChanges_.save(&listError))
-        qWarning("The list of kept copies that links lead to could not be written: %s", qUtf8Printable(listError));
+    saveLinkChanges();
     dedupeFoldersToCheck();
+}
+
+void QVSVMoveToTrash::saveLinkChanges()
+{
+    // Not waited for: a save under way that this one is handed to may wait on a volume.
+    linkChanges_.save([](bool written, const QString& error) {
+        if (!written)
+            qWarning("The list of kept copies that links lead to could not be written: %s", qUtf8Printable(error));
+    });
 }
 
 void QVSVMoveToTrash::dedupeFoldersToCheck()

@@ -224,6 +224,7 @@ private:
     int leaveAlias(const QVSVMoveItem& item, const QString& text);
     void markLibraryItems(const QVSVMoveItems& items, const QVSVMoveRequest& request, bool trash);
     void dedupeFoldersToCheck();
+    void saveLinkChanges();
     void playBack(QList<QVSVUndoEntry> entries);
     void restoreRecord(const QString& recordPath);
     // Puts an item back at `to`; 0, or the errno / kNotRestored / kChangedSince it failed with.

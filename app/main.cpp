@@ -4,6 +4,7 @@
 #include "platform/crashsignals.h"
 #include "platform/folders.h"
 #include "platform/heaparenas.h"
+#include "platform/interruptedinstall.h"
 #include "platform/paths.h"
 #include "platform/quitsignals.h"
 #include "platform/system.h"
@@ -49,6 +50,10 @@ int main(int argc, char* argv[])
     if (QVSVSingleInstance::sendToRunningInstance(socketPath, files))
         return 0;
 
+    // An update cut short may have left hidden copies beside the program's folder, or no program at all
+    // where another copy of the program is started from.
+    for (const QString& line : pl::recoverInterruptedInstall())
+        pl::systemLog(line);
     QVSorvaneApp sorvane;
     if (!sorvane.finishLaunching())
         return 1;

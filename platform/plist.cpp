@@ -1,6 +1,7 @@
 #include "platform/plist.h"
 #include "platform/plistfile.h"
 #include "platform/plist_xml_reader.h"
+#include "platform/plist_utf16.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -632,6 +633,91 @@ plist_t nodeFromVariant(const QVariant& value, const QString& path, int depth, Q
 
 }  // namespace
 
+namespace {
+
+// Where the object at `at` ends (marker included), within end; at + 1 when it is no sound object.
+quint64 binaryObjectEnd(const uchar* bytes, quint64 at, quint64 end, int refSize)
+{
+    const uchar marker = bytes[at];
+    const int type = marker >> 4;
+    const int low = marker & 0x0F;
+    quint64 length = 1;
+    switch (type) {
+    case 0x1: case 0x2: length = low <= 4 ? 1 + (quint64(1) << low) : 1; break;
+    case 0x3: length = 9; break;
+    case 0x8: length = 2 + quint64(low); break;
+    case 0x4: case 0x5: case 0x6: case 0xA: case 0xB: case 0xC: case 0xD: {
+        quint64 head = 1;
+        quint64 items = quint64(low);
+        if (low == 0x0F && at + 1 < end && (bytes[at + 1] >> 4) == 0x1) {
+            const int width = 1 << (bytes[at + 1] & 0x0F);
+            items = width <= 8 && at + 2 + quint64(width) <= end ? readBigEndian(bytes + at + 2, width) : 0;
+            head = 2 + quint64(width);
+        }
+        const quint64 unit = type == 0x6 ? 2 : type == 0xD ? 2 * quint64(refSize) : type >= 0xA ? quint64(refSize) : 1;
+        length = items > (end - at) / unit ? end - at : head + items * unit;
+        break;
+    }
+    default: break;
+    }
+    return std::min(at + length, end);
+}
+
+// libplist decodes a surrogate without its partner its own way (dropping it, or pairing it with a later
+// one), so such units are put to U+FFFD in the bytes it is given, as the shared rule decodes them. A unit
+// that another object's bytes also cover (only a crafted list has such) is refused, since the change
+// would read through into that object.
+QString pairSurrogatesForLibplist(QByteArray& data)
+{
+    constexpr quint64 kHeaderSize = 8;
+    constexpr quint64 kTrailerSize = 32;
+    const quint64 size = quint64(data.size());
+    if (size < kHeaderSize + kTrailerSize + 1
+        || !binaryTrailerProblem(reinterpret_cast<const uchar*>(data.constData()) + size - kTrailerSize, size).isEmpty())
+        return {};
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const uchar* trailer = bytes + size - kTrailerSize;
+    const int offsetSize = trailer[6];
+    const int refSize = trailer[7];
+    const quint64 count = qFromBigEndian<quint64>(trailer + 8);
+    const quint64 tableOffset = qFromBigEndian<quint64>(trailer + 24);
+    std::vector<quint64> offsets(count);
+    for (quint64 i = 0; i < count; ++i)
+        offsets[i] = readBigEndian(bytes + tableOffset + i * quint64(offsetSize), offsetSize);
+
+    std::vector<std::pair<quint64, quint64>> unpaired;  // the unit's place, its string's marker
+    for (const quint64 at : offsets) {
+        if (at < kHeaderSize || at >= tableOffset || (bytes[at] >> 4) != 0x6)
+            continue;
+        const quint64 objectEnd = binaryObjectEnd(bytes, at, tableOffset, refSize);
+        quint64 content = at + 1;
+        if ((bytes[at] & 0x0F) == 0x0F && at + 1 < tableOffset && (bytes[at + 1] >> 4) == 0x1)
+            content = at + 2 + (quint64(1) << (bytes[at + 1] & 0x0F));
+        if (content >= objectEnd)
+            continue;
+        const auto units = qsizetype((objectEnd - content) / 2);
+        for (qsizetype i = 0; i < units; ++i)
+            if (isUnpairedSurrogateAt(bytes + content, units, i))
+                unpaired.emplace_back(content + 2 * quint64(i), at);
+    }
+    if (unpaired.empty())
+        return {};
+    for (const quint64 at : offsets) {
+        if (at < kHeaderSize || at >= tableOffset)
+            continue;
+        const quint64 objectEnd = binaryObjectEnd(bytes, at, tableOffset, refSize);
+        for (const auto& [unit, owner] : unpaired)
+            if (at != owner && unit + 2 > at && unit < objectEnd)
+                return QStringLiteral("binary property list has objects that overlap");
+    }
+    char* writable = data.data();
+    for (const auto& [unit, owner] : unpaired)
+        qToBigEndian<quint16>(kUnpairedSurrogateReplacement, writable + unit);
+    return {};
+}
+
+}  // namespace
+
 std::optional<QVariant> readPlist(const QByteArray& data, QString* error)
 {
     if (data.isEmpty()) {
@@ -649,11 +735,16 @@ std::optional<QVariant> readPlist(const QByteArray& data, QString* error)
             setError(error, QStringLiteral("binary property list of an unsupported version"));
             return std::nullopt;
         }
-        if (const QString problem = checkBinaryShape(data); !problem.isEmpty()) {
+        QByteArray paired = data;
+        if (QString problem = pairSurrogatesForLibplist(paired); !problem.isEmpty()) {
             setError(error, problem);
             return std::nullopt;
         }
-        plist_from_bin(data.constData(), length, &root);
+        if (const QString problem = checkBinaryShape(paired); !problem.isEmpty()) {
+            setError(error, problem);
+            return std::nullopt;
+        }
+        plist_from_bin(paired.constData(), length, &root);
         if (!root) {
             setError(error, QStringLiteral("binary property list is corrupt"));
             return std::nullopt;
@@ -881,10 +972,8 @@ private:
             return QVariant(QString::fromLatin1(reinterpret_cast<const char*>(content), qsizetype(items)));
         }
         case 0x6: {
-            QString text(qsizetype(items), Qt::Uninitialized);
-            for (quint64 i = 0; i < items; ++i)
-                text[qsizetype(i)] = QChar(qFromBigEndian<quint16>(content + 2 * i));
-            if (text.contains(QChar(u'\0')) || !text.isValidUtf16())
+            const QString text = textFromUtf16BigEndian(content, qsizetype(items));
+            if (text.contains(QChar(u'\0')))
                 return std::nullopt;
             return QVariant(text);
         }

@@ -1,6 +1,7 @@
 #include "platform/plist_binary_reader.h"
 
 #include "platform/plist.h"
+#include "platform/plist_utf16.h"
 
 #include <QDateTime>
 #include <QtEndian>
@@ -382,10 +383,7 @@ std::optional<QVariant> BinaryPlistReader::valueAt(quint64 object, int depth)
         QByteArray bytes(qsizetype(o.count * 2), Qt::Uninitialized);
         if (!bytesAt(o.content, bytes.data(), bytes.size()))
             return std::nullopt;
-        QString text(qsizetype(o.count), Qt::Uninitialized);
-        for (quint64 i = 0; i < o.count; ++i)
-            text[qsizetype(i)] = QChar(qFromBigEndian<quint16>(bytes.constData() + 2 * i));
-        return QVariant(text);
+        return QVariant(textFromUtf16BigEndian(reinterpret_cast<const uchar*>(bytes.constData()), qsizetype(o.count)));
     }
     default:
         break;

@@ -628,7 +628,8 @@ bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bo
 {
     toRemoveCount_ = int(items.size());
     alreadyRemoved_ = 0;
-    jobIsAborted_ = false;
+    // The stop flag is cleared by the caller before the job starts: a Stop pressed before this worker
+    // got here still stops it.
     QVariantMap mails;
     bool hasMails = false;
     QString iPhotoIds, iTunesIds, iPodIds;

@@ -131,8 +131,10 @@ bool QVSVFoundItemsController::markApertureItems(const QVSVFoundItemList& items,
     if (jobIsAborted_.load())
         return false;
     const bool done = QVSVApplescript().markApertureItems(ids, pl::localizedString(key, kApertureTable));
-    if (done)
+    if (done) {
+        jobIsAborted_ = false;  // the marks are made: the list follows them whole
         removeFromList(items, false);
+    }
     return done;
 }
 

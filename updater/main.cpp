@@ -1,3 +1,4 @@
+#include "platform/interruptedinstall.h"
 #include "platform/quitsignals.h"
 #include "platform/system.h"
 #include "platform/ui/desktop.h"
@@ -16,6 +17,9 @@
 
 int main(int argc, char* argv[])
 {
+    // An update cut short may have left the program's folder without its program.
+    for (const QString& line : pl::recoverInterruptedInstall())
+        pl::systemLog(line);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

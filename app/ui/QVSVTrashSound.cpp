@@ -1,6 +1,7 @@
 #include "app/ui/QVSVTrashSound.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QStandardPaths>
@@ -21,17 +22,20 @@ QString soundFile()
 
 void play()
 {
-    static const QString& file = *new QString(soundFile());
+    // Looked up at each sound: a theme installed or removed while the program runs is heard or not.
+    const QString file = soundFile();
     if (file.isEmpty())
         return;
-    // Made once and kept: a sound still playing must not lose its player.
-    static QAudioOutput* output = new QAudioOutput;
+    // Made once and kept by the application: a sound still playing must not lose its player.
     static QMediaPlayer* player = [] {
-        auto* made = new QMediaPlayer;
-        made->setAudioOutput(output);
-        made->setSource(QUrl::fromLocalFile(file));
+        auto* made = new QMediaPlayer(QCoreApplication::instance());
+        made->setObjectName(kPlayerName);
+        made->setAudioOutput(new QAudioOutput(made));
         return made;
     }();
+    const QUrl source = QUrl::fromLocalFile(file);
+    if (player->source() != source)
+        player->setSource(source);
     player->stop();
     player->play();
 }

@@ -4,6 +4,7 @@
 
 #include "actions/QVSVAliasLinks.h"
 #include "actions/QVSVLinkTargets.h"
+#include "platform/checkedfilewriter.h"
 #include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "tests/common/test_support.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -378,10 +380,12 @@ TEST(LinkTargetList, EachJobMergesItsLinksAndDropsKeptCopiesNoLinkLeadsToAnyMore
     EXPECT_EQ(link_targets::linksLeadingTo(one.path, one.st), 2);
 }
 
-// A job's save whose look at a link waits on a volume that stopped answering holds no other job: the
-// save of a job that ends meanwhile and the looks at the list answer at once, and the waiting save writes
-// that job's links after its own once the volume answers.
-TEST(LinkTargetList, ASaveWaitingOnALinkOfAVolumeThatStoppedAnsweringHoldsNoOtherJob)
+namespace {
+
+// Two jobs end together: the first one's save waits on its look at a link of a volume that stopped
+// answering (until let go), the second's is handed to it. failSecondWrite makes the write of the
+// second's changes fail as on a full volume.
+void saveBehindAWaitingSave(bool failSecondWrite)
 {
     QFile::remove(link_targets::listPath());
     const QString root = makeScratchFolder(QStringLiteral("link-wait"));
@@ -429,20 +433,57 @@ TEST(LinkTargetList, ASaveWaitingOnALinkOfAVolumeThatStoppedAnsweringHoldsNoOthe
         std::unique_lock guard(lock);
         ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return entered; }));
     }
+    if (failSecondWrite)
+        pl::checked_write_faults::failAt(pl::checked_write_faults::Step::Rename, 2, ENOSPC);
     link_targets::JobChanges second;
     linkTo(one, QStringLiteral("c"), second);
-    EXPECT_TRUE(second.save()) << "handed to the save under way";
+    struct Heard {
+        bool heard = false;
+        bool written = false;
+        QString error;
+    } secondHeard;
+    second.save([&](bool written, const QString& error) {
+        std::lock_guard guard(lock);
+        secondHeard = {true, written, error};
+    });
     EXPECT_EQ(link_targets::masterPaths(), QSet<QString>{one.path}) << "the list as the last save left it";
     {
         std::lock_guard guard(lock);
         EXPECT_TRUE(waiting) << "the other job and the look waited for the save";
+        EXPECT_FALSE(secondHeard.heard) << "no outcome before its changes are written";
         letGo = true;
     }
     changed.notify_all();
     ending.join();
     pl::setFileAccessWatcher({});
+    pl::checked_write_faults::clear();
     EXPECT_TRUE(firstSaved);
+    ASSERT_TRUE(secondHeard.heard) << "the save under way tells the job it wrote for";
     EXPECT_EQ(link_targets::masterPaths(), QSet<QString>({one.path, two.path}));
-    EXPECT_EQ(link_targets::linksLeadingTo(one.path, one.st), 2) << "a, and c of the job that ended meanwhile";
     EXPECT_EQ(link_targets::linksLeadingTo(two.path, two.st), 1);
+    if (failSecondWrite) {
+        EXPECT_FALSE(secondHeard.written);
+        EXPECT_TRUE(secondHeard.error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << secondHeard.error.toStdString();
+        EXPECT_EQ(link_targets::linksLeadingTo(one.path, one.st), 1) << "the list as the first save left it";
+    } else {
+        EXPECT_TRUE(secondHeard.written) << secondHeard.error.toStdString();
+        EXPECT_EQ(link_targets::linksLeadingTo(one.path, one.st), 2) << "a, and c of the job that ended meanwhile";
+    }
+}
+
+}  // namespace
+
+// A job's save whose look at a link waits on a volume that stopped answering holds no other job: the
+// save of a job that ends meanwhile and the looks at the list answer at once, and the waiting save writes
+// that job's links after its own once the volume answers, and tells that job so.
+TEST(LinkTargetList, ASaveWaitingOnALinkOfAVolumeThatStoppedAnsweringHoldsNoOtherJob)
+{
+    saveBehindAWaitingSave(false);
+}
+
+// The write of a job's changes that were handed to another save fails: that job hears its own failure
+// with the reason, not a success.
+TEST(LinkTargetList, ASaveHandedToAnotherHearsItsOwnFailure)
+{
+    saveBehindAWaitingSave(true);
 }

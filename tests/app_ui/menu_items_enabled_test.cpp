@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPageSetupDialog>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 
@@ -188,6 +189,32 @@ TEST(AboutPanel, OpensScrollingWithTheVersionAndAClickInTheCreditsClosesIt)
     EXPECT_FALSE(about.isScrolling());
     about.openAboutPanel(nullptr, false);  // reopened: from the top again
     EXPECT_EQ(about.scrollPosition(), 0.0f);
+    about.closeAction();
+}
+
+// The scroll as a person drives it with the Option (Alt) key held on the panel: at the top the credits
+// jump to their end, then scroll back while the key is held, and on again once it is let go.
+TEST(AboutPanel, HoldingAltAtTheTopJumpsToTheEndAndScrollsBackUntilLetGo)
+{
+    QVAbout about;
+    about.openAboutPanel(nullptr, false);
+    ASSERT_TRUE(about.panel() && QTest::qWaitForWindowExposed(about.panel()));
+    QScrollBar* bar = about.outlets().creditsFld->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 10; })) << "credits longer than their view";
+    ASSERT_EQ(about.scrollPosition(), 0.0f);
+    QWidget* keys = about.outlets().creditsFld;
+
+    QTest::keyPress(keys, Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return about.scrollPosition() > 1; }, 5000)) << "a step with Alt held";
+    const int end = bar->maximum();
+    EXPECT_GE(about.scrollPosition(), float(end - 2)) << "from the top it jumps to the end of the credits";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return about.scrollPosition() <= float(end - 3); }, 5000));
+    EXPECT_EQ(bar->value(), int(about.scrollPosition())) << "the credits follow, scrolling back";
+
+    QTest::keyRelease(keys, Qt::Key_Alt, Qt::NoModifier);
+    const float letGoAt = about.scrollPosition();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return about.scrollPosition() >= letGoAt + 2; }, 5000))
+        << "let go, the credits scroll on";
     about.closeAction();
 }
 

@@ -1,5 +1,12 @@
+#include "platform/interruptedinstall.h"
+#include "platform/plist.h"
+#include "tests/common/test_support.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <csignal>
 
@@ -30,4 +37,44 @@ TEST(Programs, SorvaneStartsAndQuitsCleanly) { expectStartsAndQuitsCleanly(SORVA
 TEST(Programs, QVUpdateWithoutCommandLineShowsItsStartErrorAndQuitsCleanly)
 {
     expectStartsAndQuitsCleanly(QVUPDATE_PROGRAM, 2);
+}
+
+// An update cut short between its steps left the program's folder missing, the old one under its hidden
+// name, the new copy beside it and the staging folder: the next start of Sorvane puts the old folder back
+// and removes the rest, as the next start of QVUpdate does.
+TEST(Programs, SorvanesStartPutsBackTheFolderAnUpdateCutShortLeftMissing)
+{
+    const QString root = testing_support::makeScratchFolder(QStringLiteral("cut-update"));
+    const QString target = root + QStringLiteral("/apps/sorvane");
+    const pl::InstallNote note{root + QStringLiteral("/downloads/install-a1b2c3"), target,
+                               root + QStringLiteral("/apps/.3881063071.new"), root + QStringLiteral("/apps/.3881063071")};
+    ASSERT_TRUE(testing_support::writeFile(note.backup + QStringLiteral("/sorvane"), "old program"));
+    ASSERT_TRUE(testing_support::writeFile(note.incoming + QStringLiteral("/sorvane"), "new program"));
+    ASSERT_TRUE(testing_support::writeFile(note.staging + QStringLiteral("/Sorvane.app/sorvane"), "unpacked"));
+    QString error;
+    ASSERT_TRUE(pl::writeInstallNote(note, &error)) << error.toStdString();
+    // Noted by a process that has ended.
+    QVariantMap written = pl::readPlistFile(pl::installNotePath())->toMap();
+    written.insert(QStringLiteral("process"), 0);
+    ASSERT_TRUE(pl::writePlistFile(pl::installNotePath(), written));
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(SORVANE_PROGRAM, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const auto putRight = [&] { return !QFileInfo::exists(pl::installNotePath()); };
+    for (int waited = 0; !putRight() && waited < 600 && process.state() == QProcess::Running; ++waited)
+        process.waitForFinished(100);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_TRUE(putRight()) << process.readAllStandardError().toStdString();
+
+    QFile program(target + QStringLiteral("/sorvane"));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly)) << "the old folder is back in its place";
+    EXPECT_EQ(program.readAll(), "old program");
+    EXPECT_EQ(QDir(root + QStringLiteral("/apps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("sorvane")});
+    EXPECT_FALSE(QFileInfo::exists(note.staging));
 }

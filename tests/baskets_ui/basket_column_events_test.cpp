@@ -121,8 +121,9 @@ protected:
 // A hand's drag over a window: the pointer's path in small steps, each point given to the widget under it
 // that takes drops as the window does it (a leave and an enter when that widget changes, then a move), and
 // on release a drop where the last move was taken, else the drag ends with nothing dropped. The offscreen
-// platform runs no drag loop of its own (its QDrag::exec ends at once), so this is that loop; the
-// application's own routing (moves and the drop go to the widget that took the enter) decides the rest.
+// platform runs no drag loop of its own (its QDrag::exec ends at once), so this is that loop, and it
+// delivers as Qt does: a widget that refused the enter sees no move and no drop while the pointer stays
+// over it.
 class HandDrag {
 public:
     HandDrag(QWidget* window, const QMimeData* data) : window_(window), data_(data) {}
@@ -165,11 +166,14 @@ private:
                 return;  // nothing there takes drops
             QDragEnterEvent enter(target_->mapFrom(window_, at), Qt::CopyAction, data_, Qt::LeftButton, {});
             QCoreApplication::sendEvent(target_, &enter);
-            canDrop_ = enter.isAccepted();
+            entered_ = enter.isAccepted();
+            canDrop_ = entered_;
         }
-        if (!target_)
+        // A widget that refused the enter gets no move and no drop until the pointer has left it; only
+        // its leave comes.
+        if (!target_ || !entered_)
             return;
-        // An enter is always followed by a move; a move starts with the answer to the one before.
+        // An enter taken is always followed by a move; a move starts with the answer to the one before.
         QDragMoveEvent move(target_->mapFrom(window_, at), Qt::CopyAction, data_, Qt::LeftButton, {});
         move.setAccepted(canDrop_);
         QCoreApplication::sendEvent(target_, &move);
@@ -178,6 +182,7 @@ private:
     void leave()
     {
         canDrop_ = false;
+        entered_ = false;
         if (!target_)
             return;
         QDragLeaveEvent leave;
@@ -189,6 +194,7 @@ private:
     QPointer<QWidget> target_;
     QPoint at_;
     bool started_ = false;
+    bool entered_ = false;
     bool canDrop_ = false;
 };
 

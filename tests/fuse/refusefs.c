@@ -1,7 +1,8 @@
 // A file system over a folder of the host that refuses what many volumes refuse although ext4 allows it: the
 // no-replace rename (as libfuse-2 file systems, sshfs and NFS do, with EINVAL), hard links (FAT and exFAT
 // through FUSE, EPERM), and changes of mode, owner, times or extended attributes (FAT sticks and many
-// shares). Each refusal is chosen with --refuse=WORD[,WORD...]: noreplace, link, chmod (ENOSYS, as a
+// shares). Each refusal is chosen with --refuse=WORD[,WORD...]: noreplace (every rename with flags),
+// exchange (only the swap of two names, RENAME_EXCHANGE, as many volumes that keep no-replace refuse it), link, chmod (ENOSYS, as a
 // file system without the call answers), chown (EPERM), utimens (EPERM), xattr (ENOTSUP), and
 // createin=NAME, which refuses to make anything (EACCES) directly inside the folder NAME of the volume,
 // while its files can still be written. Everything else passes through to the host folder given with
@@ -259,6 +260,8 @@ static int refuseRmdir(const char* path)
 static int refuseRename(const char* from, const char* to, unsigned int flags)
 {
     if (flags && refusing("noreplace"))
+        return -EINVAL;
+    if ((flags & RENAME_EXCHANGE) && refusing("exchange"))
         return -EINVAL;
     if (createRefused(to))
         return -EACCES;

@@ -187,3 +187,80 @@ TEST(BinaryPlistReader, AFileCutShortWhileReadSaysWhy)
     EXPECT_FALSE(readTop(reader));
     EXPECT_EQ(reader.errorString(), QStringLiteral("the document became shorter while it was read"));
 }
+
+namespace {
+
+// A UTF-16 string object (0x6) of the units given.
+QByteArray utf16(const QList<char16_t>& units)
+{
+    QByteArray object(1, char(0x60 | int(units.size())));
+    for (char16_t unit : units)
+        appendBigEndian(&object, unit, 2);
+    return object;
+}
+
+}  // namespace
+
+// Text with a surrogate that lacks its partner reads the same through every reader: the pair as one
+// character, the lone unit as U+FFFD, as a value and as a key, and the fuzz target's own check holds.
+TEST(BinaryPlistReader, EveryReaderDecodesUnpairedSurrogatesAlike)
+{
+    const char16_t note[] = {0xD83C, 0xDFB5};  // 🎵
+    const QString music = QString::fromUtf16(note, 2);
+    const QString lone(QChar(u'\uFFFD'));
+    const struct {
+        const char* what;
+        QList<char16_t> units;
+        QString reads;
+    } cases[] = {
+        {"paired", {u'a', 0xD83C, 0xDFB5, u'b'}, QStringLiteral("a") + music + QStringLiteral("b")},
+        {"lone high inside", {u'a', 0xD83C, u'b'}, QStringLiteral("a") + lone + QStringLiteral("b")},
+        {"lone low inside", {u'a', 0xDFB5, u'b'}, QStringLiteral("a") + lone + QStringLiteral("b")},
+        {"lone high at the end", {u'a', 0xD83C}, QStringLiteral("a") + lone},
+        {"lone low at the start", {0xDFB5, u'a'}, lone + QStringLiteral("a")},
+        {"lone high at the start", {0xD83C, u'a'}, lone + QStringLiteral("a")},
+        {"lone low at the end", {u'a', 0xDFB5}, QStringLiteral("a") + lone},
+        {"low before high", {0xDFB5, 0xD83C}, lone + lone},
+        {"two highs, then a low", {0xD83C, 0xD83C, 0xDFB5}, lone + music},
+        {"a pair, then a low", {0xD83C, 0xDFB5, 0xDFB5}, music + lone},
+        {"only a lone high", {0xD83C}, lone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray asValue = binaryList({container(0xD, {1, 2}), ascii("text"), utf16(c.units)});
+        const QByteArray asKey = binaryList({container(0xD, {1, 2}), utf16(c.units), ascii("value")});
+        const QVariantMap value{{QStringLiteral("text"), c.reads}};
+        const QVariantMap key{{c.reads, QStringLiteral("value")}};
+        for (const auto& [bytes, expected] : {std::pair{asValue, value}, std::pair{asKey, key}}) {
+            BinaryPlistReader fromData{QByteArrayView(bytes)};
+            BinaryPlistReader fromPieces = fromFile(bytes);
+            EXPECT_EQ(readTop(fromData), QVariant(expected));
+            EXPECT_EQ(readTop(fromPieces), QVariant(expected));
+            EXPECT_EQ(pl::readPlist(bytes), QVariant(expected));
+            EXPECT_EQ(pl::readableEntriesOfDamagedDictionary(bytes), expected);
+            EXPECT_EQ(pl::readableEntriesOfDamagedDictionary(bytes.chopped(32)), expected);  // without its trailer
+        }
+    }
+}
+
+// A lone surrogate whose bytes another object also covers is refused by the whole reader, whose decoding
+// would otherwise read through into that object.
+TEST(BinaryPlistReader, AnUnpairedSurrogateInsideAnotherObjectIsRefused)
+{
+    // A second string begins inside the first, on the byte before its lone high unit.
+    QByteArray bytes("bplist00");
+    bytes += container(0xA, {1, 2});
+    bytes += QByteArray("\x62\x00\x61\xD8\x00", 5);  // "a" and a lone high
+    const quint64 table = quint64(bytes.size());
+    for (int offset : {8, 11, 13})
+        appendBigEndian(&bytes, quint64(offset), 1);
+    bytes += QByteArray(6, '\0');
+    bytes += char(1);
+    bytes += char(1);
+    appendBigEndian(&bytes, 3, 8);
+    appendBigEndian(&bytes, 0, 8);
+    appendBigEndian(&bytes, table, 8);
+    QString why;
+    EXPECT_FALSE(pl::readPlist(bytes, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("overlap"))) << why.toStdString();
+}

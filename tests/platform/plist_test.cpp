@@ -383,7 +383,6 @@ TEST(PlistRead, BadInputIsAnErrorNeverACrash)
     const std::vector<Case> cases = {
         {"binary key with a NUL", dictWithKey(QByteArray("\x53" "a\0b", 4))},
         {"binary UTF-16 key with a NUL", dictWithKey(QByteArray("\x61\x00\x00", 3))},
-        {"binary UTF-16 key with a lone surrogate", dictWithKey(QByteArray("\x62\xD8\x00\x00\x41", 5))},
         {"binary integer key", dictWithKey(QByteArray("\x10\x05", 2))},
         {"binary key past the objects", dictWithKey(QByteArray("\x5F\x10\x7F", 3))},
         {"fuzzed binary key with a NUL", fuzzedNulKey},
@@ -414,6 +413,9 @@ TEST(PlistRead, BadInputIsAnErrorNeverACrash)
         EXPECT_FALSE(pl::readPlist(c.data, &error));
         EXPECT_FALSE(error.isEmpty());
     }
+    // A key with a lone surrogate neither crashes libplist nor is refused: the unit reads as U+FFFD.
+    EXPECT_EQ(pl::readPlist(dictWithKey(QByteArray("\x62\xD8\x00\x00\x41", 5))),
+              QVariant(QVariantMap{{QStringLiteral("\uFFFDA"), qint64(1)}}));
 
     // Every cut of a binary list is either refused or still a list; none crashes.
     for (qsizetype length = 0; length < goodBinary.size(); ++length) {

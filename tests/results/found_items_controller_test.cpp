@@ -297,6 +297,24 @@ TEST_F(FoundItemsControllerTest, RemovalMarksPurgesAndTellsTheHooks)
     EXPECT_TRUE(heard.empty());
 }
 
+// The window's Stop may come before the removal's worker reaches its first item (the flag is cleared
+// when the job starts, not by the worker): the removal still stops, after that item.
+TEST_F(FoundItemsControllerTest, AStopPressedBeforeTheRemovalReachesItsFirstItemStillStopsIt)
+{
+    auto engine = std::make_shared<QVSVSearchController>();
+    const QVariantMap info = resultOfNodes({{"a", 1, 5}, {"b", 1, 5}, {"c", 2, 7}, {"d", 2, 7}}, *engine);
+    OneBasketColumn column;
+    QVSVFoundItemsController model(nullptr, &column);
+    QSignalSpy created(&model, &QVSVFoundItemsController::listCreated);
+    model.createListWithResult(info, std::move(engine));
+    ASSERT_TRUE(waitUntil([&] { return created.count() == 1; }));
+    model.setJobIsAborted(false);  // the job starts
+    model.abortJob();              // Stop
+    model.removeFromList(model.allItems(), false);
+    EXPECT_EQ(model.alreadyRemoved(), 1);
+    EXPECT_EQ(model.allItems().size(), 3u);
+}
+
 TEST_F(FoundItemsControllerTest, TrashedLibraryItemsAreCollectedPerLibrary)
 {
     QVSVFoundItemsController model(nullptr, nullptr);

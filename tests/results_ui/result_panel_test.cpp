@@ -1,11 +1,15 @@
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "actions/ui/QVSVResultListActions.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
 #include "platform/system.h"
 #include "results/QVSVFolderSizeJob.h"
+#include "results/ResultPreferences.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
@@ -22,6 +26,8 @@
 #include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -327,12 +333,60 @@ TEST_F(ResultPanelTest, TheSelectionGoesToTheTrashAndLeavesTheListWhileTheWindow
     EXPECT_TRUE(trash_records::recordFiles().isEmpty());
 }
 
+// Remove from List of many items, and the window's Stop pressed at once, as a person who chose the
+// wrong rows does: the removal ends after the item it is on, each item is either gone from the list and
+// the all-items basket or still in both, and the progress line and its Stop button go.
+TEST_F(ResultPanelTest, StopEndsARemovalFromTheListWithEveryItemWhollyInOrOut)
+{
+    constexpr int kGroups = 40000;
+    std::vector<FoundNode> found;
+    for (int group = 1; group <= kGroups; ++group)
+        for (int member = 0; member < 2; ++member)
+            found.push_back({QStringLiteral("%1.bin").arg(member), uint32_t(group), 10,
+                             QStringLiteral("/nowhere/g%1/%2.bin").arg(group).arg(member)});
+    auto engine = std::make_shared<QVSVSearchController>();
+    const QVariantMap info = resultOfNodes(found, *engine);
+    auto panel = std::make_unique<QVSVResultPanel>();
+    panel->showResult(info, std::move(engine));
+    panel->panel()->show();
+    QVSVResultList* list = panel->resultList();
+    QVSVFoundItemsController* items = list->foundItemsCntrl();
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+    ASSERT_TRUE(column);
+    const auto inTheList = [&] { return list->model()->rowCount(); };
+    ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && column->jobDidTerminate() && inTheList() == 2 * kGroups; }, 120000));
+    panel->setShowWindowTerminated(true);
+
+    QTest::keyClick(list->list(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(int(list->list()->selectedRows().size()), 2 * kGroups);
+    list->contextualMenuAction(5);  // the list's contextual Remove from List
+    QPushButton* stop = panel->outlets().abortJobBtn;
+    ASSERT_TRUE(stop->isVisibleTo(panel->panel())) << "a removal from the list can be stopped";
+    QTest::mouseClick(stop, Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] { return !list->isRemoving() && list->jobDidTerminate() && column->jobDidTerminate(); }, 120000));
+    const int removed = items->alreadyRemoved();
+    EXPECT_GT(removed, 0);
+    EXPECT_LT(removed, 2 * kGroups) << "the Stop ended the removal partway";
+    EXPECT_EQ(inTheList(), 2 * kGroups - removed);
+    const QVSVFoundItemList left = items->allItems();
+    EXPECT_EQ(int(left.size()), 2 * kGroups - removed);
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const QVSVFoundItemPtr& item) { return item->isRemoved(); }))
+        << "every item the removal reached is wholly out, the others wholly in";
+    ASSERT_TRUE(waitUntil([&] { return column->basketAtIndex(0)->totals().values().count == quint64(inTheList()); }))
+        << "the all-items basket holds what the list shows";
+    ASSERT_TRUE(waitUntil([&] { return !stop->isVisibleTo(panel->panel()); })) << "the progress line ends";
+}
+
 namespace {
 
 // Folder sizes on, measured for real; a test may hold the measuring back or slow it down.
 class FolderSizeServices : public QVSVFoundItemServices {
 public:
-    bool calculateFolderSize() const override { return on.load(); }
+    bool calculateFolderSize() const override
+    {
+        return followPreference ? QVSVFoundItemServices::calculateFolderSize() : on.load();
+    }
     uint64_t folderSize(const QString& nativePath) const override
     {
         ++calls;
@@ -346,6 +400,7 @@ public:
     std::atomic<bool> on{true};
     std::atomic<bool> held{false};
     int delayMs = 0;
+    bool followPreference = false;  // the preference "Calculate Folder Size" says, as in the program
 };
 
 class FolderSizeTest : public ResultPanelTest {
@@ -440,6 +495,46 @@ TEST_F(FolderSizeTest, TurningThePreferenceOffStopsTheJobAndSaysSo)
     EXPECT_EQ(services.calls.load(), 1) << "the job ends after the folder it is on";
     EXPECT_TRUE(list->folderSizeJob()->wasStopped());
     EXPECT_EQ(panel->statusText(), pl::localizedString(QStringLiteral("Calc_Folder_Removed")));
+}
+
+// The window's Stop pressed while a folder is measured (its volume slow to answer): the job ends after
+// that folder, with its whole size and none of the folder it did not reach, says that folder sizes are
+// no longer measured, and the preference is off, so that no window starts measuring again.
+TEST_F(FolderSizeTest, TheStopButtonEndsTheMeasuringAfterItsFolderAndSaysSo)
+{
+    std::unique_ptr<QVSVPreferences> prefs =
+        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.folder-size-stop-test")}, nullptr);
+    ASSERT_TRUE(prefs);
+    SetGlobalPrefs(prefs.get());
+    struct LetGo {
+        ~LetGo() { SetGlobalPrefs(nullptr); }
+    } letGo;
+    result_prefs::setValue(result_prefs::calculateFolderSize, true);
+    services.followPreference = true;
+    services.held = true;
+    std::unique_ptr<QVSVResultPanel> panel = showFolders();
+    panel->panel()->show();
+    QVSVResultList* list = panel->resultList();
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 4 && services.calls.load() == 1; }));
+    QPushButton* stop = panel->outlets().abortJobBtn;
+    ASSERT_TRUE(waitUntil([&] { return stop->isVisibleTo(panel->panel()); })) << "folder sizes can be stopped";
+    QSignalSpy ended(list, &QVSVResultList::folderSizesDidEnd);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_FALSE(result_prefs::boolValue(result_prefs::calculateFolderSize, true));
+    services.held = false;  // the volume answers for the folder the job is on
+    ASSERT_TRUE(waitUntil([&] { return ended.count() == 1 && list->jobDidTerminate(); }));
+    EXPECT_TRUE(list->folderSizeJob()->wasStopped());
+    EXPECT_EQ(services.calls.load(), 1) << "no folder after the one it was on";
+    const QHash<QVSVFoundItemId, quint64> sizes = list->folderSizeJob()->sizes();
+    ASSERT_EQ(sizes.size(), 1) << "the folder it was on is measured whole";
+    const QVSVFoundItemPtr folderA = itemAt(list, root + "/a/d");
+    const QVSVFoundItemPtr folderB = itemAt(list, root + "/b/d");
+    ASSERT_TRUE(folderA && folderB);
+    const quint64 measured = sizes.begin().value();
+    EXPECT_TRUE((sizes.contains(folderA->id()) && measured == 100u) || (sizes.contains(folderB->id()) && measured == 150u));
+    EXPECT_EQ(panel->statusText(), pl::localizedString(QStringLiteral("Calc_Folder_Removed")));
+    EXPECT_TRUE(waitUntil([&] { return !stop->isVisibleTo(panel->panel()); })) << "the progress line ends";
+    panel->setShowWindowTerminated(true);
 }
 
 TEST_F(FolderSizeTest, AWindowClosedWhileFoldersAreMeasuredWaitsForTheFolderItIsOn)

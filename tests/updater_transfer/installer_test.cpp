@@ -1,3 +1,5 @@
+#include "platform/interruptedinstall.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 #include "tests/updater_transfer/support/TestArchives.h"
 #include "updater/install/QVUInstaller.h"
@@ -5,10 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <vector>
 
 using namespace updater_test;
 
@@ -26,9 +34,12 @@ std::string lines(const QStringList& listing)
 // staging folder, root/outside stands for everything else.
 class InstallerTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { makeLayout(testing_support::makeScratchFolder(QStringLiteral("install"))); }
+
+    // The folders below under, on the volume under is on.
+    void makeLayout(const QString& under)
     {
-        root = testing_support::makeScratchFolder(QStringLiteral("install"));
+        root = under;
         application = root + QStringLiteral("/apps/sorvane");
         downloads = root + QStringLiteral("/downloads");
         ASSERT_TRUE(writeFakeApplication(application, kExecutable, QStringLiteral("1.0")));
@@ -211,19 +222,149 @@ TEST_F(InstallerTest, RefusesUnsafeNames)
     }
 }
 
+// Where the volume swaps two names in one step (ext4, tmpfs) the installation takes that road and no
+// other; where it cannot (the test volume refusing the swap, or every rename with flags), it sets the
+// old folder aside first. A failure at any step of either road puts the old folder back whole.
 TEST_F(InstallerTest, FailureAtAnyStepPutsOldFolderBackWhole)
 {
-    for (int step : {int(QVUInstaller::AfterUnpack), int(QVUInstaller::AfterCopy), int(QVUInstaller::AfterSetAside),
-                     int(QVUInstaller::AfterPutInPlace)}) {
-        SCOPED_TRACE(step);
+    const struct {
+        const char* road;
+        const char* refusals;  // the test volume's, nullptr: a host volume
+        const char* hostFolder;  // with no refusals: a folder of the host's volume of that kind, nullptr: the tests' own
+        std::vector<int> steps;
+    } roads[] = {
+        {"one swap, on the tests' own volume", nullptr, nullptr,
+         {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterExchange}},
+        {"one swap, on tmpfs", nullptr, "/dev/shm",
+         {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterExchange}},
+        {"set aside, where the swap is refused", "exchange", nullptr,
+         {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterSetAside, QVUInstaller::AfterPutInPlace}},
+        {"set aside, where every rename with flags is refused", "noreplace", nullptr,
+         {QVUInstaller::AfterUnpack, QVUInstaller::AfterCopy, QVUInstaller::AfterSetAside, QVUInstaller::AfterPutInPlace}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        std::unique_ptr<RefusingVolume> volume;
+        std::unique_ptr<QTemporaryDir> hostFolder;
+        if (road.hostFolder) {
+            hostFolder = std::make_unique<QTemporaryDir>(QString::fromLatin1(road.hostFolder) + QStringLiteral("/sorvane-install-XXXXXX"));
+            if (!hostFolder->isValid()) {
+                std::cerr << "skipped: no folder can be made in " << road.hostFolder << '\n';
+                continue;
+            }
+            makeLayout(hostFolder->path());
+        } else if (road.refusals) {
+            volume = std::make_unique<RefusingVolume>(QString::fromLatin1(road.refusals));
+            if (!volume->mounted()) {
+                std::cerr << "skipped: " << volume->skipReason().toStdString() << '\n';
+                continue;
+            }
+            makeLayout(volume->filePath(QStringLiteral("install")));
+        }
+        for (int step : road.steps) {
+            SCOPED_TRACE(step);
+            const QString archive = writeArchive(
+                QStringLiteral("Sorvane-2.0.zip"),
+                buildArchive(ArchiveFormat::Zip, fakeApplicationEntries(kAppName, kExecutable, QStringLiteral("2.0"))));
+            const QStringList before = listingWithout(archive);
+            InstallRequest request = requestFor(archive);
+            std::vector<int> seen;
+            request.faultForTests = [&seen, step](int current) {
+                seen.push_back(current);
+                return current == step;
+            };
+            const InstallOutcome outcome = QVUInstaller::install(request);
+            expectUntouchedAfterFailure(before, outcome);
+            EXPECT_EQ(seen.back(), step) << "the step came on this road";
+            EXPECT_FALSE(QFileInfo::exists(pl::installNotePath())) << "the note goes with the installation";
+        }
+        // And without a fault the road ends with the new version in place, through its own steps only.
         const QString archive = writeArchive(
             QStringLiteral("Sorvane-2.0.zip"),
             buildArchive(ArchiveFormat::Zip, fakeApplicationEntries(kAppName, kExecutable, QStringLiteral("2.0"))));
-        const QStringList before = listingWithout(archive);
         InstallRequest request = requestFor(archive);
-        request.faultForTests = [step](int current) { return current == step; };
+        std::vector<int> seen;
+        request.faultForTests = [&seen](int current) {
+            seen.push_back(current);
+            return false;
+        };
         const InstallOutcome outcome = QVUInstaller::install(request);
-        expectUntouchedAfterFailure(before, outcome);
+        EXPECT_TRUE(outcome.succeeded) << outcome.message.toStdString();
+        EXPECT_EQ(seen, std::vector<int>(road.steps.begin(), road.steps.end()));
+        EXPECT_EQ(lines(QDir(root + QStringLiteral("/apps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+                  "sorvane");
+        if (volume || hostFolder)
+            makeLayout(testing_support::makeScratchFolder(QStringLiteral("install")));  // off the volume before it goes
+    }
+}
+
+// An installation killed at a step, then QVUpdate started again: the program's folder holds a whole
+// version (the old one where the new one was not yet in place, also where the cut left an empty folder
+// in its place), and neither the hidden copies nor the staging folder nor the note is left.
+TEST_F(InstallerTest, AKillAtAnyStepIsPutRightAtTheNextStartOfTheUpdater)
+{
+    const struct {
+        const char* what;
+        const char* refusals;  // the test volume's, nullptr: the host's own volume
+        int step;
+        bool placeLeftEmpty;  // the cut left an empty folder under the program's name
+        bool newInPlace;
+    } cases[] = {
+        {"copied, before the swap", nullptr, QVUInstaller::AfterCopy, false, false},
+        {"swapped, the old copy not yet removed", nullptr, QVUInstaller::AfterExchange, false, true},
+        {"set aside, the program's place missing", "exchange", QVUInstaller::AfterSetAside, false, false},
+        {"set aside, an empty folder in the program's place", "exchange", QVUInstaller::AfterSetAside, true, false},
+        {"put in place, the old one not yet removed", "exchange", QVUInstaller::AfterPutInPlace, false, true},
+        {"set aside where every rename with flags is refused", "noreplace", QVUInstaller::AfterSetAside, false, false},
+    };
+    const QString expected = testing_support::makeScratchFolder(QStringLiteral("expected")) + QStringLiteral("/sorvane");
+    ASSERT_TRUE(writeFakeApplication(expected, kExecutable, QStringLiteral("2.0")));
+    const QStringList newApplication = treeListing(expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<RefusingVolume> volume;
+        if (c.refusals) {
+            volume = std::make_unique<RefusingVolume>(QString::fromLatin1(c.refusals));
+            if (!volume->mounted()) {
+                std::cerr << "skipped: " << volume->skipReason().toStdString() << '\n';
+                continue;
+            }
+            makeLayout(volume->filePath(QStringLiteral("install")));
+        } else {
+            makeLayout(testing_support::makeScratchFolder(QStringLiteral("install")));
+        }
+        const QString archive = writeArchive(
+            QStringLiteral("Sorvane-2.0.tar.gz"),
+            buildArchive(ArchiveFormat::TarGz, fakeApplicationEntries(kAppName, kExecutable, QStringLiteral("2.0"))));
+
+        QProcess installing;
+        installing.start(QStringLiteral(INSTALL_KILL_DRIVER),
+                         {archive, application, kExecutable, downloads, QString::number(c.step)});
+        ASSERT_TRUE(installing.waitForFinished(60000));
+        ASSERT_EQ(installing.exitStatus(), QProcess::CrashExit) << installing.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(pl::installNotePath()));
+        if (c.step == QVUInstaller::AfterSetAside)
+            ASSERT_FALSE(QFileInfo::exists(application)) << "the cut left no program";
+        if (c.placeLeftEmpty)
+            ASSERT_TRUE(QDir().mkdir(application));
+
+        QProcess updater;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        updater.setProcessEnvironment(environment);
+        updater.start(QStringLiteral(QVUPDATE_FOR_TESTS), {});
+        ASSERT_TRUE(updater.waitForFinished(60000));
+
+        EXPECT_EQ(lines(treeListing(application)), lines(c.newInPlace ? newApplication : oldApplication));
+        EXPECT_EQ(lines(QDir(root + QStringLiteral("/apps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+                  "sorvane")
+            << "no hidden copy is left";
+        EXPECT_EQ(lines(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+                  "Sorvane-2.0.tar.gz")
+            << "no staging folder is left";
+        EXPECT_FALSE(QFileInfo::exists(pl::installNotePath()));
+        if (volume)
+            makeLayout(testing_support::makeScratchFolder(QStringLiteral("install")));  // off the volume before it goes
     }
 }
 

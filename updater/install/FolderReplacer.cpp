@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <stdio.h>  // renameat2
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,7 @@ const QString kPutInPlaceMessage = QStringLiteral("The new version could not be 
 const QString kInjectedMessage = QStringLiteral("The installation was stopped before “%1” was replaced.");
 const QString kLostMessage = QStringLiteral(" The installed version could not be put back; it is kept at “%1”.");
 const QString kBackupLeftLog = QStringLiteral("The previous version at %1 could not be removed.");
+const QString kNoteMessage = QStringLiteral("The installation could not note its steps before replacing “%1”: %2");
 
 bool exists(const QString& path)
 {
@@ -52,6 +54,14 @@ bool renameNoReplace(const QString& from, const QString& to, QString& error)
     return false;
 }
 
+// Swaps the two items' names in one step; 0 or an errno (EINVAL where the volume cannot).
+int exchange(const QString& one, const QString& other)
+{
+    const QByteArray first = QFile::encodeName(one);
+    const QByteArray second = QFile::encodeName(other);
+    return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
 QString fileHash(const QString& path)
 {
     QFile file(path);
@@ -64,7 +74,10 @@ QString fileHash(const QString& path)
 
 }  // namespace
 
-FolderReplacer::FolderReplacer(QString target) : target_(QDir::cleanPath(std::move(target))) {}
+FolderReplacer::FolderReplacer(QString target, pl::InstallNote note)
+    : target_(QDir::cleanPath(std::move(target))), note_(std::move(note))
+{
+}
 
 QString FolderReplacer::hiddenStampName(qint64 seconds, const QString& suffix)
 {
@@ -73,24 +86,7 @@ QString FolderReplacer::hiddenStampName(qint64 seconds, const QString& suffix)
 
 bool FolderReplacer::removeTree(const QString& path)
 {
-    if (path.isEmpty())
-        return true;
-    const fs::path root(QFile::encodeName(path).toStdString());
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(root, error)))
-        return true;
-    // Folders without write permission would keep their contents.
-    if (fs::is_directory(fs::symlink_status(root, error))) {
-        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, error);
-        for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-             it.increment(error)) {
-            if (it->is_directory(error) && !it->is_symlink(error))
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-        }
-    }
-    error.clear();
-    fs::remove_all(root, error);
-    return !fs::exists(fs::symlink_status(root, error));
+    return pl::removeFolderTree(path);
 }
 
 QStringList FolderReplacer::contentListing(const QString& root)
@@ -138,6 +134,11 @@ FolderReplacer::Result FolderReplacer::replaceWith(const QString& source)
     }
     if (incoming.isEmpty())
         return {false, kNoFreeNameMessage.arg(target_)};
+    note_.target = target_;
+    note_.incoming = incoming;
+    note_.backup = backup;
+    if (QString why; !pl::writeInstallNote(note_, &why))
+        return {false, kNoteMessage.arg(target_, why)};
 
     std::error_code error;
     fs::copy(fs::path(QFile::encodeName(source).toStdString()), fs::path(QFile::encodeName(incoming).toStdString()),
@@ -153,6 +154,24 @@ FolderReplacer::Result FolderReplacer::replaceWith(const QString& source)
     if (injected(Step::Copied)) {
         removeTree(incoming);
         return {false, kInjectedMessage.arg(target_)};
+    }
+
+    // One step where the volume can: the old folder then holds the copy's hidden name.
+    if (const int failure = exchange(incoming, target_); failure == 0) {
+        if (injected(Step::Exchanged)) {
+            QString message = kInjectedMessage.arg(target_);
+            if (exchange(incoming, target_) == 0)
+                removeTree(incoming);
+            else
+                message += kLostMessage.arg(incoming);
+            return {false, message};
+        }
+        if (!removeTree(incoming))
+            pl::systemLog(kBackupLeftLog.arg(incoming));
+        return {true, {}};
+    } else if (failure != EINVAL && failure != ENOSYS && failure != EOPNOTSUPP) {
+        removeTree(incoming);
+        return {false, kPutInPlaceMessage.arg(target_, QString::fromLocal8Bit(std::strerror(failure)))};
     }
 
     QString reason;

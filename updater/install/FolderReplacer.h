@@ -3,20 +3,25 @@
 
 #include <functional>
 
+#include "platform/interruptedinstall.h"
+
 // Puts a new folder in place of an installed one so that the installed folder is either replaced
 // whole or left as it was: the new folder is copied beside the target under a hidden name and
-// checked, the target is renamed to a hidden backup, the copy renamed to the target's name, and
-// the backup removed only after that. Any failure undoes the steps taken.
+// checked, then the two swap names in one step where the volume can, and the old one is removed.
+// Where it cannot, the target is renamed to a hidden backup, the copy renamed to the target's name,
+// and the backup removed only after that. Any failure undoes the steps taken; the names are noted
+// before the first step, so that the next start of a program puts right what a kill left.
 class FolderReplacer {
 public:
-    enum class Step { Copied, SetAside, PutInPlace };
+    enum class Step { Copied, Exchanged, SetAside, PutInPlace };
 
     struct Result {
         bool succeeded = false;
         QString message;
     };
 
-    explicit FolderReplacer(QString target);
+    // note: what the installation noted already (its staging folder); the replacer adds its names.
+    explicit FolderReplacer(QString target, pl::InstallNote note = {});
 
     // Tests only: answers true to make the step fail.
     void setFaultForTests(std::function<bool(Step)> fault) { fault_ = std::move(fault); }
@@ -34,5 +39,6 @@ private:
     bool injected(Step step) const { return fault_ && fault_(step); }
 
     QString target_;
+    pl::InstallNote note_;
     std::function<bool(Step)> fault_;
 };

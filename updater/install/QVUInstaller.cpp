@@ -1,5 +1,6 @@
 #include "updater/install/QVUInstaller.h"
 
+#include "platform/interruptedinstall.h"
 #include "platform/system.h"
 #include "updater/download/QVDownload.h"
 #include "updater/check/UpdateFeed.h"
@@ -26,6 +27,9 @@ const QString kBadExecutableMessage = QStringLiteral("The application's program 
 const QString kNoApplicationFolderMessage =
     QStringLiteral("The application folder “%1” to replace is not there or is not a folder.");
 const QString kNoStagingMessage = QStringLiteral("No private folder could be made to unpack the update in.");
+const QString kNoNoteMessage = QStringLiteral("The installation could not note its steps: %1");
+const QString kEarlierCutMessage =
+    QStringLiteral("An earlier update was cut short and what it left could not be put right (see “%1”).");
 const QString kNoNewApplicationMessage = QStringLiteral("The update holds no application folder “%1”.");
 const QString kIncompleteMessage =
     QStringLiteral("The application folder in the update is incomplete: its program “%1” is missing.");
@@ -111,6 +115,13 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
         return outcome;
     }
 
+    // What an earlier cut installation left is put right first; its note is never written over.
+    for (const QString& line : pl::recoverInterruptedInstall())
+        pl::systemLog(line);
+    if (QFileInfo::exists(pl::installNotePath())) {
+        outcome.message = kEarlierCutMessage.arg(pl::installNotePath());
+        return outcome;
+    }
     const QString stagingParent =
         request.stagingParent.isEmpty() ? QVDownload::privateDownloadFolder() : request.stagingParent;
     if (stagingParent.isEmpty()) {
@@ -124,10 +135,20 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
     }
     stagingDir.setAutoRemove(false);
     const QString staging = QFileInfo(stagingDir.path()).canonicalFilePath();
+    // The note goes last, once nothing it names is left to put right.
     struct RemoveStaging {
         QString path;
-        ~RemoveStaging() { FolderReplacer::removeTree(path); }
+        ~RemoveStaging()
+        {
+            FolderReplacer::removeTree(path);
+            pl::removeInstallNote();
+        }
     } removeStaging{staging};
+    const pl::InstallNote note{staging, {}, {}, {}};
+    if (QString why; !pl::writeInstallNote(note, &why)) {
+        outcome.message = kNoNoteMessage.arg(why);
+        return outcome;
+    }
 
     const QString newApplication = unpackAndFind(request, staging, outcome.message);
     if (newApplication.isEmpty())
@@ -139,12 +160,13 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
         outcome.message = replaced.message;
         return outcome;
     }
-    FolderReplacer replacer(target);
+    FolderReplacer replacer(target, note);
     replacer.setFaultForTests([&request](FolderReplacer::Step step) {
         if (!request.faultForTests)
             return false;
         switch (step) {
         case FolderReplacer::Step::Copied: return request.faultForTests(AfterCopy);
+        case FolderReplacer::Step::Exchanged: return request.faultForTests(AfterExchange);
         case FolderReplacer::Step::SetAside: return request.faultForTests(AfterSetAside);
         case FolderReplacer::Step::PutInPlace: return request.faultForTests(AfterPutInPlace);
         }

@@ -32,8 +32,8 @@ struct InstallOutcome {
 
 // Unpacks the archive into an empty private staging folder, finds and checks the new application
 // folder and puts it in place of the old one, which comes back whole on any failure. The staging
-// folder is removed in every case, and so is the archive, which is of no further use. Touches nothing but the staging folder and, beside the
-// application folder, its hidden incoming copy and backup.
+// folder is removed in every case, and so is the archive, which is of no further use. Touches nothing but the staging folder, the
+// note of its steps in the state folder and, beside the application folder, its hidden incoming copy and backup.
 class QVUInstaller : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +42,8 @@ public:
         AfterUnpack = 1,    // the archive is unpacked
         AfterCopy = 2,      // the incoming copy beside the application folder is complete
         AfterSetAside = 3,  // the old folder has been moved to its backup name
-        AfterPutInPlace = 4 // the new folder holds the application folder's name
+        AfterPutInPlace = 4, // the new folder holds the application folder's name
+        AfterExchange = 5    // the new folder and the old swapped names in one step
     };
 
     explicit QVUInstaller(InstallRequest request, QObject* parent = nullptr);

@@ -8,6 +8,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/checkedfilewriter.h"
+#include "platform/claimnotes.h"
 #include "platform/folders.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
@@ -100,6 +101,7 @@ QString errorEntryKind(QVSVFailureKind kind)
     case QVSVFailureKind::NotMarked: return QStringLiteral("notMarked");
     case QVSVFailureKind::CopyChanged: return QStringLiteral("copyChanged");
     case QVSVFailureKind::CopyAdded: return QStringLiteral("copyAdded");
+    case QVSVFailureKind::PlaceholderLeft: return QStringLiteral("placeholderLeft");
     case QVSVFailureKind::ExecutionStopped: return QStringLiteral("executionStopped");
     }
     return QString();
@@ -256,6 +258,8 @@ void QVSVMoveToTrash::removeLeftoversOfCutShortJobs()
                                   trash_records::recordsFolder()})
         if (!folder.isEmpty())
             pl::removeWriterLeftovers(folder);
+    // Before the Trash's own sweep: a noted empty .trashinfo goes whatever its age.
+    pl::removeClaimLeftovers();
     trash_records::removeTrashInfosWithoutItems();
     FileOps::removeLeftoverCopies();
 }
@@ -298,6 +302,8 @@ void QVSVMoveToTrash::startJob(Job job, int mode, std::function<void()> body)
     thread_.reset(QThread::create([this, gate = gate_, body = std::move(body)] {
         gate->enter();
         body();
+        for (const QString& path : pl::takeLeftPlaceholders())
+            fail(QVSVFailureKind::PlaceholderLeft, path);
         if (wasStopped_)
             result_.stopped = true;  // also a stop at a question asked before any pass
         FileOps::step(kStepJobEnd);
@@ -462,6 +468,7 @@ void QVSVMoveToTrash::complete(bool handedOver)
                 {QVSVFailureKind::NotMarked, QStringLiteral("Not_Marked")},
                 {QVSVFailureKind::CopyChanged, QStringLiteral("Copy_Changed")},
                 {QVSVFailureKind::CopyAdded, QStringLiteral("Copy_Added")},
+                {QVSVFailureKind::PlaceholderLeft, QStringLiteral("Placeholder_Left")},
             };
             QList<QVSVErrorReportLine> lines;
             for (const auto& [kind, stem] : order) {

@@ -43,6 +43,7 @@ enum class QVSVFailureKind {
     NotMarked,        // an application library item whose mark could not be sent: left as it is
     CopyChanged,      // an undo of a copy left an item of it that changed since the copy
     CopyAdded,        // an undo of a copy left an item put into it since the copy
+    PlaceholderLeft,  // the empty item that held a name for a rename could not be removed (the volume refused)
     ExecutionStopped  // a failure the job cannot go past (a full disk, an input/output error...)
 };
 

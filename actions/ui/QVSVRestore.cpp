@@ -340,7 +340,8 @@ void QVSVRestore::restoreAction(int tag)
         const QVSVMoveResult& result = engine->lastResult();
         restored += result.restoredCount;
         for (const auto& [kind, path] : result.failedPaths)
-            notRestored_.append(path);
+            if (kind != QVSVFailureKind::PlaceholderLeft)  // said by the error report: not an item of the record
+                notRestored_.append(path);
         addCounts(waitingForVolume, result.waitingForVolume);
         addCounts(waitingForAnswer, result.waitingForAnswer);
     }

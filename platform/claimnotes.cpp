@@ -29,10 +29,12 @@ namespace {
 std::mutex hookLock;
 std::function<void(Step, const QByteArray&)>& hook = *new std::function<void(Step, const QByteArray&)>;
 std::atomic<int> killStep{-1};
+std::atomic<int> killCountdown{0};
 }  // namespace
 
-void killAt(Step step)
+void killAt(Step step, int nth)
 {
+    killCountdown = nth;
     killStep = int(step);
 }
 
@@ -50,7 +52,7 @@ void clear()
 
 void reach(Step step, const QByteArray& path)
 {
-    if (killStep.load() == int(step))
+    if (killStep.load() == int(step) && --killCountdown <= 0)
         ::raise(SIGKILL);
     std::function<void(Step, const QByteArray&)> current;
     {

@@ -62,8 +62,8 @@ enum class Step {
     Placed,   // its identity is noted; the item is not yet renamed
     Renamed,  // the item is renamed over it; the note is not yet removed
 };
-// The process kills itself at that step of its next claim (and of every one after).
-void killAt(Step step);
+// The process kills itself at that step of its nth claim from now (1 for the next).
+void killAt(Step step, int nth = 1);
 // Called at each step, on the thread that claims.
 void setHook(std::function<void(Step step, const QByteArray& path)> hook);
 void clear();

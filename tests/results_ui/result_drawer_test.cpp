@@ -1028,6 +1028,48 @@ TEST_F(ResultDrawerTest, RenameOnAVolumeWithoutTheNoReplaceRenameRenamesAndStill
     panel.reset();
 }
 
+TEST_F(ResultDrawerTest, RenameOfTheCaseAloneOnAVolumeThatFoldsCaseRenamesAndStillRefusesAnotherItemsName)
+{
+    // FAT and exFAT find a name whatever its case: the new name finds the file itself, which is no clash.
+    for (const char* refusals : {"noreplace,link", ""}) {
+        SCOPED_TRACE(refusals);
+        const auto files = [](const QString& folder) {
+            QStringList names = QDir(folder).entryList(QDir::Files);
+            names.sort();
+            return names;
+        };
+        RefusingVolume volume(QString::fromLatin1(refusals), QStringLiteral("foldcase"));
+        if (!volume.mounted())
+            GTEST_SKIP() << volume.skipReason().toStdString();
+        treeBase = volume.filePath(QStringLiteral("tree"));
+        presenter->titles.clear();
+        auto panel = showFiles({{"photo.jpg", QByteArray("same\n")}, {"other.jpg", QByteArray("another\n")}});
+        QVSVResultDrawer* drawer = panel->drawer();
+        select(*panel, {"a/photo.jpg"});
+        drawer->nameFld->setText(QStringLiteral("Photo.JPG"));
+        QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
+        EXPECT_TRUE(presenter->titles.isEmpty()) << presenter->titles.join('|').toStdString();
+        EXPECT_EQ(files(volume.backingPath(QStringLiteral("tree/a"))),
+                  (QStringList{QStringLiteral("Photo.JPG"), QStringLiteral("other.jpg")}));
+        EXPECT_GE(rowOf(*panel, QStringLiteral("a/Photo.JPG")), 0) << "the row follows the file";
+
+        // Another file's name in another case is that file's name.
+        select(*panel, {"b/other.jpg"});
+        drawer->nameFld->setText(QStringLiteral("PHOTO.jpg"));
+        QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
+        ASSERT_EQ(presenter->titles.size(), 1);
+        EXPECT_TRUE(presenter->titles.front().contains(QStringLiteral("PHOTO.jpg")));
+        EXPECT_EQ(files(volume.backingPath(QStringLiteral("tree/b"))),
+                  (QStringList{QStringLiteral("other.jpg"), QStringLiteral("photo.jpg")}));
+        QFile photo(volume.backingPath(QStringLiteral("tree/b/photo.jpg")));
+        ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+        EXPECT_EQ(photo.readAll(), QByteArray("same\n"));
+        panel.reset();
+    }
+}
+
 TEST_F(ResultDrawerTest, RenameInTheNameFieldRenamesInPlaceAndRefusesClashesAndBadNames)
 {
     auto panel = showFiles({{"first.txt", QByteArray("same\n")}, {"other.txt", QByteArray("another\n")}});

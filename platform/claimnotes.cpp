@@ -4,6 +4,7 @@
 #include "platform/diskids.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/renames.h"
 #include "platform/trash.h"
 #include "platform/volumes.h"
 #include "platform/volumetraits.h"
@@ -134,6 +135,8 @@ VolumeOfNote volumeOf(const QByteArray& path, dev_t device)
 
 // What a note says, read back.
 struct Note {
+    QByteArray aside;    // an item set aside under this hidden name, to go back to path (or newPath)
+    QByteArray newPath;
     QByteArray path;
     bool isFolder = false;
     dev_t device = 0;  // of the folder holding the name, when noted
@@ -161,6 +164,10 @@ bool parseNote(const QByteArray& text, Note* note)
         const QByteArray value = line.mid(equals + 1);
         if (key == "Path")
             note->path = QByteArray::fromPercentEncoding(value);
+        else if (key == "Aside")
+            note->aside = QByteArray::fromPercentEncoding(value);
+        else if (key == "NewPath")
+            note->newPath = QByteArray::fromPercentEncoding(value);
         else if (key == "Kind")
             note->isFolder = value == "folder";
         else if (key == "Device")
@@ -216,7 +223,7 @@ bool relocate(Note* note)
     if (mountedAt.isEmpty())
         return false;
     const QByteArray now = encodeNativePath(mountedAt);
-    for (QByteArray* path : {&note->path, &note->sourcePath})
+    for (QByteArray* path : {&note->path, &note->sourcePath, &note->aside, &note->newPath})
         if (path->startsWith(QByteArray(note->mountPoint + '/')))
             *path = now + path->mid(note->mountPoint.size());
     note->mountPoint = now;
@@ -300,6 +307,20 @@ Outcome removePlaceholderOf(const Note& note, int* error = nullptr)
     return Outcome::Refused;
 }
 
+// Puts an item set aside back under its name, or under the new one when its own is taken meanwhile;
+// answers whether the note is done with.
+bool putBack(const Note& note)
+{
+    struct stat st {};
+    if (::lstat(note.aside.constData(), &st) != 0)
+        return errno == ENOENT
+            && ::stat(note.aside.left(qMax<qsizetype>(1, note.aside.lastIndexOf('/'))).constData(), &st) == 0;
+    for (const QByteArray& name : {note.path, note.newPath})
+        if (name.startsWith('/') && renameWithoutReplacing(AT_FDCWD, note.aside.constData(), AT_FDCWD, name.constData()) == 0)
+            return true;
+    return false;
+}
+
 QStringList staleNoteNames()
 {
     QStringList names;
@@ -317,16 +338,81 @@ QStringList staleNoteNames()
 }
 
 // One note at a time: the start's clean-up and a rename taking a name's place may meet on one.
-QMutex& judgeLock = *new QMutex;
+QRecursiveMutex& judgeLock = *new QRecursiveMutex;
 
 }  // namespace
 
-ClaimNote::ClaimNote(const QByteArray& path, bool isFolder, const QByteArray& sourcePath, const struct stat& source)
+namespace {
+
+// The lines that find a path's volume again wherever it is mounted next.
+QByteArray volumeLines(const QByteArray& path, dev_t device)
+{
+    const VolumeOfNote volume = volumeOf(path, device);
+    if (volume.mountPoint.isEmpty() || volume.identity.isEmpty())
+        return QByteArray();
+    return "Volume=" + encoded(volume.mountPoint) + "\nVolumeUUID=" + encoded(volume.identity.uuid.toUtf8())
+        + "\nVolumeLabel=" + encoded(volume.identity.label.toUtf8()) + '\n';
+}
+
+// Writes a new note, synced, under a name of this process's own (in flight until closeNote); answers
+// its descriptor, or -1 when it cannot be kept.
+int openNote(const QByteArray& text, QByteArray* name)
 {
     const QString folder = notesFolder();
-    if (!path.startsWith('/') || !QDir().mkpath(folder))
+    if (!QDir().mkpath(folder))
+        return -1;
+    *name = QByteArray::number(::getpid()) + '-' + QByteArray::number(++noteSerial);
+    {
+        QMutexLocker locker(&inFlightLock);
+        inFlight.insert(*name);
+    }
+    const QByteArray notePath = encodeNativePath(folder) + '/' + *name;
+    const int fd = openRegularFile(notePath, O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600);
+    if (fd < 0)
+        return -1;
+    if (::write(fd, text.constData(), size_t(text.size())) != text.size() || ::fdatasync(fd) != 0) {
+        ::close(fd);
+        ::unlink(notePath.constData());
+        return -1;
+    }
+    return fd;
+}
+
+void closeNote(int fd, const QByteArray& name, bool keep)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        if (!keep)
+            ::unlink(QByteArray(encodeNativePath(notesFolder()) + '/' + name).constData());
+    }
+    if (!name.isEmpty()) {
+        QMutexLocker locker(&inFlightLock);
+        inFlight.remove(name);
+    }
+}
+
+}  // namespace
+
+AsideNote::AsideNote(const QByteArray& hiddenPath, const QByteArray& originalPath, const QByteArray& newPath)
+{
+    struct stat holder {};
+    if (!hiddenPath.startsWith('/') || !originalPath.startsWith('/')
+        || ::stat(originalPath.left(qMax<qsizetype>(1, originalPath.lastIndexOf('/'))).constData(), &holder) != 0)
         return;
-    name_ = QByteArray::number(::getpid()) + '-' + QByteArray::number(++noteSerial);
+    const QByteArray text = "Aside=" + encoded(hiddenPath) + "\nPath=" + encoded(originalPath) + "\nNewPath="
+        + encoded(newPath) + '\n' + volumeLines(originalPath, holder.st_dev);
+    fd_ = openNote(text, &name_);
+}
+
+AsideNote::~AsideNote()
+{
+    closeNote(fd_, name_, false);
+}
+
+ClaimNote::ClaimNote(const QByteArray& path, bool isFolder, const QByteArray& sourcePath, const struct stat& source)
+{
+    if (!path.startsWith('/'))
+        return;
     struct stat holder {};
     const QByteArray parent = path.left(qMax<qsizetype>(1, path.lastIndexOf('/')));
     ::stat(parent.constData(), &holder);
@@ -337,25 +423,9 @@ ClaimNote::ClaimNote(const QByteArray& path, bool isFolder, const QByteArray& so
         + QByteArray::number(quint64(source.st_ino)) + "\nSourceKind=" + (S_ISDIR(source.st_mode) ? "folder" : "file")
         + "\nSourceSize=" + QByteArray::number(qint64(source.st_size)) + "\nSourceModified="
         + timeText(source.st_mtim) + "\nNoted=" + timeText(now) + '\n';
-    const VolumeOfNote volume = volumeOf(path, holder.st_dev);
-    if (!volume.mountPoint.isEmpty() && !volume.identity.isEmpty())
-        text += "Volume=" + encoded(volume.mountPoint) + "\nVolumeUUID=" + encoded(volume.identity.uuid.toUtf8())
-            + "\nVolumeLabel=" + encoded(volume.identity.label.toUtf8()) + '\n';
-    {
-        QMutexLocker locker(&inFlightLock);
-        inFlight.insert(name_);
-    }
-    const QByteArray notePath = encodeNativePath(folder) + '/' + name_;
-    fd_ = openRegularFile(notePath, O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600);
-    if (fd_ < 0)
-        return;
+    text += volumeLines(path, holder.st_dev);
     // Synced before the claim, so that no placeholder is ever made without its note.
-    if (::write(fd_, text.constData(), size_t(text.size())) != text.size() || ::fdatasync(fd_) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        ::unlink(notePath.constData());
-        return;
-    }
+    fd_ = openNote(text, &name_);
 }
 
 void ClaimNote::placed(const struct stat& placeholder)
@@ -378,15 +448,7 @@ void ClaimNote::left()
 
 ClaimNote::~ClaimNote()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        if (!kept_)
-            ::unlink(QByteArray(encodeNativePath(notesFolder()) + '/' + name_).constData());
-    }
-    if (!name_.isEmpty()) {
-        QMutexLocker locker(&inFlightLock);
-        inFlight.remove(name_);
-    }
+    closeNote(fd_, name_, kept_);
 }
 
 int removeClaimLeftovers(QStringList* left)
@@ -403,6 +465,11 @@ int removeClaimLeftovers(QStringList* left)
         }
         if (!relocate(&note))
             continue;  // its volume is not mounted: the note waits for it
+        if (!note.aside.isEmpty()) {
+            if (putBack(note))
+                ::unlink(notePath.constData());
+            continue;
+        }
         switch (removePlaceholderOf(note)) {
         case Outcome::Removed:
             ++removed;
@@ -429,7 +496,7 @@ bool takeNotedPlaceholder(const QByteArray& path)
         const QByteArray notePath = folder + '/' + name.toLatin1();
         QMutexLocker locker(&judgeLock);
         Note note;
-        if (!readNote(notePath, &note) || !relocate(&note) || note.path != path)
+        if (!readNote(notePath, &note) || !note.aside.isEmpty() || !relocate(&note) || note.path != path)
             continue;
         const Outcome outcome = removePlaceholderOf(note);
         if (outcome == Outcome::Removed || outcome == Outcome::NotThere || outcome == Outcome::NotOurs)

@@ -38,9 +38,24 @@ private:
     bool kept_ = false;
 };
 
+// Notes an item set aside for a moment under a hidden name of its own (a case-only rename that the
+// volume takes for no change goes through one): a job cut short meanwhile has it put back under its
+// name (or the new one, when its own is taken) at the next start. Removed when it goes out of scope.
+class AsideNote {
+public:
+    AsideNote(const QByteArray& hiddenPath, const QByteArray& originalPath, const QByteArray& newPath);
+    ~AsideNote();
+    AsideNote(const AsideNote&) = delete;
+    AsideNote& operator=(const AsideNote&) = delete;
+
+private:
+    QByteArray name_;
+    int fd_ = -1;
+};
+
 // Removes the placeholders that jobs cut short left (their process no longer runs), each only while it
 // is still the empty item noted, and the notes that are done with; a note whose volume is not mounted,
-// or whose placeholder cannot be removed now, waits. Answers how many placeholders went; those that
+// or whose placeholder cannot be removed now, waits; an item set aside goes back under its name. Answers how many placeholders went; those that
 // could not be removed are added to left.
 int removeClaimLeftovers(QStringList* left = nullptr);
 
@@ -61,6 +76,7 @@ enum class Step {
     Claimed,  // the placeholder holds the name; its identity is not yet noted
     Placed,   // its identity is noted; the item is not yet renamed
     Renamed,  // the item is renamed over it; the note is not yet removed
+    SetAside, // a case-only rename's item is under its hidden name
 };
 // The process kills itself at that step of its nth claim from now (1 for the next).
 void killAt(Step step, int nth = 1);

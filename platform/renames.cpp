@@ -180,8 +180,12 @@ int renameCaseOnly(int fromFolder, const char* from, int toFolder, const char* t
     const NameInFolder source = split(fromFolder, from);
     const QByteArray hidden = (source.folderPart.isEmpty() ? QByteArray() : source.folderPart + '/') + ".sorvane-case-"
         + QByteArray::number(::getpid()) + '-' + QByteArray::number(++serial);
+    // Noted first: a job cut short between the two renames has the item put back at the next start.
+    const AsideNote note(absolutePathOf(fromFolder, hidden.constData()), absolutePathOf(fromFolder, from),
+                         absolutePathOf(toFolder, to));
     if (const int error = renameWithoutReplacing(fromFolder, from, fromFolder, hidden.constData()))
         return error;
+    claim_faults::reach(claim_faults::Step::SetAside, absolutePathOf(fromFolder, hidden.constData()));
     const int error = renameWithoutReplacing(fromFolder, hidden.constData(), toFolder, to);
     if (error != 0)
         renameWithoutReplacing(fromFolder, hidden.constData(), fromFolder, from);

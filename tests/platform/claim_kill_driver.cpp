@@ -2,7 +2,7 @@
 // (pl::claim_faults), as a kill, a crash or a pulled volume would stop it there:
 //   <step> rename <from> <to>: renames without replacing;
 //   <step> trash <item>: moves the item to its volume's Trash;
-// step is noted, claimed, placed or renamed, optionally followed by the claim it kills at (noted#2: the
+// step is noted, claimed, placed, renamed or setaside, optionally followed by the claim it kills at (noted#2: the
 // second claim of the job).
 #include "platform/claimnotes.h"
 #include "platform/renames.h"
@@ -22,7 +22,8 @@ int main(int argc, char* argv[])
     const QHash<QString, Step> steps{{QStringLiteral("noted"), Step::Noted},
                                      {QStringLiteral("claimed"), Step::Claimed},
                                      {QStringLiteral("placed"), Step::Placed},
-                                     {QStringLiteral("renamed"), Step::Renamed}};
+                                     {QStringLiteral("renamed"), Step::Renamed},
+                                     {QStringLiteral("setaside"), Step::SetAside}};
     const QString step = arguments.value(0).section(QLatin1Char('#'), 0, 0);
     const int nth = qMax(1, arguments.value(0).section(QLatin1Char('#'), 1).toInt());
     if (arguments.size() < 3 || !steps.contains(step))

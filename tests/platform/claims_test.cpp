@@ -228,6 +228,23 @@ TEST_P(ClaimCutShort, ATrashJobCutAtEitherClaimLeavesNoEmptyTrashInfoNorEmptyIte
     }
 }
 
+TEST_P(ClaimCutShort, ACaseOnlyRenameCutWhileItsItemIsUnderAHiddenNameGetsItBackAtTheNextStart)
+{
+    // A volume that takes a case-only rename for no change: the item goes through a hidden name.
+    volume = std::make_unique<RefusingVolume>(QStringLiteral("noreplace,link"),
+                                              QString::fromLatin1(GetParam().acts) + QStringLiteral(",foldcase,keepcase"));
+    if (!volume->mounted())
+        GTEST_SKIP() << volume->skipReason().toStdString();
+    ASSERT_TRUE(writeFile(volume->backingPath(QStringLiteral("photo.jpg")), "photo"));
+    ASSERT_TRUE(killedAt(QStringLiteral("setaside"), {QStringLiteral("rename"), volume->filePath(QStringLiteral("photo.jpg")),
+                                                       volume->filePath(QStringLiteral("Photo.JPG"))}));
+    EXPECT_EQ(QDir(volume->backingPath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(volume->backingPath(QStringLiteral("photo.jpg")))) << "it is under its hidden name";
+    nextStart();
+    EXPECT_EQ(folderTree(volume->backingPath()), treeLines({"photo.jpg=photo"}));
+    EXPECT_TRUE(notes().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Volumes, ClaimCutShort,
                          ::testing::Values(Road{"", false}, Road{"newinodes", true}),
                          [](const auto& info) { return std::string(info.param.replug ? "Replugged" : "InPlace"); });

@@ -113,13 +113,24 @@ TEST(TrashOnARefusingVolume, ItemsGoIntoTheVolumesTrashWithTheirInfoAndTakenName
 
 namespace {
 
-// A volume that folds case (FAT, exFAT), with and without the no-replace rename: the new name of a
-// case-only rename finds the item itself.
-class CaseOnlyRename : public ::testing::TestWithParam<const char*> {};
+// A volume that folds case (FAT, exFAT), with and without the no-replace rename, and one that answers a
+// case-only rename as done without doing it (the kernel's FAT and exFAT): the new name of a case-only
+// rename finds the item itself.
+struct Folding {
+    const char* refusals;
+    const char* acts;
+};
+
+void PrintTo(const Folding& folding, std::ostream* out)
+{
+    *out << folding.refusals << " / " << folding.acts;
+}
+
+class CaseOnlyRename : public ::testing::TestWithParam<Folding> {};
 
 TEST_P(CaseOnlyRename, RenamesTheItemItselfAndStillRefusesAnotherItemOfAFoldingName)
 {
-    RefusingVolume volume(QString::fromLatin1(GetParam()), QStringLiteral("foldcase"));
+    RefusingVolume volume(QString::fromLatin1(GetParam().refusals), QString::fromLatin1(GetParam().acts));
     if (!volume.mounted())
         GTEST_SKIP() << volume.skipReason().toStdString();
     ASSERT_TRUE(writeFile(volume.filePath("photo.jpg"), "photo"));
@@ -147,7 +158,10 @@ TEST_P(CaseOnlyRename, RenamesTheItemItselfAndStillRefusesAnotherItemOfAFoldingN
     EXPECT_TRUE(QDir(pl::stateFolder() + QStringLiteral("/claims")).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, CaseOnlyRename, ::testing::Values("noreplace,link", ""));
+INSTANTIATE_TEST_SUITE_P(Volumes, CaseOnlyRename,
+                         ::testing::Values(Folding{"noreplace,link", "foldcase"}, Folding{"", "foldcase"},
+                                           Folding{"noreplace,link", "foldcase,keepcase"},
+                                           Folding{"", "foldcase,keepcase"}));
 
 TEST(CaseOnlyRename, OnAVolumeThatKeepsCaseASecondLinkUnderTheOtherCaseIsATakenName)
 {

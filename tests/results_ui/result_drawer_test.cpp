@@ -5,6 +5,7 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
+#include "platform/claimnotes.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "results/ui/QVSVColumnsPanel.h"
@@ -45,6 +46,7 @@
 #include "tests/results_ui/id3_songs.h"
 #include "ui_ResultPanel.h"
 
+#include <sys/mount.h>
 #include <cerrno>
 #include <cstring>
 #include <QApplication>
@@ -1068,6 +1070,37 @@ TEST_F(ResultDrawerTest, RenameOfTheCaseAloneOnAVolumeThatFoldsCaseRenamesAndSti
         EXPECT_EQ(photo.readAll(), QByteArray("same\n"));
         panel.reset();
     }
+}
+
+TEST_F(ResultDrawerTest, RenameThatLeavesTheEmptyItemHoldingTheNewNameSaysSo)
+{
+    RefusingVolume volume(QStringLiteral("noreplace,link"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    treeBase = volume.filePath(QStringLiteral("tree"));
+    auto panel = showFiles({{"first.txt", QByteArray("same\n")}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    select(*panel, {"a/first.txt"});
+    // The volume turns read-only between the claim of the new name and the rename.
+    const QByteArray mountPoint = QFile::encodeName(volume.path());
+    pl::claim_faults::setHook([&](pl::claim_faults::Step step, const QByteArray&) {
+        if (step == pl::claim_faults::Step::Placed)
+            ::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+    });
+    drawer->nameFld->setText(QStringLiteral("renamed.txt"));
+    QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+    const bool ended = waitUntil([&] { return !drawer->isRenaming(); });
+    pl::claim_faults::clear();
+    ::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_BIND, nullptr);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(presenter->titles.size(), 1);
+    EXPECT_TRUE(presenter->titles.front().contains(volume.filePath(QStringLiteral("tree/a/renamed.txt"))))
+        << presenter->titles.front().toStdString();
+    EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("first.txt"));
+    QFile first(volume.backingPath(QStringLiteral("tree/a/first.txt")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("same\n"));
+    panel.reset();
 }
 
 TEST_F(ResultDrawerTest, RenameInTheNameFieldRenamesInPlaceAndRefusesClashesAndBadNames)

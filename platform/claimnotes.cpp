@@ -157,6 +157,10 @@ struct Note {
 bool parseNote(const QByteArray& text, Note* note)
 {
     for (const QByteArray& line : text.split('\n')) {
+        if (line == "End") {
+            note->placed = true;  // the placeholder's identity is whole: a note cut before says none
+            continue;
+        }
         const qsizetype equals = line.indexOf('=');
         if (equals <= 0)
             continue;
@@ -190,10 +194,9 @@ bool parseNote(const QByteArray& text, Note* note)
             note->identity.uuid = QString::fromUtf8(QByteArray::fromPercentEncoding(value));
         else if (key == "VolumeLabel")
             note->identity.label = QString::fromUtf8(QByteArray::fromPercentEncoding(value));
-        else if (key == "Inode") {
-            note->placed = true;
+        else if (key == "Inode")
             note->inode = ino_t(value.toULongLong());
-        } else if (key == "PlaceholderDevice")
+        else if (key == "PlaceholderDevice")
             note->placeholderDevice = dev_t(value.toULongLong());
         else if (key == "Modified")
             note->modified = timeOf(value);
@@ -432,13 +435,12 @@ void ClaimNote::placed(const struct stat& placeholder)
 {
     if (fd_ < 0)
         return;
-    // Not synced: a note that lost these lines still judges by the source left in its place.
+    // Not synced: a note that lost these lines still judges by the source left in its place. Only
+    // with its last line is the identity whole.
     const QByteArray text = "Inode=" + QByteArray::number(quint64(placeholder.st_ino)) + "\nPlaceholderDevice="
-        + QByteArray::number(quint64(placeholder.st_dev)) + "\nModified=" + timeText(placeholder.st_mtim) + '\n';
-    if (::write(fd_, text.constData(), size_t(text.size())) != text.size()) {
-        // A note that says less is judged by less; one that may say it half is no note to go by.
-        ::ftruncate(fd_, 0);
-    }
+        + QByteArray::number(quint64(placeholder.st_dev)) + "\nModified=" + timeText(placeholder.st_mtim) + "\nEnd\n";
+    if (::write(fd_, text.constData(), size_t(text.size())) != text.size())
+        return;
 }
 
 void ClaimNote::left()

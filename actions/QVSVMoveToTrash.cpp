@@ -301,6 +301,7 @@ void QVSVMoveToTrash::startJob(Job job, int mode, std::function<void()> body)
     // never comes back to the engine, which may be gone by then.
     thread_.reset(QThread::create([this, gate = gate_, body = std::move(body)] {
         gate->enter();
+        pl::takeLeftPlaceholders();  // none of this job's: only what it leaves is its to say
         body();
         for (const QString& path : pl::takeLeftPlaceholders())
             fail(QVSVFailureKind::PlaceholderLeft, path);

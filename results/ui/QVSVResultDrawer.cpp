@@ -819,6 +819,7 @@ void QVSVResultDrawer::renameAction()
         });
         const QVSVItemStamp before = QVSVItemStamp::ofDescriptor(fd);
         QString renamedPath;
+        pl::takeLeftPlaceholders();  // a thread of a pool: only what this rename leaves is its to say
         const dl::RenameStatus status = dl::renameInFolder(nativePath, newName, &renamedPath);
         const QStringList left = pl::takeLeftPlaceholders();
         if (status == dl::RenameStatus::renamed) {

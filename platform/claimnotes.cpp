@@ -287,7 +287,7 @@ bool isTheNotedPlaceholder(const Note& note, const struct stat& st)
 enum class Outcome { Removed, NotThere, NotOurs, Waits, Refused };
 
 // Judges and removes the placeholder of one note (its paths where its volume is now).
-Outcome removePlaceholderOf(const Note& note, int* error = nullptr)
+Outcome removePlaceholderOf(const Note& note)
 {
     struct stat st {};
     if (::lstat(note.path.constData(), &st) != 0) {
@@ -303,8 +303,6 @@ Outcome removePlaceholderOf(const Note& note, int* error = nullptr)
         return Outcome::NotOurs;
     if ((note.isFolder ? ::rmdir(note.path.constData()) : ::unlink(note.path.constData())) == 0)
         return Outcome::Removed;
-    if (error)
-        *error = errno;
     if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT)
         return Outcome::NotOurs;  // filled or taken meanwhile: another's now
     return Outcome::Refused;

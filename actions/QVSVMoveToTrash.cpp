@@ -8,6 +8,7 @@
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/checkedfilewriter.h"
+#include "platform/claimnotes.h"
 #include "platform/folders.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
@@ -105,6 +106,7 @@ QString errorEntryKind(QVSVFailureKind kind)
     case QVSVFailureKind::MovedChanged: return QStringLiteral("movedChanged");
     case QVSVFailureKind::ChangedInTrash: return QStringLiteral("changedInTrash");
     case QVSVFailureKind::GoneFromTrash: return QStringLiteral("goneFromTrash");
+    case QVSVFailureKind::PlaceholderLeft: return QStringLiteral("placeholderLeft");
     case QVSVFailureKind::ExecutionStopped: return QStringLiteral("executionStopped");
     }
     return QString();
@@ -259,6 +261,8 @@ void QVSVMoveToTrash::removeLeftoversOfCutShortJobs()
                                   trash_records::recordsFolder()})
         if (!folder.isEmpty())
             pl::removeWriterLeftovers(folder);
+    // Before the Trash's own sweep: a noted empty .trashinfo goes whatever its age.
+    pl::removeClaimLeftovers();
     trash_records::removeTrashInfosWithoutItems();
     FileOps::removeLeftoverCopies();
 }
@@ -303,7 +307,10 @@ void QVSVMoveToTrash::startJob(Job job, int mode, std::function<void()> body)
     // never comes back to the engine, which may be gone by then.
     thread_.reset(QThread::create([this, gate = gate_, body = std::move(body)] {
         gate->enter();
+        pl::takeLeftPlaceholders();  // none of this job's: only what it leaves is its to say
         body();
+        for (const QString& path : pl::takeLeftPlaceholders())
+            fail(QVSVFailureKind::PlaceholderLeft, path);
         if (wasStopped_)
             result_.stopped = true;  // also a stop at a question asked before any pass
         FileOps::step(kStepJobEnd);
@@ -473,6 +480,7 @@ void QVSVMoveToTrash::complete(bool handedOver)
                 {QVSVFailureKind::MovedChanged, QStringLiteral("Moved_Changed")},
                 {QVSVFailureKind::ChangedInTrash, QStringLiteral("Changed_In_Trash")},
                 {QVSVFailureKind::GoneFromTrash, QStringLiteral("Gone_From_Trash")},
+                {QVSVFailureKind::PlaceholderLeft, QStringLiteral("Placeholder_Left")},
             };
             QList<QVSVErrorReportLine> lines;
             for (const auto& [kind, stem] : order) {

@@ -49,6 +49,7 @@ enum class QVSVFailureKind {
     MovedChanged,     // an undo of a move left an item that changed since it was moved
     ChangedInTrash,   // a restore left an item that changed in the Trash since it was trashed: still recorded
     GoneFromTrash,    // a restore found an item no longer in the Trash (emptied, or put back another way)
+    PlaceholderLeft,  // the empty item that held a name for a rename could not be removed (the volume refused)
     ExecutionStopped  // a failure the job cannot go past (a full disk, an input/output error...)
 };
 

@@ -1,6 +1,13 @@
 #include "platform/renames.h"
 
+#include "platform/claimnotes.h"
+
+#include <QByteArray>
+
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -17,9 +24,9 @@ struct Placeholder {
     bool isFolder = false;
 };
 
-int claimName(int folder, const char* name, bool isFolder, Placeholder* claimed)
+int claimName(int folder, const char* name, bool isFolder, Placeholder* claimed, struct stat* made)
 {
-    struct stat st {};
+    struct stat& st = *made;
     if (isFolder) {
         if (::mkdirat(folder, name, 0700) != 0)
             return errno;
@@ -57,16 +64,171 @@ bool stillOurs(int folder, const char* name, const Placeholder& claimed)
     return claimed.isFolder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
-void removePlaceholder(int folder, const char* name, const Placeholder& claimed)
+// Removes the placeholder while it is still ours; answers false when it is ours and stays.
+bool removePlaceholder(int folder, const char* name, const Placeholder& claimed)
 {
     // A folder that is no longer empty is not removed by rmdir either.
-    if (stillOurs(folder, name, claimed))
-        ::unlinkat(folder, name, claimed.isFolder ? AT_REMOVEDIR : 0);
+    if (!stillOurs(folder, name, claimed))
+        return true;
+    if (::unlinkat(folder, name, claimed.isFolder ? AT_REMOVEDIR : 0) == 0)
+        return true;
+    return errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT;
 }
 
-}  // namespace
+// The absolute path of a name in a folder given as a descriptor or AT_FDCWD, as the system has it.
+QByteArray absolutePathOf(int folder, const char* name)
+{
+    if (name[0] == '/')
+        return QByteArray(name);
+    char buffer[PATH_MAX];
+    QByteArray base;
+    if (folder == AT_FDCWD) {
+        if (::getcwd(buffer, sizeof buffer) == nullptr)
+            return QByteArray();
+        base = buffer;
+    } else {
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder);
+        const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
+        if (n <= 0 || n >= ssize_t(sizeof buffer) || buffer[0] != '/')
+            return QByteArray();
+        base = QByteArray(buffer, n);
+    }
+    return base == "/" ? QByteArray('/' + QByteArray(name)) : QByteArray(base + '/' + name);
+}
 
-int renameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to)
+// The folder (descriptor or AT_FDCWD with the part before the last slash) and last name of a path.
+struct NameInFolder {
+    int folder = AT_FDCWD;
+    QByteArray folderPart;  // empty: the folder itself
+    QByteArray name;
+};
+
+NameInFolder split(int folder, const char* path)
+{
+    const QByteArray whole(path);
+    const qsizetype slash = whole.lastIndexOf('/');
+    if (slash < 0)
+        return {folder, {}, whole};
+    return {folder, slash == 0 ? QByteArray("/") : whole.left(slash), whole.mid(slash + 1)};
+}
+
+int openFolderOf(const NameInFolder& at)
+{
+    return ::openat(at.folder, at.folderPart.isEmpty() ? "." : at.folderPart.constData(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Whether a folder lists an entry of exactly this name (not one that only finds it, whatever its case).
+bool listsExactly(int folderFd, const QByteArray& name)
+{
+    DIR* dir = ::fdopendir(::dup(folderFd));
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir))
+        if (name == entry->d_name) {
+            found = true;
+            break;
+        }
+    ::closedir(dir);
+    return found;
+}
+
+// Whether the new name only finds the item itself, in another case (a volume that folds case): the
+// same item in the same folder, under a name the folder does not list as such.
+bool findsItselfInAnotherCase(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    const NameInFolder source = split(fromFolder, from);
+    const NameInFolder target = split(toFolder, to);
+    if (source.name == target.name)
+        return false;
+    struct stat item {};
+    struct stat found {};
+    if (::fstatat(fromFolder, from, &item, AT_SYMLINK_NOFOLLOW) != 0
+        || ::fstatat(toFolder, to, &found, AT_SYMLINK_NOFOLLOW) != 0 || item.st_dev != found.st_dev
+        || item.st_ino != found.st_ino)
+        return false;
+    const int sourceFd = openFolderOf(source);
+    const int targetFd = openFolderOf(target);
+    struct stat a {};
+    struct stat b {};
+    const bool sameFolder = sourceFd >= 0 && targetFd >= 0 && ::fstat(sourceFd, &a) == 0 && ::fstat(targetFd, &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    // A second link of the same file under that very name is another name: it is taken.
+    const bool itself = sameFolder && !listsExactly(targetFd, target.name) && listsExactly(sourceFd, source.name);
+    if (sourceFd >= 0)
+        ::close(sourceFd);
+    if (targetFd >= 0)
+        ::close(targetFd);
+    return itself;
+}
+
+// A case-only rename: the volume renames an item onto its own other-case name; where it answers so
+// without doing it (the kernel takes both names for one), the item goes through a hidden name.
+int renameCaseOnly(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    if (::renameat(fromFolder, from, toFolder, to) != 0)
+        return errno;
+    const NameInFolder target = split(toFolder, to);
+    const int targetFd = openFolderOf(target);
+    const bool done = targetFd < 0 || listsExactly(targetFd, target.name);
+    if (targetFd >= 0)
+        ::close(targetFd);
+    if (done)
+        return 0;
+    static std::atomic<quint64> serial{0};
+    const NameInFolder source = split(fromFolder, from);
+    const QByteArray hidden = (source.folderPart.isEmpty() ? QByteArray() : source.folderPart + '/') + ".sorvane-case-"
+        + QByteArray::number(::getpid()) + '-' + QByteArray::number(++serial);
+    // Noted first: a job cut short between the two renames has the item put back at the next start.
+    const AsideNote note(absolutePathOf(fromFolder, hidden.constData()), absolutePathOf(fromFolder, from),
+                         absolutePathOf(toFolder, to));
+    if (const int error = renameWithoutReplacing(fromFolder, from, fromFolder, hidden.constData()))
+        return error;
+    claim_faults::reach(claim_faults::Step::SetAside, absolutePathOf(fromFolder, hidden.constData()));
+    const int error = renameWithoutReplacing(fromFolder, hidden.constData(), toFolder, to);
+    if (error != 0)
+        renameWithoutReplacing(fromFolder, hidden.constData(), fromFolder, from);
+    return error;
+}
+
+// The road of a volume without the no-replace rename: the name is noted, claimed and renamed over.
+int renameOverClaim(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    struct stat source {};
+    if (::fstatat(fromFolder, from, &source, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    const QByteArray claimedPath = absolutePathOf(toFolder, to);
+    ClaimNote note(claimedPath, S_ISDIR(source.st_mode), absolutePathOf(fromFolder, from), source);
+    claim_faults::reach(claim_faults::Step::Noted, claimedPath);
+    Placeholder claimed;
+    struct stat made {};
+    if (const int error = claimName(toFolder, to, S_ISDIR(source.st_mode), &claimed, &made))
+        return error;
+    claim_faults::reach(claim_faults::Step::Claimed, claimedPath);
+    note.placed(made);
+    claim_faults::reach(claim_faults::Step::Placed, claimedPath);
+    // Something in its place meanwhile is someone else's: it is never renamed over.
+    if (!stillOurs(toFolder, to, claimed))
+        return EEXIST;
+    if (::renameat(fromFolder, from, toFolder, to) == 0) {
+        claim_faults::reach(claim_faults::Step::Renamed, claimedPath);
+        return 0;
+    }
+    const int error = errno;
+    if (!removePlaceholder(toFolder, to, claimed)) {
+        note.left();
+        noteLeftPlaceholder(claimedPath);
+    }
+    if (error != EEXIST && error != ENOTEMPTY)
+        return error;
+    // Items put into the placeholder folder meanwhile make the name another's; with the name free
+    // again, the volume replaces nothing, not even an empty item of ours.
+    struct stat there {};
+    return ::fstatat(toFolder, to, &there, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : EOPNOTSUPP;
+}
+
+int renameOnce(int fromFolder, const char* from, int toFolder, const char* to)
 {
     if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return 0;
@@ -74,25 +236,23 @@ int renameWithoutReplacing(int fromFolder, const char* from, int toFolder, const
         return errno;
     // The volume may not know the no-replace rename (EINVAL also says a folder into itself; the
     // rename below says it again).
-    struct stat source {};
-    if (::fstatat(fromFolder, from, &source, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    Placeholder claimed;
-    if (const int error = claimName(toFolder, to, S_ISDIR(source.st_mode), &claimed))
+    return renameOverClaim(fromFolder, from, toFolder, to);
+}
+
+}  // namespace
+
+int renameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    const int error = renameOnce(fromFolder, from, toFolder, to);
+    if (error != EEXIST)
         return error;
-    // Something in its place meanwhile is someone else's: it is never renamed over.
-    if (!stillOurs(toFolder, to, claimed))
-        return EEXIST;
-    if (::renameat(fromFolder, from, toFolder, to) == 0)
-        return 0;
-    const int error = errno;
-    removePlaceholder(toFolder, to, claimed);
-    if (error != EEXIST && error != ENOTEMPTY)
-        return error;
-    // Items put into the placeholder folder meanwhile make the name another's; with the name free
-    // again, the volume replaces nothing, not even an empty item of ours.
-    struct stat there {};
-    return ::fstatat(toFolder, to, &there, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : EOPNOTSUPP;
+    if (findsItselfInAnotherCase(fromFolder, from, toFolder, to))
+        return renameCaseOnly(fromFolder, from, toFolder, to);
+    // An empty item a job cut short left under that name is no one's: the item takes its place.
+    const QByteArray target = absolutePathOf(toFolder, to);
+    if (!target.isEmpty() && takeNotedPlaceholder(target))
+        return renameOnce(fromFolder, from, toFolder, to);
+    return error;
 }
 
 }  // namespace pl

@@ -1,3 +1,4 @@
+#include "platform/claimnotes.h"
 #include "platform/interruptedinstall.h"
 #include "platform/quitsignals.h"
 #include "platform/system.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
+#include <thread>
 
 #ifdef SORVANE_UPDATER_TEST_BUILD
 #include "updater/download/QVDownload.h"
@@ -40,6 +42,9 @@ int main(int argc, char* argv[])
     pl::installDesktopServices();
     pl::setBundleIdentifier(QStringLiteral("org.sorvane.QVUpdate"));
     pl::quitOnTerminationSignals();
+    // An install cut short may have left an empty item holding a name of the program's folder; it lies
+    // on a volume that may not answer, so it is cleared on a thread, never joined.
+    std::thread([] { pl::removeClaimLeftovers(); }).detach();
 #ifdef SORVANE_UPDATER_TEST_BUILD
     // Built only into the tests' copy of the program: trust the test's own certificate authority
     // and answer for the user.

@@ -341,9 +341,10 @@ void QVSVRestore::restoreAction(int tag)
         outcome.restored += result.restoredCount;
         outcome.gone += result.count(QVSVFailureKind::GoneFromTrash);
         outcome.changed += result.count(QVSVFailureKind::ChangedInTrash);
-        // What is no longer in the Trash is said by its count; what stays there is listed.
+        // What is no longer in the Trash is said by its count, an empty item left holding a name by the
+        // error report; what stays in the Trash is listed.
         for (const auto& [kind, path] : result.failedPaths)
-            if (kind != QVSVFailureKind::GoneFromTrash)
+            if (kind != QVSVFailureKind::GoneFromTrash && kind != QVSVFailureKind::PlaceholderLeft)
                 notRestored_.append(path);
         addCounts(outcome.waitingForVolume, result.waitingForVolume);
         addCounts(outcome.waitingForAnswer, result.waitingForAnswer);

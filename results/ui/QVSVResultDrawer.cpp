@@ -10,6 +10,7 @@
 #include "core/files/QVVolumes.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "platform/claimnotes.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -59,6 +60,7 @@ inline const QString kItemsFormatKey = QStringLiteral("%@ - %@ items");
 inline const QString kGatheringKey = QStringLiteral("gathering data");
 inline const QString kExistsKey = QStringLiteral("FileNameToSaveAlreadyExist");
 inline const QString kBadNameKey = QStringLiteral("BadFileNameErr");
+inline const QString kPlaceholderLeftKey = QStringLiteral("Placeholder_Left_Named");
 constexpr int kProgressTickMs = 100;
 constexpr int kNoticeDelayMs = 500;
 constexpr int kIconPoints = 48;
@@ -817,21 +819,27 @@ void QVSVResultDrawer::renameAction()
         });
         const QVSVItemStamp before = QVSVItemStamp::ofDescriptor(fd);
         QString renamedPath;
+        pl::takeLeftPlaceholders();  // a thread of a pool: only what this rename leaves is its to say
         const dl::RenameStatus status = dl::renameInFolder(nativePath, newName, &renamedPath);
+        const QStringList left = pl::takeLeftPlaceholders();
         if (status == dl::RenameStatus::renamed) {
             item->followOwnChange(before, QVSVItemStamp::ofDescriptor(fd));
             item->setNewValues(pl::makeFSRef(renamedPath));
         }
-        QMetaObject::invokeMethod(qApp, [self, item, status, newName] {
+        QMetaObject::invokeMethod(qApp, [self, item, status, newName, left] {
             if (self)
-                self->renameDidEnd(item, int(status), newName);
+                self->renameDidEnd(item, int(status), newName, left);
         }, Qt::QueuedConnection);
     });
 }
 
-void QVSVResultDrawer::renameDidEnd(const QVSVFoundItemPtr& item, int status, const QString& newName)
+void QVSVResultDrawer::renameDidEnd(const QVSVFoundItemPtr& item, int status, const QString& newName,
+                                    const QStringList& placeholdersLeft)
 {
     renaming_ = false;
+    // The volume refused to remove the empty item that held the new name: it stands under that name.
+    for (const QString& path : placeholdersLeft)
+        QVSVErrorDelegate::sharedControl().showError(kPlaceholderLeftKey, QString(), {pl::displayPath(path)});
     const bool shown = !currItems_.empty() && currItems_.front() == item;
     if (dl::RenameStatus(status) != dl::RenameStatus::renamed) {
         if (shown)

@@ -151,7 +151,8 @@ private:
     void showContent(bool empty);
     void showFolderEntry(const QVSVDrawerFolderSize::Entry& entry);
     QString formattedSize(quint64 bytes) const;
-    void renameDidEnd(const QVSVFoundItemPtr& item, int status, const QString& newName);
+    void renameDidEnd(const QVSVFoundItemPtr& item, int status, const QString& newName,
+                      const QStringList& placeholdersLeft = {});
 
     std::unique_ptr<Ui::ResultDrawer> ui_;
     QPointer<QWidget> window_;

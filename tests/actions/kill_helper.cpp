@@ -4,9 +4,13 @@
 //   --run trash --folder <folder>: a Trash job that says "STARTED" and runs until it ends or is killed;
 //   --run move <destination> <files...>: the same for a move (a copy when the destination is on
 //     another volume);
-//   <step> <n> --move <destination> <files...>: a move that stops at the n-th pass of a step boundary.
+//   <step> <n> --move <destination> <files...>: a move that stops at the n-th pass of a step boundary;
+//   --run restore <record>: a restore of a Trash record;
+// with --kill-at-claim <step> first (noted, claimed, placed or renamed), the job kills itself at that step
+// of its first rename over a claimed name (on a volume without the no-replace rename).
 #include "actions/QVSVMoveToTrash.h"
 
+#include "platform/claimnotes.h"
 #include "platform/fileref.h"
 #include "platform/paths.h"
 
@@ -62,11 +66,34 @@ int runJob(const QVSVMoveRequest& request)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    if (argc > 3 && QByteArray(argv[1]) == "--kill-at-claim") {
+        using Step = pl::claim_faults::Step;
+        const QHash<QByteArray, Step> steps{
+            {"noted", Step::Noted}, {"claimed", Step::Claimed}, {"placed", Step::Placed}, {"renamed", Step::Renamed}};
+        if (!steps.contains(QByteArray(argv[2])))
+            return 2;
+        pl::claim_faults::killAt(steps.value(QByteArray(argv[2])));
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 4)
         return 2;
     QVSVMoveRequest request;
     if (QByteArray(argv[1]) == "--run") {
         const QByteArray job(argv[2]);
+        if (job == "restore") {
+            QVSVMoveToTrash engine;
+            QVSVMoveSettings settings;
+            settings.writeLog = false;
+            engine.setSettings(settings);
+            std::fputs("STARTED\n", stdout);
+            std::fflush(stdout);
+            if (!engine.restoreItemsOfFileAtPath(pl::decodeNativePath(QByteArray(argv[3]))))
+                return 1;
+            engine.waitForJob();
+            std::fputs("DONE\n", stdout);
+            return 0;
+        }
         if (job == "trash" && argc > 4) {
             request.isTrash = true;
             addItems(&request, entriesOf(QByteArray(argv[4])));

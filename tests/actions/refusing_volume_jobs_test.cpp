@@ -6,8 +6,12 @@
 #include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 
-#include <QDir>
+#include "platform/claimnotes.h"
 
+#include <QDir>
+#include <QProcess>
+
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace actions_test;
@@ -158,4 +162,104 @@ TEST_F(RefusingVolumeJobs, AMoveThatFailsSaysWhyAndATrashThatMovesNothingLeavesN
     const QVSVMoveResult restored = restore(engine, one.recordPath);
     EXPECT_EQ(restored.restoredCount, 1);
     EXPECT_EQ(readAll(root + QStringLiteral("/q.jpg")), QByteArray("q"));
+}
+
+namespace {
+
+// Runs a job of the kill helper that kills itself at the step of its first claim; answers whether it did.
+bool killedAtClaim(const char* step, const QStringList& job)
+{
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(ACTIONS_KILL_HELPER), QStringList{QStringLiteral("--kill-at-claim"), QString::fromLatin1(step)} + job);
+    return helper.waitForFinished(60000) && helper.exitStatus() == QProcess::CrashExit;
+}
+
+}  // namespace
+
+TEST_F(RefusingVolumeJobs, AJobCutShortAtItsClaimLeavesNoEmptyItemUnderTheUsersNameOnceTheProgramStartsAgain)
+{
+    RefusingVolume volume(QStringLiteral("noreplace,link"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_TRUE(writeFile(volume.filePath("Photos/a.jpg"), "a"));
+    ASSERT_TRUE(writeFile(volume.filePath("Photos/b.jpg"), "b"));
+    ASSERT_TRUE(QDir(volume.path()).mkpath(QStringLiteral("Kept")));
+    const QVSVMoveResult trashed = run(engine, request({volume.filePath("Photos/a.jpg")}));
+    ASSERT_EQ(trashed.handledCount, 1);
+    const std::string inTrash = folderTree(volume.backingPath());
+
+    // A restore killed with the document's own name held by an empty file.
+    ASSERT_TRUE(killedAtClaim("claimed", {QStringLiteral("--run"), QStringLiteral("restore"), trashed.recordPath}));
+    EXPECT_EQ(readAll(volume.filePath("Photos/a.jpg")), QByteArray()) << "the cut left its empty file";
+    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+    EXPECT_EQ(folderTree(volume.backingPath()), inTrash);
+
+    // A move killed with the destination's name held; a Trash killed with the .trashinfo's name held,
+    // which goes at once, however new.
+    ASSERT_TRUE(killedAtClaim("claimed", {QStringLiteral("--run"), QStringLiteral("move"), volume.filePath("Kept"),
+                                          volume.filePath("Photos/b.jpg")}));
+    EXPECT_TRUE(QFileInfo::exists(volume.backingPath(QStringLiteral("Kept/b.jpg"))));
+    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+    EXPECT_EQ(folderTree(volume.backingPath()), inTrash);
+    ASSERT_TRUE(killedAtClaim("claimed", {QStringLiteral("--run"), QStringLiteral("trash"), QStringLiteral("--folder"),
+                                          volume.filePath("Photos")}));
+    EXPECT_TRUE(QFileInfo::exists(volume.backingPath(kTrash + QStringLiteral("/info/b.jpg.trashinfo"))));
+    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+    EXPECT_EQ(folderTree(volume.backingPath()), inTrash);
+
+    const QVSVMoveResult restored = restore(engine, trashed.recordPath);
+    EXPECT_EQ(restored.restoredCount, 1);
+    EXPECT_EQ(folderTree(volume.backingPath()),
+              treeLines({"Kept/", "Photos/", "Photos/a.jpg=a", "Photos/b.jpg=b", kTrash + "/", kTrash + "/files/",
+                         kTrash + "/info/"}));
+}
+
+TEST_F(RefusingVolumeJobs, ARestoreOntoTheEmptyFileARestoreCutShortLeftTakesItsPlace)
+{
+    RefusingVolume volume(QStringLiteral("noreplace,link"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_TRUE(writeFile(volume.filePath("Photos/a.jpg"), "a"));
+    const QVSVMoveResult trashed = run(engine, request({volume.filePath("Photos/a.jpg")}));
+    ASSERT_EQ(trashed.handledCount, 1);
+    ASSERT_TRUE(killedAtClaim("placed", {QStringLiteral("--run"), QStringLiteral("restore"), trashed.recordPath}));
+
+    // No start in between: the Restore window is used at once.
+    const QVSVMoveResult restored = restore(engine, trashed.recordPath);
+    EXPECT_EQ(restored.restoredCount, 1);
+    EXPECT_TRUE(restored.failures.isEmpty());
+    EXPECT_EQ(folderTree(volume.backingPath()),
+              treeLines({"Photos/", "Photos/a.jpg=a", kTrash + "/", kTrash + "/files/", kTrash + "/info/"}));
+}
+
+TEST_F(RefusingVolumeJobs, APlaceholderTheVolumeRefusesToRemoveIsNamedInTheJobsResult)
+{
+    RefusingVolume volume(QStringLiteral("noreplace,link"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_TRUE(writeFile(volume.filePath("Music/x.mp3"), "x"));
+    ASSERT_TRUE(QDir(volume.path()).mkpath(QStringLiteral("Kept")));
+    const QByteArray mountPoint = QFile::encodeName(volume.path());
+    // The volume turns read-only between the claim and the rename.
+    pl::claim_faults::setHook([&](pl::claim_faults::Step step, const QByteArray&) {
+        if (step == pl::claim_faults::Step::Placed)
+            ::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+    });
+    const QVSVMoveResult moved = run(engine, request({volume.filePath("Music/x.mp3")}, volume.filePath("Kept")));
+    pl::claim_faults::clear();
+    ::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_BIND, nullptr);
+
+    EXPECT_EQ(moved.handledCount, 0);
+    EXPECT_EQ(moved.failures.value(QVSVFailureKind::PlaceholderLeft), 1);
+    EXPECT_TRUE(moved.failedPaths.contains(qMakePair(QVSVFailureKind::PlaceholderLeft, volume.filePath("Kept/x.mp3"))));
+    bool said = false;
+    for (const QVSVErrorReportLine& line : questions.report)
+        said = said || (line.titleKey == QStringLiteral("Placeholder_Left_Sing") && line.names == QStringList{volume.filePath("Kept/x.mp3")});
+    EXPECT_TRUE(said) << "the error report names it";
+    EXPECT_EQ(folderTree(volume.backingPath()), treeLines({"Kept/", "Kept/x.mp3=", "Music/", "Music/x.mp3=x"}));
+
+    // Writable again, the next start removes it.
+    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+    EXPECT_EQ(folderTree(volume.backingPath()), treeLines({"Kept/", "Music/", "Music/x.mp3=x"}));
 }

@@ -11,7 +11,9 @@
 // --act=WORD[,WORD...] makes it act as sticks and cards do: newinodes gives every item an inode number of
 // this mount's own (another at each mount, as FAT and exFAT do), foldcase finds names whatever their case
 // (a name that differs only in case from one there is that one; a new name keeps the case it was given),
-// and ctimeismtime answers the modification time as the change time (FAT and exFAT keep no other).
+// and ctimeismtime answers the modification time as the change time (FAT and exFAT keep no other);
+// with foldcase, keepcase answers a rename onto the item's own name in another case as done and changes
+// nothing, as the kernel's FAT and exFAT do (they take both names for the one item).
 #define _GNU_SOURCE  // renameat2
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
@@ -275,7 +277,7 @@ static int refuseRename(const char* from, const char* to, unsigned int flags)
         if (failed)
             return failed;
         if (strcmp(hostFrom, hostTo) == 0)
-            return result(rename(hostFrom, given));
+            return acting("keepcase") ? 0 : result(rename(hostFrom, given));
         if (renameat2(AT_FDCWD, hostFrom, AT_FDCWD, hostTo, flags) == -1)
             return -errno;
         return strcmp(hostTo, given) == 0 ? 0 : result(rename(hostTo, given));

@@ -3,6 +3,7 @@
 // behind the volume; the same cases run on a volume that refuses nothing, where the kernel's own
 // no-replace rename answers.
 #include "platform/fileref.h"
+#include "platform/folders.h"
 #include "platform/renames.h"
 #include "platform/trash.h"
 
@@ -106,6 +107,72 @@ TEST(TrashOnARefusingVolume, ItemsGoIntoTheVolumesTrashWithTheirInfoAndTakenName
                                   trash + "/info/song 3.mp3.trashinfo=another's",
                                   trash + "/info/song 4.mp3.trashinfo=song.mp3",
                                   trash + "/info/song.mp3.trashinfo=Album/song.mp3"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A volume that folds case (FAT, exFAT), with and without the no-replace rename, and one that answers a
+// case-only rename as done without doing it (the kernel's FAT and exFAT): the new name of a case-only
+// rename finds the item itself.
+struct Folding {
+    const char* refusals;
+    const char* acts;
+};
+
+void PrintTo(const Folding& folding, std::ostream* out)
+{
+    *out << folding.refusals << " / " << folding.acts;
+}
+
+class CaseOnlyRename : public ::testing::TestWithParam<Folding> {};
+
+TEST_P(CaseOnlyRename, RenamesTheItemItselfAndStillRefusesAnotherItemOfAFoldingName)
+{
+    RefusingVolume volume(QString::fromLatin1(GetParam().refusals), QString::fromLatin1(GetParam().acts));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_TRUE(writeFile(volume.filePath("photo.jpg"), "photo"));
+    ASSERT_TRUE(writeFile(volume.filePath("other.txt"), "other"));
+    ASSERT_TRUE(writeFile(volume.filePath("Album/inside.jpg"), "inside"));
+
+    struct Case {
+        const char* from;
+        const char* to;
+        int error;
+    };
+    // In order: each row meets what the rows before it left.
+    const Case cases[] = {
+        {"photo.jpg", "Photo.JPG", 0},
+        {"Album", "ALBUM", 0},
+        {"other.txt", "PHOTO.jpg", EEXIST},    // another item's name, in any case
+        {"other.txt", "album", EEXIST},
+        {"Photo.JPG", "photo.jpg", 0},          // and back
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(renamed(volume, QString::fromLatin1(c.from), QString::fromLatin1(c.to)), c.error)
+            << c.from << " -> " << c.to;
+    EXPECT_EQ(folderTree(volume.backingPath()),
+              treeLines({"ALBUM/", "ALBUM/inside.jpg=inside", "other.txt=other", "photo.jpg=photo"}));
+    EXPECT_TRUE(QDir(pl::stateFolder() + QStringLiteral("/claims")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, CaseOnlyRename,
+                         ::testing::Values(Folding{"noreplace,link", "foldcase"}, Folding{"", "foldcase"},
+                                           Folding{"noreplace,link", "foldcase,keepcase"},
+                                           Folding{"", "foldcase,keepcase"}));
+
+TEST(CaseOnlyRename, OnAVolumeThatKeepsCaseASecondLinkUnderTheOtherCaseIsATakenName)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(writeFile(folder.filePath("photo.jpg"), "photo"));
+    ASSERT_EQ(::link(QFile::encodeName(folder.filePath("photo.jpg")).constData(),
+                     QFile::encodeName(folder.filePath("Photo.JPG")).constData()), 0);
+    EXPECT_EQ(pl::renameWithoutReplacing(AT_FDCWD, QFile::encodeName(folder.filePath("photo.jpg")).constData(), AT_FDCWD,
+                                         QFile::encodeName(folder.filePath("Photo.JPG")).constData()),
+              EEXIST);
+    EXPECT_EQ(folderTree(folder.path()), treeLines({"Photo.JPG=photo", "photo.jpg=photo"}));
 }
 
 }  // namespace

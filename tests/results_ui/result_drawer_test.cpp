@@ -5,6 +5,7 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
+#include "platform/claimnotes.h"
 #include "platform/notify.h"
 #include "platform/system.h"
 #include "results/ui/QVSVColumnsPanel.h"
@@ -45,6 +46,7 @@
 #include "tests/results_ui/id3_songs.h"
 #include "ui_ResultPanel.h"
 
+#include <sys/mount.h>
 #include <cerrno>
 #include <cstring>
 #include <QApplication>
@@ -1025,6 +1027,79 @@ TEST_F(ResultDrawerTest, RenameOnAVolumeWithoutTheNoReplaceRenameRenamesAndStill
     ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
     EXPECT_EQ(taken.readAll(), QByteArray("keep me"));
     EXPECT_TRUE(QFileInfo::exists(volume.backingPath(QStringLiteral("tree/b/first.txt"))));
+    panel.reset();
+}
+
+TEST_F(ResultDrawerTest, RenameOfTheCaseAloneOnAVolumeThatFoldsCaseRenamesAndStillRefusesAnotherItemsName)
+{
+    // FAT and exFAT find a name whatever its case: the new name finds the file itself, which is no clash.
+    for (const char* refusals : {"noreplace,link", ""}) {
+        SCOPED_TRACE(refusals);
+        const auto files = [](const QString& folder) {
+            QStringList names = QDir(folder).entryList(QDir::Files);
+            names.sort();
+            return names;
+        };
+        RefusingVolume volume(QString::fromLatin1(refusals), QStringLiteral("foldcase"));
+        if (!volume.mounted())
+            GTEST_SKIP() << volume.skipReason().toStdString();
+        treeBase = volume.filePath(QStringLiteral("tree"));
+        presenter->titles.clear();
+        auto panel = showFiles({{"photo.jpg", QByteArray("same\n")}, {"other.jpg", QByteArray("another\n")}});
+        QVSVResultDrawer* drawer = panel->drawer();
+        select(*panel, {"a/photo.jpg"});
+        drawer->nameFld->setText(QStringLiteral("Photo.JPG"));
+        QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
+        EXPECT_TRUE(presenter->titles.isEmpty()) << presenter->titles.join('|').toStdString();
+        EXPECT_EQ(files(volume.backingPath(QStringLiteral("tree/a"))),
+                  (QStringList{QStringLiteral("Photo.JPG"), QStringLiteral("other.jpg")}));
+        EXPECT_GE(rowOf(*panel, QStringLiteral("a/Photo.JPG")), 0) << "the row follows the file";
+
+        // Another file's name in another case is that file's name.
+        select(*panel, {"b/other.jpg"});
+        drawer->nameFld->setText(QStringLiteral("PHOTO.jpg"));
+        QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !drawer->isRenaming(); }));
+        ASSERT_EQ(presenter->titles.size(), 1);
+        EXPECT_TRUE(presenter->titles.front().contains(QStringLiteral("PHOTO.jpg")));
+        EXPECT_EQ(files(volume.backingPath(QStringLiteral("tree/b"))),
+                  (QStringList{QStringLiteral("other.jpg"), QStringLiteral("photo.jpg")}));
+        QFile photo(volume.backingPath(QStringLiteral("tree/b/photo.jpg")));
+        ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+        EXPECT_EQ(photo.readAll(), QByteArray("same\n"));
+        panel.reset();
+    }
+}
+
+TEST_F(ResultDrawerTest, RenameThatLeavesTheEmptyItemHoldingTheNewNameSaysSo)
+{
+    RefusingVolume volume(QStringLiteral("noreplace,link"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    treeBase = volume.filePath(QStringLiteral("tree"));
+    auto panel = showFiles({{"first.txt", QByteArray("same\n")}});
+    QVSVResultDrawer* drawer = panel->drawer();
+    select(*panel, {"a/first.txt"});
+    // The volume turns read-only between the claim of the new name and the rename.
+    const QByteArray mountPoint = QFile::encodeName(volume.path());
+    pl::claim_faults::setHook([&](pl::claim_faults::Step step, const QByteArray&) {
+        if (step == pl::claim_faults::Step::Placed)
+            ::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+    });
+    drawer->nameFld->setText(QStringLiteral("renamed.txt"));
+    QTest::keyClick(drawer->nameFld, Qt::Key_Return);
+    const bool ended = waitUntil([&] { return !drawer->isRenaming(); });
+    pl::claim_faults::clear();
+    ::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_BIND, nullptr);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(presenter->titles.size(), 1);
+    EXPECT_TRUE(presenter->titles.front().contains(volume.filePath(QStringLiteral("tree/a/renamed.txt"))))
+        << presenter->titles.front().toStdString();
+    EXPECT_EQ(drawer->nameFld->text(), QStringLiteral("first.txt"));
+    QFile first(volume.backingPath(QStringLiteral("tree/a/first.txt")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("same\n"));
     panel.reset();
 }
 

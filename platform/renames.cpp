@@ -1,6 +1,8 @@
 #include "platform/renames.h"
 
 #include "platform/claimnotes.h"
+#include "platform/paths.h"
+#include "platform/volumetraits.h"
 
 #include <QByteArray>
 
@@ -134,6 +136,39 @@ bool listsExactly(int folderFd, const QByteArray& name)
     return found;
 }
 
+// Whether the only entry of a folder that the name finds, case aside, is the item's own name.
+bool onlyFoldingEntryIs(int folderFd, const QByteArray& name, const QByteArray& own)
+{
+    DIR* dir = ::fdopendir(::dup(folderFd));
+    if (!dir)
+        return false;
+    const QString wanted = decodeNativePath(name);
+    int folding = 0;
+    bool ownFolds = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (decodeNativePath(QByteArray(entry->d_name)).compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        ++folding;
+        ownFolds = ownFolds || own == entry->d_name;
+    }
+    ::closedir(dir);
+    return folding == 1 && ownFolds;
+}
+
+// Whether the two names find one item. Where the volume's numbers do not last (a FUSE driver numbers each
+// name it is asked for), the item is the one whose name alone, in this folder, folds to the new one.
+bool findOneItem(const struct stat& item, const struct stat& found, int targetFd, const NameInFolder& source,
+                 const NameInFolder& target)
+{
+    if (item.st_dev != found.st_dev || (item.st_mode & S_IFMT) != (found.st_mode & S_IFMT))
+        return false;
+    if (item.st_ino == found.st_ino)
+        return true;
+    const QByteArray folder = absolutePathOf(targetFd, ".");
+    return !folder.isEmpty() && !inodeNumbersLastAt(decodeNativePath(folder)) && item.st_size == found.st_size
+        && onlyFoldingEntryIs(targetFd, target.name, source.name);
+}
+
 // Whether the new name only finds the item itself, in another case (a volume that folds case): the
 // same item in the same folder, under a name the folder does not list as such.
 bool findsItselfInAnotherCase(int fromFolder, const char* from, int toFolder, const char* to)
@@ -145,15 +180,14 @@ bool findsItselfInAnotherCase(int fromFolder, const char* from, int toFolder, co
     struct stat item {};
     struct stat found {};
     if (::fstatat(fromFolder, from, &item, AT_SYMLINK_NOFOLLOW) != 0
-        || ::fstatat(toFolder, to, &found, AT_SYMLINK_NOFOLLOW) != 0 || item.st_dev != found.st_dev
-        || item.st_ino != found.st_ino)
+        || ::fstatat(toFolder, to, &found, AT_SYMLINK_NOFOLLOW) != 0 || item.st_dev != found.st_dev)
         return false;
     const int sourceFd = openFolderOf(source);
     const int targetFd = openFolderOf(target);
     struct stat a {};
     struct stat b {};
     const bool sameFolder = sourceFd >= 0 && targetFd >= 0 && ::fstat(sourceFd, &a) == 0 && ::fstat(targetFd, &b) == 0
-        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino && findOneItem(item, found, targetFd, source, target);
     // A second link of the same file under that very name is another name: it is taken.
     const bool itself = sameFolder && !listsExactly(targetFd, target.name) && listsExactly(sourceFd, source.name);
     if (sourceFd >= 0)

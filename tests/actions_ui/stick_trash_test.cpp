@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "tests/common/folder_tree.h"
 #include "tests/common/refusing_volume.h"
+#include "tests/common/stick_volume.h"
 #include "tests/common/test_support.h"
 
 #include "ui_MoveOptions.h"
@@ -317,5 +318,42 @@ TEST_F(StickTrash, UndoOfAMoveOntoAStickPutsItBackOnceItForgotItsNumbersAndLeave
         EXPECT_EQ(readAll(z), QByteArray("z"));
         EXPECT_EQ(readAll(w), QByteArray("w"));
         EXPECT_FALSE(actions->undoAction()->isEnabled());
+    }
+}
+
+// The same on a real exFAT stick where exfat-fuse is installed (a volume of the location list, with a Trash
+// of its own), pulled and plugged in again between the Trash and the Restore, and between a Move and its Undo.
+TEST_F(StickTrash, ItemsTrashedOnARealExFatStickComeBackAfterAReplugAndAMoveOntoItIsUndone)
+{
+    {
+        resetTrashAndLogs();
+        StickVolume stick;
+        if (!stick.mounted())
+            GTEST_SKIP() << stick.skipReason().toStdString();
+        ASSERT_TRUE(writeFile(stick.filePath("DCIM/a.jpg"), "photo a"));
+        ASSERT_TRUE(writeFile(stick.filePath("DCIM/Album/b.jpg"), "photo b"));
+        const QVSVMoveResult trashed = trash({stick.filePath("DCIM/a.jpg"), stick.filePath("DCIM/Album")});
+        ASSERT_EQ(trashed.handledCount, 2) << reportKeys().join(QLatin1Char(',')).toStdString();
+        ASSERT_FALSE(exists(stick.filePath("DCIM/a.jpg")));
+
+        ASSERT_TRUE(stick.remount()) << stick.skipReason().toStdString();
+        QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
+        ASSERT_TRUE(exists(trashed.recordPath));
+        ASSERT_TRUE(restoreRecord(trashed.recordPath));
+        EXPECT_EQ(restore.resultText(), QStringLiteral("2 items put back where they came from."));
+        EXPECT_EQ(readAll(stick.filePath("DCIM/a.jpg")), QByteArray("photo a"));
+        EXPECT_EQ(readAll(stick.filePath("DCIM/Album/b.jpg")), QByteArray("photo b"));
+        restore.restoreAction(2);
+
+        // A move from home onto the stick, a replug, Edit > Undo: the copy goes, the original stays.
+        ASSERT_TRUE(writeFile(root + "/c.jpg", "photo c"));
+        const QVSVMoveResult moved = move({root + "/c.jpg"}, stick.filePath("DCIM"));
+        ASSERT_EQ(moved.handledCount, 1);
+        ASSERT_TRUE(exists(stick.filePath("DCIM/c.jpg")));
+        ASSERT_TRUE(stick.remount()) << stick.skipReason().toStdString();
+        const QVSVMoveResult undone = undoLast();
+        EXPECT_TRUE(undone.failedPaths.isEmpty()) << reportKeys().join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(exists(stick.filePath("DCIM/c.jpg")));
+        EXPECT_EQ(readAll(root + "/c.jpg"), QByteArray("photo c"));
     }
 }

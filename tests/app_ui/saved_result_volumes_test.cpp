@@ -242,17 +242,14 @@ TEST_F(SavedResultRoundTrip, AResultSavedOnAStickOpensAfterAReplugWithItsItemsAt
         EXPECT_EQ(item->storedRef().inode, inodeOf(item->storedRef().path())) << "the item of this mount";
 }
 
-// The same on real sticks where their drivers are installed (exFAT through exfat-fuse, FAT through fusefat):
-// a file renamed on the stick after the save is not found, the others are, at their paths, after a replug.
-TEST_F(SavedResultRoundTrip, AResultSavedOnARealStickOpensAfterAReplugWithItsItemsAtTheirPaths)
+// The same on a real exFAT stick where exfat-fuse is installed: a file renamed on the stick after the save is
+// not found, the others are, at their paths, after a replug.
+TEST_F(SavedResultRoundTrip, AResultSavedOnARealExFatStickOpensAfterAReplugWithItsItemsAtTheirPaths)
 {
-    int ran = 0;
-    for (const StickVolume::Kind kind : {StickVolume::Kind::ExFat, StickVolume::Kind::Fat}) {
-        SCOPED_TRACE(kind == StickVolume::Kind::ExFat ? "exFAT" : "FAT");
-        StickVolume stick(kind);
+    {
+        StickVolume stick;
         if (!stick.mounted())
-            continue;
-        ++ran;
+            GTEST_SKIP() << stick.skipReason().toStdString();
         root = stick.filePath(QStringLiteral("tree"));
         ASSERT_TRUE(writeTree(root));
         QVSVResultPanel* window = searchAndWait();
@@ -275,6 +272,4 @@ TEST_F(SavedResultRoundTrip, AResultSavedOnARealStickOpensAfterAReplugWithItsIte
         ASSERT_TRUE(waitUntil([&] { return road().resultWindows().empty(); }, 5000));
         QFile::remove(documentPath);
     }
-    if (ran == 0)
-        GTEST_SKIP() << "neither exfat-fuse nor fusefat is installed, or sticks cannot be mounted here";
 }

@@ -11,24 +11,23 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-// A real stick for one test: an image file made with the system's own tools and mounted by its FUSE driver,
-// exFAT through exfat-fuse (on a loop device, as a plugged-in stick is a block device) or FAT through
-// fusefat. remount() pulls it and plugs it in again. Where the tools, root or /dev/fuse are missing,
-// skipReason() says why and the test skips:
-//     StickVolume stick(StickVolume::Kind::ExFat);
+// A real exFAT stick for one test: an image file made by mkfs.exfat, on a loop device (a plugged-in stick is a
+// block device, and a volume of the location list), mounted by exfat-fuse. remount() pulls it and plugs it
+// in again. Where the tools, root, a loop device or /dev/fuse are missing, skipReason() says why and the
+// test skips:
+//     StickVolume stick;
 //     if (!stick.mounted()) GTEST_SKIP() << stick.skipReason().toStdString();
+// (fusefat, the FAT driver of FUSE, loses the items of a folder moved into another: no test leans on it.)
 class StickVolume {
 public:
-    enum class Kind { ExFat, Fat };
-
-    explicit StickVolume(Kind kind) : kind_(kind)
+    StickVolume()
     {
         if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
             skipReason_ = QStringLiteral("mounting a stick needs root and /dev/fuse");
             return;
         }
-        const QString format = kind_ == Kind::ExFat ? QStringLiteral("mkfs.exfat") : QStringLiteral("mkfs.vfat");
-        const QString driver = kind_ == Kind::ExFat ? QStringLiteral("mount.exfat-fuse") : QStringLiteral("fusefat");
+        const QString format = QStringLiteral("mkfs.exfat");
+        const QString driver = QStringLiteral("mount.exfat-fuse");
         formatTool_ = findTool(format);
         driver_ = findTool(driver);
         if (formatTool_.isEmpty() || driver_.isEmpty()) {
@@ -41,7 +40,7 @@ public:
             skipReason_ = QStringLiteral("the stick's image could not be made");
             return;
         }
-        if (kind_ == Kind::ExFat && !attachLoop()) {
+        if (!attachLoop()) {
             skipReason_ = QStringLiteral("no loop device could hold the stick's image");
             return;
         }
@@ -92,8 +91,7 @@ private:
         if (!file.open(QIODevice::WriteOnly) || !file.resize(64 * 1024 * 1024))
             return false;
         file.close();
-        return kind_ == Kind::ExFat ? run(formatTool_, {QStringLiteral("-L"), QStringLiteral("STICK"), image_})
-                                    : run(formatTool_, {QStringLiteral("-n"), QStringLiteral("STICK"), image_});
+        return run(formatTool_, {QStringLiteral("-L"), QStringLiteral("STICK"), image_});
     }
 
     bool attachLoop()
@@ -108,9 +106,7 @@ private:
     void mount()
     {
         const QString point = scratch_.filePath(QStringLiteral("mount"));
-        const bool started = kind_ == Kind::ExFat
-                                 ? run(driver_, {loop_, point})
-                                 : run(driver_, {QStringLiteral("-o"), QStringLiteral("rw+"), image_, point});
+        const bool started = run(driver_, {loop_, point});
         path_ = point;
         if (!started || !QTest::qWaitFor([this] { return isMounted(); }, 10000)) {
             skipReason_ = QStringLiteral("the stick did not mount");
@@ -137,7 +133,6 @@ private:
         return statfs(QFile::encodeName(path_).constData(), &st) == 0 && st.f_type == fuseMagic;
     }
 
-    Kind kind_;
     QTemporaryDir scratch_;
     QString image_;
     QString loop_;

@@ -9,6 +9,7 @@
 
 #include "tests/common/folder_tree.h"
 #include "tests/common/refusing_volume.h"
+#include "tests/common/stick_volume.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,29 @@ INSTANTIATE_TEST_SUITE_P(Volumes, CaseOnlyRename,
                          ::testing::Values(Folding{"noreplace,link", "foldcase"}, Folding{"", "foldcase"},
                                            Folding{"noreplace,link", "foldcase,keepcase"},
                                            Folding{"", "foldcase,keepcase"}));
+
+// The same rows on a real exFAT stick, where exfat-fuse is installed: it folds case and has no no-replace
+// rename, so every rename takes the road of the claimed name.
+TEST(CaseOnlyRename, OnARealExFatStickRenamesTheItemItselfAndStillRefusesAnotherItemOfAFoldingName)
+{
+    StickVolume stick;
+    if (!stick.mounted())
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    ASSERT_TRUE(writeFile(stick.filePath("photo.jpg"), "photo"));
+    ASSERT_TRUE(writeFile(stick.filePath("other.txt"), "other"));
+    ASSERT_TRUE(writeFile(stick.filePath("Album/inside.jpg"), "inside"));
+    auto renamedOnStick = [&stick](const char* from, const char* to) {
+        return pl::renameWithoutReplacing(AT_FDCWD, QFile::encodeName(stick.filePath(QString::fromLatin1(from))).constData(),
+                                          AT_FDCWD, QFile::encodeName(stick.filePath(QString::fromLatin1(to))).constData());
+    };
+    EXPECT_EQ(renamedOnStick("photo.jpg", "Photo.JPG"), 0);
+    EXPECT_EQ(renamedOnStick("Album", "ALBUM"), 0);
+    EXPECT_EQ(renamedOnStick("other.txt", "PHOTO.jpg"), EEXIST);
+    EXPECT_EQ(renamedOnStick("other.txt", "album"), EEXIST);
+    ASSERT_TRUE(stick.remount()) << stick.skipReason().toStdString();
+    EXPECT_EQ(folderTree(stick.path()), treeLines({"ALBUM/", "ALBUM/inside.jpg=inside", "Photo.JPG=photo", "other.txt=other"}));
+    EXPECT_TRUE(QDir(pl::stateFolder() + QStringLiteral("/claims")).isEmpty());
+}
 
 TEST(CaseOnlyRename, OnAVolumeThatKeepsCaseASecondLinkUnderTheOtherCaseIsATakenName)
 {

@@ -50,14 +50,12 @@ TEST(VolumeTraits, APathIsJudgedByTheInnermostMountThatHoldsIt)
 
 namespace {
 
-TEST(VolumeTraits, RealSticksAreJudgedAsSticks)
+TEST(VolumeTraits, ARealExFatStickIsJudgedAsAStick)
 {
-    for (const StickVolume::Kind kind : {StickVolume::Kind::ExFat, StickVolume::Kind::Fat}) {
-        StickVolume stick(kind);
-        if (!stick.mounted()) {
-            std::printf("skipped a stick: %s\n", qPrintable(stick.skipReason()));
-            continue;
-        }
+    {
+        StickVolume stick;
+        if (!stick.mounted())
+            GTEST_SKIP() << stick.skipReason().toStdString();
         QFile file(stick.filePath(QStringLiteral("photo.jpg")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("bytes");

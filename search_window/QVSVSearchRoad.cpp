@@ -29,6 +29,7 @@ inline const QString kCancelButtonKey = QStringLiteral("Cancel_Button");
 inline const QString kAskAppSupportPref = QStringLiteral("Ask App Supp and Other");
 inline const QString kAskSmartFolderPref = QStringLiteral("Ask Smart Folder and Other");
 inline const QString kNoItemsFoundKey = QStringLiteral("noItemsFound");
+inline const QString kSearchStoppedKey = QStringLiteral("Search_Stopped");
 inline const QString kNoEmptyFoldersKey = QStringLiteral("No empty folders found");
 inline const QString kManagedFoldersKey = QStringLiteral("List of Managed Folders");
 inline const QString kLoadFoundItemsDidTerminate = QStringLiteral("loadFoundItemsDidTerminate");
@@ -344,6 +345,9 @@ void QVSVSearchRoad::searchDidTerminate(const pl::Notification& notification)
     forgetEngine();
     // The search thread has posted its last message; it ends right after.
     searchCntrl_->waitForSearchThread();
+    // Said before the result shows (or its message waits for an answer): what follows is not all there is.
+    if (notification.userInfo.value(search_result_keys::wasStopped).toBool())
+        host.installInfoTimer(kSearchStoppedKey);
     initializeFoundPanelWithResult(notification.userInfo);
     // A strategy's basket criteria belong to this search only.
     strategyDict.reset();

@@ -29,7 +29,9 @@
 #include <QTextEdit>
 #include <QTest>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <signal.h>
@@ -260,21 +262,26 @@ TEST(SearchWindowRoad, EscapeOnTheSheetStopsTheSearchAndTheWindowSaysSo)
     const pid_t server = pid_t(volume.serverPid());
     ASSERT_GT(server, 0);
     ASSERT_EQ(::kill(server, SIGSTOP), 0);
-    std::atomic<bool> answered{false};
-    std::thread goOn([&] {
-        for (int i = 0; i < 300 && !answered.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ::kill(server, SIGCONT);
-    });
-    struct Answer {
-        std::atomic<bool>& answered;
-        std::thread& goOn;
-        ~Answer()
+    struct GoOn {
+        pid_t server;
+        std::mutex lock;
+        std::condition_variable ended;
+        bool testEnded = false;
+        std::thread watch{[this] {
+            std::unique_lock guard(lock);
+            ended.wait_for(guard, std::chrono::seconds(30), [this] { return testEnded; });
+            ::kill(server, SIGCONT);
+        }};
+        ~GoOn()
         {
-            answered = true;
-            goOn.join();
+            {
+                std::lock_guard guard(lock);
+                testEnded = true;
+            }
+            ended.notify_all();
+            watch.join();
         }
-    } answer{answered, goOn};
+    } goOn{server};
 
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(road.isSearching());

@@ -267,6 +267,10 @@ struct Builder {
         add(check(2), same);
         add(check(3), true);
         add(check(4), true);
+        // Ticked with none of its choices the row asks for nothing: the summary says so, as of any row
+        // without a value (a closed row's title, whose sender is its triangle, keeps the row's name).
+        if (S.isEmpty() && sender.isOn())
+            invalidWith(piece(invalidString));
     }
 
 

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -108,6 +109,12 @@ QString unescapeHex(const QString& name)
 QString normalized(const QString& s)
 {
     return s.normalized(QString::NormalizationForm_KD);
+}
+
+// Names in the order a person reads them, whatever their case or composition.
+int byName(const QString& a, const QString& b)
+{
+    return QString::compare(normalized(a), normalized(b), Qt::CaseInsensitive);
 }
 
 QString lastComponent(const QString& path)
@@ -256,14 +263,34 @@ MountTable MountTable::fromMountInfo(const QByteArray& mountInfo, const QHash<QS
     }
     QString startupName = labelOf(root);
     addVolume(root, startupName.isEmpty() ? hostName : startupName, true);
+
+    // Nothing below depends on the order of mounting, so that the same volumes give the same names and
+    // the same list at every start: a file system mounted twice is known by its first mount point, a
+    // name shared by several goes bare to the first mount point and with " 1", " 2" to the next ones, and
+    // the volumes are listed by name after the startup volume.
+    std::sort(others.begin(), others.end(), [](const Row& a, const Row& b) { return a.mountPoint < b.mountPoint; });
+    struct Named {
+        Row row;
+        QString name;
+    };
+    QList<Named> named;
     for (const Row& row : others) {
         if (devices.contains(row.device))
             continue;  // the same file system mounted once more
+        devices.insert(row.device);
         QString name = labelOf(row);
         if (name.isEmpty())
             name = lastComponent(row.mountPoint);
-        addVolume(row, name, false);
+        named.append({row, name});
     }
+    std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+        return byName(a.name, b.name) < 0;
+    });
+    for (const Named& volume : std::as_const(named))
+        addVolume(volume.row, volume.name, false);
+    std::stable_sort(table.m_volumes.begin() + 1, table.m_volumes.end(), [](const Volume& a, const Volume& b) {
+        return byName(a.name, b.name) < 0;
+    });
     return table;
 }
 

@@ -29,7 +29,8 @@ struct Volume {
 // File systems of the kernel's own (proc, sysfs, cgroup ...): never volumes, never walked.
 bool isPseudoFileSystemType(const QString& fsType);
 
-// The parsed table: the startup volume first, then the other volumes in mount order.
+// The parsed table: the startup volume first, then the other volumes by name; neither their names nor
+// their order depend on the order in which they were mounted.
 class MountTable {
 public:
     // labels: real device path -> label (as /dev/disk/by-label names them, unescaped).

@@ -21,6 +21,9 @@ namespace {
 
 inline const QString kNoCriteriaKey = QStringLiteral("No_Criteria");
 inline const QString kNotCompatibleKey = QStringLiteral("Not_Compatible_Criteria");
+inline const QString kContentAloneMessKey = QStringLiteral("Content_Alone_Mess");
+inline const QString kRowSwitchedOffMessKey = QStringLiteral("Row_Switched_Off_Mess");
+inline const QString kIsContentKey = QStringLiteral("isContent");
 inline const QString kTryAgainKey = QStringLiteral("Try_it_Again_Mess");
 inline const QString kAppSupportAndOthersKey = QStringLiteral("AppSupportAndOthers");
 inline const QString kSmartFolderAndOthersKey = QStringLiteral("SmartFolderAndOthers");
@@ -29,6 +32,7 @@ inline const QString kCancelButtonKey = QStringLiteral("Cancel_Button");
 inline const QString kAskAppSupportPref = QStringLiteral("Ask App Supp and Other");
 inline const QString kAskSmartFolderPref = QStringLiteral("Ask Smart Folder and Other");
 inline const QString kNoItemsFoundKey = QStringLiteral("noItemsFound");
+inline const QString kSearchStoppedKey = QStringLiteral("Search_Stopped");
 inline const QString kNoEmptyFoldersKey = QStringLiteral("No empty folders found");
 inline const QString kManagedFoldersKey = QStringLiteral("List of Managed Folders");
 inline const QString kLoadFoundItemsDidTerminate = QStringLiteral("loadFoundItemsDidTerminate");
@@ -193,10 +197,15 @@ void QVSVSearchRoad::searchAction()
         strategyDict.reset();
         return;
     }
-    std::optional<QVariantMap> criteria =
-        host.isBasicMode() ? host.basicModeChosenJobCriteria() : collectCriteria(true);
-    if (criteria && !host.isBasicMode() && !criteriaIsValid(*criteria))
-        criteria.reset();
+    QVariantMap collected;
+    std::optional<QVariantMap> criteria;
+    if (host.isBasicMode()) {
+        criteria = host.basicModeChosenJobCriteria();
+    } else {
+        collected = host.paneCriteria(true);
+        if (criteriaIsValid(collected))
+            criteria = collected;
+    }
     if (!criteria) {
         strategyDict.reset();
         if (criteriaNotCompatible) {
@@ -204,11 +213,14 @@ void QVSVSearchRoad::searchAction()
             return;
         }
         pl::beep();
+        if (!host.isBasicMode())
+            host.pointAtRefusingRows();
         if (!errorAlreadyHappened_) {
             errorAlreadyHappened_ = true;
             host.installInfoTimer(kNoCriteriaKey);
         } else {
-            QVSVErrorDelegate::sharedControl().showError(kNoCriteriaKey, QString(), {});
+            QVSVErrorDelegate::sharedControl().showError(
+                kNoCriteriaKey, noCriteriaMessageKey(collected, !host.isBasicMode() && host.rowWasSwitchedOff()), {});
         }
         return;
     }
@@ -232,6 +244,20 @@ bool QVSVSearchRoad::criteriaAreSearchable(const QVariantMap& criteria)
     const bool music = anyFlag(criteria, kMusicFlags) || reportsDeads(criteria, kSongOptionsKey);
     const bool photo = anyFlag(criteria, kPhotoFlags) || reportsDeads(criteria, kPhotoOptionsKey);
     return (music || photo || anyFlag(criteria, kOtherFlags)) && !(music && photo);
+}
+
+bool QVSVSearchRoad::contentIsAlone(const QVariantMap& criteria)
+{
+    return criteria.value(kIsContentKey).toBool() && !anyFlag(criteria, kMusicFlags) && !anyFlag(criteria, kPhotoFlags)
+           && !anyFlag(criteria, kOtherFlags) && !reportsDeads(criteria, kSongOptionsKey)
+           && !reportsDeads(criteria, kPhotoOptionsKey);
+}
+
+QString QVSVSearchRoad::noCriteriaMessageKey(const QVariantMap& criteria, bool rowSwitchedOff)
+{
+    if (contentIsAlone(criteria))
+        return kContentAloneMessKey;
+    return rowSwitchedOff ? kRowSwitchedOffMessKey : QString();
 }
 
 bool QVSVSearchRoad::criteriaIsValid(const QVariantMap& criteria)
@@ -344,6 +370,9 @@ void QVSVSearchRoad::searchDidTerminate(const pl::Notification& notification)
     forgetEngine();
     // The search thread has posted its last message; it ends right after.
     searchCntrl_->waitForSearchThread();
+    // Said before the result shows (or its message waits for an answer): what follows is not all there is.
+    if (notification.userInfo.value(search_result_keys::wasStopped).toBool())
+        host.installInfoTimer(kSearchStoppedKey);
     initializeFoundPanelWithResult(notification.userInfo);
     // A strategy's basket criteria belong to this search only.
     strategyDict.reset();

@@ -63,6 +63,10 @@ public:
     virtual std::optional<QVariantMap> basicModeChosenJobCriteria() = 0;
     // Advanced mode: the criteria of the six panes, asked in the order 0, 1, 3, 2, 4, 5.
     virtual QVariantMap paneCriteria(bool updateViews) = 0;
+    // The last collection with updateViews switched off a ticked row that lacked a value or a choice.
+    virtual bool rowWasSwitchedOff() const { return false; }
+    // A search refused for want of criteria: the rows that made it so say why, in the window.
+    virtual void pointAtRefusingRows() {}
     // The search's description (the drawer's summary, or the basic mode's choice line) and its paragraphs.
     virtual QString criteriaDescription() const { return {}; }
     virtual QVariant criteriaDescriptionInfos() const { return {}; }
@@ -104,6 +108,10 @@ public:
     bool criteriaIsValid(const QVariantMap& criteria);
     // The same check without a word to the user: some criterion is on, and not music and photo ones at once.
     static bool criteriaAreSearchable(const QVariantMap& criteria);
+    // Content is the one criterion on: it compares only items found alike by another criterion.
+    static bool contentIsAlone(const QVariantMap& criteria);
+    // The message of the alert of a search refused for want of criteria: why those ticked do not do.
+    static QString noCriteriaMessageKey(const QVariantMap& criteria, bool rowSwitchedOff);
     void proceedToSearchWithDict(const QVariantMap& request);
     // Answers whether a search was started.
     bool searchWithDict(const QVariantMap& request);

@@ -2,6 +2,21 @@
 
 #include <QWidget>
 
+namespace {
+constexpr char kExcludedFromWindowsMenu[] = "excludedFromWindowsMenu";
+}
+
+void QVSVWindowRegistry::excludeFromWindowsMenu(QWidget* panel)
+{
+    if (panel)
+        panel->setProperty(kExcludedFromWindowsMenu, true);
+}
+
+bool QVSVWindowRegistry::isExcludedFromWindowsMenu(const QWidget* window)
+{
+    return window && window->property(kExcludedFromWindowsMenu).toBool();
+}
+
 QVSVWindowRegistry& QVSVWindowRegistry::shared()
 {
     static QVSVWindowRegistry& registry = *new QVSVWindowRegistry;

@@ -25,6 +25,10 @@ public:
     bool isSearchWindow(const QObject* window) const;
     bool isResultWindow(const QObject* window) const;
 
+    // A panel (a tip, a help panel) is no window of the Window menu, as a panel is not on the Mac.
+    static void excludeFromWindowsMenu(QWidget* panel);
+    static bool isExcludedFromWindowsMenu(const QWidget* window);
+
     // The application object sets the installer at launch; search and result windows call installMenuBar
     // on their window (a QMainWindow) once it is loaded.
     using MenuBarInstaller = std::function<void(QWidget* window)>;

@@ -420,7 +420,7 @@ void QVSVApplicationMenus::rebuildWindowMenu()
     for (QWidget* window : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = window->windowType();
         if (window != holder_.get() && window->isVisible() && (type == Qt::Window || type == Qt::Dialog) &&
-            !openWindows.contains(window))
+            !QVSVWindowRegistry::isExcludedFromWindowsMenu(window) && !openWindows.contains(window))
             openWindows.append(window);
     }
     QWidget* active = keyWindow();

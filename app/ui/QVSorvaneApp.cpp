@@ -20,6 +20,7 @@
 #include "core/state/ApplicationState.h"
 #include "core/state/BoundedWait.h"
 #include "core/ui/state/FinderLabels.h"
+#include "core/ui/ui_text/QVFilePanel.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/system.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -177,9 +178,18 @@ void QVSorvaneApp::tellOfDamagedPreferences()
                                                                        kPrefsFileDamagedMessKey, {keptAs});
 }
 
+// A panel still asking (the desktop's file chooser may never answer) ends unanswered, its request closed,
+// before the windows it belongs to go.
+void QVSorvaneApp::endFilePanel()
+{
+    if (QVFilePanel* panel = QVFilePanel::current())
+        panel->cancel();
+}
+
 bool QVSorvaneApp::quitIfEveryWindowCloses()
 {
     SetApplicationTerminatedNow(true);
+    endFilePanel();
     QVSVLabelJob::stopEveryJob();
     QVSVMoveToTrash::stopEveryJob();
     QVSVSavedResult::stopEveryJob();
@@ -216,6 +226,7 @@ void QVSorvaneApp::waitForFollowUpJobs()
 void QVSorvaneApp::quitNow()
 {
     SetApplicationTerminatedNow(true);
+    endFilePanel();
     QVSVLabelJob::stopEveryJob();
     QVSVMoveToTrash::stopEveryJob();
     QVSVSavedResult::stopEveryJob();

@@ -67,6 +67,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void endFilePanel();
+
     QVSVPreferenceDefaults defaults_;
     std::unique_ptr<QVSVPreferences> prefs_;
     std::unique_ptr<QVSVDocumentController> documentController_;

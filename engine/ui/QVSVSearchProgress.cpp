@@ -38,6 +38,8 @@ QVSVSearchProgress::QVSVSearchProgress(QWidget* window)
     // Closing the sheet is not stopping: only Stop asks the engine to end.
     panel_->setWindowFlag(Qt::WindowCloseButtonHint, false);
     QObject::connect(ui_->stopBtn, &QPushButton::clicked, this, [this] { stopAction(); });
+    // Escape is Stop, as on any sheet whose button ends its work; it never hides the sheet alone.
+    ui_->stopBtn->setShortcut(QKeySequence::Cancel);
     mainInfoName_ = pl::localizedString(kScanningKey);
     ui_->mainInfoFld->setText(mainInfoName_);
     // Each count is read with its title ("Found: 1,204"), its number as the label's text.

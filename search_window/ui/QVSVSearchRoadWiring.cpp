@@ -18,15 +18,22 @@
 
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/strings.h"
+#include "ui_SearchPanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QToolTip>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPalette>
 #include <QTextDocument>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
+
+const QString kNoCriteriaInfoKey = QStringLiteral("No_Criteria");
 
 std::function<QVSVSearchPanel*()>& newSearchWindowMaker()
 {
@@ -82,6 +89,7 @@ QVSVSearchPanel* QVSVSearchRoadWiring::openNewSearchWindow()
 
 QVSVSearchRoadWiring::~QVSVSearchRoadWiring()
 {
+    QObject::disconnect(refusalWatch_);
     road_.reset();
 }
 
@@ -133,6 +141,7 @@ QVariantMap QVSVSearchRoadWiring::paneCriteria(bool updateViews)
     for (const QPointer<QAbstractButton>& box : before)
         if (box && !box->isChecked())
             switchedOff_.append(box);
+    contentAlone_ = QVSVSearchRoad::contentIsAlone(criteria);
     return criteria;
 }
 
@@ -144,18 +153,88 @@ QAbstractButton* QVSVSearchRoadWiring::rowSwitchedOff() const
     return nullptr;
 }
 
+namespace {
+
+// The vertical layout that stacks the row of box, and the place right under that row.
+std::pair<QBoxLayout*, int> placeUnderRow(QWidget* box)
+{
+    QWidget* pane = box->parentWidget();
+    auto* stack = pane ? qobject_cast<QBoxLayout*>(pane->layout()) : nullptr;
+    if (!stack)
+        return {nullptr, -1};
+    std::function<bool(QLayout*)> holds = [&](QLayout* layout) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (item->widget() == box || (item->layout() && holds(item->layout())))
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < stack->count(); ++i) {
+        QLayoutItem* item = stack->itemAt(i);
+        if (item->widget() == box || (item->layout() && holds(item->layout())))
+            return {stack, i + 1};
+    }
+    return {nullptr, -1};
+}
+
+}  // namespace
+
 void QVSVSearchRoadWiring::pointAtRowSwitchedOff()
 {
     QAbstractButton* box = rowSwitchedOff();
-    if (!box)
+    QString note;
+    if (box) {
+        note = FillPlaceholders(pl::localizedString(QStringLiteral("Row_Switched_Off")), {box->text()});
+    } else if (contentAlone_) {
+        QWidget* files = panel.criteriaHosting() ? panel.criteriaHosting()->viewForTag(1) : nullptr;
+        box = files ? files->findChild<QCheckBox*>(QStringLiteral("contCheck")) : nullptr;
+        if (box)
+            note = FillPlaceholders(pl::localizedString(QStringLiteral("Content_Alone")), {box->text()});
+    }
+    if (box && box->isVisible())
+        showRowNote(box, note);
+}
+
+void QVSVSearchRoadWiring::showRowNote(QAbstractButton* box, const QString& note)
+{
+    delete rowNote_.data();
+    const auto [stack, index] = placeUnderRow(box);
+    if (!stack)
         return;
-    // Beside the box, where the eye is, until the next click or key; the info line says the rest.
-    constexpr int kShownMs = 20000;
-    const QString note = FillPlaceholders(pl::localizedString(QStringLiteral("Row_Switched_Off")), {box->text()});
-    QToolTip::showText(box->mapToGlobal(QPoint(box->width(), box->height() / 2)), note, box, QRect(), kShownMs);
-    // The note never outlives its box (a window closed while it shows).
-    QObject::disconnect(noteGoesWithItsBox_);
-    noteGoesWithItsBox_ = QObject::connect(box, &QObject::destroyed, [] { QToolTip::hideText(); });
+    auto* label = new QLabel(note, box->parentWidget());
+    label->setObjectName(QStringLiteral("rowNote"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    // Under the row's name, in the colour of a warning that the eye meets where it looks.
+    label->setContentsMargins(box->x() - stack->contentsMargins().left(), 0, 0, 0);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xb0, 0x30, 0x20));
+    label->setPalette(palette);
+    label->setAccessibleName(note);
+    stack->insertWidget(index, label);
+    label->show();
+    rowNote_ = label;
+    // Until the row changes: its box ticked or unticked, or the row taken away with its pane.
+    QObject::connect(box, &QAbstractButton::toggled, label, &QObject::deleteLater);
+}
+
+void QVSVSearchRoadWiring::clearRefusalWhenSearchable()
+{
+    QVSVCriteriaHosting* panes = panel.criteriaHosting();
+    if (!panes || !panes->summary() || refusalWatch_)
+        return;
+    refusalWatch_ = QObject::connect(panes->summary(), &QVSVSummaryCollector::summaryChanged, panel.panel(), [this] {
+        QVSVCriteriaHosting* hosting = panel.criteriaHosting();
+        if (panel.outlets().infoField->text() != pl::localizedString(kNoCriteriaInfoKey)) {
+            QObject::disconnect(std::exchange(refusalWatch_, {}));
+            return;
+        }
+        if (hosting && !panel.isBasicMode() && QVSVSearchRoad::criteriaAreSearchable(hosting->criteriaDictionary(false))) {
+            panel.installInfoTimer(QString());
+            QObject::disconnect(std::exchange(refusalWatch_, {}));
+        }
+    });
 }
 
 QString QVSVSearchRoadWiring::advancedSummary() const
@@ -207,8 +286,8 @@ QByteArray QVSVSearchRoadWiring::descriptionData() const
 void QVSVSearchRoadWiring::installInfoTimer(const QString& messageKey)
 {
     panel.installInfoTimer(messageKey);
-    if (messageKey == QLatin1String("No_Criteria"))
-        pointAtRowSwitchedOff();
+    if (messageKey == kNoCriteriaInfoKey)
+        clearRefusalWhenSearchable();
 }
 
 QObject* QVSVSearchRoadWiring::searchWindowObject()

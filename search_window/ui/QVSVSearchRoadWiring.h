@@ -1,6 +1,7 @@
 #pragma once
 #include "search_window/QVSVSearchRoad.h"
 
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -48,16 +49,26 @@ public:
 
     // The check box the last collection of the criteria switched off for want of a value or a choice, if any.
     QAbstractButton* rowSwitchedOff() const;
+    bool rowWasSwitchedOff() const override { return rowSwitchedOff() != nullptr; }
+    void pointAtRefusingRows() override { pointAtRowSwitchedOff(); }
+    // The note shown in the window below the row that made a search refuse, until that row changes.
+    QLabel* rowNote() const { return rowNote_; }
 
 private:
     QString advancedSummary() const;
-    // A search refused for want of criteria: the row the collection switched off says so beside itself.
+    // A search refused for want of criteria: the row the collection switched off, or Content ticked
+    // alone, says why below itself.
     void pointAtRowSwitchedOff();
+    void showRowNote(QAbstractButton* box, const QString& note);
+    // The refusal's info line goes once the criteria can search.
+    void clearRefusalWhenSearchable();
 
     QVSVSearchPanel& panel;
     std::function<bool(QVariantMap&, bool)> listToScan_;
     QList<QPointer<QAbstractButton>> switchedOff_;
-    QMetaObject::Connection noteGoesWithItsBox_;
+    bool contentAlone_ = false;
+    QPointer<QLabel> rowNote_;
+    QMetaObject::Connection refusalWatch_;
     std::unique_ptr<QVSVSearchProgress> progress;
     std::unique_ptr<QVSVSearchRoad> road_;
 };

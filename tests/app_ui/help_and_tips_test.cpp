@@ -1,7 +1,7 @@
 // What the Help items and the tip panel do for a user who reads on: a help document that no browser
 // opens is named in the window, the manual's table of keys lists every key the menus and the result
-// window answer, the Edit menu shows Undo's key, and the result tip closes from the keyboard and leaves
-// the Window menu when it has closed.
+// window answer, the Edit menu shows Undo's key, and the result tip closes from the keyboard and is no
+// window of the Window menu.
 #include "app/help/HelpDocuments.h"
 #include "app/menus/QVSVWindowRegistry.h"
 #include "app/ui/QVSVApplicationMenus.h"
@@ -141,13 +141,16 @@ TEST(EditMenu, UndoShowsItsKey)
     EXPECT_EQ(QKeySequence(title.mid(tab + 1)), QKeySequence(QKeySequence::Undo)) << title.toStdString();
 }
 
-TEST(ResultTip, EscapeAndReturnCloseItAndTheWindowMenuForgetsIt)
+TEST(ResultTip, EscapeAndReturnCloseItAndTheWindowMenuNeverListsIt)
 {
     app_ui_testing::ScopedAppPrefs prefs({{"Open Result Tip Panel", true}});
     QVSVApplicationMenus menus({});
     QVSVQuickHelp& help = QVSVQuickHelp::sharedControl();
     QWidget* tip = help.resultTipPanel();
     ASSERT_NE(tip, nullptr);
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("A window of ours"));
+    other.show();
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         help.doNotShowAgainCheck()->setChecked(false);
@@ -155,7 +158,10 @@ TEST(ResultTip, EscapeAndReturnCloseItAndTheWindowMenuForgetsIt)
         ASSERT_TRUE(tip->isVisible());
         QApplication::setActiveWindow(tip);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == tip; }, 2000));
-        EXPECT_TRUE(windowMenuTitles(menus).contains(tip->windowTitle())) << "listed while it is open";
+        // A panel, not a window: the Window menu never lists it (the menu still lists other windows).
+        const QStringList listed = windowMenuTitles(menus);
+        EXPECT_FALSE(listed.contains(tip->windowTitle())) << "listed while it is open";
+        EXPECT_TRUE(listed.contains(other.windowTitle())) << "the other windows are";
         // The key reaches whatever control has the focus in the tip.
         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : tip;
         QTest::keyClick(focus, key);

@@ -12,6 +12,8 @@
 #include "tests/common/no_icon_theme.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/common/test_support.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "criteria_panes/QVSVSummaryCollector.h"
 #include "ui_SearchPanel.h"
 
 #include <gtest/gtest.h>
@@ -220,44 +222,116 @@ TEST(SearchPanel, ChosenFoldersAreOfferedToEveryLocationList)
 
 }  // namespace
 
-// A search that cannot run (Content ticked without any of its choices): the search switches the row off,
-// beeps and says why in the info line, and a note beside the row names it where the eye is; the next
-// press without a criterion is answered by an alert.
-TEST(SearchPanel, ASearchWithoutACriterionSaysSoBesideTheRowItSwitchedOffThenByAnAlert)
-{
-    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}, {"Open Getting Started Panel", false}});
+namespace {
+
+// An advanced-mode window that searches a scratch folder, its panes built, with Content ticked and its
+// choices set as given.
+struct RefusedSearch {
+    app_ui_testing::ScopedAppPrefs prefs{{{"Is basic search", false}, {"Open Getting Started Panel", false}}};
     app_ui_testing::ScopedAlerts alerts;
     std::unique_ptr<QVSVSearchPanel> panel = openSearchWindow();
-    panel->panel()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->criteriaHosting() && panel->criteriaHosting()->isBuilt(); }, 10000));
-    const QString folder = testing_support::makeScratchFolder("no_criterion");
-    panel->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
-        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(folder)});
-        return true;
-    });
-    QWidget* files = panel->criteriaHosting()->viewForTag(1);
-    ASSERT_TRUE(files);
-    auto* content = files->findChild<QCheckBox*>(QStringLiteral("contCheck"));
-    ASSERT_TRUE(content);
-    if (!content->isChecked())
-        content->click();
-    for (const char* name : {"contCompData", "contCompRes", "contSkipData", "contSkipRes"})
-        if (auto* box = files->findChild<QCheckBox*>(QLatin1String(name)); box && box->isChecked())
-            box->click();
-    ASSERT_TRUE(content->isChecked());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->outlets().searchBtn->isEnabled(); }, 10000));
+    QWidget* files = nullptr;
+    QCheckBox* content = nullptr;
 
-    QTest::mouseClick(panel->outlets().searchBtn, Qt::LeftButton);
-    EXPECT_FALSE(content->isChecked()) << "the row without a choice is switched off";
-    EXPECT_EQ(panel->outlets().infoField->text(), pl::localizedString("No_Criteria"));
-    EXPECT_EQ(panel->searchRoad()->rowSwitchedOff(), content);
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_TRUE(QToolTip::text().contains(content->text())) << QToolTip::text().toStdString();
-    EXPECT_TRUE(alerts.alerts().shown.isEmpty());
+    bool open(const QStringList& ticked)
+    {
+        panel->panel()->show();
+        if (!QTest::qWaitForWindowExposed(panel->panel())
+            || !QTest::qWaitFor([&] { return panel->criteriaHosting() && panel->criteriaHosting()->isBuilt(); }, 10000))
+            return false;
+        const QString folder = testing_support::makeScratchFolder("no_criterion");
+        panel->searchRoad()->setListToScan([folder](QVariantMap& request, bool) {
+            request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(folder)});
+            return true;
+        });
+        files = panel->criteriaHosting()->viewForTag(1);
+        content = files ? files->findChild<QCheckBox*>(QStringLiteral("contCheck")) : nullptr;
+        if (!content)
+            return false;
+        if (!content->isChecked())
+            content->click();
+        if (auto* triangle = files->findChild<QToolButton*>(QStringLiteral("contTriangle")); triangle && !triangle->isChecked())
+            triangle->click();
+        for (const char* name : {"sizeCheck"})
+            if (auto* box = files->findChild<QCheckBox*>(QLatin1String(name)); box && box->isChecked())
+                box->click();
+        for (const char* name : {"contCompData", "contCompRes", "contSkipData", "contSkipRes"})
+            if (auto* box = files->findChild<QCheckBox*>(QLatin1String(name)); box && box->isChecked() != ticked.contains(QLatin1String(name)))
+                box->click();
+        return content->isChecked() && QTest::qWaitFor([&] { return panel->outlets().searchBtn->isEnabled(); }, 10000);
+    }
+    void pressSearch() { QTest::mouseClick(panel->outlets().searchBtn, Qt::LeftButton); }
+    QString infoLine() const { return panel->outlets().infoField->text(); }
+    QString summary() const { return panel->criteriaHosting()->summary()->summary().text; }
+    // The note in the pane, right under the row.
+    QLabel* note() const { return files->findChild<QLabel*>(QStringLiteral("rowNote")); }
+    bool noteIsUnderTheContentRow() const
+    {
+        QLabel* shown = note();
+        return shown && shown->isVisible() && shown->parentWidget() == content->parentWidget()
+               && shown->geometry().top() >= content->geometry().bottom()
+               && shown->geometry().top() < content->geometry().bottom() + 3 * content->height();
+    }
+};
 
-    QTest::mouseClick(panel->outlets().searchBtn, Qt::LeftButton);
-    ASSERT_EQ(alerts.alerts().shown.size(), 1) << "the second press: an alert";
-    EXPECT_EQ(alerts.alerts().shown.front().title, pl::localizedString("No_Criteria", "Errors"));
-    panel->panel()->close();
+}  // namespace
+
+// A search that cannot run (Content ticked without any of its choices): the summary says what the row
+// lacks; the search switches the row off, beeps and says why in the info line, and a note in the window
+// right under the row names it, until the row changes; the next press is answered by an alert that says why.
+TEST(SearchPanel, ASearchWithoutACriterionSaysSoUnderTheRowItSwitchedOffThenByAnAlert)
+{
+    RefusedSearch window;
+    ASSERT_TRUE(window.open({}));
+    EXPECT_TRUE(window.summary().contains(QStringLiteral("Content has none of its choices ticked")))
+        << window.summary().toStdString();
+
+    window.pressSearch();
+    EXPECT_FALSE(window.content->isChecked()) << "the row without a choice is switched off";
+    EXPECT_EQ(window.infoLine(), pl::localizedString("No_Criteria"));
+    EXPECT_EQ(window.panel->searchRoad()->rowSwitchedOff(), window.content);
+    ASSERT_TRUE(window.noteIsUnderTheContentRow());
+    EXPECT_TRUE(window.note()->text().contains(window.content->text())) << window.note()->text().toStdString();
+    EXPECT_TRUE(window.alerts.alerts().shown.isEmpty());
+    // A click elsewhere leaves it: it is no tool tip.
+    QTest::mouseClick(window.panel->outlets().infoField, Qt::LeftButton);
+    EXPECT_TRUE(window.noteIsUnderTheContentRow());
+
+    // Ticked again without a choice: switched off again, and the alert says why.
+    window.content->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.note() == nullptr; }, 2000)) << "the row changed: its note goes";
+    window.pressSearch();
+    ASSERT_EQ(window.alerts.alerts().shown.size(), 1) << "the second press: an alert";
+    EXPECT_EQ(window.alerts.alerts().shown.front().title, pl::localizedString("No_Criteria", "Errors"));
+    EXPECT_EQ(window.alerts.alerts().shown.front().message, pl::localizedString("Row_Switched_Off_Mess", "Errors"));
+    EXPECT_TRUE(window.noteIsUnderTheContentRow());
+    window.panel->panel()->close();
+}
+
+// Content ticked with a choice but alone: nothing is switched off, the note under the row and the alert
+// say that Content alone cannot search and why; once Size is ticked too the info line's refusal goes,
+// before any new Search.
+TEST(SearchPanel, ContentAloneSaysWhyItCannotSearchAndTheRefusalGoesOnceTheCriteriaCanSearch)
+{
+    RefusedSearch window;
+    ASSERT_TRUE(window.open({QStringLiteral("contSkipData")}));
+    EXPECT_NE(window.summary(), QString()) << "the summary says that Content is ticked";
+
+    window.pressSearch();
+    EXPECT_TRUE(window.content->isChecked());
+    EXPECT_EQ(window.infoLine(), pl::localizedString("No_Criteria"));
+    ASSERT_TRUE(window.noteIsUnderTheContentRow());
+    EXPECT_EQ(window.note()->text(),
+              FillPlaceholders(pl::localizedString(QStringLiteral("Content_Alone")), {window.content->text()}));
+    window.pressSearch();
+    ASSERT_EQ(window.alerts.alerts().shown.size(), 1);
+    EXPECT_EQ(window.alerts.alerts().shown.front().message, pl::localizedString("Content_Alone_Mess", "Errors"));
+
+    auto* size = window.files->findChild<QCheckBox*>(QStringLiteral("sizeCheck"));
+    ASSERT_TRUE(size);
+    size->click();
+    ASSERT_TRUE(QVSVSearchRoad::criteriaAreSearchable(window.panel->criteriaHosting()->criteriaDictionary(false)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.infoLine().isEmpty(); }, 5000))
+        << "still says: " << window.infoLine().toStdString();
+    window.panel->panel()->close();
 }

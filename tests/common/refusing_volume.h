@@ -43,6 +43,9 @@ public:
     }
 
     bool mounted() const { return !path_.isEmpty(); }
+    // The process that answers for the volume: a test that stops it (SIGSTOP) has a volume that does
+    // not answer until it goes on (SIGCONT).
+    qint64 serverPid() const { return server_.processId(); }
     QString skipReason() const { return skipReason_; }
     // The volume's top folder.
     QString path() const { return path_; }

@@ -4,6 +4,7 @@
 #include "platform/volumes.h"
 
 #include <QColor>
+#include <algorithm>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -64,9 +65,10 @@ QStringList names(const pl::MountTable& table)
 TEST_F(Volumes, MountInfoGivesTheVolumesAFileManagerShows)
 {
     const pl::MountTable table = pl::MountTable::fromMountInfo(kMountInfo, labels(), QStringLiteral("box"));
-    EXPECT_EQ(names(table), (QStringList{QStringLiteral("Work"), QStringLiteral("USB Stick"), QStringLiteral("Data"),
-                                         QStringLiteral("Data 1"), QStringLiteral("share"), QStringLiteral("Old:Disk"),
-                                         QStringLiteral("remote"), QStringLiteral("Caf\u00e9")}));
+    // The startup volume, then the others by name.
+    EXPECT_EQ(names(table), (QStringList{QStringLiteral("Work"), QStringLiteral("Caf\u00e9"), QStringLiteral("Data"),
+                                         QStringLiteral("Data 1"), QStringLiteral("Old:Disk"), QStringLiteral("remote"),
+                                         QStringLiteral("share"), QStringLiteral("USB Stick")}));
     ASSERT_NE(table.startupVolume(), nullptr);
     EXPECT_EQ(table.startupVolume()->mountPoint, QStringLiteral("/"));
     EXPECT_TRUE(table.volumeNamed(QStringLiteral("Data 1"))->isReadOnly);
@@ -84,6 +86,22 @@ TEST_F(Volumes, MountInfoGivesTheVolumesAFileManagerShows)
     const pl::MountTable garbage = pl::MountTable::fromMountInfo("not a mount table\n1 2\n", {}, QStringLiteral("box"));
     ASSERT_NE(garbage.startupVolume(), nullptr);
     EXPECT_EQ(garbage.nativePathFromVolumesPath(QStringLiteral("/Volumes/box/x")), QStringLiteral("/x"));
+}
+
+// The same volumes mounted in another order (a restart, a stick plugged in before the other disk) keep
+// their names, their order and the mount point a file system mounted twice is known by.
+TEST_F(Volumes, TheOrderOfMountingChangesNeitherNamesNorOrder)
+{
+    QList<QByteArray> lines = kMountInfo.split('\n');
+    lines.removeAll(QByteArray());
+    std::reverse(lines.begin(), lines.end());
+    const pl::MountTable inOrder = pl::MountTable::fromMountInfo(kMountInfo, labels(), QStringLiteral("box"));
+    const pl::MountTable reversed = pl::MountTable::fromMountInfo(lines.join('\n'), labels(), QStringLiteral("box"));
+    ASSERT_EQ(names(reversed), names(inOrder));
+    for (qsizetype i = 0; i < inOrder.volumes().size(); ++i)
+        EXPECT_EQ(reversed.volumes().at(i).mountPoint, inOrder.volumes().at(i).mountPoint) << names(inOrder).at(i).toStdString();
+    EXPECT_EQ(reversed.volumeNamed(QStringLiteral("Data"))->mountPoint, QStringLiteral("/mnt/data"));
+    EXPECT_EQ(reversed.volumeNamed(QStringLiteral("Data 1"))->mountPoint, QStringLiteral("/mnt/data/inner"));
 }
 
 TEST_F(Volumes, StoredFormAndNativeFormBothWays)

@@ -1,6 +1,7 @@
 // The program's file panels over the desktop's file chooser portal: a portal that takes a request and
 // never answers (its panel back end missing or hung) does not keep the window, and what a panel has to
 // say reaches the portal's panel.
+#include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/ui_text/QVFilePanel.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "tests/common/fake_portal.h"
@@ -127,6 +128,37 @@ TEST(FilePanelOverPortal, AHungPortalRequestOfAPanelWithoutWindowEndsWithEscapeO
     // The Close call reaches the portal over the bus, after the panel has ended here.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !portal.closed().isEmpty(); }, 5000));
     EXPECT_EQ(portal.closed(), QStringList{portal.asked().front().handle});
+}
+
+// While the portal is asked the window's shortcuts wait, all but Quit's, which reaches the program as
+// on a progress panel (the quit road then ends the panel).
+TEST(FilePanelOverPortal, TheQuitKeyGoesThroughWhileAHungPortalRequestHoldsTheWindow)
+{
+    FakeFileChooserPortal portal({}, 3, FakeFileChooserPortal::Answers::Never);
+    ASSERT_TRUE(portal.isRegistered());
+    SavingWindow window;
+    window.saveItem->setShortcut(QKeySequence::Save);
+    QAction* quit = window.fileMenu->addAction(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    SetQuitItem(quit);
+    int quits = 0;
+    QObject::connect(quit, &QAction::triggered, &window, [&] {
+        ++quits;
+        if (QVFilePanel* panel = QVFilePanel::current())
+            panel->cancel();
+    });
+    QTest::mouseClick(window.saveButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.asked().size() == 1; }, 5000)) << "the portal was asked";
+
+    QTest::keyClick(window.saveButton, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window.answers.size(), 1) << "Save's key waits while the portal is asked";
+    QTest::keyClick(window.saveButton, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1) << "Quit's key reached Quit";
+    EXPECT_EQ(window.answers, QList<QStringList>{{}}) << "the panel ended unanswered";
+    EXPECT_EQ(QVFilePanel::current(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portal.closed().contains(portal.asked().front().handle); }, 5000))
+        << "the portal's request was closed";
+    SetQuitItem(nullptr);
 }
 
 // The portal's panel has no room for a message: it is that panel's title, on one line.

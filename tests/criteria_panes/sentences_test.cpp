@@ -191,6 +191,18 @@ TEST(RowSentences, ContentEmptyAndSpecialRows)
     content.controls[check(1)] = on(QStringLiteral("same data"));
     content.matrixIsSame = true;
     EXPECT_EQ(sentence(content).text, QStringLiteral("same data, skip data"));
+    // Ticked with none of its choices: invalid in the summary; a closed row's title (its triangle the
+    // sender) keeps the row's name.
+    RowControlsDictionary nothing;
+    nothing.controlsTag = 8;
+    nothing.controls = {{check(3), off(QStringLiteral("skip data"))}, {check(4), off(QStringLiteral("skip res"))}};
+    nothing.matrixIsSame = true;
+    const RowSentence ticked = sentence(nothing);
+    EXPECT_TRUE(ticked.invalid);
+    EXPECT_EQ(ticked.text, QStringLiteral("<name> <inv>"));
+    const RowSentence closedTitle = sentence(nothing, false, off());
+    EXPECT_FALSE(closedTitle.invalid);
+    EXPECT_TRUE(closedTitle.text.isEmpty());
 
     RowControlsDictionary empty;
     empty.controlsTag = 9;

@@ -11,6 +11,7 @@
 #include "platform/notify.h"
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "platform/volumes.h"
 #include "search_window/SearchWindowMessages.h"
 #include "tests/common/test_support.h"
 #include "tests/locations/locations_fixture.h"
@@ -955,4 +956,67 @@ TEST_F(LocationList, SmartFoldersAreRowsWithoutContentsAndOnlyOneIsSearched)
     const QVariantMap record = request.value("listToScan").toList().first().toMap();
     EXPECT_EQ(record.value("name"), "Recent");
     EXPECT_EQ(record.value("isSmartFolder"), true);
+}
+
+// The same volumes found mounted in another order (a restart, a stick plugged in before the other disk)
+// give the same rows: the same names, " 1" included, in the same order, so that the added folder stands
+// where a person found it.
+TEST_F(LocationList, TheOrderOfMountingChangesNeitherTheDiskRowsNorWhereTheAddedFolderStands)
+{
+    const QString mounts = makeScratchFolder("mount-points");
+    for (const char* point : {"vm", "stick", "exfat-a", "exfat-b"})
+        ASSERT_TRUE(QDir(mounts).mkpath(QLatin1String(point)));
+    const QString folder = folderNamed("Found here");
+    const QHash<QString, QString> labels{{"/dev/sorvane-vm", "vm"}, {"/dev/sorvane-stick", "Stick"},
+                                         {"/dev/sorvane-exfat-a", "exfat"}, {"/dev/sorvane-exfat-b", "exfat"}};
+    const QByteArray root = "1 0 250:1 / / rw - ext4 /dev/sorvane-test-root rw\n";
+    const QList<QByteArray> disks{
+        "2 1 8:1 / " + QFile::encodeName(mounts) + "/vm rw - ext4 /dev/sorvane-vm rw\n",
+        "3 1 8:2 / " + QFile::encodeName(mounts) + "/exfat-a rw - exfat /dev/sorvane-exfat-a rw\n",
+        "4 1 8:3 / " + QFile::encodeName(mounts) + "/stick rw - vfat /dev/sorvane-stick rw\n",
+        "5 1 8:4 / " + QFile::encodeName(mounts) + "/exfat-b rw - exfat /dev/sorvane-exfat-b rw\n"};
+    struct Seen {
+        QStringList names;
+        QStringList places;  // where each row's item is
+        int folderY = -1;
+    };
+    auto listMountedIn = [&](const QList<int>& order) {
+        QByteArray table = root;
+        for (int i : order)
+            table += disks.at(i);
+        pl::setMountInfoForTesting(table, labels, QStringLiteral("testhost"));
+        testPreferences().setObject(QVariantList{folder}, "Added Folders");
+        testPreferences().setObject(QVariantList{}, "Removed Disks");
+        FakeHost host;
+        auto list = std::make_unique<QVSVScanListCntrl>(host, std::make_shared<SystemVolumeProvider>());
+        list->scrollView()->resize(360, 600);
+        list->awakeFromNib();
+        list->installSummaryNotification();
+        list->waitUntilListIsBuilt();
+        settle(*list);
+        Seen seen;
+        for (const QVSVLocationController* row : list->locationViewsArray()) {
+            seen.names.append(row->name());
+            seen.places.append(location_paths::nativePath(row->path()));
+            if (row->name() == QLatin1String("Found here"))
+                seen.folderY = row->locationView()->y();
+        }
+        return seen;
+    };
+    const Seen first = listMountedIn({0, 1, 2, 3});
+    pl::setMountInfoForTesting({});
+    EXPECT_EQ(first.names, (QStringList{"testhost", "exfat", "exfat 1", "Stick", "vm", "Found here"}));
+    EXPECT_EQ(first.places.value(1), mounts + "/exfat-a");
+    EXPECT_GT(first.folderY, 0);
+    for (const QList<int>& order : {QList<int>{3, 2, 1, 0}, QList<int>{2, 3, 0, 1}}) {
+        QStringList mounted;
+        for (int i : order)
+            mounted << QString::number(i);
+        SCOPED_TRACE(mounted.join(QLatin1Char(' ')).toStdString());
+        const Seen again = listMountedIn(order);
+        pl::setMountInfoForTesting({});
+        EXPECT_EQ(again.names, first.names);
+        EXPECT_EQ(again.places, first.places);
+        EXPECT_EQ(again.folderY, first.folderY) << "the added folder moved";
+    }
 }

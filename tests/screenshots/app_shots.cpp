@@ -10,6 +10,9 @@
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
 #include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/QVSVSearchRoadWiring.h"
+#include "engine/search/QVSVSearchController.h"
+#include "tests/common/search_run.h"
 #include "tests/screenshots/shots.h"
 #include "ui_MainMenu.h"
 
@@ -17,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -201,6 +205,48 @@ SORVANE_SCREENSHOT("search_window_files_content_1024")
     waitFor({}, 100);
     return pictureOf(window);
 }
+namespace {
+
+// The files pane alone with Content ticked and the given choices of it, after a press on Search that
+// the criteria refused: the note under the row, the info line.
+std::unique_ptr<QWidget> refusedSearchShot(const QStringList& choices)
+{
+    QVSVSearchPanel* panel = searchWindowShowingPaneAlone(1);
+    QMainWindow* window = panel->window();
+    QVSVCriteriaHosting* hosting = panel->criteriaHosting();
+    QWidget* pane = hosting->viewForTag(1);
+    pane->findChild<QCheckBox*>(QStringLiteral("contCheck"))->click();
+    pane->findChild<QToolButton*>(QStringLiteral("contTriangle"))->click();
+    hosting->finishAnimations();
+    for (const char* name : {"contCompData", "contCompRes", "contSkipData", "contSkipRes"})
+        if (auto* box = pane->findChild<QCheckBox*>(QLatin1String(name)); box && box->isChecked() != choices.contains(QLatin1String(name)))
+            box->click();
+    const QString folder = QDir::tempPath();
+    panel->searchRoad()->setListToScan([folder](QVariantMap& request, bool) {
+        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(folder)});
+        return true;
+    });
+    panel->searchRoad()->road().searchAction();
+    hosting->relayout();
+    waitFor({}, 100);
+    return pictureOf(window);
+}
+
+}  // namespace
+
+// Content ticked without any of its choices: switched off by the search, which says so under the row.
+SORVANE_SCREENSHOT("search_window_content_switched_off") { return refusedSearchShot({}); }
+// Content ticked alone: the note under the row says why it cannot search.
+SORVANE_SCREENSHOT("search_window_content_alone") { return refusedSearchShot({QStringLiteral("contSkipData")}); }
+// A search stopped by Stop or Escape: the window's info line says so.
+SORVANE_SCREENSHOT("search_window_search_stopped")
+{
+    QVSVSearchPanel* panel = searchWindowShowingPaneAlone(1);
+    panel->installInfoTimer(QStringLiteral("Search_Stopped"));
+    waitFor({}, 50);
+    return pictureOf(panel->window());
+}
+
 // The About window as it opens: the application's image over the credits.
 SORVANE_SCREENSHOT("about_window")
 {

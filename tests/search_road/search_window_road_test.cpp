@@ -13,19 +13,28 @@
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 #include "tests/app_ui/app_ui_support.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/results/results_support.h"
 #include "ui_SearchPanel.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+
+#include <signal.h>
 
 using namespace results_testing;
 
@@ -216,4 +225,85 @@ TEST(SearchWindowRoad, ClosingTheWindowDuringASearchLeavesNoUpdateBehindForItsSh
         // The calls queued by the engine before it stopped run now, with the window and its sheet gone.
         QTest::qWait(300);
     }
+}
+
+// Escape on the search's sheet while the search waits on a volume that does not answer: the search stops
+// as by Stop, and once it has ended the window's info line says it was stopped.
+TEST(SearchWindowRoad, EscapeOnTheSheetStopsTheSearchAndTheWindowSaysSo)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false},
+                                          {"Open Result Tip Panel", false},
+                                          {"Ask Close Window", false},
+                                          {"Last Criteria Used", duplicateCriteria()}});
+    app_ui_testing::ScopedAlerts alerts;
+    RefusingVolume volume(QString{});
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    std::map<QString, QByteArray> files;
+    for (int folder = 0; folder < 4; ++folder)
+        for (int file = 0; file < 10; ++file)
+            files.emplace(QStringLiteral("f%1/n%2.txt").arg(folder).arg(file), QByteArray(64 + file, 'a'));
+    for (const auto& [name, bytes] : files) {
+        QDir().mkpath(QFileInfo(volume.filePath(name)).absolutePath());
+        ASSERT_TRUE(testing_support::writeFile(volume.filePath(name), bytes));
+    }
+    auto search = openSearchWindow();
+    search->window()->show();
+    ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    search->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
+        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(volume.path())});
+        return true;
+    });
+    QPushButton* button = search->outlets().searchBtn;
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+    QVSVSearchRoad& road = search->searchRoad()->road();
+
+    // The volume stops answering; it goes on by itself at the latest after a while, should the test fail.
+    const pid_t server = pid_t(volume.serverPid());
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    struct GoOn {
+        pid_t server;
+        std::mutex lock;
+        std::condition_variable ended;
+        bool testEnded = false;
+        std::thread watch{[this] {
+            std::unique_lock guard(lock);
+            ended.wait_for(guard, std::chrono::seconds(30), [this] { return testEnded; });
+            ::kill(server, SIGCONT);
+        }};
+        ~GoOn()
+        {
+            {
+                std::lock_guard guard(lock);
+                testEnded = true;
+            }
+            ended.notify_all();
+            watch.join();
+        }
+    } goOn{server};
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(road.isSearching());
+    QDialog* sheet = search->window()->findChild<QDialog*>(QStringLiteral("SearchProgress"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }, 10000)) << "the sheet of a search that lasts";
+    QApplication::setActiveWindow(sheet);
+    QWidget* focus = QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet
+                         ? QApplication::focusWidget() : sheet;
+    QTest::keyClick(focus, Qt::Key_Escape);
+    // Escape presses Stop, whose click is drawn for a moment before it acts.
+    EXPECT_TRUE(waitUntil([&] { return search->searchRoad()->progressDelegate()->wasStopped(); }, 5000))
+        << "Escape did not stop the search";
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays until the engine has ended";
+    EXPECT_TRUE(road.isSearching());
+    ::kill(server, SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return !road.isSearching(); }, 30000));
+    EXPECT_EQ(search->outlets().infoField->text(), pl::localizedString("Search_Stopped"));
+    EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 5000));
+    for (const auto& entry : road.resultWindows())
+        if (QVSVResultPanel* window = resultWindow(entry))
+            window->panel()->close();
+    waitUntil([&] { return road.resultWindows().empty(); }, 5000);
+    search->window()->close();
 }

@@ -1,6 +1,7 @@
 #include "core/ui/ui_text/QVFilePanel.h"
 
 #include "core/files/QVPathLook.h"
+#include "core/ui/state/ApplicationWindows.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "platform/paths.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -165,7 +167,10 @@ protected:
         if (window_ ? widget->window() != window_->window() : widget->window()->windowModality() != Qt::NonModal)
             return false;
         if (event->type() == QEvent::ShortcutOverride) {
-            event->accept();  // the window's shortcuts wait too; its key presses come here
+            // Quit's key goes through, as on a progress panel: the quit road ends this panel first.
+            if (isQuitKey(*static_cast<QKeyEvent*>(event)))
+                return false;
+            event->accept();  // the window's other shortcuts wait too; its key presses come here
             return true;
         }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && escape_) {
@@ -199,6 +204,16 @@ private:
         default:
             return false;
         }
+    }
+    static bool isQuitKey(const QKeyEvent& key)
+    {
+        const QAction* quit = QuitItem();
+        if (!quit)
+            return false;
+        const QKeySequence pressed(key.keyCombination());
+        const QList<QKeySequence> shortcuts = quit->shortcuts();
+        return std::any_of(shortcuts.cbegin(), shortcuts.cend(),
+                           [&](const QKeySequence& shortcut) { return shortcut.matches(pressed) == QKeySequence::ExactMatch; });
     }
     static bool inMenu(QWidget* widget)
     {
@@ -417,6 +432,9 @@ void QVFilePanel::showQtPanel(const QString& folder)
         request_.accessory = nullptr;  // the panel's now
     }
     panel->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
+    // The modal panel holds back the window's menu bar and its keys; Quit's key reaches it here.
+    if (QAction* quit = QuitItem())
+        panel->addAction(quit);
     connect(panel, &QDialog::rejected, this, [this] { finish({}); });
     holdWindow(Hold::None);
     panel->open();

@@ -1,6 +1,7 @@
 #include "search_window/ui/basic/QVSVQuickHelp.h"
 
 #include "app/help/HelpDocuments.h"
+#include "app/menus/QVSVWindowRegistry.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -52,12 +53,13 @@ void localize(QWidget* root)
         button->setText(pl::localizedString(button->text()));
 }
 
-// A panel of the window file becomes a small titled window of its own.
+// A panel of the window file becomes a small titled window of its own, which the Window menu leaves out.
 QWidget* takePanel(QWidget* panel)
 {
     const QString title = pl::localizedString(panel->windowTitle());
     panel->setParent(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     panel->setWindowTitle(title);
+    QVSVWindowRegistry::excludeFromWindowsMenu(panel);
     panel->adjustSize();
     return panel;
 }

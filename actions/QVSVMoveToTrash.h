@@ -83,7 +83,7 @@ struct QVSVMoveRequest {
     int comparedContent = 0;
     // For the groups of those files: the members the job leaves in place (masters included). A group
     // given without a member goes whole; a group not given is not known, and its files stay. None given:
-    // no file of the job lies on such a volume, and nothing is read.
+    // no file of the job lies on such a volume, and nothing is read but a link's master on one.
     QHash<int, QList<pl::EncodedPath>> keptMembers;
     QString destination;        // move only: native path of the destination folder
     int renameOption = 0;       // move only: a taken name becomes a free one

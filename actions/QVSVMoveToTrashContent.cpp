@@ -144,11 +144,12 @@ QList<pl::EncodedPath> QVSVMoveToTrash::othersOfGroup(const QVSVMoveItem& item, 
 bool QVSVMoveToTrash::stillACopy(const QVSVMoveItem& item, const struct stat& now, const QVSVMoveRequest& request,
                                  const QString& infoKey, const QVSVMoveItem* master)
 {
-    // No group given: the request holds no file on such a volume, and today's road is all.
-    if (!request.isSameSearch || request.comparedContent == 0 || request.keptMembers.isEmpty() || item.groupCount <= 0
-        || !S_ISREG(now.st_mode))
+    // No group given: the request holds no file on such a volume, and today's road is all. A link's
+    // master is read wherever it lies: a rewrite of it on such a volume shows in no date either.
+    if (!request.isSameSearch || request.comparedContent == 0 || (request.keptMembers.isEmpty() && !master)
+        || item.groupCount <= 0 || !S_ISREG(now.st_mode))
         return true;
-    if (pl::changeTimesTrustedAt(item.path))
+    if (pl::changeTimesTrustedAt(item.path) && (!master || pl::changeTimesTrustedAt(master->path)))
         return true;  // a rewrite moves its change time, which the inspection compared
     const QList<pl::EncodedPath> others = othersOfGroup(item, request, master);
     if (others.isEmpty()) {

@@ -160,11 +160,13 @@ protected:
     void TearDown() override { QVSVErrorDelegate::sharedControl().setPresenter(nullptr); }
     // The folder the groups' files are written in; empty, with skipReason, where it cannot be had.
     virtual QString makeRoot() { return makeScratchFolder(QStringLiteral("alias-road")); }
+    // The folder a group's file is written below.
+    virtual QString folderFor(const QString& /*relative*/) const { return root; }
     QString skipReason;
 
     QVSVFoundItemPtr add(const QString& relative, const QByteArray& bytes, uint32_t group)
     {
-        const QString path = root + QLatin1Char('/') + relative;
+        const QString path = folderFor(relative) + QLatin1Char('/') + relative;
         // A name made beforehand (a hard link) is taken as it stands.
         if (!QFileInfo::exists(path))
             EXPECT_TRUE(writeFile(path, bytes));
@@ -812,6 +814,54 @@ TEST_F(AliasRoadOnAStick, NoLinkReplacesACopyRewrittenWithItsDatePutBackNorLeads
     ASSERT_EQ(::lstat(pl::encodeNativePath(pathOf(copy1b)).constData(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ(gone, QList<quint64>{copy1b->id()});
+}
+
+namespace {
+
+// The copies on this computer's disk, whose change time moves; the kept copies ("keep/") on a stick whose
+// change time is its modification time.
+class AliasRoadKeepingOnAStick : public AliasRoadOnAStick {
+protected:
+    QString makeRoot() override
+    {
+        if (AliasRoadOnAStick::makeRoot().isEmpty())
+            return QString();
+        onStick = volume->filePath(QStringLiteral("kept"));
+        return makeScratchFolder(QStringLiteral("alias-road-local"));
+    }
+    QString folderFor(const QString& relative) const override
+    {
+        return relative.startsWith(QLatin1String("keep/")) ? onStick : root;
+    }
+    QString onStick;
+};
+
+}  // namespace
+
+TEST_F(AliasRoadKeepingOnAStick, NoLinkLeadsToAMasterOnAStickRewrittenWithItsDatePutBack)
+{
+    QVAliasWindow* window = openAliasWindow();
+    ASSERT_NE(window, nullptr);
+    click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
+    click(window, 1, memberOf(window, 1, keep2), Spot::Radio);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    // After the search the second group's master, on the stick, is rewritten: no date shows it.
+    ASSERT_NO_FATAL_FAILURE(rewriteKeepingItsDate(pathOf(keep2), "SECOND GROUP"));
+    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
+    actions->moveDel()->waitForJob();
+
+    const QVSVMoveResult result = actions->moveDel()->lastResult();
+    EXPECT_EQ(result.count(QVSVFailureKind::NotSameAsKept), 1);
+    EXPECT_EQ(result.aliasesMade, 2);
+    // Its copy, the last of those bytes, stays whole where it was; the first group's copies are links.
+    EXPECT_EQ(readAll(pathOf(copy2)), QByteArray("second group"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(pl::encodeNativePath(pathOf(copy2)).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    for (const QVSVFoundItemPtr& item : {copy1a, copy1b}) {
+        ASSERT_EQ(::lstat(pl::encodeNativePath(pathOf(item)).constData(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << pathOf(item).toStdString();
+    }
 }
 
 TEST_F(AliasRoad, AHardLinkOfItsKeptCopyStaysAndTheReportNamesThePairAndWhy)

@@ -86,7 +86,7 @@ TEST(Programs, SorvanesStartPutsBackTheFolderAnUpdateCutShortLeftMissing)
 TEST(Programs, SorvanesStartPutsBackTheFileAnUpdateOfASharedFolderLeftMissing)
 {
     const QString bin = testing_support::makeScratchFolder(QStringLiteral("cut-update")) + QStringLiteral("/bin");
-    const auto hidden = [&bin](const QString& name) { return bin + QStringLiteral("/.3881063071-") + name; };
+    const auto hidden = [&bin](const QString& name) -> QString { return bin + QStringLiteral("/.3881063071-") + name; };
     const pl::NotedFile sorvane{bin + QStringLiteral("/sorvane"), hidden(QStringLiteral("sorvane.incoming")),
                                 hidden(QStringLiteral("sorvane"))};
     const pl::NotedFile updater{bin + QStringLiteral("/QVUpdate"), hidden(QStringLiteral("QVUpdate.incoming")),
@@ -98,7 +98,9 @@ TEST(Programs, SorvanesStartPutsBackTheFileAnUpdateOfASharedFolderLeftMissing)
     ASSERT_TRUE(testing_support::writeFile(bin + QStringLiteral("/other"), "other"));
     QString error;
     ASSERT_TRUE(pl::writeInstallNote({{}, {}, {}, {}, {sorvane, updater}}, &error)) << error.toStdString();
-    QVariantMap written = pl::readPlistFile(pl::installNotePath())->toMap();
+    const std::optional<QVariant> read = pl::readPlistFile(pl::installNotePath());
+    ASSERT_TRUE(read) << QFile(pl::installNotePath()).exists();
+    QVariantMap written = read->toMap();
     written.insert(QStringLiteral("process"), 0);  // noted by a process that has ended
     ASSERT_TRUE(pl::writePlistFile(pl::installNotePath(), written));
 

@@ -26,6 +26,7 @@ const QString kStagingKey = QStringLiteral("staging");
 const QString kTargetKey = QStringLiteral("target");
 const QString kIncomingKey = QStringLiteral("incoming");
 const QString kBackupKey = QStringLiteral("backup");
+const QString kFilesKey = QStringLiteral("files");
 const QString kProcessKey = QStringLiteral("process");
 const QString kStartedKey = QStringLiteral("started");
 
@@ -34,6 +35,7 @@ const QString kNotPutBackLog =
     QStringLiteral("An update was cut short; the previous version at %1 could not be put back at %2: %3");
 const QString kCopyRemovedLog = QStringLiteral("The copy %1 left by an update was removed.");
 const QString kCopyLeftLog = QStringLiteral("The copy %1 left by an update could not be removed.");
+const QString kFilePutBackLog = QStringLiteral("An update was cut short; the previous version of %1 was put back.");
 const QString kStagingLeftLog = QStringLiteral("The staging folder %1 left by an update could not be removed.");
 
 // When the process began, in clock ticks since boot, so that a process id given out again is not taken
@@ -83,6 +85,55 @@ QString pathOf(const QVariantMap& note, const QString& key)
     return decodeNativePath(note.value(key).toByteArray());
 }
 
+enum class FilePlace { Missing, EmptyFile, Taken };
+
+FilePlace filePlaceOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(encodeNativePath(path).constData(), &info) != 0)
+        return errno == ENOENT ? FilePlace::Missing : FilePlace::Taken;
+    return S_ISREG(info.st_mode) && info.st_size == 0 ? FilePlace::EmptyFile : FilePlace::Taken;
+}
+
+QVariantList filesEntry(const QList<NotedFile>& files)
+{
+    QVariantList entries;
+    for (const NotedFile& file : files)
+        entries.append(QVariantMap{{kTargetKey, encodeNativePath(file.target)},
+                                   {kIncomingKey, encodeNativePath(file.incoming)},
+                                   {kBackupKey, encodeNativePath(file.backup)}});
+    return entries;
+}
+
+// False when a file could not be put back; then its copies and the note stay for the next start.
+bool recoverFile(const QVariantMap& entry, QStringList& lines)
+{
+    const QString target = pathOf(entry, kTargetKey);
+    const QString incoming = pathOf(entry, kIncomingKey);
+    const QString backup = pathOf(entry, kBackupKey);
+    if (target.isEmpty())
+        return true;
+    // A program file is never empty: an empty one in its place is what a cut rename left.
+    const FilePlace place = filePlaceOf(target);
+    if (place != FilePlace::Taken && !backup.isEmpty() && filePlaceOf(backup) == FilePlace::Taken) {
+        const QByteArray to = encodeNativePath(target);
+        if (place == FilePlace::EmptyFile)
+            ::unlink(to.constData());
+        const QByteArray from = encodeNativePath(backup);
+        if (const int failure = renameWithoutReplacing(AT_FDCWD, from.constData(), AT_FDCWD, to.constData())) {
+            lines.append(kNotPutBackLog.arg(backup, target, QString::fromLocal8Bit(std::strerror(failure))));
+            return false;
+        }
+        lines.append(kFilePutBackLog.arg(target));
+    }
+    // A new file that was not yet in place had no old version: its place stays free.
+    for (const QString& copy : {incoming, backup}) {
+        if (!copy.isEmpty() && filePlaceOf(copy) != FilePlace::Missing)
+            lines.append((removeFolderTree(copy) ? kCopyRemovedLog : kCopyLeftLog).arg(copy));
+    }
+    return true;
+}
+
 }  // namespace
 
 QString installNotePath()
@@ -97,6 +148,7 @@ bool writeInstallNote(const InstallNote& note, QString* error)
                           {kTargetKey, encodeNativePath(note.target)},
                           {kIncomingKey, encodeNativePath(note.incoming)},
                           {kBackupKey, encodeNativePath(note.backup)},
+                          {kFilesKey, filesEntry(note.files)},
                           {kProcessKey, qint64(::getpid())},
                           {kStartedKey, started.value_or(0)}};
     QDir().mkpath(stateFolder());
@@ -141,6 +193,11 @@ QStringList recoverInterruptedInstall()
             }
         }
     }
+    bool allPutBack = true;
+    for (const QVariant& entry : note.value(kFilesKey).toList())
+        allPutBack = recoverFile(entry.toMap(), lines) && allPutBack;
+    if (!allPutBack)
+        return lines;  // the note stays for the next start
     const QString staging = pathOf(note, kStagingKey);
     if (!staging.isEmpty() && placeOf(staging) != Place::Missing && !removeFolderTree(staging))
         lines.append(kStagingLeftLog.arg(staging));

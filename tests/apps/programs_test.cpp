@@ -47,7 +47,7 @@ TEST(Programs, SorvanesStartPutsBackTheFolderAnUpdateCutShortLeftMissing)
     const QString root = testing_support::makeScratchFolder(QStringLiteral("cut-update"));
     const QString target = root + QStringLiteral("/apps/sorvane");
     const pl::InstallNote note{root + QStringLiteral("/downloads/install-a1b2c3"), target,
-                               root + QStringLiteral("/apps/.3881063071.new"), root + QStringLiteral("/apps/.3881063071")};
+                               root + QStringLiteral("/apps/.3881063071.new"), root + QStringLiteral("/apps/.3881063071"), {}};
     ASSERT_TRUE(testing_support::writeFile(note.backup + QStringLiteral("/sorvane"), "old program"));
     ASSERT_TRUE(testing_support::writeFile(note.incoming + QStringLiteral("/sorvane"), "new program"));
     ASSERT_TRUE(testing_support::writeFile(note.staging + QStringLiteral("/Sorvane.app/sorvane"), "unpacked"));
@@ -77,4 +77,52 @@ TEST(Programs, SorvanesStartPutsBackTheFolderAnUpdateCutShortLeftMissing)
     EXPECT_EQ(QDir(root + QStringLiteral("/apps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("sorvane")});
     EXPECT_FALSE(QFileInfo::exists(note.staging));
+}
+
+// An update of our files in a shared bin/ was cut short on a volume that cannot swap two names in one
+// step: sorvane set aside and not yet replaced, QVUpdate already replaced with its old version still
+// aside. The next start of Sorvane puts the old sorvane back, keeps the new QVUpdate and removes the
+// hidden copies, leaving the other program alone.
+TEST(Programs, SorvanesStartPutsBackTheFileAnUpdateOfASharedFolderLeftMissing)
+{
+    const QString bin = testing_support::makeScratchFolder(QStringLiteral("cut-update")) + QStringLiteral("/bin");
+    const auto hidden = [&bin](const QString& name) -> QString { return bin + QStringLiteral("/.3881063071-") + name; };
+    const pl::NotedFile sorvane{bin + QStringLiteral("/sorvane"), hidden(QStringLiteral("sorvane.incoming")),
+                                hidden(QStringLiteral("sorvane"))};
+    const pl::NotedFile updater{bin + QStringLiteral("/QVUpdate"), hidden(QStringLiteral("QVUpdate.incoming")),
+                                hidden(QStringLiteral("QVUpdate"))};
+    ASSERT_TRUE(testing_support::writeFile(sorvane.backup, "old sorvane"));
+    ASSERT_TRUE(testing_support::writeFile(sorvane.incoming, "new sorvane"));
+    ASSERT_TRUE(testing_support::writeFile(updater.backup, "old QVUpdate"));
+    ASSERT_TRUE(testing_support::writeFile(updater.target, "new QVUpdate"));
+    ASSERT_TRUE(testing_support::writeFile(bin + QStringLiteral("/other"), "other"));
+    QString error;
+    ASSERT_TRUE(pl::writeInstallNote({{}, {}, {}, {}, {sorvane, updater}}, &error)) << error.toStdString();
+    const std::optional<QVariant> read = pl::readPlistFile(pl::installNotePath());
+    ASSERT_TRUE(read) << QFile(pl::installNotePath()).exists();
+    QVariantMap written = read->toMap();
+    written.insert(QStringLiteral("process"), 0);  // noted by a process that has ended
+    ASSERT_TRUE(pl::writePlistFile(pl::installNotePath(), written));
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(SORVANE_PROGRAM, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const auto putRight = [&] { return !QFileInfo::exists(pl::installNotePath()); };
+    for (int waited = 0; !putRight() && waited < 600 && process.state() == QProcess::Running; ++waited)
+        process.waitForFinished(100);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_TRUE(putRight()) << process.readAllStandardError().toStdString();
+
+    const auto content = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    };
+    EXPECT_EQ(content(sorvane.target), "old sorvane");
+    EXPECT_EQ(content(updater.target), "new QVUpdate");
+    EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("QVUpdate"), QStringLiteral("other"), QStringLiteral("sorvane")}));
 }

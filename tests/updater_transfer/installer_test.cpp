@@ -368,6 +368,209 @@ TEST_F(InstallerTest, AKillAtAnyStepIsPutRightAtTheNextStartOfTheUpdater)
     }
 }
 
+// A shared folder of programs (a prefix's bin/) where only our own files are replaced: sorvane and
+// QVUpdate, replaced in that order, beside another program that is not ours.
+class SharedFolderInstallTest : public InstallerTest {
+protected:
+    static inline const QStringList kOwnFiles{QStringLiteral("sorvane"), QStringLiteral("QVUpdate")};
+
+    static QByteArray program(const QString& name, const QString& version)
+    {
+        return QStringLiteral("#!/bin/sh\necho %1 %2\n").arg(name, version).toUtf8();
+    }
+
+    void makeSharedLayout(const QString& under)
+    {
+        makeLayout(under);
+        bin = root + QStringLiteral("/prefix/bin");
+        for (const QString& name : kOwnFiles + QStringList{QStringLiteral("other")}) {
+            const QString path = bin + QLatin1Char('/') + name;
+            ASSERT_TRUE(testing_support::writeFile(path, program(name, QStringLiteral("1.0"))));
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
+        }
+        oldBin = treeListing(bin);
+    }
+
+    QString writeSharedArchive()
+    {
+        const QString top = kAppName + QStringLiteral(".app/");
+        QList<ArchiveEntry> entries{{ArchiveEntry::Folder, top, {}, {}, 0755}};
+        for (const QString& name : kOwnFiles)
+            entries.append({ArchiveEntry::File, top + name, program(name, QStringLiteral("2.0")), {}, 0755});
+        return writeArchive(QStringLiteral("Sorvane-2.0.tar.gz"), buildArchive(ArchiveFormat::TarGz, entries));
+    }
+
+    InstallRequest sharedRequestFor(const QString& archive) const
+    {
+        InstallRequest request = requestFor(archive);
+        request.applicationFolder = bin;
+        request.ownFiles = kOwnFiles;
+        return request;
+    }
+
+    // "sorvane 2.0, QVUpdate 1.0": the version in place of each own file, "missing" where none is.
+    std::string versionsInPlace() const
+    {
+        QStringList versions;
+        for (const QString& name : kOwnFiles) {
+            QFile file(bin + QLatin1Char('/') + name);
+            const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            const QString version = content == program(name, QStringLiteral("1.0")) ? QStringLiteral("1.0")
+                                    : content == program(name, QStringLiteral("2.0")) ? QStringLiteral("2.0")
+                                    : file.exists() ? QStringLiteral("damaged") : QStringLiteral("missing");
+            versions.append(name + QLatin1Char(' ') + version);
+        }
+        return versions.join(QStringLiteral(", ")).toStdString();
+    }
+
+    std::string binEntries() const
+    {
+        return lines(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name));
+    }
+
+    // The tests' volume with these refusals, or the host's volume where refusals is nullptr; false: skipped.
+    bool placeOn(const char* refusals, std::unique_ptr<RefusingVolume>& volume)
+    {
+        if (!refusals) {
+            makeSharedLayout(testing_support::makeScratchFolder(QStringLiteral("install")));
+            return true;
+        }
+        volume = std::make_unique<RefusingVolume>(QString::fromLatin1(refusals));
+        if (!volume->mounted()) {
+            std::cerr << "skipped: " << volume->skipReason().toStdString() << '\n';
+            return false;
+        }
+        makeSharedLayout(volume->filePath(QStringLiteral("install")));
+        return true;
+    }
+
+    QString bin;
+    QStringList oldBin;
+};
+
+const std::string kAllOld = "sorvane 1.0, QVUpdate 1.0";
+const std::string kFirstNew = "sorvane 2.0, QVUpdate 1.0";
+const std::string kAllNew = "sorvane 2.0, QVUpdate 2.0";
+const std::string kOurBin = "QVUpdate\nother\nsorvane";
+
+// A failure at any step, on each road, puts every old file back as it was and leaves no hidden copy.
+TEST_F(SharedFolderInstallTest, FailureAtAnyStepPutsEveryOldFileBack)
+{
+    using I = QVUInstaller;
+    const struct {
+        const char* road;
+        const char* refusals;  // the test volume's, nullptr: the host's own volume
+        std::vector<int> steps;  // as they come, once for each file where a file has its own
+    } roads[] = {
+        {"one swap for each file", nullptr, {I::AfterUnpack, I::AfterCopy, I::AfterExchange, I::AfterExchange}},
+        {"set aside, where the swap is refused", "exchange",
+         {I::AfterUnpack, I::AfterCopy, I::AfterSetAside, I::AfterPutInPlace, I::AfterSetAside, I::AfterPutInPlace}},
+        {"set aside, where every rename with flags is refused", "noreplace",
+         {I::AfterUnpack, I::AfterCopy, I::AfterSetAside, I::AfterPutInPlace, I::AfterSetAside, I::AfterPutInPlace}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        std::unique_ptr<RefusingVolume> volume;
+        if (!placeOn(road.refusals, volume))
+            continue;
+        for (std::size_t failing = 0; failing < road.steps.size(); ++failing) {
+            SCOPED_TRACE(failing);
+            InstallRequest request = sharedRequestFor(writeSharedArchive());
+            std::size_t coming = 0;
+            request.faultForTests = [&coming, failing](int) { return coming++ == failing; };
+            const InstallOutcome outcome = QVUInstaller::install(request);
+            EXPECT_FALSE(outcome.succeeded);
+            EXPECT_FALSE(outcome.message.isEmpty());
+            EXPECT_EQ(lines(treeListing(bin)), lines(oldBin));
+            EXPECT_FALSE(QFileInfo::exists(pl::installNotePath()));
+        }
+        InstallRequest request = sharedRequestFor(writeSharedArchive());
+        std::vector<int> seen;
+        request.faultForTests = [&seen](int current) {
+            seen.push_back(current);
+            return false;
+        };
+        const InstallOutcome outcome = QVUInstaller::install(request);
+        EXPECT_TRUE(outcome.succeeded) << outcome.message.toStdString();
+        EXPECT_EQ(seen, road.steps);
+        EXPECT_EQ(versionsInPlace(), kAllNew);
+        EXPECT_EQ(binEntries(), kOurBin);
+        EXPECT_FALSE(QFileInfo::exists(pl::installNotePath()));
+        if (volume)
+            makeLayout(testing_support::makeScratchFolder(QStringLiteral("install")));  // off the volume before it goes
+    }
+}
+
+// An installation of a shared folder's files killed at each step, then QVUpdate started again: each of
+// our files is a whole version in its place (the old one back where the cut left it missing or empty),
+// the other program is untouched, and no hidden copy, staging folder or note is left.
+TEST_F(SharedFolderInstallTest, AKillAtAnyStepIsPutRightAtTheNextStartOfTheUpdater)
+{
+    using I = QVUInstaller;
+    const struct {
+        const char* what;
+        const char* refusals;  // the test volume's, nullptr: the host's own volume
+        int step;
+        int coming;            // the file's step at its n-th coming: 1 sorvane, 2 QVUpdate
+        const char* leftMissing;  // the file the cut left without its place, nullptr: none
+        bool placeLeftEmpty;   // an empty file under its name instead
+        std::string versions;
+    } cases[] = {
+        {"copied, before the swaps", nullptr, I::AfterCopy, 1, nullptr, false, kAllOld},
+        {"the first file swapped", nullptr, I::AfterExchange, 1, nullptr, false, kFirstNew},
+        {"both swapped, the old files not yet removed", nullptr, I::AfterExchange, 2, nullptr, false, kAllNew},
+        {"copied, where the swap is refused", "exchange", I::AfterCopy, 1, nullptr, false, kAllOld},
+        {"the first file set aside", "exchange", I::AfterSetAside, 1, "sorvane", false, kAllOld},
+        {"the first file set aside, an empty file in its place", "exchange", I::AfterSetAside, 1, "sorvane", true,
+         kAllOld},
+        {"the first file put in place", "exchange", I::AfterPutInPlace, 1, nullptr, false, kFirstNew},
+        {"the second file set aside", "exchange", I::AfterSetAside, 2, "QVUpdate", false, kFirstNew},
+        {"both put in place, the old files not yet removed", "exchange", I::AfterPutInPlace, 2, nullptr, false, kAllNew},
+        {"the first file set aside where every rename with flags is refused", "noreplace", I::AfterSetAside, 1,
+         "sorvane", false, kAllOld},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<RefusingVolume> volume;
+        if (!placeOn(c.refusals, volume))
+            continue;
+        const QString archive = writeSharedArchive();
+
+        QProcess installing;
+        installing.start(QStringLiteral(INSTALL_KILL_DRIVER),
+                         {archive, bin, kExecutable, downloads, QStringLiteral("%1:%2").arg(c.step).arg(c.coming),
+                          kOwnFiles.join(QLatin1Char(','))});
+        ASSERT_TRUE(installing.waitForFinished(60000));
+        ASSERT_EQ(installing.exitStatus(), QProcess::CrashExit) << installing.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(pl::installNotePath()));
+        if (c.leftMissing) {
+            const QString place = bin + QLatin1Char('/') + QLatin1String(c.leftMissing);
+            ASSERT_FALSE(QFileInfo::exists(place)) << "the cut left no program";
+            if (c.placeLeftEmpty)
+                ASSERT_TRUE(testing_support::writeFile(place, {}));
+        }
+
+        QProcess updater;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        updater.setProcessEnvironment(environment);
+        updater.start(QStringLiteral(QVUPDATE_FOR_TESTS), {});
+        ASSERT_TRUE(updater.waitForFinished(60000));
+
+        EXPECT_EQ(versionsInPlace(), c.versions);
+        EXPECT_EQ(binEntries(), kOurBin) << "no hidden copy is left";
+        QFile other(bin + QStringLiteral("/other"));
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), program(QStringLiteral("other"), QStringLiteral("1.0")));
+        EXPECT_EQ(lines(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+                  "Sorvane-2.0.tar.gz")
+            << "no staging folder is left";
+        EXPECT_FALSE(QFileInfo::exists(pl::installNotePath()));
+        if (volume)
+            makeLayout(testing_support::makeScratchFolder(QStringLiteral("install")));  // off the volume before it goes
+    }
+}
+
 TEST_F(InstallerTest, WorkerReportsOnCallersThread)
 {
     const QString archive = writeArchive(

@@ -1,14 +1,15 @@
 #include "updater/install/FileSetReplacer.h"
 
-#include "updater/install/FolderReplacer.h"
 #include "platform/renames.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,13 +17,17 @@
 namespace {
 
 constexpr qint64 kSecondsFrom1904To1970 = 2082844800;
+constexpr int kMaximumStampAttempts = 1000;
 
 const QString kMissingMessage = QStringLiteral("The update holds no file “%1” to put in %2; nothing was replaced.");
 const QString kNotAFileMessage =
     QStringLiteral("“%1” in %2 is not a plain file, so it is not replaced; nothing was replaced.");
+const QString kNoFreeNameMessage = QStringLiteral("No free names could be found in %1; nothing was replaced.");
+const QString kNoteMessage = QStringLiteral("The installation could not note its steps in %1: %2; nothing was replaced.");
 const QString kCopyMessage = QStringLiteral("The new “%1” could not be written in %2; nothing was replaced.");
 const QString kSwapMessage =
     QStringLiteral("The new “%1” could not be put in place in %2; the old files are back as they were.");
+const QString kInjectedMessage = QStringLiteral("The installation was stopped before the files in %1 were replaced.");
 
 enum class Kind { Missing, File, Other };
 
@@ -30,7 +35,7 @@ Kind kindOf(const QString& path)
 {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return Kind::Missing;
+        return errno == ENOENT ? Kind::Missing : Kind::Other;
     return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
 }
 
@@ -53,68 +58,147 @@ bool renameNoReplace(const QString& from, const QString& to)
            == 0;
 }
 
+// Swaps the two files' names in one step; 0 or an errno.
+int exchange(const QString& one, const QString& other)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(one).constData(), AT_FDCWD, QFile::encodeName(other).constData(),
+                       RENAME_EXCHANGE) == 0
+               ? 0
+               : errno;
+}
+
+bool volumeCannotExchange(int failure)
+{
+    return failure == EINVAL || failure == ENOSYS || failure == EOPNOTSUPP;
+}
+
 struct Swap {
-    QString target, incoming, backup;
+    QString name, target, incoming, backup;  // backup: "" where there is no old file
+    bool exchanged = false;  // the old file now holds the incoming name
     bool setAside = false;
     bool inPlace = false;
 };
 
+std::vector<Swap> swapsAt(const QDir& folder, const QStringList& names, qint64 seconds)
+{
+    std::vector<Swap> swaps;
+    for (const QString& name : names) {
+        Swap swap;
+        swap.name = name;
+        swap.target = folder.filePath(name);
+        const QString suffix = QLatin1Char('-') + name;
+        swap.incoming = folder.filePath(FolderReplacer::hiddenStampName(seconds, suffix + QLatin1String(".incoming")));
+        if (kindOf(swap.target) == Kind::File)
+            swap.backup = folder.filePath(FolderReplacer::hiddenStampName(seconds, suffix));
+        swaps.push_back(swap);
+    }
+    return swaps;
+}
+
+bool namesFree(const std::vector<Swap>& swaps)
+{
+    for (const Swap& swap : swaps) {
+        if (kindOf(swap.incoming) != Kind::Missing || (!swap.backup.isEmpty() && kindOf(swap.backup) != Kind::Missing))
+            return false;
+    }
+    return true;
+}
+
+void undo(std::vector<Swap>& swaps)
+{
+    for (Swap& swap : swaps) {
+        if (swap.exchanged && exchange(swap.incoming, swap.target) == 0)
+            swap.exchanged = false;
+        if (swap.inPlace)
+            QFile::remove(swap.target);
+        if (swap.setAside)
+            renameNoReplace(swap.backup, swap.target);
+        // After a failed swap back the incoming name holds the old file, which the next start puts right.
+        if (!swap.exchanged)
+            QFile::remove(swap.incoming);
+    }
+}
+
 }  // namespace
 
-FileSetReplacer::FileSetReplacer(QString folder, QStringList names) : folder_(std::move(folder)), names_(std::move(names)) {}
+FileSetReplacer::FileSetReplacer(QString folder, QStringList names, pl::InstallNote note)
+    : folder_(std::move(folder)), names_(std::move(names)), note_(std::move(note))
+{
+}
 
 FileSetReplacer::Result FileSetReplacer::replaceWith(const QString& sourceFolder)
 {
     const QDir folder(folder_);
     const QDir source(sourceFolder);
-    const qint64 seconds = QDateTime::currentSecsSinceEpoch() + kSecondsFrom1904To1970;
-    std::vector<Swap> swaps;
     for (const QString& name : names_) {
         if (kindOf(source.filePath(name)) != Kind::File)
             return {false, kMissingMessage.arg(name, folder_)};
-        const Kind existing = kindOf(folder.filePath(name));
-        if (existing == Kind::Other)
+        if (kindOf(folder.filePath(name)) == Kind::Other)
             return {false, kNotAFileMessage.arg(name, folder_)};
-        Swap swap;
-        swap.target = folder.filePath(name);
-        swap.incoming = folder.filePath(FolderReplacer::hiddenStampName(seconds, QLatin1Char('-') + name + QLatin1String(".incoming")));
-        swap.backup = existing == Kind::File
-                          ? folder.filePath(FolderReplacer::hiddenStampName(seconds, QLatin1Char('-') + name))
-                          : QString();
-        swaps.push_back(swap);
     }
-    const auto undo = [&swaps] {
-        for (Swap& swap : swaps) {
-            if (swap.inPlace)
-                QFile::remove(swap.target);
-            if (swap.setAside)
-                ::rename(QFile::encodeName(swap.backup).constData(), QFile::encodeName(swap.target).constData());
-            QFile::remove(swap.incoming);
-        }
-    };
+    qint64 seconds = QDateTime::currentSecsSinceEpoch() + kSecondsFrom1904To1970;
+    std::vector<Swap> swaps;
+    for (int attempt = 0; attempt < kMaximumStampAttempts && swaps.empty(); ++attempt, ++seconds) {
+        swaps = swapsAt(folder, names_, seconds);
+        if (!namesFree(swaps))
+            swaps.clear();
+    }
+    if (swaps.empty())
+        return {false, kNoFreeNameMessage.arg(folder_)};
+
+    note_.files.clear();
+    for (const Swap& swap : swaps)
+        note_.files.append({swap.target, swap.incoming, swap.backup});
+    if (QString why; !pl::writeInstallNote(note_, &why))
+        return {false, kNoteMessage.arg(folder_, why)};
+
     for (Swap& swap : swaps) {
-        if (kindOf(swap.incoming) != Kind::Missing || (!swap.backup.isEmpty() && kindOf(swap.backup) != Kind::Missing)
-            || !copyAndSync(source.filePath(QDir(folder_).relativeFilePath(swap.target)), swap.incoming)) {
-            undo();
-            return {false, kCopyMessage.arg(QDir(folder_).relativeFilePath(swap.target), folder_)};
+        if (!copyAndSync(source.filePath(swap.name), swap.incoming)) {
+            undo(swaps);
+            return {false, kCopyMessage.arg(swap.name, folder_)};
         }
     }
+    if (injected(Step::Copied)) {
+        undo(swaps);
+        return {false, kInjectedMessage.arg(folder_)};
+    }
+    // One step per file where the volume can, so that no kill finds a program's place empty.
+    bool canExchange = true;
     for (Swap& swap : swaps) {
+        if (canExchange && !swap.backup.isEmpty()) {
+            const int failure = exchange(swap.incoming, swap.target);
+            swap.exchanged = failure == 0;
+            if (swap.exchanged) {
+                if (injected(Step::Exchanged)) {
+                    undo(swaps);
+                    return {false, kInjectedMessage.arg(folder_)};
+                }
+                continue;
+            }
+            if (!volumeCannotExchange(failure)) {
+                undo(swaps);
+                return {false, kSwapMessage.arg(swap.name, folder_)};
+            }
+            canExchange = false;
+        }
         if (!swap.backup.isEmpty()) {
             swap.setAside = renameNoReplace(swap.target, swap.backup);
-            if (!swap.setAside) {
-                undo();
-                return {false, kSwapMessage.arg(QDir(folder_).relativeFilePath(swap.target), folder_)};
+            if (!swap.setAside || injected(Step::SetAside)) {
+                undo(swaps);
+                return {false, swap.setAside ? kInjectedMessage.arg(folder_) : kSwapMessage.arg(swap.name, folder_)};
             }
         }
         swap.inPlace = renameNoReplace(swap.incoming, swap.target);
-        if (!swap.inPlace) {
-            undo();
-            return {false, kSwapMessage.arg(QDir(folder_).relativeFilePath(swap.target), folder_)};
+        if (!swap.inPlace || injected(Step::PutInPlace)) {
+            undo(swaps);
+            return {false, swap.inPlace ? kInjectedMessage.arg(folder_) : kSwapMessage.arg(swap.name, folder_)};
         }
     }
-    for (const Swap& swap : swaps)
-        if (!swap.backup.isEmpty())
+    for (const Swap& swap : swaps) {
+        if (swap.exchanged)
+            QFile::remove(swap.incoming);
+        else if (!swap.backup.isEmpty())
             QFile::remove(swap.backup);
+    }
     return {true, {}};
 }

@@ -144,7 +144,7 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
             pl::removeInstallNote();
         }
     } removeStaging{staging};
-    const pl::InstallNote note{staging, {}, {}, {}};
+    const pl::InstallNote note{staging, {}, {}, {}, {}};
     if (QString why; !pl::writeInstallNote(note, &why)) {
         outcome.message = kNoNoteMessage.arg(why);
         return outcome;
@@ -154,14 +154,7 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
     if (newApplication.isEmpty())
         return outcome;
 
-    if (!request.ownFiles.isEmpty()) {
-        const FileSetReplacer::Result replaced = FileSetReplacer(target, request.ownFiles).replaceWith(newApplication);
-        outcome.succeeded = replaced.succeeded;
-        outcome.message = replaced.message;
-        return outcome;
-    }
-    FolderReplacer replacer(target, note);
-    replacer.setFaultForTests([&request](FolderReplacer::Step step) {
+    const auto fault = [&request](FolderReplacer::Step step) {
         if (!request.faultForTests)
             return false;
         switch (step) {
@@ -171,7 +164,17 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
         case FolderReplacer::Step::PutInPlace: return request.faultForTests(AfterPutInPlace);
         }
         return false;
-    });
+    };
+    if (!request.ownFiles.isEmpty()) {
+        FileSetReplacer replacer(target, request.ownFiles, note);
+        replacer.setFaultForTests(fault);
+        const FileSetReplacer::Result replaced = replacer.replaceWith(newApplication);
+        outcome.succeeded = replaced.succeeded;
+        outcome.message = replaced.message;
+        return outcome;
+    }
+    FolderReplacer replacer(target, note);
+    replacer.setFaultForTests(fault);
     const FolderReplacer::Result replaced = replacer.replaceWith(newApplication);
     outcome.succeeded = replaced.succeeded;
     outcome.message = replaced.message;

@@ -21,7 +21,7 @@ struct InstallRequest {
     // is refused before anything is unpacked.
     QString newVersion;
     QString installedVersion;
-    // Tests only: answers true to make the step fail.
+    // Tests only: answers true to make the step fail; with ownFiles, the steps of a file come once for each file.
     std::function<bool(int step)> faultForTests;
 };
 
@@ -33,7 +33,8 @@ struct InstallOutcome {
 // Unpacks the archive into an empty private staging folder, finds and checks the new application
 // folder and puts it in place of the old one, which comes back whole on any failure. The staging
 // folder is removed in every case, and so is the archive, which is of no further use. Touches nothing but the staging folder, the
-// note of its steps in the state folder and, beside the application folder, its hidden incoming copy and backup.
+// note of its steps in the state folder and, beside the application folder (or beside each of its own files in a shared
+// folder), its hidden incoming copy and backup.
 class QVUInstaller : public QObject {
     Q_OBJECT
 public:

@@ -46,9 +46,22 @@ std::vector<bool> differing(const QStringList& parts, const QStringList& others)
     return differs;
 }
 
+// The name shortened in its middle, its start and its end kept, as long as it fits after prefix; empty when
+// not even two of its letters do.
+QString withShortenedName(const QString& prefix, const QString& name, int room, const TextWidth& width)
+{
+    for (int letters = int(name.size()) - 1; letters >= 2; --letters) {
+        const int front = (letters + 1) / 2;
+        const QString text = prefix + name.left(front) + kLeftOut + name.right(letters - front);
+        if (width(text) <= room)
+            return text;
+    }
+    return {};
+}
+
 }  // namespace
 
-QString elidedPath(const QString& path, const QStringList& others, int room, const TextWidth& width)
+QString elidedPath(const QString& path, const QStringList& others, int room, const TextWidth& width, LastPart last)
 {
     if (width(path) <= room)
         return path;
@@ -56,8 +69,8 @@ QString elidedPath(const QString& path, const QStringList& others, int room, con
     const int count = int(parts.size());
     if (count < 3)
         return path;
-    // The root's empty part, the item's folder and its name always stay; the folders before them go from
-    // the front, those where the copies part last of all.
+    // The root's empty part, the item's folder and its last part stay; the folders before them go from the
+    // front, those where the copies part last of all. An item's name gives way before those.
     const std::vector<bool> differs = differing(parts, others);
     const int first = parts.first().isEmpty() ? 1 : 0;
     const int folder = count - 2;
@@ -66,19 +79,42 @@ QString elidedPath(const QString& path, const QStringList& others, int room, con
         for (int i = first; i < folder; ++i)
             if (differs[size_t(i)] == telling)
                 order.push_back(i);
-    std::vector<bool> shown(size_t(count), true);
-    for (int i : order) {
-        shown[size_t(i)] = false;
-        const QString text = joined(parts, shown);
-        if (width(text) <= room)
-            return text;
-    }
-    // Still too wide: the item's folder keeps its first letters, the name stays whole.
     const QString name = parts.last();
+    const bool nameGives = last == LastPart::ItemName;
+    std::vector<bool> shown(size_t(count), true);
+    const QStringList folders = parts.mid(0, count - 1);
+    bool telling = false;
+    for (size_t step = 0;; ++step) {
+        const QString prefix = joined(folders, shown) + kSeparator;
+        if (width(prefix + name) <= room)
+            return prefix + name;
+        // Before a folder where the copies part goes, the name gives way, and goes: the row shows it.
+        telling = telling || step == order.size() || differs[size_t(order[step])];
+        if (nameGives && telling) {
+            if (const QString text = withShortenedName(prefix, name, room, width); !text.isEmpty())
+                return text;
+            if (width(prefix + kLeftOut) <= room)
+                return prefix + kLeftOut;
+        }
+        if (step == order.size())
+            break;
+        shown[size_t(order[step])] = false;
+    }
+    // Still too wide.
     QString before = first == 1 ? QString(kSeparator) : QString();
     if (!order.empty())
         before += kLeftOut + kSeparator;
     const QString folderName = parts.at(folder);
+    if (nameGives) {
+        // The folder that holds the item keeps its first letters.
+        for (int letters = int(folderName.size()) - 1; letters >= 1; --letters) {
+            const QString text = before + folderName.left(letters) + kLeftOut + kSeparator + kLeftOut;
+            if (width(text) <= room)
+                return text;
+        }
+        return kLeftOut + kSeparator + folderName + kSeparator;
+    }
+    // The last part is the folder that holds the item: the folder before it keeps its first letters.
     for (int letters = int(folderName.size()) - 1; letters >= 1; --letters) {
         const QString text = before + folderName.left(letters) + kLeftOut + kSeparator + name;
         if (width(text) <= room)

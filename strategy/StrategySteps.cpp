@@ -3,6 +3,7 @@
 #include "core/files/QVFilesUtilities.h"
 #include "engine/criteria/CriteriaKeys.h"
 #include "platform/strings.h"
+#include "platform/volumes.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
 
 namespace {
@@ -714,6 +715,39 @@ void QVSVSMMarkCopyRules::acceptDrop(const QStringList& paths)
             continue;
         items_.append(path);
     }
+}
+
+QString QVSVSMMarkCopyRules::searchedFolder() const
+{
+    for (const QVariant& entry : locationsArray()) {
+        const QVariantMap location = entry.toMap();
+        if (!location.value(k::isAppSupport).toBool() && !location.value(k::path).toString().isEmpty())
+            return location.value(k::path).toString();
+    }
+    return {};
+}
+
+QStringList QVSVSMMarkCopyRules::acceptChosenFolders(const QStringList& nativePaths)
+{
+    // Told apart by their native paths, kept in the searched folder's own form, as a dropped one is.
+    const QString searched = searchedFolder();
+    const QString nativeSearched = searched.isEmpty() ? QString() : pl::nativePathFromVolumesPath(searched);
+    QStringList inside, outside;
+    for (const QString& native : nativePaths) {
+        if (nativeSearched.isEmpty() || !strategyPathIsInside(native, nativeSearched)) {
+            outside.append(native);
+            continue;
+        }
+        QString below = native.mid(nativeSearched.size());
+        if (!below.startsWith(QLatin1Char('/')))
+            below.prepend(QLatin1Char('/'));
+        QString stored = searched;
+        while (stored.endsWith(QLatin1Char('/')))
+            stored.chop(1);
+        inside.append(below == QLatin1String("/") ? searched : stored + below);
+    }
+    acceptDrop(inside);
+    return outside;
 }
 
 void QVSVSMMarkCopyRules::removeRows(QList<int> rows)

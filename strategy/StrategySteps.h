@@ -324,6 +324,11 @@ public:
     const QStringList& items() const { return items_; }
     // Appends each path not yet covered by a listed one; the others are skipped silently.
     void acceptDrop(const QStringList& paths);
+    // The searched folder (the strategy's one location, its stored path); empty when none can be told.
+    QString searchedFolder() const;
+    // Folders chosen in the folder panel, by their native paths: those inside the searched folder are taken as
+    // dropped ones; answers the others, which hold none of the items found.
+    QStringList acceptChosenFolders(const QStringList& nativePaths);
     void removeRows(QList<int> rows);
     QVariantMap currChosenCriteria(const std::optional<QVariantMap>& criteria) override;
     int currChosenValue() override;

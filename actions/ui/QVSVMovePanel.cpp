@@ -13,6 +13,7 @@
 
 #include <QButtonGroup>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QToolButton>
@@ -46,6 +47,7 @@ QVSVMovePanel::QVSVMovePanel() : ui_(std::make_unique<Ui::MoveOptions>()), panel
     unflaggedStr_ = ui_->unflaggedCell->text();
     checkAliasString_ = ui_->createAliasCheck->text();
     trashNoteString_ = ui_->trashNoteFld->text();
+    mastersButtonTitle_ = ui_->settingsAliasBtn->text();
     ui_->createAliasCheck->setVisible(false);
     ui_->settingsAliasBtn->setVisible(false);
     // Return is Continue whatever has the focus and however the sheet was opened: no button becomes
@@ -53,7 +55,10 @@ QVSVMovePanel::QVSVMovePanel() : ui_(std::make_unique<Ui::MoveOptions>()), panel
     ui_->closeBtn->setAutoDefault(false);
     ui_->continueBtn->setAutoDefault(false);
     ui_->continueBtn->setDefault(true);
-    connect(ui_->createAliasCheck, &QCheckBox::toggled, this, [this] { settingsAliasAction(0); });
+    connect(ui_->createAliasCheck, &QCheckBox::toggled, this, [this] {
+        settingsAliasAction(0);
+        showTotals();
+    });
     connect(ui_->settingsAliasBtn, &QToolButton::clicked, this, [this] { settingsAliasAction(1); });
     // The counts follow the chosen option however it is chosen (a click, the keyboard, assistive technology).
     connect(ui_->optionsMtx, &QButtonGroup::idToggled, this, [this](int, bool chosen) {
@@ -169,8 +174,45 @@ void QVSVMovePanel::showTotals()
     const bool known = !delegate_ || delegate_->sizeOfParkedItemsIsKnown();
     ui_->sizeFld->setText(known ? numbers.sizeToFormatString(size, kSizeScale, doublePrecision())
                                 : pl::localizedString(QStringLiteral("Measuring_Size")));
-    ui_->continueBtn->setEnabled(count != 0);
+    const bool nothingMoves = showLinksNote(count);
+    ui_->continueBtn->setEnabled(count != 0 && !nothingMoves);
     showSingleItem(count);
+}
+
+bool QVSVMovePanel::linksAsked() const
+{
+    return aliasCntrlsAlreadyVisible_ && ui_->createAliasCheck->isChecked();
+}
+
+QVariantMap QVSVMovePanel::aliasAnswer() const
+{
+    // Without a master chosen the alias window's default holds: the items of groups without a master stay.
+    if (aliasDict_.isEmpty())
+        return {{kAliasMoveMissingMastersKey, false}, {kAliasItemsKey, QVariantList()}, {kAliasTypeKey, 0}};
+    return aliasDict_;
+}
+
+bool QVSVMovePanel::showLinksNote(int count)
+{
+    QLabel* note = ui_->aliasNoteFld;
+    // While the links' row is there the note keeps its room, so that ticking the box moves nothing.
+    QSizePolicy policy = note->sizePolicy();
+    policy.setRetainSizeWhenHidden(aliasCntrlsAlreadyVisible_);
+    note->setSizePolicy(policy);
+    const QString nothingMoves = FillPlaceholders(pl::localizedString(QStringLiteral("Links_Nothing_Moves")), {mastersButtonTitle_});
+    const int staying = linksAsked() && delegate_ && count > 0 ? delegate_->itemsLeftWithoutMaster(selectedOption(), aliasAnswer()) : 0;
+    if (staying <= 0) {
+        note->setText(nothingMoves);  // the room it keeps
+        note->setVisible(false);
+        return false;
+    }
+    const bool none = staying >= count;
+    note->setText(none ? nothingMoves
+                       : staying == 1 ? pl::localizedString(QStringLiteral("Links_Some_Stay_Sing"))
+                                      : FillPlaceholders(pl::localizedString(QStringLiteral("Links_Some_Stay_Plur")),
+                                                         {QVNumberUtilities().numberToFormatString(staying)}));
+    note->setVisible(true);
+    return none;
 }
 
 void QVSVMovePanel::showSingleItem(int count)
@@ -238,6 +280,8 @@ void QVSVMovePanel::setAliasItems(const QVariantMap& aliasDict)
     aliasDict_ = aliasDict;
     ui_->settingsAliasBtn->setIcon(QIcon(aliasDict_.isEmpty() ? QStringLiteral(":/images/OrangeDot.svg")
                                                               : QStringLiteral(":/images/GreenDot.svg")));
+    if (delegate_)
+        showTotals();
 }
 
 void QVSVMovePanel::emptyFoldersAction()
@@ -256,17 +300,15 @@ void QVSVMovePanel::performAction(int tag)
 {
     if (!delegate_ && !delegateId_.isValid())
         return;
+    if (tag == 1 && !ui_->continueBtn->isEnabled())
+        return;  // nothing would be done
     QVariantMap answer;
     if (tag == 1) {
         answer.insert(move_options_keys::option, selectedOption());
         answer.insert(move_options_keys::isTrash, isTrash_);
         answer.insert(move_options_keys::reportEmptyFolders, ui_->emptyFoldersCheck->isChecked() ? 1 : 0);
         answer.insert(move_options_keys::neastedEmptied, ui_->includeEmptiesCheck->isChecked() ? 1 : 0);
-        const bool replace = aliasCntrlsAlreadyVisible_ && ui_->createAliasCheck->isChecked();
-        // Links asked for without a master chosen: the alias window's default holds, and the items of
-        // groups without a master stay where they are.
-        const QVariantMap noMasters = {{kAliasMoveMissingMastersKey, false}, {kAliasItemsKey, QVariantList()}, {kAliasTypeKey, 0}};
-        answer.insert(move_options_keys::aliasDict, !replace ? QVariantMap() : aliasDict_.isEmpty() ? noMasters : aliasDict_);
+        answer.insert(move_options_keys::aliasDict, linksAsked() ? aliasAnswer() : QVariantMap());
         if (!isTrash_) {
             answer.insert(move_options_keys::renameOption, ui_->renameCheck->isChecked() ? 1 : 0);
             answer.insert(move_options_keys::preserveDirOption, ui_->dirStructCheck->isChecked() ? 1 : 0);

@@ -52,6 +52,8 @@ public:
     virtual bool sizeOfParkedItemsIsKnown() const { return true; }
     // When a subset holds one item: its name and its native path, so that the sheet says which; false otherwise.
     virtual bool onlyParkedItemWithFlagOption(int /*option*/, QString* /*name*/, QString* /*path*/) { return false; }
+    // How many items of a subset links with these settings leave where they are (their group has no master).
+    virtual int itemsLeftWithoutMaster(int /*option*/, const QVariantMap& /*aliasDict*/) { return 0; }
 };
 
 // The sheet shown before found items go to the Trash or to a folder: which of the parked items, the
@@ -97,6 +99,11 @@ private:
     // The Trash note, or for application library items what becomes of them.
     void assignApertureText(bool isAperture, bool isMasterImages);
     void settingsAliasAction(int tag);
+    bool linksAsked() const;
+    // The alias settings the answer carries while links are asked for: the chosen ones, or none chosen.
+    QVariantMap aliasAnswer() const;
+    // What links would leave in place, said before Continue; answers whether nothing at all would move.
+    bool showLinksNote(int count);
 
     std::unique_ptr<Ui::MoveOptions> ui_;
     QDialog* panel_ = nullptr;
@@ -107,6 +114,7 @@ private:
     QString unflaggedStr_;
     QString checkAliasString_;
     QString trashNoteString_;
+    QString mastersButtonTitle_;
     bool aliasCntrlsAlreadyVisible_ = false;
     bool updateAliasLists_ = true;
     int mastersOption_ = 0;  // the subset the masters were chosen among

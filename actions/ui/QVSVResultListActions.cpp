@@ -273,6 +273,24 @@ QVSVFoundItemList QVSVResultListActions::itemsToSubstituteWithOption(int option)
     return foundItemsForIds(ids);
 }
 
+QVSVMoveItems QVSVResultListActions::mastersOf(const QVariantMap& aliasDict) const
+{
+    QList<quint64> masterIds;
+    for (const QVariant& id : aliasDict.value(kAliasItemsKey).toList())
+        masterIds.append(id.toULongLong());
+    return moveItemsFromFoundItems(foundItemsForIds(masterIds));
+}
+
+int QVSVResultListActions::itemsLeftWithoutMaster(int option, const QVariantMap& aliasDict)
+{
+    // The same narrowing as the job's request, so that the sheet says what Continue would do.
+    QVSVMoveRequest request;
+    request.items = itemsWithFlagOption(engine_->itemsToMove(), option);
+    const qsizetype asked = request.items.size();
+    applyAliasDict(aliasDict, mastersOf(aliasDict), &request);
+    return int(asked - request.items.size());
+}
+
 void QVSVResultListActions::applyAliasDict(const QVariantMap& aliasDict, const QVSVMoveItems& masters,
                                           QVSVMoveRequest* request)
 {
@@ -368,10 +386,7 @@ void QVSVResultListActions::continueToMove(const QVariantMap& answer)
     const QVariantMap aliasDict = answer.value(move_options_keys::aliasDict).toMap();
     linksAsked_.clear();
     if (!aliasDict.isEmpty()) {
-        QList<quint64> masterIds;
-        for (const QVariant& id : aliasDict.value(kAliasItemsKey).toList())
-            masterIds.append(id.toULongLong());
-        applyAliasDict(aliasDict, moveItemsFromFoundItems(foundItemsForIds(masterIds)), &request);
+        applyAliasDict(aliasDict, mastersOf(aliasDict), &request);
         const int leftWithoutMaster = int(items.size() - request.items.size());
         if (request.createAlias) {
             QSet<int> groups;

@@ -70,6 +70,7 @@ public:
     bool isASearchForEmptyFoldersAfterTrashed() const override { return context_.isASearchForEmptyFoldersAfterTrashed; }
     QVSVFoundItemList itemsToSubstituteWithOption(int option) override;
     bool onlyParkedItemWithFlagOption(int option, QString* name, QString* path) override;
+    int itemsLeftWithoutMaster(int option, const QVariantMap& aliasDict) override;
     QVSVFoundItemsController* foundItemsCntrl() const override { return context_.foundItemsCntrl; }
     QVSVBasketColumn* basketCntrl() const override { return context_.basketCntrl; }
 
@@ -78,6 +79,8 @@ public:
     // Alias replacement: the masters, and the items sorted by group; without "moveMissingMasters" the
     // items of groups without a master are left out.
     static void applyAliasDict(const QVariantMap& aliasDict, const QVSVMoveItems& masters, QVSVMoveRequest* request);
+    // The chosen masters of alias settings, as the job takes them.
+    QVSVMoveItems mastersOf(const QVariantMap& aliasDict) const;
     bool sizeOfParkedItemsIsKnown() const override { return unmeasured_.isEmpty(); }
 
 private:

@@ -229,6 +229,9 @@ signals:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The column's keys: Up and Down (and the list's other moves) choose, Space and Return choose the basket
+    // under the focus, Right and Left open and close its box. Answers whether the key was taken.
+    bool basketListKey(int key, Qt::KeyboardModifiers modifiers);
     // The column is never narrower than its buttons under the list need, in its font, nor than 100.
     void fitColumnToItsButtons();
     void listCreated();

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMimeData>
+#include <QToolButton>
 
 // The basket list's keys, clicks, drags and drops.
 
@@ -62,6 +63,47 @@ void QVSVBasketCntrl::fitColumnToItsButtons()
         view->setMinimumWidth(std::max(kMinimumColumnWidth, view->minimumSizeHint().width()));
 }
 
+bool QVSVBasketCntrl::basketListKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    static const int moves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+    if (std::find(std::begin(moves), std::end(moves), key) != std::end(moves)) {
+        if (displayJobs.load() > 0) {
+            refusedSelection(-1);
+            return true;
+        }
+        return false;  // the list moves its current row, which is the selected basket
+    }
+    // With a modifier the other keys are the window's shortcuts.
+    if (modifiers & ~Qt::KeypadModifier)
+        return false;
+    const int row = list->currentRow();
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (row >= 0 && row != currSelected() && !refusedSelection(row))
+            selectBasket(row);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Left: {
+        // As a tree's rows: Right opens the box of the basket under the focus, Left closes it.
+        QVSVBasketSuperview* basketView = viewAt(row);
+        QToolButton* triangle = basketView ? basketView->titleRowTriangle() : nullptr;
+        if (triangle && triangle->isEnabled() && triangle->isVisible() && triangle->isChecked() != (key == Qt::Key_Right))
+            triangle->click();
+        return true;
+    }
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (!isBasketManualAtIndex(currSelected()))
+            return false;
+        deleteManualBasketAtIndex(currSelected());
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool QVSVBasketCntrl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == view) {
@@ -80,17 +122,8 @@ bool QVSVBasketCntrl::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (watched == list && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        static const int moves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
-        if (std::find(std::begin(moves), std::end(moves), key) != std::end(moves) && displayJobs.load() > 0) {
-            refusedSelection(-1);
-            return true;
-        }
-        if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && isBasketManualAtIndex(currSelected())) {
-            deleteManualBasketAtIndex(currSelected());
-            return true;
-        }
-        return false;
+        auto* press = static_cast<QKeyEvent*>(event);
+        return basketListKey(press->key(), press->modifiers());
     }
     if (watched != list->viewport())
         return false;

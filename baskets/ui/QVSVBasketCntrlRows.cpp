@@ -164,6 +164,10 @@ void QVSVBasketCntrl::addRow(const QVSVBasketController& basket)
     });
     if (QToolButton* triangle = row->triangle())
         connect(triangle, &QToolButton::clicked, row, &QVSVBasketSuperview::triangleAction);
+    // The list is the column's one stop of the keyboard: its keys work the triangles, which take no focus
+    // (in the list, arrow keys would move the focus from one triangle to the next).
+    if (QToolButton* triangle = row->titleRowTriangle())
+        triangle->setFocusPolicy(Qt::NoFocus);
     connect(row, &QVSVBasketSuperview::boxToggled, this, [this, row, basketId] {
         const int index = indexOfBasketId(basketId);
         if (QListWidgetItem* item = list->item(index)) {

@@ -81,6 +81,13 @@ QToolButton* QVSVBasketSuperview::triangle() const
     return findChild<QToolButton*>(QStringLiteral("triangle"));
 }
 
+QToolButton* QVSVBasketSuperview::titleRowTriangle() const
+{
+    if (QToolButton* own = triangle())
+        return own;
+    return findChild<QToolButton*>(QStringLiteral("searchInfoTriangle"));
+}
+
 void QVSVBasketSuperview::triangleAction()
 {
     QToolButton* button = triangle();

@@ -24,6 +24,9 @@ public:
     // The expandable box under the title row ("infoView" of the window file) and its triangle.
     QWidget* infoView() const;
     QToolButton* triangle() const;
+    // The triangle of the title row, whatever the kind (the all-items basket's opens its info box). The
+    // column's keys work it: Right opens, Left closes.
+    QToolButton* titleRowTriangle() const;
     // The triangle opens or closes the box (the all-items box has triangles of its own).
     void triangleAction();
     bool isOpen() const;

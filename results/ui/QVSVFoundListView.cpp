@@ -214,9 +214,10 @@ void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const 
         untinted.addPixmap(dot, QIcon::Selected);
         option->icon = untinted;
     }
-    // A path or parent folder loses folders from its front, never the item's folder and name, and those where
-    // it parts from the copies shown next to it in its group last: they are what tells the copies apart. A
-    // size asked without a cell (the room a column wants) measures the whole path.
+    // A path or parent folder loses folders from its front, never the folder that holds the item, and those
+    // where it parts from the copies shown next to it in its group last: they are what tells the copies apart.
+    // A path's name, which its row shows in its own column, gives way before that folder. A size asked without
+    // a cell (the room a column wants) measures the whole path.
     const QString identifier = index.data(QVSVFoundItemsModel::IdentifierRole).toString();
     if ((identifier == QLatin1String("Path") || identifier == QLatin1String("Parent")) && option->rect.width() > 0) {
         option->textElideMode = Qt::ElideMiddle;
@@ -225,8 +226,9 @@ void QVSVFoundListDelegate::initStyleOption(QStyleOptionViewItem* option, const 
         if (!option->icon.isNull())
             room -= option->decorationSize.width() + 4;
         if (metrics.horizontalAdvance(option->text) > room)
-            option->text = path_elision::elidedPath(option->text, groupNeighbours(index), room,
-                                                    [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+            option->text = path_elision::elidedPath(
+                option->text, groupNeighbours(index), room, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+                identifier == QLatin1String("Path") ? path_elision::LastPart::ItemName : path_elision::LastPart::Folder);
     }
     option->backgroundBrush = Qt::NoBrush;
 }

@@ -156,6 +156,7 @@ void QVSVResultList::loadFoundItemsDidTerminate()
     startToDisplayData();
     updateList();
     fitSizeColumnToItsTexts();
+    itemsShown_ = true;
     fitColumnsInView(true);
     if (panel) {
         const QVariant windowObject = QVariant::fromValue<qulonglong>(panel->windowId());

@@ -268,6 +268,7 @@ private:
     QHash<QString, QHash<QString, ShownWidth>> shownWidths_;
     bool installingColumns_ = false;
     bool fitAfterDisplay_ = false;  // main thread
+    bool itemsShown_ = false;       // the list showed the search's items once (main thread)
     void rememberShownWidth(const QString& identifier, int shown, std::optional<int> stored = std::nullopt);
     // What each column of the window holds, as last measured (identifier -> width).
     QHash<QString, int> columnsHold_;

@@ -9,6 +9,7 @@
 #include "results/ResultPreferences.h"
 #include "results/ui/QVSVColumnsPanel.h"
 #include "results/ui/QVSVFoundListView.h"
+#include "results/ui/QVSVResultPanel.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -402,8 +403,12 @@ void QVSVResultList::fitColumnsInView(bool measure)
         columns.push_back(fitted);
     }
     qint64 total = fixedWidths;
-    for (const FittedColumn& column : columns)
+    // The room where nothing is cut but names and paths (to their least) and the list does not scroll.
+    qint64 namesAtTheirLeast = fixedWidths;
+    for (const FittedColumn& column : columns) {
         total += column.width;
+        namesAtTheirLeast += column.isName ? column.least : column.width;
+    }
     if (!columns.empty() && total < available) {
         columns.back().width += int(available - total);
     } else if (total > available && !columns.empty()) {
@@ -418,4 +423,6 @@ void QVSVResultList::fitColumnsInView(bool measure)
         if (header->sectionSize(column.section) != column.width)
             header->resizeSection(column.section, column.width);
     columnsChanging = wasChanging;
+    if (itemsShown_ && panel)
+        panel->listLacksRoom(int(namesAtTheirLeast - available));
 }

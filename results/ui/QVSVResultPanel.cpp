@@ -65,6 +65,11 @@ inline const QString kAllItemsBasketKey = QStringLiteral("All Items");
 inline const QString kRemoveInProgressLongKey = QStringLiteral("RemoveInProgress_long");
 inline const QString kLabelProgressKey = QStringLiteral("LabelProgress");
 
+// The basket column's least width at first: a basket's name keeps a few words.
+constexpr int kLeastFirstBasketWidth = QVSVBasketCntrl::kMinimumColumnWidth + 70;
+// While the drawer slides out, the list's room is not known yet: it is looked at again this often.
+constexpr int kDrawerSettlesCheckMs = 50;
+
 }  // namespace
 
 QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
@@ -82,7 +87,7 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     // The basket column starts wide enough for a basket's name in the window's font and takes a share of
     // every widening of the window (a maximised window shows whole names too).
     const int basketWidth = std::clamp(panel_->fontMetrics().horizontalAdvance(QString(34, QLatin1Char('n'))) + 56,
-                                       QVSVBasketCntrl::kMinimumColumnWidth + 70, QVSVBasketCntrl::kMaximumColumnWidth);
+                                       kLeastFirstBasketWidth, QVSVBasketCntrl::kMaximumColumnWidth);
     ui_->mainSplitter->setStretchFactor(0, 1);
     ui_->mainSplitter->setStretchFactor(1, 3);
     ui_->mainSplitter->setSizes({basketWidth, 980 - basketWidth});
@@ -279,6 +284,7 @@ void QVSVResultPanel::showResult(const QVariantMap& info, std::shared_ptr<QVSVSe
         && result_prefs::value(drawer_logic::kResultDrawerSettingsKey, QVariant()).toMap().value(drawer_logic::kIsOpenKey, true).toBool();
     if (drawerOpens && !panel_->isVisible())
         makeRoomForTheDrawer();
+    const bool firstShowing = !panel_->isVisible();
     if (info.contains(kDoNotBringToFrontKey)) {
         panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
         panel_->show();
@@ -287,6 +293,8 @@ void QVSVResultPanel::showResult(const QVariantMap& info, std::shared_ptr<QVSVSe
         panel_->raise();
         panel_->activateWindow();
     }
+    if (firstShowing)
+        shownSize_ = panel_->size();
     if (info.isEmpty())
         return;
     showWindowTerminated_ = false;
@@ -329,6 +337,65 @@ void QVSVResultPanel::makeRoomForTheDrawer()
     if (frame.left() < room.left())
         frame.moveLeft(room.left());
     panel_->setGeometry(frame);
+}
+
+void QVSVResultPanel::listLacksRoom(int lacking)
+{
+    if (firstRoom_ == FirstRoom::Settled || !panel_ || !panel_->isWindow() || !panel_->isVisible())
+        return;
+    if (drawer_ && drawer_->drawerState() == QVSVResultDrawer::DrawerState::Opening) {
+        QTimer::singleShot(kDrawerSettlesCheckMs, this, [this] {
+            if (resultList_)
+                resultList_->fitColumnsInView();
+        });
+        return;
+    }
+    if (firstRoom_ == FirstRoom::Grown) {
+        // The grown size arrived: what the list still lacks (the basket column took its share) comes from
+        // the basket column. Another size is the user's.
+        firstRoom_ = FirstRoom::Settled;
+        if (panel_->size() == grownSize_)
+            narrowBasketColumnFor(lacking);
+        return;
+    }
+    if (lacking <= 0 || panel_->size() != shownSize_) {
+        firstRoom_ = FirstRoom::Settled;
+        return;
+    }
+    const QScreen* screen = panel_->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const QRect frame = panel_->frameGeometry();
+    const int growth = std::clamp(lacking, 0, std::max(0, room.width() - frame.width()));
+    if (growth == 0) {
+        firstRoom_ = FirstRoom::Settled;
+        narrowBasketColumnFor(lacking);
+        return;
+    }
+    QRect geometry = panel_->geometry();
+    geometry.setWidth(geometry.width() + growth);
+    // Wider within the screen: it moves left when its right edge would leave the screen.
+    const int pastRight = frame.right() + growth - room.right();
+    if (pastRight > 0)
+        geometry.moveLeft(geometry.left() - pastRight);
+    firstRoom_ = FirstRoom::Grown;
+    grownSize_ = geometry.size();
+    panel_->setGeometry(geometry);
+}
+
+void QVSVResultPanel::narrowBasketColumnFor(int lacking)
+{
+    QList<int> sizes = ui_->mainSplitter->sizes();
+    const int baskets = ui_->mainSplitter->indexOf(ui_->basketColumnView);
+    const int list = baskets + 1;
+    if (lacking <= 0 || baskets < 0 || list >= sizes.size())
+        return;
+    const int least = std::max(kLeastFirstBasketWidth, ui_->basketColumnView->minimumWidth());
+    const int given = std::min(lacking, sizes.at(baskets) - least);
+    if (given <= 0)
+        return;
+    sizes[baskets] -= given;
+    sizes[list] += given;
+    ui_->mainSplitter->setSizes(sizes);
 }
 
 void QVSVResultPanel::setSearchCriteria(const QString& description, const QVariant& infos)

@@ -86,8 +86,18 @@ public:
     bool jobsRunning() const;
     void windowWillClose();
 
+    // ---- the window's first size ----
+    // The list shows its items and lacks that much room for its columns (names and paths at their least,
+    // the others whole). Once, when the window first shows them with its drawer settled: the window grows
+    // by what they lack, within its screen, and what it cannot give the basket column gives, down to its
+    // least. A size the user gave the window meanwhile stays.
+    void listLacksRoom(int lacking);
+    bool firstSizeIsSettled() const { return firstRoom_ == FirstRoom::Settled; }
+
 private:
     void makeRoomForTheDrawer();
+    // The basket column gives the list up to that much, never narrower than a basket's first least width.
+    void narrowBasketColumnFor(int lacking);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The list's Trash and move commands: its contextual menu and the window's keys.
     void installActionCommands();
@@ -112,4 +122,9 @@ private:
     bool fieldContentChanged = false;
     bool closed = false;
     QByteArray savedDigest_;
+    // The window's first size: what it was when first shown, and how far its growth for the list went.
+    enum class FirstRoom { Waiting, Grown, Settled };
+    FirstRoom firstRoom_ = FirstRoom::Waiting;
+    QSize shownSize_;
+    QSize grownSize_;
 };

@@ -3,7 +3,9 @@
 #include "core/files/QVFilesUtilities.h"
 #include "core/prefs/QVSVPreferences.h"
 #include "core/ui/state/ApplicationWindows.h"
+#include "core/ui/ui_text/QVFilePanel.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
+#include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/state/ApplicationState.h"
 #include "platform/notify.h"
@@ -590,11 +592,45 @@ bool QVSVSMKeep::eventFilter(QObject* watched, QEvent* event)
 
 QVSVSMMarkCopy::QVSVSMMarkCopy(QVSVSMMarkCopyRules& rules, QWidget* parent)
     : QVSVSMSuperview(strategy_step::kMarkCopy, load<Ui::StrategyMaker_MarkCopy>, parent), rules_(rules),
-      list_(outlet<QListWidget>("list")), removeBtn_(outlet<QPushButton>("removebtn"))
+      list_(outlet<QListWidget>("list")), removeBtn_(outlet<QPushButton>("removebtn")), addBtn_(outlet<QPushButton>("addbtn"))
 {
     wireDropList(this, list_, removeBtn_);
     connect(removeBtn_, &QPushButton::clicked, this, &QVSVSMMarkCopy::buttonsAction);
+    connect(addBtn_, &QPushButton::clicked, this, &QVSVSMMarkCopy::addFolderAction);
     fitToContents();
+}
+
+void QVSVSMMarkCopy::addFolderAction()
+{
+    if (panel_)
+        return;  // one panel at a time
+    QVFilePanel::Request request;
+    request.mode = QVFilePanel::Mode::ChooseFolders;
+    request.window = window();
+    request.title = text(QStringLiteral("SM_AddFolder_Title"));
+    request.message = text(QStringLiteral("SM_AddFolder_Message"));
+    request.objectName = QStringLiteral("strategyCopiesFolderPanel");
+    if (const QString searched = rules_.searchedFolder(); !searched.isEmpty())
+        request.folder = pl::nativePathFromVolumesPath(searched);
+    panel_ = QVFilePanel::ask(std::move(request), [self = QPointer<QVSVSMMarkCopy>(this)](const QStringList& chosen) {
+        if (self)
+            self->foldersChosen(chosen);
+    });
+}
+
+void QVSVSMMarkCopy::foldersChosen(const QStringList& nativePaths)
+{
+    const QStringList outside = rules_.acceptChosenFolders(nativePaths);
+    reloadData();
+    if (outside.isEmpty())
+        return;
+    const QString searched = rules_.searchedFolder();
+    QVSVErrorDelegate::sharedControl().showInformationalPanelForWindow(
+        window(),
+        FillPlaceholders(text(QStringLiteral("SM_AddFolder_Outside")),
+                         {pl::displayPath(outside.first()),
+                          pl::displayPath(pl::nativePathFromVolumesPath(searched))}),
+        QString(), {});
 }
 
 void QVSVSMMarkCopy::reloadData()

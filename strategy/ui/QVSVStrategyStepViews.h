@@ -16,6 +16,7 @@ class QTableView;
 class QTableWidget;
 class QTreeWidget;
 class QVSVStrategyDropRules;
+class QVFilePanel;
 
 // Step 0, and step 7: one pop-up.
 class QVSVSMPopupStep : public QVSVSMSuperview {
@@ -202,21 +203,29 @@ public:
     QVSVSMMarkCopy(QVSVSMMarkCopyRules& rules, QWidget* parent);
     QListWidget* list() const { return list_; }
     QPushButton* removeBtn() const { return removeBtn_; }
+    // Add Folder…: the folder panel, for folders inside the searched one (the keyboard's way to the list).
+    QPushButton* addBtn() const { return addBtn_; }
     void setDropRules(const QVSVStrategyDropRules* rules) { dropRules_ = rules; }
     void reloadData();
     bool validateDrop(const QObject* source) const;
     bool acceptDrop(const QObject* source, const QStringList& paths);
     void buttonsAction();
+    void addFolderAction();
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The folders chosen in the panel: those inside the searched folder join the list, the others are said.
+    void foldersChosen(const QStringList& nativePaths);
+
     QVSVSMMarkCopyRules& rules_;
     const QVSVStrategyDropRules* dropRules_ = nullptr;
     QListWidget* list_ = nullptr;
     QPushButton* removeBtn_ = nullptr;
+    QPushButton* addBtn_ = nullptr;
+    QPointer<QVFilePanel> panel_;
 };
 
 // Step 14: which items of each group, or the bit rate.

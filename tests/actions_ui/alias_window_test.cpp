@@ -14,6 +14,7 @@
 #include "core/prefs/QVSVPreferencesDelegate.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/state/ApplicationWindows.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "engine/records/TreeToCheck.h"
@@ -652,40 +653,74 @@ TEST_F(AliasRoad, ChosenMastersStayWhenAPackageSizeArrivesAndTheTotalFollowsDoub
     GetGlobalPrefs()->setObject(false, QStringLiteral("Double Precision"));
 }
 
-TEST_F(AliasRoad, LinksAskedForWithoutAMasterTrashNothingAndSaySo)
+// Links asked for with no kept copy chosen would move nothing: the sheet says so before Continue, and Continue
+// (its button, Return) starts no job. A master for one group only: the sheet says how many items stay.
+TEST_F(AliasRoad, WhatLinksWouldLeaveInPlaceIsSaidBeforeContinueWhichWaitsForAKeptCopy)
 {
     SafetyHarness harness({root, homeTrash()}, QString());
     harness.snapshot();
-    // The alias check ticked, the alias window opened and left without a choice.
-    QVAliasWindow* window = openAliasWindow();
+    ASSERT_TRUE(actions->trashItems(moveItemsFromFoundItems(copies), QStringLiteral("Trash_Selection")));
+    Ui::MoveOptions* ui = sheet()->ui();
+    QDialog* dialog = sheet()->panel();
+    EXPECT_FALSE(ui->aliasNoteFld->isVisibleTo(dialog)) << "no note while no links are asked for";
+    ASSERT_TRUE(ui->continueBtn->isEnabled());
+    QTest::mouseClick(ui->createAliasCheck, Qt::LeftButton);
+    const QString nothingMoves = FillPlaceholders(pl::localizedString(QStringLiteral("Links_Nothing_Moves")),
+                                                  {ui->settingsAliasBtn->text()});
+    EXPECT_TRUE(ui->aliasNoteFld->isVisibleTo(dialog));
+    EXPECT_EQ(ui->aliasNoteFld->text(), nothingMoves);
+    EXPECT_FALSE(ui->continueBtn->isEnabled());
+
+    // The alias window opened and left without a choice: the same.
+    QTest::mouseClick(ui->settingsAliasBtn, Qt::LeftButton);
+    QVAliasWindow* window = sheet()->aliasContrl();
     ASSERT_NE(window, nullptr);
+    window->waitForGathering();
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
     EXPECT_FALSE(window->window()->isVisible());
     EXPECT_TRUE(sheet()->aliasDict().isEmpty());
-    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
-    actions->moveDel()->waitForJob();
-    EXPECT_TRUE(gone.isEmpty());
-    for (const QVSVFoundItemPtr& copy : copies)
-        EXPECT_EQ(readAll(pathOf(copy)).isEmpty(), false) << pathOf(copy).toStdString();
-    ASSERT_EQ(questions.report.size(), 1);
-    EXPECT_EQ(questions.report.at(0).titleKey, QStringLiteral("No_Master_Kept_Plur"));
-    EXPECT_EQ(questions.report.at(0).count, 3);
-    EXPECT_TRUE(harness.nothingLost());
+    EXPECT_EQ(ui->aliasNoteFld->text(), nothingMoves);
+    EXPECT_FALSE(ui->continueBtn->isEnabled());
+    QTest::mouseClick(ui->continueBtn, Qt::LeftButton);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible()) << "Continue starts no job that would do nothing";
+    EXPECT_TRUE(questions.report.isEmpty());
 
-    // A master for one group only: the other group stays whole, and the report says how many stayed.
-    questions.report.clear();
-    ASSERT_TRUE(actions->trashItems(moveItemsFromFoundItems(copies), QStringLiteral("Trash_Selection")));
-    ASSERT_TRUE(sheet()->ui()->createAliasCheck->isChecked()) << "the check stays as the user left it";
-    QTest::mouseClick(sheet()->ui()->settingsAliasBtn, Qt::LeftButton);
+    // The links unticked: the items go as any Trash, and Continue is there again.
+    QTest::mouseClick(ui->createAliasCheck, Qt::LeftButton);
+    EXPECT_FALSE(ui->aliasNoteFld->isVisibleTo(dialog));
+    EXPECT_TRUE(ui->continueBtn->isEnabled());
+    QTest::mouseClick(ui->createAliasCheck, Qt::LeftButton);
+
+    // A master for the second group only: the sheet counts the first group's two items that would stay.
+    QTest::mouseClick(ui->settingsAliasBtn, Qt::LeftButton);
     window->waitForGathering();
+    click(window, 1, memberOf(window, 1, keep2), Spot::Radio);
+    QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
+    EXPECT_TRUE(ui->aliasNoteFld->isVisibleTo(dialog));
+    EXPECT_EQ(ui->aliasNoteFld->text(), FillPlaceholders(pl::localizedString(QStringLiteral("Links_Some_Stay_Plur")),
+                                                         {QVNumberUtilities().numberToFormatString(2)}));
+    EXPECT_TRUE(ui->continueBtn->isEnabled());
+
+    // The first group's master instead: its two copies go, the second group's one stays, as said.
+    QTest::mouseClick(ui->settingsAliasBtn, Qt::LeftButton);
+    window->waitForGathering();
+    click(window, 1, memberOf(window, 1, keep2), Spot::Radio);  // chosen again: no longer
     click(window, 0, memberOf(window, 0, keep1), Spot::Radio);
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
-    QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
+    EXPECT_EQ(ui->aliasNoteFld->text(), pl::localizedString(QStringLiteral("Links_Some_Stay_Sing")));
+    ASSERT_TRUE(ui->continueBtn->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Return);
     actions->moveDel()->waitForJob();
+    EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(actions->moveDel()->lastResult().aliasesMade, 2);
     EXPECT_EQ(readAll(pathOf(copy2)), QByteArray("second group"));
     ASSERT_FALSE(questions.report.isEmpty());
     EXPECT_EQ(questions.report.at(0).titleKey, QStringLiteral("No_Master_Kept_Sing"));
+    for (const QVSVFoundItemPtr& copy : copies)
+        EXPECT_FALSE(readAll(pathOf(copy)).isEmpty()) << "a copy or its link is in its place: " << pathOf(copy).toStdString();
+    EXPECT_TRUE(harness.nothingLost());
 }
 
 TEST_F(AliasRoad, AnItemThatWentWithoutItsLinkIsSaid)

@@ -33,6 +33,11 @@
 #include "strategy/ui/QVSVSMSuperview.h"
 #include "strategy/ui/QVSVStrategyCntrl.h"
 #include "tests/common/file_panels.h"
+#include "tests/common/folder_panels.h"
+#include "strategy/ui/QVSVStrategyStepViews.h"
+#include "core/ui/ui_text/QVFilePanel.h"
+#include "platform/paths.h"
+#include <QListWidget>
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/common/window_thread_looks.h"
 #include "tests/results/results_support.h"
@@ -691,4 +696,78 @@ TEST(StrategyAssistant, TheImageStepShowsTheKindsOfTheApplicationLastChosenUnder
             EXPECT_EQ(extensions, "\"gif\"");
         }
     }
+}
+
+// "Which folders hold the copies?" without a mouse: Add Folder…, pressed with the keyboard, opens the program's
+// folder panel, in which the folder is typed and chosen; a folder outside the searched one is said and not
+// taken; the search's basket then holds the items inside the folder chosen.
+TEST(StrategyAssistant, TheCopiesFoldersStepTakesAFolderChosenInTheFolderPanelByKeys)
+{
+    StrategyWindow window;
+    const QString root = makeTree({{"Keep/song.txt", QByteArray(100, 'x')},   {"Copies/song.txt", QByteArray(100, 'x')},
+                                   {"Keep/photo.bin", QByteArray(200, 'y')},  {"Copies/photo.bin", QByteArray(200, 'y')}});
+    ASSERT_TRUE(window.open());
+    ASSERT_TRUE(window.searchOnly({root}));
+    window.menus.outlets().showStrategyItem->trigger();
+    ASSERT_TRUE(window.search->strategyHosting()->isStrategyVisible());
+    window.pressContinue();
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kMatchKind);
+    QTest::mouseClick(window.assistant()->stepView(strategy_step::kMatchKind)->findChild<QAbstractButton*>("matrixCell2"),
+                      Qt::LeftButton);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kLocation);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kStartBasket);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kMarkCopy) << "one folder is searched";
+    auto* step = qobject_cast<QVSVSMMarkCopy*>(window.assistant()->stepView(strategy_step::kMarkCopy));
+    ASSERT_TRUE(step);
+    QPushButton* add = step->addBtn();
+    ASSERT_TRUE(add && add->isVisible() && add->isEnabled());
+    EXPECT_NE(add->focusPolicy() & Qt::TabFocus, 0) << "the keyboard reaches it";
+
+    // The folder typed in the real panel and its button pressed.
+    const auto chooseByKeys = [&](const QString& folder) {
+        testing_support::FolderPanelAnswer answer(folder);
+        add->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(add, Qt::Key_Space);
+        EXPECT_TRUE(waitUntil([&] { return answer.answered() && !QVFilePanel::current(); }, 10000));
+        QApplication::processEvents();
+        return answer.title();
+    };
+    EXPECT_EQ(chooseByKeys(root + "/Copies"), QVSVSMSuperview::text("SM_AddFolder_Title"));
+    ASSERT_TRUE(waitUntil([&] { return step->list()->count() == 1; }));
+    EXPECT_EQ(step->list()->item(0)->text(), pl::displayPath(root + "/Copies"));
+
+    // A folder outside the searched one holds none of the items found: said, and not taken.
+    const QString elsewhere = testing_support::makeScratchFolder(QStringLiteral("elsewhere"));
+    const int alertsBefore = int(window.alerts.alerts().shown.size());
+    chooseByKeys(elsewhere);
+    ASSERT_TRUE(waitUntil([&] { return int(window.alerts.alerts().shown.size()) > alertsBefore; }));
+    EXPECT_TRUE(window.alerts.alerts().shown.last().title.contains(pl::displayPath(elsewhere)))
+        << window.alerts.alerts().shown.last().title.toStdString();
+    EXPECT_EQ(step->list()->count(), 1);
+
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kGroups);
+    window.pressContinue();
+    ASSERT_EQ(window.shownStep(), strategy_step::kEnd);
+    QTest::keyClicks(window.assistant()->stepView(strategy_step::kEnd)->findChild<QLineEdit*>("strategyFld"), "Chosen copies");
+    window.pressContinue();
+    ASSERT_TRUE(waitUntil([&] { return window.lastResultWindow() && window.lastResultWindow()->showWindowTerminated(); }, 60000));
+    QVSVResultPanel* result = window.lastResultWindow();
+    auto* column = dynamic_cast<QVSVBasketCntrl*>(result->basketCntrl());
+    ASSERT_TRUE(column);
+    std::shared_ptr<QVSVBasketController> strategyBasket;
+    ASSERT_TRUE(waitUntil([&] {
+        for (int index = 0; index < column->basketsCount(); ++index) {
+            std::shared_ptr<QVSVBasketController> basket = column->basketAtIndex(index);
+            if (basket && basket->title() == "Chosen copies" && !basket->isFilling() && !basket->items().empty())
+                strategyBasket = basket;
+        }
+        return strategyBasket != nullptr;
+    }, 30000));
+    EXPECT_EQ(relativePaths(strategyBasket->items(), root), (QStringList{"Copies/photo.bin", "Copies/song.txt"}));
+    result->panel()->close();
 }

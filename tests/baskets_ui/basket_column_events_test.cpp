@@ -538,3 +538,82 @@ TEST_F(BasketColumnEventsTest, TheBasketListShowsTheKeyboardFocusOnItsCurrentBas
     QCoreApplication::processEvents();
     EXPECT_LE(highlightPixels(current->grab().toImage()), unfocused);
 }
+
+// The column by keys alone: Tab brings the keyboard to its list, the triangles of its rows being no stops of
+// their own; Up and Down (and Home) choose a basket and the list shows it; Space and Return neither open a box
+// nor choose another basket; Right and Left open and close the box of the basket under the focus.
+TEST_F(BasketColumnEventsTest, TheKeysChooseABasketAndOpenItsBoxWhileTheTrianglesTakeNoFocus)
+{
+    QWidget* window = panel->panel();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QVSVBasketCntrl& c = column();
+    QListWidget* baskets = c.basketList();
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    panel->resultList()->list()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return panel->resultList()->list()->hasFocus(); }));
+    bool reached = false;
+    for (int presses = 0; presses < 60; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        reached |= focus == baskets;
+        for (int index = 0; index < c.basketsCount(); ++index)
+            ASSERT_NE(focus, view(index)->titleRowTriangle()) << "Tab stopped on the triangle of basket " << index;
+    }
+    ASSERT_TRUE(reached) << "Tab reaches the basket list";
+    for (int presses = 0; presses < 60 && !baskets->hasFocus(); ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(baskets->hasFocus());
+    ASSERT_EQ(c.currSelected(), 0);
+
+    // The list shows the chosen basket's items.
+    const auto shows = [&](int index) {
+        const int count = c.basketAtIndex(index)->totals().values().count;
+        return count > 0 && waitUntil([&] { return settled() && model->rowCount() == count; });
+    };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        return settle();
+    };
+    const Qt::Key downs[] = {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down};
+    int expected = 0;
+    for (const Qt::Key key : downs) {
+        ASSERT_TRUE(press(key));
+        ++expected;
+        EXPECT_EQ(c.currSelected(), expected);
+        EXPECT_TRUE(view(expected)->isKey());
+        EXPECT_TRUE(shows(expected)) << "basket " << expected;
+    }
+    ASSERT_TRUE(press(Qt::Key_Up));
+    EXPECT_EQ(c.currSelected(), kAnItemOfEach);
+    EXPECT_TRUE(shows(kAnItemOfEach));
+    EXPECT_TRUE(baskets->hasFocus()) << "the keyboard stays in the list";
+
+    // Space and Return: the basket stays chosen, its box stays closed.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        ASSERT_TRUE(press(key));
+        EXPECT_EQ(c.currSelected(), kAnItemOfEach);
+        EXPECT_FALSE(view(kAnItemOfEach)->isOpen());
+        EXPECT_TRUE(baskets->hasFocus());
+    }
+
+    // Right opens the box, a second Right leaves it open, Left closes it; the choice stays.
+    for (const int index : {kAnItemOfEach, 0}) {
+        SCOPED_TRACE(index);
+        if (index == 0)
+            ASSERT_TRUE(press(Qt::Key_Home));
+        ASSERT_EQ(c.currSelected(), index);
+        const int closedHeight = baskets->item(index)->sizeHint().height();
+        ASSERT_TRUE(press(Qt::Key_Right));
+        EXPECT_TRUE(view(index)->isOpen());
+        EXPECT_GT(baskets->item(index)->sizeHint().height(), closedHeight);
+        ASSERT_TRUE(press(Qt::Key_Right));
+        EXPECT_TRUE(view(index)->isOpen());
+        ASSERT_TRUE(press(Qt::Key_Left));
+        EXPECT_FALSE(view(index)->isOpen());
+        EXPECT_NEAR(baskets->item(index)->sizeHint().height(), closedHeight, 1);
+        EXPECT_EQ(c.currSelected(), index);
+        EXPECT_TRUE(baskets->hasFocus());
+    }
+    EXPECT_TRUE(shows(0));
+}

@@ -10,6 +10,7 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
+#include "results/QVSVColumnSessions.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ResultPreferences.h"
@@ -20,11 +21,14 @@
 #include "tests/common/answering_alerts.h"
 #include "tests/results/results_support.h"
 #include "ui_AliasWindow.h"
+#include "ui_ResultPanel.h"
 #include "ui_MoveOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -317,5 +321,116 @@ TEST_F(SheetsOnScreen, AWindowThatOpensWithItsDrawerIsWiderByItSoThatTheListKeep
     EXPECT_TRUE(laptop->availableGeometry().contains(narrow.window->panel()->frameGeometry()));
     EXPECT_GT(narrow.window->panel()->width(), narrow.fileWidth);
     for (const Opened* opened : {&without, &with, &narrow})
+        opened->window->panel()->hide();
+}
+
+// The Path column, among others, chosen in an earlier window: the next window opens with room for its
+// columns, on the desk wider by what they lack (the names at their least, every other column whole, nothing
+// past the list's edge), and each path shows at least the folder that holds its item. On the laptop, where
+// the screen gives little more, the basket column gives the list room.
+TEST_F(SheetsOnScreen, AWindowWithThePathColumnOpensWithRoomForItsColumnsAndItsPathsShowTheirFolder)
+{
+    namespace dl = drawer_logic;
+    const std::unique_ptr<QVSVPreferences> prefs =
+        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.sheets-on-screen-path-test")}, nullptr);
+    SetGlobalPrefs(prefs.get());
+    struct PrefsRemoved {
+        ~PrefsRemoved() { SetGlobalPrefs(nullptr); }
+    } prefsRemoved;
+    result_prefs::setValue(dl::kResultDrawerSettingsKey,
+                           QVariantMap{{dl::kDrawerSizeKey, QStringLiteral("0, 0")}, {dl::kIsOpenKey, true}});
+    QVariantMap sessions = QVSVColumnSessions::defaultListViewSessions();
+    const QString general = QString::number(QVSVColumnSessions::kGeneralSession);
+    QVariantList columns = sessions.value(general).toList();
+    // With the widths the column chooser gives them.
+    for (const char* identifier : {"Date_Created", "Parent", "Path"})
+        columns.append(QVariantMap{{column_record_keys::identifier, QString::fromLatin1(identifier)},
+                                   {column_record_keys::width, 200.0},
+                                   {column_record_keys::position, columns.size()}});
+    sessions.insert(general, columns);
+    result_prefs::setValue(result_prefs::listViewSessions, sessions);
+    std::map<QString, QByteArray> files;
+    for (const char* copy : {"Clients", "Backup/Clients", "Archive/old laptop/Clients"}) {
+        const QString folder = QString::fromLatin1(copy) + QStringLiteral("/Northwind/Reports/2024/Q3/");
+        files[folder + QStringLiteral("summary of the third quarter.txt")] = QByteArray("quarterly summary");
+        files[folder + QStringLiteral("minutes.txt")] = QByteArray("minutes");
+    }
+    const QString deep = makeTree(files);
+
+    struct Opened {
+        std::unique_ptr<QVSVResultPanel> window;
+        int firstWidth = 0;
+        int basketWidth = 0;
+    };
+    auto open = [&](QScreen* screen) {
+        Opened opened{std::make_unique<QVSVResultPanel>()};
+        QWidget* window = opened.window->panel();
+        window->move(screen->availableGeometry().topLeft() + QPoint(40, 40));
+        SearchIntoModel run = runDuplicatesSearch(deep);
+        opened.window->showResult(run.info, std::move(run.engine));
+        opened.firstWidth = window->width();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        QVSVResultList* shown = opened.window->resultList();
+        EXPECT_TRUE(waitUntil([&] { return shown->jobDidTerminate() && shown->model()->rowCount() == 6; }));
+        opened.window->setShowWindowTerminated(true);
+        EXPECT_TRUE(waitUntil([&] { return opened.window->drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
+        // The window takes its room once, and its list fits its columns in it.
+        EXPECT_TRUE(waitUntil([&] { return opened.window->firstSizeIsSettled(); }));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        opened.basketWidth = opened.window->outlets().basketColumnView->width();
+        return opened;
+    };
+    // Whether the list shows every column whole but the names, no column past its edge, and each path its
+    // item's folder.
+    auto expectRoomForTheColumns = [&](const Opened& opened) {
+        QVSVFoundListView* view = opened.window->resultList()->list();
+        QHeaderView* header = view->header();
+        QVSVFoundItemsModel* model = opened.window->resultList()->model();
+        EXPECT_LE(header->length(), view->viewport()->width()) << "nothing past the list's right edge";
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        const int kind = model->columnOf(QStringLiteral("Kind"));
+        const int path = model->columnOf(QStringLiteral("Path"));
+        ASSERT_GE(kind, 0);
+        ASSERT_GE(path, 0);
+        struct Probe : QVSVFoundListDelegate {
+            using QVSVFoundListDelegate::initStyleOption;
+        };
+        auto* delegate = static_cast<Probe*>(qobject_cast<QVSVFoundListDelegate*>(view->itemDelegate()));
+        ASSERT_TRUE(delegate);
+        const int parent = model->columnOf(QStringLiteral("Parent"));
+        ASSERT_GE(parent, 0);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            SCOPED_TRACE(row);
+            for (const int whole : {kind, parent}) {
+                const QString text = model->index(row, whole).data().toString();
+                EXPECT_LE(view->fontMetrics().horizontalAdvance(text) + margins, header->sectionSize(whole))
+                    << text.toStdString() << " stays whole";
+            }
+            const QModelIndex cell = model->index(row, path);
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.rect = view->visualRect(cell);
+            ASSERT_GT(option.rect.width(), 0);
+            delegate->initStyleOption(&option, cell);
+            const QString folder = QLatin1Char('/') + cell.data().toString().section(QLatin1Char('/'), -2, -2) + QLatin1Char('/');
+            EXPECT_TRUE(option.text.contains(folder)) << option.text.toStdString() << " shows " << folder.toStdString();
+            EXPECT_LE(view->fontMetrics().horizontalAdvance(option.text) + margins, option.rect.width())
+                << option.text.toStdString() << " is whole in its cell";
+        }
+    };
+    QScreen* desk = screenOfSize(QSize(1600, 1000));
+    ASSERT_TRUE(desk);
+    const Opened onDesk = open(desk);
+    EXPECT_GT(onDesk.window->panel()->width(), onDesk.firstWidth) << "the window grew for its columns";
+    EXPECT_TRUE(desk->availableGeometry().contains(onDesk.window->panel()->frameGeometry()));
+    expectRoomForTheColumns(onDesk);
+
+    QScreen* laptop = screenOfSize(QSize(1024, 700));
+    ASSERT_TRUE(laptop);
+    const Opened onLaptop = open(laptop);
+    EXPECT_TRUE(laptop->availableGeometry().contains(onLaptop.window->panel()->frameGeometry()));
+    EXPECT_LT(onLaptop.basketWidth, onDesk.basketWidth) << "the basket column gave the list room";
+    for (const Opened* opened : {&onDesk, &onLaptop})
         opened->window->panel()->hide();
 }

@@ -21,9 +21,12 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QFile>
+#include <QSet>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,6 +69,17 @@ struct AliasFixture : QVSVMovePanelDelegate, QVSVBasketColumn, QVAliasWindowDele
     }
     bool isASearchForEmptyFoldersAfterTrashed() const override { return false; }
     QVSVFoundItemList itemsToSubstituteWithOption(int) override { return toReplace; }
+    int itemsLeftWithoutMaster(int, const QVariantMap& aliasDict) override
+    {
+        if (aliasDict.value(kAliasMoveMissingMastersKey).toBool())
+            return 0;
+        QSet<uint32_t> groups;
+        for (const QVariant& id : aliasDict.value(kAliasItemsKey).toList())
+            if (const QVSVFoundItemPtr master = model.itemWithId(id.toULongLong()))
+                groups.insert(master->groupCount());
+        return int(std::count_if(toReplace.begin(), toReplace.end(),
+                                 [&](const QVSVFoundItemPtr& item) { return !groups.contains(item->groupCount()); }));
+    }
     QVSVFoundItemsController* foundItemsCntrl() const override { return const_cast<QVSVFoundItemsController*>(&model); }
     QVSVBasketColumn* basketCntrl() const override { return const_cast<AliasFixture*>(this); }
     // Its baskets: all items, the kept copies, the copies to replace.
@@ -156,7 +170,10 @@ SORVANE_SCREENSHOT("actions_alias_window_instructions_folded")
     return aliasInstructionsFoldingShot(1.0);
 }
 
-SORVANE_SCREENSHOT("actions_move_options_aliases")
+namespace {
+
+// The Trash sheet with links asked for: kept copies chosen for every group, for one group, or for none.
+std::unique_ptr<QWidget> moveOptionsWithLinksShot(int groupsWithMaster)
 {
     AliasFixture& f = fixture();
     auto* panel = new QVSVMovePanel;  // lives as long as the program
@@ -168,9 +185,30 @@ SORVANE_SCREENSHOT("actions_move_options_aliases")
                               {QStringLiteral("info"), QStringLiteral("Move the copies in the basket “Copies” to the Trash")}},
                              &f);
     panel->ui()->createAliasCheck->setChecked(true);
-    panel->setAliasItems({{kAliasItemsKey, QVariantList{1, 2, 3}}, {kAliasTypeKey, 0}});
+    QVariantList masters;
+    for (int group = 0; group < groupsWithMaster; ++group)
+        masters.append(f.kept.at(size_t(group))->id());
+    if (!masters.isEmpty())
+        panel->setAliasItems({{kAliasItemsKey, masters}, {kAliasTypeKey, 0}});
     panel->panel()->hide();
     return std::unique_ptr<QWidget>(panel->panel());
+}
+
+}  // namespace
+
+SORVANE_SCREENSHOT("actions_move_options_aliases")
+{
+    return moveOptionsWithLinksShot(3);
+}
+
+SORVANE_SCREENSHOT("actions_move_options_links_one_group_kept")
+{
+    return moveOptionsWithLinksShot(1);
+}
+
+SORVANE_SCREENSHOT("actions_move_options_links_no_kept_copy")
+{
+    return moveOptionsWithLinksShot(0);
 }
 
 SORVANE_SCREENSHOT("actions_alias_window_by_hand")

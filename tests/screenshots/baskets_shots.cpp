@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QTextDocument>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QThread>
@@ -134,10 +135,32 @@ public:
         resize(1000, openInfo || openBoxes ? 640 : 460);
     }
 
+    // The keyboard in the basket list, its box opened by Right as a person opens it.
+    void openSelectedBoxByKeys()
+    {
+        keysOnShow_ = true;
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (!keysOnShow_)
+            return;
+        QListWidget* list = static_cast<QVSVBasketCntrl*>(panel_.basketCntrl())->basketList();
+        activateWindow();
+        list->setFocus(Qt::TabFocusReason);
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &right);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
 private:
     shots::FoundItemsFixture found_;
     std::shared_ptr<QVSVSearchController> engine_;
     QVSVResultPanel panel_;
+    bool keysOnShow_ = false;
 };
 
 }  // namespace
@@ -170,4 +193,12 @@ SORVANE_SCREENSHOT("basket_column_boxes_open")
 SORVANE_SCREENSHOT("basket_column_label_box_open_selected")
 {
     return std::make_unique<BasketColumnShot>(2, false, false, true);
+}
+
+SORVANE_SCREENSHOT("basket_column_keyboard_box_open")
+{
+    auto shot = std::make_unique<BasketColumnShot>(3, false, false);
+    shot->openSelectedBoxByKeys();
+    shot->resize(1000, 640);
+    return shot;
 }

@@ -485,3 +485,22 @@ SORVANE_SCREENSHOT("result_window_basket_clicks_1024")
     shot->hide();
     return shot;
 }
+
+SORVANE_SCREENSHOT("result_window_path_default_size")
+{
+    // The Path column added to the general columns, in a window of its first size with its drawer: the names
+    // give way to their least, the kind stays whole, and each path keeps the folder that holds its item, its
+    // name giving way first.
+    auto shot = std::make_unique<ResultWindowShot>(
+        std::vector<ShotItem>{{"Work/Clients/Northwind/Reports/2024/Q3/summary of the third quarter.txt", 1'800, 1},
+                              {"Work/Backup/Clients/Northwind/Reports/2024/Q3/summary of the third quarter.txt", 1'800, 1},
+                              {"Work/Archive/old laptop/Clients/Northwind/Reports/2024/Q3/summary of the third quarter.txt", 1'800, 1},
+                              {"Work/Clients/Northwind/Reports/2024/Q3/minutes.txt", 800, 2},
+                              {"Work/Backup/Clients/Northwind/Reports/2024/Q3/minutes.txt", 800, 2}},
+        true, false, QVSVSortDescriptors{},
+        columnsOf({{"DuplicateGroup", 90}, {"Check", 20}, {"SystemLabel", 20}, {"SorvaneLabel", 20}, {"Name", 200},
+                   {"Date_Modified", 150}, {"Size", 80}, {"Kind", 150}, {"Path", 200}}));
+    shot->firstShownAt(QSize(1240, 600));
+    shot->hide();
+    return shot;
+}

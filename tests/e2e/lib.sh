@@ -41,6 +41,9 @@
 #   e2e_run_second [ARGS...]       run a second `Sorvane ARGS` in the foreground; returns its exit code
 #   e2e_wait_window REGEX [T]      wait for a visible window of ours whose title matches; prints its id
 #   e2e_wait_no_window REGEX [T]   wait until no visible window of ours matches
+#   e2e_windows_now                the ids of the visible windows of ours, for e2e_wait_new_window
+#   e2e_wait_new_window IDS [T]    wait for a visible window of ours not among IDS (a pop-up menu, which
+#                                  has no title and is not on the accessibility bus); prints its id
 #   e2e_window_count REGEX         how many visible windows of ours match
 #   e2e_title WID                  the window's title, as a TITLE expression for the helpers above
 #   e2e_focus WID                  give the window the keyboard focus
@@ -125,6 +128,15 @@ _e2e_has_no_window() { [[ -z "$(_e2e_windows "$1")" ]]; }
 e2e_wait_window() {
   e2e_wait_for "${2:-$E2E_TIMEOUT}" _e2e_has_window "$1" || e2e_fail "no window titled /$1/ appeared"
   _e2e_windows "$1" | tail -n 1
+}
+
+# A window that has no title of its own and no place on the accessibility bus (a pop-up menu): the ids
+# of the windows shown before it was asked for are given, and the first other one is waited for.
+e2e_windows_now() { _e2e_windows '' | sort; }
+_e2e_new_window() { comm -13 <(echo "$1") <(e2e_windows_now) | grep -m 1 .; }
+e2e_wait_new_window() {
+  e2e_wait_for "${2:-$E2E_TIMEOUT}" _e2e_new_window "$1" || e2e_fail "no new window appeared"
+  _e2e_new_window "$1"
 }
 
 e2e_wait_no_window() {

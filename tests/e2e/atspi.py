@@ -43,6 +43,7 @@ does: the mouse wheel over the list's scroll bar (or over the list where it show
 time, each waited for until the control has moved, up to the place where it shows. The display is the
 one in $DISPLAY; xdotool moves the pointer there.
 """
+import os
 import re
 import subprocess
 import sys
@@ -179,7 +180,7 @@ def wheel_at(x, y, button):
 
 REVEAL_NOTCHES = 60
 # How long one notch of the wheel may take to be seen; a loaded machine is slow to draw, not wrong.
-NOTCH_WAIT = 10.0
+NOTCH_WAIT = 10.0 * int(os.environ.get("E2E_SLOWNESS_PERCENT", "100")) / 100
 
 
 def reveal(node):

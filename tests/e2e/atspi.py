@@ -33,6 +33,10 @@ Commands (exit status 0 on success, 1 when the control is not there or not in th
     focused    succeeds when it has the keyboard focus
     focus      gives the control the keyboard focus (so that keys go to it)
     rows       prints how many rows a list, table or tree has
+    tab-to     presses Tab (xdotool, to the window that has the keyboard focus) until the control has the
+               keyboard focus, at most ARG times; after each Tab, waits until the control that had the
+               focus has let it go (a busy program moves it late, and a Tab pressed meanwhile would go a
+               control too far); prints how many Tabs it took
     exists     succeeds when a matching control is there
     dump       prints the window's tree (ROLE and NAME are ignored): what a scenario can find
 
@@ -216,6 +220,44 @@ def reveal(node):
     return in_sight(node)
 
 
+def focused_node(app, title):
+    for window in windows(app, title):
+        for node, _ in walk(window):
+            try:
+                if node is not window and state_of(node, pyatspi.STATE_FOCUSED):
+                    return node
+            except Exception:
+                continue
+    return None
+
+
+def still_focused(node):
+    try:
+        return state_of(node, pyatspi.STATE_FOCUSED)
+    except Exception:
+        return False
+
+
+def tab_to(app, title, role, name, index, most):
+    target = None
+    for tabs in range(most + 1):
+        if target is None:
+            found = matches(app, title, role, name)
+            target = found[index - 1] if len(found) >= index else None
+        if target is not None and still_focused(target):
+            print(tabs)
+            return 0
+        if tabs == most:
+            break
+        before = focused_node(app, title)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"], check=True)
+        deadline = time.monotonic() + NOTCH_WAIT
+        while before is not None and still_focused(before) and time.monotonic() < deadline:
+            time.sleep(0.05)
+    print("Tab never brought the focus to the %s \"%s\" in %d presses" % (role, name, most), file=sys.stderr)
+    return 1
+
+
 def name_matcher(name):
     """A test of a node: by name, description or place."""
     if name.startswith("re:"):
@@ -357,6 +399,9 @@ def main(argv):
     if command == "dump":
         dump(app, title)
         return 0
+    if command == "tab-to":
+        name, index = split_index(name)
+        return tab_to(app, title, role, name, index, int(argument or "150"))
     if command in ("count", "names", "points"):
         found = matches(app, title, role, name)
         if command == "count":

@@ -31,6 +31,7 @@
 #                                      action (a list's check box: Qt toggles an item's selection, not its box)
 #   e2e_extents TITLE ROLE NAME        "x y width height" of its box on the screen
 #   e2e_focus_control TITLE ROLE NAME [T]  give the control the keyboard focus, for keys meant for it
+#   e2e_tab_to WID ROLE NAME           Tab until the control has the keyboard focus, each Tab waited for
 #   e2e_rows TITLE ROLE NAME           how many rows a list, table or tree has (the found list: "tree"
 #                                      "Found items")
 #   e2e_cell TITLE TABLE ROW COLUMN    the NAME of the cell of a table's row (from 0) in the column headed
@@ -269,6 +270,12 @@ e2e_cell() {
   echo "re:.*#$(( $3 * columns + column ))"
 }
 _e2e_has_focus() { e2e_a11y focused "$1" "$2" "$3" 2>/dev/null; }
+# Tab in the window WID until the control has the keyboard focus (at most 150 presses), each Tab waited
+# for until the focus has moved on; prints how many it took.
+e2e_tab_to() {
+  e2e_focus "$1"
+  e2e_a11y tab-to "$(e2e_title "$1")" "$2" "$3" 150 || e2e_fail "Tab never reaches the $2 \"$3\""
+}
 e2e_focus_control() {
   e2e_wait_control "$1" "$2" "$3" "${4:-$E2E_TIMEOUT}"
   e2e_wait_for 5 _e2e_focus_and_check "$1" "$2" "$3" || e2e_fail "the $2 \"$3\" does not take the keyboard focus"

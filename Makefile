@@ -8,7 +8,7 @@ CCACHE       := $(shell command -v ccache 2>/dev/null)
 CMAKE_EXTRA  ?=
 CMAKE_FLAGS  := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache) $(CMAKE_EXTRA)
 
-.PHONY: all deps build run test asan-test package fuzz screenshots bench clean
+.PHONY: all deps build run test test-crowded asan-test package fuzz screenshots bench clean
 
 all: build
 
@@ -33,6 +33,13 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS) -LE e2e
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j $(JOBS) -L e2e --repeat until-pass:2
+
+# The end-to-end scenarios once more on a crowded machine, as a person's often is: six extra block volumes
+# in every location list and a CPU load above the core count (tools/crowded.sh; root or sudo, and loop
+# devices). The volumes are unmounted and the load stopped however the run ends.
+test-crowded: build
+	@tools/install-packages.sh crowded
+	cd $(BUILD_DIR) && $(CURDIR)/tools/crowded.sh env QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -L e2e --repeat until-pass:2
 
 # The same tests on a build with AddressSanitizer, in build-asan/. Leaks are not reported: the toolkit
 # keeps much of what it allocates until the process ends.

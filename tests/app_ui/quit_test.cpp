@@ -150,7 +150,7 @@ void expectATerminationSignalEndsTheChild(QProcess& child, const char* variable,
     ending.start();
     ::kill(pid_t(child.processId()), SIGTERM);
     ASSERT_TRUE(child.waitForFinished(8000)) << waitedWhy;
-    EXPECT_LT(ending.elapsed(), 5000);
+    EXPECT_LT(ending.elapsed(), testing_support::stretchedMs(5000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }

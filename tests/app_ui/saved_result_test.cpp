@@ -2,6 +2,7 @@
 // flags and manual baskets, the items that are gone counted in one alert, Stop and damaged documents.
 #include "tests/app_ui/saved_result_round_trip.h"
 #include "tests/common/refusing_volume.h"
+#include "tests/common/test_support.h"
 
 using namespace saved_result_testing;
 
@@ -771,7 +772,7 @@ TEST_F(SavedResultRoundTrip, StopEndsASaveStuckOnAVolumeThatDoesNotAnswerAndTheO
         ending.start();
         QTest::mouseClick(saver->progress().stopBtn(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return ended->count() == 1; }, 8000)) << "the stuck save holds the window";
-        EXPECT_LT(ending.elapsed(), 8000);
+        EXPECT_LT(ending.elapsed(), testing_support::stretchedMs(8000));
         EXPECT_TRUE(outcome.stopped);
         EXPECT_FALSE(outcome.written);
         EXPECT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }, 5000)) << "the sheet stays";
@@ -811,7 +812,7 @@ TEST_F(SavedResultRoundTrip, QuitEndsASaveStuckOnAVolumeThatDoesNotAnswerAndThat
     EXPECT_TRUE(saver.isNull() || (!saver->isWorking() && saver->outcome().stopped && !saver->outcome().written));
     EXPECT_TRUE(waitUntil([&] { return search.isNull() || !search->window()->isVisible(); }, 5000)) << "Quit closes the window";
     EXPECT_TRUE(waitUntil([&] { return window.isNull(); }, 5000)) << "the saved window stays";
-    EXPECT_LT(ending.elapsed(), 8000) << "Quit waited for the stuck save";
+    EXPECT_LT(ending.elapsed(), testing_support::stretchedMs(8000)) << "Quit waited for the stuck save";
     EXPECT_EQ(folder.answered(), 0) << "the volume answered before Quit was through";
     expectTheOlderDocumentAlone(documentPath, older);
 
@@ -941,7 +942,7 @@ TEST_F(SavedResultRoundTrip, StopAndQuitEndAManualBasketRestoreStuckOnAVolumeTha
             QTest::mouseClick(restore->progress().stopBtn(), Qt::LeftButton);
         }
         ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 8000)) << "the stuck lookup holds the window";
-        EXPECT_LT(ending.elapsed(), 8000);
+        EXPECT_LT(ending.elapsed(), testing_support::stretchedMs(8000));
         EXPECT_TRUE(outcome.stopped);
         EXPECT_TRUE(outcome.opened);
         EXPECT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }, 5000)) << "the sheet stays";

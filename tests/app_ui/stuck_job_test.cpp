@@ -31,6 +31,7 @@
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 #include "tests/app_ui/app_ui_support.h"
+#include "tests/common/test_support.h"
 #include "tests/results/results_support.h"
 #include "ui_MainMenu.h"
 #include "ui_MoveOptions.h"
@@ -380,7 +381,7 @@ TEST_F(StuckJobs, StopLetsGoOfATrashJobStuckOnItsSecondItemAndKeepsWhatTheFirstD
     ASSERT_TRUE(info);
     EXPECT_EQ(info->text(), pl::localizedString(QStringLiteral("Stopping")));
     ASSERT_TRUE(waitUntil([&] { return !actions->isBusy(); }, 10000)) << "the stuck job was never let go";
-    EXPECT_LT(answered.elapsed(), 6000);
+    EXPECT_LT(answered.elapsed(), testing_support::stretchedMs(6000));
     EXPECT_FALSE(actions->progressSheet()->panel()->isVisible());
     EXPECT_TRUE(volume.isStuck()) << "its worker still waits in the volume";
     EXPECT_EQ(QVSVMoveToTrash::abandonedWorkers(), letGoBefore + 1);
@@ -475,7 +476,7 @@ TEST_F(StuckJobs, QuitFromTheFileMenuAsksAndEndsWithoutTheStuckWorker)
     QElapsedTimer quitting;
     quitting.start();
     menus->outlets().quitItem->trigger();
-    EXPECT_LT(quitting.elapsed(), 8000) << "Quit waited for the stuck worker";
+    EXPECT_LT(quitting.elapsed(), testing_support::stretchedMs(8000)) << "Quit waited for the stuck worker";
     EXPECT_EQ(alerts->titles.count(closeQuestion), 1) << "the result window asks as it does after any job";
     EXPECT_TRUE(ApplicationTerminatedNow());
     EXPECT_TRUE(waitUntil([&] { return resultWindow.isNull() || !resultWindow->isVisible(); }, 5000));
@@ -514,7 +515,7 @@ TEST_F(StuckJobs, StopLetsGoOfALabelJobStuckOnItsSecondItemAndKeepsTheFirstLabel
     EXPECT_FALSE(stop->isEnabled()) << "Stop answers at once";
     EXPECT_EQ(window->statusText(), pl::localizedString(QStringLiteral("Stopping")));
     ASSERT_TRUE(waitUntil([&] { return !list->isLabelling(); }, 10000)) << "the stuck job was never let go";
-    EXPECT_LT(answered.elapsed(), 6000);
+    EXPECT_LT(answered.elapsed(), testing_support::stretchedMs(6000));
     EXPECT_TRUE(volume.isStuck()) << "its worker still waits in the volume";
     EXPECT_EQ(QVSVLabelJob::abandonedWorkers(), letGoBefore + 1);
 
@@ -574,7 +575,7 @@ TEST_F(StuckJobs, QuitFromTheFileMenuEndsWithoutALabelJobsStuckWorker)
     QElapsedTimer quitting;
     quitting.start();
     menus->outlets().quitItem->trigger();
-    EXPECT_LT(quitting.elapsed(), 8000) << "Quit waited for the stuck worker";
+    EXPECT_LT(quitting.elapsed(), testing_support::stretchedMs(8000)) << "Quit waited for the stuck worker";
     EXPECT_TRUE(ApplicationTerminatedNow());
     EXPECT_TRUE(waitUntil([&] { return resultWindow.isNull() || !resultWindow->isVisible(); }, 5000))
         << "the window's label job held it open";
@@ -653,7 +654,7 @@ TEST_F(StuckBasketFill, QuitFromTheFileMenuEndsWithoutTheFillStuckOnAnItemsStatu
     QElapsedTimer quitting;
     quitting.start();
     menus->outlets().quitItem->trigger();
-    EXPECT_LT(quitting.elapsed(), 8000) << "Quit waited for the stuck fill";
+    EXPECT_LT(quitting.elapsed(), testing_support::stretchedMs(8000)) << "Quit waited for the stuck fill";
     EXPECT_TRUE(ApplicationTerminatedNow()) << "Quit was refused";
     EXPECT_EQ(alerts->titles.count(closeQuestion), 1) << "the result window asks as it does after any job";
     EXPECT_TRUE(waitUntil([&] { return resultWindow.isNull() || !resultWindow->isVisible(); }, 5000))
@@ -674,7 +675,7 @@ TEST_F(StuckBasketFill, ATerminationSignalAndTheProgramsEndGoWithoutTheFillStuck
     QVSorvaneApp::quitNow();
     EXPECT_TRUE(ApplicationTerminatedNow());
     documents.reset();  // the end of the program lets go of every window
-    EXPECT_LT(ending.elapsed(), 8000) << "the program's end waited for the stuck fill";
+    EXPECT_LT(ending.elapsed(), testing_support::stretchedMs(8000)) << "the program's end waited for the stuck fill";
     EXPECT_TRUE(resultWindow.isNull() || !resultWindow->isVisible());
     ASSERT_NO_FATAL_FAILURE(volumeAnswers());
 }

@@ -24,17 +24,34 @@ Commands (exit status 0 on success, 1 when the control is not there or not in th
     set-text   replaces a text field's content with ARG
     count      prints how many controls match (NAME may be "re:.*")
     names      prints the names of the matching controls, one a line
-    point      prints "x y", the control's centre on the screen (for a real gesture: drag, double click)
-    points     prints the centres of all the matching controls, one a line, in reading order
-    extents    prints "x y width height", the control's box on the screen
+    reveal     scrolls the control into sight (see below); fails when no scrolling brings it there
+    point      reveals it, then prints "x y", the centre of its part in sight (for a real gesture: a drag,
+               a double click)
+    points     prints the centres of all the matching controls, one a line, in reading order (as they are:
+               a control scrolled out of sight has its centre outside its list)
+    extents    reveals it, then prints "x y width height", the control's box on the screen
     focused    succeeds when it has the keyboard focus
     focus      gives the control the keyboard focus (so that keys go to it)
     rows       prints how many rows a list, table or tree has
+    tab-to     presses Tab (xdotool, to the window that has the keyboard focus) until the control has the
+               keyboard focus, at most ARG times; after each Tab, waits until the control that had the
+               focus has let it go (a busy program moves it late, and a Tab pressed meanwhile would go a
+               control too far); prints how many Tabs it took
     exists     succeeds when a matching control is there
     dump       prints the window's tree (ROLE and NAME are ignored): what a scenario can find
+
+A control is in sight when the part of its box that every one of its containers lets show is the box
+itself, or at least as tall and as wide as the container that cuts it. Qt offers no scrolling over AT-SPI
+(Component.ScrollTo), so a control out of sight is brought in by its list's own scrolling, as a person
+does: the mouse wheel over the list's scroll bar (or over the list where it shows none), one notch at a
+time, each waited for until the control has moved, up to the place where it shows. The display is the
+one in $DISPLAY; xdotool moves the pointer there.
 """
+import os
 import re
+import subprocess
 import sys
+import time
 
 import pyatspi
 
@@ -72,9 +89,11 @@ def showing(node):
         return False
 
 
-def walk(node, depth=0):
-    """The node and its showing descendants, in reading order."""
+def walk(node, depth=0, max_depth=None):
+    """The node and its showing descendants, in reading order (down to max_depth levels below it)."""
     yield node, depth
+    if max_depth is not None and depth >= max_depth:
+        return
     try:
         count = min(node.childCount, MAX_CHILDREN)
     except Exception:
@@ -88,12 +107,155 @@ def walk(node, depth=0):
             continue
         if not showing(child) and child.getRoleName() not in ("table cell", "list item", "tree item", "table row"):
             continue
-        yield from walk(child, depth + 1)
+        yield from walk(child, depth + 1, max_depth)
 
 
 def extents(node):
     box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
+
+
+def intersect(a, b):
+    left, top = max(a[0], b[0]), max(a[1], b[1])
+    right, bottom = min(a[0] + a[2], b[0] + b[2]), min(a[1] + a[3], b[1] + b[3])
+    return left, top, max(0, right - left), max(0, bottom - top)
+
+
+def ancestors(node):
+    """The node's containers up to its window, innermost first."""
+    parent = node.parent
+    while parent is not None:
+        try:
+            role = parent.getRoleName()
+        except Exception:
+            return
+        if role == "application":
+            return
+        yield parent
+        parent = parent.parent
+
+
+def visible_box(node):
+    """The part of the node's box that its containers let show, and the innermost one that cuts it."""
+    box = extents(node)
+    cut_by = None
+    for container in ancestors(node):
+        try:
+            outer = extents(container)
+        except Exception:
+            continue
+        if outer[2] <= 0 or outer[3] <= 0:
+            continue
+        clipped = intersect(box, outer)
+        if clipped != box and cut_by is None:
+            cut_by = container
+        box = clipped
+    return box, cut_by
+
+
+def in_sight(node):
+    box = extents(node)
+    shown, cut_by = visible_box(node)
+    if cut_by is None:
+        return True
+    # A control larger than its list shows at best as much of it as the list.
+    outer = extents(cut_by)
+    tall_enough = shown[3] == box[3] or shown[3] >= min(box[3], outer[3]) > 0
+    wide_enough = shown[2] == box[2] or shown[2] >= min(box[2], outer[2]) > 0
+    return tall_enough and wide_enough
+
+
+def scroll_bars(container):
+    """Showing scroll bars inside the container (its own, a level or two down)."""
+    found = []
+    for node, _ in walk(container, max_depth=3):
+        try:
+            if node.getRoleName() == "scroll bar":
+                found.append(node)
+        except Exception:
+            continue
+    return found
+
+
+def wheel_at(x, y, button):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+REVEAL_NOTCHES = 60
+# How long one notch of the wheel may take to be seen; a loaded machine is slow to draw, not wrong.
+NOTCH_WAIT = 10.0 * int(os.environ.get("E2E_SLOWNESS_PERCENT", "100")) / 100
+
+
+def reveal(node):
+    """Scrolls the node into sight with the wheel of its innermost cutting list; False when it cannot."""
+    for _ in range(REVEAL_NOTCHES):
+        if in_sight(node):
+            return True
+        box = extents(node)
+        shown, cut_by = visible_box(node)
+        outer = visible_box(cut_by)[0]
+        if box[1] < outer[1]:
+            button, axis = 4, 1
+        elif box[1] + box[3] > outer[1] + outer[3]:
+            button, axis = 5, 1
+        elif box[0] < outer[0]:
+            button, axis = 6, 0
+        else:
+            button, axis = 7, 0
+        # Over the list's scroll bar of that direction, if it shows one, else over the list itself.
+        x, y = outer[0] + outer[2] // 2, outer[1] + outer[3] // 2
+        for bar in scroll_bars(cut_by) + scroll_bars(cut_by.parent):
+            bx, by, bw, bh = extents(bar)
+            if bw > 0 and bh > 0 and (bh > bw) == (axis == 1):
+                x, y = bx + bw // 2, by + bh // 2
+                break
+        before = box
+        wheel_at(x, y, button)
+        deadline = time.monotonic() + NOTCH_WAIT
+        while extents(node) == before:
+            if time.monotonic() > deadline:
+                return in_sight(node)  # the list is at its end
+            time.sleep(0.05)
+    return in_sight(node)
+
+
+def focused_node(app, title):
+    for window in windows(app, title):
+        for node, _ in walk(window):
+            try:
+                if node is not window and state_of(node, pyatspi.STATE_FOCUSED):
+                    return node
+            except Exception:
+                continue
+    return None
+
+
+def still_focused(node):
+    try:
+        return state_of(node, pyatspi.STATE_FOCUSED)
+    except Exception:
+        return False
+
+
+def tab_to(app, title, role, name, index, most):
+    target = None
+    for tabs in range(most + 1):
+        if target is None:
+            found = matches(app, title, role, name)
+            target = found[index - 1] if len(found) >= index else None
+        if target is not None and still_focused(target):
+            print(tabs)
+            return 0
+        if tabs == most:
+            break
+        before = focused_node(app, title)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"], check=True)
+        deadline = time.monotonic() + NOTCH_WAIT
+        while before is not None and still_focused(before) and time.monotonic() < deadline:
+            time.sleep(0.05)
+    print("Tab never brought the focus to the %s \"%s\" in %d presses" % (role, name, most), file=sys.stderr)
+    return 1
 
 
 def name_matcher(name):
@@ -107,7 +269,7 @@ def name_matcher(name):
         px, py = (int(v) for v in name[1:].split(","))
 
         def holds(node):
-            x, y, w, h = extents(node)
+            x, y, w, h = visible_box(node)[0]
             return x <= px < x + w and y <= py < y + h
         return holds
     return lambda node: (node.name or "") == name
@@ -237,6 +399,9 @@ def main(argv):
     if command == "dump":
         dump(app, title)
         return 0
+    if command == "tab-to":
+        name, index = split_index(name)
+        return tab_to(app, title, role, name, index, int(argument or "150"))
     if command in ("count", "names", "points"):
         found = matches(app, title, role, name)
         if command == "count":
@@ -279,10 +444,18 @@ def main(argv):
         print(text_of(node))
     elif command == "set-text":
         node.queryEditableText().setTextContents(argument)
+    elif command == "reveal":
+        return 0 if reveal(node) else 1
     elif command == "point":
-        x, y, w, h = extents(node)
+        if not reveal(node):
+            print("the %s \"%s\" cannot be scrolled into sight" % (role, name), file=sys.stderr)
+            return 1
+        x, y, w, h = visible_box(node)[0]
         print(x + w // 2, y + h // 2)
     elif command == "extents":
+        if not reveal(node):
+            print("the %s \"%s\" cannot be scrolled into sight" % (role, name), file=sys.stderr)
+            return 1
         print(*extents(node))
     elif command == "focus":
         return 0 if node.queryComponent().grabFocus() else 1

@@ -6,8 +6,9 @@
 # it a private HOME and XDG folders, a display and a session bus of its own with the accessibility bus on
 # it, and these functions, and cleans up after it, whatever happens. A scenario fails by calling e2e_fail
 # (or by any command failing: it runs under `set -e`); a failed run leaves a screenshot and the program's
-# accessibility tree in $E2E_ARTIFACTS. Every wait has a timeout (seconds, default E2E_TIMEOUT=15) and
-# polls every 0.1 s; never sleep instead.
+# accessibility tree in $E2E_ARTIFACTS. Every wait has a timeout (seconds, default E2E_TIMEOUT=15, stretched
+# by the machine's measured slowness: e2e_scaled) and polls every 0.1 s; never sleep instead. A scenario
+# that runs past its own time limit fails saying its line and what it was waiting for.
 #
 # Controls, over AT-SPI. TITLE is a regular expression for the whole title of one of Sorvane's windows
 # ('.*' for any, as for a sheet, which has none); ROLE is AT-SPI's role name ("push button", "check box",
@@ -30,6 +31,7 @@
 #                                      action (a list's check box: Qt toggles an item's selection, not its box)
 #   e2e_extents TITLE ROLE NAME        "x y width height" of its box on the screen
 #   e2e_focus_control TITLE ROLE NAME [T]  give the control the keyboard focus, for keys meant for it
+#   e2e_tab_to WID ROLE NAME           Tab until the control has the keyboard focus, each Tab waited for
 #   e2e_rows TITLE ROLE NAME           how many rows a list, table or tree has (the found list: "tree"
 #                                      "Found items")
 #   e2e_cell TITLE TABLE ROW COLUMN    the NAME of the cell of a table's row (from 0) in the column headed
@@ -41,6 +43,9 @@
 #   e2e_run_second [ARGS...]       run a second `Sorvane ARGS` in the foreground; returns its exit code
 #   e2e_wait_window REGEX [T]      wait for a visible window of ours whose title matches; prints its id
 #   e2e_wait_no_window REGEX [T]   wait until no visible window of ours matches
+#   e2e_windows_now                the ids of the visible windows of ours, for e2e_wait_new_window
+#   e2e_wait_new_window IDS [T]    wait for a visible window of ours not among IDS (a pop-up menu, which
+#                                  has no title and is not on the accessibility bus); prints its id
 #   e2e_window_count REGEX         how many visible windows of ours match
 #   e2e_title WID                  the window's title, as a TITLE expression for the helpers above
 #   e2e_focus WID                  give the window the keyboard focus
@@ -86,16 +91,28 @@ SORVANE_DOMAIN=org.sorvane.Sorvane
 
 e2e_fail() {
   echo "FAILED: $*" >&2
+  touch "$E2E_DIR/.reported"
   exit 1
 }
 
+# Every bound stretches by the slowness run-scenario.sh measured (percent): a loaded machine or a slow
+# build takes longer to show what a scenario waits for, and is not wrong for that.
+e2e_scaled() { echo $(( $1 * ${E2E_SLOWNESS_PERCENT:-100} / 100 )); }
+
 e2e_wait_for() {
   local timeout=$1; shift
-  local deadline=$(( $(date +%s%N) + timeout * 1000000000 ))
+  local deadline=$(( $(date +%s%N) + timeout * ${E2E_SLOWNESS_PERCENT:-100} * 10000000 ))
+  echo "$*" >"$E2E_DIR/.waiting"
   until "$@" >/dev/null 2>&1; do
     (( $(date +%s%N) < deadline )) || return 1
     sleep 0.1
   done
+}
+
+# The last wait begun, for a scenario that runs past its time.
+e2e_waiting_for() {
+  [[ -s "$E2E_DIR/.waiting" ]] || { echo "waiting for nothing"; return; }
+  echo "waiting for: $(cat "$E2E_DIR/.waiting")"
 }
 
 e2e_start_app() {
@@ -106,7 +123,7 @@ e2e_start_app() {
 
 e2e_run_second() {
   local code=0
-  timeout "$E2E_TIMEOUT" "$SORVANE_PROGRAM" "$@" >>"$E2E_DIR/sorvane-second.log" 2>&1 || code=$?
+  timeout "$(e2e_scaled "$E2E_TIMEOUT")" "$SORVANE_PROGRAM" "$@" >>"$E2E_DIR/sorvane-second.log" 2>&1 || code=$?
   return "$code"
 }
 
@@ -125,6 +142,15 @@ _e2e_has_no_window() { [[ -z "$(_e2e_windows "$1")" ]]; }
 e2e_wait_window() {
   e2e_wait_for "${2:-$E2E_TIMEOUT}" _e2e_has_window "$1" || e2e_fail "no window titled /$1/ appeared"
   _e2e_windows "$1" | tail -n 1
+}
+
+# A window that has no title of its own and no place on the accessibility bus (a pop-up menu): the ids
+# of the windows shown before it was asked for are given, and the first other one is waited for.
+e2e_windows_now() { _e2e_windows '' | sort; }
+_e2e_new_window() { comm -13 <(echo "$1") <(e2e_windows_now) | grep -m 1 .; }
+e2e_wait_new_window() {
+  e2e_wait_for "${2:-$E2E_TIMEOUT}" _e2e_new_window "$1" || e2e_fail "no new window appeared"
+  _e2e_new_window "$1"
 }
 
 e2e_wait_no_window() {
@@ -244,6 +270,12 @@ e2e_cell() {
   echo "re:.*#$(( $3 * columns + column ))"
 }
 _e2e_has_focus() { e2e_a11y focused "$1" "$2" "$3" 2>/dev/null; }
+# Tab in the window WID until the control has the keyboard focus (at most 150 presses), each Tab waited
+# for until the focus has moved on; prints how many it took.
+e2e_tab_to() {
+  e2e_focus "$1"
+  e2e_a11y tab-to "$(e2e_title "$1")" "$2" "$3" 150 || e2e_fail "Tab never reaches the $2 \"$3\""
+}
 e2e_focus_control() {
   e2e_wait_control "$1" "$2" "$3" "${4:-$E2E_TIMEOUT}"
   e2e_wait_for 5 _e2e_focus_and_check "$1" "$2" "$3" || e2e_fail "the $2 \"$3\" does not take the keyboard focus"
@@ -373,15 +405,20 @@ e2e_add_location() {
   e2e_wait_no_window '^Choose folders or smart folders to search$'
 }
 
-# A rubber band from the empty list below the last row up over its icon, then "Remove".
+# A rubber band over the list's last row, scrolled into sight first: from the blank part of the row beside
+# its name (no control takes that press, the list does) across to its icon, then "Remove". The band does
+# not start below the rows: a list taller than its view has no room there.
 e2e_remove_last_location() {
-  local title name x y width height
+  local title name x y width height cx cy cw ch from_x from_y
   title=$(e2e_title "$1")
   name=$(e2e_location_names "$1" | tail -n 1)
   [[ -n "$name" ]] || e2e_fail "the location list has no row to remove"
-  read -r x y width height < <(e2e_extents "$title" "push button" "Select $name")
-  xdotool mousemove $((x + width + 240)) $((y + height + 20)) mousedown 1 \
-    mousemove $((x + width + 140)) $((y + height + 5)) \
+  read -r x y width height < <(e2e_extents "$title" "push button" "Select $name") ||
+    e2e_fail "the icon of the row \"$name\" cannot be scrolled into sight"
+  read -r cx cy cw ch < <(e2e_extents "$title" "check box" "$name")
+  from_x=$((cx + cw + 40)) from_y=$((cy + ch / 2))
+  xdotool mousemove "$from_x" "$from_y" mousedown 1 \
+    mousemove $((from_x - 10)) "$from_y" mousemove $(((from_x + x) / 2)) $((y + height / 2)) \
     mousemove $((x + width / 2)) $((y + height / 2)) mouseup 1
   e2e_press "$title" "push button" "Remove"
 }
@@ -414,7 +451,12 @@ e2e_close_getting_started() {
 #                                  window (TITLE, default '^Duplicates')
 #   e2e_list_rows TITLE            how many rows the found list of that window has; e2e_list_shows TITLE N
 #   e2e_bands WID                  the shading down the result list's left edge (see bands.py)
-#   e2e_drag X1 Y1 X2 Y2           a real drag with the mouse from one screen point to another, in steps
+#   e2e_drag_through "X Y" "X Y"... a real drag with the mouse: pressed at the first screen point, moved until
+#                                  the drag has begun (its image shows), carried through the others in small
+#                                  steps, released at the last, and waited for until it has ended
+#   e2e_drag X1 Y1 X2 Y2           the same from one point to another
+#   e2e_quit WID [T] [ENDED]       Ctrl+Q in the window, the question of unsaved found items answered Yes,
+#                                  asked again when a quit was refused; waits until Sorvane has ended
 #   e2e_strategy_to_copies         in the search window $search: Window > Strategy Assistant, then through
 #                                  its first steps with Continue (any visible items of the same name, dates,
 #                                  size and content, in the ticked locations) up to "Which copies go?"
@@ -508,12 +550,47 @@ e2e_three_groups_of_two() {
   (( d1 == d2 && l == d1 && d1 >= 20 ))
 }
 
-e2e_drag() {
-  local from_x=$1 from_y=$2 to_x=$3 to_y=$4
-  xdotool mousemove "$from_x" "$from_y" mousedown 1 \
-    mousemove $((from_x + 8)) $((from_y + 4)) sleep 0.2 mousemove $((from_x + 30)) $((from_y + 10)) sleep 0.2 \
-    mousemove $(((from_x + to_x) / 2)) $(((from_y + to_y) / 2)) sleep 0.2 \
-    mousemove "$to_x" "$to_y" sleep 0.3 mousemove $((to_x + 2)) "$to_y" sleep 0.3 mouseup 1
+# The drag's image is a window of its own while the drag lasts.
+_e2e_dragging() { [[ -n "$(_e2e_new_window "$1")" ]]; }
+_e2e_not_dragging() { ! _e2e_dragging "$1"; }
+e2e_drag_through() {
+  local x y to_x to_y step target shown
+  read -r x y <<<"$1"; shift
+  shown=$(e2e_windows_now)
+  xdotool mousemove "$x" "$y" mousedown 1 mousemove $((x + 8)) $((y + 4)) sleep 0.2 mousemove $((x + 30)) $((y + 10))
+  e2e_wait_for 10 _e2e_dragging "$shown" || { xdotool mouseup 1; e2e_fail "the drag from $x,$y did not begin"; }
+  x=$((x + 30)) y=$((y + 10))
+  for target in "$@"; do
+    read -r to_x to_y <<<"$target"
+    for step in 1 2 3 4 5; do
+      xdotool mousemove $((x + (to_x - x) * step / 5)) $((y + (to_y - y) * step / 5)) sleep 0.1
+    done
+    xdotool sleep 0.3 mousemove $((to_x + 2)) "$to_y" sleep 0.3
+    x=$to_x y=$to_y
+  done
+  xdotool mouseup 1
+  e2e_wait_for 10 _e2e_not_dragging "$shown" || e2e_fail "the drag released at $x,$y did not end"
+}
+e2e_drag() { e2e_drag_through "$1 $2" "$3 $4"; }
+
+# Ctrl+Q in the window WID, then waits (T, default 20) until Sorvane has ended (or until the test ENDED,
+# default _e2e_app_gone, holds). The question a result window asks before its found items go is answered
+# Yes; a quit refused meanwhile (a save still ending beeps) is asked again while the window is there.
+_e2e_asks() { e2e_has '.*' "push button" "Yes"; }
+_e2e_ended_or_asks() { "$1" || _e2e_asks; }
+e2e_quit() {
+  local window=$1 ended=${3:-_e2e_app_gone}
+  local deadline=$(( $(date +%s) + $(e2e_scaled "${2:-20}") ))
+  e2e_key "$window" ctrl+q
+  until e2e_wait_for 5 _e2e_ended_or_asks "$ended" && "$ended"; do
+    (( $(date +%s) < deadline )) || e2e_fail "Sorvane ($SORVANE_PID) has not ended since Ctrl+Q"
+    if _e2e_asks; then
+      e2e_a11y press '.*' "push button" "Yes" >/dev/null 2>&1 || true
+    elif xdotool getwindowname "$window" >/dev/null 2>&1; then
+      e2e_key "$window" ctrl+q 2>/dev/null || true
+    fi
+  done
+  [[ "$ended" != _e2e_app_gone ]] || e2e_wait_exit 5
 }
 
 e2e_strategy_to_copies() {
@@ -610,9 +687,11 @@ e2e_hangfs_mount() {
   "$E2E_HANGFS" "$dir" -f -o fsname=hangfs "--arm=$E2E_DIR/hangfs-armed" >"$E2E_DIR/hangfs.log" 2>&1 &
   E2E_HANGFS_PID=$!
   E2E_HANGFS_DIR=$dir
-  # Should the program hang on it after all, the server goes before ctest's own timeout would cut the
-  # scenario short with the volume still mounted: the waits then end and the scenario fails as it should.
-  ( sleep "${E2E_HANGFS_BOUND:-80}"; kill -9 "$E2E_HANGFS_PID"; umount -l "$dir" ) >/dev/null 2>&1 &
+  # Should the program hang on it after all, the server goes before the scenario's time is up (and ctest's
+  # timeout would cut it short with the volume still mounted): the waits then end and it fails as it should.
+  local bound=$(( ${E2E_DEADLINE:-$(( $(date +%s) + 100 ))} - $(date +%s) - 20 ))
+  (( bound > 20 )) || bound=20
+  ( sleep "${E2E_HANGFS_BOUND:-$bound}"; kill -9 "$E2E_HANGFS_PID"; umount -l "$dir" ) >/dev/null 2>&1 &
   E2E_HANGFS_WATCH=$!
   _mounted() { [[ -f "$dir/lone.txt" ]]; }
   e2e_wait_for 10 _mounted || { echo "SKIPPED: the test file system did not mount: $(cat "$E2E_DIR/hangfs.log")"; exit 77; }

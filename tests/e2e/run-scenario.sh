@@ -14,6 +14,26 @@ E2E_ATSPI_LAUNCHER=/usr/libexec/at-spi-bus-launcher
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIPPED: python3-pyatspi is not installed"; exit 77; }
 [[ -x "${SORVANE_PROGRAM:-}" ]] || { echo "SORVANE_PROGRAM is not set to the program" >&2; exit 1; }
 
+# How much slower than a quiet machine of reference this one runs now (its speed and its load: a short
+# count, timed a few times), times the build's own slowness (E2E_BUILD_SLOWNESS, 3 under AddressSanitizer),
+# in percent: every wait of lib.sh and the scenario's own time limit (E2E_LIMIT seconds on a quiet machine)
+# stretch by it. The machine's part is held between 1 and 4 times, which ctest's timeout allows for.
+machine_percent=$(/usr/bin/python3 - <<'PY'
+import time
+REFERENCE = 0.035  # seconds for the count on a quiet machine of reference
+runs = []
+for _ in range(5):
+    start = time.perf_counter()
+    sum(range(2000000))
+    runs.append(time.perf_counter() - start)
+    time.sleep(0.05)
+print(int(min(4.0, max(1.0, sorted(runs)[2] / REFERENCE)) * 100))
+PY
+)
+export E2E_SLOWNESS_PERCENT=$(( machine_percent * ${E2E_BUILD_SLOWNESS:-1} ))
+E2E_LIMIT=$(( ${E2E_LIMIT:-120} * E2E_SLOWNESS_PERCENT / 100 ))
+export E2E_DEADLINE=$(( $(date +%s) + E2E_LIMIT ))
+
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-e2e-$name-XXXXXX")
 E2E_ARTIFACTS=${E2E_ARTIFACTS:-$PWD/e2e-artifacts}/$name
 mkdir -p "$E2E_ARTIFACTS"
@@ -90,10 +110,15 @@ if ! _atspi_up; then
 fi
 
 source "$here/lib.sh"
-status=0
+status=0 watchdog_pid=""
 finish() {
   status=$?
   set +e
+  trap - DEBUG ERR USR1
+  kill "$watchdog_pid" 2>/dev/null
+  if (( status != 0 )) && [[ ! -e "$E2E_DIR/.reported" ]]; then
+    echo "FAILED: at line $_e2e_line$_e2e_in of $name.sh: ${_e2e_failed_command:-a command} ended with status $status" >&2
+  fi
   if (( status != 0 )); then
     e2e_screenshot failure
     [[ -n "$SORVANE_PID" ]] && e2e_dump '.*' >"$E2E_ARTIFACTS/accessibility-tree.txt" 2>&1
@@ -114,6 +139,38 @@ finish() {
   exit "$status"
 }
 trap finish EXIT
-echo "Scenario $name on display $DISPLAY"
-source "$scenario"
+# The scenario's line being run, and the command that failed, for a scenario that ends without saying why
+# (a helper's command failing under `set -e`) or runs past its time.
+scenario_path=$(cd "$(dirname "$scenario")" && pwd)/$(basename "$scenario")
+_e2e_line=0 _e2e_in="" _e2e_failed_command=""
+_e2e_track() {
+  [[ "${BASH_SOURCE[1]}" == "$scenario_path" ]] || return 0
+  if [[ "${FUNCNAME[1]}" == source ]]; then
+    _e2e_line=${BASH_LINENO[0]} _e2e_in=""
+  elif [[ "${BASH_SOURCE[2]:-}" == "$scenario_path" ]]; then
+    _e2e_in=" (in ${FUNCNAME[1]}, line ${BASH_LINENO[0]})"
+  fi
+}
+set -o functrace -o errtrace
+trap _e2e_track DEBUG
+trap '_e2e_failed_command=$BASH_COMMAND' ERR
+# Past its time, the scenario fails on its own, saying where it was, before ctest's timeout would kill it
+# without a word.
+_e2e_past_time() {
+  trap - DEBUG ERR
+  touch "$E2E_DIR/.reported"
+  echo "FAILED: past the scenario's $E2E_LIMIT s (a slowness of $E2E_SLOWNESS_PERCENT %) at line $_e2e_line$_e2e_in of $name.sh, $(e2e_waiting_for)" >&2
+  exit 1
+}
+trap _e2e_past_time USR1
+(
+  trap - DEBUG ERR USR1
+  sleep "$E2E_LIMIT" & sleeper=$!
+  trap 'kill $sleeper; exit 0' TERM
+  wait "$sleeper" && kill -USR1 $$
+) >/dev/null 2>&1 </dev/null &
+watchdog_pid=$!
+echo "Scenario $name on display $DISPLAY, $E2E_LIMIT s (a slowness of $E2E_SLOWNESS_PERCENT %)"
+source "$scenario_path"
+trap - DEBUG ERR
 echo "PASSED: $name"

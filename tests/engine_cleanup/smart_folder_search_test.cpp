@@ -83,10 +83,10 @@ TEST_F(SmartFolderSearch, UnreadableOrMalformedSavedSearchEndsWithNothingFound)
                                 broken, root + "/searches/missing.savedSearch"}) {
         QElapsedTimer timer;
         timer.start();
-        const Outcome outcome = runSearch(nameContains(""), {smartLocation(path)}, 15000);
+        const Outcome outcome = runSearch(nameContains(""), {smartLocation(path)}, testing_support::stretchedMs(15000));
         EXPECT_TRUE(outcome.received) << qPrintable(path);
         EXPECT_TRUE(outcome.items.empty()) << qPrintable(path);
-        EXPECT_LT(timer.elapsed(), 15000);
+        EXPECT_LT(timer.elapsed(), testing_support::stretchedMs(15000));
     }
 }
 

@@ -177,7 +177,7 @@ TEST(LibraryXml, EntityExpansionIsBounded)
     QElapsedTimer timer;
     timer.start();
     const Walk w = walk(dtd, "Tracks");
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), testing_support::stretchedMs(5000));
     if (w.ok)
         EXPECT_LT(w.values.value(0).toString().size(), 1 << 20);
 }

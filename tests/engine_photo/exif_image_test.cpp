@@ -280,7 +280,7 @@ TEST_F(ExifImageTest, DamagedFileOfAKnownFormatIsNotReadAgain)
     timer.start();
     EXPECT_FALSE(InfoPtr(QVExifImage::sharedControl().exifInfoWithData(data, size_t(damagedPng.size()), 0)));
     EXPECT_FALSE(read(path));
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), testing_support::stretchedMs(5000));
 }
 
 TEST(ExifInfoValidity, RecordIsKeptWhenAnyUsefulPropertyIsThere)

@@ -41,6 +41,7 @@
 #include "tests/common/answering_alerts.h"
 #include "tests/common/window_thread_looks.h"
 #include "tests/common/refusing_volume.h"
+#include "tests/common/test_support.h"
 #include "tests/engine_readers/xiph_bytes.h"
 #include "tests/results/results_support.h"
 #include "tests/results_ui/id3_songs.h"
@@ -1236,7 +1237,7 @@ TEST_F(ResultDrawerTest, PreviewsThatWouldHoldTheWindowAreReadOffItAndRefusedOrA
     };
     for (const Case& c : cases) {
         startSelecting(*panel, {QString::fromLatin1(c.file)});
-        EXPECT_LT(queuedCallDelayMs(), 200) << c.file << ": the window keeps answering";
+        EXPECT_LT(queuedCallDelayMs(), testing_support::stretchedMs(200)) << c.file << ": the window keeps answering";
         ASSERT_TRUE(waitForPreviews(*panel)) << c.file;
         for (QVSVPreviewController* preview : previews) {
             EXPECT_EQ(preview->shown(), c.shown) << c.file;
@@ -2205,10 +2206,10 @@ TEST_F(ResultDrawerTest, APlayerThreadThatNeverReturnsHoldsNeitherTheWindowNorTh
         QElapsedTimer left;
         left.start();
         select(*panel, {QString::fromLatin1(step.file)});
-        EXPECT_LT(left.elapsed(), 2000);
+        EXPECT_LT(left.elapsed(), testing_support::stretchedMs(2000));
         ASSERT_EQ(panel->drawer()->previewCntrl->shown(), Shown::media);
         EXPECT_TRUE(waitUntil([&] { return waiting() == step.stuckBefore; }, 10000)) << waiting();
-        EXPECT_LT(queuedCallDelayMs(), 200) << "the window keeps answering";
+        EXPECT_LT(queuedCallDelayMs(), testing_support::stretchedMs(200)) << "the window keeps answering";
         QTest::mouseClick(media->playButton(), Qt::LeftButton);
         EXPECT_TRUE(waitUntil([&] { return isPlaying(*player) && player->position() > 0; }, 10000))
             << "the next sound plays: " << player->errorString().toStdString();
@@ -2216,7 +2217,7 @@ TEST_F(ResultDrawerTest, APlayerThreadThatNeverReturnsHoldsNeitherTheWindowNorTh
     QElapsedTimer closing;
     closing.start();
     panel.reset();
-    EXPECT_LT(closing.elapsed(), 2000) << "closing the window waits for no player thread";
+    EXPECT_LT(closing.elapsed(), testing_support::stretchedMs(2000)) << "closing the window waits for no player thread";
     EXPECT_TRUE(waitUntil([&] { return waiting() == 3; }, 10000)) << waiting();
     {
         std::lock_guard guard(stuck->lock);

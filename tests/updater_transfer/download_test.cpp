@@ -245,7 +245,7 @@ TEST_F(DownloadTest, FailuresReportErrorAndLeaveNoFile)
         const Outcome outcome = run(requestFor(path));
         ASSERT_TRUE(outcome.finished);
         EXPECT_EQ(outcome.finishCalls, 1);
-        EXPECT_LT(clock.elapsed(), 4 * kStallTimeoutMs);
+        EXPECT_LT(clock.elapsed(), testing_support::stretchedMs(4 * kStallTimeoutMs));
         ASSERT_TRUE(outcome.error.has_value());
         EXPECT_TRUE(outcome.errorBeforeFinish);
         EXPECT_EQ(outcome.error->fName, QStringLiteral("update.zip"));

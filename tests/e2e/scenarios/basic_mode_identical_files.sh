@@ -16,7 +16,5 @@ e2e_wait_checked '^Search$' "check box" "Documents"
 e2e_press '^Search$' "push button" "Search"
 e2e_wait_window '^Duplicates' 20 >/dev/null
 e2e_screenshot result
-# Quitting asks first whether the found items may go; Return says yes.
-e2e_key "$window" ctrl+q
-e2e_wait_for 5 _e2e_app_gone || xdotool key --clearmodifiers Return
-e2e_wait_exit
+# Quitting asks first whether the found items may go.
+e2e_quit "$window"

@@ -16,6 +16,4 @@ e2e_select '^Duplicates' "list item in Baskets" "An item of each duplicate group
 e2e_wait_for 20 shows 2 || e2e_fail "\"An item of each duplicate group\" shows $(rows) rows, not 2"
 e2e_select '^Duplicates' "list item in Baskets" "All but one item of each duplicate group"
 e2e_wait_for 20 shows 3 || e2e_fail "back to \"All but one item of each duplicate group\": $(rows) rows, not 3"
-e2e_key "$search" ctrl+q
-e2e_wait_for 5 _e2e_app_gone || xdotool key --clearmodifiers Return
-e2e_wait_exit 20
+e2e_quit "$search"

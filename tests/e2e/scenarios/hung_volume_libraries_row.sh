@@ -24,8 +24,5 @@ e2e_wait_for 20 stuck_on_library || e2e_fail "nothing looked at the library: the
 e2e_has '^Search$' "check box" "Show the libraries" || e2e_fail "the search window shows no libraries row"
 result=$(e2e_search_folder "Copies")
 e2e_wait_for 20 shows 6 || e2e_fail "the list shows $(rows) rows, not the two groups of two copies"
-for _attempt in 1 2 3; do
-  e2e_key "$search" ctrl+q
-  e2e_wait_for 5 _e2e_main_thread_gone && break
-done
+e2e_quit "$search" 20 _e2e_main_thread_gone
 e2e_wait_ended_past_hung_volume 15

@@ -26,11 +26,7 @@ e2e_type "$panel" "$document"
 e2e_key "$panel" Return
 _written() { [[ -s "$document" ]] && grep -q '<key>foundItems</key>' "$document"; }
 e2e_wait_for 20 _written || e2e_fail "no saved result at $document"
-for _attempt in 1 2 3; do
-  e2e_key "$search" ctrl+q
-  e2e_wait_for 5 _e2e_app_gone && break
-done
-e2e_wait_exit 20
+e2e_quit "$search"
 
 # From here on the two files are never read.
 e2e_hangfs_arm reads
@@ -39,8 +35,10 @@ result=$(e2e_wait_window '^Duplicates$' 60)
 e2e_wait_for 20 shows 2 || e2e_fail "the reopened window shows $(rows) rows, not the two copies"
 name_cell=$(e2e_cell '^Duplicates' "Found items" 0 Name)
 e2e_select '^Duplicates' "table cell in Found items" "$name_cell"
-# The window still answers: the selection stays drawn, the list is read again, and File ▸ Quit is taken.
-e2e_wait_for 3 false || true
+# Once a worker waits on a read of the files, the window still answers: the selection stays drawn, the
+# list is read again, and File ▸ Quit is taken.
+_stuck_on_read() { grep -q "read of /[a-z]*.bin never answers" "$E2E_DIR/hangfs.log"; }
+e2e_wait_for 20 _stuck_on_read || e2e_fail "no worker read the hung files after the row was selected"
 e2e_is_selected '^Duplicates' "table cell in Found items" "$name_cell" || e2e_fail "the row is no longer selected"
 shows 2 || e2e_fail "the window no longer answers over the accessibility bus"
 
@@ -52,9 +50,10 @@ e2e_wait_control '^Search$' "table cell in Items of Hung" "Held"
 # From here on the status of the folder Held never answers.
 e2e_hangfs_arm held
 read -r held_x held_y < <(e2e_point '^Search$' "table cell in Items of Hung" "Held")
+shown=$(e2e_windows_now)
 xdotool mousemove "$held_x" "$held_y" click 1 click 3
 # The line's menu: Exclude from Search, Add as Location, ...
-e2e_wait_for 3 false || true
+e2e_wait_new_window "$shown" >/dev/null
 xdotool key Down Down Return
 _held_row_shown() { e2e_location_names "$search" | grep -qx "Held"; }
 e2e_wait_for 10 _held_row_shown || e2e_fail "no row of Held in the location list: $(e2e_location_names "$search" | paste -sd, -)"
@@ -64,6 +63,4 @@ e2e_check '^Search$' "check box" "Held"
 e2e_has '^Search$' "push button" "Search" || e2e_fail "the search window no longer answers over the accessibility bus"
 e2e_key "$result" ctrl+q
 e2e_wait_ended_past_hung_volume 15
-grep -q "read of /[a-z]*.bin never answers" "$E2E_DIR/hangfs.log" ||
-  e2e_fail "no worker read the hung files: the window was never put to the test"
 

@@ -24,11 +24,7 @@ e2e_type "$panel" "$document"
 e2e_key "$panel" Return
 _written() { [[ -s "$document" ]] && grep -q '<key>foundItems</key>' "$document"; }
 e2e_wait_for 20 _written || e2e_fail "no saved result at $document"
-for _attempt in 1 2 3; do
-  e2e_key "$search" ctrl+q
-  e2e_wait_for 5 _e2e_app_gone && break
-done
-e2e_wait_exit 20
+e2e_quit "$search"
 
 # From here on the status and opens of the two files never answer.
 e2e_hangfs_arm status

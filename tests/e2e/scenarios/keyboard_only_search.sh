@@ -9,13 +9,10 @@ e2e_copies_tree "$tree"
 e2e_start_with_folder "$tree"
 ! e2e_is_checked '^Search$' "check box" "Copies" || e2e_uncheck '^Search$' "check box" "Copies"
 
-# Presses Tab until the control has the focus; fails after a round of the whole window without it.
+# Tab until the control has the focus; it fails after a round of the whole window without it.
 tab_to() {
-  local tabs=0
-  until _e2e_has_focus '^Search$' "$1" "$2"; do
-    (( tabs++ < 150 )) || e2e_fail "Tab never reaches the $1 \"$2\""
-    e2e_key "$search" Tab
-  done
+  local tabs
+  tabs=$(e2e_tab_to "$search" "$1" "$2")
   echo "The $1 \"$2\" reached after $tabs Tab presses"
 }
 tab_to "check box" "Copies"

@@ -26,7 +26,7 @@ _added || e2e_fail "\"Added Folders\" lost at quit: \"$(e2e_pref 'Added Folders'
 
 _start
 e2e_wait_for 10 e2e_location_rows_are "$search" $((rows + 1)) || e2e_fail "the added folder is not listed again"
-# A rubber band from the empty list below the rows up over the last row (the added folder), then Remove.
+# A rubber band over the last row (the added folder), then Remove.
 e2e_remove_last_location "$search"
 e2e_wait_for 10 e2e_location_rows_are "$search" "$rows" || e2e_fail "the row was not removed: $(e2e_location_rows "$search") rows"
 ! _added || e2e_fail "\"Added Folders\" still holds the removed folder: \"$(e2e_pref 'Added Folders')\""

@@ -19,13 +19,16 @@ _start() {
 _remove_and_restart() {
   e2e_wait_for 10 _listed || e2e_fail "no row for the folder: $(e2e_location_names "$search" | tr '\n' ',')"
   [[ "$(e2e_location_names "$search" | tail -n 1)" == "Real Docs" ]] || e2e_fail "not the last row"
+  local others=$(( $(e2e_location_rows "$search") - 1 ))
   e2e_remove_last_location "$search"
   e2e_wait_for 10 eval '! _listed' || e2e_fail "the row was not removed"
   ! _holds "$target" && ! _holds "$link" || e2e_fail "\"Added Folders\" still holds it: $(e2e_pref 'Added Folders')"
   e2e_key "$search" ctrl+q
   e2e_wait_exit
   _start
-  sleep 2
+  # The list is whole again: the other rows, without the folder.
+  e2e_wait_for 20 e2e_location_rows_are "$search" "$others" ||
+    e2e_fail "the location list shows $(e2e_location_rows "$search") rows, not the $others others: $(e2e_location_names "$search" | paste -sd,)"
   ! _listed || e2e_fail "the removed folder came back at the next start"
   e2e_key "$search" ctrl+q
   e2e_wait_exit

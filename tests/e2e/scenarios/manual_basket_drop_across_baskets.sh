@@ -15,36 +15,17 @@ e2e_wait_control '^Duplicates' "list item in Baskets" "Basket 1"
 
 point() { e2e_point '^Duplicates' "$1" "$2"; }
 row_point() { point "table cell in Found items" "$(e2e_cell '^Duplicates' "Found items" "$1" Name)"; }
-# Pressed at the first point, carried through the others in small steps as a hand goes, released at the last.
-drag_through() {
-  local x y to_x to_y step target moves=()
-  read -r x y <<<"$1"; shift
-  moves=(mousemove "$x" "$y" mousedown 1 mousemove $((x + 8)) $((y + 4)) sleep 0.2 mousemove $((x + 30)) $((y + 10)) sleep 0.2)
-  x=$((x + 30)) y=$((y + 10))
-  for target in "$@"; do
-    read -r to_x to_y <<<"$target"
-    for step in 1 2 3 4 5; do
-      moves+=(mousemove $((x + (to_x - x) * step / 5)) $((y + (to_y - y) * step / 5)) sleep 0.1)
-    done
-    moves+=(sleep 0.3 mousemove $((to_x + 2)) "$to_y" sleep 0.3)
-    x=$to_x y=$to_y
-  done
-  xdotool "${moves[@]}" mouseup 1
-}
 all_items=$(point "list item in Baskets" "All Items")
 smart=$(point "list item in Baskets" "All but one item of each duplicate group")
 manual=$(point "list item in Baskets" "Basket 1")
 
-drag_through "$(row_point 0)" "$all_items" "$smart" "$manual"
+e2e_drag_through "$(row_point 0)" "$all_items" "$smart" "$manual"
 _holds_one() { e2e_has '^Duplicates' "list item in Baskets" "desc:1 item, 10 bytes"; }
 e2e_wait_for 10 _holds_one || e2e_fail "\"Basket 1\" does not hold the row dropped on it after crossing other baskets"
 
-drag_through "$(row_point 2)" "$all_items" "$manual" "$smart"
-sleep 1
+e2e_drag_through "$(row_point 2)" "$all_items" "$manual" "$smart"
 e2e_select '^Duplicates' "list item in Baskets" "Basket 1"
 e2e_wait_for 20 shows 1 || e2e_fail "\"Basket 1\" shows $(rows) rows, not the one dropped on it"
 e2e_select '^Duplicates' "list item in Baskets" "All but one item of each duplicate group"
 e2e_wait_for 20 shows 2 || e2e_fail "the smart basket shows $(rows) rows after a release over it, not its two"
-e2e_key "$search" ctrl+q
-e2e_wait_for 5 _e2e_app_gone || xdotool key --clearmodifiers Return
-e2e_wait_exit 20
+e2e_quit "$search"

@@ -32,6 +32,4 @@ xdotool mousemove "$row_x" "$row_y" click --repeat 2 --delay 80 1
 _opened() { grep -q "$folder/[ab]/one.txt" "$E2E_DIR/opened" 2>/dev/null; }
 e2e_wait_for 10 _opened || e2e_fail "the double click opened nothing: $(cat "$E2E_DIR/opened" 2>/dev/null)"
 e2e_screenshot result_with_path_column
-e2e_key "$search" ctrl+q
-e2e_wait_for 5 _e2e_app_gone || xdotool key --clearmodifiers Return
-e2e_wait_exit 20
+e2e_quit "$search"

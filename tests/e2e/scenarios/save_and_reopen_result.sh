@@ -39,11 +39,7 @@ _written() { [[ -s "$document" ]] && grep -q '<key>foundItems</key>' "$document"
 e2e_wait_for 20 _written || e2e_fail "no saved result at $document"
 # The file is in place a moment before the result window hears that its save is over: a quit asked in
 # between is refused with a beep, and the user presses Ctrl+Q again.
-for _attempt in 1 2 3; do
-  e2e_key "$search" ctrl+q
-  e2e_wait_for 5 _e2e_app_gone && break
-done
-e2e_wait_exit 20
+e2e_quit "$search"
 
 # The document opened from the command line: the same groups in a restored result window.
 e2e_start_app "$document"

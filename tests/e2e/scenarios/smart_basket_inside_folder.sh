@@ -66,6 +66,4 @@ _all_back() { [[ -z "$(trashed)" ]] && hashes | cmp -s - "$E2E_DIR/before.txt"; 
 e2e_wait_for 20 _all_back || { hashes | diff "$E2E_DIR/before.txt" - >&2; e2e_fail "the Restore window did not put everything back"; }
 
 e2e_press "$restore" "push button" "Close"
-e2e_key "$search" ctrl+q
-e2e_wait_for 5 _e2e_app_gone || xdotool key --clearmodifiers Return
-e2e_wait_exit 20
+e2e_quit "$search"

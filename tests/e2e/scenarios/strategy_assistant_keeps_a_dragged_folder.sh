@@ -24,6 +24,4 @@ e2e_strategy_continue_to_search "Copies to remove"
 e2e_wait_for 20 shows 4 || e2e_fail "all items: the list shows $(rows) rows, not the four duplicates"
 e2e_select '^Duplicates' "list item in Baskets" "Copies to remove"
 e2e_wait_for 20 shows 1 || e2e_fail "the strategy basket shows $(rows) rows, not the one copy outside \"Kept\""
-e2e_key "$search" ctrl+q
-e2e_wait_for 5 _e2e_app_gone || xdotool key --clearmodifiers Return
-e2e_wait_exit 20
+e2e_quit "$search"

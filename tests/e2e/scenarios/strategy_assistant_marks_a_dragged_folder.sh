@@ -34,6 +34,4 @@ e2e_wait_for 20 shows 1 || e2e_fail "the strategy basket shows $(rows) rows, not
 e2e_show_path_column '^Duplicates'
 path=$(e2e_path_of_row '^Duplicates' 0)
 [[ "$path" == *"/Imported"* ]] || e2e_fail "the strategy basket holds $path, not the copy in Imported"
-e2e_key "$search" ctrl+q
-e2e_wait_for 5 _e2e_app_gone || xdotool key --clearmodifiers Return
-e2e_wait_exit 20
+e2e_quit "$search"

@@ -22,6 +22,4 @@ for row in 0 1; do
   path=$(e2e_path_of_row '^Duplicates' "$row")
   [[ "$path" == *"/Copies"* && "$path" != *"/Keep"* ]] || e2e_fail "row $row of the strategy basket is $path, not a copy"
 done
-e2e_key "$search" ctrl+q
-e2e_wait_for 5 _e2e_app_gone || xdotool key --clearmodifiers Return
-e2e_wait_exit 20
+e2e_quit "$search"

@@ -63,8 +63,5 @@ e2e_wait_for 20 _all_back || { hashes | diff "$E2E_DIR/before.txt" - >&2; e2e_fa
 [[ -z "$(find "$XDG_DATA_HOME/Trash" -name '.Sorvane_*')" ]] || e2e_fail "a record was left after everything came back"
 
 e2e_press '^Restore Items from the Trash$' "push button" "Close"
-e2e_key "$search" ctrl+q
-# The result window asks before it goes; Yes is the default button.
-e2e_wait_for 1 false || true
-xdotool key --clearmodifiers Return
-e2e_wait_exit
+# The result window asks before it goes.
+e2e_quit "$search"

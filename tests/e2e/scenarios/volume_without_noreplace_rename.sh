@@ -87,6 +87,4 @@ _undone() { hashes | cmp -s - "$E2E_DIR/before.txt"; }
 e2e_wait_for 20 _undone || { hashes | diff "$E2E_DIR/before.txt" - >&2; e2e_fail "Undo did not put the moved copy back"; }
 [[ -z "$(in_trash)" && -z "$(find "$backing" -name '.sorvane-*')" ]] || e2e_fail "something was left behind: $(find "$backing" -name '.*')"
 
-e2e_key "$search" ctrl+q
-e2e_wait_for 5 _e2e_app_gone || xdotool key --clearmodifiers Return
-e2e_wait_exit 20
+e2e_quit "$search"

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs a command on a crowded machine, as a person's often is: extra block volumes mounted (loop ext4
+# images, and an exFAT image through FUSE where exfat-fuse is installed), which every program lists beside
+# its own, and a CPU load above the core count. Whatever happens, the load stops and the volumes go.
+#
+#   tools/crowded.sh [COMMAND...]     default: a shell
+#   CROWD_VOLUMES   how many volumes (default 6; the last is the exFAT one when it can be)
+#   CROWD_LOAD      how many busy loops (default: a third more than the cores)
+#   CROWD_DIR       where the volumes are mounted (default: a new folder in /tmp)
+# Needs root (or sudo) and loop devices.
+set -euo pipefail
+
+volumes=${CROWD_VOLUMES:-6}
+cores=$(nproc)
+load=${CROWD_LOAD:-$(( cores + (cores + 2) / 3 ))}
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+# Names that fall before, between and after those of the tests' own folders, whatever the list's order.
+names=("Archive" "Backup Disk" "Camera Card" "Media" "Travel" "Zip Stick" "Old Stick" "Spare")
+
+crowd_dir=${CROWD_DIR:-$(mktemp -d /tmp/sorvane-crowd-XXXXXX)}
+mkdir -p "$crowd_dir"
+mounted=() loops=() busy=()
+
+cleanup() {
+  local status=$? point loop pid
+  set +e
+  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${busy[@]}"; do wait "$pid" 2>/dev/null; done
+  for point in "${mounted[@]}"; do
+    "${sudo[@]}" umount "$point" 2>/dev/null || "${sudo[@]}" umount -l "$point" 2>/dev/null
+  done
+  for loop in "${loops[@]}"; do "${sudo[@]}" losetup -d "$loop" 2>/dev/null; done
+  rm -rf "$crowd_dir"
+  echo "crowded: load stopped, ${#mounted[@]} volumes unmounted" >&2
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# A volume as a person's stick or disk: a small image with a label and a file or two.
+mount_volume() {
+  local index=$1 name=$2 kind=$3 image="$crowd_dir/.image$1" point="$crowd_dir/$2" loop
+  truncate -s 32M "$image"
+  mkdir -p "$point"
+  if [[ "$kind" == exfat ]]; then
+    mkfs.exfat -L "${name:0:11}" "$image" >/dev/null
+    loop=$("${sudo[@]}" losetup --find --show "$image")
+    loops+=("$loop")
+    "${sudo[@]}" mount.exfat-fuse "$loop" "$point" >/dev/null
+  else
+    mkfs.ext4 -q -F -L "${name:0:16}" "$image"
+    "${sudo[@]}" mount -o loop "$image" "$point"
+  fi
+  mounted+=("$point")
+  mountpoint -q "$point" || { echo "crowded: $point did not mount" >&2; exit 1; }
+  "${sudo[@]}" mkdir -p "$point/Folder"
+  echo "a file of the volume $name" | "${sudo[@]}" tee "$point/Folder/note.txt" >/dev/null
+}
+
+exfat=no
+command -v mkfs.exfat >/dev/null && command -v mount.exfat-fuse >/dev/null && [[ -c /dev/fuse ]] && exfat=yes
+for (( i = 0; i < volumes; i++ )); do
+  kind=ext4
+  [[ $exfat == yes && $i == $(( volumes - 1 )) ]] && kind=exfat
+  mount_volume "$i" "${names[i % ${#names[@]}]}$( (( i < ${#names[@]} )) || echo " $i")" "$kind"
+done
+types=$(for point in "${mounted[@]}"; do findmnt -n -o FSTYPE --mountpoint "$point"; done | sort | uniq -c | xargs)
+echo "crowded: ${#mounted[@]} volumes in $crowd_dir ($types)" >&2
+
+for (( i = 0; i < load; i++ )); do
+  ( trap - EXIT INT TERM HUP; while :; do :; done ) &
+  busy+=($!)
+done
+echo "crowded: $load busy loops on $cores cores" >&2
+
+status=0
+if (( $# )); then "$@" || status=$?; else "${SHELL:-bash}" || status=$?; fi
+exit "$status"

@@ -42,20 +42,20 @@ trap 'exit 143' TERM HUP
 # A volume as a person's stick or disk: a small image with a label and a file or two.
 mount_volume() {
   local index=$1 name=$2 kind=$3 image="$crowd_dir/.image$1" point="$crowd_dir/$2" loop
-  truncate -s 32M "$image"
-  mkdir -p "$point"
+  truncate -s 32M "$image" || return 1
+  mkdir -p "$point" || return 1
   if [[ "$kind" == exfat ]]; then
-    mkfs.exfat -L "${name:0:11}" "$image" >/dev/null
-    loop=$("${sudo[@]}" losetup --find --show "$image")
+    mkfs.exfat -L "${name:0:11}" "$image" >/dev/null || return 1
+    loop=$("${sudo[@]}" losetup --find --show "$image") || return 1
     loops+=("$loop")
-    "${sudo[@]}" mount.exfat-fuse "$loop" "$point" >/dev/null
+    "${sudo[@]}" mount.exfat-fuse "$loop" "$point" >/dev/null || return 1
   else
-    mkfs.ext4 -q -F -L "${name:0:16}" "$image"
-    "${sudo[@]}" mount -o loop "$image" "$point"
+    mkfs.ext4 -q -F -L "${name:0:16}" "$image" || return 1
+    "${sudo[@]}" mount -o loop "$image" "$point" || return 1
   fi
   mounted+=("$point")
-  mountpoint -q "$point" || { echo "crowded: $point did not mount" >&2; exit 1; }
-  "${sudo[@]}" mkdir -p "$point/Folder"
+  mountpoint -q "$point" || return 1
+  "${sudo[@]}" mkdir -p "$point/Folder" || return 1
   echo "a file of the volume $name" | "${sudo[@]}" tee "$point/Folder/note.txt" >/dev/null
 }
 
@@ -64,7 +64,11 @@ command -v mkfs.exfat >/dev/null && command -v mount.exfat-fuse >/dev/null && [[
 for (( i = 0; i < volumes; i++ )); do
   kind=ext4
   [[ $exfat == yes && $i == $(( volumes - 1 )) ]] && kind=exfat
-  mount_volume "$i" "${names[i % ${#names[@]}]}$( (( i < ${#names[@]} )) || echo " $i")" "$kind"
+  if ! mount_volume "$i" "${names[i % ${#names[@]}]}$( (( i < ${#names[@]} )) || echo " $i")" "$kind"; then
+    # A machine without loop devices (or the right to use them) still gets the load.
+    echo "crowded: WARNING: volume $((i + 1)) of $volumes could not be mounted here; going on with ${#mounted[@]}" >&2
+    break
+  fi
 done
 types=$(for point in "${mounted[@]}"; do findmnt -n -o FSTYPE --mountpoint "$point"; done | sort | uniq -c | xargs)
 echo "crowded: ${#mounted[@]} volumes in $crowd_dir ($types)" >&2

@@ -136,37 +136,45 @@ bool listsExactly(int folderFd, const QByteArray& name)
     return found;
 }
 
-// Whether the only entry of a folder that the name finds, case aside, is the item's own name.
-bool onlyFoldingEntryIs(int folderFd, const QByteArray& name, const QByteArray& own)
+// What one listing of a folder says of an item's name and of a new name for it.
+struct NamesListed {
+    bool own = false;            // the item's name, exactly
+    bool wanted = false;         // the new name, exactly
+    int foldingToWanted = 0;     // entries the new name finds, case aside
+    bool ownFoldsToWanted = false;
+};
+
+NamesListed listNames(int folderFd, const QByteArray& own, const QByteArray& wanted)
 {
+    NamesListed listed;
     DIR* dir = ::fdopendir(::dup(folderFd));
     if (!dir)
-        return false;
-    const QString wanted = decodeNativePath(name);
-    int folding = 0;
-    bool ownFolds = false;
+        return listed;
+    const QString wantedText = decodeNativePath(wanted);
     while (const dirent* entry = ::readdir(dir)) {
-        if (decodeNativePath(QByteArray(entry->d_name)).compare(wanted, Qt::CaseInsensitive) != 0)
-            continue;
-        ++folding;
-        ownFolds = ownFolds || own == entry->d_name;
+        const bool isOwn = own == entry->d_name;
+        listed.own = listed.own || isOwn;
+        listed.wanted = listed.wanted || wanted == entry->d_name;
+        if (decodeNativePath(QByteArray(entry->d_name)).compare(wantedText, Qt::CaseInsensitive) == 0) {
+            ++listed.foldingToWanted;
+            listed.ownFoldsToWanted = listed.ownFoldsToWanted || isOwn;
+        }
     }
     ::closedir(dir);
-    return folding == 1 && ownFolds;
+    return listed;
 }
 
 // Whether the two names find one item. Where the volume's numbers do not last (a FUSE driver numbers each
 // name it is asked for), the item is the one whose name alone, in this folder, folds to the new one.
-bool findOneItem(const struct stat& item, const struct stat& found, int targetFd, const NameInFolder& source,
-                 const NameInFolder& target)
+bool findOneItem(const struct stat& item, const struct stat& found, int folderFd, const NamesListed& listed)
 {
     if (item.st_dev != found.st_dev || (item.st_mode & S_IFMT) != (found.st_mode & S_IFMT))
         return false;
     if (item.st_ino == found.st_ino)
         return true;
-    const QByteArray folder = absolutePathOf(targetFd, ".");
+    const QByteArray folder = absolutePathOf(folderFd, ".");
     return !folder.isEmpty() && !inodeNumbersLastAt(decodeNativePath(folder)) && item.st_size == found.st_size
-        && onlyFoldingEntryIs(targetFd, target.name, source.name);
+        && listed.foldingToWanted == 1 && listed.ownFoldsToWanted;
 }
 
 // Whether the new name only finds the item itself, in another case (a volume that folds case): the
@@ -187,9 +195,13 @@ bool findsItselfInAnotherCase(int fromFolder, const char* from, int toFolder, co
     struct stat a {};
     struct stat b {};
     const bool sameFolder = sourceFd >= 0 && targetFd >= 0 && ::fstat(sourceFd, &a) == 0 && ::fstat(targetFd, &b) == 0
-        && a.st_dev == b.st_dev && a.st_ino == b.st_ino && findOneItem(item, found, targetFd, source, target);
-    // A second link of the same file under that very name is another name: it is taken.
-    const bool itself = sameFolder && !listsExactly(targetFd, target.name) && listsExactly(sourceFd, source.name);
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    bool itself = false;
+    if (sameFolder) {
+        // One listing: a second link of the same file under that very name is another name, it is taken.
+        const NamesListed listed = listNames(targetFd, source.name, target.name);
+        itself = listed.own && !listed.wanted && findOneItem(item, found, targetFd, listed);
+    }
     if (sourceFd >= 0)
         ::close(sourceFd);
     if (targetFd >= 0)

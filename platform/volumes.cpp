@@ -182,6 +182,11 @@ bool isPseudoFileSystemType(const QString& fsType)
     return pseudoTypes().contains(fsType);
 }
 
+bool isNetworkFileSystemType(const QString& fsType)
+{
+    return networkTypes().contains(fsType);
+}
+
 MountTable MountTable::fromMountInfo(const QByteArray& mountInfo, const QHash<QString, QString>& labels,
                                      const QString& hostName)
 {

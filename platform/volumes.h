@@ -28,6 +28,8 @@ struct Volume {
 
 // File systems of the kernel's own (proc, sysfs, cgroup ...): never volumes, never walked.
 bool isPseudoFileSystemType(const QString& fsType);
+// Network shares (NFS, SMB, sshfs, WebDAV ...): volumes whatever their source.
+bool isNetworkFileSystemType(const QString& fsType);
 
 // The parsed table: the startup volume first, then the other volumes by name; neither their names nor
 // their order depend on the order in which they were mounted.

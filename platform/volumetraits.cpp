@@ -24,17 +24,12 @@ const QSet<QString>& fatLikeTypes()
     return types;
 }
 
-// Network file systems: the numbers are the server's, or made up by the client, and a share mounted
-// again may give others.
-const QSet<QString>& networkTypes()
+// Shares the location list does not show as volumes, beside those it does: their numbers are the
+// server's, or made up by the client, and a share mounted again may give others.
+bool isShare(const QString& fsType)
 {
-    static const QSet<QString>& types = *new QSet<QString>{
-        QStringLiteral("nfs"),   QStringLiteral("nfs4"),   QStringLiteral("cifs"),  QStringLiteral("smb3"),
-        QStringLiteral("smbfs"), QStringLiteral("ncpfs"),  QStringLiteral("9p"),    QStringLiteral("afs"),
-        QStringLiteral("ceph"),  QStringLiteral("glusterfs"), QStringLiteral("davfs"), QStringLiteral("afpfs"),
-        QStringLiteral("sshfs"),
-    };
-    return types;
+    return isNetworkFileSystemType(fsType) || fsType == QLatin1String("ncpfs") || fsType == QLatin1String("afs")
+        || fsType == QLatin1String("ceph");
 }
 
 }  // namespace
@@ -43,7 +38,7 @@ bool inodeNumbersLastOnFileSystemType(const QString& fsType)
 {
     // FUSE file systems (ntfs-3g, exfat-fuse, sshfs, rclone, ...) number their items as they are looked up
     // unless told otherwise, which nothing here can see.
-    return !(fatLikeTypes().contains(fsType) || networkTypes().contains(fsType) || isFuse(fsType));
+    return !(fatLikeTypes().contains(fsType) || isShare(fsType) || isFuse(fsType));
 }
 
 bool changeTimesTrustedOnFileSystemType(const QString& fsType)

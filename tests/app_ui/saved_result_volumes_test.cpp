@@ -8,6 +8,8 @@
 #include "platform/volumetraits.h"
 
 #include <iostream>
+#include <functional>
+
 #include <QUuid>
 
 using namespace saved_result_testing;
@@ -213,6 +215,32 @@ TEST_F(SavedResultRoundTrip, AFileWhoseInodeNumberANewFolderTookIsNotFoundAndThe
 // are new. The document opens with its items found at their paths and its groups whole; c.bin, renamed
 // behind the volume's back meanwhile (as on another computer), is not found: no inode number of the
 // earlier mount names anything on this one.
+namespace {
+
+// The road of a result saved on a stick: the tree searched and saved, c.bin renamed and the stick
+// replugged by pullAndReplug, the document opened again. Answers the window opened, or null.
+QVSVResultPanel* reopenAfterAReplug(SavedResultRoundTrip& test, const std::function<bool()>& pullAndReplug)
+{
+    EXPECT_TRUE(writeTree(test.root));
+    QVSVResultPanel* window = test.searchAndWait();
+    if (!window)
+        return nullptr;
+    EXPECT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), test.root),
+              QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin,e.bin"}));
+    if (!test.saveThroughMenu(window, test.documentPath) || !pullAndReplug())
+        return nullptr;
+    QVSVSavedResult::Outcome outcome;
+    QVSVResultPanel* restored = test.openAndWait(test.documentPath, &outcome);
+    if (!restored)
+        return nullptr;
+    EXPECT_EQ(outcome.notFound, 1u) << "c.bin";
+    EXPECT_EQ(groupedPaths(*restored->resultList()->foundItemsCntrl(), test.root),
+              QStringList({"a/one.txt,b/one.txt", "d.bin,e.bin"}));
+    return restored;
+}
+
+}  // namespace
+
 TEST_F(SavedResultRoundTrip, AResultSavedOnAStickOpensAfterAReplugWithItsItemsAtTheirPathsAndNoneLookedUpByInode)
 {
     RefusingVolume volume(QString{}, QStringLiteral("newinodes"));
@@ -220,24 +248,16 @@ TEST_F(SavedResultRoundTrip, AResultSavedOnAStickOpensAfterAReplugWithItsItemsAt
         GTEST_SKIP() << volume.skipReason().toStdString();
     ASSERT_FALSE(pl::inodeNumbersLastAt(volume.path()));
     root = volume.filePath(QStringLiteral("tree"));
-    ASSERT_TRUE(writeTree(root));
-    QVSVResultPanel* window = searchAndWait();
-    ASSERT_TRUE(window);
-    ASSERT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
-              QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin,e.bin"}));
-    ASSERT_TRUE(saveThroughMenu(window, documentPath));
-    const ino_t before = inodeOf(root + "/d.bin");
-
-    ASSERT_TRUE(QFile::rename(volume.backingPath(QStringLiteral("tree/c.bin")), volume.backingPath(QStringLiteral("tree/c renamed.bin"))));
-    ASSERT_TRUE(volume.remount()) << volume.skipReason().toStdString();
-    ASSERT_NE(inodeOf(root + "/d.bin"), before) << "the stick numbers its items anew";
-
-    QVSVSavedResult::Outcome outcome;
-    QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
-    ASSERT_TRUE(restored);
-    EXPECT_EQ(outcome.notFound, 1u) << "c.bin";
-    EXPECT_EQ(groupedPaths(*restored->resultList()->foundItemsCntrl(), root),
-              QStringList({"a/one.txt,b/one.txt", "d.bin,e.bin"}));
+    QVSVResultPanel* restored = reopenAfterAReplug(*this, [&] {
+        const ino_t before = inodeOf(root + "/d.bin");
+        EXPECT_TRUE(QFile::rename(volume.backingPath(QStringLiteral("tree/c.bin")),
+                                  volume.backingPath(QStringLiteral("tree/c renamed.bin"))));
+        if (!volume.remount())
+            return false;
+        EXPECT_NE(inodeOf(root + "/d.bin"), before) << "the stick numbers its items anew";
+        return true;
+    });
+    ASSERT_TRUE(restored) << volume.skipReason().toStdString();
     for (const QVSVFoundItemPtr& item : restored->resultList()->foundItemsCntrl()->allItems())
         EXPECT_EQ(item->storedRef().inode, inodeOf(item->storedRef().path())) << "the item of this mount";
 }
@@ -246,30 +266,16 @@ TEST_F(SavedResultRoundTrip, AResultSavedOnAStickOpensAfterAReplugWithItsItemsAt
 // not found, the others are, at their paths, after a replug.
 TEST_F(SavedResultRoundTrip, AResultSavedOnARealExFatStickOpensAfterAReplugWithItsItemsAtTheirPaths)
 {
-    {
-        StickVolume stick;
-        if (!stick.mounted())
-            GTEST_SKIP() << stick.skipReason().toStdString();
-        root = stick.filePath(QStringLiteral("tree"));
-        ASSERT_TRUE(writeTree(root));
-        QVSVResultPanel* window = searchAndWait();
-        ASSERT_TRUE(window);
-        ASSERT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
-                  QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin,e.bin"}));
-        ASSERT_TRUE(saveThroughMenu(window, documentPath));
-        ASSERT_TRUE(QFile::rename(root + "/c.bin", root + "/c renamed.bin"));
-        ASSERT_TRUE(stick.remount()) << stick.skipReason().toStdString();
-
-        QVSVSavedResult::Outcome outcome;
-        QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
-        ASSERT_TRUE(restored);
-        EXPECT_EQ(outcome.notFound, 1u) << "c.bin";
-        EXPECT_EQ(groupedPaths(*restored->resultList()->foundItemsCntrl(), root),
-                  QStringList({"a/one.txt,b/one.txt", "d.bin,e.bin"}));
-        for (const auto& entry : road().resultWindows())
-            if (QVSVResultPanel* shown = resultWindow(entry))
-                shown->panel()->close();
-        ASSERT_TRUE(waitUntil([&] { return road().resultWindows().empty(); }, 5000));
-        QFile::remove(documentPath);
-    }
+    StickVolume stick;
+    if (!stick.mounted())
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    root = stick.filePath(QStringLiteral("tree"));
+    ASSERT_TRUE(reopenAfterAReplug(*this, [&] {
+        return QFile::rename(root + "/c.bin", root + "/c renamed.bin") && stick.remount();
+    })) << stick.skipReason().toStdString();
+    // The windows let their items go before the stick is unmounted.
+    for (const auto& entry : road().resultWindows())
+        if (QVSVResultPanel* shown = resultWindow(entry))
+            shown->panel()->close();
+    ASSERT_TRUE(waitUntil([&] { return road().resultWindows().empty(); }, 5000));
 }

@@ -1,5 +1,6 @@
 // The start-up clean-up of a copy to another volume cut short: its temporary is removed once its folder
 // can be seen, and its note waits while the folder or the volume is absent.
+#include "tests/common/loop_device.h"
 #include "tests/common/run_tool.h"
 #include "safety_harness.h"
 
@@ -110,7 +111,10 @@ TEST(LeftoverCopies, AKilledCopyToAVolumeUnmountedBeforeTheNextStartIsCleanedWhe
     const QString first = root + QStringLiteral("/mnt/first");
     const QString second = root + QStringLiteral("/elsewhere/second");
     ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
-    if (!runTool(QStringLiteral("mount"), {"-o", "loop", image, first}, &output))
+    const testing_support::LoopDevice disk(image);
+    if (!disk.attached())
+        GTEST_SKIP() << "no loop device can hold the image here: " << disk.error().toStdString();
+    if (!runTool(QStringLiteral("mount"), {disk.path(), first}, &output))
         GTEST_SKIP() << "a loop image cannot be mounted here: " << output.toStdString();
     QString mounted = first;
     auto unmount = qScopeGuard([&mounted] {
@@ -129,7 +133,7 @@ TEST(LeftoverCopies, AKilledCopyToAVolumeUnmountedBeforeTheNextStartIsCleanedWhe
     QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
     EXPECT_EQ(entriesOf(notesFolder()).size(), 1);
 
-    ASSERT_TRUE(runTool(QStringLiteral("mount"), {"-o", "loop", image, second}, &output)) << output.toStdString();
+    ASSERT_TRUE(runTool(QStringLiteral("mount"), {disk.path(), second}, &output)) << output.toStdString();
     mounted = second;
     ASSERT_TRUE(exists(second + QStringLiteral("/copies/") + temporary));
     QVSVMoveToTrash::removeLeftoversOfCutShortJobs();

@@ -1,6 +1,7 @@
 // Restore across volumes: the items of a volume that is not mounted stay recorded, the Restore window
 // says which volume they wait for, and they come back once it is mounted again, wherever it is mounted;
 // a volume that does not answer holds back only its own items, never the window.
+#include "tests/common/loop_device.h"
 #include "tests/common/run_tool.h"
 #include "safety_harness.h"
 
@@ -60,7 +61,8 @@ int rowMatching(const QVSVRestore& restore, const QRegularExpression& pattern)
 int waitForRow(const QVSVRestore& restore, const QRegularExpression& pattern)
 {
     int row = -1;
-    static_cast<void>(QTest::qWaitFor([&] { return (row = rowMatching(restore, pattern)) >= 0; }, 5000));
+    static_cast<void>(
+        QTest::qWaitFor([&] { return (row = rowMatching(restore, pattern)) >= 0; }, testing_support::stretchedMs(10000)));
     return row;
 }
 
@@ -276,7 +278,10 @@ TEST(RestoreAcrossVolumes, AJobOverTwoVolumesComesBackWholeAfterOneWasUnpluggedA
     const QString first = root + QStringLiteral("/mnt/first");
     const QString second = root + QStringLiteral("/elsewhere/second");
     ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
-    if (!runTool(QStringLiteral("mount"), {"-o", "loop", image, first}, &output))
+    const testing_support::LoopDevice disk(image);
+    if (!disk.attached())
+        GTEST_SKIP() << "no loop device can hold the image here: " << disk.error().toStdString();
+    if (!runTool(QStringLiteral("mount"), {disk.path(), first}, &output))
         GTEST_SKIP() << "a loop image cannot be mounted here: " << output.toStdString();
     QString mounted = first;
     auto unmount = qScopeGuard([&mounted] {
@@ -310,7 +315,7 @@ TEST(RestoreAcrossVolumes, AJobOverTwoVolumesComesBackWholeAfterOneWasUnpluggedA
     EXPECT_EQ(readAll(homeItem), QByteArray("home bytes"));
     ASSERT_EQ(trash_records::readRecord(result.recordPath).entries.size(), 1);
 
-    ASSERT_TRUE(runTool(QStringLiteral("mount"), {"-o", "loop", image, second}, &output)) << output.toStdString();
+    ASSERT_TRUE(runTool(QStringLiteral("mount"), {disk.path(), second}, &output)) << output.toStdString();
     mounted = second;
     restore.showWindow();
     row = waitForRow(restore, QRegularExpression(QStringLiteral("^2 items moved to the Trash at [^;]+$")));

@@ -3,12 +3,14 @@
 #include "tests/app_ui/saved_result_round_trip.h"
 #include "tests/common/refusing_volume.h"
 #include "tests/common/stick_volume.h"
+#include "tests/common/loop_device.h"
 #include "tests/common/run_tool.h"
 
 #include "platform/volumetraits.h"
 
 #include <iostream>
 #include <functional>
+#include <memory>
 
 #include <QUuid>
 
@@ -79,7 +81,12 @@ public:
         }
         const QString mountPoint = scratch + QStringLiteral("/mnt");
         QDir().mkpath(mountPoint);
-        if (!testing_support::runTool(QStringLiteral("mount"), {"-o", "loop", image, mountPoint}, &output)) {
+        disk_ = std::make_unique<testing_support::LoopDevice>(image);
+        if (!disk_->attached()) {
+            skipReason_ = QStringLiteral("no loop device can hold the image here: ") + disk_->error();
+            return;
+        }
+        if (!testing_support::runTool(QStringLiteral("mount"), {disk_->path(), mountPoint}, &output)) {
             skipReason_ = QStringLiteral("a loop image cannot be mounted here: ") + output;
             return;
         }
@@ -98,6 +105,7 @@ public:
     QString skipReason() const { return skipReason_; }
 
 private:
+    std::unique_ptr<testing_support::LoopDevice> disk_;
     QString path_;
     QString skipReason_;
 };

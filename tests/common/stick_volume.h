@@ -1,10 +1,14 @@
 #pragma once
+#include "tests/common/loop_device.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 #include <QTest>
 
 #include <sys/mount.h>
@@ -40,8 +44,9 @@ public:
             skipReason_ = QStringLiteral("the stick's image could not be made");
             return;
         }
-        if (!attachLoop()) {
-            skipReason_ = QStringLiteral("no loop device could hold the stick's image");
+        loop_ = std::make_unique<testing_support::LoopDevice>(image_);
+        if (!loop_->attached()) {
+            skipReason_ = QStringLiteral("no loop device could hold the stick's image: ") + loop_->error();
             return;
         }
         mount();
@@ -49,8 +54,6 @@ public:
     ~StickVolume()
     {
         unmount();
-        if (!loop_.isEmpty())
-            run(QStringLiteral("losetup"), {QStringLiteral("-d"), loop_});
     }
     StickVolume(const StickVolume&) = delete;
     StickVolume& operator=(const StickVolume&) = delete;
@@ -94,19 +97,10 @@ private:
         return run(formatTool_, {QStringLiteral("-L"), QStringLiteral("STICK"), image_});
     }
 
-    bool attachLoop()
-    {
-        QByteArray device;
-        if (!run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image_}, &device))
-            return false;
-        loop_ = QString::fromLocal8Bit(device);
-        return !loop_.isEmpty();
-    }
-
     void mount()
     {
         const QString point = scratch_.filePath(QStringLiteral("mount"));
-        const bool started = run(driver_, {loop_, point});
+        const bool started = run(driver_, {loop_->path(), point});
         path_ = point;
         if (!started || !QTest::qWaitFor([this] { return isMounted(); }, 10000)) {
             skipReason_ = QStringLiteral("the stick did not mount");
@@ -135,7 +129,7 @@ private:
 
     QTemporaryDir scratch_;
     QString image_;
-    QString loop_;
+    std::unique_ptr<testing_support::LoopDevice> loop_;
     QString formatTool_;
     QString driver_;
     QString path_;

@@ -219,6 +219,7 @@ class DrawnPane : public QVSubview {
 public:
     using QVSubview::QVSubview;
     QRectF titleRect{0, 0, 10, 20};
+    qreal boxHeight = 40;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -226,7 +227,7 @@ protected:
         QPainter painter(this);
         CocoaGeometry::flipPainter(painter, height());
         drawTitleBackRect(painter, titleRect, 0.0f, 0.0f, 1.0f);
-        drawBackgroundBox(painter, QRectF(10.5, 10.5, 120, 40), 1.0f, 0.0f, 0.0f);
+        drawBackgroundBox(painter, QRectF(10.5, 10.5, 120, boxHeight), 1.0f, 0.0f, 0.0f);
     }
 };
 
@@ -259,6 +260,30 @@ TEST(PaneDrawing, TitleFrameShowsOnlyWhileTheWindowIsActive)
 
     QVWindowActivityDelegate::setDelegateForWindow(&window, nullptr);
     EXPECT_FALSE(WindowIsActive(pane));
+}
+
+// A box's shadow is drawn once and then kept: a box grown or moved gets the shadow of its new size and
+// place, whichever box came before it. The box grows upwards from its bottom at y-up 10.5; its right edge
+// is at x 126.5, its shadow falls 2 points to the right of it and 2 below.
+TEST(PaneDrawing, TheShadowOfABoxFollowsItsSizeAndPlace)
+{
+    QWidget window;
+    window.resize(200, 160);
+    auto* pane = new DrawnPane(&window);
+    pane->setGeometry(0, 0, 200, 160);
+    const auto shadedBesideRow = [](const QImage& image, int row) {
+        return image.pixelColor(128, row).red() < image.pixelColor(128, 20).red() - 10;
+    };
+    for (const qreal before : {40.0, 100.0}) {
+        SCOPED_TRACE(before);
+        pane->boxHeight = before;
+        static_cast<void>(pane->grab());
+        pane->boxHeight = 70;  // rows 78.5 to 149.5
+        const QImage grown = pane->grab().toImage();
+        EXPECT_TRUE(shadedBesideRow(grown, 90));
+        EXPECT_TRUE(shadedBesideRow(grown, 140));
+        EXPECT_FALSE(shadedBesideRow(grown, 60));
+    }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCache>
 #include <QComboBox>
+#include <QDataStream>
 #include <QEasingCurve>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,6 +30,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -83,6 +87,51 @@ QRect withOriginYChange(QRect frame, int change)
     return frame;
 }
 
+// Three box blurs approach a gaussian whose spread is the radius; only the alpha of the black shadow counts.
+void blurShadow(QImage& shadow, int radius)
+{
+    const int w = shadow.width();
+    const int h = shadow.height();
+    uchar* bits = shadow.bits();
+    const qsizetype stride = shadow.bytesPerLine();
+    std::vector<int> line;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int horizontal = 0; horizontal < 2; ++horizontal) {
+            const int lines = horizontal ? h : w;
+            const int length = horizontal ? w : h;
+            line.assign(length, 0);
+            for (int l = 0; l < lines; ++l) {
+                auto pixel = [&](int i) -> QRgb& {
+                    return horizontal ? reinterpret_cast<QRgb*>(bits + l * stride)[i]
+                                      : reinterpret_cast<QRgb*>(bits + i * stride)[l];
+                };
+                for (int i = 0; i < length; ++i)
+                    line[i] = qAlpha(pixel(i));
+                int sum = 0;
+                for (int i = -radius; i <= radius; ++i)
+                    sum += (i >= 0 && i < length) ? line[i] : 0;
+                for (int i = 0; i < length; ++i) {
+                    const int alpha = sum / (2 * radius + 1);
+                    pixel(i) = qRgba(0, 0, 0, alpha);
+                    const int out = i - radius;
+                    const int in = i + radius + 1;
+                    sum += (in < length ? line[in] : 0) - (out >= 0 ? line[out] : 0);
+                }
+            }
+        }
+    }
+}
+
+// What a shadow's picture depends on: the path's shape where it falls on the device (not where it is), the
+// blur and the pixel ratio. A pane paints the same shadow at each repaint and scroll; it is blurred once.
+QByteArray shadowKey(const QPainterPath& devicePath, const QRect& bounds, qreal blur, qreal ratio)
+{
+    QByteArray key;
+    QDataStream stream(&key, QIODevice::WriteOnly);
+    stream << blur << ratio << bounds.size() << devicePath.translated(-bounds.topLeft());
+    return key;
+}
+
 // Fills a path with colour under a blurred black shadow at offset (in the painter's coordinates).
 void fillPathWithShadow(QPainter& painter, const QPainterPath& path, const QColor& color, const QPointF& offset,
                         qreal blur)
@@ -92,48 +141,34 @@ void fillPathWithShadow(QPainter& painter, const QPainterPath& path, const QColo
     const int margin = static_cast<int>(std::ceil(blur * 2)) + 1;
     const QRect bounds = shadowPath.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
     if (!bounds.isEmpty()) {
-        QImage shadow((bounds.size() * ratio), QImage::Format_ARGB32_Premultiplied);
-        shadow.setDevicePixelRatio(ratio);
-        shadow.fill(Qt::transparent);
-        {
-            QPainter shadowPainter(&shadow);
-            shadowPainter.setRenderHint(QPainter::Antialiasing);
-            shadowPainter.translate(-bounds.topLeft());
-            shadowPainter.fillPath(shadowPath, QColor(0, 0, 0, 85));  // the platform's default: black at 1/3
-        }
-        // Three box blurs approach a gaussian whose spread is the blur radius.
-        const int radius = std::max(1, static_cast<int>(std::lround(blur * ratio / 2)));
-        const int w = shadow.width();
-        const int h = shadow.height();
-        std::vector<int> line;
-        for (int pass = 0; pass < 3; ++pass) {
-            for (int horizontal = 0; horizontal < 2; ++horizontal) {
-                const int lines = horizontal ? h : w;
-                const int length = horizontal ? w : h;
-                line.assign(length, 0);
-                for (int l = 0; l < lines; ++l) {
-                    auto pixel = [&](int i) -> QRgb& {
-                        return horizontal ? reinterpret_cast<QRgb*>(shadow.scanLine(l))[i]
-                                          : reinterpret_cast<QRgb*>(shadow.scanLine(i))[l];
-                    };
-                    for (int i = 0; i < length; ++i)
-                        line[i] = qAlpha(pixel(i));
-                    int sum = 0;
-                    for (int i = -radius; i <= radius; ++i)
-                        sum += (i >= 0 && i < length) ? line[i] : 0;
-                    for (int i = 0; i < length; ++i) {
-                        const int alpha = sum / (2 * radius + 1);
-                        pixel(i) = qRgba(0, 0, 0, alpha);
-                        const int out = i - radius;
-                        const int in = i + radius + 1;
-                        sum += (in < length ? line[in] : 0) - (out >= 0 ? line[out] : 0);
-                    }
-                }
+        // The last shadows, by what they look like, up to some 48 MB; painting happens on the window's thread only.
+        static QCache<QByteArray, QImage> shadows(48 * 1024);
+        const QByteArray key = shadowKey(shadowPath, bounds, blur, ratio);
+        QImage* shadow = shadows.object(key);
+        std::unique_ptr<QImage> uncached;
+        if (!shadow) {
+            auto made = std::make_unique<QImage>(bounds.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            made->setDevicePixelRatio(ratio);
+            made->fill(Qt::transparent);
+            {
+                QPainter shadowPainter(made.get());
+                shadowPainter.setRenderHint(QPainter::Antialiasing);
+                shadowPainter.translate(-bounds.topLeft());
+                shadowPainter.fillPath(shadowPath, QColor(0, 0, 0, 85));  // the platform's default: black at 1/3
+            }
+            blurShadow(*made, std::max(1, static_cast<int>(std::lround(blur * ratio / 2))));
+            const qsizetype kilobytes = made->sizeInBytes() / 1024 + 1;
+            if (kilobytes <= shadows.maxCost() / 2) {
+                shadow = made.get();
+                shadows.insert(key, made.release(), kilobytes);
+            } else {
+                uncached = std::move(made);
+                shadow = uncached.get();
             }
         }
         painter.save();
         painter.resetTransform();
-        painter.drawImage(bounds.topLeft(), shadow);
+        painter.drawImage(bounds.topLeft(), *shadow);
         painter.restore();
     }
     painter.save();

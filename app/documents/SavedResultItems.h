@@ -31,8 +31,9 @@ std::optional<FileIdentity> identityOf(const pl::FSRef& ref);
 // alias record knows it, the same creation date (a freed inode is soon another item's), else the same
 // kind. Its size and dates may have changed: an edited file is still the file.
 bool isSameFile(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now);
-// The same for the item at the saved path; where the volume's inode numbers do not last (inodesLast
-// false: sticks, cards, shares), its device and inode tell nothing and are not compared.
+// The same for the item at the saved path, whatever its device number now (a disk plugged into another
+// slot); where the volume's inode numbers do not last (inodesLast false: sticks, cards, shares), its inode
+// tells nothing either and is not compared.
 bool isSameFileAt(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now,
                   bool inodesLast);
 // Whether an item found by the saved inode elsewhere than at the saved path is the one that was

@@ -36,6 +36,12 @@ ino_t inodeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
+dev_t deviceOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
+}
+
 // Deletes the file and makes folders beside it until the file system gives one of them the file's inode
 // number, as ext4 does at once; the folder that got it, or empty when none did.
 QString folderTakingTheNumberOf(const QString& file)
@@ -55,57 +61,81 @@ QString folderTakingTheNumberOf(const QString& file)
 }
 
 // A small ext4 volume of the test's own, loop-mounted, so that no other process takes the numbers it
-// frees. Its inodes of 128 bytes keep no creation date, as on ext3 and ext2: nothing but what the save
+// frees. With inodes of 128 bytes it keeps no creation date, as on ext3 and ext2: nothing but what the save
 // wrote tells an item from the one given its number.
-class VolumeWithoutCreationDates {
+class LoopExt4Volume {
 public:
-    explicit VolumeWithoutCreationDates(const QString& scratch)
+    enum class CreationDates { Kept, None };
+    LoopExt4Volume(const QString& scratch, CreationDates dates)
     {
         if (::geteuid() != 0) {
             skipReason_ = QStringLiteral("mounting a volume needs root");
             return;
         }
-        const QString image = scratch + QStringLiteral("/volume.img");
-        QFile file(image);
+        image_ = scratch + QStringLiteral("/volume.img");
+        QFile file(image_);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
             skipReason_ = QStringLiteral("no image file can be made");
             return;
         }
         file.close();
         QString output;
-        if (!testing_support::runTool(QStringLiteral("mkfs.ext4"),
-                                      {"-q", "-F", "-I", "128", "-U", QUuid::createUuid().toString(QUuid::WithoutBraces), image},
-                                      &output)) {
+        QStringList format{"-q", "-F", "-U", QUuid::createUuid().toString(QUuid::WithoutBraces)};
+        if (dates == CreationDates::None)
+            format << "-I" << "128";
+        if (!testing_support::runTool(QStringLiteral("mkfs.ext4"), format << image_, &output)) {
             skipReason_ = QStringLiteral("no ext4 image can be made here: ") + output;
             return;
         }
-        const QString mountPoint = scratch + QStringLiteral("/mnt");
-        QDir().mkpath(mountPoint);
-        disk_ = std::make_unique<testing_support::LoopDevice>(image);
-        if (!disk_->attached()) {
-            skipReason_ = QStringLiteral("no loop device can hold the image here: ") + disk_->error();
-            return;
-        }
-        if (!testing_support::runTool(QStringLiteral("mount"), {disk_->path(), mountPoint}, &output)) {
-            skipReason_ = QStringLiteral("a loop image cannot be mounted here: ") + output;
-            return;
-        }
-        path_ = mountPoint;
+        mountPoint_ = scratch + QStringLiteral("/mnt");
+        QDir().mkpath(mountPoint_);
+        mountOn(std::make_unique<testing_support::LoopDevice>(image_));
     }
-    ~VolumeWithoutCreationDates()
+    ~LoopExt4Volume()
     {
         // Lazily: the test's windows may still hold a look at it.
         if (!path_.isEmpty())
             testing_support::runTool(QStringLiteral("umount"), {QStringLiteral("-l"), path_});
     }
-    VolumeWithoutCreationDates(const VolumeWithoutCreationDates&) = delete;
-    VolumeWithoutCreationDates& operator=(const VolumeWithoutCreationDates&) = delete;
+    LoopExt4Volume(const LoopExt4Volume&) = delete;
+    LoopExt4Volume& operator=(const LoopExt4Volume&) = delete;
+
+    // Pulled and plugged into another slot: the same disk at the same place, under another device number.
+    bool replugIntoAnotherSlot()
+    {
+        QString output;
+        if (path_.isEmpty() || !testing_support::runTool(QStringLiteral("umount"), {path_}, &output))
+            return false;
+        path_.clear();
+        // Attached before the old slot lets go, so that it cannot be given the same one.
+        auto other = std::make_unique<testing_support::LoopDevice>(image_);
+        disk_.reset();
+        return mountOn(std::move(other));
+    }
 
     QString path() const { return path_; }
     QString skipReason() const { return skipReason_; }
 
 private:
+    bool mountOn(std::unique_ptr<testing_support::LoopDevice> disk)
+    {
+        disk_ = std::move(disk);
+        if (!disk_->attached()) {
+            skipReason_ = QStringLiteral("no loop device can hold the image here: ") + disk_->error();
+            return false;
+        }
+        QString output;
+        if (!testing_support::runTool(QStringLiteral("mount"), {disk_->path(), mountPoint_}, &output)) {
+            skipReason_ = QStringLiteral("a loop image cannot be mounted here: ") + output;
+            return false;
+        }
+        path_ = mountPoint_;
+        return true;
+    }
+
     std::unique_ptr<testing_support::LoopDevice> disk_;
+    QString image_;
+    QString mountPoint_;
     QString path_;
     QString skipReason_;
 };
@@ -130,7 +160,7 @@ public:
 TEST_F(SavedResultRoundTrip, AFileWhoseInodeNumberANewFolderTookIsNotFoundAndTheFolderIsNeitherShownNorTrashed)
 {
     const QString scratch = testing_support::makeScratchFolder(QStringLiteral("taken-numbers"));
-    VolumeWithoutCreationDates noDates(scratch);
+    LoopExt4Volume noDates(scratch, LoopExt4Volume::CreationDates::None);
     struct Case {
         const char* what;
         QString root;  // empty: not to be had here
@@ -268,6 +298,27 @@ TEST_F(SavedResultRoundTrip, AResultSavedOnAStickOpensAfterAReplugWithItsItemsAt
     ASSERT_TRUE(restored) << volume.skipReason().toStdString();
     for (const QVSVFoundItemPtr& item : restored->resultList()->foundItemsCntrl()->allItems())
         EXPECT_EQ(item->storedRef().inode, inodeOf(item->storedRef().path())) << "the item of this mount";
+}
+
+// An ext4 disk plugged into another slot: the same inode numbers under another device number. Its items are
+// found at their paths; c.bin, renamed meanwhile, is not looked for under the old device's numbers.
+TEST_F(SavedResultRoundTrip, AResultSavedOnAnExt4DiskOpensAfterItWasPluggedIntoAnotherSlot)
+{
+    LoopExt4Volume disk(testing_support::makeScratchFolder(QStringLiteral("another-slot")),
+                        LoopExt4Volume::CreationDates::Kept);
+    if (disk.path().isEmpty())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    root = disk.path() + QStringLiteral("/tree");
+    dev_t before = 0;
+    ASSERT_TRUE(reopenAfterAReplug(*this, [&] {
+        before = deviceOf(root + "/d.bin");
+        return QFile::rename(root + "/c.bin", root + "/c renamed.bin") && disk.replugIntoAnotherSlot();
+    })) << disk.skipReason().toStdString();
+    EXPECT_NE(deviceOf(root + "/d.bin"), before) << "another slot, another device number";
+    for (const auto& entry : road().resultWindows())
+        if (QVSVResultPanel* shown = resultWindow(entry))
+            shown->panel()->close();
+    ASSERT_TRUE(waitUntil([&] { return road().resultWindows().empty(); }, 5000));
 }
 
 // The same on a real exFAT stick where exfat-fuse is installed: a file renamed on the stick after the save is

@@ -187,6 +187,25 @@ REVEAL_NOTCHES = 60
 NOTCH_WAIT = 10.0 * int(os.environ.get("E2E_SLOWNESS_PERCENT", "100")) / 100
 
 
+# How long a control's place must stay the same to be taken as where it rests (a box that opens, a list
+# that scrolls, a sheet that slides move what they hold for a while).
+STEADY_FOR = 0.4 * int(os.environ.get("E2E_SLOWNESS_PERCENT", "100")) / 100
+
+
+def settle(node):
+    """Waits until the node's place on the screen has stopped changing (at most NOTCH_WAIT)."""
+    deadline = time.monotonic() + NOTCH_WAIT
+    last = extents(node)
+    since = time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        now = extents(node)
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= STEADY_FOR:
+            return
+
+
 def reveal(node):
     """Scrolls the node into sight with the wheel of its innermost cutting list; False when it cannot."""
     for _ in range(REVEAL_NOTCHES):
@@ -447,15 +466,19 @@ def main(argv):
     elif command == "reveal":
         return 0 if reveal(node) else 1
     elif command == "point":
+        settle(node)
         if not reveal(node):
             print("the %s \"%s\" cannot be scrolled into sight" % (role, name), file=sys.stderr)
             return 1
+        settle(node)
         x, y, w, h = visible_box(node)[0]
         print(x + w // 2, y + h // 2)
     elif command == "extents":
+        settle(node)
         if not reveal(node):
             print("the %s \"%s\" cannot be scrolled into sight" % (role, name), file=sys.stderr)
             return 1
+        settle(node)
         print(*extents(node))
     elif command == "focus":
         return 0 if node.queryComponent().grabFocus() else 1

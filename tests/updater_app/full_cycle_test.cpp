@@ -13,6 +13,7 @@
 #include "updater/install/UpdateVerifier.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -263,25 +264,32 @@ TEST(UpdaterFullCycle, TheReleaseArchiveOfThePackageBuildIsInstalledAndStarted)
     ASSERT_TRUE(cycle.startClient());
 
     const QString installed = cycle.appFolder + QStringLiteral("/Sorvane");
+    const QByteArray built = readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/Sorvane"));
     const qint64 standIn = cycle.client->processId();
     QList<pid_t> started;
     bool inPlace = false;
+    QElapsedTimer sinceLook;
     const bool running = runUntil(
         [&] {
+            // A look a few times a second: reading the whole program at each turn would take the machine
+            // from the updater it waits for.
+            if (sinceLook.isValid() && sinceLook.elapsed() < 200)
+                return false;
+            sinceLook.start();
             // Once the built program is in place, the one started from it.
-            inPlace = inPlace || readBytes(installed) == readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/Sorvane"));
+            inPlace = inPlace || (QFileInfo(installed).size() == built.size() && readBytes(installed) == built);
             if (!inPlace)
                 return false;
             started = processesRunning(installed);
             started.removeAll(pid_t(standIn));
             return !started.isEmpty();
         },
-        90000);
+        testing_support::stretchedMs(90000));
     for (pid_t pid : started)
         ::kill(pid, SIGTERM);
     ASSERT_TRUE(running) << (inPlace ? "installed, not started" : "not installed") << "; client log:\n"
                          << readAll(cycle.log).toStdString();
-    EXPECT_EQ(readBytes(installed), readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/Sorvane")));
+    EXPECT_EQ(readBytes(installed), built);
     EXPECT_EQ(readBytes(cycle.appFolder + QStringLiteral("/QVUpdate")),
               readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/QVUpdate")));
     EXPECT_EQ(cycle.server.requestCount("/downloads/Sorvane-2.0.tar.xz"), 1);

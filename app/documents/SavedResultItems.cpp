@@ -227,8 +227,7 @@ bool isSameFileAt(const FileIdentity& saved, const pl::AliasRecordFields& record
     // A stick plugged in again has another device number and new inode numbers: there its place, its
     // kind and, where the volume keeps one, its creation date tell the item. A disk plugged into another
     // slot keeps its numbers under another device number: at its own place the number still tells.
-    return inodesLast ? saved.inode == quint64(now.nodeID) && isSameItemOfAPlace(saved, record, now)
-                      : isSameItemOfAPlace(saved, record, now);
+    return (!inodesLast || saved.inode == quint64(now.nodeID)) && isSameItemOfAPlace(saved, record, now);
 }
 
 bool isSameMovedFile(const FileIdentity& saved, const pl::AliasRecordFields& record, const pl::CatalogInfo& now)

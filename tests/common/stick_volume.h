@@ -7,10 +7,9 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <memory>
 #include <QTest>
 
+#include <memory>
 #include <sys/mount.h>
 #include <sys/vfs.h>
 #include <unistd.h>

@@ -465,21 +465,17 @@ def main(argv):
         node.queryEditableText().setTextContents(argument)
     elif command == "reveal":
         return 0 if reveal(node) else 1
-    elif command == "point":
+    elif command in ("point", "extents"):
         settle(node)
         if not reveal(node):
             print("the %s \"%s\" cannot be scrolled into sight" % (role, name), file=sys.stderr)
             return 1
         settle(node)
-        x, y, w, h = visible_box(node)[0]
-        print(x + w // 2, y + h // 2)
-    elif command == "extents":
-        settle(node)
-        if not reveal(node):
-            print("the %s \"%s\" cannot be scrolled into sight" % (role, name), file=sys.stderr)
-            return 1
-        settle(node)
-        print(*extents(node))
+        if command == "point":
+            x, y, w, h = visible_box(node)[0]
+            print(x + w // 2, y + h // 2)
+        else:
+            print(*extents(node))
     elif command == "focus":
         return 0 if node.queryComponent().grabFocus() else 1
     elif command == "rows":

@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -132,6 +131,22 @@ QByteArray shadowKey(const QPainterPath& devicePath, const QRect& bounds, qreal 
     return key;
 }
 
+// The black shadow of a path (in device coordinates) over bounds, blurred.
+QImage blurredShadowOf(const QPainterPath& devicePath, const QRect& bounds, qreal blur, qreal ratio)
+{
+    QImage shadow(bounds.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    shadow.setDevicePixelRatio(ratio);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter shadowPainter(&shadow);
+        shadowPainter.setRenderHint(QPainter::Antialiasing);
+        shadowPainter.translate(-bounds.topLeft());
+        shadowPainter.fillPath(devicePath, QColor(0, 0, 0, 85));  // the platform's default: black at 1/3
+    }
+    blurShadow(shadow, std::max(1, static_cast<int>(std::lround(blur * ratio / 2))));
+    return shadow;
+}
+
 // Fills a path with colour under a blurred black shadow at offset (in the painter's coordinates).
 void fillPathWithShadow(QPainter& painter, const QPainterPath& path, const QColor& color, const QPointF& offset,
                         qreal blur)
@@ -144,31 +159,18 @@ void fillPathWithShadow(QPainter& painter, const QPainterPath& path, const QColo
         // The last shadows, by what they look like, up to some 48 MB; painting happens on the window's thread only.
         static QCache<QByteArray, QImage> shadows(48 * 1024);
         const QByteArray key = shadowKey(shadowPath, bounds, blur, ratio);
-        QImage* shadow = shadows.object(key);
-        std::unique_ptr<QImage> uncached;
-        if (!shadow) {
-            auto made = std::make_unique<QImage>(bounds.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            made->setDevicePixelRatio(ratio);
-            made->fill(Qt::transparent);
-            {
-                QPainter shadowPainter(made.get());
-                shadowPainter.setRenderHint(QPainter::Antialiasing);
-                shadowPainter.translate(-bounds.topLeft());
-                shadowPainter.fillPath(shadowPath, QColor(0, 0, 0, 85));  // the platform's default: black at 1/3
-            }
-            blurShadow(*made, std::max(1, static_cast<int>(std::lround(blur * ratio / 2))));
-            const qsizetype kilobytes = made->sizeInBytes() / 1024 + 1;
-            if (kilobytes <= shadows.maxCost() / 2) {
-                shadow = made.get();
-                shadows.insert(key, made.release(), kilobytes);
-            } else {
-                uncached = std::move(made);
-                shadow = uncached.get();
-            }
+        QImage shadow;
+        if (const QImage* kept = shadows.object(key)) {
+            shadow = *kept;
+        } else {
+            shadow = blurredShadowOf(shadowPath, bounds, blur, ratio);
+            const qsizetype kilobytes = shadow.sizeInBytes() / 1024 + 1;
+            if (kilobytes <= shadows.maxCost() / 2)
+                shadows.insert(key, new QImage(shadow), kilobytes);
         }
         painter.save();
         painter.resetTransform();
-        painter.drawImage(bounds.topLeft(), *shadow);
+        painter.drawImage(bounds.topLeft(), shadow);
         painter.restore();
     }
     painter.save();

@@ -7,6 +7,7 @@
 #   CROWD_VOLUMES   how many volumes (default 6; the last is the exFAT one when it can be)
 #   CROWD_LOAD      how many busy loops (default: a third more than the cores)
 #   CROWD_DIR       where the volumes are mounted (default: a new folder in /tmp)
+#   CROWD_CHURN     seconds between a stick plugged in and pulled out again during the run (default 0: none)
 # Needs root (or sudo) and loop devices.
 set -euo pipefail
 
@@ -20,13 +21,13 @@ names=("Archive" "Backup Disk" "Camera Card" "Media" "Travel" "Zip Stick" "Old S
 
 crowd_dir=${CROWD_DIR:-$(mktemp -d /tmp/sorvane-crowd-XXXXXX)}
 mkdir -p "$crowd_dir"
-mounted=() loops=() busy=()
+mounted=() loops=() busy=() churn=()
 
 cleanup() {
   local status=$? point loop pid
   set +e
-  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${busy[@]}"; do wait "$pid" 2>/dev/null; done
+  for pid in "${churn[@]}" "${busy[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${churn[@]}" "${busy[@]}"; do wait "$pid" 2>/dev/null; done
   for point in "${mounted[@]}"; do
     "${sudo[@]}" umount "$point" 2>/dev/null || "${sudo[@]}" umount -l "$point" 2>/dev/null
   done
@@ -78,6 +79,32 @@ for (( i = 0; i < load; i++ )); do
   busy+=($!)
 done
 echo "crowded: $load busy loops on $cores cores" >&2
+
+# A stick plugged in and pulled out again and again while the run goes on, as a person's often is: every
+# program sees volumes come and go in the middle of its work. It unmounts its own volume when stopped.
+plug_and_pull() {
+  local period=$1 image="$crowd_dir/.churn-image" point="$crowd_dir/Churn Stick" plugged=no
+  pull() {
+    [[ $plugged == yes ]] && { "${sudo[@]}" umount "$point" 2>/dev/null || "${sudo[@]}" umount -l "$point" 2>/dev/null; }
+    plugged=no
+  }
+  trap 'pull; exit 0' TERM INT HUP
+  trap - EXIT
+  truncate -s 32M "$image" && mkfs.ext4 -q -F -L "Churn Stick" "$image" && mkdir -p "$point" || return 0
+  while :; do
+    sleep "$period" & wait $!
+    if [[ $plugged == no ]]; then
+      "${sudo[@]}" mount -o loop "$image" "$point" 2>/dev/null && plugged=yes
+    else
+      pull
+    fi
+  done
+}
+if [[ ${CROWD_CHURN:-0} != 0 ]]; then
+  plug_and_pull "$CROWD_CHURN" &
+  churn+=($!)
+  echo "crowded: a stick plugged in and pulled out every $CROWD_CHURN s" >&2
+fi
 
 status=0
 if (( $# )); then "$@" || status=$?; else "${SHELL:-bash}" || status=$?; fi

@@ -78,6 +78,7 @@
 #                                  e2e_location_rows_shown WID (any)
 #   e2e_add_location WID FOLDER    add a folder to the locations with the Add button (the path is typed)
 #   e2e_remove_last_location WID   select the list's last row with a rubber band (a real drag) and Remove
+#   e2e_remove_location WID NAME   the same over the row of that name
 #   e2e_choose_basket WID N        in a result window, select the basket N rows under "All Items"
 #   e2e_close_getting_started      close the getting-started panel of a first start, if it opens
 #
@@ -409,10 +410,16 @@ e2e_add_location() {
 # its name (no control takes that press, the list does) across to its icon, then "Remove". The band does
 # not start below the rows: a list taller than its view has no room there.
 e2e_remove_last_location() {
-  local title name x y width height cx cy cw ch from_x from_y
-  title=$(e2e_title "$1")
+  local name
   name=$(e2e_location_names "$1" | tail -n 1)
   [[ -n "$name" ]] || e2e_fail "the location list has no row to remove"
+  e2e_remove_location "$1" "$name"
+}
+
+# The same over the row of that name, wherever it is: the machine's volumes may come and go meanwhile.
+e2e_remove_location() {
+  local title name=$2 x y width height cx cy cw ch from_x from_y
+  title=$(e2e_title "$1")
   read -r x y width height < <(e2e_extents "$title" "push button" "Select $name") ||
     e2e_fail "the icon of the row \"$name\" cannot be scrolled into sight"
   read -r cx cy cw ch < <(e2e_extents "$title" "check box" "$name")

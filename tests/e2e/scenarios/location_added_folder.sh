@@ -5,6 +5,9 @@ folder="$HOME/Pictures/Holiday"
 mkdir -p "$folder"
 
 _added() { [[ "$(e2e_pref 'Added Folders')" == *"$folder'"* ]]; }
+# Judged by the rows' names, not their count: a stick may be plugged in or pulled out meanwhile.
+_listed_last() { [[ "$(e2e_location_names "$search" | tail -n 1)" == "Holiday" ]]; }
+_listed() { e2e_location_names "$search" | grep -qx "Holiday"; }
 
 _start() {
   e2e_start_app
@@ -14,21 +17,20 @@ _start() {
 }
 
 _start
-rows=$(e2e_location_rows "$search")
 e2e_add_location "$search" "$folder"
 e2e_wait_for 10 _added || e2e_fail "\"Added Folders\" is \"$(e2e_pref 'Added Folders')\""
 [[ "$(e2e_pref 'Added Folders')" == "['/Volumes/"* ]] || e2e_fail "not in the stored form: $(e2e_pref 'Added Folders')"
-e2e_wait_for 10 e2e_location_rows_are "$search" $((rows + 1)) || e2e_fail "no new row: $(e2e_location_rows "$search") rows, $rows before"
+e2e_wait_for 10 _listed_last || e2e_fail "no new last row: $(e2e_location_names "$search" | paste -sd, -)"
 e2e_key "$search" ctrl+q
 e2e_wait_exit
 # Kept across the quit.
 _added || e2e_fail "\"Added Folders\" lost at quit: \"$(e2e_pref 'Added Folders')\""
 
 _start
-e2e_wait_for 10 e2e_location_rows_are "$search" $((rows + 1)) || e2e_fail "the added folder is not listed again"
+e2e_wait_for 10 _listed_last || e2e_fail "the added folder is not listed again: $(e2e_location_names "$search" | paste -sd, -)"
 # A rubber band over the last row (the added folder), then Remove.
-e2e_remove_last_location "$search"
-e2e_wait_for 10 e2e_location_rows_are "$search" "$rows" || e2e_fail "the row was not removed: $(e2e_location_rows "$search") rows"
+e2e_remove_location "$search" "Holiday"
+e2e_wait_for 10 eval '! _listed' || e2e_fail "the row was not removed: $(e2e_location_names "$search" | paste -sd, -)"
 ! _added || e2e_fail "\"Added Folders\" still holds the removed folder: \"$(e2e_pref 'Added Folders')\""
 [[ -z "$(e2e_pref 'Removed Disks')" || "$(e2e_pref 'Removed Disks')" == "[]" ]] ||
   e2e_fail "a disk was removed too: $(e2e_pref 'Removed Disks')"

@@ -449,7 +449,6 @@ protected:
 };
 
 const std::string kAllOld = "sorvane 1.0, QVUpdate 1.0";
-const std::string kFirstNew = "sorvane 2.0, QVUpdate 1.0";
 const std::string kAllNew = "sorvane 2.0, QVUpdate 2.0";
 const std::string kOurBin = "QVUpdate\nother\nsorvane";
 
@@ -501,9 +500,10 @@ TEST_F(SharedFolderInstallTest, FailureAtAnyStepPutsEveryOldFileBack)
     }
 }
 
-// An installation of a shared folder's files killed at each step, then QVUpdate started again: each of
-// our files is a whole version in its place (the old one back where the cut left it missing or empty),
-// the other program is untouched, and no hidden copy, staging folder or note is left.
+// An installation of a shared folder's files killed at each step, then QVUpdate started again: our files
+// are one whole set, the old one unless every new file was in place (the old ones back where the cut left
+// a place missing or empty, or a new file beside an old one), the other program is untouched, and no
+// hidden copy, staging folder or note is left.
 TEST_F(SharedFolderInstallTest, AKillAtAnyStepIsPutRightAtTheNextStartOfTheUpdater)
 {
     using I = QVUInstaller;
@@ -517,14 +517,14 @@ TEST_F(SharedFolderInstallTest, AKillAtAnyStepIsPutRightAtTheNextStartOfTheUpdat
         std::string versions;
     } cases[] = {
         {"copied, before the swaps", nullptr, I::AfterCopy, 1, nullptr, false, kAllOld},
-        {"the first file swapped", nullptr, I::AfterExchange, 1, nullptr, false, kFirstNew},
+        {"the first file swapped", nullptr, I::AfterExchange, 1, nullptr, false, kAllOld},
         {"both swapped, the old files not yet removed", nullptr, I::AfterExchange, 2, nullptr, false, kAllNew},
         {"copied, where the swap is refused", "exchange", I::AfterCopy, 1, nullptr, false, kAllOld},
         {"the first file set aside", "exchange", I::AfterSetAside, 1, "sorvane", false, kAllOld},
         {"the first file set aside, an empty file in its place", "exchange", I::AfterSetAside, 1, "sorvane", true,
          kAllOld},
-        {"the first file put in place", "exchange", I::AfterPutInPlace, 1, nullptr, false, kFirstNew},
-        {"the second file set aside", "exchange", I::AfterSetAside, 2, "QVUpdate", false, kFirstNew},
+        {"the first file put in place", "exchange", I::AfterPutInPlace, 1, nullptr, false, kAllOld},
+        {"the second file set aside", "exchange", I::AfterSetAside, 2, "QVUpdate", false, kAllOld},
         {"both put in place, the old files not yet removed", "exchange", I::AfterPutInPlace, 2, nullptr, false, kAllNew},
         {"the first file set aside where every rename with flags is refused", "noreplace", I::AfterSetAside, 1,
          "sorvane", false, kAllOld},

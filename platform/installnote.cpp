@@ -235,14 +235,21 @@ Judged judgeFiles(const InstallNote& note)
     }
     if (!folderIsThere(folder))
         return {Verdict::Waiting, kAwayReason.arg(folder), {}};
+    // A file the update adds may have no whole copy yet (the kill came while it was written); the others
+    // tell that the set is ours.
+    bool someVersion = false;
     for (const NotedFile& file : note.files) {
         const auto isVersion = [&file](const QString& path) {
             const Holds held = path.isEmpty() ? Holds::Missing : holds(path, file);
             return held == Holds::Old || held == Holds::New;
         };
-        if (!isVersion(file.target) && !isVersion(file.incoming) && !isVersion(file.backup))
+        const bool version = isVersion(file.target) || isVersion(file.incoming) || isVersion(file.backup);
+        if (!version && !(file.backup.isEmpty() && holds(file.target, file) == Holds::Missing))
             return refused(kNoVersionReason.arg(file.target));
+        someVersion = someVersion || version;
     }
+    if (!someVersion)
+        return refused(kNoVersionReason.arg(note.files.first().target));
     return {Verdict::Accepted, {}, note};
 }
 

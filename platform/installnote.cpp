@@ -187,12 +187,6 @@ bool folderIsThere(const QString& folder)
     return found && S_ISDIR(info.st_mode);
 }
 
-bool isEmptyFolder(const QString& path)
-{
-    return isOwnFolder(path)
-           && QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
-}
-
 Judged refused(const QString& reason) { return {Verdict::Refused, reason, {}}; }
 
 Judged judgeFolder(const InstallNote& note)
@@ -324,6 +318,12 @@ bool isOwnFolder(const QString& path)
     bool found = false;
     const struct stat info = statOf(path, &found);
     return found && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
+bool isEmptyFolder(const QString& path)
+{
+    return isOwnFolder(path)
+           && QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
 }
 
 bool holdsProgram(const QString& folder, const QString& program)

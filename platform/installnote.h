@@ -35,6 +35,8 @@ Holds holds(const QString& path, const NotedFile& file);
 
 // A real folder (no link) of the user's own.
 bool isOwnFolder(const QString& path);
+// A real folder of the user's own with nothing in it.
+bool isEmptyFolder(const QString& path);
 // A real folder of the user's own holding the regular file program.
 bool holdsProgram(const QString& folder, const QString& program);
 

@@ -60,12 +60,6 @@ int unlinkFile(const QString& path)
     return ::unlink(encodeNativePath(path).constData()) == 0 ? 0 : errno;
 }
 
-bool isEmptyFolder(const QString& path)
-{
-    return install_note::isOwnFolder(path)
-           && QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
-}
-
 bool isMissing(const QString& path)
 {
     struct stat info {};
@@ -81,7 +75,7 @@ void removeCopyFolder(const QString& copy, QStringList& lines)
 // False when the old folder could not be put back; then its copies and the note stay for the next start.
 bool recoverFolder(const InstallNote& note, QStringList& lines)
 {
-    const bool placeFree = isMissing(note.target) || isEmptyFolder(note.target);
+    const bool placeFree = isMissing(note.target) || install_note::isEmptyFolder(note.target);
     if (placeFree && install_note::holdsProgram(note.backup, note.program)) {
         if (!isMissing(note.target))
             ::rmdir(encodeNativePath(note.target).constData());  // only ever removes a folder still empty

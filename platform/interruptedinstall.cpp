@@ -1,19 +1,17 @@
 #include "platform/interruptedinstall.h"
 
-#include "platform/folders.h"
+#include "platform/installnote.h"
 #include "platform/paths.h"
-#include "platform/plist.h"
 #include "platform/renames.h"
 
 #include <QDir>
 #include <QFile>
-#include <QVariantMap>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,13 +20,7 @@ namespace fs = std::filesystem;
 namespace pl {
 namespace {
 
-const QString kStagingKey = QStringLiteral("staging");
-const QString kTargetKey = QStringLiteral("target");
-const QString kIncomingKey = QStringLiteral("incoming");
-const QString kBackupKey = QStringLiteral("backup");
-const QString kFilesKey = QStringLiteral("files");
-const QString kProcessKey = QStringLiteral("process");
-const QString kStartedKey = QStringLiteral("started");
+using install_note::Holds;
 
 const QString kPutBackLog = QStringLiteral("An update was cut short; the previous version was put back at %1.");
 const QString kNotPutBackLog =
@@ -36,171 +28,180 @@ const QString kNotPutBackLog =
 const QString kCopyRemovedLog = QStringLiteral("The copy %1 left by an update was removed.");
 const QString kCopyLeftLog = QStringLiteral("The copy %1 left by an update could not be removed.");
 const QString kFilePutBackLog = QStringLiteral("An update was cut short; the previous version of %1 was put back.");
+const QString kNewFileRemovedLog =
+    QStringLiteral("An update was cut short; %1, which it had added, was removed with the rest of its files.");
+const QString kFileTakenLog =
+    QStringLiteral("An update was cut short; %1 holds neither the previous nor the new version, so it was left.");
+const QString kNoPreviousLog =
+    QStringLiteral("An update was cut short; the previous version of %1 is nowhere to be found.");
 const QString kStagingLeftLog = QStringLiteral("The staging folder %1 left by an update could not be removed.");
+const QString kRefusedLog =
+    QStringLiteral("The note of an update %1 was left as it is, with everything it names, since %2.");
+const QString kWaitingLog = QStringLiteral("The note of an update %1 is kept until it can be judged, since %2.");
 
-// When the process began, in clock ticks since boot, so that a process id given out again is not taken
-// for the installing one.
-std::optional<quint64> processStartTime(qint64 pid)
+QString failureText(int failure) { return QString::fromLocal8Bit(std::strerror(failure)); }
+
+int renameFree(const QString& from, const QString& to)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = stat.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    if (nameEnd < 0)
-        return std::nullopt;
-    // After the name: state, then fields 4 to 22; the start time is the 20th of them.
-    const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
-    if (fields.size() < 20)
-        return std::nullopt;
-    bool ok = false;
-    const quint64 started = fields.at(19).toULongLong(&ok);
-    return ok ? std::optional<quint64>(started) : std::nullopt;
+    return renameWithoutReplacing(AT_FDCWD, encodeNativePath(from).constData(), AT_FDCWD,
+                                  encodeNativePath(to).constData());
 }
 
-bool stillInstalling(const QVariantMap& note)
+int exchange(const QString& one, const QString& other)
 {
-    const qint64 pid = note.value(kProcessKey).toLongLong();
-    const std::optional<quint64> started = pid > 0 ? processStartTime(pid) : std::nullopt;
-    return started && *started == note.value(kStartedKey).toULongLong();
+    return ::renameat2(AT_FDCWD, encodeNativePath(one).constData(), AT_FDCWD, encodeNativePath(other).constData(),
+                       RENAME_EXCHANGE) == 0
+               ? 0
+               : errno;
 }
 
-enum class Place { Missing, EmptyFolder, Taken };
-
-Place placeOf(const QString& path)
+int unlinkFile(const QString& path)
 {
-    const QByteArray native = encodeNativePath(path);
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0)
-        return errno == ENOENT ? Place::Missing : Place::Taken;
-    if (!S_ISDIR(info.st_mode))
-        return Place::Taken;
-    std::error_code error;
-    const bool empty = fs::is_empty(fs::path(native.toStdString()), error);
-    return !error && empty ? Place::EmptyFolder : Place::Taken;
+    return ::unlink(encodeNativePath(path).constData()) == 0 ? 0 : errno;
 }
 
-QString pathOf(const QVariantMap& note, const QString& key)
-{
-    return decodeNativePath(note.value(key).toByteArray());
-}
-
-enum class FilePlace { Missing, EmptyFile, Taken };
-
-FilePlace filePlaceOf(const QString& path)
+bool isMissing(const QString& path)
 {
     struct stat info {};
-    if (::lstat(encodeNativePath(path).constData(), &info) != 0)
-        return errno == ENOENT ? FilePlace::Missing : FilePlace::Taken;
-    return S_ISREG(info.st_mode) && info.st_size == 0 ? FilePlace::EmptyFile : FilePlace::Taken;
+    return ::lstat(encodeNativePath(path).constData(), &info) != 0 && errno == ENOENT;
 }
 
-QVariantList filesEntry(const QList<NotedFile>& files)
+void removeCopyFolder(const QString& copy, QStringList& lines)
 {
-    QVariantList entries;
-    for (const NotedFile& file : files)
-        entries.append(QVariantMap{{kTargetKey, encodeNativePath(file.target)},
-                                   {kIncomingKey, encodeNativePath(file.incoming)},
-                                   {kBackupKey, encodeNativePath(file.backup)}});
-    return entries;
+    if (!copy.isEmpty() && install_note::isOwnFolder(copy))
+        lines.append((removeFolderTree(copy) ? kCopyRemovedLog : kCopyLeftLog).arg(copy));
 }
 
-// False when a file could not be put back; then its copies and the note stay for the next start.
-bool recoverFile(const QVariantMap& entry, QStringList& lines)
+// False when the old folder could not be put back; then its copies and the note stay for the next start.
+bool recoverFolder(const InstallNote& note, QStringList& lines)
 {
-    const QString target = pathOf(entry, kTargetKey);
-    const QString incoming = pathOf(entry, kIncomingKey);
-    const QString backup = pathOf(entry, kBackupKey);
-    if (target.isEmpty())
-        return true;
-    // A program file is never empty: an empty one in its place is what a cut rename left.
-    const FilePlace place = filePlaceOf(target);
-    if (place != FilePlace::Taken && !backup.isEmpty() && filePlaceOf(backup) == FilePlace::Taken) {
-        const QByteArray to = encodeNativePath(target);
-        if (place == FilePlace::EmptyFile)
-            ::unlink(to.constData());
-        const QByteArray from = encodeNativePath(backup);
-        if (const int failure = renameWithoutReplacing(AT_FDCWD, from.constData(), AT_FDCWD, to.constData())) {
-            lines.append(kNotPutBackLog.arg(backup, target, QString::fromLocal8Bit(std::strerror(failure))));
+    const bool placeFree = isMissing(note.target) || install_note::isEmptyFolder(note.target);
+    if (placeFree && install_note::holdsProgram(note.backup, note.program)) {
+        if (!isMissing(note.target))
+            ::rmdir(encodeNativePath(note.target).constData());  // only ever removes a folder still empty
+        if (const int failure = renameFree(note.backup, note.target)) {
+            lines.append(kNotPutBackLog.arg(note.backup, note.target, failureText(failure)));
             return false;
         }
-        lines.append(kFilePutBackLog.arg(target));
+        lines.append(kPutBackLog.arg(note.target));
     }
-    // A new file that was not yet in place had no old version: its place stays free.
-    for (const QString& copy : {incoming, backup}) {
-        if (!copy.isEmpty() && filePlaceOf(copy) != FilePlace::Missing)
-            lines.append((removeFolderTree(copy) ? kCopyRemovedLog : kCopyLeftLog).arg(copy));
+    // Only once the program's place holds it again are the copies beside it of no use.
+    if (!install_note::holdsProgram(note.target, note.program))
+        return false;
+    removeCopyFolder(note.incoming, lines);
+    removeCopyFolder(note.backup, lines);
+    return true;
+}
+
+// Puts the old version of one file back in its place; false when it stays elsewhere.
+bool putBackFile(const NotedFile& file, QStringList& lines)
+{
+    const Holds target = install_note::holds(file.target, file);
+    if (file.backup.isEmpty()) {
+        // A file the update added had no old version: its place goes back to free.
+        if (target != Holds::New)
+            return true;
+        if (const int failure = unlinkFile(file.target)) {
+            lines.append(kNotPutBackLog.arg(file.target, file.target, failureText(failure)));
+            return false;
+        }
+        lines.append(kNewFileRemovedLog.arg(file.target));
+        return true;
+    }
+    if (target == Holds::Old)
+        return true;
+    if (target == Holds::Other) {
+        lines.append(kFileTakenLog.arg(file.target));
+        return false;
+    }
+    const Holds incoming = install_note::holds(file.incoming, file);
+    const Holds backup = install_note::holds(file.backup, file);
+    const QString old = incoming == Holds::Old ? file.incoming : backup == Holds::Old ? file.backup : QString();
+    if (old.isEmpty()) {
+        lines.append(kNoPreviousLog.arg(file.target));
+        return true;  // nothing is left to put back
+    }
+    int failure = 0;
+    if (target == Holds::New && old == file.incoming)
+        failure = exchange(file.incoming, file.target);
+    else {
+        // The new file takes the free hidden name, so that the program's place is never left empty for long.
+        if (target == Holds::New)
+            failure = isMissing(file.incoming) ? renameFree(file.target, file.incoming) : EEXIST;
+        else if (target == Holds::Empty)
+            failure = unlinkFile(file.target);  // a program file is never empty: a cut rename left it
+        if (!failure)
+            failure = renameFree(old, file.target);
+    }
+    if (failure) {
+        lines.append(kNotPutBackLog.arg(old, file.target, failureText(failure)));
+        return false;
+    }
+    lines.append(kFilePutBackLog.arg(file.target));
+    return true;
+}
+
+void removeCopyFile(const QString& copy, const NotedFile& file, QStringList& lines)
+{
+    if (copy.isEmpty())
+        return;
+    const Holds held = install_note::holds(copy, file);
+    bool cutCopy = false;
+    if (held == Holds::Other && copy == file.incoming) {
+        // A copy the kill cut short is a regular file of ours no longer than the new one.
+        struct stat info {};
+        cutCopy = ::lstat(encodeNativePath(copy).constData(), &info) == 0 && S_ISREG(info.st_mode)
+                  && info.st_uid == ::getuid() && info.st_size <= file.newDigest.split(':').first().toLongLong();
+    }
+    if (held == Holds::Old || held == Holds::New || held == Holds::Empty || cutCopy)
+        lines.append((unlinkFile(copy) == 0 ? kCopyRemovedLog : kCopyLeftLog).arg(copy));
+}
+
+// The set is put back whole: all new where every new file is in place, all old otherwise. False while
+// an old file stays under a hidden name.
+bool recoverFileSet(const QList<NotedFile>& files, QStringList& lines)
+{
+    bool allNew = true;
+    for (const NotedFile& file : files)
+        allNew = allNew && install_note::holds(file.target, file) == Holds::New;
+    bool allPutBack = true;
+    if (!allNew) {
+        for (const NotedFile& file : files)
+            allPutBack = putBackFile(file, lines) && allPutBack;
+    }
+    if (!allPutBack)
+        return false;
+    for (const NotedFile& file : files) {
+        removeCopyFile(file.incoming, file, lines);
+        removeCopyFile(file.backup, file, lines);
     }
     return true;
 }
 
 }  // namespace
 
-QString installNotePath()
-{
-    return stateFolder() + QStringLiteral("/install-in-progress.plist");
-}
-
-bool writeInstallNote(const InstallNote& note, QString* error)
-{
-    const std::optional<quint64> started = processStartTime(qint64(::getpid()));
-    const QVariantMap map{{kStagingKey, encodeNativePath(note.staging)},
-                          {kTargetKey, encodeNativePath(note.target)},
-                          {kIncomingKey, encodeNativePath(note.incoming)},
-                          {kBackupKey, encodeNativePath(note.backup)},
-                          {kFilesKey, filesEntry(note.files)},
-                          {kProcessKey, qint64(::getpid())},
-                          {kStartedKey, started.value_or(0)}};
-    QDir().mkpath(stateFolder());
-    return writePlistFile(installNotePath(), map, error, PlistFormat::Xml, LinkRule::SetAside);
-}
-
-void removeInstallNote()
-{
-    QFile::remove(installNotePath());
-}
-
 QStringList recoverInterruptedInstall()
 {
-    const std::optional<QVariant> read = readPlistFile(installNotePath());
-    if (!read)
+    const install_note::Judged judged = install_note::judge(installNotePath());
+    switch (judged.verdict) {
+    case install_note::Verdict::None:
+    case install_note::Verdict::StillInstalling:
         return {};
-    const QVariantMap note = read->toMap();
-    if (stillInstalling(note))
-        return {};
-    QStringList lines;
-    const QString target = pathOf(note, kTargetKey);
-    const QString backup = pathOf(note, kBackupKey);
-    const QString incoming = pathOf(note, kIncomingKey);
-    if (!target.isEmpty()) {
-        const Place place = placeOf(target);
-        if (place != Place::Taken && !backup.isEmpty() && placeOf(backup) == Place::Taken) {
-            const QByteArray to = encodeNativePath(target);
-            if (place == Place::EmptyFolder)
-                ::rmdir(to.constData());  // only ever removes a folder still empty
-            const QByteArray from = encodeNativePath(backup);
-            if (const int failure = renameWithoutReplacing(AT_FDCWD, from.constData(), AT_FDCWD, to.constData())) {
-                lines.append(kNotPutBackLog.arg(backup, target, QString::fromLocal8Bit(std::strerror(failure))));
-                return lines;  // the note stays for the next start
-            }
-            lines.append(kPutBackLog.arg(target));
-        }
-        // Only once the program's place holds a folder again are the copies beside it of no use.
-        if (placeOf(target) == Place::Taken) {
-            for (const QString& copy : {incoming, backup}) {
-                if (!copy.isEmpty() && placeOf(copy) != Place::Missing)
-                    lines.append((removeFolderTree(copy) ? kCopyRemovedLog : kCopyLeftLog).arg(copy));
-            }
-        }
+    case install_note::Verdict::Refused:
+        return {kRefusedLog.arg(installNotePath(), judged.reason)};
+    case install_note::Verdict::Waiting:
+        return {kWaitingLog.arg(installNotePath(), judged.reason)};
+    case install_note::Verdict::Accepted:
+        break;
     }
-    bool allPutBack = true;
-    for (const QVariant& entry : note.value(kFilesKey).toList())
-        allPutBack = recoverFile(entry.toMap(), lines) && allPutBack;
-    if (!allPutBack)
+    const InstallNote& note = judged.note;
+    QStringList lines;
+    if (!note.target.isEmpty() && !recoverFolder(note, lines))
         return lines;  // the note stays for the next start
-    const QString staging = pathOf(note, kStagingKey);
-    if (!staging.isEmpty() && placeOf(staging) != Place::Missing && !removeFolderTree(staging))
-        lines.append(kStagingLeftLog.arg(staging));
+    if (!note.files.isEmpty() && !recoverFileSet(note.files, lines))
+        return lines;
+    if (!note.staging.isEmpty() && install_note::isOwnFolder(note.staging) && !removeFolderTree(note.staging))
+        lines.append(kStagingLeftLog.arg(note.staging));
     removeInstallNote();
     return lines;
 }
@@ -213,16 +214,6 @@ bool removeFolderTree(const QString& path)
     std::error_code error;
     if (!fs::exists(fs::symlink_status(root, error)))
         return true;
-    // Folders without write permission would keep their contents.
-    if (fs::is_directory(fs::symlink_status(root, error))) {
-        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, error);
-        for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-             it.increment(error)) {
-            if (it->is_directory(error) && !it->is_symlink(error))
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-        }
-    }
-    error.clear();
     fs::remove_all(root, error);
     return !fs::exists(fs::symlink_status(root, error));
 }

@@ -47,7 +47,8 @@ TEST(Programs, SorvanesStartPutsBackTheFolderAnUpdateCutShortLeftMissing)
     const QString root = testing_support::makeScratchFolder(QStringLiteral("cut-update"));
     const QString target = root + QStringLiteral("/apps/sorvane");
     const pl::InstallNote note{root + QStringLiteral("/downloads/install-a1b2c3"), target,
-                               root + QStringLiteral("/apps/.3881063071.new"), root + QStringLiteral("/apps/.3881063071"), {}};
+                               root + QStringLiteral("/apps/.3881063071.new"), root + QStringLiteral("/apps/.3881063071"), {},
+                               QStringLiteral("sorvane")};
     ASSERT_TRUE(testing_support::writeFile(note.backup + QStringLiteral("/sorvane"), "old program"));
     ASSERT_TRUE(testing_support::writeFile(note.incoming + QStringLiteral("/sorvane"), "new program"));
     ASSERT_TRUE(testing_support::writeFile(note.staging + QStringLiteral("/Sorvane.app/sorvane"), "unpacked"));
@@ -81,23 +82,30 @@ TEST(Programs, SorvanesStartPutsBackTheFolderAnUpdateCutShortLeftMissing)
 
 // An update of our files in a shared bin/ was cut short on a volume that cannot swap two names in one
 // step: sorvane set aside and not yet replaced, QVUpdate already replaced with its old version still
-// aside. The next start of Sorvane puts the old sorvane back, keeps the new QVUpdate and removes the
-// hidden copies, leaving the other program alone.
-TEST(Programs, SorvanesStartPutsBackTheFileAnUpdateOfASharedFolderLeftMissing)
+// aside. The next start of Sorvane puts both old files back, so that the two are of one version, and
+// removes the hidden copies, leaving the other program alone.
+TEST(Programs, SorvanesStartPutsBackTheFilesAnUpdateOfASharedFolderLeftHalfDone)
 {
     const QString bin = testing_support::makeScratchFolder(QStringLiteral("cut-update")) + QStringLiteral("/bin");
     const auto hidden = [&bin](const QString& name) -> QString { return bin + QStringLiteral("/.3881063071-") + name; };
-    const pl::NotedFile sorvane{bin + QStringLiteral("/sorvane"), hidden(QStringLiteral("sorvane.incoming")),
-                                hidden(QStringLiteral("sorvane"))};
-    const pl::NotedFile updater{bin + QStringLiteral("/QVUpdate"), hidden(QStringLiteral("QVUpdate.incoming")),
-                                hidden(QStringLiteral("QVUpdate"))};
+    const QString source = testing_support::makeScratchFolder(QStringLiteral("cut-update-new"));
+    const auto noted = [&](const QString& name, const QByteArray& old, const QByteArray& now) {
+        const QString oldCopy = source + QStringLiteral("/old-") + name;
+        const QString newCopy = source + QStringLiteral("/new-") + name;
+        EXPECT_TRUE(testing_support::writeFile(oldCopy, old));
+        EXPECT_TRUE(testing_support::writeFile(newCopy, now));
+        return pl::NotedFile{bin + QLatin1Char('/') + name, hidden(name + QStringLiteral(".incoming")), hidden(name),
+                             pl::fileDigest(oldCopy), pl::fileDigest(newCopy)};
+    };
+    const pl::NotedFile sorvane = noted(QStringLiteral("sorvane"), "old sorvane", "new sorvane");
+    const pl::NotedFile updater = noted(QStringLiteral("QVUpdate"), "old QVUpdate", "new QVUpdate");
     ASSERT_TRUE(testing_support::writeFile(sorvane.backup, "old sorvane"));
     ASSERT_TRUE(testing_support::writeFile(sorvane.incoming, "new sorvane"));
     ASSERT_TRUE(testing_support::writeFile(updater.backup, "old QVUpdate"));
     ASSERT_TRUE(testing_support::writeFile(updater.target, "new QVUpdate"));
     ASSERT_TRUE(testing_support::writeFile(bin + QStringLiteral("/other"), "other"));
     QString error;
-    ASSERT_TRUE(pl::writeInstallNote({{}, {}, {}, {}, {sorvane, updater}}, &error)) << error.toStdString();
+    ASSERT_TRUE(pl::writeInstallNote({{}, {}, {}, {}, {sorvane, updater}, {}}, &error)) << error.toStdString();
     const std::optional<QVariant> read = pl::readPlistFile(pl::installNotePath());
     ASSERT_TRUE(read) << QFile(pl::installNotePath()).exists();
     QVariantMap written = read->toMap();
@@ -122,7 +130,7 @@ TEST(Programs, SorvanesStartPutsBackTheFileAnUpdateOfASharedFolderLeftMissing)
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
     };
     EXPECT_EQ(content(sorvane.target), "old sorvane");
-    EXPECT_EQ(content(updater.target), "new QVUpdate");
+    EXPECT_EQ(content(updater.target), "old QVUpdate");
     EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("QVUpdate"), QStringLiteral("other"), QStringLiteral("sorvane")}));
 }

@@ -1,4 +1,5 @@
 #include "platform/interruptedinstall.h"
+#include "platform/plist.h"
 #include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 #include "tests/updater_transfer/support/TestArchives.h"
@@ -14,9 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace updater_test;
 
@@ -449,7 +457,6 @@ protected:
 };
 
 const std::string kAllOld = "sorvane 1.0, QVUpdate 1.0";
-const std::string kFirstNew = "sorvane 2.0, QVUpdate 1.0";
 const std::string kAllNew = "sorvane 2.0, QVUpdate 2.0";
 const std::string kOurBin = "QVUpdate\nother\nsorvane";
 
@@ -501,9 +508,10 @@ TEST_F(SharedFolderInstallTest, FailureAtAnyStepPutsEveryOldFileBack)
     }
 }
 
-// An installation of a shared folder's files killed at each step, then QVUpdate started again: each of
-// our files is a whole version in its place (the old one back where the cut left it missing or empty),
-// the other program is untouched, and no hidden copy, staging folder or note is left.
+// An installation of a shared folder's files killed at each step, then QVUpdate started again: our files
+// are one whole set, the old one unless every new file was in place (the old ones back where the cut left
+// a place missing or empty, or a new file beside an old one), the other program is untouched, and no
+// hidden copy, staging folder or note is left.
 TEST_F(SharedFolderInstallTest, AKillAtAnyStepIsPutRightAtTheNextStartOfTheUpdater)
 {
     using I = QVUInstaller;
@@ -517,14 +525,14 @@ TEST_F(SharedFolderInstallTest, AKillAtAnyStepIsPutRightAtTheNextStartOfTheUpdat
         std::string versions;
     } cases[] = {
         {"copied, before the swaps", nullptr, I::AfterCopy, 1, nullptr, false, kAllOld},
-        {"the first file swapped", nullptr, I::AfterExchange, 1, nullptr, false, kFirstNew},
+        {"the first file swapped", nullptr, I::AfterExchange, 1, nullptr, false, kAllOld},
         {"both swapped, the old files not yet removed", nullptr, I::AfterExchange, 2, nullptr, false, kAllNew},
         {"copied, where the swap is refused", "exchange", I::AfterCopy, 1, nullptr, false, kAllOld},
         {"the first file set aside", "exchange", I::AfterSetAside, 1, "sorvane", false, kAllOld},
         {"the first file set aside, an empty file in its place", "exchange", I::AfterSetAside, 1, "sorvane", true,
          kAllOld},
-        {"the first file put in place", "exchange", I::AfterPutInPlace, 1, nullptr, false, kFirstNew},
-        {"the second file set aside", "exchange", I::AfterSetAside, 2, "QVUpdate", false, kFirstNew},
+        {"the first file put in place", "exchange", I::AfterPutInPlace, 1, nullptr, false, kAllOld},
+        {"the second file set aside", "exchange", I::AfterSetAside, 2, "QVUpdate", false, kAllOld},
         {"both put in place, the old files not yet removed", "exchange", I::AfterPutInPlace, 2, nullptr, false, kAllNew},
         {"the first file set aside where every rename with flags is refused", "noreplace", I::AfterSetAside, 1,
          "sorvane", false, kAllOld},
@@ -624,5 +632,258 @@ TEST_F(InstallerTest, RefusesAVersionThatIsNotNewer)
         EXPECT_TRUE(outcome.message.contains(QLatin1String("not newer than the installed version 1.0")))
             << outcome.message.toStdString();
         expectUntouchedAfterFailure(before, outcome);
+    }
+}
+
+namespace {
+
+QByteArray named(const QString& path) { return QFile::encodeName(path); }
+
+// A note as the updater writes it, with the keys it uses, noted by a process that has ended.
+QVariantMap noteOf(const QVariantMap& names)
+{
+    QVariantMap note{{QStringLiteral("process"), 0}, {QStringLiteral("started"), 0}};
+    for (auto it = names.begin(); it != names.end(); ++it)
+        note.insert(it.key(), it.value());
+    return note;
+}
+
+QVariantMap fileEntry(const QString& target, const QString& incoming, const QString& backup)
+{
+    const QByteArray digest = "12:" + QByteArray(64, 'a');
+    return {{QStringLiteral("target"), named(target)}, {QStringLiteral("incoming"), named(incoming)},
+            {QStringLiteral("backup"), named(backup)}, {QStringLiteral("old"), digest}, {QStringLiteral("new"), digest}};
+}
+
+bool lexists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+}  // namespace
+
+// A home with an installed program and the user's own folders and files, among them a folder without
+// write permission, an empty folder, an empty file and hidden names of the updater's forms that are the
+// user's. A note that is not the updater's own, in any of these ways, is left where it is, and every file
+// of the home stays byte-equal with its permissions.
+TEST_F(InstallerTest, ANoteNotTheUpdatersOwnTouchesNothingItNames)
+{
+    enum class NoteKind { File, LinkToFile, OtherUsersFile, NamedPipe };
+    const struct {
+        const char* what;
+        std::function<QVariantMap(const QString& home)> names;
+        NoteKind kind = NoteKind::File;
+    } cases[] = {
+        {"user folders as the staging folder, the target and its copies",
+         [](const QString& home) {
+             return QVariantMap{{"staging", named(home + "/Videos")}, {"target", named(home + "/Empty")},
+                                {"backup", named(home + "/Pictures")}, {"incoming", named(home + "/Music")},
+                                {"program", "sorvane"}};
+         }},
+        {"a user folder as the only staging folder",
+         [](const QString& home) { return QVariantMap{{"staging", named(home + "/Videos")}}; }},
+        {"a staging folder of the updater's name in a folder anyone can change",
+         [](const QString& home) { return QVariantMap{{"staging", named(home + "/shared/install-a1b2c3")}}; }},
+        {"the program's folder with copies named outside its folder",
+         [](const QString& home) {
+             return QVariantMap{{"target", named(home + "/apps/sorvane")}, {"backup", named(home + "/.3881063071")},
+                                {"incoming", named(home + "/Music")}, {"program", "sorvane"}};
+         }},
+        {"a copy's name that climbs out of the target's folder",
+         [](const QString& home) {
+             return QVariantMap{{"target", named(home + "/apps/sorvane")},
+                                {"backup", named(home + "/apps/.3881063071")},
+                                {"incoming", named(home + "/apps/.3881063071.new/../../Music")},
+                                {"program", "sorvane"}};
+         }},
+        {"hidden names of the updater's form beside a user folder that holds no program",
+         [](const QString& home) {
+             return QVariantMap{{"target", named(home + "/Pictures")}, {"backup", named(home + "/.3881063071")},
+                                {"incoming", named(home + "/.3881063071.new")}, {"program", "sorvane"}};
+         }},
+        {"an empty folder as the target and a program name that climbs out",
+         [](const QString& home) {
+             return QVariantMap{{"target", named(home + "/Empty")}, {"backup", named(home + "/.3881063071")},
+                                {"incoming", named(home + "/.3881063071.new")},
+                                {"program", "../apps/sorvane/sorvane"}};
+         }},
+        {"an empty file as a file's place and a user file as its old version",
+         [](const QString& home) {
+             return QVariantMap{{"files", QVariantList{fileEntry(home + "/empty.txt", home + "/Music/song.mp3",
+                                                                 home + "/notes.txt")}}};
+         }},
+        {"user files of the updater's hidden forms that hold neither version",
+         [](const QString& home) {
+             return QVariantMap{{"files", QVariantList{fileEntry(home + "/bin/tool", home + "/bin/.3881063071-tool.incoming",
+                                                                 home + "/bin/.3881063071-tool")}}};
+         }},
+        {"a note of the updater's forms reached through a symbolic link", {}, NoteKind::LinkToFile},
+        {"a note of the updater's forms that belongs to another user", {}, NoteKind::OtherUsersFile},
+        {"a named pipe as the note", {}, NoteKind::NamedPipe},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeLayout(testing_support::makeScratchFolder(QStringLiteral("home")));
+        const QString home = root;
+        for (const char* file : {"Pictures/photo.jpg", "Music/song.mp3", "Videos/Locked/film.mkv", "notes.txt",
+                                 "bin/tool", "bin/.3881063071-tool", "bin/.3881063071-tool.incoming",
+                                 ".3881063071/sorvane", ".3881063071.new/diary.txt", "shared/install-a1b2c3/work.txt"})
+            ASSERT_TRUE(testing_support::writeFile(home + QLatin1Char('/') + QLatin1String(file), file));
+        ASSERT_TRUE(testing_support::writeFile(home + QStringLiteral("/empty.txt"), {}));
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Empty")));
+        ASSERT_EQ(::chmod(QFile::encodeName(home + QStringLiteral("/Videos/Locked")).constData(), 0555), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(home + QStringLiteral("/shared")).constData(), 0777), 0);
+        // Where the note is its kind's only fault, it names what a real cut update left: the program set aside.
+        const QVariantMap sound{{"target", named(application)}, {"backup", named(home + "/apps/.3881063071")},
+                                {"incoming", named(home + "/apps/.3881063071.new")}, {"program", kExecutable}};
+        if (!c.names)
+            ASSERT_EQ(::rename(QFile::encodeName(application).constData(),
+                               QFile::encodeName(home + QStringLiteral("/apps/.3881063071")).constData()),
+                      0);
+        const QString notePath = pl::installNotePath();
+        QDir().mkpath(QFileInfo(notePath).absolutePath());
+        switch (c.kind) {
+        case NoteKind::File:
+            ASSERT_TRUE(pl::writePlistFile(notePath, noteOf(c.names(home))));
+            break;
+        case NoteKind::LinkToFile:
+            ASSERT_TRUE(pl::writePlistFile(home + QStringLiteral("/synced/note.plist"), noteOf(sound)));
+            ASSERT_TRUE(QFile::link(home + QStringLiteral("/synced/note.plist"), notePath));
+            break;
+        case NoteKind::OtherUsersFile:
+            ASSERT_TRUE(pl::writePlistFile(notePath, noteOf(sound)));
+            ASSERT_EQ(::chown(QFile::encodeName(notePath).constData(), 65534, 65534), 0);
+            break;
+        case NoteKind::NamedPipe:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(notePath).constData(), 0600), 0);
+            break;
+        }
+        const QStringList before = treeListing(home);
+
+        const QStringList said = pl::recoverInterruptedInstall();
+
+        EXPECT_EQ(lines(treeListing(home)), lines(before));
+        EXPECT_TRUE(lexists(notePath)) << "the note is left as it is";
+        EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QLatin1String("was left as it is")))
+            << lines(said);
+        ::unlink(QFile::encodeName(notePath).constData());
+        ::chmod(QFile::encodeName(home + QStringLiteral("/Videos/Locked")).constData(), 0755);
+    }
+}
+
+// An update cut short on a stick that is away at the next start: its note waits, with the old program
+// under its hidden name, and once the stick is back the program is put back in its place.
+TEST_F(InstallerTest, ANoteWhoseFolderIsAwayWaitsForIt)
+{
+    const QString apps = root + QStringLiteral("/stick/Apps");
+    const QString target = apps + QStringLiteral("/sorvane");
+    const QString hidden = apps + QStringLiteral("/.3881063071");
+    const QString away = root + QStringLiteral("/unplugged");
+    ASSERT_TRUE(writeFakeApplication(away + QStringLiteral("/Apps/.3881063071"), kExecutable, QStringLiteral("1.0")));
+    const QStringList oldProgram = treeListing(away + QStringLiteral("/Apps/.3881063071"));
+    ASSERT_TRUE(pl::writePlistFile(pl::installNotePath(),
+                                   noteOf({{"target", named(target)}, {"backup", named(hidden)},
+                                           {"incoming", named(hidden + QStringLiteral(".new"))},
+                                           {"program", kExecutable}})));
+
+    const QStringList said = pl::recoverInterruptedInstall();
+    EXPECT_TRUE(QFileInfo::exists(pl::installNotePath())) << lines(said);
+    EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QLatin1String("is kept until"))) << lines(said);
+
+    // The stick is back.
+    ASSERT_TRUE(QDir().rename(away, root + QStringLiteral("/stick")));
+    for (const QString& line : pl::recoverInterruptedInstall())
+        std::cerr << line.toStdString() << '\n';
+    EXPECT_EQ(lines(treeListing(target)), lines(oldProgram));
+    EXPECT_EQ(lines(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)), "sorvane");
+    EXPECT_FALSE(QFileInfo::exists(pl::installNotePath()));
+}
+
+namespace {
+
+// A folder mounted over itself, so that a test can turn it read-only as a disk turns itself after an error.
+class ReadOnlyAtWill {
+public:
+    explicit ReadOnlyAtWill(const QString& folder) : folder_(QFile::encodeName(folder))
+    {
+        bound_ = ::mount(folder_.constData(), folder_.constData(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~ReadOnlyAtWill()
+    {
+        if (bound_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    bool bound() const { return bound_; }
+    bool setReadOnly(bool readOnly)
+    {
+        const unsigned long flags = MS_REMOUNT | MS_BIND | (readOnly ? MS_RDONLY : 0);
+        return ::mount(nullptr, folder_.constData(), nullptr, flags, nullptr) == 0;
+    }
+
+private:
+    QByteArray folder_;
+    bool bound_ = false;
+};
+
+}  // namespace
+
+// The volume turns read-only just after the first swap, which the failure then cannot undo: an old
+// version stays under its hidden name, so the note stays, and the next start of QVUpdate, the volume
+// writable again, leaves one whole version in place and no hidden copy. In a shared folder that is the
+// old set; an application folder swapped whole keeps the new one.
+TEST_F(SharedFolderInstallTest, ASwapBackThatFailsKeepsTheNoteForTheNextStart)
+{
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "the files of a shared folder" : "an application folder");
+        makeSharedLayout(testing_support::makeScratchFolder(QStringLiteral("install")));
+        const QString folder = shared ? bin : root + QStringLiteral("/apps");
+        ReadOnlyAtWill volume(folder);
+        if (!volume.bound())
+            GTEST_SKIP() << "no folder can be mounted here: " << std::strerror(errno);
+        const QString archive =
+            shared ? writeSharedArchive()
+                   : writeArchive(QStringLiteral("Sorvane-2.0.zip"),
+                                  buildArchive(ArchiveFormat::Zip,
+                                               fakeApplicationEntries(kAppName, kExecutable, QStringLiteral("2.0"))));
+        InstallRequest request = shared ? sharedRequestFor(archive) : requestFor(archive);
+        bool turned = false;
+        request.faultForTests = [&](int step) {
+            if (step != QVUInstaller::AfterExchange || turned)
+                return false;
+            turned = volume.setReadOnly(true);
+            return true;
+        };
+        const InstallOutcome outcome = QVUInstaller::install(request);
+        ASSERT_TRUE(turned);
+        EXPECT_FALSE(outcome.succeeded);
+        const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const QString& name) { return name.startsWith('.'); }))
+            << "the swap back was refused: " << lines(left);
+        EXPECT_TRUE(QFileInfo::exists(pl::installNotePath())) << "the note stays while an old version is hidden";
+
+        ASSERT_TRUE(volume.setReadOnly(false));
+        // The installing process, here the test's own, has ended by the next start.
+        QVariantMap note = pl::readPlistFile(pl::installNotePath()).value_or(QVariant()).toMap();
+        note.insert(QStringLiteral("process"), 0);
+        ASSERT_TRUE(pl::writePlistFile(pl::installNotePath(), note));
+        QProcess updater;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        updater.setProcessEnvironment(environment);
+        updater.start(QStringLiteral(QVUPDATE_FOR_TESTS), {});
+        ASSERT_TRUE(updater.waitForFinished(60000));
+
+        if (shared) {
+            EXPECT_EQ(versionsInPlace(), kAllOld);
+            EXPECT_EQ(binEntries(), kOurBin) << "no hidden copy is left";
+        } else {
+            QFile version(application + QStringLiteral("/Resources/version.txt"));
+            ASSERT_TRUE(version.open(QIODevice::ReadOnly));
+            EXPECT_EQ(version.readAll(), "2.0");
+            EXPECT_EQ(lines(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)), "sorvane")
+                << "no hidden copy is left";
+        }
+        EXPECT_FALSE(QFileInfo::exists(pl::installNotePath()));
     }
 }

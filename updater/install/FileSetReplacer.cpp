@@ -27,6 +27,8 @@ const QString kNoteMessage = QStringLiteral("The installation could not note its
 const QString kCopyMessage = QStringLiteral("The new “%1” could not be written in %2; nothing was replaced.");
 const QString kSwapMessage =
     QStringLiteral("The new “%1” could not be put in place in %2; the old files are back as they were.");
+const QString kNotBackMessage =
+    QStringLiteral(" Not every old file could be put back; the next start of Sorvane or QVUpdate puts them back.");
 const QString kInjectedMessage = QStringLiteral("The installation was stopped before the files in %1 were replaced.");
 
 enum class Kind { Missing, File, Other };
@@ -104,19 +106,31 @@ bool namesFree(const std::vector<Swap>& swaps)
     return true;
 }
 
-void undo(std::vector<Swap>& swaps)
+// False when an old file stays under a hidden name; the note then stays for the next start to put right.
+bool undo(std::vector<Swap>& swaps)
 {
+    bool allBack = true;
     for (Swap& swap : swaps) {
         if (swap.exchanged && exchange(swap.incoming, swap.target) == 0)
             swap.exchanged = false;
-        if (swap.inPlace)
-            QFile::remove(swap.target);
-        if (swap.setAside)
-            renameNoReplace(swap.backup, swap.target);
-        // After a failed swap back the incoming name holds the old file, which the next start puts right.
-        if (!swap.exchanged)
+        if (swap.inPlace && !swap.setAside)
+            QFile::remove(swap.target);  // a new file with no old version
+        else if (swap.inPlace && renameNoReplace(swap.target, swap.incoming))
+            swap.inPlace = false;
+        if (swap.setAside && !swap.inPlace && renameNoReplace(swap.backup, swap.target))
+            swap.setAside = false;
+        allBack = allBack && !swap.exchanged && !swap.setAside;
+        if (!swap.exchanged && !swap.setAside)
             QFile::remove(swap.incoming);
     }
+    return allBack;
+}
+
+FileSetReplacer::Result failed(std::vector<Swap>& swaps, const QString& message)
+{
+    if (undo(swaps))
+        return {false, message};
+    return {false, message + kNotBackMessage, true};
 }
 
 }  // namespace
@@ -147,20 +161,23 @@ FileSetReplacer::Result FileSetReplacer::replaceWith(const QString& sourceFolder
         return {false, kNoFreeNameMessage.arg(folder_)};
 
     note_.files.clear();
-    for (const Swap& swap : swaps)
-        note_.files.append({swap.target, swap.incoming, swap.backup});
+    for (const Swap& swap : swaps) {
+        const QByteArray oldDigest = swap.backup.isEmpty() ? QByteArray() : pl::fileDigest(swap.target);
+        const QByteArray newDigest = pl::fileDigest(source.filePath(swap.name));
+        if ((!swap.backup.isEmpty() && oldDigest.isEmpty()) || newDigest.isEmpty())
+            return {false, kCopyMessage.arg(swap.name, folder_)};
+        note_.files.append({swap.target, swap.incoming, swap.backup, oldDigest, newDigest});
+    }
     if (QString why; !pl::writeInstallNote(note_, &why))
         return {false, kNoteMessage.arg(folder_, why)};
 
     for (Swap& swap : swaps) {
         if (!copyAndSync(source.filePath(swap.name), swap.incoming)) {
-            undo(swaps);
-            return {false, kCopyMessage.arg(swap.name, folder_)};
+            return failed(swaps, kCopyMessage.arg(swap.name, folder_));
         }
     }
     if (injected(Step::Copied)) {
-        undo(swaps);
-        return {false, kInjectedMessage.arg(folder_)};
+        return failed(swaps, kInjectedMessage.arg(folder_));
     }
     // One step per file where the volume can, so that no kill finds a program's place empty.
     bool canExchange = true;
@@ -170,28 +187,24 @@ FileSetReplacer::Result FileSetReplacer::replaceWith(const QString& sourceFolder
             swap.exchanged = failure == 0;
             if (swap.exchanged) {
                 if (injected(Step::Exchanged)) {
-                    undo(swaps);
-                    return {false, kInjectedMessage.arg(folder_)};
+                    return failed(swaps, kInjectedMessage.arg(folder_));
                 }
                 continue;
             }
             if (!volumeCannotExchange(failure)) {
-                undo(swaps);
-                return {false, kSwapMessage.arg(swap.name, folder_)};
+                return failed(swaps, kSwapMessage.arg(swap.name, folder_));
             }
             canExchange = false;
         }
         if (!swap.backup.isEmpty()) {
             swap.setAside = renameNoReplace(swap.target, swap.backup);
             if (!swap.setAside || injected(Step::SetAside)) {
-                undo(swaps);
-                return {false, swap.setAside ? kInjectedMessage.arg(folder_) : kSwapMessage.arg(swap.name, folder_)};
+                return failed(swaps, swap.setAside ? kInjectedMessage.arg(folder_) : kSwapMessage.arg(swap.name, folder_));
             }
         }
         swap.inPlace = renameNoReplace(swap.incoming, swap.target);
         if (!swap.inPlace || injected(Step::PutInPlace)) {
-            undo(swaps);
-            return {false, swap.inPlace ? kInjectedMessage.arg(folder_) : kSwapMessage.arg(swap.name, folder_)};
+            return failed(swaps, swap.inPlace ? kInjectedMessage.arg(folder_) : kSwapMessage.arg(swap.name, folder_));
         }
     }
     for (const Swap& swap : swaps) {

@@ -19,6 +19,7 @@ public:
     struct Result {
         bool succeeded = false;
         QString message;
+        bool leftToPutBack = false;  // an old file stays under a hidden name: the note must stay
     };
 
     // note: what the installation noted already (its staging folder); the replacer adds its files.

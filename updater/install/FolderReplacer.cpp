@@ -159,12 +159,10 @@ FolderReplacer::Result FolderReplacer::replaceWith(const QString& source)
     // One step where the volume can: the old folder then holds the copy's hidden name.
     if (const int failure = exchange(incoming, target_); failure == 0) {
         if (injected(Step::Exchanged)) {
-            QString message = kInjectedMessage.arg(target_);
-            if (exchange(incoming, target_) == 0)
-                removeTree(incoming);
-            else
-                message += kLostMessage.arg(incoming);
-            return {false, message};
+            if (exchange(incoming, target_) != 0)
+                return {false, kInjectedMessage.arg(target_) + kLostMessage.arg(incoming), true};
+            removeTree(incoming);
+            return {false, kInjectedMessage.arg(target_)};
         }
         if (!removeTree(incoming))
             pl::systemLog(kBackupLeftLog.arg(incoming));
@@ -186,7 +184,7 @@ FolderReplacer::Result FolderReplacer::replaceWith(const QString& source)
         if (newInPlace && !renameNoReplace(target_, incoming, ignored))
             removeTree(target_);
         if (!renameNoReplace(backup, target_, ignored))
-            message += kLostMessage.arg(backup);
+            return {false, message + kLostMessage.arg(backup), true};
         removeTree(incoming);
         return {false, message};
     };

@@ -136,15 +136,18 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
     stagingDir.setAutoRemove(false);
     const QString staging = QFileInfo(stagingDir.path()).canonicalFilePath();
     // The note goes last, once nothing it names is left to put right.
+    // Where an old version stays under a hidden name the note stays too, for the next start to put it back.
     struct RemoveStaging {
         QString path;
+        bool keepNote = false;
         ~RemoveStaging()
         {
             FolderReplacer::removeTree(path);
-            pl::removeInstallNote();
+            if (!keepNote)
+                pl::removeInstallNote();
         }
     } removeStaging{staging};
-    const pl::InstallNote note{staging, {}, {}, {}, {}};
+    const pl::InstallNote note{staging, {}, {}, {}, {}, request.executableName};
     if (QString why; !pl::writeInstallNote(note, &why)) {
         outcome.message = kNoNoteMessage.arg(why);
         return outcome;
@@ -171,6 +174,7 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
         const FileSetReplacer::Result replaced = replacer.replaceWith(newApplication);
         outcome.succeeded = replaced.succeeded;
         outcome.message = replaced.message;
+        removeStaging.keepNote = replaced.leftToPutBack;
         return outcome;
     }
     FolderReplacer replacer(target, note);
@@ -178,6 +182,7 @@ InstallOutcome QVUInstaller::install(const InstallRequest& request)
     const FolderReplacer::Result replaced = replacer.replaceWith(newApplication);
     outcome.succeeded = replaced.succeeded;
     outcome.message = replaced.message;
+    removeStaging.keepNote = replaced.leftToPutBack;
     return outcome;
 }
 

@@ -83,12 +83,12 @@ ActionPlan planActions(const FoundResult& result, const KeepRule& rule, const Fi
             else
                 plan.lines += verb + '\t' + path + '\n';
         }
+        plan.lines += '\n';
         if (!anyGoes)
             continue;
         plan.keptMembers.insert(group.number, keptPaths);
         if (options.link != LinkKind::None)
             plan.masters.append(moveItemFromFoundItem(master));
-        plan.lines += '\n';
     }
     std::sort(plan.masters.begin(), plan.masters.end(),
               [](const QVSVMoveItem& a, const QVSVMoveItem& b) { return a.groupCount < b.groupCount; });

@@ -1,4 +1,4 @@
-#include "cli/KeepRules.h"
+#include "cli/jobs/KeepRules.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/QVSVTrashRecord.h"
 #include "app/documents/SavedResultFile.h"
-#include "cli/FindOptions.h"
+#include "cli/search/FindOptions.h"
 #include "platform/outsidefile.h"
 #include "platform/paths.h"
 #include "tests/common/refusing_volume.h"

@@ -1,4 +1,4 @@
-#include "cli/SavedResultExport.h"
+#include "cli/jobs/SavedResultExport.h"
 
 #include "app/documents/SavedResultFile.h"
 #include "app/documents/SavedResultItems.h"
@@ -50,13 +50,13 @@ SaveOutcome saveResult(const FoundResult& result, const QString& path, const QSt
     }
     saved_result::WindowSettings settings;
     settings.windowName = windowName;
-    settings.searchedLocations = result.locations;
-    settings.isSameSearch = result.isSameSearch;
-    settings.isSizeCompared = result.isSizeCompared;
-    settings.comparedContent = result.comparedContent;
-    settings.excludeFolder = result.excludeFolder;
-    settings.isSearchSong = result.isSearchSong;
-    settings.isSearchExif = result.isSearchExif;
+    settings.searchedLocations = result.flags.locations;
+    settings.isSameSearch = result.flags.isSameSearch;
+    settings.isSizeCompared = result.flags.isSizeCompared;
+    settings.comparedContent = result.flags.comparedContent;
+    settings.excludeFolder = result.flags.excludeFolder;
+    settings.isSearchSong = result.flags.isSearchSong;
+    settings.isSearchExif = result.flags.isSearchExif;
     saved_result::BasketsSettings baskets;
     baskets.itemsCheckedCount = 0;
     QString error;

@@ -1,8 +1,8 @@
 #pragma once
 #include "actions/QVSVMoveToTrash.h"
-#include "cli/FindOptions.h"
-#include "cli/HeadlessSearch.h"
-#include "cli/KeepRules.h"
+#include "cli/search/FindOptions.h"
+#include "cli/jobs/HeadlessSearch.h"
+#include "cli/jobs/KeepRules.h"
 
 #include <QByteArray>
 #include <QStringList>

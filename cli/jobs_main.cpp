@@ -1,5 +1,7 @@
-// sorvane-find: Sorvane's search and its safe removal of copies, from a shell.
-#include "cli/FindProgram.h"
+// sorvane-find-jobs: what sorvane-find hands over when the copies it finds are acted on or saved, with
+// the move engine, Trash records and logs of the result window.
+#include "cli/jobs/FindProgram.h"
+#include "cli/search/ListingProgram.h"
 #include "platform/heaparenas.h"
 #include "platform/paths.h"
 
@@ -19,7 +21,9 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(pl::decodeNativePath(QByteArray(argv[i])));
-    const int status = find_cli::runFind(arguments);
+    const find_cli::ParsedLine line = find_cli::parseFindLine(arguments);
+    const std::optional<int> end = find_cli::endOfParsedLine(line);
+    const int status = end ? *end : find_cli::runJobs(*line.options);
     std::fflush(stdout);
     std::fflush(stderr);
     // A search left running on a volume that does not answer is not waited for; the kernel takes back

@@ -1,5 +1,5 @@
 #pragma once
-#include "cli/HeadlessSearch.h"
+#include "cli/jobs/HeadlessSearch.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "cli/FindOptions.h"
+#include "cli/search/FindOptions.h"
 
 #include "criteria_panes/CriteriaFileCheck.h"
 #include "engine/criteria/CriteriaKeys.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "cli/HeadlessSearch.h"
+#include "cli/search/ListedGroups.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -9,10 +9,10 @@
 namespace find_cli {
 
 // One native path a line, a blank line between groups, the paths as the system's bytes.
-QByteArray groupsAsText(const FoundResult& result);
+QByteArray groupsAsText(const ListedGroups& result);
 // One JSON document: the criteria the items match by, and each group's number, items (path, size,
 // modification date) and bytes.
-QByteArray groupsAsJson(const FoundResult& result, const QVariantMap& criteria);
+QByteArray groupsAsJson(const ListedGroups& result, const QVariantMap& criteria);
 // The criteria of a dictionary in words ("same name", "same content", "kind"), in the dictionary's order.
 QStringList criteriaInWords(const QVariantMap& criteria);
 

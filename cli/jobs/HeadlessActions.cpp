@@ -1,4 +1,4 @@
-#include "cli/HeadlessActions.h"
+#include "cli/jobs/HeadlessActions.h"
 
 #include "actions/QVSVFoundItemMoves.h"
 #include "platform/paths.h"
@@ -112,9 +112,9 @@ ActionOutcome runActions(const ActionPlan& plan, const FoundResult& result, cons
     QVSVMoveRequest request;
     request.items = plan.items;
     request.isTrash = options.action != Action::Move;
-    request.isSameSearch = result.isSameSearch;
-    request.excludeFolder = result.excludeFolder;
-    request.comparedContent = result.comparedContent;
+    request.isSameSearch = result.flags.isSameSearch;
+    request.excludeFolder = result.flags.excludeFolder;
+    request.comparedContent = result.flags.comparedContent;
     request.keptMembers = plan.keptMembers;
     if (options.link != LinkKind::None) {
         request.createAlias = true;

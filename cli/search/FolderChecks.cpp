@@ -1,4 +1,4 @@
-#include "cli/FolderChecks.h"
+#include "cli/search/FolderChecks.h"
 
 #include "platform/paths.h"
 

@@ -1,4 +1,4 @@
-#include "cli/GroupPrinting.h"
+#include "cli/search/GroupPrinting.h"
 
 #include "core/ui_text/QVDateUtilities.h"
 #include "engine/criteria/CriteriaKeys.h"
@@ -64,39 +64,38 @@ QStringList criteriaInWords(const QVariantMap& criteria)
     return words;
 }
 
-QByteArray groupsAsText(const FoundResult& result)
+QByteArray groupsAsText(const ListedGroups& result)
 {
     QByteArray text;
     for (size_t g = 0; g < result.groups.size(); ++g) {
         if (g > 0)
             text += '\n';
-        for (const QVSVFoundItemPtr& item : result.groups[g].items) {
-            text += item->storedRef().nativePath.toByteArray();
+        for (const ListedItem& item : result.groups[g].items) {
+            text += item.path;
             text += '\n';
         }
     }
     return text;
 }
 
-QByteArray groupsAsJson(const FoundResult& result, const QVariantMap& criteria)
+QByteArray groupsAsJson(const ListedGroups& result, const QVariantMap& criteria)
 {
     QJsonArray groups;
     qint64 items = 0;
-    for (const FoundGroup& group : result.groups) {
+    for (const ListedGroup& group : result.groups) {
         QJsonArray members;
         qint64 bytes = 0;
-        for (const QVSVFoundItemPtr& item : group.items) {
+        for (const ListedItem& item : group.items) {
             QJsonObject member;
-            addPath(&member, item->storedRef().nativePath.toByteArray());
-            uint64_t size = 0;
-            if (item->sizeIfKnown(&size)) {
-                member.insert(QStringLiteral("size"), qint64(size));
-                bytes += qint64(size);
+            addPath(&member, item.path);
+            if (!item.isFolder) {
+                member.insert(QStringLiteral("size"), qint64(item.size));
+                bytes += qint64(item.size);
             }
-            if (item->dateModified() != 0)
+            if (item.modified != 0)
                 member.insert(QStringLiteral("modified"),
-                              QVDateUtilities::dateTimeFromMacTime(item->dateModified()).toUTC().toString(Qt::ISODate));
-            if (item->isDirectory())
+                              QVDateUtilities::dateTimeFromMacTime(item.modified).toUTC().toString(Qt::ISODate));
+            if (item.isFolder)
                 member.insert(QStringLiteral("isFolder"), true);
             members.append(member);
         }
@@ -106,13 +105,13 @@ QByteArray groupsAsJson(const FoundResult& result, const QVariantMap& criteria)
                                   {QStringLiteral("items"), members}});
     }
     QJsonObject root{{QStringLiteral("matchedBy"), QJsonArray::fromStringList(criteriaInWords(criteria))},
-                     {QStringLiteral("sameSearch"), result.isSameSearch},
+                     {QStringLiteral("sameSearch"), result.flags.isSameSearch},
                      {QStringLiteral("groupCount"), qint64(result.groups.size())},
                      {QStringLiteral("itemCount"), items},
                      {QStringLiteral("groups"), groups}};
-    if (!result.missing.isEmpty()) {
+    if (!result.flags.missing.isEmpty()) {
         QJsonArray missing;
-        for (const QString& path : result.missing)
+        for (const QString& path : result.flags.missing)
             missing.append(pl::displayPath(path));
         root.insert(QStringLiteral("notSearched"), missing);
     }

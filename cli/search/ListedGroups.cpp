@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_map>
 
 namespace find_cli {
@@ -19,7 +20,8 @@ bool before(const QByteArray& a, const QByteArray& b)
 void takeOverListed(const QVariantMap& info, std::vector<ListedGroup>* groups)
 {
     std::unordered_map<uint32_t, size_t> groupAt;
-    takeOverAndReleaseResult(info, [&](const TreeToCheck& node) {
+    const TakenOverResult taken = takeOverResult(info);
+    visitResult(taken, [&](const TreeToCheck& node) {
         const SearchItemInfo& item = node.info;
         ListedItem listed{node.info.ref.nativePath.toByteArray(), item.isDirectory ? 0 : item.dataSize + item.resSize(),
                           item.dateMod, item.isDirectory != 0};
@@ -32,6 +34,9 @@ void takeOverListed(const QVariantMap& info, std::vector<ListedGroup>* groups)
             groups->push_back({int(node.groupId), {}});
         (*groups)[at->second].items.push_back(std::move(listed));
     });
+    // Letting the nodes go takes longer than the rest of a listing: it runs beside the sorting and the
+    // printing. The engine and its nodes are never torn down, so the process may end while it runs.
+    std::thread([taken] { releaseResult(taken); }).detach();
 }
 
 void sortListed(std::vector<ListedGroup>* groups)

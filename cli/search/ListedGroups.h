@@ -27,7 +27,8 @@ struct ListedGroups {
     std::vector<ListedGroup> groups;
 };
 
-// Takes over the result list of a "searchDidTerminate" (every node goes back to its engine) into groups.
+// Takes over the result list of a "searchDidTerminate" into groups; its nodes go back to their engine on
+// a thread of their own.
 void takeOverListed(const QVariantMap& info, std::vector<ListedGroup>* groups);
 // Sorts items and groups into the listed order.
 void sortListed(std::vector<ListedGroup>* groups);

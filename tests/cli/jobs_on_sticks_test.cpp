@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -66,4 +69,34 @@ TEST(SorvaneFindJobsOnSticks, ACopyRewrittenSinceTheSearchIsReadAgainstTheKeptCo
     EXPECT_TRUE(QFile::exists(stick.filePath(QStringLiteral("a2"))));
     EXPECT_TRUE(QFile::exists(stick.filePath(QStringLiteral("b1"))));
     EXPECT_FALSE(QFile::exists(stick.filePath(QStringLiteral("b2"))));
+}
+
+TEST(SorvaneFindJobsOnSticks, AJobOnAVolumeThatStopsAnsweringIsStoppedWithinTheBound)
+{
+    RefusingVolume stick(QString{});
+    if (!stick.mounted())
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    writeFile(stick.filePath(QStringLiteral("a1")), QByteArray(4096, 'a'));
+    writeFile(stick.filePath(QStringLiteral("a2")), QByteArray(4096, 'a'));
+    const find_cli::ParsedLine line =
+        find_cli::parseFindLine({QStringLiteral("--trash"), QStringLiteral("--timeout"), QStringLiteral("2"), stick.path()});
+    ASSERT_TRUE(line.options);
+    find_cli::FoundResult result;
+    ASSERT_TRUE(find_cli::searchFolders(*line.options, &result.flags, [&](const QVariantMap& info) {
+        find_cli::takeOverFound(info, &result.groups);
+    }));
+    const auto rule = find_cli::keepRuleNamed(QStringLiteral("first"));
+    const find_cli::ActionPlan plan = find_cli::planActions(result, *rule, *line.options);
+    ASSERT_EQ(plan.items.size(), 1);
+
+    ::kill(pid_t(stick.serverPid()), SIGSTOP);
+    QElapsedTimer timer;
+    timer.start();
+    const find_cli::ActionOutcome outcome = find_cli::runActions(plan, result, *line.options);
+    const qint64 elapsed = timer.elapsed();
+    ::kill(pid_t(stick.serverPid()), SIGCONT);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_LT(elapsed, 15000);
+    EXPECT_TRUE(outcome.doneLines.isEmpty());
+    EXPECT_TRUE(QFile::exists(stick.backingPath(QStringLiteral("a1"))));
 }

@@ -140,8 +140,13 @@ ParsedLine parseFindLine(const QStringList& arguments)
 
     if (!parser.parse(QStringList{QStringLiteral("sorvane-find")} + arguments))
         return failure(parser.errorText());
-    if (parser.isSet(help))
-        return {std::nullopt, parser.helpText(), 0};
+    if (parser.isSet(help)) {
+        // The usage line names the program as it is called, not the path it was started by.
+        QString text = parser.helpText();
+        const qsizetype lineEnd = text.indexOf(u'\n');
+        text.replace(0, lineEnd, QStringLiteral("Usage: sorvane-find [options] FOLDER..."));
+        return {std::nullopt, text, 0};
+    }
     if (parser.isSet(version))
         return {std::nullopt, QStringLiteral("sorvane-find " SORVANE_VERSION "\n"), 0};
 

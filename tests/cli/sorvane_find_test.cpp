@@ -187,8 +187,16 @@ Groups groupsOfJson(const QByteArray& json, int* count)
 
 TEST_F(FindTree, TextAndJsonGiveTheGroupsOfTheWindowsSearch)
 {
+    // A criteria set as the search window exports one: same name, leaving folders out.
+    const QString set = dir_.filePath(QStringLiteral("names.svcri"));
+    writeFile(set, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>criteria</key><dict>"
+                   "<key>isName</key><true/><key>nameStruct</key><dict><key>isSame</key><true/></dict>"
+                   "<key>isKind</key><true/><key>kindStruct</key><dict><key>whichItem</key><integer>2</integer>"
+                   "<key>whichItem2</key><integer>3</integer></dict></dict><key>version</key><integer>1</integer>"
+                   "</dict></plist>\n");
     const QStringList criteria[] = {{}, {QStringLiteral("--name")}, {QStringLiteral("--size")},
-                                    {QStringLiteral("--name"), QStringLiteral("--size")}};
+                                    {QStringLiteral("--name"), QStringLiteral("--size")},
+                                    {QStringLiteral("--criteria"), set}};
     for (const QStringList& options : criteria) {
         SCOPED_TRACE(options.join(u' ').toStdString());
         const find_cli::ParsedLine line = find_cli::parseFindLine(options + QStringList{root_});

@@ -90,8 +90,10 @@ ActionPlan planActions(const FoundResult& result, const KeepRule& rule, const Fi
         if (options.link != LinkKind::None)
             plan.masters.append(moveItemFromFoundItem(master));
     }
-    std::sort(plan.masters.begin(), plan.masters.end(),
-              [](const QVSVMoveItem& a, const QVSVMoveItem& b) { return a.groupCount < b.groupCount; });
+    // The move engine looks each item's master up going forward through both lists: both by group.
+    const auto byGroup = [](const QVSVMoveItem& a, const QVSVMoveItem& b) { return a.groupCount < b.groupCount; };
+    std::stable_sort(plan.masters.begin(), plan.masters.end(), byGroup);
+    std::stable_sort(plan.items.begin(), plan.items.end(), byGroup);
     if (plan.lines.endsWith("\n\n"))
         plan.lines.chop(1);
     return plan;

@@ -14,7 +14,7 @@
 namespace find_cli {
 
 struct ActionPlan {
-    QVSVMoveItems items;    // what goes
+    QVSVMoveItems items;    // what goes, by ascending group
     QVSVMoveItems masters;  // the copy each group's links lead to, by ascending group
     QHash<int, QList<pl::EncodedPath>> keptMembers;  // what stays of each group that has items going
     QByteArray lines;       // "keep\tPATH" and "trash\tPATH" / "move\tPATH" / "link\tPATH\tMASTER" lines

@@ -301,13 +301,22 @@ TEST_F(FindTree, MoveAndLinksKeepOneCopyOfEachGroup)
     ASSERT_TRUE(inside.hasNext());
     EXPECT_EQ(QFileInfo(inside.next()).size(), 5000);
 
-    const FindRun linked = sorvaneFind({QStringLiteral("--link=symbolic"), path("docs")});
+    // Links in two groups at once: every copy that went left a link to its group's kept copy.
+    const FindRun linked = sorvaneFind({QStringLiteral("--link=symbolic"), root_});
     ASSERT_EQ(linked.status, 0) << linked.err.toStdString();
-    // The first by path stays; the other is a link to it, its copy in the Trash.
-    const QString link = path("docs/report.txt");
-    EXPECT_TRUE(QFileInfo(path("docs/deep/er/report (2).txt")).isFile());
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(QFileInfo(link).symLinkTarget(), path("docs/deep/er/report (2).txt"));
+    EXPECT_EQ(linked.out.count("trashed\t"), 3) << linked.out.toStdString();
+    for (const QByteArray& line : linked.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QByteArray copy = line.mid(line.indexOf('\t') + 1);
+        struct stat st {};
+        EXPECT_TRUE(::lstat(copy.constData(), &st) == 0 && S_ISLNK(st.st_mode)) << copy.toStdString();
+        EXPECT_TRUE(::stat(copy.constData(), &st) == 0 && S_ISREG(st.st_mode)) << copy.toStdString();
+    }
+    // The first by path of the report's copies stays (the name that is no UTF-8); the others lead to it.
+    char target[4096] = {};
+    const ssize_t length = ::readlink(bytes("docs/report.txt").constData(), target, sizeof target - 1);
+    EXPECT_EQ(QByteArray(target, int(std::max<ssize_t>(length, 0))), QFile::encodeName(root_) + "/caf\xe9.txt");
 }
 
 TEST_F(FindTree, ASavedResultHoldsTheGroupsForTheWindow)

@@ -155,6 +155,8 @@ ParsedLine parseFindLine(const QStringList& arguments)
     options.dryRun = parser.isSet(dryRun);
     options.quiet = parser.isSet(quiet);
     options.savePath = parser.value(save);
+    if (options.dryRun && !options.savePath.isEmpty())
+        return failure(QStringLiteral("--save and --dry-run: a dry run writes nothing"));
 
     // Criteria: a set, or the options, or same content.
     if (parser.isSet(criteriaFile)) {

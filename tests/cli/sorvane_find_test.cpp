@@ -364,6 +364,8 @@ TEST_F(FindTree, EachBadInputExitsTwoWithItsMessageAndChangesNothing)
         {{QStringLiteral("--trash"), QStringLiteral("--move-to"), root_, root_}, "give one of them"},
         {{QStringLiteral("--timeout"), QStringLiteral("soon"), root_}, "not a number of seconds"},
         {{QStringLiteral("--kind"), QStringLiteral("picture"), root_}, "no such kind: picture"},
+        {{QStringLiteral("--trash"), QStringLiteral("--dry-run"), QStringLiteral("--save"), dir_.filePath(QStringLiteral("r.svli")), root_},
+         "a dry run writes nothing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

@@ -6,12 +6,15 @@ set -euo pipefail
 
 usage() {
     cat >&2 <<'TXT'
-usage: bench/side_by_side.sh [--runs N] [--driver PATH] [--tools "sorvane jdupes rmlint fdupes rdfind"]
+usage: bench/side_by_side.sh [--runs N] [--driver PATH] [--find PATH]
+                             [--tools "sorvane sorvane-find jdupes rmlint fdupes rdfind"]
                              [--markdown] [--label NAME] [--cold] TREE
   --runs N      timed runs per tool, the median is shown (default 5)
   --driver PATH Sorvane's headless driver (default build/bench/driver/sorvane_find_duplicates); it prints
                 groups as one path per line, groups separated by a blank line
-  --tools LIST  which tools to run, in this order (default all five)
+  --find PATH   the installed command line program (default build/bin/sorvane-find), run as
+                "sorvane-find -q TREE": the same output
+  --tools LIST  which tools to run, in this order (default all six)
   --markdown    print the figures as rows for bench/RESULTS.md
   --label NAME  the tree's name in the markdown rows (default: the tree folder's name)
   --cold        drop the page cache before every timed run (root only: /proc/sys/vm/drop_caches)
@@ -22,7 +25,8 @@ TXT
 here="$(cd "$(dirname "$0")" && pwd)"
 runs=5
 driver="$(cd "$here/.." && pwd)/build/bench/driver/sorvane_find_duplicates"
-tools="sorvane jdupes rmlint fdupes rdfind"
+find_program="$(cd "$here/.." && pwd)/build/bin/sorvane-find"
+tools="sorvane sorvane-find jdupes rmlint fdupes rdfind"
 markdown=0
 cold=0
 label=""
@@ -31,6 +35,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
         --driver) driver="$2"; shift 2 ;;
+        --find) find_program="$2"; shift 2 ;;
         --tools) tools="$2"; shift 2 ;;
         --markdown) markdown=1; shift ;;
         --label) label="$2"; shift 2 ;;
@@ -63,6 +68,8 @@ run_tool() {
     shift 3
     case "$tool" in
         sorvane) "$@" "$driver" "$folder" >"$raw" ;;
+        # Status 1 says that nothing was found (an empty folder): not a failure here.
+        sorvane-find) "$@" "$find_program" -q "$folder" >"$raw" || [ $? = 1 ] ;;
         jdupes) "$@" jdupes -r -q "$folder" >"$raw" ;;
         fdupes) "$@" fdupes -r -q "$folder" >"$raw" ;;
         rmlint) (cd "$work" && "$@" rmlint -T df -o fdupes "$folder" >"$raw" 2>/dev/null) ;;
@@ -112,6 +119,11 @@ for tool in $tools; do
         sorvane)
             if [ ! -x "$driver" ]; then
                 echo "side_by_side: skipping sorvane: no driver at $driver" >&2
+                continue
+            fi ;;
+        sorvane-find)
+            if [ ! -x "$find_program" ]; then
+                echo "side_by_side: skipping sorvane-find: not built at $find_program" >&2
                 continue
             fi ;;
         jdupes|rmlint|fdupes|rdfind)
@@ -190,7 +202,7 @@ done
 
 fastest=""
 for tool in "${present[@]}"; do
-    [ "$tool" = sorvane ] && continue
+    case "$tool" in sorvane|sorvane-find) continue ;; esac
     if [ -z "$fastest" ] || awk -v a="${wall[$tool]}" -v b="${wall[$fastest]}" 'BEGIN { exit !(a < b) }'; then
         fastest="$tool"
     fi

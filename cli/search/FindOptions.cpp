@@ -1,0 +1,264 @@
+#include "cli/search/FindOptions.h"
+
+#include "criteria_panes/CriteriaFileCheck.h"
+#include "engine/criteria/CriteriaKeys.h"
+
+#include <QCommandLineParser>
+
+namespace find_cli {
+namespace {
+
+using namespace criteria_keys;
+
+// One "same ..." criterion of the window's panes: its flag, its dictionary and what the dictionary holds.
+struct SameCriterion {
+    const char* option;
+    const char* description;
+    QString flag;
+    QString nested;
+    QVariantMap values;
+};
+
+QVariantMap same() { return {{isSame, true}, {isUnique, false}}; }
+
+QVariantMap with(QVariantMap map, const QVariantMap& more)
+{
+    for (auto at = more.begin(); at != more.end(); ++at)
+        map.insert(at.key(), at.value());
+    return map;
+}
+
+const QList<SameCriterion>& sameCriteria()
+{
+    static const QList<SameCriterion>& list = *new QList<SameCriterion>{
+        {"name", "files of the same name", isName, nameStruct, same()},
+        {"size", "files of the same size", isSize, sizeStruct,
+         with(same(), {{isSameData, true}, {isSameResource, true}, {sizeTScale, 0}})},
+        {"modified", "files of the same modification date", isModified, modifiedStruct, same()},
+        {"created", "files of the same creation date", isCreated, createdStruct, same()},
+        {"extension", "files of the same extension", isExtension, extensionStruct, same()},
+        {"song-name", "songs of the same name (music tags)", isSongName, songNameStruct, same()},
+        {"artist", "songs of the same artist", isArtist, artistStruct, same()},
+        {"album", "songs of the same album", isAlbum, albumStruct, same()},
+        {"genre", "songs of the same genre", isGenre, genreStruct, same()},
+        {"year", "songs of the same year", isYear, yearStruct, same()},
+        {"duration", "songs of the same duration", isDuration, durationStruct, same()},
+        {"date-taken", "photos taken at the same date", isDateTaken, dateTakenStruct, same()},
+        {"location-taken", "photos taken at the same place", isLocationTaken, locationTakenStruct, same()},
+        {"pixel-size", "pictures of the same width and height", isPixelsSize, pixelsSizeStruct,
+         with(same(), {{isSameWidth, true}, {isSameHeight, true}})},
+        {"camera", "photos of the same camera", isCameraModel, cameraModelStruct, same()},
+    };
+    return list;
+}
+
+// The kinds of the Kind criterion, by their codes.
+const QStringList& kindNames()
+{
+    static const QStringList& names = *new QStringList{QStringLiteral("alias"),  QStringLiteral("application"),
+                                                      QStringLiteral("folder"), QStringLiteral("font"),
+                                                      QStringLiteral("document"), QStringLiteral("sound")};
+    return names;
+}
+
+void addContent(QVariantMap* criteria)
+{
+    const QVariantMap content = sameContentCriteria();
+    for (auto at = content.begin(); at != content.end(); ++at)
+        criteria->insert(at.key(), at.value());
+}
+
+ParsedLine failure(const QString& message)
+{
+    return {std::nullopt, message, 2};
+}
+
+}  // namespace
+
+QVariantMap sameContentCriteria()
+{
+    return {{isSize, true},
+            {sizeStruct, with(same(), {{isSameData, true}, {isSameResource, true}, {sizeTScale, 0}})},
+            {isContent, true},
+            {contentStruct, QVariantMap{{isData, true},
+                                        {isRes, true},
+                                        {skipData, true},
+                                        {skipRes, false},
+                                        {treatPack, false}}}};
+}
+
+ParsedLine parseFindLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Finds duplicate files in folders with Sorvane's search, and trashes, moves or links the copies with "
+        "the safety of its result window. With no criterion, files of the same content."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Shows the version."));
+    const QCommandLineOption content(QStringLiteral("content"), QStringLiteral("files of the same content (the default)"));
+    QList<QCommandLineOption> sameOptions;
+    for (const SameCriterion& criterion : sameCriteria())
+        sameOptions.append(QCommandLineOption(QString::fromLatin1(criterion.option),
+                                              QString::fromLatin1(criterion.description)));
+    const QCommandLineOption kind(QStringLiteral("kind"),
+                                  QStringLiteral("only items of this kind: alias, application, folder, font, "
+                                                 "document or sound"),
+                                  QStringLiteral("KIND"));
+    const QCommandLineOption notKind(QStringLiteral("not-kind"), QStringLiteral("leaves items of this kind out"),
+                                     QStringLiteral("KIND"));
+    const QCommandLineOption criteriaFile(QStringLiteral("criteria"),
+                                          QStringLiteral("the criteria of a criteria set saved by the window"),
+                                          QStringLiteral("FILE.svcri"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("prints one JSON document"));
+    const QCommandLineOption trash(QStringLiteral("trash"), QStringLiteral("moves the copies to the Trash"));
+    const QCommandLineOption moveTo(QStringLiteral("move-to"), QStringLiteral("moves the copies into DIR"),
+                                    QStringLiteral("DIR"));
+    const QCommandLineOption link(QStringLiteral("link"),
+                                  QStringLiteral("leaves a link to the kept copy in each copy's place: symbolic "
+                                                 "(absolute) or relative"),
+                                  QStringLiteral("KIND"));
+    const QCommandLineOption keep(QStringLiteral("keep"),
+                                  QStringLiteral("which item of each group stays: first, oldest, newest, largest, "
+                                                 "shortest-path, or outside:PATH (once or more: the items outside "
+                                                 "those folders)"),
+                                  QStringLiteral("RULE"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"), QStringLiteral("prints what would be done, changes nothing"));
+    const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("writes the result as a saved result"),
+                                  QStringLiteral("FILE.svli"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("ends with an error when the search, or the job, waits on a "
+                                                    "volume longer than this"),
+                                     QStringLiteral("SECONDS"));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("no progress line"));
+    parser.addOptions({help, version, content});
+    parser.addOptions(sameOptions);
+    parser.addOptions({kind, notKind, criteriaFile, json, trash, moveTo, link, keep, dryRun, save, timeout, quiet});
+    parser.addPositionalArgument(QStringLiteral("folders"), QStringLiteral("the folders to search"),
+                                 QStringLiteral("FOLDER..."));
+
+    if (!parser.parse(QStringList{QStringLiteral("sorvane-find")} + arguments))
+        return failure(parser.errorText());
+    if (parser.isSet(help)) {
+        // The usage line names the program as it is called, not the path it was started by.
+        QString text = parser.helpText();
+        const qsizetype lineEnd = text.indexOf(u'\n');
+        text.replace(0, lineEnd, QStringLiteral("Usage: sorvane-find [options] FOLDER..."));
+        return {std::nullopt, text, 0};
+    }
+    if (parser.isSet(version))
+        return {std::nullopt, QStringLiteral("sorvane-find " SORVANE_VERSION "\n"), 0};
+
+    FindOptions options;
+    options.json = parser.isSet(json);
+    options.dryRun = parser.isSet(dryRun);
+    options.quiet = parser.isSet(quiet);
+    options.savePath = parser.value(save);
+    if (options.dryRun && !options.savePath.isEmpty())
+        return failure(QStringLiteral("--save and --dry-run: a dry run writes nothing"));
+
+    // Criteria: a set, or the options, or same content.
+    if (parser.isSet(criteriaFile)) {
+        options.criteriaFile = parser.value(criteriaFile);
+        const CriteriaSetFileContents set = readCriteriaSetFileForPanes(options.criteriaFile);
+        if (!set.criteria)
+            return failure(QStringLiteral("%1: not a criteria set Sorvane can use (%2)").arg(options.criteriaFile, set.error));
+        options.criteria = *set.criteria;
+        options.criteriaNames.append(QStringLiteral("criteria set"));
+    }
+    for (qsizetype i = 0; i < sameCriteria().size(); ++i) {
+        if (!parser.isSet(sameOptions[i]))
+            continue;
+        if (!options.criteriaFile.isEmpty())
+            return failure(QStringLiteral("--%1 and --criteria: give the criteria one way").arg(sameOptions[i].names().first()));
+        const SameCriterion& criterion = sameCriteria()[i];
+        options.criteria.insert(criterion.flag, true);
+        options.criteria.insert(criterion.nested, criterion.values);
+        options.criteriaNames.append(QString::fromLatin1(criterion.option));
+    }
+    if (parser.isSet(content)) {
+        if (!options.criteriaFile.isEmpty())
+            return failure(QStringLiteral("--content and --criteria: give the criteria one way"));
+        addContent(&options.criteria);
+        options.criteriaNames.append(QStringLiteral("content"));
+    }
+    if (options.criteria.isEmpty()) {
+        addContent(&options.criteria);
+        options.criteriaNames.append(QStringLiteral("content"));
+    }
+    if (parser.isSet(kind) && parser.isSet(notKind))
+        return failure(QStringLiteral("--kind and --not-kind: give one of them"));
+    for (const QCommandLineOption* option : {&kind, &notKind}) {
+        if (!parser.isSet(*option))
+            continue;
+        const qsizetype code = kindNames().indexOf(parser.value(*option));
+        if (code < 0)
+            return failure(QStringLiteral("--%1: no such kind: %2 (alias, application, folder, font, document or sound)")
+                               .arg(option->names().first(), parser.value(*option)));
+        options.criteria.insert(isKind, true);
+        options.criteria.insert(kindStruct, QVariantMap{{whichItem, option == &kind ? criteria_codes::codeYes : criteria_codes::codeNo},
+                                                        {whichItem2, int(code + 1)}});
+        options.criteriaNames.append(option->names().first() + u' ' + parser.value(*option));
+    }
+
+    // The action.
+    if (parser.isSet(trash) && parser.isSet(moveTo))
+        return failure(QStringLiteral("--trash and --move-to: give one of them"));
+    if (parser.isSet(trash))
+        options.action = Action::Trash;
+    if (parser.isSet(moveTo)) {
+        options.action = Action::Move;
+        options.moveTo = parser.value(moveTo);
+    }
+    if (parser.isSet(link)) {
+        const QString value = parser.value(link);
+        if (value == QLatin1String("symbolic"))
+            options.link = LinkKind::Symbolic;
+        else if (value == QLatin1String("relative"))
+            options.link = LinkKind::Relative;
+        else if (value == QLatin1String("hard"))
+            return failure(QStringLiteral("--link=hard: hard links are not made; symbolic and relative links are"));
+        else
+            return failure(QStringLiteral("--link: no such link: %1 (symbolic or relative)").arg(value));
+        // A link stands where its copy was: the copy goes to the Trash unless it is moved.
+        if (options.action == Action::None)
+            options.action = Action::Trash;
+    }
+
+    // The folders. "--keep outside:PATH", given once or more, keeps the items outside those folders.
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(keep)) {
+        static const QStringList rules{QStringLiteral("first"),   QStringLiteral("oldest"),
+                                       QStringLiteral("newest"),  QStringLiteral("largest"),
+                                       QStringLiteral("shortest-path")};
+        const QStringList values = parser.values(keep);
+        const QString outsidePrefix = QStringLiteral("outside:");
+        for (const QString& value : values) {
+            if (value.startsWith(outsidePrefix) && value.size() > outsidePrefix.size()) {
+                options.keepRule = QStringLiteral("outside");
+                options.keepOutside.append(value.mid(outsidePrefix.size()));
+            } else if (rules.contains(value) && values.size() == 1) {
+                options.keepRule = value;
+            } else {
+                return failure(QStringLiteral("--keep: no such rule: %1 (first, oldest, newest, largest, "
+                                              "shortest-path, or outside:PATH once or more)").arg(value));
+            }
+        }
+        if (options.action == Action::None)
+            return failure(QStringLiteral("--keep: give --trash, --move-to or --link too"));
+    }
+    options.folders = positional;
+    if (options.folders.isEmpty())
+        return failure(QStringLiteral("no folder to search (see --help)"));
+
+    if (parser.isSet(timeout)) {
+        bool ok = false;
+        options.timeoutSeconds = parser.value(timeout).toInt(&ok);
+        if (!ok || options.timeoutSeconds <= 0)
+            return failure(QStringLiteral("--timeout: not a number of seconds: %1").arg(parser.value(timeout)));
+    }
+    return {options, {}, 0};
+}
+
+}  // namespace find_cli

@@ -661,12 +661,10 @@ void judgeNotesOfVolume(const std::shared_ptr<Fd>& folder, const QList<StaleNote
     tally->done.notify_all();
 }
 
-// The volume a note's names lie on now, as the mount table says (asking the volume nothing).
+// The mount a note's names lie on now, as the mount table says (asking the volume nothing).
 QString volumeKeyOf(const Note& note)
 {
-    const MountTable table = currentMountTable();
-    const Volume* volume = table.volumeForNativePath(decodeNativePath(note.aside.isEmpty() ? note.path : note.aside));
-    return volume ? volume->mountPoint : QString();
+    return currentMountTable().mountPointForNativePath(decodeNativePath(note.aside.isEmpty() ? note.path : note.aside));
 }
 
 }  // namespace

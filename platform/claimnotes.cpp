@@ -452,11 +452,18 @@ bool stillNamed(int folderFd, const QByteArray& name, int fd)
         && named.st_dev == held.st_dev;
 }
 
+// Takes the note's lock without waiting; false while another judge has it. A home whose file system
+// keeps no locks (some network shares) has notes judged as before locks: by one sweep at a time.
+bool lockNote(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR);
+}
+
 // Holds a note for this judge alone, while it is still there: another thread's or process's judge of it
 // goes on without waiting (the hold goes with the descriptor).
 bool holdNote(int folderFd, const QByteArray& name, int fd)
 {
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(folderFd, name, fd);
+    return lockNote(fd) && stillNamed(folderFd, name, fd);
 }
 
 void removeNote(int folderFd, const QByteArray& name)
@@ -686,7 +693,7 @@ bool writeSynced(int fd, const QByteArray& text)
     return ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fdatasync(fd) == 0;
 }
 
-// Writes a new note, synced with its folder, under a name of this process's own (in flight until
+// Writes a new note, synced, under a name of this process's own (in flight until
 // closeNote); answers its descriptor, or -1 with *error saying why it cannot be kept.
 int openNote(const QByteArray& text, QByteArray* name, int* folderFd, int* error)
 {
@@ -704,7 +711,7 @@ int openNote(const QByteArray& text, QByteArray* name, int* folderFd, int* error
     }
     QString why;
     const int fd = openRegularFileAt(*folderFd, *name, O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600, &why);
-    if (fd >= 0 && writeSynced(fd, text) && ::fsync(*folderFd) == 0)
+    if (fd >= 0 && writeSynced(fd, text))
         return fd;
     *error = errno != 0 ? errno : EIO;
     if (why.isEmpty())
@@ -844,19 +851,21 @@ int removeClaimLeftovers(QStringList* left)
 
 bool takeNotedPlaceholder(const QByteArray& path)
 {
+    const QByteArray wanted = plainPath(path);
     const Fd folder(openNotesFolder(false));
-    if (folder.get() < 0)
+    if (wanted.isEmpty() || folder.get() < 0)
         return false;
     for (StaleNote& stale : staleNotes(folder.get(), false)) {
         Note& note = stale.note;
-        if (!note.aside.isEmpty() || !relocate(&note) || note.path != path)
+        if (!note.aside.isEmpty() || !relocate(&note) || note.path != wanted)
             continue;
         // Another judge of this very note is at that volume: it is waited for, a while.
         QElapsedTimer waited;
         waited.start();
-        while (::flock(stale.fd->get(), LOCK_EX | LOCK_NB) != 0 && waited.elapsed() < kTakeWaitMs)
+        bool locked = lockNote(stale.fd->get());
+        for (; !locked && waited.elapsed() < kTakeWaitMs; locked = lockNote(stale.fd->get()))
             QThread::msleep(20);
-        if (waited.elapsed() >= kTakeWaitMs || !stillNamed(folder.get(), stale.name, stale.fd->get()))
+        if (!locked || !stillNamed(folder.get(), stale.name, stale.fd->get()))
             continue;
         const Outcome outcome = removePlaceholderOf(note);
         if (outcome == Outcome::Removed || outcome == Outcome::NotThere || outcome == Outcome::NotOurs)

@@ -704,13 +704,24 @@ int openNote(const QByteArray& text, QByteArray* name, int* folderFd, int* error
                  qUtf8Printable(folderRefusal(*error)));
         return -1;
     }
-    *name = QByteArray::number(::getpid()) + '-' + QByteArray::number(++noteSerial);
-    {
-        QMutexLocker locker(&inFlightLock);
-        inFlight.insert(*name);
-    }
     QString why;
-    const int fd = openRegularFileAt(*folderFd, *name, O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600, &why);
+    int fd = -1;
+    // A note a process of the same number left long ago may hold a name: the next serial is taken.
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        if (!name->isEmpty()) {
+            QMutexLocker locker(&inFlightLock);
+            inFlight.remove(*name);
+        }
+        *name = QByteArray::number(::getpid()) + '-' + QByteArray::number(++noteSerial);
+        {
+            QMutexLocker locker(&inFlightLock);
+            inFlight.insert(*name);
+        }
+        why.clear();
+        fd = openRegularFileAt(*folderFd, *name, O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600, &why);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd >= 0 && writeSynced(fd, text))
         return fd;
     *error = errno != 0 ? errno : EIO;
@@ -828,9 +839,10 @@ int removeClaimLeftovers(QStringList* left)
 {
     const auto folder = std::make_shared<Fd>(openNotesFolder(false));
     if (folder->get() < 0) {
-        if (errno != ENOENT)
+        const int error = errno;
+        if (error != ENOENT)
             qWarning("The claims folder %s is left as it is: %s", qUtf8Printable(notesFolderPath()),
-                     qUtf8Printable(folderRefusal(errno)));
+                     qUtf8Printable(folderRefusal(error)));
         return 0;
     }
     // Each volume's notes on a thread of their own: one that does not answer holds up only its own.

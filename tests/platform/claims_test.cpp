@@ -335,6 +335,33 @@ bool mountTmpfs(const QString& at, const char* options)
     return ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, options) == 0;
 }
 
+// The serial of this process's last note, seen while a rename on the volume is noted.
+int lastNoteSerial(const RefusingVolume& volume)
+{
+    int serial = 0;
+    pl::claim_faults::setHook([&](pl::claim_faults::Step step, const QByteArray&) {
+        if (step == pl::claim_faults::Step::Noted)
+            for (const QString& name : notes())
+                if (name.startsWith(QString::number(::getpid()) + QLatin1Char('-')))
+                    serial = qMax(serial, name.section(QLatin1Char('-'), 1).toInt());
+    });
+    writeFile(volume.filePath(QStringLiteral("probe.txt")), "probe");
+    renamed(volume.filePath(QStringLiteral("probe.txt")), volume.filePath(QStringLiteral("probed.txt")));
+    QFile::remove(volume.filePath(QStringLiteral("probed.txt")));
+    pl::claim_faults::clear();
+    return serial;
+}
+
+// Names this process's next notes would take.
+QStringList ownNextNoteNames(int lastSerial)
+{
+    QStringList names;
+    for (int serial = lastSerial + 1; serial <= lastSerial + 20; ++serial)
+        names << QStringLiteral("%1-%2").arg(::getpid()).arg(serial);
+    names.sort();
+    return names;
+}
+
 // The user's own files, a few of which look like notes or are empty as a placeholder is.
 const char* const kUserLines[] = {
     "Documents/",
@@ -369,6 +396,7 @@ TEST(HostileStateFolder, NothingOfTheUsersIsTouchedAndNothingWaitsForGood)
         QDir().mkpath(state);
         return QFile::link(to, claims);
     };
+    QStringList nextNoteNames;
     const auto inClaims = [&](const QString& name) -> QString { return claims + QLatin1Char('/') + name; };
     const HostileState cases[] = {
         {"the claims folder is a link to the user's folder", [&](const QString& to) { return link(to); }, false, {}, {}, {}},
@@ -410,6 +438,15 @@ TEST(HostileStateFolder, NothingOfTheUsersIsTouchedAndNothingWaitsForGood)
                                   + '\n');
          },
          true, {foreignNoteName(3), foreignNoteName(4)}, {}, {}},
+        {"files left long ago under the names of this process's next notes",
+         [&](const QString&) {
+             bool made = QDir().mkpath(claims);
+             nextNoteNames = ownNextNoteNames(lastNoteSerial(volume));
+             for (const QString& name : nextNoteNames)
+                 made = made && writeFile(inClaims(name), "a letter, not a note");
+             return made;
+         },
+         true, {}, {}, {}},
         {"the claims folder belongs to another user",
          [&](const QString&) {
              return QDir().mkpath(claims) && writeFile(inClaims(foreignNoteName(1)), "")
@@ -477,10 +514,12 @@ TEST(HostileStateFolder, NothingOfTheUsersIsTouchedAndNothingWaitsForGood)
         EXPECT_EQ(folderTree(documents), treeLines(QStringList(userLines).replaceInStrings(QStringLiteral("Documents/"), QString())
                                                        .filter(QRegularExpression(QStringLiteral(".+")))));
         EXPECT_EQ(folderTree(volume.backingPath()), stickTree);
-        if (!c.kept.isEmpty()) {
+        const QStringList kept = c.kept.isEmpty() ? nextNoteNames : c.kept;
+        if (!kept.isEmpty()) {
             QStringList names = QDir(claims).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            EXPECT_EQ(names, c.kept);
+            EXPECT_EQ(names, kept);
         }
+        nextNoteNames.clear();
         if (c.undo)
             c.undo();
     }

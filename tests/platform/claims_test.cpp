@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <future>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,6 +226,34 @@ TEST_P(ClaimCutShort, APlaceholderTheVolumeRefusesToRemoveIsSaidAndGoesAtTheNext
     ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_BIND, nullptr), 0) << strerror(errno);
     EXPECT_EQ(nextStart(), 1);
     EXPECT_EQ(folderTree(volume->backingPath()), treeLines({"a.txt=a"}));
+    EXPECT_TRUE(notes().isEmpty());
+}
+
+TEST_P(ClaimCutShort, AClaimWhoseNoteCannotTakeThePlaceholdersIdentityIsGivenUp)
+{
+    ASSERT_TRUE(writeFile(volume->backingPath(QStringLiteral("a.txt")), "a"));
+    // The home refuses to let the note grow once the name is claimed, as a full one would.
+    const auto restore = [] {
+        const struct rlimit unlimited {RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    };
+    const sighandler_t before = ::signal(SIGXFSZ, SIG_IGN);
+    pl::claim_faults::setHook([&](pl::claim_faults::Step step, const QByteArray&) {
+        if (step != pl::claim_faults::Step::Claimed)
+            return;
+        struct stat note {};
+        ASSERT_EQ(notes().size(), 1);
+        ASSERT_EQ(::stat(QFile::encodeName(pl::stateFolder() + QStringLiteral("/claims/") + notes().first()).constData(), &note), 0);
+        const struct rlimit full {rlim_t(note.st_size), RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &full);
+    });
+    const int error = renamed(volume->filePath(QStringLiteral("a.txt")), volume->filePath(QStringLiteral("b.txt")));
+    restore();
+    pl::claim_faults::clear();
+    ::signal(SIGXFSZ, before);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(folderTree(volume->backingPath()), treeLines({"a.txt=a"})) << "the placeholder goes with the claim";
+    EXPECT_TRUE(pl::takeLeftPlaceholders().isEmpty());
     EXPECT_TRUE(notes().isEmpty());
 }
 

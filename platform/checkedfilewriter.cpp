@@ -479,12 +479,17 @@ bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error
 
 int openRegularFile(const QByteArray& nativePath, int flags, mode_t mode, QString* why)
 {
-    const int fd = ::open(nativePath.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    return openRegularFileAt(AT_FDCWD, nativePath, flags, mode, why);
+}
+
+int openRegularFileAt(int folderFd, const QByteArray& name, int flags, mode_t mode, QString* why)
+{
+    const int fd = ::openat(folderFd, name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     struct stat st {};
     if (fd < 0) {
         const int error = errno;
         if (why) {
-            if (::lstat(nativePath.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
                 *why = QStringLiteral("it is a symbolic link");
             else if (st.st_mode != 0 && !S_ISREG(st.st_mode))
                 *why = QStringLiteral("it is %1").arg(kindOfSpecial(st.st_mode));

@@ -83,6 +83,8 @@ bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error
 // O_EXCL...): never through a link, never on a special file (a named pipe would hold the open for good).
 // Answers the descriptor, or -1 with errno set and *why saying what was in the way.
 int openRegularFile(const QByteArray& nativePath, int flags, mode_t mode, QString* why = nullptr);
+// The same, of a name in a folder given as a descriptor (or AT_FDCWD).
+int openRegularFileAt(int folderFd, const QByteArray& name, int flags, mode_t mode, QString* why = nullptr);
 
 // The writer's temporaries are named "." + the file's name + ".sorvane-" + 16 hexadecimal digits. One a
 // kill left behind is removed once it is older than this: a write still under way keeps its own.

@@ -12,13 +12,19 @@
 // in the state folder ($XDG_STATE_HOME/Sorvane/claims), one small file per claim, written and synced
 // before the claim, completed with the placeholder's identity once it stands and removed after the
 // rename. The next start of either program removes each noted placeholder that is still empty and still
-// the very item made, and nothing else.
+// the very item made, and nothing else. The claims folder is opened without following a link and only
+// names of a note's form that are regular files of the user's own, of a note's size, are judged there;
+// anything else is left as it is and logged. Notes are read without blocking (a named pipe never holds a
+// reader), one judge holds a note at a time (across threads and processes) without waiting on another,
+// and each volume's notes are judged on a thread of their own, so that a volume that does not answer holds
+// up only its own.
 namespace pl {
 
 class ClaimNote {
 public:
     // Notes the name about to be claimed at path (absolute, native bytes) for the item at sourcePath,
-    // as it stands now. A note that cannot be written leaves the claim unnoted: the rename still goes on.
+    // as it stands now. A note that cannot be written (a full or read-only home, a claims folder that is
+    // a link) says why in error(): the name is then not claimed.
     ClaimNote(const QByteArray& path, bool isFolder, const QByteArray& sourcePath, const struct stat& source);
     // Removes the note unless left() kept it.
     ~ClaimNote();
@@ -26,15 +32,20 @@ public:
     ClaimNote& operator=(const ClaimNote&) = delete;
 
     bool isWritten() const { return fd_ >= 0; }
-    // The placeholder now holds the name: its identity is added to the note.
-    void placed(const struct stat& placeholder);
+    // Why the note could not be written (an errno value), 0 while it is.
+    int error() const { return error_; }
+    // The placeholder now holds the name: its identity is added to the note, synced. False (with
+    // error() set) when it could not be: the claim is then to be given up.
+    bool placed(const struct stat& placeholder);
     // The placeholder could not be removed: the note stays for the next start, and for a rename that
     // may take its place.
     void left();
 
 private:
     QByteArray name_;
+    int folderFd_ = -1;
     int fd_ = -1;
+    int error_ = 0;
     bool kept_ = false;
 };
 
@@ -48,15 +59,25 @@ public:
     AsideNote(const AsideNote&) = delete;
     AsideNote& operator=(const AsideNote&) = delete;
 
+    bool isWritten() const { return fd_ >= 0; }
+    int error() const { return error_; }
+
 private:
     QByteArray name_;
+    int folderFd_ = -1;
     int fd_ = -1;
+    int error_ = 0;
 };
+
+// The hidden name an item set aside for a case-only rename takes begins so.
+inline constexpr char kAsideNamePrefix[] = ".sorvane-case-";
 
 // Removes the placeholders that jobs cut short left (their process no longer runs), each only while it
 // is still the empty item noted, and the notes that are done with; a note whose volume is not mounted,
-// or whose placeholder cannot be removed now, waits; an item set aside goes back under its name. Answers how many placeholders went; those that
-// could not be removed are added to left.
+// or whose placeholder cannot be removed now, waits; an item set aside goes back under its name. Waits
+// for each volume up to kClaimSweepWaitMs (one that does not answer is judged on, on its own thread).
+// Answers how many placeholders went; those that could not be removed are added to left.
+inline constexpr int kClaimSweepWaitMs = 5000;
 int removeClaimLeftovers(QStringList* left = nullptr);
 
 // Removes the placeholder a job cut short left at path (absolute, native bytes), when a note says so and

@@ -224,11 +224,13 @@ int renameCaseOnly(int fromFolder, const char* from, int toFolder, const char* t
         return 0;
     static std::atomic<quint64> serial{0};
     const NameInFolder source = split(fromFolder, from);
-    const QByteArray hidden = (source.folderPart.isEmpty() ? QByteArray() : source.folderPart + '/') + ".sorvane-case-"
+    const QByteArray hidden = (source.folderPart.isEmpty() ? QByteArray() : source.folderPart + '/') + kAsideNamePrefix
         + QByteArray::number(::getpid()) + '-' + QByteArray::number(++serial);
     // Noted first: a job cut short between the two renames has the item put back at the next start.
     const AsideNote note(absolutePathOf(fromFolder, hidden.constData()), absolutePathOf(fromFolder, from),
                          absolutePathOf(toFolder, to));
+    if (!note.isWritten())
+        return note.error();
     if (const int error = renameWithoutReplacing(fromFolder, from, fromFolder, hidden.constData()))
         return error;
     claim_faults::reach(claim_faults::Step::SetAside, absolutePathOf(fromFolder, hidden.constData()));
@@ -246,13 +248,22 @@ int renameOverClaim(int fromFolder, const char* from, int toFolder, const char* 
         return errno;
     const QByteArray claimedPath = absolutePathOf(toFolder, to);
     ClaimNote note(claimedPath, S_ISDIR(source.st_mode), absolutePathOf(fromFolder, from), source);
+    // A name claimed without its note could stay an empty item under the user's name for good.
+    if (!note.isWritten())
+        return note.error();
     claim_faults::reach(claim_faults::Step::Noted, claimedPath);
     Placeholder claimed;
     struct stat made {};
     if (const int error = claimName(toFolder, to, S_ISDIR(source.st_mode), &claimed, &made))
         return error;
     claim_faults::reach(claim_faults::Step::Claimed, claimedPath);
-    note.placed(made);
+    if (!note.placed(made)) {
+        if (!removePlaceholder(toFolder, to, claimed)) {
+            note.left();
+            noteLeftPlaceholder(claimedPath);
+        }
+        return note.error();
+    }
     claim_faults::reach(claim_faults::Step::Placed, claimedPath);
     // Something in its place meanwhile is someone else's: it is never renamed over.
     if (!stillOurs(toFolder, to, claimed))

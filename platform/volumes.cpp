@@ -337,14 +337,26 @@ const Volume* MountTable::volumeWithMountId(int mountId) const
     return nullptr;
 }
 
-QString MountTable::fileSystemTypeForNativePath(const QString& path) const
+const MountTable::Mount* MountTable::innermostMountOf(const QString& path) const
 {
     const Mount* best = nullptr;
     for (const Mount& mount : m_mounts) {
         if (isInside(path, mount.mountPoint) && (!best || mount.mountPoint.size() > best->mountPoint.size()))
             best = &mount;
     }
-    return best ? best->fsType : QString();
+    return best;
+}
+
+QString MountTable::fileSystemTypeForNativePath(const QString& path) const
+{
+    const Mount* mount = innermostMountOf(path);
+    return mount ? mount->fsType : QString();
+}
+
+QString MountTable::mountPointForNativePath(const QString& path) const
+{
+    const Mount* mount = innermostMountOf(path);
+    return mount ? mount->mountPoint : QString();
 }
 
 QString MountTable::nativePathFromVolumesPath(const QString& path) const

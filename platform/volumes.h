@@ -47,6 +47,8 @@ public:
     // The type of the file system a path is on, by the innermost mount containing it (any mount, not
     // only volumes); empty when no mount contains it.
     QString fileSystemTypeForNativePath(const QString& path) const;
+    // The mount point of that innermost mount; empty when no mount contains it.
+    QString mountPointForNativePath(const QString& path) const;
 
     QString nativePathFromVolumesPath(const QString& path) const;
     QString volumesPathFromNativePath(const QString& path) const;
@@ -56,6 +58,7 @@ private:
         QString mountPoint;
         QString fsType;
     };
+    const Mount* innermostMountOf(const QString& path) const;
     QList<Volume> m_volumes;
     QList<Mount> m_mounts;  // every visible mount, volumes or not
 };

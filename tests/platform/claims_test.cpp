@@ -11,12 +11,18 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <future>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,11 +134,12 @@ TEST_P(ClaimCutShort, ANonEmptyOrReplacedItemUnderTheNameIsNeverRemoved)
 {
     const struct {
         const char* name;
+        const char* step;  // the job is cut there
         std::function<void(const QString& held)> change;  // on the host, behind the volume
         const char* line;
     } cases[] = {
-        {"written.txt", [](const QString& held) { writeFile(held, "written since"); }, "To/written.txt=written since"},
-        {"replaced.txt",
+        {"written.txt", "placed", [](const QString& held) { writeFile(held, "written since"); }, "To/written.txt=written since"},
+        {"replaced.txt", "placed",
          [](const QString& held) {
              QFile::remove(held);
              writeFile(held, "");
@@ -140,20 +147,33 @@ TEST_P(ClaimCutShort, ANonEmptyOrReplacedItemUnderTheNameIsNeverRemoved)
              ::utimensat(AT_FDCWD, QFile::encodeName(held).constData(), times, 0);
          },
          "To/replaced.txt="},
-        {"folder.txt",
+        {"folder.txt", "placed",
          [](const QString& held) {
              QFile::remove(held);
              QDir().mkpath(held);
          },
          "To/folder.txt/"},
+        // Cut before the placeholder's identity was noted; the user removed it and made an empty file of
+        // that name an hour later.
+        {"made later.txt", "claimed",
+         [](const QString& held) {
+             QFile::remove(held);
+             writeFile(held, "");
+             struct timespec later {};
+             ::clock_gettime(CLOCK_REALTIME, &later);
+             later.tv_sec += 3600;
+             const struct timespec times[2] = {later, later};
+             ::utimensat(AT_FDCWD, QFile::encodeName(held).constData(), times, 0);
+         },
+         "To/made later.txt="},
     };
     QStringList lines{QStringLiteral("From/"), QStringLiteral("To/")};
     for (const auto& c : cases) {
         const QString name = QString::fromLatin1(c.name);
         ASSERT_TRUE(writeFile(volume->backingPath(QStringLiteral("From/") + name), "source"));
         ASSERT_TRUE(QDir().mkpath(volume->backingPath(QStringLiteral("To"))));
-        ASSERT_TRUE(killedAt(QStringLiteral("placed"), {QStringLiteral("rename"), volume->filePath(QStringLiteral("From/") + name),
-                                                        volume->filePath(QStringLiteral("To/") + name)}))
+        ASSERT_TRUE(killedAt(QString::fromLatin1(c.step), {QStringLiteral("rename"), volume->filePath(QStringLiteral("From/") + name),
+                                                          volume->filePath(QStringLiteral("To/") + name)}))
             << c.name;
         c.change(volume->backingPath(QStringLiteral("To/") + name));
         lines << QStringLiteral("From/") + name + QStringLiteral("=source") << QString::fromLatin1(c.line);
@@ -209,6 +229,34 @@ TEST_P(ClaimCutShort, APlaceholderTheVolumeRefusesToRemoveIsSaidAndGoesAtTheNext
     EXPECT_TRUE(notes().isEmpty());
 }
 
+TEST_P(ClaimCutShort, AClaimWhoseNoteCannotTakeThePlaceholdersIdentityIsGivenUp)
+{
+    ASSERT_TRUE(writeFile(volume->backingPath(QStringLiteral("a.txt")), "a"));
+    // The home refuses to let the note grow once the name is claimed, as a full one would.
+    const auto restore = [] {
+        const struct rlimit unlimited {RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    };
+    const sighandler_t before = ::signal(SIGXFSZ, SIG_IGN);
+    pl::claim_faults::setHook([&](pl::claim_faults::Step step, const QByteArray&) {
+        if (step != pl::claim_faults::Step::Claimed)
+            return;
+        struct stat note {};
+        ASSERT_EQ(notes().size(), 1);
+        ASSERT_EQ(::stat(QFile::encodeName(pl::stateFolder() + QStringLiteral("/claims/") + notes().first()).constData(), &note), 0);
+        const struct rlimit full {rlim_t(note.st_size), RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &full);
+    });
+    const int error = renamed(volume->filePath(QStringLiteral("a.txt")), volume->filePath(QStringLiteral("b.txt")));
+    restore();
+    pl::claim_faults::clear();
+    ::signal(SIGXFSZ, before);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(folderTree(volume->backingPath()), treeLines({"a.txt=a"})) << "the placeholder goes with the claim";
+    EXPECT_TRUE(pl::takeLeftPlaceholders().isEmpty());
+    EXPECT_TRUE(notes().isEmpty());
+}
+
 TEST_P(ClaimCutShort, ATrashJobCutAtEitherClaimLeavesNoEmptyTrashInfoNorEmptyItemInTheTrash)
 {
     const QString trash = QStringLiteral(".Trash-") + QString::number(::getuid());
@@ -248,5 +296,309 @@ TEST_P(ClaimCutShort, ACaseOnlyRenameCutWhileItsItemIsUnderAHiddenNameGetsItBack
 INSTANTIATE_TEST_SUITE_P(Volumes, ClaimCutShort,
                          ::testing::Values(Road{"", false}, Road{"newinodes", true}),
                          [](const auto& info) { return std::string(info.param.replug ? "Replugged" : "InPlace"); });
+
+
+QString claimsFolder()
+{
+    return pl::stateFolder() + QStringLiteral("/claims");
+}
+
+// Empties the claims folder for the next case; a link there goes, never what it leads to.
+void resetClaimsFolder()
+{
+    const QByteArray folder = QFile::encodeName(claimsFolder());
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        ::unlink(folder.constData());
+    else
+        QDir(claimsFolder()).removeRecursively();
+}
+
+// Runs what the program runs on a thread; answers whether it came back within the time. Meanwhile
+// `unblock` is called now and then once the time is up, as a volume that answers again would.
+template <typename Result>
+bool cameBack(std::future<Result>& running, std::chrono::milliseconds within, const std::function<void()>& unblock = {})
+{
+    const bool answered = running.wait_for(within) == std::future_status::ready;
+    while (running.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
+        if (unblock)
+            unblock();
+    return answered;
+}
+
+// Lets a reader blocked on opening the pipe go on: a writer comes and goes.
+void openAndCloseForWriting(const QString& pipe)
+{
+    const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+    if (fd >= 0) {
+        QThread::msleep(50);
+        ::close(fd);
+    }
+}
+
+// A note as a process that no longer runs (no process has this number) would have left it.
+QString foreignNoteName(int serial)
+{
+    return QStringLiteral("2147483646-%1").arg(serial);
+}
+
+QByteArray noteTime(const struct timespec& time)
+{
+    return QByteArray::number(qint64(time.tv_sec)) + '.' + QByteArray::number(qint64(time.tv_nsec));
+}
+
+// A note that names the user's item at path, claimed long ago for the item at source, which still stands.
+QByteArray claimNoteNaming(const QString& path, bool isFolder, const QString& source)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(source).constData(), &st);
+    return "Path=" + QFile::encodeName(path).toPercentEncoding("/") + "\nKind=" + (isFolder ? "folder" : "file")
+        + "\nDevice=" + QByteArray::number(quint64(st.st_dev)) + "\nSource=" + QFile::encodeName(source).toPercentEncoding("/")
+        + "\nSourceInode=" + QByteArray::number(quint64(st.st_ino)) + "\nSourceKind=file\nSourceSize="
+        + QByteArray::number(qint64(st.st_size)) + "\nSourceModified=" + noteTime(st.st_mtim) + "\nNoted=1000000000.0\n";
+}
+
+bool mountTmpfs(const QString& at, const char* options)
+{
+    QDir().mkpath(at);
+    return ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, options) == 0;
+}
+
+// The serial of this process's last note, seen while a rename on the volume is noted.
+int lastNoteSerial(const RefusingVolume& volume)
+{
+    int serial = 0;
+    pl::claim_faults::setHook([&](pl::claim_faults::Step step, const QByteArray&) {
+        if (step == pl::claim_faults::Step::Noted)
+            for (const QString& name : notes())
+                if (name.startsWith(QString::number(::getpid()) + QLatin1Char('-')))
+                    serial = qMax(serial, name.section(QLatin1Char('-'), 1).toInt());
+    });
+    writeFile(volume.filePath(QStringLiteral("probe.txt")), "probe");
+    renamed(volume.filePath(QStringLiteral("probe.txt")), volume.filePath(QStringLiteral("probed.txt")));
+    QFile::remove(volume.filePath(QStringLiteral("probed.txt")));
+    pl::claim_faults::clear();
+    return serial;
+}
+
+// Names this process's next notes would take.
+QStringList ownNextNoteNames(int lastSerial)
+{
+    QStringList names;
+    for (int serial = lastSerial + 1; serial <= lastSerial + 20; ++serial)
+        names << QStringLiteral("%1-%2").arg(::getpid()).arg(serial);
+    names.sort();
+    return names;
+}
+
+// The user's own files, a few of which look like notes or are empty as a placeholder is.
+const char* const kUserLines[] = {
+    "Documents/",
+    "Documents/2023-report.txt=the report",
+    "Documents/2147483000-7=my numbers",
+    "Documents/Empty Folder/",
+    "Documents/Pictures/",
+    "Documents/Pictures/beach.jpg=beach",
+    "Documents/empty.txt=",
+    "Documents/photo.jpg=photo",
+};
+
+struct HostileState {
+    const char* name;
+    // Makes the state folder hostile; documents is the user's folder.
+    std::function<bool(const QString& documents)> make;
+    bool holdsNotes;  // a claim can still be noted there
+    QStringList kept;  // names in the claims folder that are no notes of ours and stay
+    std::function<void()> unblock;
+    std::function<void()> undo;
+};
+
+TEST(HostileStateFolder, NothingOfTheUsersIsTouchedAndNothingWaitsForGood)
+{
+    RefusingVolume volume(QStringLiteral("noreplace,link"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+    const QString claims = claimsFolder();
+    const QString state = pl::stateFolder();
+    const auto link = [&](const QString& to) {
+        QDir().mkpath(state);
+        return QFile::link(to, claims);
+    };
+    QStringList nextNoteNames;
+    const auto inClaims = [&](const QString& name) -> QString { return claims + QLatin1Char('/') + name; };
+    const HostileState cases[] = {
+        {"the claims folder is a link to the user's folder", [&](const QString& to) { return link(to); }, false, {}, {}, {}},
+        {"foreign files in the claims folder",
+         [&](const QString& docs) {
+             return QDir().mkpath(claims) && writeFile(inClaims("2023-report.txt"), "a report put here")
+                 && writeFile(inClaims("photo.jpg"), "a photo put here") && writeFile(inClaims(".hidden"), "hidden")
+                 && writeFile(inClaims("old/kept.txt"), "kept")
+                 && QFile::link(docs + QStringLiteral("/2023-report.txt"), inClaims(foreignNoteName(1)))
+                 && ::link(QFile::encodeName(docs + QStringLiteral("/photo.jpg")).constData(),
+                           QFile::encodeName(inClaims(foreignNoteName(2))).constData()) == 0
+                 && writeFile(inClaims(foreignNoteName(3)), QByteArray(70 * 1024, 'x'))
+                 && writeFile(inClaims(foreignNoteName(4)), "a letter, not a note")
+                 && writeFile(inClaims(foreignNoteName(5)), claimNoteNaming(docs + QStringLiteral("/empty.txt"), false,
+                                                                           docs + QStringLiteral("/photo.jpg")))
+                 && ::chown(QFile::encodeName(inClaims(foreignNoteName(5))).constData(), 12345, 12345) == 0;
+         },
+         true,
+         {QStringLiteral(".hidden"), QStringLiteral("2023-report.txt"), foreignNoteName(1), foreignNoteName(2),
+          foreignNoteName(3), foreignNoteName(4), foreignNoteName(5), QStringLiteral("old"), QStringLiteral("photo.jpg")},
+         {}, {}},
+        {"a named pipe under a note's name",
+         [&](const QString&) {
+             return QDir().mkpath(claims) && ::mkfifo(QFile::encodeName(inClaims(foreignNoteName(1))).constData(), 0600) == 0;
+         },
+         true, {foreignNoteName(1)}, [&] { openAndCloseForWriting(inClaims(foreignNoteName(1))); }, {}},
+        {"foreign notes naming the user's files and folders",
+         [&](const QString& docs) {
+             const QString photo = docs + QStringLiteral("/photo.jpg");
+             return QDir().mkpath(claims)
+                 && writeFile(inClaims(foreignNoteName(1)), claimNoteNaming(docs + QStringLiteral("/empty.txt"), false, photo))
+                 && writeFile(inClaims(foreignNoteName(2)), claimNoteNaming(docs + QStringLiteral("/Empty Folder"), true, photo))
+                 && writeFile(inClaims(foreignNoteName(3)),
+                              claimNoteNaming(docs + QStringLiteral("/Pictures/../empty.txt"), false, photo))
+                 && writeFile(inClaims(foreignNoteName(4)),
+                              "Aside=" + QFile::encodeName(photo).toPercentEncoding("/") + "\nPath="
+                                  + QFile::encodeName(docs + QStringLiteral("/Pictures/photo.jpg")).toPercentEncoding("/")
+                                  + "\nNewPath=" + QFile::encodeName(docs + QStringLiteral("/Pictures/Photo.jpg")).toPercentEncoding("/")
+                                  + '\n');
+         },
+         true, {foreignNoteName(3), foreignNoteName(4)}, {}, {}},
+        {"files left long ago under the names of this process's next notes",
+         [&](const QString&) {
+             bool made = QDir().mkpath(claims);
+             nextNoteNames = ownNextNoteNames(lastNoteSerial(volume));
+             for (const QString& name : nextNoteNames)
+                 made = made && writeFile(inClaims(name), "a letter, not a note");
+             return made;
+         },
+         true, {}, {}, {}},
+        {"the claims folder belongs to another user",
+         [&](const QString&) {
+             return QDir().mkpath(claims) && writeFile(inClaims(foreignNoteName(1)), "")
+                 && ::chown(QFile::encodeName(claims).constData(), 12345, 12345) == 0;
+         },
+         false, {foreignNoteName(1)}, {}, {}},
+        {"the state folder on a full volume",
+         [&](const QString&) {
+             if (!mountTmpfs(state, "size=64k"))
+                 return false;
+             QFile filler(state + QStringLiteral("/filler"));
+             if (!filler.open(QIODevice::WriteOnly))
+                 return false;
+             const QByteArray block(4096, 'f');
+             while (filler.write(block) == block.size() && filler.flush()) {
+             }
+             return true;
+         },
+         false, {}, {}, [&] { ::umount2(QFile::encodeName(state).constData(), MNT_DETACH); }},
+        {"the state folder on a read-only volume",
+         [&](const QString&) {
+             return mountTmpfs(state, "size=1m") && QDir().mkpath(claims)
+                 && ::mount(nullptr, QFile::encodeName(state).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+         },
+         false, {}, {}, [&] { ::umount2(QFile::encodeName(state).constData(), MNT_DETACH); }},
+    };
+    const QStringList userLines(std::begin(kUserLines), std::end(kUserLines));
+    const std::string stickTree = treeLines({"Stick/", "Stick/doc.txt=doc", "Stick/taken.txt=taken"});
+    const QString doc = volume.filePath(QStringLiteral("Stick/doc.txt"));
+    for (const HostileState& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetClaimsFolder();
+        QDir(documents).removeRecursively();
+        for (const char* line : kUserLines) {
+            const QString text = QString::fromLatin1(line);
+            if (text.endsWith(QLatin1Char('/')))
+                ASSERT_TRUE(QDir().mkpath(QDir::homePath() + QLatin1Char('/') + text));
+            else
+                ASSERT_TRUE(writeFile(QDir::homePath() + QLatin1Char('/') + text.section(QLatin1Char('='), 0, 0),
+                                      text.section(QLatin1Char('='), 1).toUtf8()));
+        }
+        QDir(volume.backingPath()).removeRecursively();
+        ASSERT_TRUE(writeFile(volume.backingPath(QStringLiteral("Stick/doc.txt")), "doc"));
+        ASSERT_TRUE(writeFile(volume.backingPath(QStringLiteral("Stick/taken.txt")), "taken"));
+        ASSERT_TRUE(c.make(documents)) << strerror(errno);
+
+        // The start's sweep, a rename onto a taken name, one onto a free name, one cut at its claim.
+        auto sweep = std::async(std::launch::async, [] { return pl::removeClaimLeftovers(); });
+        EXPECT_TRUE(cameBack(sweep, std::chrono::milliseconds(pl::kClaimSweepWaitMs + 10000), c.unblock)) << "the sweep";
+        auto ontoTaken = std::async(std::launch::async, [&] { return renamed(doc, volume.filePath(QStringLiteral("Stick/taken.txt"))); });
+        EXPECT_TRUE(cameBack(ontoTaken, std::chrono::milliseconds(10000), c.unblock)) << "the rename onto a taken name";
+        EXPECT_EQ(ontoTaken.get(), EEXIST);
+        const int ontoFree = renamed(doc, volume.filePath(QStringLiteral("Stick/new.txt")));
+        if (c.holdsNotes) {
+            EXPECT_EQ(ontoFree, 0);
+            EXPECT_EQ(renamed(volume.filePath(QStringLiteral("Stick/new.txt")), doc), 0);
+        } else {
+            EXPECT_NE(ontoFree, 0) << "a name whose note cannot be written is not claimed";
+        }
+        EXPECT_EQ(killedAt(QStringLiteral("claimed"), {QStringLiteral("rename"), doc, volume.filePath(QStringLiteral("Stick/cut.txt"))}),
+                  c.holdsNotes);
+        auto nextSweep = std::async(std::launch::async, [] { return pl::removeClaimLeftovers(); });
+        EXPECT_TRUE(cameBack(nextSweep, std::chrono::milliseconds(pl::kClaimSweepWaitMs + 10000), c.unblock)) << "the next sweep";
+
+        EXPECT_EQ(folderTree(documents), treeLines(QStringList(userLines).replaceInStrings(QStringLiteral("Documents/"), QString())
+                                                       .filter(QRegularExpression(QStringLiteral(".+")))));
+        EXPECT_EQ(folderTree(volume.backingPath()), stickTree);
+        const QStringList kept = c.kept.isEmpty() ? nextNoteNames : c.kept;
+        if (!kept.isEmpty()) {
+            QStringList names = QDir(claims).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            EXPECT_EQ(names, kept);
+        }
+        nextNoteNames.clear();
+        if (c.undo)
+            c.undo();
+    }
+    resetClaimsFolder();
+}
+
+// A volume whose server stops answering while a note of its own waits: the sweep comes back and judges
+// the other volume's note, a rename onto a taken name elsewhere answers at once, and the silent volume's
+// placeholder goes once it answers again.
+TEST(SilentVolume, HoldsUpOnlyItsOwnNotes)
+{
+    RefusingVolume silent(QStringLiteral("noreplace,link"));
+    RefusingVolume other(QStringLiteral("noreplace,link"));
+    if (!silent.mounted() || !other.mounted())
+        GTEST_SKIP() << silent.skipReason().toStdString() << other.skipReason().toStdString();
+    resetClaimsFolder();
+    for (RefusingVolume* volume : {&silent, &other}) {
+        ASSERT_TRUE(writeFile(volume->backingPath(QStringLiteral("a.txt")), "a"));
+        ASSERT_TRUE(writeFile(volume->backingPath(QStringLiteral("taken.txt")), "taken"));
+        ASSERT_TRUE(killedAt(QStringLiteral("placed"), {QStringLiteral("rename"), volume->filePath(QStringLiteral("a.txt")),
+                                                        volume->filePath(QStringLiteral("b.txt"))}));
+    }
+    QTemporaryDir home;
+    ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("a.txt")), "a"));
+    ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("taken.txt")), "taken"));
+    ASSERT_EQ(::kill(pid_t(silent.serverPid()), SIGSTOP), 0);
+    const auto answerAgain = [&] { ::kill(pid_t(silent.serverPid()), SIGCONT); };
+
+    auto sweep = std::async(std::launch::async, [] { return pl::removeClaimLeftovers(); });
+    const bool sweepCameBack = sweep.wait_for(std::chrono::milliseconds(pl::kClaimSweepWaitMs + 5000)) == std::future_status::ready;
+    EXPECT_TRUE(sweepCameBack) << "the sweep waits for good";
+    auto onOther = std::async(std::launch::async, [&] {
+        return renamed(other.filePath(QStringLiteral("a.txt")), other.filePath(QStringLiteral("taken.txt")));
+    });
+    auto atHome = std::async(std::launch::async, [&] {
+        return renamed(home.filePath(QStringLiteral("a.txt")), home.filePath(QStringLiteral("taken.txt")));
+    });
+    EXPECT_TRUE(onOther.wait_for(std::chrono::seconds(5)) == std::future_status::ready) << "a rename on another volume waits";
+    EXPECT_TRUE(atHome.wait_for(std::chrono::seconds(5)) == std::future_status::ready) << "a rename on the home disk waits";
+    EXPECT_EQ(folderTree(other.backingPath()), treeLines({"a.txt=a", "taken.txt=taken"})) << "the other volume's placeholder goes";
+    EXPECT_EQ(folderTree(silent.backingPath()), treeLines({"a.txt=a", "b.txt=", "taken.txt=taken"}));
+
+    answerAgain();
+    cameBack(sweep, std::chrono::seconds(10), answerAgain);
+    EXPECT_EQ(onOther.get(), EEXIST);
+    EXPECT_EQ(atHome.get(), EEXIST);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(silent.backingPath(QStringLiteral("b.txt"))); }, 10000))
+        << "the silent volume's placeholder goes once it answers";
+    EXPECT_TRUE(QTest::qWaitFor([] { return notes().isEmpty(); }, 10000));
+    EXPECT_EQ(folderTree(silent.backingPath()), treeLines({"a.txt=a", "taken.txt=taken"}));
+}
 
 }  // namespace

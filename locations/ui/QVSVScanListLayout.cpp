@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 
 // Where the rows stand, how they come and go (the animations) and their sizes.
 
@@ -30,8 +31,8 @@ constexpr int kFadeInDuration = 200;
 
 void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
 {
-    if (addItemIsAnimating_)
-        waitUntilAnimationIsTerminated();
+    if (addItemIsAnimating_ && !waitUntilAnimationIsTerminated())
+        return;
     std::unique_ptr<QVSVLocationController> made = QVSVLocationController::initWithDict(dict, this);
     if (!made)
         return;
@@ -123,16 +124,20 @@ QList<ViewAnimationEntry> QVSVScanListCntrl::moveLocationViewUpGreaterThan(int y
     return entries;
 }
 
-void QVSVScanListCntrl::waitUntilAnimationIsTerminated()
+bool QVSVScanListCntrl::waitUntilAnimationIsTerminated()
 {
     // This wait runs a nested event loop, which a quit cannot end: an animation that does not reach its
-    // end in its own time (and a margin) is finished at once, so the wait always ends.
+    // end in its own time (and a margin) is finished at once, so the wait always ends. The loop may close
+    // the window and this list with it.
     constexpr qint64 kMarginMs = 1000;
+    const QPointer<QVSVScanListCntrl> self(this);
     const NestedWaitScope scope;
     QElapsedTimer waited;
     waited.start();
     while (addItemIsAnimating_ || removeItemIsAnimating_) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!self)
+            return false;
         const qint64 limit = (runningAnimation_ ? runningAnimation_->duration() : 0) + kMarginMs;
         if (waited.elapsed() <= limit)
             continue;
@@ -141,6 +146,7 @@ void QVSVScanListCntrl::waitUntilAnimationIsTerminated()
         runningAnimation_->stopAndFinish();
         waited.restart();
     }
+    return true;
 }
 
 void QVSVScanListCntrl::activateAllTriangleLocation(bool enable)
@@ -153,7 +159,8 @@ void QVSVScanListCntrl::activateAllTriangleLocation(bool enable)
 
 QStringList QVSVScanListCntrl::removeLocationItems(bool fromThisWindow)
 {
-    waitUntilAnimationIsTerminated();
+    if (!waitUntilAnimationIsTerminated())
+        return {};
     QStringList paths;
     QList<int> removed;
     bool addedChanged = false;
@@ -294,7 +301,9 @@ void QVSVScanListCntrl::selectSavedLocations()
 
 void QVSVScanListCntrl::removeLocationItemsNotification(const QStringList& paths)
 {
-    waitUntilAnimationIsTerminated();
+    const QPointer<QVSVScanListCntrl> self(this);
+    if (!waitUntilAnimationIsTerminated())
+        return;
     if (paths.contains(kApplicationSupportMarker) && appsSupport_) {
         appsSupport_->setiTunesAvailability(false);
         appsSupport_->setiPhotoAvailability(false);
@@ -313,7 +322,8 @@ void QVSVScanListCntrl::removeLocationItemsNotification(const QStringList& paths
     }
     if (any)
         removeLocationItems(false);
-    waitUntilAnimationIsTerminated();
+    if (!self || !waitUntilAnimationIsTerminated())
+        return;
     selectSavedLocations();
 }
 
@@ -374,7 +384,8 @@ void QVSVScanListCntrl::orderFocusChain()
 
 void QVSVScanListCntrl::changeAllLocationsSize()
 {
-    waitUntilAnimationIsTerminated();
+    if (!waitUntilAnimationIsTerminated())
+        return;
     const bool small = preference(kLocationSizePreference).toBool();
     QWidget* list = scanListView();
     QRect target = list->geometry();

@@ -275,7 +275,7 @@ void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasic
         return;
     QVSVErrorDelegate& errors = QVSVErrorDelegate::sharedControl();
     if (missing.size() == 1)
-        errors.showError(kNoItemAtPathSingular, QString(), {pl::displayPath(missing.first())});
+        errors.showError(kNoItemAtPathSingular, QString(), {pl::displayPath(location_paths::nativePath(missing.first()))});
     else
         errors.showError(kNoItemAtPathPlural, QString(),
                          {QVNumberUtilities::sharedControl().numberToFormatString(double(missing.size()))});

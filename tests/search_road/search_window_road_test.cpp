@@ -4,6 +4,8 @@
 #include "core/state/ApplicationState.h"
 #include "criteria_panes/QVSVSummaryCollector.h"
 #include "core/ui_text/FillPlaceholders.h"
+#include "locations/LocationPaths.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "results/QVSVFoundItemsController.h"
@@ -141,9 +143,11 @@ TEST(SearchWindowRoad, ALocationThatCannotBeReadGivesOneAlertAndAnIncompleteResu
     const QString gone = root + "-gone";  // moved away before the search could read it
     auto search = openSearchWindow();
     ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    // Named as the location list keeps its folders: on the startup disk, "/Volumes/<its name>/...".
+    QVariantMap goneLocation = testing_support::folderLocation(gone);
+    goneLocation.insert(location_keys::path, location_paths::absoluteForm(gone));
     search->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
-        request.insert(scan_list_keys::listToScan,
-                       QVariantList{testing_support::folderLocation(root), testing_support::folderLocation(gone)});
+        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(root), goneLocation});
         return true;
     });
     QPushButton* button = search->outlets().searchBtn;
@@ -162,7 +166,10 @@ TEST(SearchWindowRoad, ALocationThatCannotBeReadGivesOneAlertAndAnIncompleteResu
     EXPECT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
               QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin"}));
     ASSERT_EQ(alerts.alerts().shown.size(), 1);
-    EXPECT_TRUE(alerts.alerts().shown.first().title.contains(QFileInfo(gone).fileName()))
+    // Named by its path on this system, as the person chose it.
+    EXPECT_TRUE(alerts.alerts().shown.first().title.contains(pl::displayPath(gone)))
+        << alerts.alerts().shown.first().title.toStdString();
+    EXPECT_FALSE(alerts.alerts().shown.first().title.contains(QStringLiteral("/Volumes/")))
         << alerts.alerts().shown.first().title.toStdString();
     EXPECT_TRUE(waitUntil([&] { return window->statusText().isEmpty(); }, 5000))
         << "the status line still says " << window->statusText().toStdString();

@@ -138,8 +138,10 @@ bool QVSVScanListCntrl::waitUntilAnimationIsTerminated()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!self)
             return false;
+        // Quit waits for no animation (one slowed by Shift lasts seconds): the rows take their places now.
+        const bool quitting = ApplicationTerminatedNow();
         const qint64 limit = (runningAnimation_ ? runningAnimation_->duration() : 0) + kMarginMs;
-        if (waited.elapsed() <= limit)
+        if (!quitting && waited.elapsed() <= limit)
             continue;
         if (!runningAnimation_ || !runningAnimation_->isRunning())
             break;  // nothing left to finish: the rows stay as they are rather than the window hanging

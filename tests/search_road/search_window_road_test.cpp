@@ -234,9 +234,10 @@ TEST(SearchWindowRoad, ClosingTheWindowDuringASearchLeavesNoUpdateBehindForItsSh
     }
 }
 
-// Escape on the search's sheet while the search waits on a volume that does not answer: the search stops
-// as by Stop, and once it has ended the window's info line says it was stopped.
-TEST(SearchWindowRoad, EscapeOnTheSheetStopsTheSearchAndTheWindowSaysSo)
+// Stop, or Escape on the search's sheet, while the search waits on a volume that does not answer: the
+// search stops, the sheet ends at once, and once the search has ended by itself the window's info line
+// says it was stopped.
+TEST(SearchWindowRoad, StopOrEscapeOnTheSheetEndsItAtOnceAndTheWindowSaysSo)
 {
     app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false},
                                           {"Open Result Tip Panel", false},
@@ -246,10 +247,13 @@ TEST(SearchWindowRoad, EscapeOnTheSheetStopsTheSearchAndTheWindowSaysSo)
     RefusingVolume volume(QString{});
     if (!volume.mounted())
         GTEST_SKIP() << volume.skipReason().toStdString();
+    // A tree for each round, so that the second is not read from what the kernel kept of the first.
     std::map<QString, QByteArray> files;
-    for (int folder = 0; folder < 4; ++folder)
-        for (int file = 0; file < 10; ++file)
-            files.emplace(QStringLiteral("f%1/n%2.txt").arg(folder).arg(file), QByteArray(64 + file, 'a'));
+    for (const char* round : {"escape", "stop"})
+        for (int folder = 0; folder < 4; ++folder)
+            for (int file = 0; file < 10; ++file)
+                files.emplace(QStringLiteral("%1/f%2/n%3.txt").arg(QLatin1String(round)).arg(folder).arg(file),
+                              QByteArray(64 + file, 'a'));
     for (const auto& [name, bytes] : files) {
         QDir().mkpath(QFileInfo(volume.filePath(name)).absolutePath());
         ASSERT_TRUE(testing_support::writeFile(volume.filePath(name), bytes));
@@ -257,12 +261,12 @@ TEST(SearchWindowRoad, EscapeOnTheSheetStopsTheSearchAndTheWindowSaysSo)
     auto search = openSearchWindow();
     search->window()->show();
     ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    QString searched;
     search->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
-        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(volume.path())});
+        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(searched)});
         return true;
     });
     QPushButton* button = search->outlets().searchBtn;
-    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
     QVSVSearchRoad& road = search->searchRoad()->road();
 
     // The volume stops answering; it goes on by itself at the latest after a while, should the test fail.
@@ -290,24 +294,39 @@ TEST(SearchWindowRoad, EscapeOnTheSheetStopsTheSearchAndTheWindowSaysSo)
         }
     } goOn{server};
 
-    QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(road.isSearching());
-    QDialog* sheet = search->window()->findChild<QDialog*>(QStringLiteral("SearchProgress"));
-    ASSERT_TRUE(sheet);
-    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }, 10000)) << "the sheet of a search that lasts";
-    QApplication::setActiveWindow(sheet);
-    QWidget* focus = QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet
-                         ? QApplication::focusWidget() : sheet;
-    QTest::keyClick(focus, Qt::Key_Escape);
-    // Escape presses Stop, whose click is drawn for a moment before it acts.
-    EXPECT_TRUE(waitUntil([&] { return search->searchRoad()->progressDelegate()->wasStopped(); }, 5000))
-        << "Escape did not stop the search";
-    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays until the engine has ended";
-    EXPECT_TRUE(road.isSearching());
-    ::kill(server, SIGCONT);
-    ASSERT_TRUE(waitUntil([&] { return !road.isSearching(); }, 30000));
-    EXPECT_EQ(search->outlets().infoField->text(), pl::localizedString("Search_Stopped"));
-    EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 5000));
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Stop");
+        searched = volume.filePath(QLatin1String(byEscape ? "escape" : "stop"));
+        ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+        if (!byEscape)
+            ASSERT_EQ(::kill(server, SIGSTOP), 0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(road.isSearching());
+        QDialog* sheet = search->window()->findChild<QDialog*>(QStringLiteral("SearchProgress"));
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }, 10000)) << "the sheet of a search that lasts";
+        if (byEscape) {
+            QApplication::setActiveWindow(sheet);
+            QWidget* focus = QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet
+                                 ? QApplication::focusWidget() : sheet;
+            QTest::keyClick(focus, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("stopBtn")), Qt::LeftButton);
+        }
+        // Escape presses Stop, whose click is drawn for a moment before it acts.
+        EXPECT_TRUE(waitUntil([&] { return search->searchRoad()->progressDelegate()->wasStopped(); }, 5000))
+            << "the search was not stopped";
+        // The sheet ends at once, while the search still waits on the volume; the window says it was stopped
+        // once the search has ended by itself.
+        EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 1000)) << "the sheet waits for the volume";
+        QTest::qWait(700);
+        EXPECT_FALSE(sheet->isVisible()) << "the sheet came back";
+        EXPECT_TRUE(road.isSearching()) << "the search ended while its volume did not answer";
+        ::kill(server, SIGCONT);
+        ASSERT_TRUE(waitUntil([&] { return !road.isSearching(); }, 30000));
+        EXPECT_EQ(search->outlets().infoField->text(), pl::localizedString("Search_Stopped"));
+        EXPECT_FALSE(sheet->isVisible());
+    }
     for (const auto& entry : road.resultWindows())
         if (QVSVResultPanel* window = resultWindow(entry))
             window->panel()->close();

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <chrono>
@@ -249,7 +250,7 @@ TEST(SearchWindowRoad, StopOrEscapeOnTheSheetEndsItAtOnceAndTheWindowSaysSo)
         GTEST_SKIP() << volume.skipReason().toStdString();
     // A tree for each round, so that the second is not read from what the kernel kept of the first.
     std::map<QString, QByteArray> files;
-    for (const char* round : {"escape", "stop"})
+    for (const char* round : {"escape", "stop", "close"})
         for (int folder = 0; folder < 4; ++folder)
             for (int file = 0; file < 10; ++file)
                 files.emplace(QStringLiteral("%1/f%2/n%3.txt").arg(QLatin1String(round)).arg(folder).arg(file),
@@ -294,9 +295,13 @@ TEST(SearchWindowRoad, StopOrEscapeOnTheSheetEndsItAtOnceAndTheWindowSaysSo)
         }
     } goOn{server};
 
-    for (const bool byEscape : {true, false}) {
-        SCOPED_TRACE(byEscape ? "Escape" : "Stop");
-        searched = volume.filePath(QLatin1String(byEscape ? "escape" : "stop"));
+    // The last round closes the window once the search is stopped: it goes at once, and its search, kept
+    // until it ends by itself, lets its result go then.
+    for (const char* round : {"escape", "stop", "close"}) {
+        SCOPED_TRACE(round);
+        const bool byEscape = QLatin1String(round) == QLatin1String("escape");
+        const bool closing = QLatin1String(round) == QLatin1String("close");
+        searched = volume.filePath(QLatin1String(round));
         ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
         if (!byEscape)
             ASSERT_EQ(::kill(server, SIGSTOP), 0);
@@ -322,14 +327,25 @@ TEST(SearchWindowRoad, StopOrEscapeOnTheSheetEndsItAtOnceAndTheWindowSaysSo)
         QTest::qWait(700);
         EXPECT_FALSE(sheet->isVisible()) << "the sheet came back";
         EXPECT_TRUE(road.isSearching()) << "the search ended while its volume did not answer";
+        if (closing) {
+            for (const auto& entry : road.resultWindows())
+                if (QVSVResultPanel* window = resultWindow(entry))
+                    window->panel()->close();
+            ASSERT_TRUE(waitUntil([&] { return road.resultWindows().empty(); }, 5000));
+            QElapsedTimer closed;
+            closed.start();
+            search->window()->close();
+            search.reset();
+            EXPECT_LT(closed.elapsed(), 1000) << "closing the window waited for the search";
+            ::kill(server, SIGCONT);
+            QTest::qWait(1500);  // the search ends by itself, its window gone
+            break;
+        }
         ::kill(server, SIGCONT);
         ASSERT_TRUE(waitUntil([&] { return !road.isSearching(); }, 30000));
         EXPECT_EQ(search->outlets().infoField->text(), pl::localizedString("Search_Stopped"));
         EXPECT_FALSE(sheet->isVisible());
     }
-    for (const auto& entry : road.resultWindows())
-        if (QVSVResultPanel* window = resultWindow(entry))
-            window->panel()->close();
-    waitUntil([&] { return road.resultWindows().empty(); }, 5000);
-    search->window()->close();
+    if (search)
+        search->window()->close();
 }

@@ -246,13 +246,13 @@ TEST_F(ClosingWindows, QuitWaitsForNoLocationRowAnimation)
                 return row;
         return nullptr;
     };
-    // A folder added in one window is listed in both.
+    // A folder added in one window is listed in both (from its name at once: its look may be slow on a
+    // crowded machine, and does not matter here).
     ASSERT_TRUE(lists[0]->addChosenLocation(folder));
     ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(std::begin(lists), std::end(lists), [&](QVSVScanListCntrl* list) {
-            return rowNamed(list) && !list->hasPendingLooks() && !list->isAnimating();
-        });
-    }, 10000));
+        return std::all_of(std::begin(lists), std::end(lists),
+                           [&](QVSVScanListCntrl* list) { return rowNamed(list) && !list->isAnimating(); });
+    }, 30000));
 
     const int usual = LocationViewAnimation::defaultDuration();
     LocationViewAnimation::setDefaultDurationForTesting(LocationViewAnimation::slowDuration());

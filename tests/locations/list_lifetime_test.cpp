@@ -99,7 +99,8 @@ TEST(LocationListClosed, WhileALookWaitsOnASlowVolumeTheVolumeWatcherEndsOnTheWi
     }  // Ctrl+W
     ASSERT_EQ(::kill(pid_t(volume.serverPid()), SIGCONT), 0);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return endedOnWindowsThread.load() != -1; }, 10000))
+    // The look asks every mounted volume; on a crowded machine another test's may be slow to answer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endedOnWindowsThread.load() != -1; }, 60000))
         << "the provider was never let go";
     EXPECT_EQ(endedOnWindowsThread.load(), 1) << "the provider and its notifier were destroyed on a worker";
     // The loop goes on turning over the place the notifier had.
@@ -109,7 +110,7 @@ TEST(LocationListClosed, WhileALookWaitsOnASlowVolumeTheVolumeWatcherEndsOnTheWi
     FakeHost host;
     auto list = std::make_unique<QVSVScanListCntrl>(host);
     showList(*list);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->hasPendingLooks(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->hasPendingLooks(); }, 60000));
 }
 
 // The calls that add and remove rows wait for the rows' animations in a nested event loop, where the

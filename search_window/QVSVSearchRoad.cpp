@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/system.h"
+#include "platform/volumes.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -387,7 +388,9 @@ void QVSVSearchRoad::tellOfMissingLocations(const QVariantMap& searchResultInfo)
         return;
     QVSVErrorDelegate& errors = QVSVErrorDelegate::sharedControl();
     if (missing.size() == 1)
-        errors.showError(kMissingLocationKey, kMissingLocationMessKey, {pl::displayPath(missing.first())});
+        // The search keeps its locations in their stored form; a person knows them by their paths here.
+        errors.showError(kMissingLocationKey, kMissingLocationMessKey,
+                         {pl::displayPath(pl::nativePathFromVolumesPath(missing.first()))});
     else
         errors.showError(kMissingLocationsKey, kMissingLocationsMessKey,
                          {QVNumberUtilities::sharedControl().numberToFormatString(double(missing.size()))});

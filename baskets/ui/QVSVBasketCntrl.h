@@ -268,6 +268,10 @@ private:
     // A user's selection while the list is being rebuilt: refused with a beep.
     bool refusedSelection(int row);
     QVSVBasketSuperview* viewAt(int index) const;
+    // The first row from row on, by step, that a key may select; -1 when there is none.
+    int selectableRowFrom(int row, int step) const;
+    // A row a key moved to that may not be selected: the list goes on to one that may, or back.
+    bool passedOverByKeys(int row, int step);
     // Exactly the view at row is key.
     void showKeyView(int row);
     void setViewsDisplaying(bool working);
@@ -331,6 +335,7 @@ private:
     bool startUpEndPending = false;
     std::atomic<int> displayJobs{0};        // display jobs of the list that run now
     std::atomic<bool> alreadyHappened{false};  // the refusal was told during the running job
+    int keyMoveStep = 0;                    // the way of the list's move by a key, while it is made
     int pendingSelectionId = 0;             // a basket to select when the display job ends (main thread)
     bool pendingShow = false;               // the selected basket to show again then
     struct Job {

@@ -71,7 +71,12 @@ bool QVSVBasketCntrl::basketListKey(int key, Qt::KeyboardModifiers modifiers)
             refusedSelection(-1);
             return true;
         }
-        return false;  // the list moves its current row, which is the selected basket
+        // The list moves its current row, which is the selected basket; a basket it may not select is
+        // passed over in the way of the move.
+        const bool upwards = key == Qt::Key_Up || key == Qt::Key_PageUp || key == Qt::Key_End;
+        keyMoveStep = upwards ? -1 : 1;
+        QMetaObject::invokeMethod(this, [this] { keyMoveStep = 0; }, Qt::QueuedConnection);
+        return false;
     }
     // With a modifier the other keys are the window's shortcuts.
     if (modifiers & ~Qt::KeypadModifier)

@@ -4,6 +4,7 @@
 #include "results/QVSVFoundItemsController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -43,6 +44,35 @@ bool QVSVBasketCntrl::refusedSelection(int row)
     return refusedWhileDisplaying();
 }
 
+int QVSVBasketCntrl::selectableRowFrom(int row, int step) const
+{
+    for (; row >= 0 && row < list->count(); row += step) {
+        QVSVBasketSuperview* basketView = viewAt(row);
+        if (!basketView || !basketView->refusesSelection())
+            return row;
+    }
+    return -1;
+}
+
+bool QVSVBasketCntrl::passedOverByKeys(int row, int step)
+{
+    // A smart basket filled at start-up refuses a key as it refuses a click: the move goes on to the
+    // next basket that can be selected, and when there is none the selection stays where it was.
+    const int selectable = selectableRowFrom(row, step);
+    if (selectable == row)
+        return false;
+    if (selectable < 0 || selectable == currSelected()) {
+        QVSVBasketSuperview* refusing = selectable < 0 ? viewAt(row) : nullptr;
+        if (refusing)
+            refusing->refuseSelection();
+        const QSignalBlocker blocker(list);
+        list->setCurrentRow(currSelected());
+        return true;
+    }
+    list->setCurrentRow(selectable);
+    return true;
+}
+
 void QVSVBasketCntrl::selectionChanged(int row)
 {
     if (row < 0)
@@ -55,6 +85,8 @@ void QVSVBasketCntrl::selectionChanged(int row)
         list->setCurrentRow(currSelected());
         return;
     }
+    if (const int step = std::exchange(keyMoveStep, 0); step != 0 && passedOverByKeys(row, step))
+        return;
     currSelected_ = row;
     showKeyView(row);
     updateButtons();

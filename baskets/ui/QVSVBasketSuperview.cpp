@@ -107,6 +107,15 @@ bool QVSVBasketSuperview::isOpen() const
     return box && !box->isHidden();
 }
 
+void QVSVBasketSuperview::refuseSelection()
+{
+    QApplication::beep();
+    if (!alreadyHappened_) {
+        alreadyHappened_ = true;
+        emit userInfoMessage();
+    }
+}
+
 void QVSVBasketSuperview::pressAt(const QPoint& point)
 {
     Q_UNUSED(point);
@@ -122,11 +131,7 @@ void QVSVBasketSuperview::releaseAt(const QPoint& point, Qt::KeyboardModifiers m
         if (!hilightRect().contains(point))
             return;  // only the title row selects
         if (refusesClicks()) {
-            QApplication::beep();
-            if (!alreadyHappened_) {
-                alreadyHappened_ = true;
-                emit userInfoMessage();
-            }
+            refuseSelection();
             return;
         }
         setIsKey(true);

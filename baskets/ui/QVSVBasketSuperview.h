@@ -37,6 +37,9 @@ public:
     // reached its list): the release inside the title row selects.
     void pressAt(const QPoint& point);
     void releaseAt(const QPoint& point, Qt::KeyboardModifiers modifiers, int clickCount = 1);
+    // Neither a click nor a key selects it now; a refused one beeps and tells why, once.
+    bool refusesSelection() const { return refusesClicks(); }
+    void refuseSelection();
 
 
 signals:

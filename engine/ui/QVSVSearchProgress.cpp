@@ -164,6 +164,25 @@ void QVSVSearchProgress::setItemsToCheckCount(uint32_t count)
 void QVSVSearchProgress::stopAction()
 {
     wasStopped_.store(true);
+    // The sheet ends now: the search may be held by a volume that does not answer, and then ends on its
+    // own; its end (and the window's word that it was stopped) comes when it does.
+    if (!pl::isMainThread()) {
+        QPointer<QVSVSearchProgress> self(this);
+        pl::performOnMainThread([self] {
+            if (self)
+                self->hideSheetAtStop();
+        });
+        return;
+    }
+    hideSheetAtStop();
+}
+
+void QVSVSearchProgress::hideSheetAtStop()
+{
+    if (!panel_ || !panelAlreadyShown_)
+        return;
+    panel_->hide();
+    panelAlreadyShown_ = false;
 }
 
 void QVSVSearchProgress::showPanel()

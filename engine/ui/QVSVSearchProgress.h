@@ -50,7 +50,8 @@ public:
     void setItemsToCheckCount(uint32_t count) override;
 
     // ---- the sheet ----
-    // Asks the engine to stop; the sheet stays until the engine has ended.
+    // Asks the engine to stop and ends the sheet at once; the engine ends when it can (it may be waiting
+    // on a volume that does not answer).
     void stopAction() override;
     void showPanel();
     void updateProgressStatus();
@@ -74,6 +75,7 @@ public:
 private:
     void showFieldCount(QLabel* field, uint32_t reported, uint32_t* written);
     void endPanel();
+    void hideSheetAtStop();
 
     QPointer<QWidget> wObject;
     std::unique_ptr<Ui::SearchProgress> ui_;

@@ -2,6 +2,7 @@
 
 #include "locations/LocationPaths.h"
 #include "locations/LocationRowState.h"
+#include "locations/WindowThreadHold.h"
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanListScroll.h"
 #include "locations/ui/QVSVScanLocation.h"
@@ -54,7 +55,8 @@ void QVSVScanListCntrl::lookUpOnAThread(const QList<QVariantMap>& records, bool 
 {
     ++pendingLooks_;
     QPointer<QVSVScanListCntrl> list(this);
-    std::thread([list, volumes = volumes_, records, resolve, lookInside, answer = std::move(answer)] {
+    // The answer goes to the window's thread with the look: what it holds is let go there.
+    std::thread([list, volumes = WindowThreadHold(volumes_), records, resolve, lookInside, answer = std::move(answer)]() mutable {
         QList<QVariantMap> looked;
         for (QVariantMap record : records) {
             if (resolve)
@@ -65,7 +67,7 @@ void QVSVScanListCntrl::lookUpOnAThread(const QList<QVariantMap>& records, bool 
             looked.append(record);
         }
         QMetaObject::invokeMethod(
-            qApp, [list, looked, answer] {
+            qApp, [list, looked, answer = std::move(answer)] {
                 if (!list)
                     return;
                 --list->pendingLooks_;
@@ -136,7 +138,8 @@ void QVSVScanListCntrl::chosenLocationWasLookedUp(const QString& pendingPath, bo
     }
     // Not what its name told (no location, a link, a disk): the row goes, and the location found takes
     // its place, as an added item that is no location is left out.
-    waitUntilAnimationIsTerminated();
+    if (!waitUntilAnimationIsTerminated())
+        return;
     row = rowWithPath(pendingPath);
     if (!row || !row->state().isLookPending())
         return;
@@ -154,7 +157,8 @@ void QVSVScanListCntrl::chosenLocationWasLookedUp(const QString& pendingPath, bo
     if (looked.isEmpty() || isAlreadyLoaded(found) || !addNewLocationWithDict(looked))
         return;
     // A tick given to the row meanwhile goes to the one that took its place.
-    waitUntilAnimationIsTerminated();
+    if (!waitUntilAnimationIsTerminated())
+        return;
     if (QVSVLocationController* made = rowWithPath(found); made && ticked)
         made->setLocationCheckValue(1, true);
 }
@@ -169,8 +173,12 @@ void QVSVScanListCntrl::takeRowAwayAtOnce(QVSVLocationController* row)
 
 void QVSVScanListCntrl::addNewLocationItems(const QVariantList& items)
 {
-    for (const QVariant& item : items)
+    const QPointer<QVSVScanListCntrl> self(this);
+    for (const QVariant& item : items) {
+        if (!self)
+            return;
         addChosenLocation(item.toString());
+    }
 }
 
 int QVSVScanListCntrl::indexToInsertWithDict(const QVariantMap& dict)
@@ -195,7 +203,10 @@ bool QVSVScanListCntrl::addNewLocationWithDict(QVariantMap dict)
     const int index = indexToInsertWithDict(dict);
     dict.insert(kIndexKey, index);
     dict.insert(kUseAnimationKey, true);
+    const QPointer<QVSVScanListCntrl> self(this);
     addLocationViewWithDict(dict);
+    if (!self)
+        return false;
     if (index == -1 || index >= locationViewsArray_.size() - 1) {
         if (index == -1 && isDisk && !locationViewsArray_.isEmpty())
             locationViewsArray_.last()->locationView()->setImLastDisk(true, false);

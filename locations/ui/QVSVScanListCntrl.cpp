@@ -5,6 +5,7 @@
 #include "core/ui/state/NestedWaits.h"
 #include "core/ui/views/QVDisclosureButton.h"
 #include "locations/LocationPaths.h"
+#include "locations/WindowThreadHold.h"
 #include "locations/ui/QVSVASLocation.h"
 #include "locations/ui/QVSVASLocationCntrl.h"
 #include "locations/ui/QVSVLocationController.h"
@@ -187,7 +188,7 @@ void QVSVScanListCntrl::doShowLocations()
     // folders, and the list is built ("jobDidTerminate", the window's spinner stops) once their rows are in.
     QPointer<QVSVScanListCntrl> list(this);
     pendingLooks_ += 2;
-    std::thread([list, volumes = volumes_, removed = removedDisks_, folders = addedFolders_] {
+    std::thread([list, volumes = WindowThreadHold(volumes_), removed = removedDisks_, folders = addedFolders_] {
         QList<QVariantMap> disks;
         for (const QVariant& volume : volumes->volumesLocationArray()) {
             QVariantMap dict = volume.toMap();
@@ -224,10 +225,13 @@ void QVSVScanListCntrl::doShowLocations()
 
 void QVSVScanListCntrl::disksWereListed(const QList<QVariantMap>& disks)
 {
+    const QPointer<QVSVScanListCntrl> self(this);
     for (QVariantMap dict : disks) {
         dict.insert(kUseAnimationKey, false);
         dict.insert(kIndexKey, -1);
         addLocationViewWithDict(dict);
+        if (!self)
+            return;
     }
     if (!addedFolders_.isEmpty() && !locationViewsArray_.isEmpty())
         locationViewsArray_.last()->locationView()->setImLastDisk(true, true);
@@ -238,12 +242,15 @@ void QVSVScanListCntrl::disksWereListed(const QList<QVariantMap>& disks)
 void QVSVScanListCntrl::addedFoldersWereLookedUp(const QStringList& stored, const QList<QVariantMap>& infos)
 {
     storeFoldersAsFound(stored, infos);
+    const QPointer<QVSVScanListCntrl> self(this);
     for (QVariantMap dict : infos) {
         if (dict.value(LocationRowState::kPathKey).toString().isEmpty() || isAlreadyLoaded(dict.value(LocationRowState::kPathKey).toString()))
             continue;
         dict.insert(kUseAnimationKey, false);
         dict.insert(kIndexKey, -1);
         addLocationViewWithDict(dict);
+        if (!self)
+            return;
     }
     isWorking_ = false;
     firstBuildDone_ = true;
@@ -258,8 +265,9 @@ void QVSVScanListCntrl::addedFoldersWereLookedUp(const QStringList& stored, cons
 void QVSVScanListCntrl::waitUntilListIsBuilt()
 {
     const NestedWaitScope scope;
+    const QPointer<QVSVScanListCntrl> self(this);
     // A list whose building never began has nothing to wait for.
-    while (buildStarted_ && !firstBuildDone_)
+    while (self && buildStarted_ && !firstBuildDone_)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
@@ -365,7 +373,8 @@ bool QVSVScanListCntrl::mailIsAvailable() const { return appsSupport_ && appsSup
 
 void QVSVScanListCntrl::addASLocationView()
 {
-    waitUntilAnimationIsTerminated();
+    if (!waitUntilAnimationIsTerminated())
+        return;
     appsSupport_ = std::make_unique<QVSVASLocationCntrl>(windowId());
     QVSVASLocation* view = appsSupport_->locationView();
     QWidget* list = scanListView();
@@ -421,15 +430,19 @@ void QVSVScanListCntrl::removeASLocationView(bool fromThisWindow)
 
 void QVSVScanListCntrl::applicationSupportItemVisibilityChanged(bool show)
 {
+    const QPointer<QVSVScanListCntrl> self(this);
     if (show) {
         reinstallApplicationSupport(true);
-        activateAllTriangleLocation(true);
+        if (self)
+            activateAllTriangleLocation(true);
         return;
     }
     if (appsSupport_) {
         currLocSelectedAndUnselect();
         appsSupport_->locationView()->setIsSelected(true);
         const QStringList paths = removeLocationItems(true);
+        if (!self)
+            return;
         pl::NotificationCenter::defaultCenter().post(kRemoveLocationItemsNotification, pl::bundleIdentifier(),
                                                      {{kPathsArrayKey, variantsOf(paths)}});
         selectSavedLocations();

@@ -113,7 +113,8 @@ public:
     // Layout and animation.
     void addLocationViewWithDict(const QVariantMap& dict);
     void changeAllLocationsSize();
-    void waitUntilAnimationIsTerminated();
+    // False when the list was deleted meanwhile (the wait turns the event loop): its caller then stops at once.
+    bool waitUntilAnimationIsTerminated();
     // Spins the event loop until the rows of the added folders are in (the list's first build).
     void waitUntilListIsBuilt();
     void activateAllTriangleLocation(bool enable);

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 
 // Where the rows stand, how they come and go (the animations) and their sizes.
 
@@ -30,8 +31,8 @@ constexpr int kFadeInDuration = 200;
 
 void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
 {
-    if (addItemIsAnimating_)
-        waitUntilAnimationIsTerminated();
+    if (addItemIsAnimating_ && !waitUntilAnimationIsTerminated())
+        return;
     std::unique_ptr<QVSVLocationController> made = QVSVLocationController::initWithDict(dict, this);
     if (!made)
         return;
@@ -123,24 +124,31 @@ QList<ViewAnimationEntry> QVSVScanListCntrl::moveLocationViewUpGreaterThan(int y
     return entries;
 }
 
-void QVSVScanListCntrl::waitUntilAnimationIsTerminated()
+bool QVSVScanListCntrl::waitUntilAnimationIsTerminated()
 {
     // This wait runs a nested event loop, which a quit cannot end: an animation that does not reach its
-    // end in its own time (and a margin) is finished at once, so the wait always ends.
+    // end in its own time (and a margin) is finished at once, so the wait always ends. The loop may close
+    // the window and this list with it.
     constexpr qint64 kMarginMs = 1000;
+    const QPointer<QVSVScanListCntrl> self(this);
     const NestedWaitScope scope;
     QElapsedTimer waited;
     waited.start();
     while (addItemIsAnimating_ || removeItemIsAnimating_) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!self)
+            return false;
+        // Quit waits for no animation (one slowed by Shift lasts seconds): the rows take their places now.
+        const bool quitting = ApplicationTerminatedNow();
         const qint64 limit = (runningAnimation_ ? runningAnimation_->duration() : 0) + kMarginMs;
-        if (waited.elapsed() <= limit)
+        if (!quitting && waited.elapsed() <= limit)
             continue;
         if (!runningAnimation_ || !runningAnimation_->isRunning())
             break;  // nothing left to finish: the rows stay as they are rather than the window hanging
         runningAnimation_->stopAndFinish();
         waited.restart();
     }
+    return true;
 }
 
 void QVSVScanListCntrl::activateAllTriangleLocation(bool enable)
@@ -153,7 +161,8 @@ void QVSVScanListCntrl::activateAllTriangleLocation(bool enable)
 
 QStringList QVSVScanListCntrl::removeLocationItems(bool fromThisWindow)
 {
-    waitUntilAnimationIsTerminated();
+    if (!waitUntilAnimationIsTerminated())
+        return {};
     QStringList paths;
     QList<int> removed;
     bool addedChanged = false;
@@ -294,7 +303,9 @@ void QVSVScanListCntrl::selectSavedLocations()
 
 void QVSVScanListCntrl::removeLocationItemsNotification(const QStringList& paths)
 {
-    waitUntilAnimationIsTerminated();
+    const QPointer<QVSVScanListCntrl> self(this);
+    if (!waitUntilAnimationIsTerminated())
+        return;
     if (paths.contains(kApplicationSupportMarker) && appsSupport_) {
         appsSupport_->setiTunesAvailability(false);
         appsSupport_->setiPhotoAvailability(false);
@@ -313,7 +324,8 @@ void QVSVScanListCntrl::removeLocationItemsNotification(const QStringList& paths
     }
     if (any)
         removeLocationItems(false);
-    waitUntilAnimationIsTerminated();
+    if (!self || !waitUntilAnimationIsTerminated())
+        return;
     selectSavedLocations();
 }
 
@@ -374,7 +386,8 @@ void QVSVScanListCntrl::orderFocusChain()
 
 void QVSVScanListCntrl::changeAllLocationsSize()
 {
-    waitUntilAnimationIsTerminated();
+    if (!waitUntilAnimationIsTerminated())
+        return;
     const bool small = preference(kLocationSizePreference).toBool();
     QWidget* list = scanListView();
     QRect target = list->geometry();

@@ -8,6 +8,7 @@
 #include "core/ui_text/QVNumberUtilities.h"
 #include "locations/LocationPaths.h"
 #include "locations/ScanListRequest.h"
+#include "locations/WindowThreadHold.h"
 #include "locations/ui/QVSVASLocation.h"
 #include "locations/ui/QVSVASLocationCntrl.h"
 #include "locations/ui/QVSVLocationController.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 
 #include <mutex>
 #include <thread>
@@ -137,20 +139,24 @@ bool QVSVScanListCntrl::listToScan(QVariantMap& request, bool showFeedback)
 void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasicJob)
 {
     // A list chosen while the rows are still being made is matched against all of them, when their looks
-    // answer in time; a row restored later joins those listed meanwhile.
+    // answer in time; a row restored later joins those listed meanwhile. Each wait turns the event loop,
+    // which may close the window.
+    const QPointer<QVSVScanListCntrl> self(this);
     {
         const NestedWaitScope scope;
         QElapsedTimer waited;
         waited.start();
-        while (buildStarted_ && !firstBuildDone_ && waited.elapsed() < kSavedListLookWaitMs)
+        while (self && buildStarted_ && !firstBuildDone_ && waited.elapsed() < kSavedListLookWaitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
+    if (!self)
+        return;
     const QVariantList savedRecords = savedList.value(scan_list_request::kListToScanKey).toList();
     // Every record's folder is looked up on a worker (links resolved, its system items, which of its
     // exclusions exist); the window turns its event loop meanwhile, for a while at most: a record not
     // answered by then is listed from its name and filled in when its look answers.
     auto shared = std::make_shared<SavedListLooks>();
-    std::thread([shared, volumes = volumes_, savedRecords] {
+    std::thread([shared, volumes = WindowThreadHold(volumes_), savedRecords] {
         const pl::FSRef startup = pl::makeFSRef(location_paths::nativePath(location_paths::absoluteForm(QStringLiteral("/"))));
         QList<SavedRecordLook> looks;
         for (const QVariant& value : savedRecords) {
@@ -179,6 +185,8 @@ void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasic
             if (answered)
                 break;
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+            if (!self)
+                return;
         }
     }
     struct Entry {
@@ -237,10 +245,14 @@ void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasic
         for (const Entry& entry : std::as_const(entries)) {
             if (entry.record.value(scan_list_request::kIsAppSupportKey).toBool()) {
                 reinstallApplicationSupport(false);
+                if (!self)
+                    return;
                 continue;
             }
             if (!answered) {
                 addChosenLocation(entry.look.path);
+                if (!self)
+                    return;
                 continue;
             }
             if (entry.look.info.value(LocationRowState::kPathKey).toString().isEmpty()) {
@@ -251,8 +263,11 @@ void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasic
             }
             if (!isAlreadyLoaded(entry.look.path))
                 addNewLocationWithDict(entry.look.info);
+            if (!self)
+                return;
         }
-        waitUntilAnimationIsTerminated();
+        if (!waitUntilAnimationIsTerminated())
+            return;
         activateAllTriangleLocation(true);
         matchPass();
     }
@@ -260,7 +275,7 @@ void QVSVScanListCntrl::setListToScan(const QVariantMap& savedList, bool isBasic
         return;
     QVSVErrorDelegate& errors = QVSVErrorDelegate::sharedControl();
     if (missing.size() == 1)
-        errors.showError(kNoItemAtPathSingular, QString(), {pl::displayPath(missing.first())});
+        errors.showError(kNoItemAtPathSingular, QString(), {pl::displayPath(location_paths::nativePath(missing.first()))});
     else
         errors.showError(kNoItemAtPathPlural, QString(),
                          {QVNumberUtilities::sharedControl().numberToFormatString(double(missing.size()))});
@@ -272,7 +287,8 @@ void QVSVScanListCntrl::setExcludedApps(const QVariantList& excludedApps)
     if (!excludedApps.isEmpty() && !preference(kShowApplicationsSupportPreference).toBool())
         pl::NotificationCenter::defaultCenter().post(kApplicationSupportItemVisibilityChanged, pl::bundleIdentifier(),
                                                      {{kShowKey, true}});
-    waitUntilAnimationIsTerminated();
+    if (!waitUntilAnimationIsTerminated())
+        return;
     if (appsSupport_)
         appsSupport_->setExcludedApps(excludedApps);
 }

@@ -2,6 +2,7 @@
 
 #include "locations/LocationPaths.h"
 #include "locations/LocationRowState.h"
+#include "locations/WindowThreadHold.h"
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanLocation.h"
 
@@ -27,7 +28,7 @@ void QVSVScanListCntrl::updateListToScan()
     const QStringList shown = rowPaths();
     ++pendingLooks_;
     QPointer<QVSVScanListCntrl> list(this);
-    std::thread([list, volumes = volumes_, notLoaded, shown] {
+    std::thread([list, volumes = WindowThreadHold(volumes_), notLoaded, shown] {
         QList<QVariantMap> disks;
         for (const QVariant& volume : volumes->volumesLocationArray()) {
             QVariantMap dict = volume.toMap();
@@ -59,18 +60,25 @@ void QVSVScanListCntrl::volumesWereLookedUp(const QList<QVariantMap>& disks, con
                                             const QList<QVariantMap>& added, const QStringList& shown,
                                             const QList<QVariantMap>& rows)
 {
+    // Each row added may wait for the one before it to come in, and the window may close meanwhile.
+    const QPointer<QVSVScanListCntrl> self(this);
     storeFoldersAsFound(notLoaded, added);
     for (qsizetype i = disks.size() - 1; i >= 0; --i) {
         const QVariantMap& dict = disks.at(i);
         const QString path = location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString());
         if (!removedDisks_.contains(path) && !isAlreadyLoaded(path))
             addNewLocationWithDict(dict);
+        if (!self)
+            return;
     }
     for (qsizetype i = 0; i < notLoaded.size() && i < added.size(); ++i) {
         if (!added.at(i).value(LocationRowState::kPathKey).toString().isEmpty() && !isAlreadyLoaded(notLoaded.at(i)))
             addNewLocationWithDict(added.at(i));
+        if (!self)
+            return;
     }
-    waitUntilAnimationIsTerminated();
+    if (!waitUntilAnimationIsTerminated())
+        return;
     currLocSelectedAndUnselect();
     bool any = false;
     for (qsizetype i = 0; i < shown.size() && i < rows.size(); ++i) {
@@ -82,7 +90,8 @@ void QVSVScanListCntrl::volumesWereLookedUp(const QList<QVariantMap>& disks, con
     }
     if (any)
         removeLocationItems(false);
-    waitUntilAnimationIsTerminated();
+    if (!self || !waitUntilAnimationIsTerminated())
+        return;
     selectSavedLocations();
     isWorking_ = false;
     if (volumesChangedMeanwhile_) {

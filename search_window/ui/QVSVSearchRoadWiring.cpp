@@ -5,6 +5,8 @@
 #include "app/menus/QVSVWindowRegistry.h"
 #include "core/state/ApplicationState.h"
 #include "criteria_panes/QVSVSummaryCollector.h"
+#include "engine/search/QVSVSearchController.h"
+#include "engine/search/ResultRelease.h"
 #include "engine/ui/QVSVSearchProgress.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "results/QVSVFoundItemsController.h"
@@ -17,6 +19,7 @@
 #include "search_window/ui/basic/QVSVQuickHelp.h"
 
 #include "core/ui_text/FillPlaceholders.h"
+#include "platform/notify.h"
 #include "platform/strings.h"
 #include "ui_SearchPanel.h"
 
@@ -87,10 +90,43 @@ QVSVSearchPanel* QVSVSearchRoadWiring::openNewSearchWindow()
     return newSearchWindowMaker() ? newSearchWindowMaker()() : nullptr;
 }
 
+namespace {
+
+// A search window closed while its search still runs: stopped, the search may yet wait on a volume that
+// does not answer. It is kept, with the progress it reports to, until it ends by itself; then its result
+// and both of them go, and the window's thread never waits for it.
+void keepUntilItEnds(std::shared_ptr<QVSVSearchController> engine, std::unique_ptr<QVSVSearchProgress> progress)
+{
+    static QObject* const owner = new QObject;  // kept for the process
+    auto* context = new QObject(owner);
+    struct Held {
+        std::shared_ptr<QVSVSearchController> engine;
+        std::unique_ptr<QVSVSearchProgress> progress;
+    };
+    auto held = std::make_shared<Held>(Held{std::move(engine), std::move(progress)});
+    const QString object = held->engine->windowObjectId();
+    pl::NotificationCenter::defaultCenter().addObserver(
+        context, kSearchDidTerminateNotification, object, [context, held](const pl::Notification& notification) {
+            if (QVSVSearchController::searchControllerOfResult(notification.userInfo) != held->engine.get())
+                return;
+            takeOverAndReleaseResult(notification.userInfo, {});
+            // The search thread has posted its last message; it ends right after.
+            held->engine->waitForSearchThread();
+            held->engine.reset();
+            held->progress.reset();
+            context->deleteLater();
+        });
+}
+
+}  // namespace
+
 QVSVSearchRoadWiring::~QVSVSearchRoadWiring()
 {
     QObject::disconnect(refusalWatch_);
-    road_.reset();
+    std::shared_ptr<QVSVSearchController> running = road_ && road_->isSearching() ? road_->searchCntrl() : nullptr;
+    road_.reset();  // stops the search
+    if (running)
+        keepUntilItEnds(std::move(running), std::move(progress));
 }
 
 bool QVSVSearchRoadWiring::listToScan(QVariantMap& request, bool showFeedback)

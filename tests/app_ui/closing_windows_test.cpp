@@ -8,6 +8,10 @@
 #include "app/ui/documents/QVSVSavedResult.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/state/ApplicationState.h"
+#include "locations/ui/LocationViewAnimation.h"
+#include "locations/ui/QVSVLocationController.h"
+#include "locations/ui/QVSVScanListCntrl.h"
+#include "locations/ui/QVSVScanLocation.h"
 #include "platform/strings.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
@@ -31,8 +35,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 
 using namespace results_testing;
@@ -219,6 +226,50 @@ TEST_F(ClosingWindows, QuitAsksEveryResultWindowAndOneThatIsKeptKeepsTheProgramR
         open += window && window->isVisible() ? 1 : 0;
     EXPECT_EQ(open, 1) << "the window whose question was answered No stays";
     EXPECT_FALSE(ApplicationTerminatedNow()) << "and the program goes on";
+}
+
+// Quit while a search window waits for its location rows to take their places (an animation slowed by
+// Shift lasts seconds): the program waits for no animation.
+TEST_F(ClosingWindows, QuitWaitsForNoLocationRowAnimation)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("leaving"));
+    const QString name = QFileInfo(folder).fileName();
+    QVSVSearchPanel* other = documents->newDocument()->searchPanel();
+    QVSVScanListCntrl* const lists[] = {search->scanListCntrl(), other->scanListCntrl()};
+    for (QVSVScanListCntrl* list : lists) {
+        ASSERT_TRUE(list);
+        list->waitUntilListIsBuilt();
+    }
+    const auto rowNamed = [&name](QVSVScanListCntrl* list) -> QVSVLocationController* {
+        for (QVSVLocationController* row : list->locationViewsArray())
+            if (row->name() == name)
+                return row;
+        return nullptr;
+    };
+    // A folder added in one window is listed in both (from its name at once: its look may be slow on a
+    // crowded machine, and does not matter here).
+    ASSERT_TRUE(lists[0]->addChosenLocation(folder));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(std::begin(lists), std::end(lists),
+                           [&](QVSVScanListCntrl* list) { return rowNamed(list) && !list->isAnimating(); });
+    }, 30000));
+
+    const int usual = LocationViewAnimation::defaultDuration();
+    LocationViewAnimation::setDefaultDurationForTesting(LocationViewAnimation::slowDuration());
+    // Removed in the first window, the row leaves the second one too, which waits for it to be gone;
+    // Quit is chosen meanwhile.
+    QElapsedTimer sinceQuit;
+    QTimer::singleShot(300, [&] {
+        sinceQuit.start();
+        menus->outlets().quitItem->trigger();
+    });
+    rowNamed(lists[0])->locationView()->setIsSelected(true);
+    lists[0]->removeAction();
+    LocationViewAnimation::setDefaultDurationForTesting(usual);
+    ASSERT_TRUE(sinceQuit.isValid()) << "Quit was not chosen during the wait";
+    EXPECT_LT(sinceQuit.elapsed(), 2000) << "Quit waited for the rows' animation";
+    EXPECT_TRUE(ApplicationTerminatedNow());
+    EXPECT_TRUE(!searchWindow || !searchWindow->isVisible()) << "the windows closed";
 }
 
 TEST_F(ClosingWindows, AResultSavedAndUnchangedSinceClosesWithoutTheQuestionAndAChangeBringsItBack)

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QKeySequence>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -1282,6 +1283,17 @@ TEST_F(BasketColumnTest, TheDefaultSmartBasketsWaitGreyedAndRefuseClicksUntilFil
     QTest::mouseClick(rowOf(index), Qt::LeftButton, {}, title);
     EXPECT_EQ(c.currSelected(), 0) << "the click was refused";
     EXPECT_EQ(told.count(), 1) << "the window is told once";
+    // The keys refuse them as the click does: every move passes over them, and one with nowhere else to go
+    // leaves the selection where it was.
+    list->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                              Qt::Key_PageDown, Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Home}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(list, key);
+        EXPECT_FALSE(smart.contains(c.currSelected())) << "a basket being filled was selected";
+        EXPECT_EQ(list->currentRow(), c.currSelected());
+    }
 
     volume->silent = false;
     // A fill's end reaches its basket's row after its thread is done: the column is let come to rest.

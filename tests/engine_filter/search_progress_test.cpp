@@ -95,7 +95,9 @@ TEST_F(SearchProgress, ShortSearchNeverShowsTheSheet)
     EXPECT_FALSE(progress.panelAlreadyShown());
 }
 
-TEST_F(SearchProgress, StopAnswersAtOnceAndTheSheetStaysUntilTheEngineEnds)
+// The engine may be held by a volume that does not answer: Stop ends the sheet at once, and the sheet does
+// not come back while the engine has yet to end.
+TEST_F(SearchProgress, StopAnswersAtOnceAndEndsTheSheetBeforeTheEngineEnds)
 {
     QVSVSearchProgress progress(&window);
     progress.prepareToSearch();
@@ -105,10 +107,12 @@ TEST_F(SearchProgress, StopAnswersAtOnceAndTheSheetStaysUntilTheEngineEnds)
     bool seenFromWorker = false;
     std::thread([&] { seenFromWorker = progress.wasStopped(); }).join();
     EXPECT_TRUE(seenFromWorker);
-    spin(300);
-    EXPECT_TRUE(progress.panel()->isVisible()) << "Stop alone does not close the sheet";
+    EXPECT_FALSE(progress.panel()->isVisible()) << "the sheet still shows after Stop";
+    spin(600);
+    EXPECT_FALSE(progress.panel()->isVisible()) << "the sheet came back while the engine has yet to end";
     progress.setIsSearching(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.panel()->isVisible(); }, 1000));
+    spin(300);
+    EXPECT_FALSE(progress.panel()->isVisible());
 
     // The next search starts afresh.
     progress.prepareToSearch();

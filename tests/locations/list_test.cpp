@@ -881,7 +881,8 @@ TEST_F(LocationList, RestoreAddsMissingRowsOnceAndReportsWhatIsGone)
     EXPECT_EQ(rowNamed(*list, "kept")->locationToSearch(false).value("excluded").toList(), QVariantList{QString(kept + "/x")});
     EXPECT_FALSE(rowNamed(*list, "later")->locationToSearch(false).isEmpty());
     EXPECT_TRUE(rowNamed(*list, "Mac")->locationToSearch(false).isEmpty());
-    EXPECT_EQ(alerts->titles, QStringList{errorTitle("No_item_at_path_sing", {location_paths::absoluteForm("/no/such/place")})});
+    // Named by its path on this system, not in the form the list keeps it.
+    EXPECT_EQ(alerts->titles, QStringList{errorTitle("No_item_at_path_sing", {"/no/such/place"})});
 
     alerts->titles.clear();
     QVariantMap two = saved;

@@ -4,6 +4,8 @@
 #include "core/state/ApplicationState.h"
 #include "criteria_panes/QVSVSummaryCollector.h"
 #include "core/ui_text/FillPlaceholders.h"
+#include "locations/LocationPaths.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "results/QVSVFoundItemsController.h"
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <chrono>
@@ -141,9 +144,11 @@ TEST(SearchWindowRoad, ALocationThatCannotBeReadGivesOneAlertAndAnIncompleteResu
     const QString gone = root + "-gone";  // moved away before the search could read it
     auto search = openSearchWindow();
     ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    // Named as the location list keeps its folders: on the startup disk, "/Volumes/<its name>/...".
+    QVariantMap goneLocation = testing_support::folderLocation(gone);
+    goneLocation.insert(location_keys::path, location_paths::absoluteForm(gone));
     search->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
-        request.insert(scan_list_keys::listToScan,
-                       QVariantList{testing_support::folderLocation(root), testing_support::folderLocation(gone)});
+        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(root), goneLocation});
         return true;
     });
     QPushButton* button = search->outlets().searchBtn;
@@ -162,7 +167,10 @@ TEST(SearchWindowRoad, ALocationThatCannotBeReadGivesOneAlertAndAnIncompleteResu
     EXPECT_EQ(groupedPaths(*window->resultList()->foundItemsCntrl(), root),
               QStringList({"a/one.txt,b/one.txt", "c.bin,d.bin"}));
     ASSERT_EQ(alerts.alerts().shown.size(), 1);
-    EXPECT_TRUE(alerts.alerts().shown.first().title.contains(QFileInfo(gone).fileName()))
+    // Named by its path on this system, as the person chose it.
+    EXPECT_TRUE(alerts.alerts().shown.first().title.contains(pl::displayPath(gone)))
+        << alerts.alerts().shown.first().title.toStdString();
+    EXPECT_FALSE(alerts.alerts().shown.first().title.contains(QStringLiteral("/Volumes/")))
         << alerts.alerts().shown.first().title.toStdString();
     EXPECT_TRUE(waitUntil([&] { return window->statusText().isEmpty(); }, 5000))
         << "the status line still says " << window->statusText().toStdString();
@@ -227,9 +235,10 @@ TEST(SearchWindowRoad, ClosingTheWindowDuringASearchLeavesNoUpdateBehindForItsSh
     }
 }
 
-// Escape on the search's sheet while the search waits on a volume that does not answer: the search stops
-// as by Stop, and once it has ended the window's info line says it was stopped.
-TEST(SearchWindowRoad, EscapeOnTheSheetStopsTheSearchAndTheWindowSaysSo)
+// Stop, or Escape on the search's sheet, while the search waits on a volume that does not answer: the
+// search stops, the sheet ends at once, and once the search has ended by itself the window's info line
+// says it was stopped.
+TEST(SearchWindowRoad, StopOrEscapeOnTheSheetEndsItAtOnceAndTheWindowSaysSo)
 {
     app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false},
                                           {"Open Result Tip Panel", false},
@@ -239,10 +248,13 @@ TEST(SearchWindowRoad, EscapeOnTheSheetStopsTheSearchAndTheWindowSaysSo)
     RefusingVolume volume(QString{});
     if (!volume.mounted())
         GTEST_SKIP() << volume.skipReason().toStdString();
+    // A tree for each round, so that the second is not read from what the kernel kept of the first.
     std::map<QString, QByteArray> files;
-    for (int folder = 0; folder < 4; ++folder)
-        for (int file = 0; file < 10; ++file)
-            files.emplace(QStringLiteral("f%1/n%2.txt").arg(folder).arg(file), QByteArray(64 + file, 'a'));
+    for (const char* round : {"escape", "stop", "close"})
+        for (int folder = 0; folder < 4; ++folder)
+            for (int file = 0; file < 10; ++file)
+                files.emplace(QStringLiteral("%1/f%2/n%3.txt").arg(QLatin1String(round)).arg(folder).arg(file),
+                              QByteArray(64 + file, 'a'));
     for (const auto& [name, bytes] : files) {
         QDir().mkpath(QFileInfo(volume.filePath(name)).absolutePath());
         ASSERT_TRUE(testing_support::writeFile(volume.filePath(name), bytes));
@@ -250,12 +262,12 @@ TEST(SearchWindowRoad, EscapeOnTheSheetStopsTheSearchAndTheWindowSaysSo)
     auto search = openSearchWindow();
     search->window()->show();
     ASSERT_TRUE(waitUntil([&] { return search->criteriaHosting() && search->criteriaHosting()->isBuilt(); }, 10000));
+    QString searched;
     search->searchRoad()->setListToScan([&](QVariantMap& request, bool) {
-        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(volume.path())});
+        request.insert(scan_list_keys::listToScan, QVariantList{testing_support::folderLocation(searched)});
         return true;
     });
     QPushButton* button = search->outlets().searchBtn;
-    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
     QVSVSearchRoad& road = search->searchRoad()->road();
 
     // The volume stops answering; it goes on by itself at the latest after a while, should the test fail.
@@ -283,27 +295,57 @@ TEST(SearchWindowRoad, EscapeOnTheSheetStopsTheSearchAndTheWindowSaysSo)
         }
     } goOn{server};
 
-    QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(road.isSearching());
-    QDialog* sheet = search->window()->findChild<QDialog*>(QStringLiteral("SearchProgress"));
-    ASSERT_TRUE(sheet);
-    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }, 10000)) << "the sheet of a search that lasts";
-    QApplication::setActiveWindow(sheet);
-    QWidget* focus = QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet
-                         ? QApplication::focusWidget() : sheet;
-    QTest::keyClick(focus, Qt::Key_Escape);
-    // Escape presses Stop, whose click is drawn for a moment before it acts.
-    EXPECT_TRUE(waitUntil([&] { return search->searchRoad()->progressDelegate()->wasStopped(); }, 5000))
-        << "Escape did not stop the search";
-    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays until the engine has ended";
-    EXPECT_TRUE(road.isSearching());
-    ::kill(server, SIGCONT);
-    ASSERT_TRUE(waitUntil([&] { return !road.isSearching(); }, 30000));
-    EXPECT_EQ(search->outlets().infoField->text(), pl::localizedString("Search_Stopped"));
-    EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 5000));
-    for (const auto& entry : road.resultWindows())
-        if (QVSVResultPanel* window = resultWindow(entry))
-            window->panel()->close();
-    waitUntil([&] { return road.resultWindows().empty(); }, 5000);
-    search->window()->close();
+    // The last round closes the window once the search is stopped: it goes at once, and its search, kept
+    // until it ends by itself, lets its result go then.
+    for (const char* round : {"escape", "stop", "close"}) {
+        SCOPED_TRACE(round);
+        const bool byEscape = QLatin1String(round) == QLatin1String("escape");
+        const bool closing = QLatin1String(round) == QLatin1String("close");
+        searched = volume.filePath(QLatin1String(round));
+        ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
+        if (!byEscape)
+            ASSERT_EQ(::kill(server, SIGSTOP), 0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(road.isSearching());
+        QDialog* sheet = search->window()->findChild<QDialog*>(QStringLiteral("SearchProgress"));
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }, 10000)) << "the sheet of a search that lasts";
+        if (byEscape) {
+            QApplication::setActiveWindow(sheet);
+            QWidget* focus = QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet
+                                 ? QApplication::focusWidget() : sheet;
+            QTest::keyClick(focus, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("stopBtn")), Qt::LeftButton);
+        }
+        // Escape presses Stop, whose click is drawn for a moment before it acts.
+        EXPECT_TRUE(waitUntil([&] { return search->searchRoad()->progressDelegate()->wasStopped(); }, 5000))
+            << "the search was not stopped";
+        // The sheet ends at once, while the search still waits on the volume; the window says it was stopped
+        // once the search has ended by itself.
+        EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 1000)) << "the sheet waits for the volume";
+        QTest::qWait(700);
+        EXPECT_FALSE(sheet->isVisible()) << "the sheet came back";
+        EXPECT_TRUE(road.isSearching()) << "the search ended while its volume did not answer";
+        if (closing) {
+            for (const auto& entry : road.resultWindows())
+                if (QVSVResultPanel* window = resultWindow(entry))
+                    window->panel()->close();
+            ASSERT_TRUE(waitUntil([&] { return road.resultWindows().empty(); }, 5000));
+            QElapsedTimer closed;
+            closed.start();
+            search->window()->close();
+            search.reset();
+            EXPECT_LT(closed.elapsed(), 1000) << "closing the window waited for the search";
+            ::kill(server, SIGCONT);
+            QTest::qWait(1500);  // the search ends by itself, its window gone
+            break;
+        }
+        ::kill(server, SIGCONT);
+        ASSERT_TRUE(waitUntil([&] { return !road.isSearching(); }, 30000));
+        EXPECT_EQ(search->outlets().infoField->text(), pl::localizedString("Search_Stopped"));
+        EXPECT_FALSE(sheet->isVisible());
+    }
+    if (search)
+        search->window()->close();
 }

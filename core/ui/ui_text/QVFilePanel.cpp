@@ -38,6 +38,24 @@ QList<QPointer<QFileDialog>>& endedPanels()
     return panels;
 }
 
+// An ended panel is deleted once every folder it went to answers: its model's thread is then waiting on no
+// silent volume, and deleting it costs the window's thread nothing. Each one kept holds a thread and its
+// folder watches until the session ends.
+void releaseOnceItsFoldersAnswer(QFileDialog* panel)
+{
+    QStringList folders = panel->history();
+    folders << panel->directory().absolutePath();
+    folders.removeDuplicates();
+    folders.removeAll(QString());
+    const QPointer<QFileDialog> held(panel);
+    path_look::lookWithin(panel, folders, QVFilePanel::kLookBudgetMs, [held](const path_look::Found& found) {
+        if (!held || !found.answered)
+            return;
+        endedPanels().removeAll(held);
+        held->deleteLater();
+    });
+}
+
 QString folderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -623,6 +641,7 @@ void QVFilePanel::finish(const QStringList& chosen)
         // has ended is kept, hidden, for the rest of the session, away from the window that may close.
         panel->setParent(nullptr);
         endedPanels().append(panel);
+        releaseOnceItsFoldersAnswer(panel);
     }
     if (shownPanel == this)
         shownPanel = nullptr;

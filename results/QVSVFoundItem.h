@@ -177,6 +177,10 @@ public:
     // The user is told once that the item is gone: by the window's alert or by a job's report, whichever
     // finds it gone first. True for that first caller only; any thread, at the moment it found it gone.
     bool claimSayingGone() { return !goneSaid_.exchange(true); }
+    // The copy of its group that the window's group rules keep ("all but one" leaves it out), as the
+    // last filling of a basket with such a rule found; the list marks it.
+    void setKeptCopy(bool kept) { keptCopy_ = kept; }
+    bool isKeptCopy() const { return keptCopy_.load(); }
 
     // ---- values read on first request ----
     // "/Volumes/..." form; "" once the item is found gone. On the window's thread it never touches the
@@ -316,6 +320,7 @@ private:
     std::atomic<bool> userFlag_{false};
     std::atomic<bool> takenByOwnJob_{false};
     std::atomic<bool> goneSaid_{false};
+    std::atomic<bool> keptCopy_{false};
     bool nameIsPathName = false;
     bool pathIsKept = false;
     // The kept path is the native path itself (the startup volume): decoded from fsRef when asked for

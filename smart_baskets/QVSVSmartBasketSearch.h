@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -100,6 +101,12 @@ private:
         std::vector<uint32_t> starts;  // one past the last run ends the list
     };
     static GroupRuns groupRuns(const QVSVFoundItemList& items);
+    // Each whole run put in keep order, so that its first member is the copy a person would keep.
+    void putRunsInKeepOrder(const QVSVFoundItemList& items, GroupRuns& runs);
+    // The files that symbolic links among the window's found items lead to, by device and inode.
+    void learnLinkTargets();
+    // Marks which member of each whole run is the kept copy, for the list to show.
+    void markKeptCopies(const QVSVFoundItemList& items, const GroupRuns& runs) const;
 
     QVSVFoundItemList doSearch();
     // Stages and their rules.
@@ -157,4 +164,6 @@ private:
     bool membersByGroupMade = false;
     std::mutex membersByGroupLock;
     SmartBasketPresence presence;
+    std::set<std::pair<dev_t, ino_t>> linkTargets;
+    bool linkTargetsLearnt = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/ui/QVSVMovePanel.h"
+#include "platform/notify.h"
 
 #include <QHash>
 #include <QObject>
@@ -98,6 +99,10 @@ private:
     // job leaves in place, which the job reads those files against before they go.
     void addKeptMembers(QVSVMoveRequest* request) const;
     void giveBackAfterJob(const QList<quint64>& goneIds);
+    // Other windows are told what this window's job takes and, at its end, what it moved.
+    void tellOtherWindows(const QString& name, const QList<quint64>& ids, bool isTrashed);
+    void otherWindowTakes(const pl::Notification& note);
+    void otherWindowMoved(const pl::Notification& note);
 
     Context context_;
     QVSVMoveToTrash* engine_ = nullptr;
@@ -110,6 +115,10 @@ private:
     // The found items the running job takes, each with the id of the request's item it goes with (its
     // own, or its folder's).
     QList<QPair<QVSVFoundItemPtr, quint64>> takenByJob_;
+    // The request's items of the running job: native path, and whether it is a folder.
+    QHash<quint64, QPair<QByteArray, bool>> jobPaths_;
+    // This window's items that another window's running job takes, by that window's id.
+    QHash<QString, QVSVFoundItemList> takenByOthers_;
     QAction* undoAction_ = nullptr;
     QMetaObject::Connection answerConnection_;
     int refusals_ = 0;

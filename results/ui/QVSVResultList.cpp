@@ -215,6 +215,11 @@ void QVSVResultList::updateList()
     groupInfoForGroupId();
 }
 
+void QVSVResultList::keptCopiesChanged()
+{
+    listView->viewport()->update();
+}
+
 void QVSVResultList::sortData()
 {
     if (controller->numberOfItems() > 0) {

@@ -86,11 +86,6 @@ QVSVResultListActions::QVSVResultListActions(Context context, QObject* parent)
     });
     pendingTimer_.setInterval(kPendingRetryMs);
     connect(&pendingTimer_, &QTimer::timeout, this, &QVSVResultListActions::tryPendingRemoval);
-    pl::NotificationCenter& center = pl::NotificationCenter::defaultCenter();
-    center.addObserver(this, kFoundItemsTakenByJobNotification, pl::bundleIdentifier(),
-                       [this](const pl::Notification& note) { otherWindowTakes(note); });
-    center.addObserver(this, kFoundItemsMovedByJobNotification, pl::bundleIdentifier(),
-                       [this](const pl::Notification& note) { otherWindowMoved(note); });
 }
 
 QVSVResultListActions::~QVSVResultListActions() = default;

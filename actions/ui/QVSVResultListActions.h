@@ -75,6 +75,12 @@ public:
     QVSVFoundItemsController* foundItemsCntrl() const override { return context_.foundItemsCntrl; }
     QVSVBasketColumn* basketCntrl() const override { return context_.basketCntrl; }
 
+    // Another window's job takes items (kFoundItemsTakenByJobNotification): those of this window at their
+    // paths are not said gone while it runs. At its end (kFoundItemsMovedByJobNotification) those it moved
+    // leave this window quietly, and the others are watched again.
+    void otherWindowTakes(const pl::Notification& note);
+    void otherWindowMoved(const pl::Notification& note);
+
     // The found items of these ids, in their order (ids no longer in the window are left out).
     QVSVFoundItemList foundItemsForIds(const QList<quint64>& ids) const;
     // Alias replacement: the masters, and the items sorted by group; without "moveMissingMasters" the
@@ -101,8 +107,6 @@ private:
     void giveBackAfterJob(const QList<quint64>& goneIds);
     // Other windows are told what this window's job takes and, at its end, what it moved.
     void tellOtherWindows(const QString& name, const QList<quint64>& ids, bool isTrashed);
-    void otherWindowTakes(const pl::Notification& note);
-    void otherWindowMoved(const pl::Notification& note);
 
     Context context_;
     QVSVMoveToTrash* engine_ = nullptr;

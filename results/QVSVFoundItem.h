@@ -164,6 +164,9 @@ public:
     void addUnitItemsInGroup();
     // Marks the item removed (-1) and lowers its group's counter; the member that brings it to 0 drops it.
     void itemWillRemoveWithFlag();
+    // The item is no copy of its group any more (its bytes changed where no date shows it): it stays in
+    // the window outside any group, and its group counts one member less.
+    void leaveGroup();
     void setNewValues(const pl::FSRef& newRef);
     void changeOtherInfoWithPath(const QString& newPath);
     // After a change this program made to the item's metadata (a label, a new name): before and after are

@@ -524,12 +524,34 @@ void QVSVResultListActions::jobFinished(const QVSVMoveResult& result)
     }
     linksAsked_.clear();
     tellOtherWindows(kFoundItemsMovedByJobNotification, result.goneIds, result.kind == QVSVMoveResult::Kind::Trash);
+    const bool regrouped = noCopiesLeaveTheirGroups(result);
     jobPaths_.clear();
     giveBackAfterJob(result.goneIds);
-    if (result.goneIds.isEmpty() || !context_.removeGone)
+    if (result.goneIds.isEmpty() || !context_.removeGone) {
+        // The removal fills the baskets again; without one, the group rules still see what left its group.
+        if (regrouped && context_.basketCntrl)
+            context_.basketCntrl->fillSmartBasketsAgainLater();
         return;
+    }
     pendingRemovals_.append({result.goneIds, result.kind == QVSVMoveResult::Kind::Trash});
     tryPendingRemoval();
+}
+
+bool QVSVResultListActions::noCopiesLeaveTheirGroups(const QVSVMoveResult& result)
+{
+    QSet<QString> noCopies;
+    for (const auto& [kind, path] : result.failedPaths)
+        if (kind == QVSVFailureKind::NotSameAsKept)
+            noCopies.insert(path);
+    if (noCopies.isEmpty() || !context_.foundItemsCntrl)
+        return false;
+    bool left = false;
+    for (const QVSVFoundItemPtr& item : context_.foundItemsCntrl->allItems())
+        if (item->groupCount() > 0 && noCopies.contains(item->storedRef().path())) {
+            item->leaveGroup();
+            left = true;
+        }
+    return left;
 }
 
 void QVSVResultListActions::tryPendingRemoval()

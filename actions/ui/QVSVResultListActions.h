@@ -105,6 +105,9 @@ private:
     // job leaves in place, which the job reads those files against before they go.
     void addKeptMembers(QVSVMoveRequest* request) const;
     void giveBackAfterJob(const QList<quint64>& goneIds);
+    // The files the job found to be no copy any more leave their groups (and so "All but one"); true
+    // when any did.
+    bool noCopiesLeaveTheirGroups(const QVSVMoveResult& result);
     // Other windows are told what this window's job takes and, at its end, what it moved.
     void tellOtherWindows(const QString& name, const QList<quint64>& ids, bool isTrashed);
 

@@ -127,13 +127,7 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
                                                         [this](const pl::Notification&) { sizeScaleIsChanged(); });
     // Another copy of each group is to stay: the smart baskets are filled again.
     pl::NotificationCenter::defaultCenter().addObserver(this, keep_order::kKeepOrderDidChange, pl::bundleIdentifier(),
-                                                        [this](const pl::Notification&) {
-                                                            startJob([this] {
-                                                                evaluateSmartBasketsAgain();
-                                                                if (controller && !closing.load())
-                                                                    controller->displayCurrentList(currSelected());
-                                                            });
-                                                        });
+                                                        [this](const pl::Notification&) { fillSmartBasketsAgainLater(); });
     menu_->addSeparator();
     const std::pair<QString, saved_baskets::Menu> submenus[] = {{kLoadMenuKey, saved_baskets::Menu::Load},
                                                                 {kHideMenuKey, saved_baskets::Menu::Hide},

@@ -184,6 +184,9 @@ public:
     // last filling of a basket with such a rule found; the list marks it.
     void setKeptCopy(bool kept) { keptCopy_ = kept; }
     bool isKeptCopy() const { return keptCopy_.load(); }
+    // A symbolic link among the window's found items leads to this item (as the group rules last saw).
+    void setLinkTarget(bool target) { linkTarget_ = target; }
+    bool isLinkTarget() const { return linkTarget_.load(); }
 
     // ---- values read on first request ----
     // "/Volumes/..." form; "" once the item is found gone. On the window's thread it never touches the
@@ -324,6 +327,7 @@ private:
     std::atomic<bool> takenByOwnJob_{false};
     std::atomic<bool> goneSaid_{false};
     std::atomic<bool> keptCopy_{false};
+    std::atomic<bool> linkTarget_{false};
     bool nameIsPathName = false;
     bool pathIsKept = false;
     // The kept path is the native path itself (the startup volume): decoded from fsRef when asked for

@@ -105,7 +105,8 @@ private:
     void putRunsInKeepOrder(const QVSVFoundItemList& items, GroupRuns& runs);
     // The files that symbolic links among the window's found items lead to, by device and inode.
     void learnLinkTargets();
-    // Marks which member of each whole run is the kept copy, for the list to show.
+    // Marks which member of each whole run is the kept copy, for the list to show, and which members a
+    // found link leads to, for the Trash and Move sheet to say.
     void markKeptCopies(const QVSVFoundItemList& items, const GroupRuns& runs) const;
 
     QVSVFoundItemList doSearch();

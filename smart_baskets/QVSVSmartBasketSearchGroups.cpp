@@ -57,6 +57,7 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
     const QVSVSmartBasketCriteria& c = *criteria_;
     GroupRuns runs = groupRuns(items);
     if (c.isEachReport()) {
+        learnLinkTargets();
         if (keep_order::orderInForce() == keep_order::Order::BestCopyFirst)
             putRunsInKeepOrder(items, runs);
         learnPresenceOfKeptCopies(items, runs);
@@ -195,7 +196,6 @@ void QVSVSmartBasketSearch::learnLinkTargets()
 
 void QVSVSmartBasketSearch::putRunsInKeepOrder(const QVSVFoundItemList& items, GroupRuns& runs)
 {
-    learnLinkTargets();
     std::vector<std::pair<keep_order::Member, uint32_t>> members;
     for (std::size_t r = 0; r + 1 < runs.starts.size(); ++r) {
         uint32_t* places = runs.places.data() + runs.starts[r];
@@ -238,6 +238,11 @@ void QVSVSmartBasketSearch::markKeptCopies(const QVSVFoundItemList& items, const
     for (std::size_t r = 0; r + 1 < runs.starts.size(); ++r) {
         const uint32_t* places = runs.places.data() + runs.starts[r];
         const std::size_t count = runs.starts[r + 1] - runs.starts[r];
+        for (std::size_t i = 0; i < count; ++i) {
+            QVSVFoundItem& item = *items[places[i]];
+            const pl::FSRef ref = item.storedRef();
+            item.setLinkTarget(ref.valid && linkTargets.count({ref.device, ref.inode}) != 0);
+        }
         // Only a whole group says which copy stays: a basket of a few locations sees part of it.
         if (count < 2 || count != items[places[0]]->itemsInGroup())
             continue;

@@ -361,6 +361,14 @@ QVSVFoundItemList QVSVResultListActions::itemsToSubstituteWithOption(int option)
     return foundItemsForIds(ids);
 }
 
+int QVSVResultListActions::linkTargetsWithFlagOption(int option)
+{
+    int targets = 0;
+    for (const QVSVFoundItemPtr& item : itemsToSubstituteWithOption(option))
+        targets += item->isLinkTarget() ? 1 : 0;
+    return targets;
+}
+
 QVSVMoveItems QVSVResultListActions::mastersOf(const QVariantMap& aliasDict) const
 {
     QList<quint64> masterIds;

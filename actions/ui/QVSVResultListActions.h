@@ -72,6 +72,7 @@ public:
     QVSVFoundItemList itemsToSubstituteWithOption(int option) override;
     bool onlyParkedItemWithFlagOption(int option, QString* name, QString* path) override;
     int itemsLeftWithoutMaster(int option, const QVariantMap& aliasDict) override;
+    int linkTargetsWithFlagOption(int option) override;
     QVSVFoundItemsController* foundItemsCntrl() const override { return context_.foundItemsCntrl; }
     QVSVBasketColumn* basketCntrl() const override { return context_.basketCntrl; }
 

@@ -1,7 +1,11 @@
 // Which copy of each duplicate group stays: on a usual tree of documents, pictures and songs with copies
 // in backup folders and a link to one of them, "All but one" leaves out the copy a person would keep,
 // the list marks it, and Preferences can bring back the order of the paths.
+#include "actions/ui/QVSVMovePanel.h"
+#include "actions/ui/QVSVResultListActions.h"
 #include "app/ui/QVSVPreferencesPanel.h"
+#include "tests/common/folder_panels.h"
+#include "ui_MoveOptions.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsModel.h"
@@ -67,6 +71,8 @@ void ageFile(const QString& path, int days)
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
 }
+
+const QByteArray kNotes = "notes\n" + QByteArray(2000, 'n');
 
 struct Search {
     const char* name;
@@ -225,6 +231,46 @@ TEST_F(KeptCopy, AllButOneLeavesOutTheCopyAPersonWouldKeepMarksItAndPathOrderCom
 
         ASSERT_NO_FATAL_FAILURE(choosePathOrderInPreferences(false));
         EXPECT_EQ(markedKept().join(", ").toStdString(), search.keptBest.join(", ").toStdString());
+        panel.reset();
+    }
+}
+
+// The sheet of a Trash or a Move whose items hold what a link found in the search leads to says, before
+// Continue, that the link will lead nowhere; with the best copy kept, "All but one" leaves the target out.
+TEST_F(KeptCopy, TheSheetSaysWhenALinkFoundInTheSearchWouldLeadNowhere)
+{
+    const Search notes{"notes and two links", duplicateCriteria(),
+                       {{"Desk/notes.md", kNotes}, {"Documents/notes.md", kNotes}},
+                       {},
+                       {{"Misc/notes-link.md", "../Documents/notes.md"}, {"Desk/notes-link.md", "../Documents/notes.md"}},
+                       {},
+                       {}};
+    const struct {
+        int keepOrder;
+        bool isTrash;
+        bool said;
+    } cases[] = {{1, true, true}, {1, false, true}, {0, true, false}, {0, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keepOrder ? "path order, " : "best copy, ") + (c.isTrash ? "Trash" : "Move"));
+        prefs.prefs().setObject(c.keepOrder, QVSVPreferencesPanel::kKeepOrderKey);
+        ASSERT_NO_FATAL_FAILURE(open(notes));
+        EXPECT_EQ(rowsOfBasket(QStringLiteral("All but one")).contains(QStringLiteral("Documents/notes.md")), c.said);
+        std::optional<testing_support::FolderPanelAnswer> destination;
+        if (!c.isTrash) {
+            destination.emplace(testing_support::makeScratchFolder(QStringLiteral("moved")));
+            list()->moveActionCommand();
+            ASSERT_TRUE(destination->answered());
+        } else {
+            list()->trashActionCommand();
+        }
+        QVSVMovePanel* sheet = list()->moveActions()->movePanel();
+        ASSERT_TRUE(waitUntil([&] { return sheet->panel()->isVisible(); }, 10000));
+        QLabel* note = sheet->ui()->linkTargetsNoteFld;
+        EXPECT_EQ(note->isVisible(), c.said);
+        if (c.said)
+            EXPECT_EQ(note->text().toStdString(), pl::localizedString(QStringLiteral("Link_Targets_Go_Sing")).toStdString());
+        QTest::mouseClick(sheet->ui()->closeBtn, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !sheet->panel()->isVisible(); }));
         panel.reset();
     }
 }

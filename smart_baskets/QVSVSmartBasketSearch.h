@@ -2,6 +2,7 @@
 #include "results/QVSVBasketColumn.h"
 #include "results/QVSVFoundItem.h"
 #include "smart_baskets/QVSVSmartBasketCriteria.h"
+#include "smart_baskets/SmartBasketKeepOrder.h"
 #include "smart_baskets/SmartBasketPresence.h"
 
 #include <QString>
@@ -59,6 +60,8 @@ private:
 inline const QString kMaxSorvaneLabelKey = QStringLiteral("maxSorvaneLabel");
 inline const QString kSongsTagAleadyTakenKey = QStringLiteral("songsTagAleadyTaken");
 inline const QString kIsSameSearchKey = QStringLiteral("isSameSearch");
+// Which copy the group rules keep: a keep_order::Order as a number; without it, the first in path order.
+inline const QString kKeepOrderObjectKey = QStringLiteral("keepOrder");
 
 // Computes which found items of one result window belong to one smart basket. One evaluator per
 // basket and evaluation; it runs on the caller's thread and shares nothing with other evaluators.
@@ -69,7 +72,7 @@ inline const QString kIsSameSearchKey = QStringLiteral("isSameSearch");
 // member that is still there stays outside the basket.
 class QVSVSmartBasketSearch {
 public:
-    // object: {"maxSorvaneLabel", "songsTagAleadyTaken", "isSameSearch"}; the delegate is not owned.
+    // object: {"maxSorvaneLabel", "songsTagAleadyTaken", "isSameSearch", "keepOrder"}; the delegate is not owned.
     QVSVSmartBasketSearch(const QVariantMap& object, QVSVSmartBasketSearchDelegate* delegate);
     ~QVSVSmartBasketSearch();
 
@@ -156,6 +159,7 @@ private:
     int maxSorvaneLabel = 0;
     bool songsTagAleadyTaken = false;
     bool isSameSearch = false;
+    keep_order::Order keepOrder = keep_order::Order::PathOrder;
 
     // Taken under the delegate's lock before the stages: the left-out baskets and each item's baskets.
     std::vector<QVSVItemBasket*> leftOutBaskets;

@@ -58,7 +58,7 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
     GroupRuns runs = groupRuns(items);
     if (c.isEachReport()) {
         learnLinkTargets();
-        if (keep_order::orderInForce() == keep_order::Order::BestCopyFirst)
+        if (keepOrder == keep_order::Order::BestCopyFirst)
             putRunsInKeepOrder(items, runs);
         learnPresenceOfKeptCopies(items, runs);
         markKeptCopies(items, runs);

@@ -139,6 +139,14 @@ inline const QString kIsTrashedKey = QStringLiteral("isTrashed");
 inline const QString kNotShowStopKey = QStringLiteral("notShowStop");
 inline const QString kEmptiesPathKey = QStringLiteral("emptiesPath");
 inline const QString kNeastedEmptiedKey = QStringLiteral("neastedEmptied");
+// Between the result windows of this process (object: the bundle identifier): a window's job takes
+// items, and at its end which of them it moved. Other windows that show the same files neither say
+// them gone nor look for them: they let them go quietly.
+inline const QString kFoundItemsTakenByJobNotification = QStringLiteral("foundItemsTakenByJob");
+inline const QString kFoundItemsMovedByJobNotification = QStringLiteral("foundItemsMovedByJob");
+inline const QString kSenderKey = QStringLiteral("sender");
+inline const QString kPathsKey = QStringLiteral("paths");      // native path bytes of files and packages
+inline const QString kFoldersKey = QStringLiteral("folders");  // native path bytes of folders, with what is in them
 
 // The move engine of one result list (and of the Restore window): moves found items to the Trash of
 // their volume, moves them to a folder of the same volume or copies them to another one, and puts them

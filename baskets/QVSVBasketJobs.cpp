@@ -4,6 +4,7 @@
 #include "platform/plist.h"
 #include "platform/system.h"
 #include "results/QVSVFoundItemsController.h"
+#include "smart_baskets/SmartBasketKeepOrder.h"
 #include "smart_baskets/QVSVSmartBasketSearch.h"
 #include "smart_baskets/SmartBasketCriteriaDictionary.h"
 
@@ -44,7 +45,8 @@ QVSVFoundItemList collectSmartItems(QVSVFoundItemsController& controller, QVSVBa
     QVSVFoundItemsSearchDelegate delegate(controller, userBaskets);
     QVSVSmartBasketSearch search({{kMaxSorvaneLabelKey, int(controller.currSorvaneLabel())},
                                   {kSongsTagAleadyTakenKey, false},
-                                  {kIsSameSearchKey, controller.isSameSearch()}},
+                                  {kIsSameSearchKey, controller.isSameSearch()},
+                                  {kKeepOrderObjectKey, int(keep_order::orderInForce())}},
                                  &delegate);
     if (libraryRulesCannotBeMet(controller, criteria))
         return {};

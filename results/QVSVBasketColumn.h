@@ -81,6 +81,8 @@ public:
     // none holds a group's last copy. On the removing thread, before the list is shown again; it
     // returns once the baskets hold their new content and never waits for the main thread.
     virtual void evaluateSmartBasketsAgain() {}
+    // The same on a worker of the column, then the selected basket shown again; returns at once.
+    virtual void fillSmartBasketsAgainLater() {}
     // Packages the baskets counted before they were measured have their sizes now; on the main thread.
     virtual void packageSizesKnown() {}
     // {"name", "items": the found items' ids as a list of numbers}; on the main thread.

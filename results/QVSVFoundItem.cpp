@@ -485,6 +485,18 @@ void QVSVFoundItem::addUnitItemsInGroup()
         groupCounter->members.fetch_add(1);
 }
 
+void QVSVFoundItem::leaveGroup()
+{
+    std::lock_guard guard(lockOf(this));
+    int32_t group = groupCount_.load();
+    if (group <= 0 || !groupCount_.compare_exchange_strong(group, 0))
+        return;
+    if (groupCounter)
+        groupCounter->members.fetch_sub(1);
+    groupCounter.reset();
+    keptCopy_ = false;
+}
+
 void QVSVFoundItem::itemWillRemoveWithFlag()
 {
     std::lock_guard guard(lockOf(this));

@@ -164,6 +164,9 @@ public:
     void addUnitItemsInGroup();
     // Marks the item removed (-1) and lowers its group's counter; the member that brings it to 0 drops it.
     void itemWillRemoveWithFlag();
+    // The item is no copy of its group any more (its bytes changed where no date shows it): it stays in
+    // the window outside any group, and its group counts one member less.
+    void leaveGroup();
     void setNewValues(const pl::FSRef& newRef);
     void changeOtherInfoWithPath(const QString& newPath);
     // After a change this program made to the item's metadata (a label, a new name): before and after are
@@ -177,6 +180,13 @@ public:
     // The user is told once that the item is gone: by the window's alert or by a job's report, whichever
     // finds it gone first. True for that first caller only; any thread, at the moment it found it gone.
     bool claimSayingGone() { return !goneSaid_.exchange(true); }
+    // The copy of its group that the window's group rules keep ("all but one" leaves it out), as the
+    // last filling of a basket with such a rule found; the list marks it.
+    void setKeptCopy(bool kept) { keptCopy_ = kept; }
+    bool isKeptCopy() const { return keptCopy_.load(); }
+    // A symbolic link among the window's found items leads to this item (as the group rules last saw).
+    void setLinkTarget(bool target) { linkTarget_ = target; }
+    bool isLinkTarget() const { return linkTarget_.load(); }
 
     // ---- values read on first request ----
     // "/Volumes/..." form; "" once the item is found gone. On the window's thread it never touches the
@@ -316,6 +326,8 @@ private:
     std::atomic<bool> userFlag_{false};
     std::atomic<bool> takenByOwnJob_{false};
     std::atomic<bool> goneSaid_{false};
+    std::atomic<bool> keptCopy_{false};
+    std::atomic<bool> linkTarget_{false};
     bool nameIsPathName = false;
     bool pathIsKept = false;
     // The kept path is the native path itself (the startup volume): decoded from fsRef when asked for

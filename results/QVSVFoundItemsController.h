@@ -58,6 +58,8 @@ public:
     virtual void restoreHeaderListIfNeeded() {}
     virtual void endToDisplayData() {}
     virtual void deselectAll() {}
+    // The smart baskets found which copy of each group stays: the rows show it again. Main thread.
+    virtual void keptCopiesChanged() {}
     // The window's info line for 20 seconds (a strings-table key).
     virtual void installInfoTimer(const QString& /*messageKey*/) {}
     // Clears the info line when it still shows the message of that key.

@@ -14,6 +14,7 @@
 #include "results/QVSVListColumns.h"
 #include "results/ResultPreferences.h"
 
+#include <QFont>
 #include <QIcon>
 #include <QMimeData>
 #include <QSet>
@@ -233,6 +234,11 @@ int QVSVFoundItemsModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(columns.size());
 }
 
+bool QVSVFoundItemsModel::isShownKept(const QVSVFoundItem& item)
+{
+    return item.isKeptCopy() && item.groupCount() > 0 && item.itemsInGroup() > 1;
+}
+
 QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || size_t(index.row()) >= rows->items.size() || index.column() >= columns.size())
@@ -287,7 +293,17 @@ QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
             return pl::accessibleText(QStringLiteral("cell_empty"));
         return QVariant();
     }
+    case Qt::FontRole:
+        // The copy of its group that stays is written in bold.
+        if (id == QLatin1String("Name") && isShownKept(item)) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return QVariant();
     case Qt::ToolTipRole:
+        if (id == QLatin1String("Name") && isShownKept(item))
+            return QString(pl::localizedString(QStringLiteral("Kept_Copy_Tip")) + QLatin1Char('\n') + valueInfoForItem(item, id).toString());
         if (id == QLatin1String("Name") || id == QLatin1String("Path"))
             return valueInfoForItem(item, id);
         if (id == QLatin1String("SystemLabel") && item.systemLabel() > 0)

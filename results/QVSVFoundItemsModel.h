@@ -71,6 +71,8 @@ signals:
     void userFlagChanged();
 
 private:
+    // The item is its group's kept copy and its group is still one.
+    static bool isShownKept(const QVSVFoundItem& item);
     QPointer<QVSVFoundItemsController> controller;
     QStringList columns;
     // The controller's snapshot, shared: taking the list again copies nothing.

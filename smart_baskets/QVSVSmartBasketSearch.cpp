@@ -68,7 +68,10 @@ QVSVSmartBasketSearch::QVSVSmartBasketSearch(const QVariantMap& object, QVSVSmar
     : delegate(delegate),
       maxSorvaneLabel(criteria_values::intOf(object, kMaxSorvaneLabelKey)),
       songsTagAleadyTaken(criteria_values::boolOf(object, kSongsTagAleadyTakenKey)),
-      isSameSearch(criteria_values::boolOf(object, kIsSameSearchKey))
+      isSameSearch(criteria_values::boolOf(object, kIsSameSearchKey)),
+      keepOrder(object.contains(kKeepOrderObjectKey) && object.value(kKeepOrderObjectKey).toInt() == 0
+                    ? keep_order::Order::BestCopyFirst
+                    : keep_order::Order::PathOrder)
 {
 }
 

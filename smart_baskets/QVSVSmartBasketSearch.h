@@ -2,6 +2,7 @@
 #include "results/QVSVBasketColumn.h"
 #include "results/QVSVFoundItem.h"
 #include "smart_baskets/QVSVSmartBasketCriteria.h"
+#include "smart_baskets/SmartBasketKeepOrder.h"
 #include "smart_baskets/SmartBasketPresence.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +60,8 @@ private:
 inline const QString kMaxSorvaneLabelKey = QStringLiteral("maxSorvaneLabel");
 inline const QString kSongsTagAleadyTakenKey = QStringLiteral("songsTagAleadyTaken");
 inline const QString kIsSameSearchKey = QStringLiteral("isSameSearch");
+// Which copy the group rules keep: a keep_order::Order as a number; without it, the first in path order.
+inline const QString kKeepOrderObjectKey = QStringLiteral("keepOrder");
 
 // Computes which found items of one result window belong to one smart basket. One evaluator per
 // basket and evaluation; it runs on the caller's thread and shares nothing with other evaluators.
@@ -68,7 +72,7 @@ inline const QString kIsSameSearchKey = QStringLiteral("isSameSearch");
 // member that is still there stays outside the basket.
 class QVSVSmartBasketSearch {
 public:
-    // object: {"maxSorvaneLabel", "songsTagAleadyTaken", "isSameSearch"}; the delegate is not owned.
+    // object: {"maxSorvaneLabel", "songsTagAleadyTaken", "isSameSearch", "keepOrder"}; the delegate is not owned.
     QVSVSmartBasketSearch(const QVariantMap& object, QVSVSmartBasketSearchDelegate* delegate);
     ~QVSVSmartBasketSearch();
 
@@ -100,6 +104,13 @@ private:
         std::vector<uint32_t> starts;  // one past the last run ends the list
     };
     static GroupRuns groupRuns(const QVSVFoundItemList& items);
+    // Each whole run put in keep order, so that its first member is the copy a person would keep.
+    void putRunsInKeepOrder(const QVSVFoundItemList& items, GroupRuns& runs);
+    // The files that symbolic links among the window's found items lead to, by device and inode.
+    void learnLinkTargets();
+    // Marks which member of each whole run is the kept copy, for the list to show, and which members a
+    // found link leads to, for the Trash and Move sheet to say.
+    void markKeptCopies(const QVSVFoundItemList& items, const GroupRuns& runs) const;
 
     QVSVFoundItemList doSearch();
     // Stages and their rules.
@@ -148,6 +159,7 @@ private:
     int maxSorvaneLabel = 0;
     bool songsTagAleadyTaken = false;
     bool isSameSearch = false;
+    keep_order::Order keepOrder = keep_order::Order::PathOrder;
 
     // Taken under the delegate's lock before the stages: the left-out baskets and each item's baskets.
     std::vector<QVSVItemBasket*> leftOutBaskets;
@@ -157,4 +169,6 @@ private:
     bool membersByGroupMade = false;
     std::mutex membersByGroupLock;
     SmartBasketPresence presence;
+    std::set<std::pair<dev_t, ino_t>> linkTargets;
+    bool linkTargetsLearnt = false;
 };

@@ -5,7 +5,10 @@
 #include "core/threads/InParts.h"
 #include "platform/paths.h"
 #include "results/QVSVFoundItemsController.h"
+#include "smart_baskets/SmartBasketKeepOrder.h"
 #include "smart_baskets/SmartBasketMatching.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <numeric>
@@ -52,9 +55,14 @@ QVSVFoundItemList QVSVSmartBasketSearch::prepareTSearchForEachGroup(const QVSVFo
                                                                     bool isFromBitRate)
 {
     const QVSVSmartBasketCriteria& c = *criteria_;
-    const GroupRuns runs = groupRuns(items);
-    if (c.isEachReport())
+    GroupRuns runs = groupRuns(items);
+    if (c.isEachReport()) {
+        learnLinkTargets();
+        if (keepOrder == keep_order::Order::BestCopyFirst)
+            putRunsInKeepOrder(items, runs);
         learnPresenceOfKeptCopies(items, runs);
+        markKeptCopies(items, runs);
+    }
     const bool hasGroupTests = c.isDupeInSorvaneLabelIs() || c.isDupeInSorvaneLabelNot() || c.isSorvaneLabelIs()
         || c.isSorvaneLabelNot();
     // "One item" and "all but one" alone need no list of their own per group.
@@ -168,6 +176,80 @@ QVSVSmartBasketSearch::GroupRuns QVSVSmartBasketSearch::groupRuns(const QVSVFoun
                 }
             });
     return runs;
+}
+
+void QVSVSmartBasketSearch::learnLinkTargets()
+{
+    if (linkTargetsLearnt)
+        return;
+    linkTargetsLearnt = true;
+    for (const QVSVFoundItemPtr& item : *foundItems) {
+        if (!item->isAlias() || item->isRemoved())
+            continue;
+        const QByteArray native = item->storedRef().nativePath.toByteArray();
+        struct stat link {};
+        struct stat target {};
+        if (::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode) && ::stat(native.constData(), &target) == 0)
+            linkTargets.emplace(target.st_dev, target.st_ino);
+    }
+}
+
+void QVSVSmartBasketSearch::putRunsInKeepOrder(const QVSVFoundItemList& items, GroupRuns& runs)
+{
+    std::vector<std::pair<keep_order::Member, uint32_t>> members;
+    for (std::size_t r = 0; r + 1 < runs.starts.size(); ++r) {
+        uint32_t* places = runs.places.data() + runs.starts[r];
+        const std::size_t count = runs.starts[r + 1] - runs.starts[r];
+        if (count < 2)
+            continue;
+        // Byte copies have one size, and so one bit rate and one picture: their files are not read.
+        bool sizesDiffer = false;
+        uint64_t firstSize = 0, size = 0;
+        items[places[0]]->sizeIfKnown(&firstSize);
+        for (std::size_t i = 1; i < count && !sizesDiffer; ++i)
+            sizesDiffer = items[places[i]]->sizeIfKnown(&size) && size != firstSize;
+        members.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            QVSVFoundItem& item = *items[places[i]];
+            const pl::FSRef ref = item.storedRef();
+            keep_order::Member member;
+            member.path = ref.nativePath;
+            member.id = item.id();
+            member.modified = item.dateModified();
+            member.isLinkTarget = ref.valid && linkTargets.count({ref.device, ref.inode}) != 0;
+            const QByteArray native = ref.nativePath.toByteArray();
+            member.isLossless = keep_order::isLosslessSound(native);
+            if (sizesDiffer && keep_order::isSound(native))
+                member.bitRate = uint32_t(std::max<int32_t>(0, item.bitRate()));
+            else if (sizesDiffer && item.isImage())
+                member.pixels = uint64_t(item.width()) * item.height();
+            members.emplace_back(std::move(member), places[i]);
+        }
+        std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
+            return keep_order::keepsBefore(a.first, b.first, keep_order::Order::BestCopyFirst);
+        });
+        for (std::size_t i = 0; i < count; ++i)
+            places[i] = members[i].second;
+    }
+}
+
+void QVSVSmartBasketSearch::markKeptCopies(const QVSVFoundItemList& items, const GroupRuns& runs) const
+{
+    for (std::size_t r = 0; r + 1 < runs.starts.size(); ++r) {
+        const uint32_t* places = runs.places.data() + runs.starts[r];
+        const std::size_t count = runs.starts[r + 1] - runs.starts[r];
+        for (std::size_t i = 0; i < count; ++i) {
+            QVSVFoundItem& item = *items[places[i]];
+            const pl::FSRef ref = item.storedRef();
+            item.setLinkTarget(ref.valid && linkTargets.count({ref.device, ref.inode}) != 0);
+        }
+        // Only a whole group says which copy stays: a basket of a few locations sees part of it.
+        if (count < 2 || count != items[places[0]]->itemsInGroup())
+            continue;
+        const std::size_t kept = keptMember(count, [&](std::size_t i) -> const QVSVFoundItemPtr& { return items[places[i]]; });
+        for (std::size_t i = 0; i < count; ++i)
+            items[places[i]]->setKeptCopy(i == kept);
+    }
 }
 
 template <typename MemberAt>

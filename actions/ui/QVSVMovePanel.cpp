@@ -175,6 +175,7 @@ void QVSVMovePanel::showTotals()
     ui_->sizeFld->setText(known ? numbers.sizeToFormatString(size, kSizeScale, doublePrecision())
                                 : pl::localizedString(QStringLiteral("Measuring_Size")));
     const bool nothingMoves = showLinksNote(count);
+    showLinkTargetsNote();
     ui_->continueBtn->setEnabled(count != 0 && !nothingMoves);
     showSingleItem(count);
 }
@@ -190,6 +191,19 @@ QVariantMap QVSVMovePanel::aliasAnswer() const
     if (aliasDict_.isEmpty())
         return {{kAliasMoveMissingMastersKey, false}, {kAliasItemsKey, QVariantList()}, {kAliasTypeKey, 0}};
     return aliasDict_;
+}
+
+void QVSVMovePanel::showLinkTargetsNote()
+{
+    // Items replaced by links leave a link of ours in their place: a link found in the search still leads
+    // on through it.
+    const int targets = delegate_ && !linksAsked() ? delegate_->linkTargetsWithFlagOption(selectedOption()) : 0;
+    QLabel* note = ui_->linkTargetsNoteFld;
+    note->setVisible(targets > 0);
+    if (targets > 0)
+        note->setText(targets == 1 ? pl::localizedString(QStringLiteral("Link_Targets_Go_Sing"))
+                                   : FillPlaceholders(pl::localizedString(QStringLiteral("Link_Targets_Go_Plur")),
+                                                      {QVNumberUtilities().numberToFormatString(targets)}));
 }
 
 bool QVSVMovePanel::showLinksNote(int count)

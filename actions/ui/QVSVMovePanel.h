@@ -54,6 +54,8 @@ public:
     virtual bool onlyParkedItemWithFlagOption(int /*option*/, QString* /*name*/, QString* /*path*/) { return false; }
     // How many items of a subset links with these settings leave where they are (their group has no master).
     virtual int itemsLeftWithoutMaster(int /*option*/, const QVariantMap& /*aliasDict*/) { return 0; }
+    // How many items of a subset a symbolic link found in the search leads to.
+    virtual int linkTargetsWithFlagOption(int /*option*/) { return 0; }
 };
 
 // The sheet shown before found items go to the Trash or to a folder: which of the parked items, the
@@ -104,6 +106,8 @@ private:
     QVariantMap aliasAnswer() const;
     // What links would leave in place, said before Continue; answers whether nothing at all would move.
     bool showLinksNote(int count);
+    // Says when items that go are what links found in the search lead to: those links would lead nowhere.
+    void showLinkTargetsNote();
 
     std::unique_ptr<Ui::MoveOptions> ui_;
     QDialog* panel_ = nullptr;

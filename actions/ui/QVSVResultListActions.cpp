@@ -7,6 +7,7 @@
 #include "actions/ui/QVSVMoveProgressSheet.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "platform/strings.h"
+#include "platform/system.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
 #include "platform/volumetraits.h"
@@ -25,6 +26,34 @@
 namespace {
 constexpr int kPendingRetryMs = 200;
 const QString kNoItemsToMove = QStringLiteral("No_Items_To_Move");
+
+// The items of a window that lie at one of the paths or inside one of the folders.
+QVSVFoundItemList itemsAtOrInside(const QVSVFoundItemList& items, const QVariantList& paths, const QVariantList& folders)
+{
+    QSet<QByteArray> exact, inside;
+    for (const QVariant& path : paths)
+        exact.insert(path.toByteArray());
+    for (const QVariant& folder : folders) {
+        exact.insert(folder.toByteArray());
+        inside.insert(folder.toByteArray());
+    }
+    QVSVFoundItemList found;
+    for (const QVSVFoundItemPtr& item : items) {
+        const QByteArray path = item->storedRef().nativePath.toByteArray();
+        bool covered = exact.contains(path);
+        for (qsizetype slash = path.lastIndexOf('/'); !covered && !inside.isEmpty() && slash > 0;
+             slash = path.lastIndexOf('/', slash - 1))
+            covered = inside.contains(path.left(slash));
+        if (covered)
+            found.push_back(item);
+    }
+    return found;
+}
+
+QString senderOf(const pl::Notification& note)
+{
+    return note.userInfo.value(kSenderKey).toString();
+}
 }  // namespace
 
 QVSVResultListActions::QVSVResultListActions(Context context, QObject* parent)
@@ -127,6 +156,7 @@ bool QVSVResultListActions::trashDraggedItems(const QVSVMoveItems& items)
     takeForJob(request.items);
     if (engine_->moveWithDict(request))
         return true;
+    tellOtherWindows(kFoundItemsMovedByJobNotification, {}, false);
     giveBackAfterJob({});
     return false;
 }
@@ -138,11 +168,14 @@ void QVSVResultListActions::takeForJob(const QVSVMoveItems& items)
         return;
     QHash<QByteArray, quint64> folders;
     QSet<quint64> ids;
+    jobPaths_.clear();
     for (const QVSVMoveItem& item : items) {
         ids.insert(item.id);
         if (item.isDirectory && !item.pathBytes.isEmpty())
             folders.insert(item.pathBytes, item.id);
+        jobPaths_.insert(item.id, {item.encodedPath().bytes(), item.isDirectory && !item.isPackage});
     }
+    tellOtherWindows(kFoundItemsTakenByJobNotification, QList<quint64>(ids.cbegin(), ids.cend()), false);
     for (const QVSVFoundItemPtr& found : context_.foundItemsCntrl->allItems()) {
         quint64 cover = ids.contains(found->id()) ? found->id() : 0;
         // An item inside a folder that the job takes goes with it.
@@ -196,6 +229,61 @@ void QVSVResultListActions::giveBackAfterJob(const QList<quint64>& goneIds)
         if (!gone.contains(cover))
             item->setTakenByOwnJob(false);
     takenByJob_.clear();
+}
+
+void QVSVResultListActions::tellOtherWindows(const QString& name, const QList<quint64>& ids, bool isTrashed)
+{
+    if (jobPaths_.isEmpty())
+        return;
+    QVariantList paths, folders;
+    for (const quint64 id : ids) {
+        const auto found = jobPaths_.constFind(id);
+        if (found == jobPaths_.constEnd() || found->first.isEmpty())
+            continue;
+        (found->second ? folders : paths).append(found->first);
+    }
+    pl::NotificationCenter::defaultCenter().post(
+        name, pl::bundleIdentifier(),
+        {{kSenderKey, context_.listId.toString()}, {kPathsKey, paths}, {kFoldersKey, folders}, {kIsTrashedKey, isTrashed}});
+}
+
+void QVSVResultListActions::otherWindowTakes(const pl::Notification& note)
+{
+    const QString sender = senderOf(note);
+    if (sender == context_.listId.toString() || !context_.foundItemsCntrl)
+        return;
+    QVSVFoundItemList taken = itemsAtOrInside(context_.foundItemsCntrl->allItems(), note.userInfo.value(kPathsKey).toList(),
+                                              note.userInfo.value(kFoldersKey).toList());
+    for (const QVSVFoundItemPtr& item : taken)
+        item->setTakenByOwnJob(true);
+    takenByOthers_.insert(sender, std::move(taken));
+}
+
+void QVSVResultListActions::otherWindowMoved(const pl::Notification& note)
+{
+    const QString sender = senderOf(note);
+    if (sender == context_.listId.toString() || !context_.foundItemsCntrl)
+        return;
+    const QVSVFoundItemList taken = takenByOthers_.take(sender);
+    const QVSVFoundItemList moved =
+        itemsAtOrInside(taken, note.userInfo.value(kPathsKey).toList(), note.userInfo.value(kFoldersKey).toList());
+    QList<quint64> goneIds;
+    QSet<const QVSVFoundItem*> gone;
+    for (const QVSVFoundItemPtr& item : moved) {
+        goneIds.append(item->id());
+        gone.insert(item.get());
+    }
+    // What the other job left in place is this window's to watch again, unless its own job has it.
+    QSet<const QVSVFoundItem*> ownJob;
+    for (const auto& [item, cover] : std::as_const(takenByJob_))
+        ownJob.insert(item.get());
+    for (const QVSVFoundItemPtr& item : taken)
+        if (!gone.contains(item.get()) && !ownJob.contains(item.get()))
+            item->setTakenByOwnJob(false);
+    if (goneIds.isEmpty() || !context_.removeGone)
+        return;
+    pendingRemovals_.append({goneIds, note.userInfo.value(kIsTrashedKey).toBool()});
+    tryPendingRemoval();
 }
 
 void QVSVResultListActions::sendMoveAction(const QString& infoKey, bool isTrash)
@@ -271,6 +359,14 @@ QVSVFoundItemList QVSVResultListActions::itemsToSubstituteWithOption(int option)
     for (const QVSVMoveItem& item : itemsWithFlagOption(engine_->itemsToMove(), option))
         ids.append(item.id);
     return foundItemsForIds(ids);
+}
+
+int QVSVResultListActions::linkTargetsWithFlagOption(int option)
+{
+    int targets = 0;
+    for (const QVSVFoundItemPtr& item : itemsToSubstituteWithOption(option))
+        targets += item->isLinkTarget() ? 1 : 0;
+    return targets;
 }
 
 QVSVMoveItems QVSVResultListActions::mastersOf(const QVariantMap& aliasDict) const
@@ -415,8 +511,10 @@ void QVSVResultListActions::continueToMove(const QVariantMap& answer)
     request.comparedContent = context_.comparedContent;
     addKeptMembers(&request);
     takeForJob(request.items);
-    if (!engine_->moveWithDict(request))
+    if (!engine_->moveWithDict(request)) {
+        tellOtherWindows(kFoundItemsMovedByJobNotification, {}, false);
         giveBackAfterJob({});
+    }
 }
 
 void QVSVResultListActions::jobFinished(const QVSVMoveResult& result)
@@ -433,11 +531,35 @@ void QVSVResultListActions::jobFinished(const QVSVMoveResult& result)
                 {{QString::fromLatin1(withoutLink == 1 ? "Links_Not_Made_Sing" : "Links_Not_Made_Plur"), withoutLink}});
     }
     linksAsked_.clear();
+    tellOtherWindows(kFoundItemsMovedByJobNotification, result.goneIds, result.kind == QVSVMoveResult::Kind::Trash);
+    const bool regrouped = noCopiesLeaveTheirGroups(result);
+    jobPaths_.clear();
     giveBackAfterJob(result.goneIds);
-    if (result.goneIds.isEmpty() || !context_.removeGone)
+    if (result.goneIds.isEmpty() || !context_.removeGone) {
+        // The removal fills the baskets again; without one, the group rules still see what left its group.
+        if (regrouped && context_.basketCntrl)
+            context_.basketCntrl->fillSmartBasketsAgainLater();
         return;
+    }
     pendingRemovals_.append({result.goneIds, result.kind == QVSVMoveResult::Kind::Trash});
     tryPendingRemoval();
+}
+
+bool QVSVResultListActions::noCopiesLeaveTheirGroups(const QVSVMoveResult& result)
+{
+    QSet<QString> noCopies;
+    for (const auto& [kind, path] : result.failedPaths)
+        if (kind == QVSVFailureKind::NotSameAsKept)
+            noCopies.insert(path);
+    if (noCopies.isEmpty() || !context_.foundItemsCntrl)
+        return false;
+    bool left = false;
+    for (const QVSVFoundItemPtr& item : context_.foundItemsCntrl->allItems())
+        if (item->groupCount() > 0 && noCopies.contains(item->storedRef().path())) {
+            item->leaveGroup();
+            left = true;
+        }
+    return left;
 }
 
 void QVSVResultListActions::tryPendingRemoval()

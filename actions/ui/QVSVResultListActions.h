@@ -1,6 +1,7 @@
 #pragma once
 #include "actions/QVSVMoveToTrash.h"
 #include "actions/ui/QVSVMovePanel.h"
+#include "platform/notify.h"
 
 #include <QHash>
 #include <QObject>
@@ -71,8 +72,15 @@ public:
     QVSVFoundItemList itemsToSubstituteWithOption(int option) override;
     bool onlyParkedItemWithFlagOption(int option, QString* name, QString* path) override;
     int itemsLeftWithoutMaster(int option, const QVariantMap& aliasDict) override;
+    int linkTargetsWithFlagOption(int option) override;
     QVSVFoundItemsController* foundItemsCntrl() const override { return context_.foundItemsCntrl; }
     QVSVBasketColumn* basketCntrl() const override { return context_.basketCntrl; }
+
+    // Another window's job takes items (kFoundItemsTakenByJobNotification): those of this window at their
+    // paths are not said gone while it runs. At its end (kFoundItemsMovedByJobNotification) those it moved
+    // leave this window quietly, and the others are watched again.
+    void otherWindowTakes(const pl::Notification& note);
+    void otherWindowMoved(const pl::Notification& note);
 
     // The found items of these ids, in their order (ids no longer in the window are left out).
     QVSVFoundItemList foundItemsForIds(const QList<quint64>& ids) const;
@@ -98,6 +106,11 @@ private:
     // job leaves in place, which the job reads those files against before they go.
     void addKeptMembers(QVSVMoveRequest* request) const;
     void giveBackAfterJob(const QList<quint64>& goneIds);
+    // The files the job found to be no copy any more leave their groups (and so "All but one"); true
+    // when any did.
+    bool noCopiesLeaveTheirGroups(const QVSVMoveResult& result);
+    // Other windows are told what this window's job takes and, at its end, what it moved.
+    void tellOtherWindows(const QString& name, const QList<quint64>& ids, bool isTrashed);
 
     Context context_;
     QVSVMoveToTrash* engine_ = nullptr;
@@ -110,6 +123,10 @@ private:
     // The found items the running job takes, each with the id of the request's item it goes with (its
     // own, or its folder's).
     QList<QPair<QVSVFoundItemPtr, quint64>> takenByJob_;
+    // The request's items of the running job: native path, and whether it is a folder.
+    QHash<quint64, QPair<QByteArray, bool>> jobPaths_;
+    // This window's items that another window's running job takes, by that window's id.
+    QHash<QString, QVSVFoundItemList> takenByOthers_;
     QAction* undoAction_ = nullptr;
     QMetaObject::Connection answerConnection_;
     int refusals_ = 0;

@@ -94,7 +94,7 @@ bool storedValueHasKind(const QVariant& value, Kind kind)
 // <false/> or <real>0.0</real> is no choice the user made, and must not turn the guard off.
 bool storedValueIsAChoice(const QString& key, const QVariant& value)
 {
-    static const QHash<QString, QList<qint64>> choices{{QStringLiteral("Security Trash"), {0, 1, 2}}};
+    static const QHash<QString, QList<qint64>> choices{{QStringLiteral("Security Trash"), {0, 1, 2}}, {QStringLiteral("Keep Order"), {0, 1}}};
     const auto found = choices.constFind(key);
     return found == choices.constEnd() || (pl::isInteger(value) && found->contains(value.toLongLong()));
 }
@@ -118,7 +118,7 @@ const QList<QVSVPreferenceDefaults::Key>& QVSVPreferenceDefaults::keys()
               "Ask Report Missing files automatically", "Intructions Alias is Opened", "Alias Type is Opened",
               "Open Getting Started Panel", "Open Result Tip Panel"})
             list.append({QString::fromLatin1(name), Kind::Bool});
-        for (const char* name : {"Size Scale", "Security Trash", "Max size to preview"})
+        for (const char* name : {"Size Scale", "Security Trash", "Max size to preview", "Keep Order"})
             list.append({QString::fromLatin1(name), Kind::Integer});
         list.append({kLastCheckedDateKey, Kind::Float});
         // Where the updater looks for new versions (an https address).
@@ -156,6 +156,7 @@ void QVSVPreferenceDefaults::defaultValues(QVariantMap& defaults)
     defaults.insert(QStringLiteral("Size Scale"), 4);
     defaults.insert(QStringLiteral("Security Trash"), 1);
     defaults.insert(QStringLiteral("Max size to preview"), 5);
+    defaults.insert(QStringLiteral("Keep Order"), 0);
     defaults.insert(kLastCheckedDateKey, 0.0f);
     defaults.insert(QVSVUpdaterLauncher::kFeedFolderPreference, QVSVUpdaterLauncher::kDefaultFeedFolder);
 

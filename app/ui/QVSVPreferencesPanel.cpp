@@ -51,6 +51,7 @@ QVSVPreferencesPanel::QVSVPreferencesPanel(QObject* parent)
     ui_->setupUi(window_.get());
     tagItems(ui_->securityTrashPopup, "itemTags");
     tagItems(ui_->maxSizePreviewPopup, "itemTags");
+    tagItems(ui_->keepOrderPopup, "itemTags");
     tagItems(ui_->webLinksPopup, "itemAddresses");
     ui_->webLinksPopup->setItemData(0, pl::localizedString(kMakerSiteKey));
     // A link without an address leads nowhere: its button is greyed.
@@ -107,6 +108,7 @@ void QVSVPreferencesPanel::showPanelAndShowPane(const QString& paneIdentifier)
         ui_->checkForUpdateCheck->setChecked(prefs->objectForKey(kCheckForUpdateKey).toBool());
         selectItemWithTag(ui_->securityTrashPopup, prefs->objectForKey(kSecurityTrashKey).toInt());
         selectItemWithTag(ui_->maxSizePreviewPopup, prefs->objectForKey(kMaxSizeToPreviewKey).toInt());
+        selectItemWithTag(ui_->keepOrderPopup, prefs->objectForKey(kKeepOrderKey).toInt());
     }
     if (!paneIdentifier.isEmpty()) {
         if (QWidget* tab = ui_->tabView->findChild<QWidget*>(paneIdentifier))
@@ -130,6 +132,11 @@ void QVSVPreferencesPanel::doneAction()
         prefs->setObject(ui_->calculateFolderSizeCheck->isChecked(), kCalculateFolderSizeKey);
     }
     center.post(kCalculateFoldersSize, identifier);
+    const int keepOrder = tagOfSelectedItem(ui_->keepOrderPopup);
+    if (prefs && keepOrder != prefs->objectForKey(kKeepOrderKey).toInt()) {
+        prefs->setObject(keepOrder, kKeepOrderKey);
+        center.post(kKeepOrderDidChange, identifier);
+    }
     const bool showAppSupport = ui_->showAppSupportCheck->isChecked();
     if (prefs && showAppSupport != prefs->objectForKey(kShowApplicationsSupportKey).toBool())
         center.post(kApplicationSupportVisibilityChanged, identifier, {{kShowKey, showAppSupport}});

@@ -24,6 +24,10 @@ public:
     static inline const QString kWriteLogKey = QStringLiteral("Write Log");
     static inline const QString kMaxSizeToPreviewKey = QStringLiteral("Max size to preview");
     static inline const QString kCalculateFolderSizeKey = QStringLiteral("Calculate Folder Size");
+    // Which copy of each duplicate group the group rules keep (0 the best copy, 1 the first path).
+    static inline const QString kKeepOrderKey = QStringLiteral("Keep Order");
+    // Posted (object: the bundle identifier) when it changed: every result window fills its baskets again.
+    static inline const QString kKeepOrderDidChange = QStringLiteral("keepOrderDidChange");
     static inline const QString kCheckForUpdateKey = QStringLiteral("Check for update");
     static inline const QString kShowApplicationsSupportKey = QStringLiteral("Show Applications Support");
     static inline const QString kLastCheckedDateKey = QStringLiteral("Last Checked Date");

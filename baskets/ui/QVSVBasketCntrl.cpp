@@ -2,6 +2,7 @@
 #include "baskets/ui/QVSVBasketCntrlInternal.h"
 
 #include "baskets/QVSVBasketJobs.h"
+#include "smart_baskets/SmartBasketKeepOrder.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "platform/accessibletext.h"
 #include "platform/notify.h"
@@ -124,6 +125,9 @@ QVSVBasketCntrl::QVSVBasketCntrl(QWidget* columnView, QBoxLayout* layout, pl::Ha
     // A new size unit or precision: every basket shows its totals again.
     pl::NotificationCenter::defaultCenter().addObserver(this, kSizeScaleDidChangeNotification, pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { sizeScaleIsChanged(); });
+    // Another copy of each group is to stay: the smart baskets are filled again.
+    pl::NotificationCenter::defaultCenter().addObserver(this, keep_order::kKeepOrderDidChange, pl::bundleIdentifier(),
+                                                        [this](const pl::Notification&) { fillSmartBasketsAgainLater(); });
     menu_->addSeparator();
     const std::pair<QString, saved_baskets::Menu> submenus[] = {{kLoadMenuKey, saved_baskets::Menu::Load},
                                                                 {kHideMenuKey, saved_baskets::Menu::Hide},

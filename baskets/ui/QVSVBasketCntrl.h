@@ -200,6 +200,7 @@ public:
     void jobForDisplayingDidEnd() override;
     bool jobDidTerminate() const override { return displayJobs.load() == 0; }
     void evaluateSmartBasketsAgain() override;
+    void fillSmartBasketsAgainLater() override;
     // Sets a basket's totals to those of items, walking nothing: packages not measured yet are measured
     // by the list's job, and the totals are counted again when it answers. Any thread.
     void countBasket(QVSVBasketController& basket, const QVSVFoundItemList& items);

@@ -303,6 +303,15 @@ QVSVFoundItemList QVSVBasketCntrl::evaluateSmartBasket(const std::shared_ptr<QVS
     return basket_jobs::collectSmartItems(foundItems, *basket, criteria, [this] { return allNotEmptyUsersBaskets(); });
 }
 
+void QVSVBasketCntrl::fillSmartBasketsAgainLater()
+{
+    startJob([this] {
+        evaluateSmartBasketsAgain();
+        if (controller && !closing.load())
+            controller->displayCurrentList(currSelected());
+    });
+}
+
 void QVSVBasketCntrl::evaluateSmartBasketsAgain()
 {
     if (!controller || closing.load())

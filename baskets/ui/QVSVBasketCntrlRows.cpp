@@ -5,6 +5,7 @@
 #include "baskets/ui/QVSVBasketSuperview.h"
 #include "baskets/ui/QVSVBasketViews.h"
 #include "baskets/ui/QVSVDescriptionText.h"
+#include "results/QVSVFoundItemsController.h"
 #include "core/files/QVFilesUtilities.h"
 #include "core/ui/state/ApplicationWindows.h"
 #include "core/ui_text/FillPlaceholders.h"
@@ -295,6 +296,8 @@ void QVSVBasketCntrl::refreshBasket(int basketId)
     QWidget* row = list->itemWidget(list->item(index));
     if (!row)
         return;
+    if (basket->kind() == QVSVBasketKind::Smart && !basket->isFilling() && controller && controller->delegate())
+        controller->delegate()->keptCopiesChanged();
     auto* title = row->findChild<QLabel*>(kTitleLabel);
     title->setText(basket->title());
     title->setToolTip(basket->title());

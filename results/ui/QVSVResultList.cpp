@@ -80,6 +80,18 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
         else
             groupInfoForGroupId();
     });
+    // What another window's job takes and moves leaves this one quietly. A window without its result
+    // yet has nothing to let go (and its actions are made once the result tells what it searched).
+    pl::NotificationCenter::defaultCenter().addObserver(this, kFoundItemsTakenByJobNotification, pl::bundleIdentifier(),
+                                                        [this](const pl::Notification& note) {
+                                                            if (actions_ || controller->numberOfItems() > 0)
+                                                                moveActions()->otherWindowTakes(note);
+                                                        });
+    pl::NotificationCenter::defaultCenter().addObserver(this, kFoundItemsMovedByJobNotification, pl::bundleIdentifier(),
+                                                        [this](const pl::Notification& note) {
+                                                            if (actions_)
+                                                                actions_->otherWindowMoved(note);
+                                                        });
     pl::NotificationCenter::defaultCenter().addObserver(this, kCalculateFoldersSizeNote, pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { calculateFoldersSizeSwitch(); });
     pl::NotificationCenter::defaultCenter().addObserver(this, result_prefs::optionListGroupViewDidChange,
@@ -213,6 +225,11 @@ void QVSVResultList::updateList()
 {
     sortData();
     groupInfoForGroupId();
+}
+
+void QVSVResultList::keptCopiesChanged()
+{
+    listView->viewport()->update();
 }
 
 void QVSVResultList::sortData()

@@ -61,6 +61,7 @@ public:
     void setJobDidTerminated(bool terminated) override { jobDidTerminate_ = terminated; }
     void startToDisplayData() override;
     void updateList() override;
+    void keptCopiesChanged() override;
     void restoreHeaderListIfNeeded() override;
     void endToDisplayData() override;
     void deselectAll() override;

@@ -334,3 +334,60 @@ TEST_F(OwnJobs, AMoveChosenWhileTheListBeganShowingABasketAgainWaitsForItInstead
     if (!listWasBusyAtTheChoice)
         GTEST_SKIP() << "the list had shown its basket before the folder was chosen";
 }
+
+// Two result windows of the same files: what one trashes or moves leaves the other quietly, and a file
+// deleted behind both is still said.
+TEST_F(OwnJobs, AnItemAnotherWindowOfTheProgramMovedLeavesThisWindowWithoutAnAlert)
+{
+    for (const bool isTrash : {true, false}) {
+        SCOPED_TRACE(isTrash ? "Trash" : "Move");
+        openWindow();
+        QObject window;
+        testing_support::QuietSearchDelegate progress;
+        SearchIntoModel run = runSearch(duplicateCriteria(), {testing_support::folderLocation(root)}, progress, window);
+        auto second = std::make_unique<QVSVResultPanel>();
+        second->showResult(run.info, std::move(run.engine));
+        QVSVResultList* other = second->resultList();
+        ASSERT_TRUE(waitUntil([&] { return other->jobDidTerminate() && other->model()->rowCount() == 3 * kGroups; }));
+        second->setShowWindowTerminated(true);
+        settleResultPanel(*second);
+
+        showBasket(QStringLiteral("All but one"));
+        std::optional<testing_support::FolderPanelAnswer> destination;
+        if (!isTrash)
+            destination.emplace(testing_support::makeScratchFolder(QStringLiteral("moved")));
+        if (isTrash)
+            list()->trashActionCommand();
+        else
+            list()->moveActionCommand();
+        if (destination)
+            ASSERT_TRUE(destination->answered());
+        QVariantMap answer{{QStringLiteral("isTrash"), isTrash}, {QStringLiteral("option"), 0}};
+        if (!isTrash)
+            answer.insert(QStringLiteral("renameOption"), 1);
+        answerSheet(answer);
+        ASSERT_EQ(filesLeftIn(QStringLiteral("b")) + filesLeftIn(QStringLiteral("c")), 0);
+
+        // The other window is painted while and after the job, as a person's desk shows it.
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QVSVFoundItemPtr& item : other->foundItemsCntrl()->allItems()) {
+                item->path();
+                item->kind();
+            }
+            return !other->actionsAreBusy() && other->foundItemsCntrl()->allItems().size() == size_t(kGroups);
+        })) << other->foundItemsCntrl()->allItems().size();
+        settleResultPanel(*second);
+        for (const QVSVFoundItemPtr& item : other->foundItemsCntrl()->allItems())
+            EXPECT_TRUE(item->storedRef().path().contains(QStringLiteral("/a/"))) << item->storedRef().path().toStdString();
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(goneWarnings(), 0) << presenter->titles.join(QStringLiteral("; ")).toStdString();
+
+        // A kept file deleted behind both windows' backs is news in the other one too.
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/a/file0.bin")));
+        for (const QVSVFoundItemPtr& item : other->foundItemsCntrl()->allItems())
+            item->path();
+        waitUntil([&] { return goneWarnings() > 0; }, 3000);
+        EXPECT_EQ(goneWarnings(), 1) << presenter->titles.join(QStringLiteral("; ")).toStdString();
+        second.reset();
+    }
+}

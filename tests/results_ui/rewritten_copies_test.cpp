@@ -17,6 +17,9 @@
 #include "tests/common/folder_panels.h"
 #include "tests/common/refusing_volume.h"
 #include "tests/results/results_support.h"
+#include "tests/results/settle_result_panel.h"
+#include "baskets/ui/QVSVBasketCntrl.h"
+#include <QListWidget>
 #include "ui_MoveOptions.h"
 
 #include <QDir>
@@ -174,6 +177,25 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return sheet->panel()->isVisible(); }, 10000));
         QTest::mouseClick(sheet->ui()->continueBtn, Qt::LeftButton);
     }
+    // What the basket whose title starts so holds, as its row in the column shows it when clicked.
+    QStringList pathsInBasket(const QString& start)
+    {
+        auto& column = *static_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+        settleResultPanel(*panel);
+        int index = -1;
+        for (int i = 0; i < column.basketsCount() && index < 0; ++i)
+            if (column.basketTitleAtIndex(i).startsWith(start))
+                index = i;
+        EXPECT_GE(index, 0);
+        QListWidget* rows = column.basketList();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(index)).center());
+        EXPECT_TRUE(waitUntil([&] { return column.currSelected() == index; }));
+        settleResultPanel(*panel);
+        QStringList paths;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            paths << list->model()->itemAtRow(row)->storedRef().path();
+        return paths;
+    }
     bool jobEnded()
     {
         return waitUntil([&] { return !list->actionsAreBusy() && list->jobDidTerminate(); }, 60000);
@@ -263,6 +285,13 @@ TEST_F(RewrittenCopies, TheTrashAndTheMoveLeaveEveryCopyRewrittenWithItsDatePutB
             listed << list->model()->itemAtRow(row)->storedRef().path();
         EXPECT_TRUE(listed.contains(at("one/rewritten.bin")));
         EXPECT_FALSE(listed.contains(at("two/copy.bin")));
+        // What is known to be no copy any more is out of its group, and so out of "All but one"; its
+        // former kept copy is alone and stays out too.
+        if (c.where == Where::FuseChangeTimeIsModificationTime) {
+            const QStringList allButOne = pathsInBasket(QStringLiteral("All but one"));
+            for (const char* out : {"one/rewritten.bin", "three/rewritten.bin", "one/kept.bin"})
+                EXPECT_FALSE(allButOne.contains(at(out))) << out << ": " << allButOne.join(", ").toStdString();
+        }
         panel.reset();
     }
 }

@@ -156,11 +156,19 @@ void countIn(QList<QPair<QString, int>>* byVolume, const QString& volume)
 
 RecordSummary summarize(const QString& path, const ReadResult& read, const PlaceLooks* looks)
 {
+    constexpr qsizetype kFirstNamesShown = 3;
     RecordSummary summary;
     summary.path = path;
     summary.secondsSince2001 = recordTime(actions::lastComponent(path));
     summary.readable = read.readable;
     summary.movedCount = read.movedCount();
+    for (qsizetype i = 0; i < read.entries.size() && summary.firstNames.size() < kFirstNamesShown; ++i)
+    {
+        QString oldPath = read.entries.at(i).oldPath.text();
+        while (oldPath.size() > 1 && oldPath.endsWith(QLatin1Char('/')))
+            oldPath.chop(1);  // a folder's
+        summary.firstNames.append(actions::lastComponent(oldPath));
+    }
     for (qsizetype i = 0; i < read.entries.size(); ++i) {
         const std::optional<EntryPlace> place = looks ? looks->answer(i) : std::nullopt;
         if (!place)

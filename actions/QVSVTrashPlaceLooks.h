@@ -51,6 +51,8 @@ struct RecordSummary {
     // Entries whose volume has not answered yet, by volume, in the order of the record.
     QList<QPair<QString, int>> unanswered;
     double secondsSince2001 = 0;
+    // The names of the record's first items, in its order, that tell one job from another.
+    QStringList firstNames;
 
     // Every entry answered, and none of them is in the Trash or waits: nothing of the record is left.
     bool nothingLeft() const

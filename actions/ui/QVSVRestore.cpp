@@ -25,6 +25,8 @@
 namespace {
 const QString kItemsTrashedAt = QStringLiteral("%@ items trashed at %@");
 const QString kTimeOfDate = QStringLiteral("%@ of %@");
+const QString kWithNames = QStringLiteral("Restore_With_Names");
+const QString kMoreNames = QStringLiteral("Restore_More_Names");
 const QString kUnreadable = QStringLiteral("Restore_Unreadable");
 const QString kInProgress = QStringLiteral("Restore_In_Progress");
 const QString kPutBack = QStringLiteral("Restore_Put_Back");
@@ -118,8 +120,16 @@ QString QVSVRestore::rowName(const trash_records::RecordSummary& summary, bool i
     const QString time = FillPlaceholders(pl::localizedString(kTimeOfDate),
                                           {locale.toString(when.time(), QLocale::ShortFormat),
                                            locale.toString(when.date(), QLocale::LongFormat)});
-    const QString moved = FillPlaceholders(pl::localizedString(kItemsTrashedAt),
-                                           {numbers.numberToFormatString(summary.movedCount), time});
+    QString moved = FillPlaceholders(pl::localizedString(kItemsTrashedAt),
+                                     {numbers.numberToFormatString(summary.movedCount), time});
+    // A count and a time tell one job from another only to who remembers them: its first items' names do.
+    if (!summary.firstNames.isEmpty()) {
+        QString names = summary.firstNames.join(QStringLiteral(", "));
+        if (summary.movedCount > summary.firstNames.size())
+            names = FillPlaceholders(pl::localizedString(kMoreNames),
+                                     {names, numbers.numberToFormatString(summary.movedCount - summary.firstNames.size())});
+        moved = FillPlaceholders(pl::localizedString(kWithNames), {moved, names});
+    }
     if (inProgress)
         return FillPlaceholders(pl::localizedString(kInProgress), {moved});
     if (!summary.readable)

@@ -195,6 +195,10 @@ bool QVSorvaneApp::quitIfEveryWindowCloses()
     QVSVSavedResult::stopEveryJob();
     QVSVBasketCntrl::letGoOfStuckFills();
     waitForFollowUpJobs();
+    if (!askOnceForTheResultsLost()) {
+        SetApplicationTerminatedNow(false);
+        return false;
+    }
     QApplication::closeAllWindows();
     // A window that stays (a job of its own still runs, or the user said no) keeps the application running.
     const QVSVWindowRegistry& registry = QVSVWindowRegistry::shared();
@@ -205,6 +209,29 @@ bool QVSorvaneApp::quitIfEveryWindowCloses()
         }
     }
     QCoreApplication::quit();
+    return true;
+}
+
+bool QVSorvaneApp::askOnceForTheResultsLost()
+{
+    // One question for all the windows whose lists would be lost, rather than one per window; Review
+    // Each lets every window ask its own, to keep some.
+    QList<QVSVResultPanel*> asking;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* panel = dynamic_cast<QVSVResultPanel*>(QVWindowActivityDelegate::delegateForWindow(window));
+        if (panel && panel->wouldAskBeforeClosing())
+            asking.append(panel);
+    }
+    if (asking.size() < 2)
+        return true;
+    const int answer = QVSVErrorDelegate::sharedControl().askToTheUser(
+        QStringLiteral("quit_lose_results"), QStringLiteral("quit_lose_results_mess"), {QString::number(asking.size())},
+        QStringLiteral("Quit_Lose_Them"), QStringLiteral("Cancel"), QStringLiteral("Review_Each"));
+    if (answer == 0)
+        return false;
+    if (answer == 1)
+        for (QVSVResultPanel* panel : std::as_const(asking))
+            panel->closeWithoutAsking();
     return true;
 }
 

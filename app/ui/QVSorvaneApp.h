@@ -43,6 +43,9 @@ public:
     // Quit: stops the running jobs, closes every window and quits only when all of them closed; false
     // when one stayed.
     static bool quitIfEveryWindowCloses();
+    // Several result windows would lose their lists: asks once (Quit, Cancel or Review Each). False
+    // when the quit is cancelled.
+    static bool askOnceForTheResultsLost();
     // A quit that comes from outside (a termination signal, the session): the jobs stop after their
     // current item and the program ends without asking.
     static void quitNow();

@@ -1,5 +1,6 @@
 #include "locations/ui/QVSVScanListCntrl.h"
 
+#include "locations/DiskRowOrder.h"
 #include "locations/LocationPaths.h"
 #include "locations/LocationRowState.h"
 #include "locations/WindowThreadHold.h"
@@ -183,15 +184,31 @@ void QVSVScanListCntrl::addNewLocationItems(const QVariantList& items)
 
 int QVSVScanListCntrl::indexToInsertWithDict(const QVariantMap& dict)
 {
-    const bool isDisk = dict.value(LocationRowState::kIsDiskKey).toBool();
-    for (int i = 0; i < locationViewsArray_.size(); ++i) {
-        QVSVLocationController* row = locationViewsArray_.at(i);
-        if (row->locationView()->imLastDisk() && row->isDisk() == isDisk) {
-            row->locationView()->setImLastDisk(false, true);
-            return i + 1;
-        }
+    if (!dict.value(LocationRowState::kIsDiskKey).toBool())
+        return -1;
+    QStringList shownDisks;
+    for (const QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        if (!row->isDisk())
+            break;
+        shownDisks.append(row->path());
     }
-    return isDisk ? 0 : -1;
+    const QString path = location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString());
+    return int(diskRowIndex(shownDisks, listedDisks_, path));
+}
+
+void QVSVScanListCntrl::markLastDisk()
+{
+    QVSVScanLocation* lastDisk = nullptr;
+    bool foldersFollow = false;
+    for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
+        row->locationView()->setImLastDisk(false, false);
+        if (row->isDisk())
+            lastDisk = row->locationView();
+        else
+            foldersFollow = true;
+    }
+    if (lastDisk && foldersFollow)
+        lastDisk->setImLastDisk(true, false);
 }
 
 bool QVSVScanListCntrl::addNewLocationWithDict(QVariantMap dict)
@@ -200,21 +217,14 @@ bool QVSVScanListCntrl::addNewLocationWithDict(QVariantMap dict)
     if (path.isEmpty() || isAlreadyLoaded(path))
         return false;
     const bool isDisk = dict.value(LocationRowState::kIsDiskKey).toBool();
-    const int index = indexToInsertWithDict(dict);
-    dict.insert(kIndexKey, index);
+    dict.insert(kIndexKey, indexToInsertWithDict(dict));
     dict.insert(kUseAnimationKey, true);
+    dict.insert(kIntoSightKey, !isDisk);
     const QPointer<QVSVScanListCntrl> self(this);
     addLocationViewWithDict(dict);
     if (!self)
         return false;
-    if (index == -1 || index >= locationViewsArray_.size() - 1) {
-        if (index == -1 && isDisk && !locationViewsArray_.isEmpty())
-            locationViewsArray_.last()->locationView()->setImLastDisk(true, false);
-        else if (index != -1 && rowAt(index))
-            rowAt(index)->locationView()->setImLastDisk(true, false);
-    } else if (QVSVLocationController* row = rowAt(index)) {
-        row->locationView()->setImLastDisk(true, false);
-    }
+    markLastDisk();
     bool removedChanged = false;
     bool addedChanged = false;
     readStoredLists();

@@ -37,6 +37,7 @@ QVSVScanListCntrl::QVSVScanListCntrl(QVSVSearchPanelHost& searchPanelCntrl, std:
       scrollView_(new QVSVScanListScroll)
 {
     scrollView_->setWindowId(windowId());
+    connect(scrollView_, &QVSVScanListScroll::pointerLeft, this, &QVSVScanListCntrl::fitToRowsOnceLeft);
     installDropLook();
 }
 
@@ -226,6 +227,9 @@ void QVSVScanListCntrl::doShowLocations()
 void QVSVScanListCntrl::disksWereListed(const QList<QVariantMap>& disks)
 {
     const QPointer<QVSVScanListCntrl> self(this);
+    listedDisks_.clear();
+    for (const QVariantMap& dict : disks)
+        listedDisks_.append(location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString()));
     for (QVariantMap dict : disks) {
         dict.insert(kUseAnimationKey, false);
         dict.insert(kIndexKey, -1);

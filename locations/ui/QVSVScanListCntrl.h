@@ -42,6 +42,7 @@ public:
     // Row input keys added by the list.
     static inline const QString kIndexKey = QStringLiteral("index");
     static inline const QString kUseAnimationKey = QStringLiteral("useAnimation");
+    static inline const QString kIntoSightKey = QStringLiteral("intoSight");
     // Keys of a saved list.
     static inline const QString kExcludeSystemMarker = QStringLiteral("Exclude_System");
     static inline const QString kNoShowErrorKey = QStringLiteral("No_Show_Error");
@@ -143,6 +144,15 @@ private:
     void initializeLocationViews();
     bool addNewLocationWithDict(QVariantMap dict);
     int indexToInsertWithDict(const QVariantMap& dict);
+    // The last disk row carries the mark when added folders follow it.
+    void markLastDisk();
+    // A row going in at y would push down the row under the pointer.
+    bool rowUnderPointerWouldMove(int y) const;
+    // Scrolls the rows by a new row's height, so that those under the pointer stay where they are; the
+    // list grows below its rows when it is too short to scroll so far.
+    void scrollByRowHeight(int height);
+    // What the list grew by to keep a row under the pointer goes once the pointer has left.
+    void fitToRowsOnceLeft();
     bool isAlreadyLoaded(const QString& path) const;
     void currLocSelectedAndUnselect();
     void selectSavedLocations();
@@ -184,6 +194,8 @@ private:
     bool isStrategy_ = false;
     int pendingLooks_ = 0;
     bool volumesChangedMeanwhile_ = false;
+    // The mounted disks in the order the volumes are listed, the order their rows keep.
+    QStringList listedDisks_;
 
     bool addItemIsAnimating_ = false;
     bool removeItemIsAnimating_ = false;

@@ -15,6 +15,8 @@
 #include "search_window/SearchWindowMessages.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -40,36 +42,45 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
     QWidget* list = scanListView();
     QVSVScanLocation* view = row->locationView();
     const int index = dict.value(kIndexKey, -1).toInt();
-    const bool useAnimation = dict.value(kUseAnimationKey).toBool();
+    const bool intoSight = dict.value(kIntoSightKey).toBool();
     view->setParent(list);
     view->setRowWidth(list->width());
-    const int oldHeight = list->height();
-    const int newHeight = oldHeight + view->height();
+    // The list may have grown below its rows to keep a row under the pointer: a row that goes last goes
+    // right under the rows.
+    int rowsBottom = 0;
+    for (const QWidget* shown : rowViewsInOrder())
+        rowsBottom = qMax(rowsBottom, shown->y() + shown->height());
+    int y = rowsBottom;
+    const qsizetype at = index < 0 ? locationViewsArray_.size() : qMin<qsizetype>(index, locationViewsArray_.size());
+    if (index >= 0) {
+        // Right under the row it follows in the array: the libraries row, which is not in the array but
+        // follows the disks, moves down with the rows below, also when the new row is the array's last.
+        const QWidget* above = at > 0 ? locationViewsArray_.at(at - 1)->locationView() : nullptr;
+        y = above ? above->y() + above->height() : 0;
+        if (appsSupport_ && dict.value(LocationRowState::kIsDiskKey).toBool() && appsSupport_->locationView()->y() < y)
+            y = appsSupport_->locationView()->y();
+    }
+    // Rows do not slide under the pointer: the list then takes the row at once and scrolls by its height.
+    const bool holdPointedRow = rowUnderPointerWouldMove(y);
+    const bool useAnimation = dict.value(kUseAnimationKey).toBool() && !holdPointedRow;
+    const int newHeight = qMax(list->height(), rowsBottom) + view->height();
     QList<ViewAnimationEntry> entries;
     if (useAnimation)
         entries.append(ViewAnimationEntry::move(list, list->geometry(), QRect(list->pos(), QSize(list->width(), newHeight))));
     else
         list->resize(list->width(), newHeight);
-    if (index < 0) {
-        view->move(0, oldHeight);
-        locationViewsArray_.append(row);
-    } else {
-        // Right under the row it follows in the array: the libraries row, which is not in the array but
-        // follows the disks, moves down with the rows below, also when the new row is the array's last.
-        const qsizetype at = qMin<qsizetype>(index, locationViewsArray_.size());
-        const QWidget* above = at > 0 ? locationViewsArray_.at(at - 1)->locationView() : nullptr;
-        int y = above ? above->y() + above->height() : 0;
-        if (appsSupport_ && dict.value(LocationRowState::kIsDiskKey).toBool() && appsSupport_->locationView()->y() < y)
-            y = appsSupport_->locationView()->y();
-        entries += moveLocationViewDownGreaterThan(y, view->height(), true, useAnimation);
-        view->move(0, y);
-        locationViewsArray_.insert(at, row);
-    }
+    entries += moveLocationViewDownGreaterThan(y, view->height(), true, useAnimation);
+    view->move(0, y);
+    locationViewsArray_.insert(at, row);
+    if (holdPointedRow)
+        scrollByRowHeight(view->height());
     view->triangle()->setEnabled(true);
     view->setTag(++lastLocTag_);
     orderFocusChain();
     if (!useAnimation) {
         view->show();
+        if (intoSight)
+            scrollView_->ensureWidgetVisible(view, 0, 0);
         return;
     }
     shiftKeyDown_ = LocationViewAnimation::shiftKeyDown();
@@ -79,9 +90,11 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
     auto* move = new LocationViewAnimation(entries, LocationViewAnimation::durationForShift(shiftKeyDown_),
                                            LocationViewAnimation::Curve::EaseInOut, this);
     runningAnimation_ = move;
-    connect(move, &LocationViewAnimation::finished, this, [this, move] {
+    connect(move, &LocationViewAnimation::finished, this, [this, move, intoSight] {
         move->deleteLater();
         orderFocusChain();
+        if (intoSight && animatingView_)
+            scrollView_->ensureWidgetVisible(animatingView_, 0, 0);
         QList<ViewAnimationEntry> fade{ViewAnimationEntry::fade(animatingView_, ViewAnimationEntry::Effect::FadeIn)};
         if (animatingView_)
             animatingView_->show();
@@ -96,6 +109,33 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
         fadeIn->start();
     });
     move->start();
+}
+
+bool QVSVScanListCntrl::rowUnderPointerWouldMove(int y) const
+{
+    QWidget* viewport = scrollView_ ? scrollView_->viewport() : nullptr;
+    if (!viewport || !viewport->isVisible())
+        return false;
+    const QPoint at = viewport->mapFromGlobal(QCursor::pos());
+    return viewport->rect().contains(at) && scanListView()->mapFrom(viewport, at).y() >= y;
+}
+
+void QVSVScanListCntrl::scrollByRowHeight(int height)
+{
+    QScrollBar* bar = scrollView_->verticalScrollBar();
+    const int wanted = bar->value() + height;
+    QWidget* list = scanListView();
+    const int needed = wanted + scrollView_->viewport()->height();
+    if (list->height() < needed)
+        list->resize(list->width(), needed);  // room below the rows, taken back once the pointer leaves
+    bar->setValue(wanted);
+}
+
+void QVSVScanListCntrl::fitToRowsOnceLeft()
+{
+    if (isAnimating())
+        return;  // the animation's end stacks the rows
+    restackRows();
 }
 
 QList<ViewAnimationEntry> QVSVScanListCntrl::moveLocationViewDownGreaterThan(int y, int offset, bool inclusive,

@@ -67,6 +67,11 @@ public:
     bool locHighlight() const { return locHighlight_; }
     qreal dashPhase() const { return dashPhase_; }
 
+signals:
+    // The pointer left the rows.
+    void pointerLeft();
+
+public:
     // Rubber band, in the document view's coordinates.
     void rubberBandPressed(const QPoint& point);
     void rubberBandMoved(const QPoint& point);

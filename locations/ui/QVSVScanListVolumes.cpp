@@ -63,8 +63,10 @@ void QVSVScanListCntrl::volumesWereLookedUp(const QList<QVariantMap>& disks, con
     // Each row added may wait for the one before it to come in, and the window may close meanwhile.
     const QPointer<QVSVScanListCntrl> self(this);
     storeFoldersAsFound(notLoaded, added);
-    for (qsizetype i = disks.size() - 1; i >= 0; --i) {
-        const QVariantMap& dict = disks.at(i);
+    listedDisks_.clear();
+    for (const QVariantMap& dict : disks)
+        listedDisks_.append(location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString()));
+    for (const QVariantMap& dict : disks) {
         const QString path = location_paths::absoluteForm(dict.value(LocationRowState::kPathKey).toString());
         if (!removedDisks_.contains(path) && !isAlreadyLoaded(path))
             addNewLocationWithDict(dict);

@@ -621,6 +621,9 @@ void MediaPlayer::takeSource(const QByteArray& bytes, const QString& nativePath,
     hasSource_ = hasSource;
     error_.clear();
     ready_ = false;
+    // The new source's thread counts its seeks from none: the count of the last one would make every
+    // position it measures look older than a seek it never had.
+    seeksAsked_ = 0;
     videoSize_ = QSize();
     setState(PlaybackState::Stopped);
     if (position_ != 0)

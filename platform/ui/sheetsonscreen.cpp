@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
@@ -60,6 +61,21 @@ QMargins frameOf(const QWidget* dialog)
     return {};
 }
 
+// How long after its showing a window is still being placed by the window manager, which learns its
+// frame (the title bar) only once it is mapped.
+constexpr qint64 kSettlingMs = 1500;
+const char* const kShownAtProperty = "sorvaneShownAt";
+
+QElapsedTimer& clock()
+{
+    static QElapsedTimer& running = *[] {
+        auto* timer = new QElapsedTimer;
+        timer->start();
+        return timer;
+    }();
+    return running;
+}
+
 class DialogsOnTheirScreen final : public QObject {
 public:
     using QObject::QObject;
@@ -67,13 +83,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType())
-            if (auto* widget = static_cast<QWidget*>(watched); isPlacedWindow(widget))
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && !event->spontaneous() && isPlacedWindow(widget)) {
+            widget->setProperty(kShownAtProperty, clock().elapsed());
+            place(widget);
+        } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && event->spontaneous()
+                   && widget->isWindow() && isSettling(widget)) {
+            // The place was given before the frame was known: a title bar the window manager put above
+            // the screen (or a frame past its edge) is brought in once it is known.
+            if (const QScreen* screen = screenFor(widget); screen && !screen->availableGeometry().contains(widget->frameGeometry()))
                 place(widget);
+        }
         return false;
     }
 
 private:
+    static bool isSettling(const QWidget* widget)
+    {
+        const QVariant shownAt = widget->property(kShownAtProperty);
+        return shownAt.isValid() && widget->isVisible() && clock().elapsed() - shownAt.toLongLong() < kSettlingMs;
+    }
+
     static void place(QWidget* dialog)
     {
         const QScreen* screen = screenFor(dialog);

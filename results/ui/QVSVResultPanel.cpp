@@ -1,5 +1,7 @@
 #include "results/ui/QVSVResultPanel.h"
 
+#include "core/ui_text/UiPreferences.h"
+
 #include "ui_ResultPanel.h"
 
 #include "core/state/ApplicationState.h"
@@ -546,11 +548,26 @@ bool QVSVResultPanel::windowShouldClose()
         installInfoTimer(kJobInProgressKey);
         return false;
     }
-    if (!savedDigest_.isEmpty() && savedDigest_ == contentDigest())
+    if (closeWithoutAsking_ || (!savedDigest_.isEmpty() && savedDigest_ == contentDigest()))
         return true;
     return QVSVErrorDelegate::sharedControl().askToTheUserWithView(kCloseAdviseKey, kCloseAdviseMessKey, {}, kYesKey,
                                                                    kNoKey, QString(), result_prefs::askCloseWindow)
            == 1;
+}
+
+bool QVSVResultPanel::wouldAskBeforeClosing() const
+{
+    return !closed && panel_ && panel_->isVisible() && showWindowTerminated_ && !jobsRunning()
+           && !(!savedDigest_.isEmpty() && savedDigest_ == contentDigest())
+           && ui_prefs::objectForKey(result_prefs::askCloseWindow).toBool();
+}
+
+void QVSVResultPanel::closeWithoutAsking()
+{
+    closeWithoutAsking_ = true;
+    if (panel_)
+        panel_->close();
+    closeWithoutAsking_ = false;
 }
 
 void QVSVResultPanel::windowWillClose()

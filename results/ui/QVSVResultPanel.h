@@ -82,6 +82,11 @@ public:
     // closes without asking, since the document keeps the list.
     void resultWasSaved(const QByteArray& digest) { savedDigest_ = digest; }
     bool windowShouldClose();
+    // Closing now would ask whether to lose the list (nothing runs, the list is not saved as it is, and
+    // the question is not switched off).
+    bool wouldAskBeforeClosing() const;
+    // Closes it without the question, the user having answered it for every window at once.
+    void closeWithoutAsking();
     // A job of the window's own runs: its list's, its baskets' or an action's (the window does not close).
     bool jobsRunning() const;
     void windowWillClose();
@@ -122,6 +127,7 @@ private:
     bool fieldContentChanged = false;
     bool closed = false;
     QByteArray savedDigest_;
+    bool closeWithoutAsking_ = false;
     // The window's first size: what it was when first shown, and how far its growth for the list went.
     enum class FirstRoom { Waiting, Grown, Settled };
     FirstRoom firstRoom_ = FirstRoom::Waiting;

@@ -1,6 +1,7 @@
 #include "search_window/ui/QVSVCriteriaHosting.h"
 
 #include "core/prefs/QVSVPreferences.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "core/state/ApplicationState.h"
 #include "criteria_panes/CriteriaTable.h"
 #include "criteria_panes/QVSVSummaryCollector.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QDockWidget>
 #include <QMainWindow>
@@ -165,6 +167,12 @@ void QVSVCriteriaHosting::relayout()
             least = std::max(least, pane->minimumSizeHint().width());
     container_->setMinimumWidth(least);
     const int width = std::max(container_->width(), least);
+    if (hiddenNote_ && !hiddenNote_->isHidden()) {
+        const int height = hiddenNote_->heightForWidth(width);
+        hiddenNote_->setGeometry(0, 0, width, height);
+        hiddenNote_->raise();
+        y += height;
+    }
     for (int tag : views_.shownTagsInOrder()) {
         QVSVCriteriaPane* pane = panes_[size_t(tag)];
         if (!pane)
@@ -441,6 +449,9 @@ void QVSVCriteriaHosting::criteriaValueForViewChanged(int tag)
     pl::NotificationCenter::defaultCenter().post(kCriteriaValueForViewChangedNotification,
                                                  QVariant::fromValue(host_.panelId()),
                                                  {{QStringLiteral("criteria"), criteria}, {QStringLiteral("tag"), tag}});
+    // Content compares bytes even where it does not count as a criterion of its own.
+    searchesWhileHidden_[size_t(tag)] = !views_.isInstalled(tag)
+        && (criteriaIsValid(criteria) || criteria.value(QStringLiteral("isContent")).toBool());
     addBadgetIcon(criteriaIsValid(criteria), tag);
 }
 
@@ -452,6 +463,41 @@ void QVSVCriteriaHosting::addBadgetIcon(bool badge, int tag)
     const bool shown = views_.isInstalled(tag);
     badges_[size_t(tag)] = badge && !shown;
     emit paneIconChanged(tag, criteriaImageWithBadge(badges_[size_t(tag)], imageNameFromTag(tag)));
+    updateHiddenCriteriaNote();
+}
+
+void QVSVCriteriaHosting::updateHiddenCriteriaNote()
+{
+    // Every search takes the criteria of the hidden panes too: a badge on an icon is easily missed, so
+    // the window says it where the criteria are read.
+    QStringList names;
+    for (int tag = 0; tag < kPaneCount; ++tag) {
+        if (!searchesWhileHidden_[size_t(tag)] || views_.isInstalled(tag))
+            continue;
+        const QVSVCriteriaPane* pane = viewForTag(tag);
+        names.append(pane && !pane->name().isEmpty() ? pane->name() : paneName(tag));
+    }
+    if (!container_)
+        return;
+    if (!hiddenNote_) {
+        if (names.isEmpty())
+            return;
+        hiddenNote_ = new QLabel(container_);
+        hiddenNote_->setObjectName(QStringLiteral("hiddenCriteriaNote"));
+        hiddenNote_->setWordWrap(true);
+        hiddenNote_->setTextFormat(Qt::PlainText);
+        hiddenNote_->setContentsMargins(12, 6, 12, 6);
+        QPalette palette = hiddenNote_->palette();
+        palette.setColor(QPalette::WindowText, QColor(0xb0, 0x30, 0x20));
+        hiddenNote_->setPalette(palette);
+    }
+    const QString text = names.isEmpty() ? QString()
+        : FillPlaceholders(pl::localizedString(QStringLiteral("Hidden_Panes_Search")),
+                           {names.join(QStringLiteral("”, “"))});
+    hiddenNote_->setText(text);
+    hiddenNote_->setAccessibleName(text);
+    hiddenNote_->setVisible(!names.isEmpty());
+    relayout();
 }
 
 QIcon QVSVCriteriaHosting::criteriaImageWithBadge(bool badge, const QString& imageName)

@@ -86,6 +86,8 @@ public:
 
     // Badges: a hidden pane that holds a criterion that is on.
     bool hasBadge(int tag) const { return tag >= 0 && tag < kPaneCount && badges_[size_t(tag)]; }
+    // The line above the panes that names the hidden panes whose criteria still search; hidden when none.
+    class QLabel* hiddenCriteriaNote() const { return hiddenNote_; }
     void addBadgetIcon(bool badge, int tag);
     static QIcon criteriaImageWithBadge(bool badge, const QString& imageName);
     void sendCriteriaValueChangedToAllViews();
@@ -108,12 +110,15 @@ private:
     int animationDuration() const;
     QAbstractAnimation* fade(QWidget* pane, bool in, int duration);
     void criteriaValueForViewChanged(int tag);
+    void updateHiddenCriteriaNote();
 
     QVSVSearchPanelHost& host_;
     QPointer<QScrollArea> scroll_;
     QPointer<QWidget> container_;
     std::array<QPointer<QVSVCriteriaPane>, kPaneCount> panes_{};
     std::array<bool, kPaneCount> badges_{};
+    std::array<bool, kPaneCount> searchesWhileHidden_{};
+    QPointer<class QLabel> hiddenNote_;
     CriteriaViewsList views_;
     QVariantMap paneDefaults_;
     std::array<PaneControlValues, kPaneCount> controlDefaults_{};

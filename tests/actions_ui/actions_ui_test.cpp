@@ -256,7 +256,7 @@ TEST(RestoreWindow, ListsEachJobAndPutsTheTickedOnesBack)
     engine.setSettings(settings);
     QStringList first;
     QStringList second;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         first << root + QStringLiteral("/first%1").arg(i);
         ASSERT_TRUE(writeFile(first.last(), "1"));
     }
@@ -279,7 +279,7 @@ TEST(RestoreWindow, ListsEachJobAndPutsTheTickedOnesBack)
     restore.setQuestions(&questions);
     restore.showWindow();
     ASSERT_EQ(restore.items().size(), 3);
-    // The rows as the user reads them: the record's count, then its time and date.
+    // The rows as the user reads them: the record's count, its time and date, and its first items' names.
     const QLocale locale;
     const QDateTime garbageTime = QDateTime::fromSecsSinceEpoch(978307200 + 1);
     EXPECT_EQ(restore.items().at(0).name,
@@ -287,8 +287,9 @@ TEST(RestoreWindow, ListsEachJobAndPutsTheTickedOnesBack)
                   .arg(locale.toString(garbageTime.time(), QLocale::ShortFormat),
                        locale.toString(garbageTime.date(), QLocale::LongFormat)));
     const QString today = locale.toString(QDate::currentDate(), QLocale::LongFormat);
-    const QRegularExpression three(QStringLiteral("^3 items moved to the Trash at .+ on %1$").arg(QRegularExpression::escape(today)));
-    const QRegularExpression one(QStringLiteral("^1 item moved to the Trash at .+ on %1$").arg(QRegularExpression::escape(today)));
+    const QRegularExpression three(QStringLiteral("^4 items moved to the Trash at .+ on %1: first0, first1, first2 and 1 more$")
+                                       .arg(QRegularExpression::escape(today)));
+    const QRegularExpression one(QStringLiteral("^1 item moved to the Trash at .+ on %1: second$").arg(QRegularExpression::escape(today)));
     EXPECT_TRUE(three.match(restore.items().at(1).name).hasMatch()) << restore.items().at(1).name.toStdString();
     EXPECT_TRUE(one.match(restore.items().at(2).name).hasMatch()) << restore.items().at(2).name.toStdString();
     restore.setChecked(1, true);
@@ -301,7 +302,7 @@ TEST(RestoreWindow, ListsEachJobAndPutsTheTickedOnesBack)
     EXPECT_EQ(readAll(garbage), QByteArray("garbage"));
     EXPECT_EQ(questions.report.size(), 1);  // the record that could not be read is said
     // The window says what came back, and what could not.
-    EXPECT_EQ(restore.resultText(), QStringLiteral("3 items put back where they came from. "
+    EXPECT_EQ(restore.resultText(), QStringLiteral("4 items put back where they came from. "
                                                    "1 item could not be put back and stays in the Trash:"));
     EXPECT_EQ(restore.notRestored(), QStringList{garbage});
     restore.restoreAction(2);

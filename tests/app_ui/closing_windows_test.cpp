@@ -65,6 +65,10 @@ public:
 
 constexpr int kYes = 1;
 constexpr int kNo = 0;
+// The answers of Quit's one question for several windows.
+constexpr int kQuitAll = 1;
+constexpr int kCancelQuit = 0;
+constexpr int kReviewEach = -1;
 
 struct ClosingWindows : ::testing::Test {
     app_ui_testing::ScopedAppPrefs prefs{{{"Is basic search", false},
@@ -141,6 +145,11 @@ struct ClosingWindows : ::testing::Test {
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 2000));
     }
     int questionsAsked() const { return int(alerts->titles.count(closeQuestion)); }
+    QString quitQuestion(int windows) const
+    {
+        return pl::localizedString(QStringLiteral("quit_lose_results"), QStringLiteral("Errors"))
+            .replace(QStringLiteral("%@"), QString::number(windows));
+    }
     // File > Save Result… on the window, then the panel's OK; answers whether the document was written.
     bool saveThroughMenu(QVSVResultPanel* window, const QString& path)
     {
@@ -215,10 +224,11 @@ TEST_F(ClosingWindows, QuitAsksEveryResultWindowAndOneThatIsKeptKeepsTheProgramR
     QVSVResultPanel* second = searchAndWait();
     ASSERT_TRUE(first && second);
     const QPointer<QWidget> windows[] = {first->panel(), second->panel()};
-    // The first question is answered Yes, the second No.
-    alerts->answers = {kYes, kNo};
+    // Review Each, then the first window's question is answered Yes, the second's No.
+    alerts->answers = {kReviewEach, kYes, kNo};
     makeKey(windows[0]);
     menus->outlets().quitItem->trigger();
+    EXPECT_EQ(alerts->titles.value(0), quitQuestion(2));
     EXPECT_EQ(questionsAsked(), 2) << "every result window asks";
     waitUntil([] { return false; }, 300);
     int open = 0;
@@ -270,6 +280,41 @@ TEST_F(ClosingWindows, QuitWaitsForNoLocationRowAnimation)
     EXPECT_LT(sinceQuit.elapsed(), 2000) << "Quit waited for the rows' animation";
     EXPECT_TRUE(ApplicationTerminatedNow());
     EXPECT_TRUE(!searchWindow || !searchWindow->isVisible()) << "the windows closed";
+}
+
+// Quit with several result windows asks once, saying how many lists would be lost: Quit closes them all
+// without asking each, Cancel keeps every window and the program.
+TEST_F(ClosingWindows, QuitWithSeveralResultWindowsAsksOnceForAll)
+{
+    QVSVResultPanel* first = searchAndWait();
+    QVSVResultPanel* second = searchAndWait();
+    QVSVResultPanel* third = searchAndWait();
+    ASSERT_TRUE(first && second && third);
+    const QPointer<QWidget> windows[] = {first->panel(), second->panel(), third->panel()};
+    const auto open = [&] {
+        int count = 0;
+        for (const QPointer<QWidget>& window : windows)
+            count += window && window->isVisible() ? 1 : 0;
+        return count;
+    };
+    const struct {
+        const char* answer;
+        int given;
+        int openAfter;
+        bool programEnds;
+    } cases[] = {{"Cancel", kCancelQuit, 3, false}, {"Quit", kQuitAll, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        alerts->titles.clear();
+        alerts->answers = {c.given};
+        makeKey(windows[0]);
+        menus->outlets().quitItem->trigger();
+        EXPECT_EQ(alerts->titles, QStringList{quitQuestion(3)}) << "one question, and no window asks its own";
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(open(), c.openAfter);
+        EXPECT_EQ(ApplicationTerminatedNow(), c.programEnds);
+        SetApplicationTerminatedNow(false);
+    }
 }
 
 TEST_F(ClosingWindows, AResultSavedAndUnchangedSinceClosesWithoutTheQuestionAndAChangeBringsItBack)

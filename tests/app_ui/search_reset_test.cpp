@@ -17,6 +17,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,7 +38,9 @@ QStringList paneValues(QVSVCriteriaHosting& hosting)
         for (QWidget* widget : pane->findChildren<QWidget*>()) {
             const QString name = QString::number(tag) + u'/' + widget->objectName() + u'=';
             if (auto* check = qobject_cast<QCheckBox*>(widget))
-                values << name + QString::number(check->checkState());
+                values << name + QString::number(check->checkState()) + u' ' + check->text();
+            else if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisibleTo(pane))
+                values << name + label->text();
             else if (auto* field = qobject_cast<QLineEdit*>(widget); field && !qobject_cast<QAbstractSpinBox*>(widget->parent()))
                 values << name + field->text();
             else if (auto* popup = qobject_cast<QComboBox*>(widget))

@@ -14,6 +14,9 @@
 #include "ui_Files_Packages.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QtTest/QTest>
+#include <QLabel>
 #include <QMenu>
 #include <QDropEvent>
 #include <QMimeData>
@@ -77,7 +80,8 @@ TEST(CriteriaHosting, PaneMenuAndBadges)
     h.hosting.criteriaMenuViewAction(3, 0);  // remove the pane that holds a criterion
     EXPECT_EQ(h.hosting.criteriaViews().shownTagsInOrder(), (QList<int>{1}));
     EXPECT_FALSE(h.common().isVisible());
-    EXPECT_EQ(h.files().y(), 0);
+    ASSERT_TRUE(h.hosting.hiddenCriteriaNote());
+    EXPECT_EQ(h.files().y(), h.hosting.hiddenCriteriaNote()->height());  // under the note naming it
     EXPECT_TRUE(h.hosting.hasBadge(0));
     EXPECT_FALSE(h.hosting.hasBadge(1));
     // Hidden panes keep their criteria and still count.
@@ -91,10 +95,43 @@ TEST(CriteriaHosting, PaneMenuAndBadges)
     h.hosting.criteriaMenuViewAction(2, 3);  // replace: the music pane alone
     EXPECT_EQ(h.hosting.criteriaViews().shownTagsInOrder(), (QList<int>{3}));
     EXPECT_TRUE(h.hosting.hasBadge(0));
-    EXPECT_EQ(h.container->minimumHeight(), h.hosting.viewForTag(3)->height());
+    ASSERT_TRUE(h.hosting.hiddenCriteriaNote());
+    EXPECT_EQ(h.container->minimumHeight(), h.hosting.hiddenCriteriaNote()->height() + h.hosting.viewForTag(3)->height());
     EXPECT_FALSE(h.hosting.validateMenuItem(3, 3, false, false));  // the last shown pane stays
     EXPECT_TRUE(h.hosting.validateMenuItem(1, 0, false, false));
     EXPECT_FALSE(h.hosting.validateMenuItem(1, 0, true, false));
+}
+
+// Music ▸ Show Alone after Size and Content were ticked in the Files pane: the hidden pane's criteria still search,
+// and the window says so above the music pane until that pane is shown again.
+TEST(CriteriaHosting, HiddenPanesThatStillSearchAreNamedAboveThePanes)
+{
+    Hosted h;
+    QMenu menu;
+    const auto choose = [&](int tag, int operation) {
+        h.hosting.fillCriteriaPanesMenu(&menu, false, false);
+        for (QAction* action : menu.actions().at(tag)->menu()->actions())
+            if (action->property("tag").toInt() == operation)
+                return action->trigger();
+        FAIL() << "no such item";
+    };
+    for (const char* box : {"sizeCheck", "contCheck"})
+        QTest::mouseClick(h.files().findChild<QCheckBox*>(QLatin1String(box)), Qt::LeftButton);
+    choose(3, 2);  // Music ▸ Show Alone
+    QCoreApplication::processEvents();
+    QLabel* note = h.hosting.hiddenCriteriaNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(h.files().name())) << note->text().toStdString();
+    EXPECT_FALSE(note->text().contains(h.common().name())) << "a hidden pane without criteria is not named";
+    EXPECT_EQ(h.hosting.viewForTag(3)->y(), note->height());
+    EXPECT_EQ(h.container->minimumHeight(), note->height() + h.hosting.viewForTag(3)->height());
+    EXPECT_EQ(h.hosting.criteriaDictionary(false).value(isSize), QVariant(true));  // they still search
+
+    choose(1, 1);  // Files ▸ Show Below the Other Panes
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(h.hosting.viewForTag(3)->y(), 0);
 }
 
 TEST(CriteriaHosting, AnimatedRemoveEndsInTheSameState)

@@ -322,7 +322,7 @@ TEST_F(LocationList, TheWindowsThreadNeverLooksAtOrIntoAChosenFolder)
     // A volume comes: the rows are asked about again, by a worker.
     volumes->mount("Stick");
     settle(*list);
-    EXPECT_EQ(names(*list), (QStringList{"Stick", "Mac", "Data", "dropped-root", "chosen"}));
+    EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "Stick", "dropped-root", "chosen"}));
 
     // A saved list that names both, one with its system items and a file excluded.
     const QVariantList excludedThere{QStringLiteral("Exclude_System"), QString(root + "/readme.txt"), QString(root + "/gone")};
@@ -368,7 +368,7 @@ TEST_F(LocationList, AnAddedItemIsListedFromItsNameUntilItsLookAnswers)
         {"a folder reached through a link", link + "/target", "target", {"Mac", "Data", "Stick", "target"}, false},
         {"a link to a folder", leafLink, "GammaLink", {"Mac", "Data", "Stick", "target"}, false},
         {"a file", file, "loose.txt", {"Mac", "Data", "Stick"}, false},
-        {"a volume", FakeVolumeProvider::pathOf("Stick"), "Stick", {"Stick", "Mac", "Data"}, false},
+        {"a volume", FakeVolumeProvider::pathOf("Stick"), "Stick", {"Mac", "Data", "Stick"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -504,8 +504,8 @@ TEST_F(LocationList, AVolumeThatDoesNotAnswerHoldsNeitherANewListNorAMount)
         answerer.join();
         list->waitUntilListIsBuilt();
         settle(*list);
-        // A disk mounted later goes to the top, no disk carrying the mark.
-        EXPECT_EQ(names(*list), (atStart ? QStringList{"Mac", "Data", "Stick"} : QStringList{"Stick", "Mac", "Data"}));
+        // A disk mounted later goes where the volumes' listing puts it, as at start.
+        EXPECT_EQ(names(*list), (QStringList{"Mac", "Data", "Stick"}));
     }
 }
 
@@ -526,6 +526,29 @@ TEST_F(LocationList, RowsNeverLieUnderTheScroller)
     ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
     for (const QVSVLocationController* row : list->locationViewsArray())
         EXPECT_EQ(row->locationView()->width(), scroll->viewport()->width());
+}
+
+// A folder dropped on a list that scrolls is scrolled into sight, wherever the list was scrolled to.
+TEST_F(LocationList, AnAddedFolderIsScrolledIntoSight)
+{
+    QStringList stored;
+    for (int i = 0; i < 8; ++i)
+        stored.append(folderNamed(QStringLiteral("earlier%1").arg(i)));
+    testPreferences().setObject(QVariantList(stored.begin(), stored.end()), "Added Folders");
+    FakeHost host;
+    auto list = makeList(host);
+    QVSVScanListScroll* scroll = list->scrollView();
+    scroll->resize(360, 150);
+    scroll->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+    scroll->verticalScrollBar()->setValue(0);
+    drop(*list, {folderNamed("dropped last")});
+    QCoreApplication::processEvents();
+    QVSVLocationController* row = rowNamed(*list, "dropped last");
+    ASSERT_NE(row, nullptr);
+    const QRect shown(row->locationView()->mapTo(scroll->viewport(), QPoint(0, 0)), row->locationView()->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y() << " in " << scroll->viewport()->height();
 }
 
 TEST_F(LocationList, WithoutAddedFoldersNoDiskIsMarked)
@@ -564,8 +587,8 @@ TEST_F(LocationList, AFolderDroppedInOneWindowIsListedInEveryWindowOnce)
     EXPECT_EQ(names(*one), (QStringList{"Mac", "Data", "dropped"}));
     EXPECT_EQ(names(*two), (QStringList{"Mac", "Data", "dropped"}));
     EXPECT_EQ(preference("Added Folders"), QStringList{location_paths::absoluteForm(folder)});
-    // Appended after the disks; only a new disk takes the mark.
-    EXPECT_TRUE(marks(*one).isEmpty());
+    // Appended after the disks, the last of which now carries the mark.
+    EXPECT_EQ(marks(*one), QStringList{"Data"});
 
     // A file manager that offers copy or move gets a copy (the folder is only referred to); one that
     // offers only a move is refused, so that nothing is taken away from it.
@@ -625,7 +648,7 @@ TEST_F(LocationList, RemovingADiskInOneWindowRemovesItEverywhereAndKeepsItRemove
     EXPECT_EQ(names(*makeList(third)), QStringList{"Mac"});
     post(search_messages::kAddNewLocationItems, {{search_messages::kItemsArrayKey, QVariantList{"/Volumes/Data"}}});
     settle(*one);
-    EXPECT_EQ(names(*one), (QStringList{"Data", "Mac"}));  // no disk carried the mark: at the top
+    EXPECT_EQ(names(*one), (QStringList{"Mac", "Data"}));  // where the volumes' listing puts it
     EXPECT_TRUE(preference("Removed Disks").isEmpty());
 }
 
@@ -682,7 +705,7 @@ TEST_F(LocationList, AMountedDiskIsDrawnAndReachedByTabAmongTheDisks)
     } cases[] = {
         {"the last disk carries the mark, no folder row is listed", {QStringLiteral("/Volumes/Stick/Photos")}, false,
          {"Mac", "Data", "Other", libraries}},
-        {"no disk carries the mark, a folder row below", {}, true, {"Other", "Mac", "Data", libraries, "Folder"}},
+        {"a folder row added below", {}, true, {"Mac", "Data", "Other", libraries, "Folder"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

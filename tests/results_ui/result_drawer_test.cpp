@@ -103,6 +103,8 @@ extern "C" {
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <gst/gst.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -1958,6 +1960,61 @@ TEST_F(ResultDrawerTest, ASoundTooLargeToReadWholeIsFedToThePlayerByAWorkerThatR
 
 // A movie is never given to the player by its path either: a small one is read whole on the preview's
 // worker and played from memory, a larger one is fed the same way as a sound; both show their picture.
+// A movie of five seconds in Ogg Theora, made by GStreamer's own encoder; empty when it cannot be made here.
+QByteArray theoraMovie(const QString& folder)
+{
+    gst_init(nullptr, nullptr);
+    const QString path = folder + QStringLiteral("/made.ogv");
+    const QByteArray line = "videotestsrc num-buffers=125 ! video/x-raw,width=160,height=120,framerate=25/1 "
+                            "! theoraenc ! oggmux ! filesink location=\"" + QFile::encodeName(path) + "\"";
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(line.constData(), &error);
+    if (!pipeline) {
+        g_clear_error(&error);
+        return {};
+    }
+    g_clear_error(&error);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* end = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool made = end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
+    if (end)
+        gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    QFile file(path);
+    return made && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// While a movie plays, its clock and the knob of its slider follow the play: also after the previous
+// movie was moved on with the slider's keys.
+TEST_F(ResultDrawerTest, TheClockAndKnobOfAPlayingMovieFollowThePlay)
+{
+    const QByteArray movie = theoraMovie(testing_support::makeScratchFolder("theora"));
+    if (movie.isEmpty())
+        GTEST_SKIP() << "no Ogg Theora movie can be made here";
+    auto panel = showFiles({{"first.ogv", movie}, {"second.ogv", movie}});
+    QVSVPreviewMedia* media = panel->drawer()->previewCntrl->mediaView();
+    pl::MediaPlayer* player = media->player();
+    QSlider* knob = media->positionSlider();
+    for (const char* file : {"a/first.ogv", "a/second.ogv"}) {
+        SCOPED_TRACE(file);
+        select(*panel, {QString::fromLatin1(file)});
+        ASSERT_TRUE(waitUntil([&] { return player->isReady() && knob->isEnabled(); }, 10000))
+            << player->errorString().toStdString();
+        const QString start = media->elapsedFld()->text();
+        EXPECT_EQ(knob->value(), 0);
+        QTest::mouseClick(media->playButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return knob->value() >= 1500; }, 10000)) << "the knob stays at " << knob->value();
+        EXPECT_TRUE(waitUntil([&] { return media->elapsedFld()->text() != start; }, 10000))
+            << "the clock stays at " << start.toStdString();
+        EXPECT_GT(knob->maximum(), 4000);
+        knob->setFocus();
+        QTest::keyClick(knob, Qt::Key_Left);
+    }
+}
+
 TEST_F(ResultDrawerTest, AMovieIsPlayedFromMemoryOrFedAndShowsItsPicture)
 {
     const int bigFrames = int(preview_readers::kMaxSoundBytes / (320 * 240 * 3)) + 4;

@@ -239,6 +239,29 @@ TEST_F(SheetsOnScreen, EveryDialogOpensOnTheScreenOfItsWindowAsSmallAsItMustAndI
     }
 }
 
+// A panel opened from a window at the screen's top, which the window manager then puts with its title bar
+// above the screen (it learns the frame only once the panel is mapped): the panel is brought in whole.
+TEST_F(SheetsOnScreen, APanelPutAboveTheScreenOnceItsFrameIsKnownIsBroughtInWhole)
+{
+    for (const Screens& s : kScreens) {
+        SCOPED_TRACE(s.name);
+        QScreen* screen = screenOfSize(s.size);
+        ASSERT_TRUE(screen);
+        const QRect available = screen->availableGeometry();
+        showOn(panel->panel(), screen, QPoint(40, 0));
+        QDialog dialog(panel->panel(), Qt::Sheet | Qt::Dialog);
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.resize(400, 300);
+        dialog.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.windowHandle()->setFramePosition(QPoint(dialog.frameGeometry().x(), available.top() - 24));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(dialog.frameGeometry()); }, 2000))
+            << describe(dialog.frameGeometry()) << " on " << describe(available);
+        dialog.hide();
+        panel->panel()->hide();
+    }
+}
+
 // A result window opens whole on the screen it opens on, its drawer open and an item described in it, also
 // when it opens cascaded below the last one near the screen's bottom right corner.
 TEST_F(SheetsOnScreen, AResultWindowOpensWholeOnItsScreenWithItsDrawerOpen)

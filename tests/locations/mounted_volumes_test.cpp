@@ -1,0 +1,170 @@
+// Volumes mounted while a list is shown, as a person plugs in a stick: real loop-mounted volumes, seen
+// through the mount table the program watches.
+#include "locations/LocationPaths.h"
+#include "locations/ui/QVSVLocationController.h"
+#include "locations/ui/QVSVScanListCntrl.h"
+#include "locations/ui/QVSVScanListScroll.h"
+#include "locations/ui/QVSVScanLocation.h"
+#include "tests/common/loop_device.h"
+#include "tests/common/run_tool.h"
+#include "tests/common/test_support.h"
+#include "tests/locations/locations_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QtTest/QTest>
+
+#include <memory>
+#include <unistd.h>
+
+using namespace locations_testing;
+using testing_support::makeScratchFolder;
+
+namespace {
+
+// A small ext4 volume mounted on a folder of the given name, the name its row shows.
+class MountedVolume {
+public:
+    MountedVolume(const QString& scratch, const QString& name)
+    {
+        if (::geteuid() != 0) {
+            skipReason_ = QStringLiteral("mounting a volume needs root");
+            return;
+        }
+        const QString image = scratch + QLatin1Char('/') + name + QStringLiteral(".img");
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20)) {
+            skipReason_ = QStringLiteral("no image file can be made");
+            return;
+        }
+        file.close();
+        QString output;
+        if (!testing_support::runTool(QStringLiteral("mkfs.ext4"), {"-q", "-F", "-L", name, image}, &output)) {
+            skipReason_ = QStringLiteral("no ext4 image can be made here: ") + output;
+            return;
+        }
+        disk_ = std::make_unique<testing_support::LoopDevice>(image);
+        if (!disk_->attached()) {
+            skipReason_ = QStringLiteral("no loop device can hold the image here: ") + disk_->error();
+            return;
+        }
+        const QString point = scratch + QStringLiteral("/points/") + name;
+        QDir().mkpath(point);
+        if (!testing_support::runTool(QStringLiteral("mount"), {disk_->path(), point}, &output)) {
+            skipReason_ = QStringLiteral("a loop image cannot be mounted here: ") + output;
+            return;
+        }
+        path_ = point;
+    }
+    ~MountedVolume()
+    {
+        if (!path_.isEmpty())
+            testing_support::runTool(QStringLiteral("umount"), {QStringLiteral("-l"), path_});
+    }
+    MountedVolume(const MountedVolume&) = delete;
+    MountedVolume& operator=(const MountedVolume&) = delete;
+
+    bool mounted() const { return !path_.isEmpty(); }
+    QString skipReason() const { return skipReason_; }
+
+private:
+    std::unique_ptr<testing_support::LoopDevice> disk_;
+    QString path_;
+    QString skipReason_;
+};
+
+QStringList names(const QVSVScanListCntrl& list)
+{
+    QStringList result;
+    for (const QVSVLocationController* row : list.locationViewsArray())
+        result.append(row->name());
+    return result;
+}
+
+std::unique_ptr<QVSVScanListCntrl> makeList(FakeHost& host)
+{
+    auto list = std::make_unique<QVSVScanListCntrl>(host, std::make_shared<SystemVolumeProvider>());
+    list->awakeFromNib();
+    list->installSummaryNotification();
+    list->waitUntilListIsBuilt();
+    list->waitUntilAnimationIsTerminated();
+    return list;
+}
+
+void settle(QVSVScanListCntrl& list)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list.hasPendingLooks(); }, 10000));
+    list.waitUntilAnimationIsTerminated();
+    QCoreApplication::processEvents();
+}
+
+class MountedWhileShown : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testPreferences();
+        resetLocationPreferences();
+    }
+    void TearDown() override { resetLocationPreferences(); }
+};
+
+}  // namespace
+
+// Two volumes mounted while the pointer rests on a row below where theirs go: they take the places the
+// listing gives them at a start (the startup volume first, then by name), and the row under the pointer
+// stays there, so that a click aimed at it still reaches it. Once the pointer leaves, the list is as
+// high as its rows again.
+TEST_F(MountedWhileShown, NewVolumesTakeTheirPlaceInTheListingAndTheRowUnderThePointerStays)
+{
+    const QString scratch = makeScratchFolder("mounted-while-shown");
+    const QString folder = scratch + QStringLiteral("/Kept folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testPreferences().setObject(QVariantList{folder}, "Added Folders");
+    FakeHost host;
+    auto list = makeList(host);
+    QWidget* window = host.panel();
+    list->scrollView()->setParent(window);
+    list->scrollView()->setGeometry(0, 0, 360, 160);
+    window->resize(360, 160);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const qsizetype before = list->locationViewsArray().size();
+    QVSVScanLocation* pointed = list->locationViewsArray().last()->locationView();
+    ASSERT_EQ(list->locationViewsArray().last()->name(), QStringLiteral("Kept folder"));
+    list->scrollView()->ensureWidgetVisible(pointed, 0, 0);
+    QCoreApplication::processEvents();
+    const QPoint aim = pointed->mapToGlobal(QPoint(40, pointed->height() / 2));
+    const int top = pointed->mapToGlobal(QPoint(0, 0)).y();
+    QCursor::setPos(aim);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pointed->isAncestorOf(QApplication::widgetAt(aim)) || QApplication::widgetAt(aim) == pointed);
+
+    // Named to go right under the startup volume.
+    MountedVolume second(scratch, QStringLiteral("0 sorvane b"));
+    MountedVolume first(scratch, QStringLiteral("0 sorvane a"));
+    if (!first.mounted() || !second.mounted())
+        GTEST_SKIP() << QString(first.skipReason() + second.skipReason()).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->locationViewsArray().size() == before + 2; }, 20000))
+        << names(*list).join(',').toStdString();
+    settle(*list);
+
+    FakeHost again;
+    EXPECT_EQ(names(*list), names(*makeList(again))) << "not the order of a list made now";
+    // The scroller that may come narrows the rows; they do not move up or down.
+    EXPECT_EQ(pointed->mapToGlobal(QPoint(0, 0)).y(), top) << "the pointed row moved";
+    QWidget* under = QApplication::widgetAt(aim);
+    EXPECT_TRUE(under == pointed || pointed->isAncestorOf(under));
+
+    QCursor::setPos(window->mapToGlobal(QPoint(600, 600)));
+    QTest::qWait(50);
+    int rowsBottom = 0;
+    for (const QVSVLocationController* row : list->locationViewsArray())
+        rowsBottom = qMax(rowsBottom, row->locationView()->geometry().bottom() + 1);
+    EXPECT_EQ(list->scanListView()->height(), rowsBottom);
+    list.reset();
+}

@@ -6,6 +6,7 @@
 #include "platform/catalog.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/volumetraits.h"
 #include "results/QVSVFoundItemsController.h"
 
 #include <algorithm>
@@ -15,10 +16,16 @@ namespace {
 
 // True when the item at the item's path is still the one the search found: same device and inode
 // and, where the search saw its creation date, the same one (a freed inode is soon given to a new file).
+// Where the volume's numbers do not last, its place and kind tell it (its size and dates are compared
+// as changes).
 bool isTheFoundItem(const QVSVMoveItem& item, const struct stat& st)
 {
-    if (st.st_dev != item.ref.device || st.st_ino != item.ref.inode)
+    if (!pl::inodeNumbersLastAt(item.path)) {
+        if (S_ISDIR(st.st_mode) != item.isDirectory)
+            return false;
+    } else if (st.st_dev != item.ref.device || st.st_ino != item.ref.inode) {
         return false;
+    }
     if (!item.foundDateCreated || S_ISDIR(st.st_mode))
         return true;
     pl::CatalogInfo info;

@@ -50,6 +50,7 @@ const Way kWays[] = {
     {Forgetting::Replug, "newinodes", "replug"},
     {Forgetting::Replug, "newinodes,foldcase,ctimeismtime", "replug of an exFAT-like stick"},
     {Forgetting::DroppedCaches, "newinodes", "dropped caches"},
+    {Forgetting::DroppedCaches, "lookupinodes,ctimeismtime", "a new number at every lookup (sshfs-like)"},
 };
 
 bool dropCachedInodes()

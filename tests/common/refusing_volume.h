@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -41,6 +42,19 @@ public:
         skipReason_.clear();
         mount();
         return mounted();
+    }
+
+    // What the kernel cached of every volume's folders and items dropped, as memory pressure does: a
+    // volume whose numbers do not last numbers them anew. False where the machine does not allow it.
+    static bool dropKernelCaches()
+    {
+        ::sync();
+        const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, "2\n", 2) == 2;
+        ::close(fd);
+        return written;
     }
 
     bool mounted() const { return !path_.isEmpty(); }

@@ -485,6 +485,14 @@ int FileOps::inspect(const pl::EncodedPath& path, struct stat* st)
     return errnoOr(::lstat(path.constData(), st));
 }
 
+bool FileOps::samePlacedItem(const pl::EncodedPath& path, const struct stat& st)
+{
+    struct stat there {};
+    return ::lstat(path.constData(), &there) == 0 && (there.st_mode & S_IFMT) == (st.st_mode & S_IFMT)
+           && there.st_size == st.st_size && there.st_mtim.tv_sec == st.st_mtim.tv_sec
+           && there.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+}
+
 int FileOps::renameNoReplace(const pl::EncodedPath& from, const pl::EncodedPath& to)
 {
     const JobGate::Away away;

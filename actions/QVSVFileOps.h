@@ -45,6 +45,9 @@ public:
 
     // Each answers 0 or an errno value; paths are native (platform/paths.h form).
     static int inspect(const pl::EncodedPath& path, struct stat* st);
+    // Whether the item at path (not followed) is of st's kind, size and modification time: where a volume
+    // numbers its items anew, what tells the item seen before from another at its place.
+    static bool samePlacedItem(const pl::EncodedPath& path, const struct stat& st);
     static int renameNoReplace(const pl::EncodedPath& from, const pl::EncodedPath& to);
     static int makeFolder(const pl::EncodedPath& path, mode_t mode = 0777);
     // Makes every missing folder of path; each one made is appended to created (outermost first).

@@ -5,6 +5,7 @@
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/plist.h"
+#include "platform/volumetraits.h"
 
 #include <QDir>
 #include <QHash>
@@ -45,6 +46,17 @@ QString masterOf(const QVariantMap& entry)
     return pl::decodeNativePath(entry.value(kMasterKey).toByteArray());
 }
 
+// Whether target is the entry's kept copy: by its number, or where the kept copy's volume numbers its
+// items anew, the item at the kept copy's place, of the same kind, size and modification time.
+bool isTheMaster(const QVariantMap& entry, const struct stat& target)
+{
+    const QString master = masterOf(entry);
+    if (pl::inodeNumbersLastAt(master))
+        return qint64(target.st_dev) == entry.value(kDeviceKey).toLongLong()
+               && qint64(target.st_ino) == entry.value(kInodeKey).toLongLong();
+    return actions::FileOps::samePlacedItem(pl::EncodedPath(master), target);
+}
+
 // The links of an entry still standing that still lead to its kept copy.
 int standingLinks(const QVariantMap& entry)
 {
@@ -54,8 +66,7 @@ int standingLinks(const QVariantMap& entry)
         struct stat linkStat {};
         struct stat target {};
         if (pl::noteFileAccess(pl::FileAccess::Status, native) == 0 && ::lstat(native.constData(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)
-            && ::stat(native.constData(), &target) == 0 && qint64(target.st_dev) == entry.value(kDeviceKey).toLongLong()
-            && qint64(target.st_ino) == entry.value(kInodeKey).toLongLong())
+            && ::stat(native.constData(), &target) == 0 && isTheMaster(entry, target))
             ++count;
     }
     return count;
@@ -124,7 +135,9 @@ bool JobChanges::apply(QVariantList& list, const Pending& pending)
         if (found != entryOfMaster.constEnd()) {
             const QVariantMap entry = list.at(*found).toMap();
             // The same path now names another file: its old entry's links lead elsewhere.
-            if (entry.value(kDeviceKey).toLongLong() != link.device || entry.value(kInodeKey).toLongLong() != link.inode)
+            // (Where the volume's numbers do not last, the place is the kept copy.)
+            if (pl::inodeNumbersLastAt(link.masterPath)
+                && (entry.value(kDeviceKey).toLongLong() != link.device || entry.value(kInodeKey).toLongLong() != link.inode))
                 found = entryOfMaster.constEnd();
         }
         if (found == entryOfMaster.constEnd()) {
@@ -232,8 +245,7 @@ int linksLeadingTo(const QString& path, const struct stat& st)
     int count = 0;
     for (const QVariant& value : std::as_const(list)) {
         const QVariantMap entry = value.toMap();
-        if (masterOf(entry) != path || entry.value(kDeviceKey).toLongLong() != qint64(st.st_dev)
-            || entry.value(kInodeKey).toLongLong() != qint64(st.st_ino))
+        if (masterOf(entry) != path || !isTheMaster(entry, st))
             continue;
         // Only the links still standing that still lead to this very item count.
         count += standingLinks(entry);

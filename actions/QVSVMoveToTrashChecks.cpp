@@ -6,6 +6,7 @@
 #include "platform/catalog.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/volumetraits.h"
 #include "results/QVSVFoundItemsController.h"
 
 #include <algorithm>
@@ -13,12 +14,37 @@
 
 namespace {
 
+// True when a file's size or modification date is not what the search saw (or cannot be read).
+bool sizeOrDateChanged(const QVSVMoveItem& item)
+{
+    if (!item.foundSize && !item.foundDateModified)
+        return false;
+    pl::CatalogInfo info;
+    if (pl::getCatalogInfo(item.encodedPath().bytes(), pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes,
+                           &info) != 0)
+        return true;
+    if (item.foundSize && info.dataLogicalSize + info.rsrcLogicalSize != *item.foundSize)
+        return true;
+    if (item.foundDateModified) {
+        bool inRange = false;
+        const MacTime modified = QVDateUtilities::macTimeFromUnixSeconds(info.contentModDate.seconds, &inRange);
+        if (inRange && modified != *item.foundDateModified)
+            return true;
+    }
+    return false;
+}
+
 // True when the item at the item's path is still the one the search found: same device and inode
 // and, where the search saw its creation date, the same one (a freed inode is soon given to a new file).
+// Where the volume's numbers do not last, its place, kind, size and modification date tell it.
 bool isTheFoundItem(const QVSVMoveItem& item, const struct stat& st)
 {
-    if (st.st_dev != item.ref.device || st.st_ino != item.ref.inode)
+    if (!pl::inodeNumbersLastAt(item.path)) {
+        if (S_ISDIR(st.st_mode) != item.isDirectory || (!item.isDirectory && sizeOrDateChanged(item)))
+            return false;
+    } else if (st.st_dev != item.ref.device || st.st_ino != item.ref.inode) {
         return false;
+    }
     if (!item.foundDateCreated || S_ISDIR(st.st_mode))
         return true;
     pl::CatalogInfo info;
@@ -36,21 +62,7 @@ bool contentChanged(const QVSVMoveItem& item, const struct stat& st)
         return false;
     if (item.foundChangeTime && qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec != *item.foundChangeTime)
         return true;
-    if (!item.foundSize && !item.foundDateModified)
-        return false;
-    pl::CatalogInfo info;
-    if (pl::getCatalogInfo(item.encodedPath().bytes(), pl::kFSCatInfoContentMod | pl::kFSCatInfoDataSizes | pl::kFSCatInfoRsrcSizes,
-                           &info) != 0)
-        return true;
-    if (item.foundSize && info.dataLogicalSize + info.rsrcLogicalSize != *item.foundSize)
-        return true;
-    if (item.foundDateModified) {
-        bool inRange = false;
-        const MacTime modified = QVDateUtilities::macTimeFromUnixSeconds(info.contentModDate.seconds, &inRange);
-        if (inRange && modified != *item.foundDateModified)
-            return true;
-    }
-    return false;
+    return sizeOrDateChanged(item);
 }
 
 using actions::FileOps;

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -24,12 +25,33 @@ const QString kComparingWithCopies = QStringLiteral("Comparing_With_Copies");
 
 enum class Read { Done, Unreadable, Stopped };
 
-// The identity a digest is kept under: the same file, unchanged by its dates.
-QByteArray identityKey(const struct stat& st)
+// The identity a digest is kept under: the same file at the same place, unchanged by its dates. The place
+// counts because a volume whose numbers do not last may give an item's number to another.
+QByteArray identityKey(const pl::EncodedPath& path, const struct stat& st)
 {
     const qint64 fields[] = {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
                              qint64(st.st_mtim.tv_nsec)};
-    return QByteArray(reinterpret_cast<const char*>(fields), sizeof fields);
+    return QByteArray(reinterpret_cast<const char*>(fields), sizeof fields) + path.bytes();
+}
+
+// Whether the file read is the one inspected before: the same inode, or where the volume's numbers do
+// not last, the same kind, size and modification time at the same place.
+bool sameFileRead(const struct stat& read, const struct stat& inspected, bool inodeNumbersLast)
+{
+    if (inodeNumbersLast)
+        return read.st_dev == inspected.st_dev && read.st_ino == inspected.st_ino;
+    return (read.st_mode & S_IFMT) == (inspected.st_mode & S_IFMT) && read.st_size == inspected.st_size
+           && read.st_mtim.tv_sec == inspected.st_mtim.tv_sec && read.st_mtim.tv_nsec == inspected.st_mtim.tv_nsec;
+}
+
+// Whether a rewrite of any of these paths shows in its change time, so that the inspection's check of
+// the item and the search's of its copies are enough.
+bool changeTimesTrustedAtAll(const QString& item, const QVSVMoveItem* master, const QList<pl::EncodedPath>& others)
+{
+    if (!pl::changeTimesTrustedAt(item) || (master && !pl::changeTimesTrustedAt(master->path)))
+        return false;
+    return std::all_of(others.cbegin(), others.cend(),
+                       [](const pl::EncodedPath& other) { return pl::changeTimesTrustedAt(other.text()); });
 }
 
 // Closes the descriptor outside the job's state: a volume may hold a close too.
@@ -149,9 +171,11 @@ bool QVSVMoveToTrash::stillACopy(const QVSVMoveItem& item, const struct stat& no
     if (!request.isSameSearch || request.comparedContent == 0 || (request.keptMembers.isEmpty() && !master)
         || item.groupCount <= 0 || !S_ISREG(now.st_mode))
         return true;
-    if (pl::changeTimesTrustedAt(item.path) && (!master || pl::changeTimesTrustedAt(master->path)))
-        return true;  // a rewrite moves its change time, which the inspection compared
     const QList<pl::EncodedPath> others = othersOfGroup(item, request, master);
+    // A rewrite of the item moves its change time, which the inspection compared; one of a kept copy,
+    // its own, which the search compared. Where any of them keeps none, the copies are read.
+    if (changeTimesTrustedAtAll(item.path, master, others))
+        return true;
     if (others.isEmpty()) {
         fail(QVSVFailureKind::NotCompared, item.loggedPath());
         return false;
@@ -169,11 +193,11 @@ bool QVSVMoveToTrash::stillACopy(const QVSVMoveItem& item, const struct stat& no
     const Read own = digestOf(item.encodedPath(), request.comparedContent, wasStopped_, &itself, &digest);
     if (own == Read::Stopped)
         return false;
-    if (own == Read::Unreadable || itself.st_dev != now.st_dev || itself.st_ino != now.st_ino) {
+    if (own == Read::Unreadable || !sameFileRead(itself, now, pl::inodeNumbersLastAt(item.path))) {
         fail(QVSVFailureKind::Changed, item.loggedPath());
         return false;
     }
-    copyDigests_.insert(identityKey(itself), digest);
+    copyDigests_.insert(identityKey(item.encodedPath(), itself), digest);
     bool anyRead = false;
     for (const pl::EncodedPath& other : std::as_const(others)) {
         struct stat st {};
@@ -186,7 +210,7 @@ bool QVSVMoveToTrash::stillACopy(const QVSVMoveItem& item, const struct stat& no
         anyRead = true;
         if ((request.comparedContent & 1) && st.st_size != itself.st_size)
             continue;
-        QByteArray otherDigest = copyDigests_.value(identityKey(st));
+        QByteArray otherDigest = copyDigests_.value(identityKey(other, st));
         if (otherDigest.isEmpty()) {
             struct stat opened {};
             const Read result = digestOf(other, request.comparedContent, wasStopped_, &opened, &otherDigest);
@@ -196,7 +220,7 @@ bool QVSVMoveToTrash::stillACopy(const QVSVMoveItem& item, const struct stat& no
                 otherDigest.clear();
                 continue;
             }
-            copyDigests_.insert(identityKey(opened), otherDigest);
+            copyDigests_.insert(identityKey(other, opened), otherDigest);
         }
         if (otherDigest == digest)
             return true;

@@ -2,8 +2,10 @@
 
 #include "actions/QVSVAliasLinks.h"
 #include "actions/QVSVLinkTargets.h"
+#include "actions/QVSVFileOps.h"
 
 #include "platform/paths.h"
+#include "platform/volumetraits.h"
 
 #include <cerrno>
 
@@ -34,8 +36,11 @@ int QVSVMoveToTrash::leaveAlias(const QVSVMoveItem& item, const QString& text)
         if (const int error = alias_links::makeLink(link, text))
             return error;
         // The link must lead to the very master that was checked.
-        leads = master && ::stat(link.constData(), &st) == 0 && st.st_dev == master->ref.device
-                && st.st_ino == master->ref.inode;
+        // Where the master's volume numbers its items anew, what stands at its place, unchanged, is it.
+        leads = master && ::stat(link.constData(), &st) == 0
+                && (pl::inodeNumbersLastAt(master->path)
+                        ? st.st_dev == master->ref.device && st.st_ino == master->ref.inode
+                        : actions::FileOps::samePlacedItem(master->encodedPath(), st));
     }
     if (leads) {
         linkChanges_.addLink(currentMaster_->path, st.st_dev, st.st_ino, item.path);

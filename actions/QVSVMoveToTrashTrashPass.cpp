@@ -6,6 +6,7 @@
 #include "platform/catalog.h"
 #include "platform/paths.h"
 #include "platform/trash.h"
+#include "platform/volumetraits.h"
 
 #include <cerrno>
 #include <sys/statfs.h>
@@ -153,6 +154,15 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
             struct stat now {};
             bool changed = false;
             int error = inspectFoundItem(item, &now, &changed);
+            // Where the volume numbers its items anew (at each lookup, some do), what moved into the Trash
+            // is told by its size and time alone.
+            const bool byNumber = [&] {
+                const actions::JobGate::Away away;
+                return pl::inodeNumbersLastAt(item.path);
+            }();
+            const auto sameNumber = [&](dev_t device, ino_t inode) {
+                return !byNumber || (device == now.st_dev && inode == now.st_ino);
+            };
             if (changed) {
                 fail(QVSVFailureKind::Changed, logged);
                 continue;
@@ -179,7 +189,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                 // ours has its entry, so one whose item never moved can be told and removed later.
                 const auto journal = [&](const pl::TrashedItem& target) {
                     const actions::JobGate::Hold hold;
-                    if (target.device != now.st_dev || target.inode != now.st_ino || target.size != now.st_size
+                    if (!sameNumber(target.device, target.inode) || target.size != now.st_size
                         || target.modificationSeconds != now.st_mtim.tv_sec
                         || target.modificationNanoseconds != now.st_mtim.tv_nsec) {
                         changedMeanwhile = true;
@@ -230,7 +240,7 @@ void QVSVMoveToTrash::trashPass(const QVSVMoveRequest& request)
                     const bool inPlace = [&] {
                         const actions::JobGate::Away away;
                         return ::lstat(source.constData(), &still) == 0;
-                    }() && still.st_dev == now.st_dev && still.st_ino == now.st_ino;
+                    }() && sameNumber(still.st_dev, still.st_ino);
                     if (kind == QVSVFailureKind::ExecutionStopped || (kind == QVSVFailureKind::NotFound && inPlace)) {
                         // The item stands where it was: what failed is the Trash folder, said as it is.
                         const int cause = pl::errnoFromOsStatus(status);

@@ -2,6 +2,7 @@
 #include "platform/fileaccess.h"
 #include "platform/longpath.h"
 #include "platform/paths.h"
+#include "platform/volumetraits.h"
 
 #include <QFile>
 
@@ -155,7 +156,9 @@ ItemAtPath itemAtPath(const FSRef& ref)
     if (const int failure = noteFileAccess(FileAccess::Status, path))
         errno = failure;
     else if (::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return st.st_dev == ref.device && st.st_ino == ref.inode ? ItemAtPath::Same : ItemAtPath::NotThere;
+        return (st.st_dev == ref.device && st.st_ino == ref.inode) || !inodeNumbersLastAt(ref.path())
+                   ? ItemAtPath::Same
+                   : ItemAtPath::NotThere;
     return errno == ENOENT || errno == ENOTDIR ? ItemAtPath::NotThere : ItemAtPath::Unknown;
 }
 

@@ -57,10 +57,12 @@ FSRef makeFSRef(const QString& nativePath, int* status = nullptr);
 FSRef makeFSRef(const QByteArray& nativePath, int* status = nullptr);
 // The reference of the entry `name` inside the open folder dirFd whose native path is parentPath.
 FSRef makeFSRefAt(int dirFd, const QString& parentPath, const QString& name, int* status = nullptr);
-// True when the reference's path still names the same (device, inode).
+// True when the reference's path still names the same (device, inode); where the volume's numbers do not
+// last (pl::inodeNumbersLastAt), when it names an item at all: there the place is the item, and a caller
+// that must tell it from another compares its kind, size and dates.
 bool stillSameItem(const FSRef& ref);
-// What the reference's path names now: its file, nothing or another one (the path says it: ENOENT or
-// ENOTDIR), or unknown, when the status call failed otherwise (a volume gone away or failing: EIO,
+// What the reference's path names now (by the same rule): its file, nothing or another one (the path says
+// it: ENOENT or ENOTDIR), or unknown, when the status call failed otherwise (a volume gone away or failing: EIO,
 // ENOTCONN, ECONNABORTED, ESTALE, ETIMEDOUT; a path the system cannot take whole). Unknown is no sign
 // that the file is gone.
 enum class ItemAtPath { Same, NotThere, Unknown };

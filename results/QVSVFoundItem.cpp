@@ -11,6 +11,7 @@
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "engine/records/TreeToCheck.h"
 #include "platform/launchservices.h"
+#include "platform/volumetraits.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "results/ResultPreferences.h"
@@ -524,8 +525,11 @@ bool QVSVFoundItem::followOwnChange(const QVSVItemStamp& before, const QVSVItemS
     const int64_t seen = changeTime_.load();
     if (!before.valid || !after.valid || seen == 0 || before.changeTime != seen)
         return false;
-    if (before.device != fsRef.device || before.inode != fsRef.inode || after.device != before.device
-        || after.inode != before.inode || after.size != before.size || after.modificationTime != before.modificationTime)
+    // Where the volume numbers its items anew, the place, size and time tell the item.
+    const bool byNumber = pl::inodeNumbersLastAt(fsRef.path());
+    if ((byNumber && (before.device != fsRef.device || before.inode != fsRef.inode || after.device != before.device
+                      || after.inode != before.inode))
+        || after.size != before.size || after.modificationTime != before.modificationTime)
         return false;
     changeTime_ = after.changeTime;
     return true;

@@ -196,21 +196,29 @@ void QVSVResultListActions::addKeptMembers(QVSVMoveRequest* request) const
         return;
     // By the mount table only: the window's thread looks at no item.
     const pl::MountTable mounts = pl::currentMountTable();
+    const auto changeTimesTrusted = [&](const QString& path) {
+        return pl::changeTimesTrustedOnFileSystemType(mounts.fileSystemTypeForNativePath(path));
+    };
     QSet<quint64> inJob;
     QList<QByteArray> folders;
+    QSet<int> groups;     // of the job's files
+    QSet<int> untrusted;  // those of them with a member whose rewrite may show in no date
     for (const QVSVMoveItem& item : std::as_const(request->items)) {
         inJob.insert(item.id);
         if (item.isDirectory && !item.pathBytes.isEmpty())
             folders.append(item.pathBytes + '/');
-        if (item.groupCount > 0 && !item.isDirectory
-            && !pl::changeTimesTrustedOnFileSystemType(mounts.fileSystemTypeForNativePath(item.path)))
-            request->keptMembers.insert(item.groupCount, {});
+        if (item.groupCount > 0 && !item.isDirectory) {
+            groups.insert(item.groupCount);
+            if (!changeTimesTrusted(item.path))
+                untrusted.insert(item.groupCount);
+        }
     }
-    if (request->keptMembers.isEmpty())
+    if (groups.isEmpty())
         return;
+    QHash<int, QList<pl::EncodedPath>> kept;
     for (const QVSVFoundItemPtr& found : context_.foundItemsCntrl->allItems()) {
-        const auto group = request->keptMembers.find(found->groupCount());
-        if (group == request->keptMembers.end() || inJob.contains(found->id()))
+        const int group = found->groupCount();
+        if (!groups.contains(group) || inJob.contains(found->id()))
             continue;
         const QByteArray path = found->storedRef().nativePath.toByteArray();
         // One inside a folder the job takes goes with it.
@@ -218,8 +226,14 @@ void QVSVResultListActions::addKeptMembers(QVSVMoveRequest* request) const
                 return path.startsWith(folder);
             }))
             continue;
-        group->append(pl::EncodedPath(pl::decodeNativePath(path), path));
+        const pl::EncodedPath place(pl::decodeNativePath(path), path);
+        // A kept copy rewritten with its date put back is no copy any more, whichever side is a stick's.
+        if (!changeTimesTrusted(place.text()))
+            untrusted.insert(group);
+        kept[group].append(place);
     }
+    for (const int group : std::as_const(untrusted))
+        request->keptMembers.insert(group, kept.value(group));
 }
 
 void QVSVResultListActions::giveBackAfterJob(const QList<quint64>& goneIds)

@@ -4,6 +4,7 @@
 
 #include "core/files/QVFileReferences.h"
 #include "platform/catalog.h"
+#include "platform/volumetraits.h"
 
 #include <QFile>
 #include <QMetaMethod>
@@ -104,11 +105,12 @@ ItemSizeInfo stoppableWalk(pl::DirectoryReader& folder, QObject* delegate, ItemC
     return sum;
 }
 
-// The folder of a reference, opened only when it is still the item the reference was made for.
+// The folder of a reference, opened only when it is still the item the reference was made for (where the
+// volume's numbers do not last, the folder at its place).
 bool openFolder(const pl::FSRef& ref, pl::DirectoryReader* reader)
 {
-    return ref.valid && reader->open(ref.nativePath) == pl::kNoErr && reader->device() == ref.device
-           && reader->inode() == ref.inode;
+    return ref.valid && reader->open(ref.nativePath) == pl::kNoErr
+           && ((reader->device() == ref.device && reader->inode() == ref.inode) || !pl::inodeNumbersLastAt(ref.path()));
 }
 
 }  // namespace

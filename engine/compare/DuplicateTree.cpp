@@ -4,6 +4,7 @@
 #include "platform/catalog.h"
 #include "platform/fileaccess.h"
 #include "platform/system.h"
+#include "platform/volumetraits.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -64,9 +65,13 @@ bool stillAsWalked(SearchItemInfo& walked)
         now.stx_size = info.dataLogicalSize;
         now.stx_ctime = {info.attributeModDate.seconds, info.attributeModDate.nanoseconds, 0};
     }
-    if (same && walked.ref.inode != 0)
+    // Where the volume numbers its items anew (after the kernel forgot them, or at every lookup), the
+    // place, kind, size and change time tell the item.
+    if (same && walked.ref.inode != 0 && pl::inodeNumbersLastAt(walked.ref.path()))
         same = uint64_t(now.stx_ino) == uint64_t(walked.ref.inode)
                && makedev(now.stx_dev_major, now.stx_dev_minor) == walked.ref.device;
+    if (same && !walked.isMail && (now.stx_mask & STATX_TYPE))
+        same = S_ISDIR(now.stx_mode) == bool(walked.isDirectory);
     if (same && !walked.isMail)
         same = now.stx_size == walked.dataSize;
     if (same && walked.changeTime != 0)

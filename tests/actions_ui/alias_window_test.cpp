@@ -782,12 +782,13 @@ static QVSVMoveResult replaceByLinksChosenByHand(QVAliasWindow* window, QVSVMove
 
 namespace {
 
-// The same groups on a volume whose change time is its modification time, as a stick's (FAT, exFAT).
-class AliasRoadOnAStick : public AliasRoad {
+// The same groups on a volume whose change time is its modification time, as a stick's (FAT, exFAT), and
+// one that also gives a new inode number at every lookup, as sshfs once the kernel forgot an item.
+class AliasRoadOnAStick : public AliasRoad, public ::testing::WithParamInterface<const char*> {
 protected:
     QString makeRoot() override
     {
-        volume = std::make_unique<RefusingVolume>(QString{}, QStringLiteral("ctimeismtime"));
+        volume = std::make_unique<RefusingVolume>(QString{}, QString::fromLatin1(GetParam()));
         skipReason = volume->skipReason();
         return volume->mounted() ? volume->filePath(QStringLiteral("alias-road")) : QString();
     }
@@ -808,9 +809,17 @@ protected:
     std::unique_ptr<RefusingVolume> volume;
 };
 
+std::string stickName(const ::testing::TestParamInfo<const char*>& info)
+{
+    return info.index == 0 ? "ChangeTimeIsModificationTime" : "NewNumberAtEveryLookup";
+}
+
 }  // namespace
 
-TEST_F(AliasRoadOnAStick, NoLinkReplacesACopyRewrittenWithItsDatePutBackNorLeadsToAMasterSoRewritten)
+INSTANTIATE_TEST_SUITE_P(Sticks, AliasRoadOnAStick, ::testing::Values("ctimeismtime", "lookupinodes,ctimeismtime"),
+                         stickName);
+
+TEST_P(AliasRoadOnAStick, NoLinkReplacesACopyRewrittenWithItsDatePutBackNorLeadsToAMasterSoRewritten)
 {
     QVAliasWindow* window = openAliasWindow();
     ASSERT_NE(window, nullptr);
@@ -820,6 +829,7 @@ TEST_F(AliasRoadOnAStick, NoLinkReplacesACopyRewrittenWithItsDatePutBackNorLeads
     // After the search: a copy of the first group, and the master of the second. Neither shows in a date.
     ASSERT_NO_FATAL_FAILURE(rewriteKeepingItsDate(pathOf(copy1a), "FIRST GROUP"));
     ASSERT_NO_FATAL_FAILURE(rewriteKeepingItsDate(pathOf(keep2), "SECOND GROUP"));
+    RefusingVolume::dropKernelCaches();
     QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
     actions->moveDel()->waitForJob();
 
@@ -873,7 +883,10 @@ protected:
 
 }  // namespace
 
-TEST_F(AliasRoadKeepingOnAStick, NoLinkLeadsToAMasterOnAStickRewrittenWithItsDatePutBack)
+INSTANTIATE_TEST_SUITE_P(Sticks, AliasRoadKeepingOnAStick,
+                         ::testing::Values("ctimeismtime", "lookupinodes,ctimeismtime"), stickName);
+
+TEST_P(AliasRoadKeepingOnAStick, NoLinkLeadsToAMasterOnAStickRewrittenWithItsDatePutBack)
 {
     QVAliasWindow* window = openAliasWindow();
     ASSERT_NE(window, nullptr);
@@ -882,6 +895,7 @@ TEST_F(AliasRoadKeepingOnAStick, NoLinkLeadsToAMasterOnAStickRewrittenWithItsDat
     QTest::mouseClick(window->ui()->doneBtn, Qt::LeftButton);
     // After the search the second group's master, on the stick, is rewritten: no date shows it.
     ASSERT_NO_FATAL_FAILURE(rewriteKeepingItsDate(pathOf(keep2), "SECOND GROUP"));
+    RefusingVolume::dropKernelCaches();
     QTest::mouseClick(sheet()->ui()->continueBtn, Qt::LeftButton);
     actions->moveDel()->waitForJob();
 

@@ -50,18 +50,8 @@ const Way kWays[] = {
     {Forgetting::Replug, "newinodes", "replug"},
     {Forgetting::Replug, "newinodes,foldcase,ctimeismtime", "replug of an exFAT-like stick"},
     {Forgetting::DroppedCaches, "newinodes", "dropped caches"},
+    {Forgetting::DroppedCaches, "lookupinodes,ctimeismtime", "a new number at every lookup (sshfs-like)"},
 };
-
-bool dropCachedInodes()
-{
-    ::sync();
-    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, "2\n", 2) == 2;
-    ::close(fd);
-    return written;
-}
 
 ino_t inodeOf(const QString& path)
 {
@@ -142,7 +132,7 @@ protected:
             EXPECT_TRUE(volume.remount()) << volume.skipReason().toStdString();
             return true;
         }
-        return dropCachedInodes();
+        return RefusingVolume::dropKernelCaches();
     }
     QStringList reportKeys() const
     {

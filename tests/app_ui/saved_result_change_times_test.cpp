@@ -111,15 +111,25 @@ TEST_F(SavedResultOnAFuseVolume, AMemberRewrittenWithItsModificationTimePutBackI
     }());
 }
 
-TEST_F(SavedResultOnAFuseVolume, AMemberRewrittenWhereTheChangeTimeIsTheModificationTimeStaysInItsGroupAndItsTrashLeavesIt)
+// A stick's volume: its change time is its modification time, and it may also give a new inode number at
+// every lookup, as sshfs does once the kernel forgot an item.
+struct SavedResultOnAStick : SavedResultOnAFuseVolume, ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Volumes, SavedResultOnAStick, ::testing::Values("ctimeismtime", "lookupinodes,ctimeismtime"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "ChangeTimeIsModificationTime" : "NewNumberAtEveryLookup");
+                         });
+
+TEST_P(SavedResultOnAStick, AMemberRewrittenWhereTheChangeTimeIsTheModificationTimeStaysInItsGroupAndItsTrashLeavesIt)
 {
-    ASSERT_NO_FATAL_FAILURE(mountWith(QStringLiteral("ctimeismtime")));
+    ASSERT_NO_FATAL_FAILURE(mountWith(QString::fromLatin1(GetParam())));
     if (!volume->mounted())
         GTEST_SKIP() << volume->skipReason().toStdString();
     QVSVResultPanel* window = searchAndWait();
     ASSERT_TRUE(window);
     ASSERT_TRUE(saveThroughMenu(window, documentPath));
     rewriteInPlace(root + "/e.bin", QByteArray(200, 'z'), true);
+    RefusingVolume::dropKernelCaches();
 
     QVSVResultPanel* restored = openAndWait(documentPath);
     ASSERT_TRUE(restored);

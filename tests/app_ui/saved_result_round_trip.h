@@ -20,6 +20,7 @@
 #include "platform/fileaccess.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/volumetraits.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
@@ -316,7 +317,8 @@ struct SavedResultRoundTrip : ::testing::Test {
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
         struct stat after {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
-        ASSERT_EQ(after.st_ino, before.st_ino);
+        if (pl::inodeNumbersLastAt(path))
+            ASSERT_EQ(after.st_ino, before.st_ino);
         ASSERT_EQ(after.st_size, before.st_size);
     }
     static void trashWithTheWindow(QVSVResultList& list)

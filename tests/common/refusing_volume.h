@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -13,7 +14,8 @@
 // A volume that refuses what many real ones refuse although ext4 allows it (tests/fuse/refusefs.c), mounted
 // for one test over a folder of its own: refusals is a comma-separated list of noreplace, link, chmod,
 // chown, utimens, xattr and createin=NAME. acts makes it act as a stick or card does: newinodes (inode
-// numbers of each mount's own), foldcase (names found whatever their case), keepcase (with foldcase, a
+// numbers of each mount's own), lookupinodes (a new number at every answer, as sshfs once the kernel forgot
+// an item), foldcase (names found whatever their case), keepcase (with foldcase, a
 // case-only rename answers done and changes nothing, as the kernel's FAT and exFAT do), ctimeismtime (the
 // change time is the modification time). remount() unmounts it and mounts it again over the same folder,
 // as a stick pulled and plugged in again. Mounting needs root and /dev/fuse; where either is missing, skipReason()
@@ -40,6 +42,19 @@ public:
         skipReason_.clear();
         mount();
         return mounted();
+    }
+
+    // What the kernel cached of every volume's folders and items dropped, as memory pressure does: a
+    // volume whose numbers do not last numbers them anew. False where the machine does not allow it.
+    static bool dropKernelCaches()
+    {
+        ::sync();
+        const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, "2\n", 2) == 2;
+        ::close(fd);
+        return written;
     }
 
     bool mounted() const { return !path_.isEmpty(); }

@@ -388,12 +388,17 @@ TEST_F(UnreadableItems, AFileThatChangedWhileOrAfterItWasReadIsNoCopyAndTheLogNa
 }
 
 // The same on the tests' FUSE volume, whose change time moves with the host's: the check after the last
-// read tells it there too. (Where a volume answers the modification time as the change time, as FAT and
-// exFAT do, nothing does; the jobs read such a file against another copy before it goes.)
+// read tells it there too, also where the volume gives a new inode number at every lookup (sshfs once the
+// kernel forgot an item), which drops no true copy. (Where a volume answers the modification time as the
+// change time, as FAT and exFAT do, nothing does; the jobs read such a file against another copy before
+// it goes.)
 TEST_F(UnreadableItems, OnAFuseVolumeAFileThatChangedWhileOrAfterItWasReadIsNoCopyByItsChangeTime)
 {
-    RefusingVolume volume{QString{}};
-    if (!volume.mounted())
-        GTEST_SKIP() << volume.skipReason().toStdString();
-    checkChangesWhileOrAfterTheRead(volume.path());
+    for (const char* acts : {"", "lookupinodes"}) {
+        SCOPED_TRACE(*acts ? acts : "numbers that last");
+        RefusingVolume volume{QString{}, QString::fromLatin1(acts)};
+        if (!volume.mounted())
+            GTEST_SKIP() << volume.skipReason().toStdString();
+        checkChangesWhileOrAfterTheRead(volume.path());
+    }
 }

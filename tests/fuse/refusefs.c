@@ -9,7 +9,8 @@
 // --backing=DIR. Nothing is cached by the kernel, so each call of a test comes here.
 //
 // --act=WORD[,WORD...] makes it act as sticks and cards do: newinodes gives every item an inode number of
-// this mount's own (another at each mount, as FAT and exFAT do), foldcase finds names whatever their case
+// this mount's own (another at each mount, as FAT and exFAT do), lookupinodes gives a new number at every
+// answer, as sshfs and rclone do once the kernel forgot an item (the kernel may forget at any time), foldcase finds names whatever their case
 // (a name that differs only in case from one there is that one; a new name keeps the case it was given),
 // and ctimeismtime answers the modification time as the change time (FAT and exFAT keep no other);
 // with foldcase, keepcase answers a rename onto the item's own name in another case as done and changes
@@ -44,6 +45,8 @@ static struct {
 
 // Added to every inode number the host gives, with newinodes: a number of this mount's own.
 static ino_t inodeShift;
+// The last number given out, with lookupinodes.
+static ino_t lastFreshInode;
 
 #define OPTION(t, p) { t, offsetof(__typeof__(options), p), 1 }
 static const struct fuse_opt optionSpec[] = {OPTION("--backing=%s", backing), OPTION("--refuse=%s", refuse),
@@ -150,10 +153,18 @@ static int givenCasePath(char* out, const char* found, const char* to)
     return written < 0 || written >= PATH_MAX ? -ENAMETOOLONG : 0;
 }
 
+// The number the mount answers for an item the host numbers hostInode.
+static ino_t mountedInode(ino_t hostInode)
+{
+    if (acting("lookupinodes"))
+        return __atomic_add_fetch(&lastFreshInode, 1, __ATOMIC_RELAXED);
+    return hostInode + inodeShift;
+}
+
 // What the mount answers of an item: its own inode numbers, and the change time FAT keeps.
 static void asMounted(struct stat* st)
 {
-    st->st_ino += inodeShift;
+    st->st_ino = mountedInode(st->st_ino);
     if (acting("ctimeismtime"))
         st->st_ctim = st->st_mtim;
 }
@@ -222,7 +233,7 @@ static int refuseReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, o
     for (struct dirent* entry; (entry = readdir(folder)) != NULL;) {
         struct stat st;
         memset(&st, 0, sizeof st);
-        st.st_ino = entry->d_ino + inodeShift;
+        st.st_ino = mountedInode(entry->d_ino);
         st.st_mode = (mode_t)DTTOIF(entry->d_type);
         if (fill(buffer, entry->d_name, &st, 0, 0))
             break;
@@ -453,10 +464,11 @@ int main(int argc, char* argv[])
     struct fuse_args args = FUSE_ARGS_INIT(argc, argv);
     if (fuse_opt_parse(&args, &options, optionSpec, NULL) == -1)
         return 1;
-    if (acting("newinodes")) {
+    if (acting("newinodes") || acting("lookupinodes")) {
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
         inodeShift = ((ino_t)getpid() << 24) ^ ((ino_t)now.tv_nsec << 8) ^ ((ino_t)now.tv_sec << 40);
+        lastFreshInode = inodeShift;
     }
     if (!options.backing) {
         fprintf(stderr, "refusefs: --backing=DIR is needed\n");

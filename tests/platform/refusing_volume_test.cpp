@@ -2,6 +2,9 @@
 // passes shows the refusal was met, not missed.
 #include "tests/common/refusing_volume.h"
 
+#include "platform/fileref.h"
+#include "platform/volumetraits.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -99,6 +102,36 @@ TEST(RefusingVolume, ActsAsAStickGivingNewNumbersAtEachMountFoldingCaseAndKeepin
     const ino_t after = inodeOf(volume.filePath(QStringLiteral("Photo.JPG")));
     EXPECT_NE(after, 0u);
     EXPECT_NE(after, before);
+}
+
+// As sshfs once the kernel forgot an item: a new number at every lookup, of a file and of a folder alike.
+// An item known from before is still there at its place, and gone once removed; two names of one folder
+// are never one entry.
+TEST(RefusingVolume, GivesANewNumberAtEveryLookupAndAnItemIsKnownByItsPlaceThere)
+{
+    RefusingVolume volume(QString{}, QStringLiteral("lookupinodes"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_TRUE(makeFile(volume.filePath(QStringLiteral("one.jpg"))));
+    ASSERT_TRUE(makeFile(volume.filePath(QStringLiteral("two.jpg"))));
+    ASSERT_TRUE(QDir().mkpath(volume.filePath(QStringLiteral("Album"))));
+    for (const char* name : {"one.jpg", "Album"}) {
+        SCOPED_TRACE(name);
+        const QString path = volume.filePath(QString::fromLatin1(name));
+        const ino_t first = inodeOf(path);
+        EXPECT_NE(first, 0u);
+        EXPECT_NE(inodeOf(path), first);
+    }
+    ASSERT_FALSE(pl::inodeNumbersLastAt(volume.filePath(QStringLiteral("one.jpg"))));
+
+    const pl::FSRef one = pl::makeFSRef(volume.filePath(QStringLiteral("one.jpg")));
+    const pl::FSRef two = pl::makeFSRef(volume.filePath(QStringLiteral("two.jpg")));
+    ASSERT_TRUE(one.valid);
+    EXPECT_EQ(pl::itemAtPath(one), pl::ItemAtPath::Same);
+    EXPECT_TRUE(pl::stillSameItem(one));
+    EXPECT_FALSE(pl::sameDirectoryEntry(one, two));
+    ASSERT_TRUE(QFile::remove(volume.filePath(QStringLiteral("one.jpg"))));
+    EXPECT_EQ(pl::itemAtPath(one), pl::ItemAtPath::NotThere);
 }
 
 }  // namespace

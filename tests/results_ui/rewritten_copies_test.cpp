@@ -62,8 +62,9 @@ public:
 };
 
 // Where the files lie: the host's own file system, or the tests' FUSE volume passing the host's change
-// time through, or answering the modification time as the change time, as a stick does.
-enum class Where { Ext4, Fuse, FuseChangeTimeIsModificationTime };
+// time through, or answering the modification time as the change time, as a stick does, and also giving
+// a new inode number at every lookup, as sshfs does once the kernel forgot an item.
+enum class Where { Ext4, Fuse, FuseChangeTimeIsModificationTime, FuseNewNumberAtEveryLookup };
 
 QString nameOf(Where where)
 {
@@ -71,6 +72,7 @@ QString nameOf(Where where)
     case Where::Ext4: return QStringLiteral("ext4");
     case Where::Fuse: return QStringLiteral("FUSE");
     case Where::FuseChangeTimeIsModificationTime: return QStringLiteral("FUSE, change time = modification time");
+    case Where::FuseNewNumberAtEveryLookup: return QStringLiteral("FUSE, a new inode number at every lookup");
     }
     return {};
 }
@@ -83,8 +85,10 @@ struct Place {
             base = testing_support::makeScratchFolder(QStringLiteral("rewritten copies"));
             return;
         }
-        volume = std::make_unique<RefusingVolume>(
-            QString{}, where == Where::Fuse ? QString{} : QStringLiteral("ctimeismtime"));
+        const QString acts = where == Where::Fuse                             ? QString{}
+                             : where == Where::FuseNewNumberAtEveryLookup ? QStringLiteral("lookupinodes,ctimeismtime")
+                                                                          : QStringLiteral("ctimeismtime");
+        volume = std::make_unique<RefusingVolume>(QString{}, acts);
         if (volume->mounted())
             base = volume->path();
         else
@@ -143,14 +147,20 @@ protected:
         QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
     }
 
-    // A duplicates search over root, shown in a real window.
-    void showSearch(const QString& root, int rows)
+    // A duplicates search over the roots, shown in a real window.
+    void showSearch(const QStringList& roots, int rows)
     {
-        SearchIntoModel run = runDuplicatesSearch(root);
+        QVariantList locations;
+        for (const QString& root : roots)
+            locations.append(testing_support::folderLocation(root));
+        QObject window;
+        testing_support::QuietSearchDelegate progress;
+        SearchIntoModel run = runSearch(duplicateCriteria(), locations, progress, window);
         panel = std::make_unique<QVSVResultPanel>();
         panel->showResult(run.info, std::move(run.engine));
         list = panel->resultList();
-        ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && list->model()->rowCount() == rows; }));
+        ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && list->model()->rowCount() == rows; }))
+            << list->model()->rowCount() << " rows";
         panel->setShowWindowTerminated(true);
         panel->panel()->resize(900, 600);
         panel->panel()->show();
@@ -223,6 +233,8 @@ TEST_F(RewrittenCopies, TheTrashAndTheMoveLeaveEveryCopyRewrittenWithItsDatePutB
         {Where::Fuse, Job::Trash, {"Changed_Plur=2", "Not_Compared_Sing=1"}, false},
         {Where::FuseChangeTimeIsModificationTime, Job::Trash, {"Not_Same_As_Copies_Plur=2", "Not_Compared_Sing=1"}, false},
         {Where::FuseChangeTimeIsModificationTime, Job::Move, {"Not_Same_As_Copies_Plur=2", "Not_Compared_Sing=1"}, false},
+        {Where::FuseNewNumberAtEveryLookup, Job::Trash, {"Not_Same_As_Copies_Plur=2", "Not_Compared_Sing=1"}, false},
+        {Where::FuseNewNumberAtEveryLookup, Job::Move, {"Not_Same_As_Copies_Plur=2", "Not_Compared_Sing=1"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(nameOf(c.where).toStdString() + (c.job == Job::Trash ? ", Trash" : ", Move"));
@@ -240,7 +252,9 @@ TEST_F(RewrittenCopies, TheTrashAndTheMoveLeaveEveryCopyRewrittenWithItsDatePutB
             {"four/lonely.bin", pattern(3000, 'd')}};
         for (const auto& [relative, bytes] : files)
             ASSERT_TRUE(testing_support::writeFile(root + QLatin1Char('/') + relative, bytes));
-        ASSERT_NO_FATAL_FAILURE(showSearch(root, int(files.size())));
+        ASSERT_NO_FATAL_FAILURE(showSearch({root}, int(files.size())));
+        // What the kernel knew of the items goes before the job, as during a long search.
+        RefusingVolume::dropKernelCaches();
         const auto at = [&](const char* relative) -> QString { return root + QLatin1Char('/') + QLatin1String(relative); };
 
         ASSERT_NO_FATAL_FAILURE(rewriteKeepingItsDate(at("one/rewritten.bin")));
@@ -305,7 +319,7 @@ TEST_F(RewrittenCopies, TheSheetSaysAFileIsReadAgainstItsCopyAndStopThenLeavesIt
     const QString copy = root + QStringLiteral("/b/large.bin");
     for (const QString& path : QStringList{root + QStringLiteral("/a/large.bin"), copy})
         ASSERT_TRUE(testing_support::writeFile(path, pattern(3 << 20, 'l')));
-    ASSERT_NO_FATAL_FAILURE(showSearch(root, 2));
+    ASSERT_NO_FATAL_FAILURE(showSearch({root}, 2));
 
     // The read of the copy waits in the volume until the person has pressed Stop.
     struct Held {
@@ -356,4 +370,43 @@ TEST_F(RewrittenCopies, TheSheetSaysAFileIsReadAgainstItsCopyAndStopThenLeavesIt
     EXPECT_TRUE(contentOf(copy) == pattern(3 << 20, 'l'));
     EXPECT_EQ(list->model()->rowCount(), 2);
     EXPECT_TRUE(questions.report.isEmpty()) << questions.report.join('|').toStdString();
+}
+
+// The copy that goes lies on the home disk, its kept copy on a stick that was rewritten with its date put
+// back: the home disk's copy is now the only one of its content and stays, said as no longer the same as
+// its copies. A group whose copies both lie on the home disk goes as before.
+TEST_F(RewrittenCopies, TheHomeDisksCopyStaysWhenItsKeptCopyOnAStickWasRewrittenWithItsDatePutBack)
+{
+    for (const char* acts : {"ctimeismtime", "lookupinodes,ctimeismtime"}) {
+        SCOPED_TRACE(acts);
+        RefusingVolume stick(QString{}, QString::fromLatin1(acts));
+        if (!stick.mounted())
+            GTEST_SKIP() << stick.skipReason().toStdString();
+        const QString home = testing_support::makeScratchFolder(QStringLiteral("home copies"));
+        const QString onDisk = home + QStringLiteral("/song.mp3");
+        const QString onStick = stick.filePath(QStringLiteral("Music/song.mp3"));
+        const QString other = home + QStringLiteral("/other.mp3");
+        const QString otherCopy = home + QStringLiteral("/other copy.mp3");
+        ASSERT_TRUE(testing_support::writeFile(onDisk, pattern(6000, 's')));
+        ASSERT_TRUE(testing_support::writeFile(onStick, pattern(6000, 's')));
+        ASSERT_TRUE(testing_support::writeFile(other, pattern(4000, 'o')));
+        ASSERT_TRUE(testing_support::writeFile(otherCopy, pattern(4000, 'o')));
+        ASSERT_NO_FATAL_FAILURE(showSearch({home, stick.path()}, 4));
+        RefusingVolume::dropKernelCaches();
+
+        ASSERT_NO_FATAL_FAILURE(rewriteKeepingItsDate(onStick));
+        ASSERT_NO_FATAL_FAILURE(selectPaths({onDisk, otherCopy}));
+        questions.report.clear();
+        questions.names.clear();
+        ASSERT_TRUE(list->trashSelection());
+        ASSERT_NO_FATAL_FAILURE(continueInTheSheet());
+        ASSERT_TRUE(jobEnded());
+
+        EXPECT_EQ(questions.report.join(' ').toStdString(), "Not_Same_As_Copies_Sing=1");
+        EXPECT_EQ(questions.names.value(QStringLiteral("Not_Same_As_Copies_Sing")), QStringList{onDisk});
+        EXPECT_TRUE(contentOf(onDisk) == pattern(6000, 's'));
+        EXPECT_FALSE(QFileInfo::exists(otherCopy));
+        EXPECT_TRUE(contentOf(other) == pattern(4000, 'o'));
+        panel.reset();
+    }
 }

@@ -13,11 +13,13 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace pl {
@@ -664,9 +666,10 @@ quint64 binaryObjectEnd(const uchar* bytes, quint64 at, quint64 end, int refSize
 }
 
 // libplist decodes a surrogate without its partner its own way (dropping it, or pairing it with a later
-// one), so such units are put to U+FFFD in the bytes it is given, as the shared rule decodes them. A unit
-// that another object's bytes also cover (only a crafted list has such) is refused, since the change
-// would read through into that object.
+// one), so such units are put to U+FFFD in the bytes it is given, as the shared rule decodes them. A
+// UTF-16 string whose bytes another object also covers (only a crafted list has such) is refused, since
+// the change would read through into that object. Each object is looked at once, however many entries of
+// the offset table name it, so the work and the memory grow with the file's size alone.
 QString pairSurrogatesForLibplist(QByteArray& data)
 {
     constexpr quint64 kHeaderSize = 8;
@@ -681,44 +684,51 @@ QString pairSurrogatesForLibplist(QByteArray& data)
     const int refSize = trailer[7];
     const quint64 count = qFromBigEndian<quint64>(trailer + 8);
     const quint64 tableOffset = qFromBigEndian<quint64>(trailer + 24);
-    std::vector<quint64> offsets(count);
-    for (quint64 i = 0; i < count; ++i)
-        offsets[i] = readBigEndian(bytes + tableOffset + i * quint64(offsetSize), offsetSize);
+    std::vector<quint64> starts;
+    starts.reserve(count);
+    for (quint64 i = 0; i < count; ++i) {
+        const quint64 at = readBigEndian(bytes + tableOffset + i * quint64(offsetSize), offsetSize);
+        if (at >= kHeaderSize && at < tableOffset)
+            starts.push_back(at);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
 
-    std::vector<std::pair<quint64, quint64>> unpaired;  // the unit's place, its string's marker
-    for (const quint64 at : offsets) {
-        if (at < kHeaderSize || at >= tableOffset || (bytes[at] >> 4) != 0x6)
-            continue;
+    std::vector<quint64> unpaired;  // the places of the units to replace, in strings no other object covers
+    quint64 reach = 0;              // where the objects before the one looked at end, the furthest
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const quint64 at = starts[i];
         const quint64 objectEnd = binaryObjectEnd(bytes, at, tableOffset, refSize);
+        const bool coveredBefore = at < reach;
+        reach = std::max(reach, objectEnd);
+        if ((bytes[at] >> 4) != 0x6)
+            continue;
         quint64 content = at + 1;
         if ((bytes[at] & 0x0F) == 0x0F && at + 1 < tableOffset && (bytes[at + 1] >> 4) == 0x1)
             content = at + 2 + (quint64(1) << (bytes[at + 1] & 0x0F));
         if (content >= objectEnd)
             continue;
+        const bool coveredAfter = i + 1 < starts.size() && starts[i + 1] < objectEnd;
+        if (coveredBefore || coveredAfter)
+            return QStringLiteral("binary property list has objects that overlap");
         const auto units = qsizetype((objectEnd - content) / 2);
-        for (qsizetype i = 0; i < units; ++i)
-            if (isUnpairedSurrogateAt(bytes + content, units, i))
-                unpaired.emplace_back(content + 2 * quint64(i), at);
+        for (qsizetype u = 0; u < units; ++u)
+            if (isUnpairedSurrogateAt(bytes + content, units, u))
+                unpaired.push_back(content + 2 * quint64(u));
     }
     if (unpaired.empty())
         return {};
-    for (const quint64 at : offsets) {
-        if (at < kHeaderSize || at >= tableOffset)
-            continue;
-        const quint64 objectEnd = binaryObjectEnd(bytes, at, tableOffset, refSize);
-        for (const auto& [unit, owner] : unpaired)
-            if (at != owner && unit + 2 > at && unit < objectEnd)
-                return QStringLiteral("binary property list has objects that overlap");
-    }
     char* writable = data.data();
-    for (const auto& [unit, owner] : unpaired)
+    for (const quint64 unit : unpaired)
         qToBigEndian<quint16>(kUnpairedSurrogateReplacement, writable + unit);
     return {};
 }
 
 }  // namespace
 
-std::optional<QVariant> readPlist(const QByteArray& data, QString* error)
+namespace {
+
+std::optional<QVariant> readPlistUnguarded(const QByteArray& data, QString* error)
 {
     if (data.isEmpty()) {
         setError(error, QStringLiteral("property list is empty"));
@@ -769,6 +779,22 @@ std::optional<QVariant> readPlist(const QByteArray& data, QString* error)
     // The tree may be deeper than libplist's recursive free can go.
     freeWithoutRecursion(root);
     return std::nullopt;
+}
+
+// What an outside file makes of memory is bounded by the guards above; should it still run out, the read
+// fails with its reason and the program goes on.
+const QString kOutOfMemory = QStringLiteral("property list is too large to be read in the memory there is");
+
+}  // namespace
+
+std::optional<QVariant> readPlist(const QByteArray& data, QString* error)
+{
+    try {
+        return readPlistUnguarded(data, error);
+    } catch (const std::bad_alloc&) {
+        setError(error, kOutOfMemory);
+        return std::nullopt;
+    }
 }
 
 namespace {
@@ -901,6 +927,7 @@ private:
 
     QVariantMap topEntries()
     {
+        costLeft = size * kMaxExpansionPerByte + kExpansionAllowance;
         QVariantMap found;
         if (top >= offsets.size())
             return found;
@@ -929,8 +956,9 @@ private:
             return std::nullopt;
         const quint64 at = offsets[index];
         const quint64 length = lengthAt(at);
-        if (length == 0)
+        if (length == 0 || kNodeCost + length > costLeft)
             return std::nullopt;
+        costLeft -= kNodeCost + length;
         const uchar marker = bytes[at];
         const int type = marker >> 4;
         const int low = marker & 0x0F;
@@ -1018,11 +1046,16 @@ private:
     quint64 top = 0;
     std::vector<quint64> offsets;
     qint64 budget = kBudget;
+    // What the values read so far hold, roughly, bounded as a whole list's expansion is: an object shared
+    // many times over is copied at each place.
+    quint64 costLeft = 0;
 };
 
 }  // namespace
 
-QVariantMap readableEntriesOfDamagedDictionary(const QByteArray& data)
+namespace {
+
+QVariantMap readableEntriesUnguarded(const QByteArray& data)
 {
     // A bad value is passed over whole, so that it loses only itself; the reading ends where the text
     // stops being sound XML, keeping what came before.
@@ -1048,6 +1081,17 @@ QVariantMap readableEntriesOfDamagedDictionary(const QByteArray& data)
     return entries;
 }
 
+}  // namespace
+
+QVariantMap readableEntriesOfDamagedDictionary(const QByteArray& data)
+{
+    try {
+        return readableEntriesUnguarded(data);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 std::optional<QVariant> readPlistFile(const QString& path, QString* error)
 {
     return readPlistFileWithin(path, kOutsideDocumentLimit, error);
@@ -1055,24 +1099,29 @@ std::optional<QVariant> readPlistFile(const QString& path, QString* error)
 
 std::optional<QVariant> readPlistFileWithin(const QString& path, qint64 maxBytes, QString* error)
 {
-    std::optional<QByteArray> data;
-    if (path.startsWith(QLatin1Char(':'))) {
-        QFile resource(path);
-        if (!resource.open(QIODevice::ReadOnly)) {
-            setError(error, QStringLiteral("cannot open “%1”: %2").arg(path, resource.errorString()));
-            return std::nullopt;
+    try {
+        std::optional<QByteArray> data;
+        if (path.startsWith(QLatin1Char(':'))) {
+            QFile resource(path);
+            if (!resource.open(QIODevice::ReadOnly)) {
+                setError(error, QStringLiteral("cannot open “%1”: %2").arg(path, resource.errorString()));
+                return std::nullopt;
+            }
+            data = resource.readAll();
+        } else {
+            data = readOutsideFile(path, maxBytes, error);
+            if (!data)
+                return std::nullopt;
         }
-        data = resource.readAll();
-    } else {
-        data = readOutsideFile(path, maxBytes, error);
-        if (!data)
-            return std::nullopt;
+        QString problem;
+        auto value = readPlist(*data, &problem);
+        if (!value)
+            setError(error, QStringLiteral("cannot read “%1”: %2").arg(path, problem));
+        return value;
+    } catch (const std::bad_alloc&) {
+        setError(error, QStringLiteral("cannot read “%1”: %2").arg(path, kOutOfMemory));
+        return std::nullopt;
     }
-    QString problem;
-    auto value = readPlist(*data, &problem);
-    if (!value)
-        setError(error, QStringLiteral("cannot read “%1”: %2").arg(path, problem));
-    return value;
 }
 
 QByteArray writePlist(const QVariant& value, PlistFormat format, QString* error)

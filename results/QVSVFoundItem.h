@@ -47,6 +47,9 @@ public:
     // The kept path of an item stopped resolving: one alert on the main thread for all the items found
     // gone together; the caller does not wait.
     virtual void showPathError(const QString& oldPath) const;
+    // Called on a removal's thread before each item leaves the list; nothing to do but for a test that
+    // holds the removal at an item.
+    virtual void itemWillLeaveTheList() const {}
 
     static QVSVFoundItemServices& current();
     // Installs services (not owned; nullptr restores the real ones).

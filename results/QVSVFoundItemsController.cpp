@@ -648,9 +648,11 @@ bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bo
                                           isTrashed);
         toldUpTo = removed.size();
     };
+    const QVSVFoundItemServices& services = QVSVFoundItemServices::current();
     for (const QVSVFoundItemPtr& item : items) {
         if (!item)
             continue;
+        services.itemWillLeaveTheList();
         for (QVSVItemBasket* basket : item->baskets())
             leavingBaskets[basket].push_back(item.get());
         item->itemWillRemoveWithFlag();

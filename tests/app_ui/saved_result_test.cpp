@@ -1066,3 +1066,30 @@ TEST_F(SavedResultRoundTrip, AReopenedResultWhoseMembersChangedCountsWhatItLists
     EXPECT_EQ(restored->outlets().list->selectedRows().front()->name(), "d.bin");
     EXPECT_NE(status->text(), pl::localizedString("noItemsFound"));
 }
+
+// What the search compared of the members' bytes comes back with the document: a reopened result read
+// as "both forks compared" would refuse every Trash on a volume that keeps no resource forks.
+struct SavedResultOfADataOnlySearch : SavedResultRoundTrip {
+    SavedResultOfADataOnlySearch()
+    {
+        QVariantMap criteria = duplicateCriteria();
+        criteria.insert("sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", false}});
+        criteria.insert("contentStruct", QVariantMap{{"isData", true}, {"isRes", false}, {"skipData", true}});
+        prefs.prefs().setObject(criteria, "Last Criteria Used");
+    }
+};
+
+TEST_F(SavedResultOfADataOnlySearch, WhatTheSearchComparedOfTheBytesComesBackWithTheDocument)
+{
+    QVSVResultPanel* saved = searchAndWait();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->resultList()->foundItemsCntrl()->comparedContent(), 1) << "the data forks alone";
+    QVSVSavedResult* saver = saveThroughMenu(saved, documentPath);
+    ASSERT_TRUE(saver);
+    ASSERT_TRUE(saver->outcome().written);
+    saved->panel()->close();
+
+    QVSVResultPanel* restored = openAndWait(documentPath);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->resultList()->foundItemsCntrl()->comparedContent(), 1);
+}

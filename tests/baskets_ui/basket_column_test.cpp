@@ -21,6 +21,7 @@
 #include "tests/results/results_support.h"
 #include "tests/results/settle_result_panel.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/common/test_support.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "core/ui/state/ApplicationWindows.h"
 #include "criteria_panes/ui/QVSVSearchTextView.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeySequence>
 #include <QTemporaryDir>
@@ -1096,10 +1098,26 @@ TEST_F(SavedBasketsTest, TheRowsKeepTheListsWidthWhenAScrollBarShowsOrTheColumnN
     ASSERT_TRUE(splitter);
     QVSVBasketCntrl& c = column(*panel);
     QListWidget& list = *c.basketList();
+    // The list lays its rows out over a few turns of the loop (a scroll bar that shows narrows the viewport,
+    // which lays them out again): the widths are read once nothing has moved for a few turns.
     const auto relaid = [&] {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        const auto geometry = [&] {
+            QList<int> widths{list.viewport()->width(), int(list.verticalScrollBar()->isVisible())};
+            for (int i = 0; i < list.count(); ++i)
+                if (QWidget* row = list.itemWidget(list.item(i)))
+                    widths << row->x() << row->width();
+            return widths;
+        };
+        QList<int> last = geometry();
+        int unchangedTurns = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (unchangedTurns < 3 && waited.elapsed() < testing_support::stretchedMs(2000)) {
+            QTest::qWait(10);
+            const QList<int> now = geometry();
+            unchangedTurns = now == last ? unchangedTurns + 1 : 0;
+            last = now;
+        }
     };
     relaid();
     expectRowsFillTheList(list, "shown");

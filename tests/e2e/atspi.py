@@ -206,29 +206,50 @@ def settle(node):
             return
 
 
+def scrolling_list(node, axis):
+    """The innermost container of the node that shows on the screen with a scroll bar of that axis
+    (vertical 1, horizontal 0), and the bar; (None, None) when there is none."""
+    for container in ancestors(node):
+        try:
+            shown = visible_box(container)[0]
+        except Exception:
+            continue
+        if shown[2] <= 0 or shown[3] <= 0:
+            continue
+        for bar in scroll_bars(container):
+            bx, by, bw, bh = extents(bar)
+            if bw > 0 and bh > 0 and (bh > bw) == (axis == 1):
+                return container, bar
+    return None, None
+
+
 def reveal(node):
-    """Scrolls the node into sight with the wheel of its innermost cutting list; False when it cannot."""
+    """Scrolls the node into sight with the wheel of the list that scrolls it; False when it cannot.
+    The wheel goes over that list's scroll bar: the innermost container that cuts the node may be a row
+    still opening, itself out of sight, where a notch would fall beside the list."""
     for _ in range(REVEAL_NOTCHES):
         if in_sight(node):
             return True
         box = extents(node)
         shown, cut_by = visible_box(node)
         outer = visible_box(cut_by)[0]
+        vertical = box[1] < outer[1] or box[1] + box[3] > outer[1] + outer[3]
+        scroller, bar = scrolling_list(node, 1 if vertical else 0)
+        if scroller is not None:
+            outer = visible_box(scroller)[0]
         if box[1] < outer[1]:
-            button, axis = 4, 1
+            button = 4
         elif box[1] + box[3] > outer[1] + outer[3]:
-            button, axis = 5, 1
+            button = 5
         elif box[0] < outer[0]:
-            button, axis = 6, 0
+            button = 6
         else:
-            button, axis = 7, 0
-        # Over the list's scroll bar of that direction, if it shows one, else over the list itself.
-        x, y = outer[0] + outer[2] // 2, outer[1] + outer[3] // 2
-        for bar in scroll_bars(cut_by) + scroll_bars(cut_by.parent):
+            button = 7
+        if bar is not None:
             bx, by, bw, bh = extents(bar)
-            if bw > 0 and bh > 0 and (bh > bw) == (axis == 1):
-                x, y = bx + bw // 2, by + bh // 2
-                break
+            x, y = bx + bw // 2, by + bh // 2
+        else:
+            x, y = outer[0] + outer[2] // 2, outer[1] + outer[3] // 2
         before = box
         wheel_at(x, y, button)
         deadline = time.monotonic() + NOTCH_WAIT

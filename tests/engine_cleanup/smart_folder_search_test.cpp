@@ -2,6 +2,7 @@
 
 #include "engine/walk/SavedSearch.h"
 #include "platform/plist.h"
+#include "tests/common/crafted_plist.h"
 #include "tests/common/test_support.h"
 
 #include <QDir>
@@ -88,6 +89,17 @@ TEST_F(SmartFolderSearch, UnreadableOrMalformedSavedSearchEndsWithNothingFound)
         EXPECT_TRUE(outcome.items.empty()) << qPrintable(path);
         EXPECT_LT(timer.elapsed(), testing_support::stretchedMs(15000));
     }
+    // A crafted list that a reader gone quadratic spends seconds and a hundred megabytes on.
+    ASSERT_TRUE(writeFile(root + "/searches/crafted.savedSearch", testing_support::sharedStringOfLoneSurrogates()));
+    Outcome outcome;
+    const testing_support::Cost cost = testing_support::costOf([&] {
+        outcome = runSearch(nameContains(""), {smartLocation(root + "/searches/crafted.savedSearch")},
+                            testing_support::stretchedMs(15000));
+    });
+    EXPECT_TRUE(outcome.received);
+    EXPECT_TRUE(outcome.items.empty());
+    EXPECT_LT(cost.milliseconds, testing_support::stretchedMs(3000));
+    EXPECT_LT(cost.peakGrowthMiB, 100);
 }
 
 TEST_F(SmartFolderSearch, StoppingWhileTheResultsAreGatheredProcessesNothing)

@@ -1,5 +1,6 @@
 #include "engine/criteria/CriteriaSetFile.h"
 #include "engine/criteria/QVSVSearchCriteria.h"
+#include "tests/common/crafted_plist.h"
 #include "tests/common/test_support.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +35,17 @@ TEST(CriteriaSetFile, RefusesFilesWithoutCriteria)
         {"wrongtype.svcri", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>criteria</key>"
                                        "<string>x</string></dict></plist>")},
         {"array.svcri", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>")},
+        {"crafted.svcri", testing_support::sharedStringOfLoneSurrogates()},
     };
     for (const Case& c : cases) {
         const QString path = folder + "/" + c.name;
         ASSERT_TRUE(testing_support::writeFile(path, c.bytes));
         QString error;
-        EXPECT_FALSE(criteriaDictionaryFromCriteriaSetFile(path, &error)) << c.name;
+        const testing_support::Cost cost = testing_support::costOf(
+            [&] { EXPECT_FALSE(criteriaDictionaryFromCriteriaSetFile(path, &error)) << c.name; });
         EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_LT(cost.milliseconds, testing_support::stretchedMs(2000)) << c.name;
+        EXPECT_LT(cost.peakGrowthMiB, 100) << c.name;
     }
     QString error;
     EXPECT_FALSE(criteriaDictionaryFromCriteriaSetFile(folder + "/missing.svcri", &error));

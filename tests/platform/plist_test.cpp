@@ -1,4 +1,5 @@
 #include "platform/plist.h"
+#include "tests/common/crafted_plist.h"
 #include "tests/common/test_support.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +404,7 @@ TEST(PlistRead, BadInputIsAnErrorNeverACrash)
         {"binary length past the objects", longCount.build()},
         {"binary expansion bomb", bomb.build()},
         {"binary nested 200000 deep", deepBinary(200000)},
+        {"binary string of lone surrogates named by 1500 table entries", testing_support::sharedStringOfLoneSurrogates()},
         {"XML nested 200000 deep, closed", QByteArray("<plist>") + QByteArray("<array>").repeated(200000)
                                                 + QByteArray("</array>").repeated(200000) + "</plist>"},
         {"XML nested 200000 deep, open", QByteArray("<plist>") + QByteArray("<dict><key>k</key>").repeated(200000)},
@@ -429,6 +431,34 @@ TEST(PlistRead, BadInputIsAnErrorNeverACrash)
         if (!pl::readPlist(goodXml.left(length), &error)) {
             EXPECT_FALSE(error.isEmpty()) << "cut at " << length;
         }
+    }
+}
+
+// Hostile lists of a few kilobytes are refused within a small bound of time and memory, however many
+// entries of the offset table name the same text.
+TEST(PlistRead, ACraftedListIsRefusedWithinABoundOfTimeAndMemory)
+{
+    // A dictionary whose one value shares a long text 60,000 times: 700 MB once copied at every place.
+    BinaryBuilder sharedText;
+    sharedText.add(QByteArray("\xD1", 1) + BinaryBuilder::ref(1) + BinaryBuilder::ref(2));
+    sharedText.add(QByteArray("\x51k", 2));
+    sharedText.add(arrayOf(std::vector<quint64>(60000, 3)));
+    sharedText.add(QByteArray("\x6F\x11\x17\x70", 4) + QByteArray("\x00\x41", 2).repeated(6000));
+    const QByteArray lists[] = {testing_support::sharedStringOfLoneSurrogates(), sharedText.build()};
+    for (const QByteArray& list : lists) {
+        SCOPED_TRACE(list.size());
+        QString error;
+        std::optional<QVariant> value;
+        QVariantMap salvaged;
+        const testing_support::Cost cost = testing_support::costOf([&] {
+            value = pl::readPlist(list, &error);
+            salvaged = pl::readableEntriesOfDamagedDictionary(list);
+        });
+        EXPECT_FALSE(value);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(salvaged.isEmpty()) << salvaged.size() << " entries";
+        EXPECT_LT(cost.milliseconds, testing_support::stretchedMs(2000));
+        EXPECT_LT(cost.peakGrowthMiB, 100);
     }
 }
 

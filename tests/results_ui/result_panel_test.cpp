@@ -333,7 +333,27 @@ TEST_F(ResultPanelTest, TheSelectionGoesToTheTrashAndLeavesTheListWhileTheWindow
     EXPECT_TRUE(trash_records::recordFiles().isEmpty());
 }
 
-// Remove from List of many items, and the window's Stop pressed at once, as a person who chose the
+// A removal from the list held at its second item until let go (within a bound), so that a Stop comes
+// while it runs however fast the machine is.
+class HeldRemoval : public QVSVFoundItemServices {
+public:
+    HeldRemoval() { QVSVFoundItemServices::install(this); }
+    ~HeldRemoval() override { QVSVFoundItemServices::install(nullptr); }
+    HeldRemoval(const HeldRemoval&) = delete;
+    HeldRemoval& operator=(const HeldRemoval&) = delete;
+
+    void itemWillLeaveTheList() const override
+    {
+        if (++passed < 2)
+            return;
+        for (int waited = 0; held.load() && waited < 60000; waited += 5)
+            QThread::msleep(5);
+    }
+    mutable std::atomic<int> passed{0};
+    std::atomic<bool> held{true};
+};
+
+// Remove from List of many items, and the window's Stop pressed while it runs, as a person who chose the
 // wrong rows does: the removal ends after the item it is on, each item is either gone from the list and
 // the all-items basket or still in both, and the progress line and its Stop button go.
 TEST_F(ResultPanelTest, StopEndsARemovalFromTheListWithEveryItemWhollyInOrOut)
@@ -359,10 +379,13 @@ TEST_F(ResultPanelTest, StopEndsARemovalFromTheListWithEveryItemWhollyInOrOut)
 
     QTest::keyClick(list->list(), Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(int(list->list()->selectedRows().size()), 2 * kGroups);
+    HeldRemoval removal;
     list->contextualMenuAction(5);  // the list's contextual Remove from List
     QPushButton* stop = panel->outlets().abortJobBtn;
     ASSERT_TRUE(stop->isVisibleTo(panel->panel())) << "a removal from the list can be stopped";
+    ASSERT_TRUE(waitUntil([&] { return removal.passed.load() >= 2; }, 10000)) << "the removal reached its second item";
     QTest::mouseClick(stop, Qt::LeftButton);
+    removal.held = false;
 
     ASSERT_TRUE(waitUntil([&] { return !list->isRemoving() && list->jobDidTerminate() && column->jobDidTerminate(); }, 120000));
     const int removed = items->alreadyRemoved();

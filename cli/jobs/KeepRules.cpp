@@ -1,5 +1,9 @@
 #include "cli/jobs/KeepRules.h"
 
+#include "platform/nativepath.h"
+#include "platform/paths.h"
+#include "smart_baskets/SmartBasketKeepOrder.h"
+
 #include <QDir>
 
 #include <functional>
@@ -64,10 +68,26 @@ private:
     QStringList folders_;  // each ending in "/"
 };
 
+// The copy a person would keep, in the order the result window's "All but one" basket keeps by default.
+bool keptBeforeAsInTheWindow(const KeepCandidate& a, const KeepCandidate& b)
+{
+    const auto member = [](const KeepCandidate& c) {
+        keep_order::Member m;
+        const QByteArray bytes = pl::encodeNativePath(c.path);
+        m.path = pl::NativePath(bytes);
+        m.isLossless = keep_order::isLosslessSound(bytes);
+        m.modified = c.modified;
+        return m;
+    };
+    return keep_order::keepsBefore(member(a), member(b), keep_order::Order::BestCopyFirst);
+}
+
 }  // namespace
 
 std::unique_ptr<KeepRule> keepRuleNamed(const QString& name, const QStringList& outsideFolders)
 {
+    if (name == QLatin1String("best"))
+        return std::make_unique<OneKept>(keptBeforeAsInTheWindow);
     if (name == QLatin1String("first"))
         return std::make_unique<OneKept>(nullptr);
     if (name == QLatin1String("oldest"))

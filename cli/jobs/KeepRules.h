@@ -22,7 +22,7 @@ public:
     virtual std::vector<bool> kept(const std::vector<KeepCandidate>& members) const = 0;
 };
 
-// first, oldest, newest, largest, shortest-path; or outside, with the folders whose items go (its items
+// best (the copy the result window keeps by default), first, oldest, newest, largest, shortest-path; or outside, with the folders whose items go (its items
 // outside them stay; a group with none outside keeps its first). nullptr for another name.
 std::unique_ptr<KeepRule> keepRuleNamed(const QString& name, const QStringList& outsideFolders = {});
 

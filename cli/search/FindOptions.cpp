@@ -229,7 +229,7 @@ ParsedLine parseFindLine(const QStringList& arguments)
     // The folders. "--keep outside:PATH", given once or more, keeps the items outside those folders.
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(keep)) {
-        static const QStringList rules{QStringLiteral("first"),   QStringLiteral("oldest"),
+        static const QStringList rules{QStringLiteral("best"),    QStringLiteral("first"),   QStringLiteral("oldest"),
                                        QStringLiteral("newest"),  QStringLiteral("largest"),
                                        QStringLiteral("shortest-path")};
         const QStringList values = parser.values(keep);
@@ -241,7 +241,7 @@ ParsedLine parseFindLine(const QStringList& arguments)
             } else if (rules.contains(value) && values.size() == 1) {
                 options.keepRule = value;
             } else {
-                return failure(QStringLiteral("--keep: no such rule: %1 (first, oldest, newest, largest, "
+                return failure(QStringLiteral("--keep: no such rule: %1 (best, first, oldest, newest, largest, "
                                               "shortest-path, or outside:PATH once or more)").arg(value));
             }
         }

@@ -20,7 +20,7 @@ struct FindOptions {
     Action action = Action::None;
     QString moveTo;             // --move-to
     LinkKind link = LinkKind::None;
-    QString keepRule = QStringLiteral("first");
+    QString keepRule = QStringLiteral("best");
     QStringList keepOutside;    // --keep outside PATH...
     bool dryRun = false;
     QString savePath;           // --save

@@ -28,6 +28,7 @@ TEST(KeepRules, EachRuleKeepsItsMember)
         const char* rule;
         std::vector<bool> kept;
     } cases[] = {
+        {"best", {false, true, false}},  // the two others are in folders named like copies
         {"first", {true, false, false}},
         {"oldest", {true, false, false}},
         {"newest", {false, false, true}},

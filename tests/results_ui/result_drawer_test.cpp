@@ -2494,7 +2494,9 @@ TEST_F(ResultDrawerTest, ANameThatIsNotUtf8ShowsItsByteEverywhereAndARenameKeeps
         const int row = rowOf(*panel, relative);
         ASSERT_GE(row, 0);
         EXPECT_EQ(model->data(model->index(row, nameColumn), Qt::DisplayRole).toString(), c.shown);
-        EXPECT_EQ(model->data(model->index(row, nameColumn), Qt::ToolTipRole).toString(), c.shown);
+        // The tip ends with the name, after the line that marks the copy a group keeps.
+        const QString tip = model->data(model->index(row, nameColumn), Qt::ToolTipRole).toString();
+        EXPECT_EQ(tip.mid(tip.lastIndexOf(QLatin1Char('\n')) + 1), c.shown) << tip.toStdString();
         select(*panel, {relative});
         EXPECT_EQ(drawer->nameFld->text(), c.shown);
         ASSERT_TRUE(waitUntil([&] { return !pane->pathArray().isEmpty() && pane->list()->count() > 0; }));

@@ -593,8 +593,10 @@ int FileOps::copyTree(const pl::EncodedPath& from, const pl::EncodedPath& to, Co
         syncFolder(folder);
     } else if (!parts->isEmpty() && ::lstat(temporary.constData(), &st) == 0) {
         // Only what this copy made is removed: the item under the temporary name it created itself.
+        // Where the volume's numbers do not last, the item under that name is known by its kind, size and time.
         const ItemIdentity top = parts->first().identity;
-        if (st.st_dev == top.device && st.st_ino == top.inode)
+        if (pl::inodeNumbersLastAt(temporary.text()) ? st.st_dev == top.device && st.st_ino == top.inode
+                                                     : ItemIdentity::fromStat(st).sameItemInPlace(top))
             removeWithoutFaults(temporary);
     }
     if (!note.bytes().isEmpty())

@@ -5,6 +5,7 @@
 #include "core/state/BoundedWait.h"
 #include "platform/catalog.h"
 #include "platform/paths.h"
+#include "platform/volumetraits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -235,7 +236,8 @@ QVSVLabelJob::Outcome QVSVLabelJob::labelItem(const pl::FSRef& ref, int label, c
             outside([fd] { return ::close(fd); });
     });
     const QVSVItemStamp found = outside([fd] { return QVSVItemStamp::ofDescriptor(fd); });
-    if (!found.valid || found.device != ref.device || found.inode != ref.inode)
+    // Where the volume's numbers do not last (a stick, a share) the item is the one at its place.
+    if (!found.valid || (pl::inodeNumbersLastAt(ref.path()) && (found.device != ref.device || found.inode != ref.inode)))
         return Outcome::Changed;
     if (before)
         *before = found;

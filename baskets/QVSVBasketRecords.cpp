@@ -2,6 +2,7 @@
 
 #include "platform/catalog.h"
 #include "platform/aliasrecordpath.h"
+#include "platform/volumetraits.h"
 
 #include <QFileInfo>
 
@@ -65,9 +66,11 @@ QVSVFoundItemPtr FoundItemsByName::itemForAlias(const QByteArray& alias) const
     const auto found = byName.find(QFileInfo(ref.path()).fileName().toCaseFolded());
     if (found == byName.end())
         return {};
+    // Where the volume's numbers do not last (a stick, a share) the item is the one found at that place.
+    const bool byPlace = !pl::inodeNumbersLastAt(ref.path());
     for (const QVSVFoundItemPtr& item : found->second) {
         const pl::FSRef& stored = item->storedRef();
-        if (stored.device == ref.device && stored.inode == ref.inode)
+        if (byPlace ? stored.nativePath == ref.nativePath : (stored.device == ref.device && stored.inode == ref.inode))
             return item;
     }
     return {};

@@ -4,6 +4,7 @@
 #include "safety_harness.h"
 
 #include "tests/common/deep_tree.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 #include "platform/catalog.h"
 #include "platform/paths.h"
@@ -184,6 +185,31 @@ TEST_F(Faults, AFailedCopyRemovesItsPartialTargetAndKeepsTheOriginal)
     EXPECT_EQ(readAll(folder + QStringLiteral("/2.jpg")), QByteArray("two"));
     EXPECT_TRUE(result.goneIds.isEmpty());
     EXPECT_TRUE(harness.nothingLost());
+}
+
+// The same onto a stick whose numbers change at every lookup: the partial copy under its hidden name is
+// still known as this copy's own there, and removed.
+TEST_F(Faults, AFailedCopyOntoAVolumeGivingNewNumbersAtEveryLookupLeavesNothingBehind)
+{
+    RefusingVolume stick(QString{}, QStringLiteral("lookupinodes,ctimeismtime"));
+    if (!stick.mounted())
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    destination = stick.filePath(QStringLiteral("to"));
+    ASSERT_TRUE(QDir().mkpath(destination));
+    const QString folder = root + QStringLiteral("/album");
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/1.jpg"), "one"));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/2.jpg"), "two"));
+    FileOps::setFaultHook([seen = std::make_shared<int>(0)](FileOp op, const QString&) {
+        return op == FileOp::CopyData && ++*seen == 2 ? ENOSPC : 0;
+    });
+    QVSVMoveRequest r = request({folder}, false);
+    r.items.first().isDirectory = true;
+    const QVSVMoveResult result = run(engine, r);
+    FileOps::setFaultHook({});
+    EXPECT_EQ(result.count(QVSVFailureKind::ExecutionStopped), 1);
+    EXPECT_EQ(QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList()) << "nothing of the copy is left on the stick";
+    EXPECT_EQ(readAll(folder + QStringLiteral("/2.jpg")), QByteArray("two"));
 }
 
 TEST_F(Faults, ARealFullVolumeStopsTheCopyWithNothingLeftBehind)

@@ -300,6 +300,43 @@ TEST_F(SavedResultRoundTrip, AResultSavedOnAStickOpensAfterAReplugWithItsItemsAt
         EXPECT_EQ(item->storedRef().inode, inodeOf(item->storedRef().path())) << "the item of this mount";
 }
 
+// A manual basket saved on a volume whose numbers change at every lookup comes back with its items: they
+// are known by their place there, never by the numbers they had when saved.
+TEST_F(SavedResultRoundTrip, AManualBasketOfItemsOnAVolumeGivingNewNumbersAtEveryLookupComesBackWhole)
+{
+    RefusingVolume volume(QString{}, QStringLiteral("lookupinodes,ctimeismtime"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    root = volume.filePath(QStringLiteral("tree"));
+    ASSERT_TRUE(writeTree(root));
+    QVSVResultPanel* saved = searchAndWait();
+    ASSERT_TRUE(saved);
+    QVSVFoundItemList keep;
+    for (const QVSVFoundItemPtr& item : saved->resultList()->foundItemsCntrl()->allItems())
+        if (item->storedRef().path().endsWith("a/one.txt") || item->storedRef().path().endsWith("d.bin"))
+            keep.push_back(item);
+    ASSERT_EQ(keep.size(), 2u);
+    QVSVBasketCntrl& savedColumn = column(saved);
+    const int manual = savedColumn.newManualBasket("Keep these");
+    std::unique_ptr<QMimeData> drag(QVSVBasketCntrl::mimeDataForItems(saved->windowId(), keep));
+    ASSERT_TRUE(savedColumn.dropItems(drag.get(), manual));
+    ASSERT_TRUE(saveThroughMenu(saved, documentPath));
+    RefusingVolume::dropKernelCaches();
+
+    QVSVSavedResult::Outcome outcome;
+    QVSVResultPanel* restored = openAndWait(documentPath, &outcome);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(outcome.notFound, 0u);
+    QVSVBasketCntrl& restoredColumn = column(restored);
+    const int last = restoredColumn.basketsCount() - 1;
+    ASSERT_TRUE(restoredColumn.isBasketManualAtIndex(last));
+    QStringList inBasket;
+    for (const QVSVFoundItemPtr& item : restoredColumn.manualItemsAtIndex(last))
+        inBasket.append(item->storedRef().path().mid(root.size() + 1));
+    inBasket.sort();
+    EXPECT_EQ(inBasket, QStringList({"a/one.txt", "d.bin"}));
+}
+
 // An ext4 disk plugged into another slot: the same inode numbers under another device number. Its items are
 // found at their paths; c.bin, renamed meanwhile, is not looked for under the old device's numbers.
 TEST_F(SavedResultRoundTrip, AResultSavedOnAnExt4DiskOpensAfterItWasPluggedIntoAnotherSlot)

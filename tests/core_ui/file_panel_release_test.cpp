@@ -3,6 +3,9 @@
 #include "tests/common/file_panels.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,9 +27,12 @@ TEST(FilePanelAfterItsEnd, IsDeletedOnceItsFoldersAnswerAndKeptWhileOneIsSilent)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    const QString typedInto = folder.path() + QStringLiteral("/Held");
+    ASSERT_TRUE(QDir().mkpath(typedInto));
     std::atomic<bool> silent{false};
-    path_look::setStatusCallForTests([&silent, path = folder.path()](const QString& looked) {
-        if (silent && looked == path)
+    std::atomic<bool> typedSilent{false};
+    path_look::setStatusCallForTests([&, path = folder.path()](const QString& looked) {
+        if ((silent && looked == path) || (typedSilent && looked == typedInto))
             std::this_thread::sleep_for(std::chrono::milliseconds(QVFilePanel::kLookBudgetMs + 1500));
         QFileInfo info(looked);
         return path_look::Status{info.exists(), info.isDir()};
@@ -35,9 +41,18 @@ TEST(FilePanelAfterItsEnd, IsDeletedOnceItsFoldersAnswerAndKeptWhileOneIsSilent)
     window.resize(400, 300);
     window.show();
 
-    for (const bool silentAtItsEnd : {false, true}) {
-        SCOPED_TRACE(silentAtItsEnd ? "a folder silent at its end" : "every folder answering");
+    const struct {
+        const char* name;
+        bool folderSilent;
+        bool typedFolderSilent;
+    } cases[] = {{"every folder answering", false, false},
+                 {"its folder silent at its end", true, false},
+                 {"a folder typed in its name field silent at its end", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool silentAtItsEnd = c.folderSilent || c.typedFolderSilent;
         silent = false;
+        typedSilent = false;
         QVFilePanel::Request request;
         request.mode = QVFilePanel::Mode::SaveFile;
         request.window = &window;
@@ -46,7 +61,12 @@ TEST(FilePanelAfterItsEnd, IsDeletedOnceItsFoldersAnswerAndKeptWhileOneIsSilent)
         QVFilePanel::ask(std::move(request), [](const QStringList&) {});
         const QPointer<QFileDialog> panel = waitForFilePanel();
         ASSERT_TRUE(panel) << "the panel was shown";
-        silent = silentAtItsEnd;
+        if (auto* edit = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            edit->clear();
+            QTest::keyClicks(edit, typedInto + QStringLiteral("/notes.txt"));
+        }
+        silent = c.folderSilent;
+        typedSilent = c.typedFolderSilent;
         cancelFilePanel(panel);
         ASSERT_TRUE(waitForFilePanelEnd());
         if (silentAtItsEnd) {

@@ -16,6 +16,7 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "tests/common/answering_alerts.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/results/results_support.h"
 
 #include <QAbstractButton>
@@ -176,6 +177,27 @@ TEST_F(LabelTest, TheShownListGetsTheLabelInBothAttributesAndKeepsTheUsersTags)
     EXPECT_EQ(getfattr(two, "user.xdg.tags"), "<none>");
     ASSERT_EQ(pl::readFinderInfo(two, &read), pl::kNoErr);
     EXPECT_EQ(read.finderFlags, 0x4000);
+}
+
+// On a stick or a share whose numbers change at every lookup, the items are labelled at their place: none
+// is refused as changed because the kernel forgot its number since the search.
+TEST_F(LabelTest, OnAVolumeGivingANewNumberAtEveryLookupTheItemsAreLabelledAtTheirPlace)
+{
+    RefusingVolume volume(QString{}, QStringLiteral("lookupinodes,ctimeismtime"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    ASSERT_TRUE(QDir().mkpath(volume.filePath(QStringLiteral("a"))) && QDir().mkpath(volume.filePath(QStringLiteral("b"))));
+    for (const char* name : {"a/one.txt", "b/two.txt"}) {
+        QFile file(volume.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(200, 'x')) == 200);
+    }
+    show({volume.filePath(QString())});
+    RefusingVolume::dropKernelCaches();
+    chooseLabelMenuItem(2);
+    const QVSVLabelJob::Result result = label(5);
+    EXPECT_EQ(result.labelled.size(), 2);
+    EXPECT_EQ(result.changed, 0);
+    EXPECT_EQ(getfattr(volume.filePath(QStringLiteral("a/one.txt")), "user.xdg.tags"), QVColorLabelView::labelName(5));
 }
 
 TEST_F(LabelTest, TheSheetsChoiceAndCancel)

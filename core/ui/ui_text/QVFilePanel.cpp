@@ -38,13 +38,30 @@ QList<QPointer<QFileDialog>>& endedPanels()
     return panels;
 }
 
-// An ended panel is deleted once every folder it went to answers: its model's thread is then waiting on no
+// The folders of the names typed in a panel, which its completer may be listing on its model's thread.
+const char* const kTypedFoldersProperty = "typedFolders";
+
+void noteTypedFolder(QFileDialog* panel, const QString& text)
+{
+    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return;
+    const QString part = slash == 0 ? QStringLiteral("/") : text.left(slash);
+    const QString folder = QDir::cleanPath(part.startsWith(QLatin1Char('/')) ? part : panel->directory().absolutePath() + QLatin1Char('/') + part);
+    QStringList typed = panel->property(kTypedFoldersProperty).toStringList();
+    if (!typed.contains(folder)) {
+        typed.append(folder);
+        panel->setProperty(kTypedFoldersProperty, typed);
+    }
+}
+
+// An ended panel is deleted once every folder it went to or was typed in answers: its model's thread is then waiting on no
 // silent volume, and deleting it costs the window's thread nothing. Each one kept holds a thread and its
 // folder watches until the session ends.
 void releaseOnceItsFoldersAnswer(QFileDialog* panel)
 {
     QStringList folders = panel->history();
-    folders << panel->directory().absolutePath();
+    folders << panel->directory().absolutePath() << panel->property(kTypedFoldersProperty).toStringList();
     folders.removeDuplicates();
     folders.removeAll(QString());
     const QPointer<QFileDialog> held(panel);
@@ -438,6 +455,7 @@ void QVFilePanel::showQtPanel(const QString& folder)
         connect(edit, &QLineEdit::textChanged, panel, [this, panel](const QString& text) {
             if (QAbstractButton* ok = acceptButton(panel))
                 ok->setEnabled(choosesFolders(request_.mode) || !text.trimmed().isEmpty());
+            noteTypedFolder(panel, text);
         });
         if (!request_.suggestedName.isEmpty())
             edit->setText(request_.suggestedName);

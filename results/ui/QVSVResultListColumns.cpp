@@ -371,22 +371,13 @@ qint64 narrow(std::vector<FittedColumn*>& columns, qint64 over)
     return over - taken;
 }
 
-// The room left once every column has what it asks goes to the names and paths, which it lets show more
-// of themselves; a number or a date only looks lost in it. Without a name column, the last one takes it.
+// The room left once every column has what it asks goes to the last name or path column, which it lets
+// show more of itself (a number or a date only looks lost in it, and the other columns keep their widths
+// from one basket to the next); without one, to the last column.
 void giveTheRest(std::vector<FittedColumn>& columns, int rest)
 {
-    std::vector<FittedColumn*> names;
-    for (FittedColumn& column : columns)
-        if (column.isName)
-            names.push_back(&column);
-    if (names.empty()) {
-        columns.back().width += rest;
-        return;
-    }
-    const int share = rest / int(names.size());
-    for (FittedColumn* column : names)
-        column->width += share;
-    names.back()->width += rest - share * int(names.size());
+    auto taker = std::find_if(columns.rbegin(), columns.rend(), [](const FittedColumn& column) { return column.isName; });
+    (taker != columns.rend() ? *taker : columns.back()).width += rest;
 }
 
 }  // namespace

@@ -28,7 +28,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QThread>
-#include <QTimer>
 
 #include <utility>
 
@@ -40,8 +39,6 @@ inline const QString kGroupInfoKey = QStringLiteral("Group_Info");
 inline const QString kGroupInfoInBasketKey = QStringLiteral("Group_Info_In_Basket");
 inline const QString kColumnsMenuItemChosenNote = QStringLiteral("columnsMenuItemChosen");
 inline const QString kSizeScaleDidChangeNote = QStringLiteral("sizeScaleDidChange");
-// Content values come in batches: the columns are fitted to them once the batches of a moment are in.
-constexpr int kContentFitDelayMs = 100;
 
 bool onMainThread()
 {
@@ -104,14 +101,6 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
     // its selection; the drawer writes its size again.
     pl::NotificationCenter::defaultCenter().addObserver(this, kSizeScaleDidChangeNote, pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { sizeScaleIsChanged(); });
-    connect(&itemsModel->kindReader(), &QVSVContentReader::valuesRead, this, [this] {
-        if (std::exchange(contentFitPending_, true))
-            return;
-        QTimer::singleShot(kContentFitDelayMs, this, [this] {
-            contentFitPending_ = false;
-            fitColumnsToReadContent();
-        });
-    });
     itemsModel->setPackageSizeWanted([this](QVSVFoundItemId id) { packageSizeWanted(id); });
     controller->setPackageSizeWanted([this](QVSVFoundItemId id) { packageSizeWanted(id); });
     connect(itemsModel.get(), &QVSVFoundItemsModel::userFlagChanged, this, [this] {

@@ -13,8 +13,6 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
-#include <QHash>
-#include <QSet>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -223,26 +221,6 @@ int QVSVResultList::sizeColumnNeeds() const
     return needed;
 }
 
-void QVSVResultList::fitColumnsToReadContent()
-{
-    if (!itemsShown_ || !listView->isVisible() || !jobDidTerminate_.load())
-        return;
-    const QStringList identifiers = itemsModel->columnIdentifiers();
-    bool grew = false;
-    for (int section = 0; section < identifiers.size(); ++section) {
-        const QString& identifier = identifiers.at(section);
-        if (!QVSVListColumns::showsContent(identifier) || listView->header()->isSectionHidden(section))
-            continue;
-        const int holds = measuredRoomOf(section, identifier);
-        if (holds > columnsHold_.value(identifier)) {
-            columnsHold_.insert(identifier, holds);
-            grew = true;
-        }
-    }
-    if (grew)
-        fitColumnsInView();
-}
-
 void QVSVResultList::fitSizeColumnToItsTexts()
 {
     // The column grows to its widest text and never shrinks here.
@@ -303,30 +281,16 @@ int QVSVResultList::measuredRoomOf(int section, const QString& identifier) const
 
 namespace {
 
-// Whether a stored width is one the program gives (the column chooser's, or the one its column set starts
-// with) rather than one the user set by dragging.
-bool isGivenWidth(const QString& identifier, int width)
+// The width a newly shown column starts with: what the column chooser gives it.
+int defaultWidthOf(const QString& identifier)
 {
-    if (identifier == QLatin1String("Name") && width == QVSVColumnChoice::nameRecord().value(column_record_keys::width).toInt())
-        return true;
+    if (identifier == QLatin1String("Name"))
+        return QVSVColumnChoice::nameRecord().value(column_record_keys::width).toInt();
     for (const QVSVColumnChoiceCell& cell : QVSVColumnChoice::cells())
-        if (cell.identifier == identifier && int(cell.width) == width)
-            return true;
-    static const QHash<QString, QSet<int>>& sessionWidths = *new QHash<QString, QSet<int>>([] {
-        QHash<QString, QSet<int>> widths;
-        const QVariantMap sessions = QVSVColumnSessions::defaultListViewSessions();
-        for (const QVariant& session : sessions)
-            for (const QVariant& entry : session.toList()) {
-                const QVariantMap record = entry.toMap();
-                widths[record.value(column_record_keys::identifier).toString()].insert(
-                    record.value(column_record_keys::width).toInt());
-            }
-        return widths;
-    }());
-    if (sessionWidths.value(identifier).contains(width))
-        return true;
+        if (cell.identifier == identifier)
+            return int(cell.width);
     const auto column = QVSVListColumns::column(identifier);
-    return column && int(column->width) == width;
+    return column ? int(column->width) : 0;
 }
 
 // A column as the fit sees it: the width it asks for, the least it may be given, and what it gets.
@@ -371,21 +335,12 @@ qint64 narrow(std::vector<FittedColumn*>& columns, qint64 over)
     return over - taken;
 }
 
-// The room left once every column has what it asks goes to the last name or path column, which it lets
-// show more of itself (a number or a date only looks lost in it, and the other columns keep their widths
-// from one basket to the next); without one, to the last column.
-void giveTheRest(std::vector<FittedColumn>& columns, int rest)
-{
-    auto taker = std::find_if(columns.rbegin(), columns.rend(), [](const FittedColumn& column) { return column.isName; });
-    (taker != columns.rend() ? *taker : columns.back()).width += rest;
-}
-
 }  // namespace
 
 void QVSVResultList::fitColumnsInView(bool measure)
 {
     // Each column asks for what it holds (its widest shown cell and its title), a width the user set is kept,
-    // and the names and paths take the room left. In a window too narrow for all, the names and paths give up
+    // and the last column takes the room left. In a window too narrow for all, the names and paths give up
     // width first, never below a name's worth of letters (they are cut in their middle); then the columns
     // the user did not set, the last one too, each in proportion to what it has beyond a few words (a kind,
     // a folder's name), but only when that makes the row fit: otherwise they stay whole and the list
@@ -393,7 +348,6 @@ void QVSVResultList::fitColumnsInView(bool measure)
     constexpr int kReadableLeast = 60;
     constexpr int kNameLetters = 20;
     constexpr int kWordsLetters = 16;
-    constexpr int kLongNameLetters = 48;
     QHeaderView* header = listView->header();
     const int available = listView->viewport()->width();
     fitAfterDisplay_ = false;
@@ -430,7 +384,7 @@ void QVSVResultList::fitColumnsInView(bool measure)
         // A name and a path are cut in their middle and keep what tells them apart.
         fitted.isName = identifier == QLatin1String("Name") || identifier == QLatin1String("Path");
         const auto userWidth = stored.constFind(identifier);
-        const bool setByUser = userWidth != stored.cend() && !isGivenWidth(identifier, *userWidth);
+        const bool setByUser = userWidth != stored.cend() && *userWidth != defaultWidthOf(identifier);
         fitted.asks = setByUser ? *userWidth : columnsHold_.value(identifier);
         if (identifier == QLatin1String("Size"))
             fitted.asks = std::max(fitted.asks, columnsHold_.value(identifier));
@@ -451,16 +405,12 @@ void QVSVResultList::fitColumnsInView(bool measure)
     qint64 total = fixedWidths;
     // The room where nothing is cut but names and paths (to their least) and the list does not scroll.
     qint64 namesAtTheirLeast = fixedWidths;
-    // The room where names and paths show whole too, each counted up to a long name's worth of letters.
-    qint64 namesWhole = fixedWidths;
-    const int longName = letter * kLongNameLetters;
     for (const FittedColumn& column : columns) {
         total += column.width;
         namesAtTheirLeast += column.isName ? column.least : column.width;
-        namesWhole += column.isName ? std::max(column.least, std::min(column.asks, longName)) : column.width;
     }
     if (!columns.empty() && total < available) {
-        giveTheRest(columns, int(available - total));
+        columns.back().width += int(available - total);
     } else if (total > available && !columns.empty()) {
         std::vector<FittedColumn*> others, names;
         for (FittedColumn& column : columns)
@@ -474,5 +424,5 @@ void QVSVResultList::fitColumnsInView(bool measure)
             header->resizeSection(column.section, column.width);
     columnsChanging = wasChanging;
     if (itemsShown_ && panel)
-        panel->listLacksRoom(int(namesAtTheirLeast - available), int(namesWhole - available));
+        panel->listLacksRoom(int(namesAtTheirLeast - available));
 }

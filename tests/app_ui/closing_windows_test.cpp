@@ -262,7 +262,7 @@ TEST_F(ClosingWindows, QuitWaitsForNoLocationRowAnimation)
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(std::begin(lists), std::end(lists),
                            [&](QVSVScanListCntrl* list) { return rowNamed(list) && !list->isAnimating(); });
-    }, 30000));
+    }, testing_support::stretchedMs(30000)));
 
     const int usual = LocationViewAnimation::defaultDuration();
     LocationViewAnimation::setDefaultDurationForTesting(LocationViewAnimation::slowDuration());

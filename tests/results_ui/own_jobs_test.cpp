@@ -265,6 +265,10 @@ TEST(GoneItems, TheRowsDrawnTogetherAndFoundGoneAreSaidInOneAlert)
     panel->showResult(run.info, std::move(run.engine));
     ASSERT_TRUE(waitUntil([&] { return panel->resultList()->jobDidTerminate() && panel->resultList()->model()->rowCount() == 4; }));
     panel->setShowWindowTerminated(true);
+    // The baskets filled first: their worker looks at the items too, and the hold below is for the rows' check.
+    auto* baskets = dynamic_cast<QVSVBasketCntrl*>(panel->basketCntrl());
+    ASSERT_TRUE(baskets);
+    ASSERT_TRUE(waitUntil([&] { return !baskets->isWorking(); }));
     ASSERT_TRUE(waitUntil([&] { return QVSVPathChecks::shared().atRest(); }));
     presenter->titles.clear();
 

@@ -294,11 +294,12 @@ QVariant QVSVFoundItemsModel::data(const QModelIndex& index, int role) const
         return QVariant();
     }
     case Qt::FontRole:
-        // The copy of its group that stays is written in bold.
+        // The copy of its group that stays is underlined: a mark that takes no more room than the name,
+        // whenever the baskets set it.
         if (id == QLatin1String("Name") && isShownKept(item)) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
+            QFont underlined;
+            underlined.setUnderline(true);
+            return underlined;
         }
         return QVariant();
     case Qt::ToolTipRole:

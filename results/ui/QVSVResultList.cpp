@@ -230,16 +230,6 @@ void QVSVResultList::updateList()
 void QVSVResultList::keptCopiesChanged()
 {
     listView->viewport()->update();
-    // A kept copy's name is written in bold: its column asks again for what the names shown need.
-    const QString name = QStringLiteral("Name");
-    const int section = itemsModel->columnOf(name);
-    if (section < 0 || listView->header()->isSectionHidden(section) || !listView->isVisible())
-        return;
-    const int holds = measuredRoomOf(section, name);
-    if (holds > columnsHold_.value(name)) {
-        columnsHold_.insert(name, holds);
-        fitColumnsInView();
-    }
 }
 
 void QVSVResultList::sortData()

@@ -135,7 +135,7 @@ protected:
         shown.sort();
         return shown;
     }
-    // The members of groups that the list writes in bold with the "Kept" tip.
+    // The members of groups that the list underlines with the "Kept" tip.
     QStringList markedKept()
     {
         rowsOfBasket(QStringLiteral("All Items"));
@@ -144,7 +144,7 @@ protected:
         QStringList kept;
         for (int r = 0; r < list()->model()->rowCount(); ++r) {
             const QModelIndex cell = list()->model()->index(r, nameColumn);
-            const bool bold = cell.data(Qt::FontRole).value<QFont>().bold();
+            const bool bold = cell.data(Qt::FontRole).value<QFont>().underline();
             const bool tip = cell.data(Qt::ToolTipRole).toString().startsWith(pl::localizedString(QStringLiteral("Kept_Copy_Tip")));
             EXPECT_EQ(bold, tip) << r;
             if (bold)

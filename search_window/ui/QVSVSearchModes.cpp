@@ -133,8 +133,26 @@ void QVSVSearchModes::animateSwitchModeView(QWidget* show, QWidget* hide, bool b
 void QVSVSearchModes::waitUntilAnimationIsTerminated()
 {
     const NestedWaitScope scope;
-    while (modeAnimation_ && modeAnimation_->state() == QAbstractAnimation::Running)
+    const QPointer<QVSVSearchModes> self(this);
+    while (self && modeAnimation_ && modeAnimation_->state() == QAbstractAnimation::Running) {
+        // Quit waits for no cross-fade (one slowed by Shift lasts seconds): the views take their places now.
+        if (ApplicationTerminatedNow()) {
+            finishAnimation();
+            return;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+void QVSVSearchModes::finishAnimation()
+{
+    const QPointer<QAbstractAnimation> running = modeAnimation_;
+    if (!running || running->state() != QAbstractAnimation::Running)
+        return;
+    // Run to its end so that the finished handler puts each view where it belongs.
+    running->setCurrentTime(running->totalDuration());
+    if (running && running->state() != QAbstractAnimation::Stopped)
+        running->stop();
 }
 
 void QVSVSearchModes::toggleModeAction(ModeToggleSender sender, bool senderIsOn, bool baseButtonOn,

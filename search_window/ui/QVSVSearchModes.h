@@ -55,6 +55,7 @@ public:
     // The running cross-fade, else null.
     QAbstractAnimation* modeAnimation() const { return modeAnimation_; }
     void waitUntilAnimationIsTerminated();
+    void finishAnimation();
     void setAnimated(bool animated) { animated_ = animated; }
 
     std::function<void()> beep;

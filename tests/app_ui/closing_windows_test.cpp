@@ -17,6 +17,10 @@
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
+#include "search_window/ui/QVSVSearchModes.h"
+#include "search_window/ui/basic/QVSVModeToolbarView.h"
+#include "search_window/ui/QVSVSearchToolbar.h"
+#include "search_window/ui/QVSVCPVisibilityToolbarView.h"
 #include "search_window/ui/QVSVSearchPanel.h"
 #include "search_window/ui/QVSVSearchRoadWiring.h"
 #include "tests/app_ui/app_ui_support.h"
@@ -278,6 +282,36 @@ TEST_F(ClosingWindows, QuitWaitsForNoLocationRowAnimation)
     LocationViewAnimation::setDefaultDurationForTesting(usual);
     ASSERT_TRUE(sinceQuit.isValid()) << "Quit was not chosen during the wait";
     EXPECT_LT(sinceQuit.elapsed(), 2000) << "Quit waited for the rows' animation";
+    EXPECT_TRUE(ApplicationTerminatedNow());
+    EXPECT_TRUE(!searchWindow || !searchWindow->isVisible()) << "the windows closed";
+}
+
+// Quit while a mode switch waits for the cross-fade before it (slowed by Shift, it lasts seconds): the
+// program waits for no cross-fade either.
+TEST_F(ClosingWindows, QuitWaitsForNoModeCrossFade)
+{
+    QVSVSearchModes* modes = search->searchModes();
+    QVSVModeToolbarView* buttons = search->searchToolbar()->modesView();
+    ASSERT_TRUE(modes && buttons);
+    searchWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(searchWindow));
+    QTest::keyPress(searchWindow->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::mouseClick(buttons->baseModeBtn(), Qt::LeftButton, Qt::ShiftModifier);
+    const QPointer<QAbstractAnimation> crossFade = modes->modeAnimation();
+    ASSERT_TRUE(crossFade);
+    ASSERT_GT(crossFade->totalDuration(), 5000) << "Shift did not slow the cross-fade";
+
+    QElapsedTimer sinceQuit;
+    QTimer::singleShot(300, [&] {
+        sinceQuit.start();
+        menus->outlets().quitItem->trigger();
+    });
+    // Back to the advanced mode at once: the switch waits for the first cross-fade to end.
+    QTest::mouseClick(buttons->advancedModeBtn(), Qt::LeftButton, Qt::ShiftModifier);
+    QTest::keyRelease(searchWindow->windowHandle(), Qt::Key_Shift);
+    ASSERT_TRUE(sinceQuit.isValid()) << "Quit was not chosen during the wait";
+    EXPECT_LT(sinceQuit.elapsed(), 2000) << "Quit waited for the cross-fade";
+    EXPECT_TRUE(!crossFade || crossFade->state() == QAbstractAnimation::Stopped);
     EXPECT_TRUE(ApplicationTerminatedNow());
     EXPECT_TRUE(!searchWindow || !searchWindow->isVisible()) << "the windows closed";
 }

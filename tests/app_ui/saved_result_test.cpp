@@ -528,7 +528,7 @@ TEST_F(SavedResultRoundTrip, ADocumentThatIsADeviceAPipeOrTooLongIsRefusedAtOnce
         EXPECT_EQ(openAndWait(folder + "/" + c.name, &outcome), nullptr);
         EXPECT_EQ(road().resultWindows().size(), windows);
         EXPECT_FALSE(road().isSearching());
-        ASSERT_EQ(alerts.alerts().shown.size(), 1);
+        ASSERT_EQ(alerts.alerts().shown.size(), 1) << titles(alerts.alerts()).join(" | ").toStdString();
         const QString title = alerts.alerts().shown.front().title;
         EXPECT_TRUE(title.startsWith(errorsText("savedResultDamaged", {c.name}).section(':', 0, 0))) << title.toStdString();
         EXPECT_TRUE(title.contains(QLatin1String(c.reason))) << title.toStdString();

@@ -147,7 +147,7 @@ TEST(SearchWindowKeys, TheCollectionTrianglesAreReachedByTabAndOpenedBySpaceAndA
                              Step{Qt::Key_Right, true, "Right opens"}, Step{Qt::Key_Right, true, "Right leaves it open"},
                              Step{Qt::Key_Left, false, "Left closes"}, Step{Qt::Key_Left, false, "Left leaves it closed"}}) {
         QTest::keyClick(QApplication::focusWidget(), step.key);
-        jobs->waitUntilshowHideBoxAnimationIsTerminated();
+        ASSERT_TRUE(jobs->waitUntilshowHideBoxAnimationIsTerminated());
         EXPECT_EQ(triangle->isChecked(), step.open) << step.what;
         EXPECT_EQ(QApplication::focusWidget(), triangle) << step.what << ": the focus stays on the triangle";
     }
@@ -240,7 +240,7 @@ TEST(SearchWindowKeys, ReturnOnAJobOfTheBasicModeSearches)
     ASSERT_NE(triangle, nullptr);
     KeyboardWindow::space(triangle);
     QVSVBasicJobsView* jobs = w.search->mainBasicCntrl()->jobsBasicView();
-    jobs->waitUntilshowHideBoxAnimationIsTerminated();
+    ASSERT_TRUE(jobs->waitUntilshowHideBoxAnimationIsTerminated());
     QRadioButton* job = nullptr;
     for (QVSVJobMatrix* matrix : jobs->allMatrixes())
         if (matrix->tag() == 9 && !job)

@@ -68,7 +68,7 @@ protected:
         QAbstractButton* triangle = view->dictViews().at(collection).triangle;
         ASSERT_FALSE(triangle->isChecked());
         QTest::mouseClick(triangle, Qt::LeftButton);
-        view->waitUntilshowHideBoxAnimationIsTerminated();
+        ASSERT_TRUE(view->waitUntilshowHideBoxAnimationIsTerminated());
         ASSERT_TRUE(triangle->isChecked());
     }
     static void clickCell(QVSVBasicJobsView* view, int tag, Qt::KeyboardModifiers modifiers = {})
@@ -319,8 +319,8 @@ TEST_F(BasicModeWindow, HiddenCollectionsStayInStepAcrossWindowsAndTheLastOneSta
     const int fullHeight = one->height();
 
     one->hideJobAction(5);
-    one->waitUntilAnimationIsTerminated();
-    two->waitUntilAnimationIsTerminated();
+    ASSERT_TRUE(one->waitUntilAnimationIsTerminated());
+    ASSERT_TRUE(two->waitUntilAnimationIsTerminated());
     EXPECT_FALSE(one->visibleViews().contains(5));
     EXPECT_FALSE(two->visibleViews().contains(5));
     EXPECT_EQ(two->height(), fullHeight - 37);

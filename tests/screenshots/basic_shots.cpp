@@ -68,7 +68,7 @@ void openCollection(QVSVBasicJobsView* view, int tag)
 {
     QAbstractButton* triangle = view->dictViews().at(tag).triangle;
     triangle->setChecked(true);  // opens the box as a click does
-    view->waitUntilshowHideBoxAnimationIsTerminated();
+    (void)view->waitUntilshowHideBoxAnimationIsTerminated();
 }
 
 }  // namespace

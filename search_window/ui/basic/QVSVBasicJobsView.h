@@ -112,13 +112,14 @@ public:
 
     // Rows and their animations.
     void hideAllJobs();
-    void showJobs(const QList<int>& tags, const QList<int>& visible, bool withAnimation);
-    void hideJobs(const QList<int>& tags, const QList<int>& visible, bool withAnimation);
+    // Each answers whether the view is still there after the animations it waited for.
+    [[nodiscard]] bool showJobs(const QList<int>& tags, const QList<int>& visible, bool withAnimation);
+    [[nodiscard]] bool hideJobs(const QList<int>& tags, const QList<int>& visible, bool withAnimation);
     float positionForTag(int tag, const QList<int>& visible) const;
     void moveControls(const CollectionViews& views, float line, bool showJobsView);
     void showControls(const CollectionViews& views);
-    void waitUntilAnimationIsTerminated();
-    void waitUntilshowHideBoxAnimationIsTerminated();
+    [[nodiscard]] bool waitUntilAnimationIsTerminated();
+    [[nodiscard]] bool waitUntilshowHideBoxAnimationIsTerminated();
     void disclosureAction(QAbstractButton* sender);
     QList<QAbstractButton*> openedView(QAbstractButton* sender) const;
     bool showJobIsAnimating() const { return showJobIsAnimating_; }
@@ -130,7 +131,7 @@ public:
     QRect rectWithDict(int tag) const;
     void removeInfoViewWithDuration(int milliseconds);
     void removeInfoViewFromTimer();
-    void waitUntilInfoViewAnimationIsTerminated();
+    [[nodiscard]] bool waitUntilInfoViewAnimationIsTerminated();
     QVInfoFieldView* infoView() const { return infoView_; }
     QTimer* oneShotTimer() const { return oneShotTimer_; }
     QAbstractButton* infoButtonWithTag(int tag) const;

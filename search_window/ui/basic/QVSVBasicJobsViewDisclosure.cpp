@@ -43,7 +43,8 @@ void QVSVBasicJobsView::disclosureAction(QAbstractButton* sender)
         return;
     if (infoView_) {
         removeInfoViewWithDuration(kTipReplaceFadeOut);
-        waitUntilInfoViewAnimationIsTerminated();
+        if (!waitUntilInfoViewAnimationIsTerminated())
+            return;
     }
     if (sender->isChecked() && !viewIsAnimating())
         relayOutClosedBoxes();
@@ -52,7 +53,8 @@ void QVSVBasicJobsView::disclosureAction(QAbstractButton* sender)
         for (QAbstractButton* other : openedView(sender)) {
             other->setChecked(false);
             showHideBox(other, table, kBoxShowAfterPixels);
-            waitUntilshowHideBoxAnimationIsTerminated();
+            if (!waitUntilshowHideBoxAnimationIsTerminated())
+                return;
         }
     }
     showHideBox(sender, table, kBoxShowAfterPixels);

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QGraphicsOpacityEffect>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,21 +26,24 @@ inline constexpr float kRowGap = 5;
 
 inline int tagOf(const QObject* object) { return object ? object->property(kTagProperty).toInt() : 0; }
 
-// Runs the main loop until done answers true.
-inline void spinUntil(const std::function<bool()>& done)
+// Runs the main loop until done answers true, or until owner, which done reads, is gone; answers whether
+// owner is still there.
+[[nodiscard]] inline bool spinUntil(const QObject* owner, const std::function<bool()>& done)
 {
     if (done())
-        return;
+        return true;
     const NestedWaitScope scope;
+    const QPointer<const QObject> alive(owner);
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
+        if (!alive || done())
             loop.quit();
     });
     poll.start();
     loop.exec();
+    return bool(alive);
 }
 
 // An opacity effect for a fade; a title's shadow is given back when the fade ends.

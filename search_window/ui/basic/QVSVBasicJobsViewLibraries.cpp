@@ -248,8 +248,8 @@ void QVSVBasicJobsView::showHideBasicJobNotification(const pl::Notification& not
 
 void QVSVBasicJobsView::showJobsPossibilitiesWithAnimation(bool withAnimation)
 {
-    if (withAnimation && showJobIsAnimating_)
-        waitUntilAnimationIsTerminated();
+    if (withAnimation && showJobIsAnimating_ && !waitUntilAnimationIsTerminated())
+        return;
     const QVariantMap wantedViews = visibleBasicViews();
     QList<int> showList, hideList, visible;
     for (auto it = wantedViews.cbegin(); it != wantedViews.cend(); ++it) {
@@ -274,10 +274,8 @@ void QVSVBasicJobsView::showJobsPossibilitiesWithAnimation(bool withAnimation)
     std::sort(showList.begin(), showList.end());
     std::sort(hideList.begin(), hideList.end());
     std::sort(visible.begin(), visible.end());
-    if (!hideList.isEmpty()) {
-        hideJobs(hideList, visible, withAnimation);
-        waitUntilAnimationIsTerminated();
-    }
+    if (!hideList.isEmpty() && !(hideJobs(hideList, visible, withAnimation) && waitUntilAnimationIsTerminated()))
+        return;
     if (!showList.isEmpty())
-        showJobs(showList, visibleViews(), withAnimation);
+        (void)showJobs(showList, visibleViews(), withAnimation);
 }

@@ -135,10 +135,10 @@ void QVSVBasicJobsView::restoreMasks()
     originalResizingMasks_.clear();
 }
 
-void QVSVBasicJobsView::showJobs(const QList<int>& tags, const QList<int>& visible, bool withAnimation)
+bool QVSVBasicJobsView::showJobs(const QList<int>& tags, const QList<int>& visible, bool withAnimation)
 {
-    if (showJobIsAnimating_)
-        waitUntilAnimationIsTerminated();
+    if (showJobIsAnimating_ && !waitUntilAnimationIsTerminated())
+        return false;
     if (!withAnimation) {
         const int height = this->height();
         int i = 0;
@@ -154,13 +154,15 @@ void QVSVBasicJobsView::showJobs(const QList<int>& tags, const QList<int>& visib
             moveControls(found->second, line - float(newHeight), true);
             showControls(found->second);
         }
-        return;
+        return true;
     }
     // Several rows are shown one after another, so that each lands where showing it alone puts it.
     for (const int tag : tags) {
         showOneJob(tag, visibleViews());
-        waitUntilAnimationIsTerminated();
+        if (!waitUntilAnimationIsTerminated())
+            return false;
     }
+    return true;
 }
 
 void QVSVBasicJobsView::showOneJob(int tag, const QList<int>& visible)
@@ -213,10 +215,10 @@ void QVSVBasicJobsView::showOneJob(int tag, const QList<int>& visible)
     step->start();
 }
 
-void QVSVBasicJobsView::hideJobs(const QList<int>& tags, const QList<int>& visible, bool)
+bool QVSVBasicJobsView::hideJobs(const QList<int>& tags, const QList<int>& visible, bool)
 {
-    if (hideJobIsAnimating_)
-        waitUntilAnimationIsTerminated();
+    if (hideJobIsAnimating_ && !waitUntilAnimationIsTerminated())
+        return false;
     // One row always stays; several rows leave one after another.
     int taken = 0;
     for (const int tag : visible) {
@@ -225,9 +227,11 @@ void QVSVBasicJobsView::hideJobs(const QList<int>& tags, const QList<int>& visib
         if (!tags.contains(tag))
             continue;
         hideOneJob(tag, visibleViews());
-        waitUntilAnimationIsTerminated();
+        if (!waitUntilAnimationIsTerminated())
+            return false;
         ++taken;
     }
+    return true;
 }
 
 void QVSVBasicJobsView::hideOneJob(int tag, const QList<int>& visible)
@@ -327,12 +331,12 @@ void QVSVBasicJobsView::animationDidEnd(QAbstractAnimation* animation)
         NSView_extension::animationDidEnd(animation);
 }
 
-void QVSVBasicJobsView::waitUntilAnimationIsTerminated()
+bool QVSVBasicJobsView::waitUntilAnimationIsTerminated()
 {
-    spinUntil([this] { return !showJobIsAnimating_ && !hideJobIsAnimating_; });
+    return spinUntil(this, [this] { return !showJobIsAnimating_ && !hideJobIsAnimating_; });
 }
 
-void QVSVBasicJobsView::waitUntilshowHideBoxAnimationIsTerminated()
+bool QVSVBasicJobsView::waitUntilshowHideBoxAnimationIsTerminated()
 {
-    spinUntil([this] { return !viewIsAnimating(); });
+    return spinUntil(this, [this] { return !viewIsAnimating(); });
 }

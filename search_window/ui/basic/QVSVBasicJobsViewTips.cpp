@@ -47,7 +47,8 @@ void QVSVBasicJobsView::infoAction(QAbstractButton* sender)
     const QString tip = pl::localizedString(QString::number(tag), kTipsTable);
     if (infoView_) {
         removeInfoViewWithDuration(kTipReplaceFadeOut);
-        waitUntilInfoViewAnimationIsTerminated();
+        if (!waitUntilInfoViewAnimationIsTerminated())
+            return;
     }
     QWidget* host = tag == kJobsViewInfoTag ? static_cast<QWidget*>(this) : sender->parentWidget();
     auto* tipBox = new QVInfoFieldView(area.width(), tip, host);
@@ -96,7 +97,7 @@ void QVSVBasicJobsView::removeInfoViewWithDuration(int milliseconds)
     fade->start();
 }
 
-void QVSVBasicJobsView::waitUntilInfoViewAnimationIsTerminated()
+bool QVSVBasicJobsView::waitUntilInfoViewAnimationIsTerminated()
 {
-    spinUntil([this] { return !infoViewIsAnimating_; });
+    return spinUntil(this, [this] { return !infoViewIsAnimating_; });
 }

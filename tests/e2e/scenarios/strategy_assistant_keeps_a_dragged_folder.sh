@@ -15,9 +15,8 @@ e2e_strategy_mark_copies
 e2e_wait_control '^Search$' "label" "Anything to keep inside them?"
 e2e_press '^Search$' "check box" "Items of Copies"                # the location list shows the folder "Kept"
 e2e_wait_control '^Search$' "table cell in Items of Copies" "Kept"
-read -r from_x from_y < <(e2e_point '^Search$' "table cell in Items of Copies" "Kept")
 read -r to_x to_y < <(e2e_point '^Search$' "table cell in Folders to keep" "Copies")
-e2e_drag "$from_x" "$from_y" "$to_x" "$to_y"
+e2e_drag_control '^Search$' "table cell in Items of Copies" "Kept" "$to_x $to_y"
 _kept() { e2e_has '^Search$' "table cell in Folders to keep" "Kept"; }
 e2e_wait_for 10 _kept || e2e_fail "\"Kept\" dropped on \"Copies\" is not among the folders to keep"
 e2e_strategy_continue_to_search "Copies to remove"

@@ -18,9 +18,8 @@ e2e_press '^Search$' "push button" "Continue"
 e2e_wait_control '^Search$' "label" "Which folders hold the copies?"
 e2e_press '^Search$' "check box" "Items of Photos"                # the location list shows the folder "Imported"
 e2e_wait_control '^Search$' "table cell in Items of Photos" "Imported"
-read -r from_x from_y < <(e2e_point '^Search$' "table cell in Items of Photos" "Imported")
 read -r to_x to_y < <(e2e_point '^Search$' "list" "Folders holding the copies")
-e2e_drag "$from_x" "$from_y" "$to_x" "$to_y"
+e2e_drag_control '^Search$' "table cell in Items of Photos" "Imported" "$to_x $to_y"
 _dropped() { e2e_has '^Search$' "list item in Folders holding the copies" "$photos/Imported"; }
 e2e_wait_for 10 _dropped ||
   e2e_fail "the folders holding the copies are \"$(e2e_names '^Search$' "list item in Folders holding the copies" "re:.*")\", not $photos/Imported"

@@ -448,7 +448,7 @@ TEST_F(SavedResultRoundTrip, ADraggedDocumentIsToldByItsNameAndOneThatIsNoFileIs
     QApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
     ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().shown.isEmpty(); }, 30000));
-    ASSERT_EQ(alerts.alerts().shown.size(), 1);
+    ASSERT_EQ(alerts.alerts().shown.size(), 1) << titles(alerts.alerts()).join(" | ").toStdString();
     EXPECT_TRUE(alerts.alerts().shown.front().title.startsWith(errorsText("savedResultDamaged", {"pipe.svli"}).section(':', 0, 0)))
         << alerts.alerts().shown.front().title.toStdString();
     EXPECT_EQ(road().resultWindows().size(), before);

@@ -295,6 +295,19 @@ e2e_wait_checked() {
   e2e_wait_for "${4:-$E2E_TIMEOUT}" e2e_is_checked "$1" "$2" "$3" || e2e_fail "the $2 \"$3\" is not checked"
 }
 
+# Opens the location row NAME of the window TITLE to show its items. A row that slides while the list
+# takes a volume mounted or unmounted refuses its triangle with a beep until it is in place; a person
+# clicks again, and so does this.
+e2e_open_items() {
+  local try
+  for try in 1 2 3 4 5; do
+    e2e_check "$1" "check box" "Items of $2"
+    e2e_wait_for 5 e2e_is_checked "$1" "check box" "Items of $2" && return
+    echo "the row \"$2\" refused to open: clicked again" >&2
+  done
+  e2e_fail "the row \"$2\" does not open"
+}
+
 e2e_press() {
   e2e_wait_for "${4:-$E2E_TIMEOUT}" _e2e_is_enabled "$1" "$2" "$3" ||
     e2e_fail "no enabled $2 named \"$3\" in a window titled /$1/"

@@ -5,6 +5,7 @@
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanListScroll.h"
 #include "locations/ui/QVSVScanLocation.h"
+#include "core/ui/views/QVDisclosureButton.h"
 #include "tests/common/loop_device.h"
 #include "tests/common/run_tool.h"
 #include "tests/common/test_support.h"
@@ -166,5 +167,41 @@ TEST_F(MountedWhileShown, NewVolumesTakeTheirPlaceInTheListingAndTheRowUnderTheP
     for (const QVSVLocationController* row : list->locationViewsArray())
         rowsBottom = qMax(rowsBottom, row->locationView()->geometry().bottom() + 1);
     EXPECT_EQ(list->scanListView()->height(), rowsBottom);
+    list.reset();
+}
+
+// A row whose items are shown keeps them shown while volumes are mounted and unmounted around it, as a
+// person's open folder stays open when a stick is plugged in or pulled out.
+TEST_F(MountedWhileShown, AnOpenRowStaysOpenWhileVolumesComeAndGo)
+{
+    const QString scratch = makeScratchFolder("open-while-mounted");
+    const QString folder = scratch + QStringLiteral("/Open folder");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Inside")));
+    testPreferences().setObject(QVariantList{folder}, "Added Folders");
+    FakeHost host;
+    auto list = makeList(host);
+    QWidget* window = host.panel();
+    list->scrollView()->setParent(window);
+    list->scrollView()->setGeometry(0, 0, 360, 300);
+    window->resize(360, 300);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QVSVScanLocation* row = list->locationViewsArray().last()->locationView();
+    ASSERT_EQ(list->locationViewsArray().last()->name(), QStringLiteral("Open folder"));
+    QTest::mouseClick(row->triangle(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->isOpen(); }, 10000));
+    settle(*list);
+    const qsizetype before = list->locationViewsArray().size();
+    {
+        MountedVolume stick(scratch, QStringLiteral("0 sorvane stick"));
+        if (!stick.mounted())
+            GTEST_SKIP() << stick.skipReason().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->locationViewsArray().size() == before + 1; }, 20000));
+        settle(*list);
+        EXPECT_TRUE(row->isOpen()) << "a stick plugged in closed the row";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->locationViewsArray().size() == before; }, 20000));
+    settle(*list);
+    EXPECT_TRUE(row->isOpen()) << "a stick pulled out closed the row";
     list.reset();
 }

@@ -13,7 +13,7 @@ e2e_search_keep_and_copies
 e2e_strategy_to_copies
 e2e_strategy_mark_copies
 e2e_wait_control '^Search$' "label" "Anything to keep inside them?"
-e2e_press '^Search$' "check box" "Items of Copies"                # the location list shows the folder "Kept"
+e2e_open_items '^Search$' "Copies"                                  # the location list shows the folder "Kept"
 e2e_wait_control '^Search$' "table cell in Items of Copies" "Kept"
 read -r to_x to_y < <(e2e_point '^Search$' "table cell in Folders to keep" "Copies")
 e2e_drag_control '^Search$' "table cell in Items of Copies" "Kept" "$to_x $to_y"

@@ -16,7 +16,7 @@ e2e_check '^Search$' "check box" "Photos"
 e2e_strategy_to_copies
 e2e_press '^Search$' "push button" "Continue"
 e2e_wait_control '^Search$' "label" "Which folders hold the copies?"
-e2e_press '^Search$' "check box" "Items of Photos"                # the location list shows the folder "Imported"
+e2e_open_items '^Search$' "Photos"                                  # the location list shows the folder "Imported"
 e2e_wait_control '^Search$' "table cell in Items of Photos" "Imported"
 read -r to_x to_y < <(e2e_point '^Search$' "list" "Folders holding the copies")
 e2e_drag_control '^Search$' "table cell in Items of Photos" "Imported" "$to_x $to_y"

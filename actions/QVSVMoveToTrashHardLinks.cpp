@@ -52,7 +52,7 @@ bool QVSVMoveToTrash::readyForHardLink(const QVSVMoveItem& item, const QVSVMoveI
         if (error == ESTALE)
             fail(QVSVFailureKind::Changed, logged);
         else if (error == EISDIR)
-            fail(QVSVFailureKind::NotCopied, logged);  // only a file has hard links
+            fail(QVSVFailureKind::NotCopied, logged);  // only a file is hard-linked, never a folder or a link
         else
             failGone(item, error);
         return false;

@@ -46,7 +46,9 @@ QString failureInWords(QVSVFailureKind kind)
     case QVSVFailureKind::MasterChanged: return QStringLiteral("the kept copy changed since the search");
     case QVSVFailureKind::SameAsMaster: return QStringLiteral("a hard link of the kept copy");
     case QVSVFailureKind::OtherVolume: return QStringLiteral("on another volume than the kept copy: no hard link joins them");
-    case QVSVFailureKind::NotCopied: return QStringLiteral("not all it holds can be taken over there (a folder is never hard-linked)");
+    case QVSVFailureKind::NotCopied:
+        return QStringLiteral("its kind, or something it carries, cannot be taken over there (a folder or a link is never "
+                              "hard-linked)");
     default: return errorEntryKind(kind);
     }
 }

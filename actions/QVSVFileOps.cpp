@@ -364,7 +364,8 @@ int copyInto(const pl::EncodedPath& from, const pl::EncodedPath& to, CopyManifes
     return ENOTSUP;  // devices, sockets and pipes are not copied
 }
 
-// A copy being written is named ".sorvane-part-<process>-<serial>" in its destination folder, and a
+// A copy being written, or a link about to replace an item, is named ".sorvane-part-<process>-<serial>"
+// in its folder, and a
 // note of that path stays in the state folder until the copy is in place or removed.
 const QString kTemporaryCopyPrefix = QStringLiteral(".sorvane-part-");
 std::atomic<quint64> copySerial{0};
@@ -603,6 +604,53 @@ int FileOps::copyTree(const pl::EncodedPath& from, const pl::EncodedPath& to, Co
         ::unlink(note.constData());
     if (error != 0)
         parts->clear();
+    return error;
+}
+
+int FileOps::replaceByHardLink(const pl::EncodedPath& master, const struct stat& masterNow, const pl::EncodedPath& item,
+                               const std::function<int()>& stillTheItem)
+{
+    const JobGate::Away away;
+    if (const int error = fault(FileOp::MakeLink, item.text()))
+        return error;
+    const pl::EncodedPath folder = parentOf(item);
+    pl::EncodedPath temporary;
+    pl::EncodedPath note;
+    int error = EEXIST;
+    // A temporary name taken already (a leftover of an earlier process of the same id) is passed by.
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        if (!note.bytes().isEmpty())
+            ::unlink(note.constData());
+        const QString serial = QStringLiteral("%1-%2").arg(::getpid()).arg(++copySerial);
+        temporary = joinPath(folder, pl::EncodedPath(kTemporaryCopyPrefix + serial));
+        note = writeCopyNote(temporary, serial);
+        if (note.bytes().isEmpty())
+            qWarning("The note of a link in progress could not be written");
+        error = errnoOr(::link(master.constData(), temporary.constData()));
+    }
+    struct stat made {};
+    const bool madeHere = error == 0 && ::lstat(temporary.constData(), &made) == 0;
+    if (error == 0) {
+        // Where the volume numbers its items anew, master's file is told by its kind, size and time.
+        const bool isMasters = madeHere && S_ISREG(made.st_mode)
+                               && (pl::inodeNumbersLastAt(temporary.text())
+                                       ? made.st_dev == masterNow.st_dev && made.st_ino == masterNow.st_ino
+                                       : FileOps::samePlacedItem(temporary, masterNow));
+        step("hard-link-made");
+        error = !isMasters ? ENOENT : stillTheItem ? stillTheItem() : 0;
+    }
+    if (error == 0 && (error = fault(FileOp::Rename, item.text())) == 0)
+        error = errnoOr(::rename(temporary.constData(), item.constData()));
+    if (error == 0) {
+        syncFolder(folder);
+    } else if (madeHere) {
+        // Only the name made here goes: another name of master's file, never the item.
+        struct stat there {};
+        if (::lstat(temporary.constData(), &there) == 0 && there.st_dev == made.st_dev && there.st_ino == made.st_ino)
+            ::unlink(temporary.constData());
+    }
+    if (!note.bytes().isEmpty())
+        ::unlink(note.constData());
     return error;
 }
 

@@ -64,6 +64,13 @@ public:
     // nothing, even when the process is killed. On failure only what this copy made is removed.
     // made: every item the copy wrote, with its identity once written (the top item first).
     static int copyTree(const pl::EncodedPath& from, const pl::EncodedPath& to, CopyManifest* made = nullptr);
+    // Replaces the file at item by another name of master's file, at once: the name is made under a
+    // temporary name beside the item (noted as a copy's is, so that one a kill leaves goes at the next
+    // start) and renamed over the item, whose path never stands empty. The new name must be master's file
+    // as masterNow saw it, and stillTheItem (0 or an errno) is asked just before the rename. Answers 0,
+    // or an errno with the item as it was (EXDEV: the two lie on other volumes).
+    static int replaceByHardLink(const pl::EncodedPath& master, const struct stat& masterNow, const pl::EncodedPath& item,
+                                 const std::function<int()>& stillTheItem);
     // Undoes a copy: removes each item it made that is unchanged since (same device, inode, size and
     // modification time; where the volume's inode numbers do not last, the same kind, size and
     // modification time at its place); anything else stays, and is appended to left with why. Answers 0 or the

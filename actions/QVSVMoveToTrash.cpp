@@ -100,6 +100,7 @@ QString errorEntryKind(QVSVFailureKind kind)
     case QVSVFailureKind::NotCopied: return QStringLiteral("notCopied");
     case QVSVFailureKind::MasterChanged: return QStringLiteral("masterChanged");
     case QVSVFailureKind::SameAsMaster: return QStringLiteral("sameFileAsMaster");
+    case QVSVFailureKind::OtherVolume: return QStringLiteral("otherVolumeThanMaster");
     case QVSVFailureKind::NotMarked: return QStringLiteral("notMarked");
     case QVSVFailureKind::CopyChanged: return QStringLiteral("copyChanged");
     case QVSVFailureKind::CopyAdded: return QStringLiteral("copyAdded");
@@ -474,6 +475,7 @@ void QVSVMoveToTrash::complete(bool handedOver)
                 {QVSVFailureKind::NotCopied, QStringLiteral("Not_Copied")},
                 {QVSVFailureKind::MasterChanged, QStringLiteral("Master_Changed")},
                 {QVSVFailureKind::SameAsMaster, QStringLiteral("Same_As_Master")},
+                {QVSVFailureKind::OtherVolume, QStringLiteral("Other_Volume")},
                 {QVSVFailureKind::NotMarked, QStringLiteral("Not_Marked")},
                 {QVSVFailureKind::CopyChanged, QStringLiteral("Copy_Changed")},
                 {QVSVFailureKind::CopyAdded, QStringLiteral("Copy_Added")},
@@ -617,7 +619,10 @@ void QVSVMoveToTrash::openLogs(int option, bool askWhenMissing)
 
 void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
 {
-    openLogs(request.isTrash ? QVSVLogController::Trash : QVSVLogController::Move, true);
+    openLogs(request.hardLink  ? QVSVLogController::HardLink
+             : request.isTrash ? QVSVLogController::Trash
+                               : QVSVLogController::Move,
+             true);
     if (result_.cancelled)
         return;
     // A group's kept master is never among the items a job moves.
@@ -653,7 +658,9 @@ void QVSVMoveToTrash::doMove(const QVSVMoveRequest& request)
     masterIndex_ = 0;
     linkMasters_ = link_targets::masterPaths();
     linkMastersGoing_.clear();
-    if (job.isTrash)
+    if (job.hardLink)
+        hardLinkPass(job);
+    else if (job.isTrash)
         trashPass(job);
     else
         movePass(job);

@@ -43,6 +43,7 @@ enum class QVSVFailureKind {
     NotCopied,        // the target cannot hold all the item carries (attributes, access lists, its kind)
     MasterChanged,    // the kept copy a link would lead to is not the one the search saw: nothing replaced
     SameAsMaster,     // a hard link of its kept copy (the same file): a link in its place would leave no copy
+    OtherVolume,      // on another volume than its kept copy: no hard link joins them
     NotMarked,        // an application library item whose mark could not be sent: left as it is
     CopyChanged,      // an undo of a copy left an item of it that changed since the copy
     CopyAdded,        // an undo of a copy left an item put into it since the copy
@@ -72,6 +73,9 @@ struct QVSVMoveRequest {
     QVSVMoveItems masters;      // the kept masters of alias replacement, by ascending group: never moved
     bool createAlias = false;   // each item that goes leaves a link to its group's master
     int aliasType = 0;          // 0 an absolute link to the master, any other value a relative one
+    // With createAlias: each item is replaced in place by another name of its master's file, a hard link,
+    // instead of going to the Trash or elsewhere. Only files whose bytes were compared are replaced.
+    bool hardLink = false;
     // Marks application library items for their application instead of moving them; answers 1 when
     // they were marked. Called on the job's thread.
     std::function<int(const QVSVMoveItems& items, bool trash)> markLibraryItems;
@@ -222,6 +226,13 @@ private:
     void doMove(const QVSVMoveRequest& request);
     void trashPass(const QVSVMoveRequest& request);
     void movePass(const QVSVMoveRequest& request);
+    void hardLinkPass(const QVSVMoveRequest& request);
+    // For the hard-link pass: true when the item and its master are as the search saw them, on one
+    // volume, and the item is still a copy of the master; else it stays and is said (false).
+    bool readyForHardLink(const QVSVMoveItem& item, const QVSVMoveItem* master, const QVSVMoveRequest& request,
+                          struct stat* masterNow);
+    // 0 when the item is the one the search saw, unchanged; else the errno it stays with, said.
+    int inspectForHardLink(const QVSVMoveItem& item, bool isMaster, struct stat* now);
     // now: the item as inspected just before.
     void handleOneMove(const QVSVMoveItem& item, const struct stat& now, bool copy,
                        const pl::EncodedPath& destination, const QVSVMoveRequest& request);
@@ -329,6 +340,8 @@ private:
     QSet<QString> linkMasters_;       // the kept copies links lead to, read when a job starts
     QSet<QString> linkMastersGoing_;  // those the user let go in this job
     link_targets::JobChanges linkChanges_;  // what this job changes in the list of kept copies, saved at its end
+    // The change times of the masters this job made hard links of, after the last: a link moves it.
+    QHash<quint64, qint64> linkedMasterChangeTimes_;
     int masterIndex_ = 0;  // the alias masters are searched forward only, one list at a time
     const QVSVMoveItem* currentMaster_ = nullptr;
     QVSVUndoRecorder undo_;

@@ -4,6 +4,7 @@
 
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaSetFile.h"
+#include "engine/search/QVSVQuietSearchDelegate.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/heaparenas.h"
 #include "platform/notify.h"
@@ -16,25 +17,10 @@
 #include <QTextStream>
 #include <memory>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-class DriverDelegate final : public QVSVSearchDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return stop.load(); }
-    void stopAction() override { stop = true; }
-    void setIsSearching(bool) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setFoundCount(uint32_t) override {}
-    void setCheckedCount(uint32_t) override {}
-    void setItemsToCheckCount(uint32_t) override {}
-    std::atomic<bool> stop{false};
-};
 
 // Same data and resource size and same content, empty files left out (the data fork must be longer
 // than 0 bytes).
@@ -143,7 +129,7 @@ int main(int argc, char** argv)
                                      {location_keys::isAlliTunesSongs, true}});
     request.insert(scan_list_keys::listToScan, locations);
 
-    DriverDelegate delegate;
+    QVSVQuietSearchDelegate delegate;
     QVSVSearchController engine(nullptr, &delegate);
     std::unique_ptr<FoundGroups> groups;
     QStringList missing;

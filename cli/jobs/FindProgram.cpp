@@ -1,5 +1,6 @@
 #include "cli/jobs/FindProgram.h"
 
+#include "actions/QVSVMoveToTrash.h"
 #include "cli/jobs/HeadlessActions.h"
 #include "cli/jobs/HeadlessSearch.h"
 #include "cli/jobs/KeepRules.h"
@@ -34,6 +35,9 @@ int runJobs(const FindOptions& options)
             return kError;
         }
     }
+    // What a job cut short left goes before the search, which would find it.
+    if (options.action != Action::None)
+        QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
     FoundResult result;
     if (!searchFolders(options, &result.flags, [&](const QVariantMap& info) { takeOverFound(info, &result.groups); }))
         return kError;
@@ -53,6 +57,11 @@ int runJobs(const FindOptions& options)
     if (!result.flags.isSameSearch) {
         say(QStringLiteral("the criteria find no copies (no \"same\" criterion): there is nothing to keep and "
                            "nothing to act on"));
+        return kError;
+    }
+    if (options.link == LinkKind::Hard && (result.flags.comparedContent & 1) == 0) {
+        say(QStringLiteral("--link=hard: the criteria compare no content, and a copy replaced by a hard link is "
+                           "not kept anywhere: give --content or criteria that compare it"));
         return kError;
     }
     const ActionPlan plan = planActions(result, *rule, options);

@@ -45,6 +45,10 @@ QString failureInWords(QVSVFailureKind kind)
     case QVSVFailureKind::SameName: return QStringLiteral("an item of that name is in the way");
     case QVSVFailureKind::MasterChanged: return QStringLiteral("the kept copy changed since the search");
     case QVSVFailureKind::SameAsMaster: return QStringLiteral("a hard link of the kept copy");
+    case QVSVFailureKind::OtherVolume: return QStringLiteral("on another volume than the kept copy: no hard link joins them");
+    case QVSVFailureKind::NotCopied:
+        return QStringLiteral("its kind, or something it carries, cannot be taken over there (a folder or a link is never "
+                              "hard-linked)");
     default: return errorEntryKind(kind);
     }
 }
@@ -67,11 +71,15 @@ ActionPlan planActions(const FoundResult& result, const KeepRule& rule, const Fi
         if (firstKept == kept.end())
             continue;  // a rule that keeps none acts on none
         const QVSVFoundItemPtr& master = group.items[size_t(firstKept - kept.begin())];
+        const pl::FSRef masterRef = moveItemFromFoundItem(master).ref;
         QList<pl::EncodedPath> keptPaths;
         bool anyGoes = false;
         for (size_t i = 0; i < group.items.size(); ++i) {
             const QByteArray path = bytesOf(group.items[i]);
-            if (kept[i]) {
+            // A hard link of the kept copy already is what --link=hard makes of a copy: it stays so.
+            const bool linkedAlready = options.link == LinkKind::Hard && !kept[i] && masterRef.isValid()
+                                       && moveItemFromFoundItem(group.items[i]).ref == masterRef;
+            if (kept[i] || linkedAlready) {
                 keptPaths.append(pl::EncodedPath(pl::decodeNativePath(path), path));
                 plan.lines += "keep\t" + path + '\n';
                 continue;
@@ -103,7 +111,6 @@ ActionOutcome runActions(const ActionPlan& plan, const FoundResult& result, cons
                          const std::function<void(int done, int total)>& progress)
 {
     ActionOutcome outcome;
-    QVSVMoveToTrash::removeLeftoversOfCutShortJobs();
     NonInteractiveQuestions questions;
     QVSVMoveToTrash engine;
     engine.setQuestions(&questions);
@@ -113,7 +120,7 @@ ActionOutcome runActions(const ActionPlan& plan, const FoundResult& result, cons
 
     QVSVMoveRequest request;
     request.items = plan.items;
-    request.isTrash = options.action != Action::Move;
+    request.isTrash = options.action != Action::Move && options.link != LinkKind::Hard;  // a hard link takes nothing away
     request.isSameSearch = result.flags.isSameSearch;
     request.excludeFolder = result.flags.excludeFolder;
     request.comparedContent = result.flags.comparedContent;
@@ -122,6 +129,7 @@ ActionOutcome runActions(const ActionPlan& plan, const FoundResult& result, cons
         request.createAlias = true;
         request.masters = plan.masters;
         request.aliasType = options.link == LinkKind::Symbolic ? 0 : 1;
+        request.hardLink = options.link == LinkKind::Hard;
     }
     if (options.action == Action::Move) {
         request.destination = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(options.moveTo));
@@ -161,7 +169,7 @@ ActionOutcome runActions(const ActionPlan& plan, const FoundResult& result, cons
     outcome.recordPath = done.recordPath;
     outcome.stopped = outcome.stopped || done.stopped;
     const QSet<quint64> gone(done.goneIds.cbegin(), done.goneIds.cend());
-    const QByteArray verb = request.isTrash ? "trashed" : "moved";
+    const QByteArray verb = request.hardLink ? "linked" : request.isTrash ? "trashed" : "moved";
     for (const QVSVMoveItem& item : plan.items)
         if (gone.contains(item.id))
             outcome.doneLines += verb + '\t' + item.pathBytes + '\n';

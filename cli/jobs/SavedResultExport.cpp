@@ -4,27 +4,9 @@
 #include "app/documents/SavedResultItems.h"
 #include "platform/catalog.h"
 #include "platform/checkedfilewriter.h"
-
-#include <algorithm>
+#include "results/QVSVFoundItemEntry.h"
 
 namespace find_cli {
-namespace {
-
-saved_result::FoundItemEntry entryOf(const QVSVFoundItem& item, QByteArray alias)
-{
-    saved_result::FoundItemEntry entry;
-    entry.alias = std::move(alias);
-    entry.groupCount = item.groupCount();
-    entry.itemsInGroup = uint16_t(std::min<uint64_t>(item.itemsInGroup(), 0xFFFF));
-    entry.sorvaneLabel = item.sorvaneLabel();
-    entry.userFlag = item.userFlag();
-    entry.isSyncSong = item.isSyncSong();
-    entry.isiTunesItem = item.isiTunesTrackID();
-    entry.trackID = item.trackID();
-    return entry;
-}
-
-}  // namespace
 
 SaveOutcome saveResult(const FoundResult& result, const QString& path, const QString& windowName)
 {
@@ -38,7 +20,7 @@ SaveOutcome saveResult(const FoundResult& result, const QString& path, const QSt
                 ++outcome.leftOut;
                 continue;
             }
-            saved_result::FoundItemEntry entry = entryOf(*item, alias);
+            saved_result::FoundItemEntry entry = foundItemEntryOf(*item, alias);
             entry.identity = saved_result::identityOf(*ref);
             entries.push_back(std::move(entry));
         }

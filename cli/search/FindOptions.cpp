@@ -116,7 +116,7 @@ ParsedLine parseFindLine(const QStringList& arguments)
                                     QStringLiteral("DIR"));
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("leaves a link to the kept copy in each copy's place: symbolic "
-                                                 "(absolute) or relative"),
+                                                 "(absolute), relative, or hard (the copy replaced in place)"),
                                   QStringLiteral("KIND"));
     const QCommandLineOption keep(QStringLiteral("keep"),
                                   QStringLiteral("which item of each group stays: first, oldest, newest, largest, "
@@ -217,10 +217,12 @@ ParsedLine parseFindLine(const QStringList& arguments)
             options.link = LinkKind::Symbolic;
         else if (value == QLatin1String("relative"))
             options.link = LinkKind::Relative;
+        else if (value == QLatin1String("hard") && options.action == Action::None)
+            options.link = LinkKind::Hard;
         else if (value == QLatin1String("hard"))
-            return failure(QStringLiteral("--link=hard: hard links are not made; symbolic and relative links are"));
+            return failure(QStringLiteral("--link=hard replaces each copy in place: give no --trash or --move-to"));
         else
-            return failure(QStringLiteral("--link: no such link: %1 (symbolic or relative)").arg(value));
+            return failure(QStringLiteral("--link: no such link: %1 (symbolic, relative or hard)").arg(value));
         // A link stands where its copy was: the copy goes to the Trash unless it is moved.
         if (options.action == Action::None)
             options.action = Action::Trash;

@@ -9,7 +9,7 @@
 namespace find_cli {
 
 enum class Action { None, Trash, Move };
-enum class LinkKind { None, Symbolic, Relative };
+enum class LinkKind { None, Symbolic, Relative, Hard };
 
 struct FindOptions {
     QStringList folders;        // as given

@@ -4,11 +4,34 @@
 #include "cli/search/GroupPrinting.h"
 #include "cli/search/ListedGroups.h"
 #include "cli/search/Terminal.h"
+#include "engine/search/QVSVQuietSearchDelegate.h"
 #include "platform/paths.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace find_cli {
+
+ParsedLine readProgramLine(int argc, char** argv)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("sorvane.org"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(pl::decodeNativePath(QByteArray(argv[i])));
+    return parseFindLine(arguments);
+}
+
+void endProgram(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
 
 std::optional<int> endOfParsedLine(const ParsedLine& line)
 {
@@ -41,16 +64,17 @@ std::optional<int> problemsOfFolders(const FindOptions& options)
 bool searchFolders(const FindOptions& options, SearchFlags* flags,
                    const std::function<void(const QVariantMap& info)>& takeOver)
 {
-    SearchCounts counts;
+    // Left to the end of the process with a search that does not end in time.
+    auto* counts = new QVSVQuietSearchDelegate;
     SearchEnd end;
     {
         ProgressLine progress(!options.quiet);
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            progress.show(QStringLiteral("%1 items checked, %2 found").arg(counts.checked.load()).arg(counts.found.load()));
+            progress.show(QStringLiteral("%1 items checked, %2 found").arg(counts->checked.load()).arg(counts->found.load()));
         });
         tick.start(200);
-        end = runSearch(options.criteria, locationsOfFolders(options.folders), options.timeoutSeconds, &counts, flags,
+        end = runSearch(options.criteria, locationsOfFolders(options.folders), options.timeoutSeconds, counts, flags,
                         takeOver);
     }
     if (end == SearchEnd::TimedOut) {

@@ -1,6 +1,7 @@
 #include "cli/search/SearchRun.h"
 
 #include "engine/criteria/CriteriaKeys.h"
+#include "engine/search/QVSVQuietSearchDelegate.h"
 #include "engine/search/QVSVSearchController.h"
 #include "platform/notify.h"
 #include "platform/volumes.h"
@@ -11,27 +12,6 @@
 #include <QTimer>
 
 namespace find_cli {
-namespace {
-
-class HeadlessDelegate final : public QVSVSearchDelegate {
-public:
-    explicit HeadlessDelegate(SearchCounts* counts) : counts_(counts) {}
-    void prepareToSearch() override {}
-    bool wasStopped() override { return stop.load(); }
-    void stopAction() override { stop = true; }
-    void setIsSearching(bool) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setFoundCount(uint32_t count) override { counts_->found = count; }
-    void setCheckedCount(uint32_t count) override { counts_->checked = count; }
-    void setItemsToCheckCount(uint32_t) override {}
-    std::atomic<bool> stop{false};
-
-private:
-    SearchCounts* counts_;
-};
-
-}  // namespace
 
 QVariantList locationsOfFolders(const QStringList& folders)
 {
@@ -47,16 +27,16 @@ QVariantList locationsOfFolders(const QStringList& folders)
 }
 
 SearchEnd runSearch(const QVariantMap& criteria, const QVariantList& locations, int timeoutSeconds,
-                    SearchCounts* counts, SearchFlags* flags,
+                    QVSVQuietSearchDelegate* delegate, SearchFlags* flags,
                     const std::function<void(const QVariantMap& info)>& takeOver)
 {
     QVariantMap request = criteria;
     request.insert(scan_list_keys::listToScan, locations);
     flags->locations = locations;
 
-    // Made on the heap and never torn down: a search that does not end in time is left running to the end
-    // of the process, and a finished one has nothing left to free that the kernel does not take back.
-    auto* delegate = new HeadlessDelegate(counts);
+    // Made on the heap and never torn down, as its delegate: a search that does not end in time is left
+    // running to the end of the process, and a finished one has nothing left to free that the kernel does
+    // not take back.
     auto* engine = new QVSVSearchController(nullptr, delegate);
     QEventLoop loop;
     bool ended = false;

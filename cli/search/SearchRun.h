@@ -4,8 +4,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <atomic>
 #include <functional>
+
+class QVSVQuietSearchDelegate;
 
 // A search run without a window: the request a search window hands its engine, waited for to its end.
 namespace find_cli {
@@ -22,23 +23,17 @@ struct SearchFlags {
     bool isSearchExif = false;
 };
 
-// The counts the engine reports while it searches; read from any thread.
-struct SearchCounts {
-    std::atomic<uint32_t> checked{0};
-    std::atomic<uint32_t> found{0};
-};
-
 // The location dictionaries of folders given by their native paths (absolute or from the current folder).
 QVariantList locationsOfFolders(const QStringList& folders);
 
 enum class SearchEnd { Done, TimedOut };
 
 // Searches locations with criteria on a fresh engine and waits for its end, at most timeoutSeconds (0: no
-// bound). takeOver gets the "searchDidTerminate" information, on this thread, and takes its result list
+// bound), with the delegate given (on the heap, never torn down: see TimedOut). takeOver gets the "searchDidTerminate" information, on this thread, and takes its result list
 // over. On TimedOut the engine is stopped and left to the end of the process (a worker may be stuck on a
 // volume that does not answer): the caller ends without tearing it down.
 SearchEnd runSearch(const QVariantMap& criteria, const QVariantList& locations, int timeoutSeconds,
-                    SearchCounts* counts, SearchFlags* flags,
+                    QVSVQuietSearchDelegate* delegate, SearchFlags* flags,
                     const std::function<void(const QVariantMap& info)>& takeOver);
 
 }  // namespace find_cli

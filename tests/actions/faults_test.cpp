@@ -68,6 +68,17 @@ protected:
         return r;
     }
 
+    // A folder of two files, album/1.jpg and album/2.jpg, moved into the destination as one item.
+    QVSVMoveRequest albumMove()
+    {
+        const QString folder = root + QStringLiteral("/album");
+        EXPECT_TRUE(writeFile(folder + QStringLiteral("/1.jpg"), "one"));
+        EXPECT_TRUE(writeFile(folder + QStringLiteral("/2.jpg"), "two"));
+        QVSVMoveRequest r = request({folder}, false);
+        r.items.first().isDirectory = true;
+        return r;
+    }
+
     // A small tmpfs of its own, or empty when this machine does not allow mounting.
     QString mountTmpfs(const char* options)
     {
@@ -164,9 +175,7 @@ TEST_F(Faults, AFullDiskMidJobLeavesEveryTrashedItemRestorable)
 
 TEST_F(Faults, AFailedCopyRemovesItsPartialTargetAndKeepsTheOriginal)
 {
-    const QString folder = root + QStringLiteral("/album");
-    ASSERT_TRUE(writeFile(folder + QStringLiteral("/1.jpg"), "one"));
-    ASSERT_TRUE(writeFile(folder + QStringLiteral("/2.jpg"), "two"));
+    const QVSVMoveRequest r = albumMove();
     SafetyHarness harness({root, destination}, outside);
     harness.snapshot();
     // The cross-device road of a move: the rename says EXDEV, then the second file's copy meets a full disk.
@@ -175,14 +184,12 @@ TEST_F(Faults, AFailedCopyRemovesItsPartialTargetAndKeepsTheOriginal)
             return EXDEV;
         return op == FileOp::CopyData && ++*seen == 2 ? ENOSPC : 0;
     });
-    QVSVMoveRequest r = request({folder}, false);
-    r.items.first().isDirectory = true;
     const QVSVMoveResult result = run(engine, r);
     FileOps::setFaultHook({});
     EXPECT_EQ(result.count(QVSVFailureKind::ExecutionStopped), 1);
     EXPECT_EQ(questions.stopErrors.size(), 1);
     EXPECT_FALSE(exists(destination + QStringLiteral("/album")));
-    EXPECT_EQ(readAll(folder + QStringLiteral("/2.jpg")), QByteArray("two"));
+    EXPECT_EQ(readAll(root + QStringLiteral("/album/2.jpg")), QByteArray("two"));
     EXPECT_TRUE(result.goneIds.isEmpty());
     EXPECT_TRUE(harness.nothingLost());
 }
@@ -196,20 +203,16 @@ TEST_F(Faults, AFailedCopyOntoAVolumeGivingNewNumbersAtEveryLookupLeavesNothingB
         GTEST_SKIP() << stick.skipReason().toStdString();
     destination = stick.filePath(QStringLiteral("to"));
     ASSERT_TRUE(QDir().mkpath(destination));
-    const QString folder = root + QStringLiteral("/album");
-    ASSERT_TRUE(writeFile(folder + QStringLiteral("/1.jpg"), "one"));
-    ASSERT_TRUE(writeFile(folder + QStringLiteral("/2.jpg"), "two"));
+    const QVSVMoveRequest r = albumMove();
     FileOps::setFaultHook([seen = std::make_shared<int>(0)](FileOp op, const QString&) {
         return op == FileOp::CopyData && ++*seen == 2 ? ENOSPC : 0;
     });
-    QVSVMoveRequest r = request({folder}, false);
-    r.items.first().isDirectory = true;
     const QVSVMoveResult result = run(engine, r);
     FileOps::setFaultHook({});
     EXPECT_EQ(result.count(QVSVFailureKind::ExecutionStopped), 1);
     EXPECT_EQ(QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList()) << "nothing of the copy is left on the stick";
-    EXPECT_EQ(readAll(folder + QStringLiteral("/2.jpg")), QByteArray("two"));
+    EXPECT_EQ(readAll(root + QStringLiteral("/album/2.jpg")), QByteArray("two"));
 }
 
 TEST_F(Faults, ARealFullVolumeStopsTheCopyWithNothingLeftBehind)

@@ -245,6 +245,7 @@ TEST_F(FindTree, DryRunChangesNothing)
         {QStringLiteral("--trash")},
         {QStringLiteral("--move-to"), elsewhere},
         {QStringLiteral("--link=symbolic")},
+        {QStringLiteral("--link=hard")},
         {QStringLiteral("--trash"), QStringLiteral("--keep"), QStringLiteral("outside:") + path("old")},
     };
     for (const QStringList& action : actions) {
@@ -358,7 +359,8 @@ TEST_F(FindTree, EachBadInputExitsTwoWithItsMessageAndChangesNothing)
         {{QStringLiteral("--criteria"), damaged, root_}, "not a criteria set Sorvane can use"},
         {{QStringLiteral("--criteria"), noCriteria, root_}, "not a criteria set Sorvane can use"},
         {{QStringLiteral("--criteria"), path("nowhere.svcri"), root_}, "not a criteria set Sorvane can use"},
-        {{QStringLiteral("--link=hard"), root_}, "hard links are not made"},
+        {{QStringLiteral("--trash"), QStringLiteral("--link=hard"), root_}, "replaces each copy in place"},
+        {{QStringLiteral("--link=hard"), QStringLiteral("--name"), root_}, "the criteria compare no content"},
         {{QStringLiteral("--trash"), QStringLiteral("--keep"), QStringLiteral("smallest"), root_}, "no such rule: smallest"},
         {{QStringLiteral("--keep"), QStringLiteral("first"), root_}, "give --trash, --move-to or --link too"},
         {{QStringLiteral("--trash"), QStringLiteral("--move-to"), root_, root_}, "give one of them"},

@@ -1,5 +1,6 @@
 #pragma once
 // Running a whole search from a test, as a search window and its result window do.
+#include "engine/search/QVSVQuietSearchDelegate.h"
 #include "engine/search/QVSVSearchController.h"
 #include "engine/search/ResultRelease.h"
 #include "platform/notify.h"
@@ -18,20 +19,7 @@
 
 namespace testing_support {
 
-// A progress delegate that shows nothing and stops when asked to.
-class QuietSearchDelegate : public QVSVSearchDelegate {
-public:
-    void prepareToSearch() override {}
-    bool wasStopped() override { return stop.load(); }
-    void stopAction() override { stop = true; }
-    void setIsSearching(bool) override {}
-    void setLocationName(const QVariantMap&) override {}
-    void setMainInfoName(const QString&) override {}
-    void setFoundCount(uint32_t) override {}
-    void setCheckedCount(uint32_t) override {}
-    void setItemsToCheckCount(uint32_t) override {}
-    std::atomic<bool> stop{false};
-};
+class QuietSearchDelegate : public QVSVQuietSearchDelegate {};
 
 struct SearchRun {
     bool received = false;  // "searchDidTerminate" came

@@ -17,6 +17,7 @@
 #include "platform/strings.h"
 #include "platform/checkedfilewriter.h"
 #include "platform/system.h"
+#include "results/QVSVFoundItemEntry.h"
 #include "results/QVSVFoundItemsController.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultPanel.h"
@@ -77,24 +78,6 @@ QString countText(uint64_t count)
 QString displayName(const QString& path)
 {
     return pl::displayPath(QFileInfo(path).fileName());
-}
-
-saved_result::FoundItemEntry entryOf(const QVSVFoundItem& item, QByteArray alias)
-{
-    saved_result::FoundItemEntry entry;
-    entry.alias = std::move(alias);
-    entry.groupCount = item.groupCount();
-    entry.itemsInGroup = uint16_t(std::min<uint64_t>(item.itemsInGroup(), 0xFFFF));
-    entry.sorvaneLabel = item.sorvaneLabel();
-    entry.userFlag = item.userFlag();
-    entry.isMailItem = item.isMailItem();
-    entry.isApertureItem = item.isApertureItem();
-    entry.isPhotoItem = item.isPhotoItem();
-    entry.isiTunesItem = item.isiTunesTrackID();
-    entry.isSyncSong = item.isSyncSong();
-    if (!entry.isMailItem)
-        entry.trackID = item.trackID();
-    return entry;
 }
 
 }  // namespace
@@ -492,7 +475,7 @@ void QVSVSavedResult::doSave(SaveJob& job)
             QByteArray alias = ref ? pl::makeAliasRecord(*ref) : QByteArray();
             if (alias.isEmpty())
                 return;  // its file is gone: nothing can find it again
-            saved_result::FoundItemEntry entry = entryOf(*item, std::move(alias));
+            saved_result::FoundItemEntry entry = foundItemEntryOf(*item, std::move(alias));
             entry.identity = saved_result::identityOf(*ref);
             m.made[i] = std::move(entry);
             m.job->processed.fetch_add(1, std::memory_order_relaxed);

@@ -1,0 +1,9 @@
+#pragma once
+#include "app/documents/SavedResultFile.h"
+#include "results/QVSVFoundItem.h"
+
+#include <QByteArray>
+
+// A found item as a saved result keeps it: its alias record, its group and what the window marked on it,
+// and where it came from (a library's item, a song of a synced list).
+saved_result::FoundItemEntry foundItemEntryOf(const QVSVFoundItem& item, QByteArray alias);

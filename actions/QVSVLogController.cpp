@@ -23,6 +23,7 @@ const QString kRestoredLog = QStringLiteral("restored_log");
 const QString kMovedLog = QStringLiteral("moved_log");
 const QString kDeletedLog = QStringLiteral("deleted_log");
 const QString kTrashedLog = QStringLiteral("trashed_log");
+const QString kSharedLog = QStringLiteral("shared_log");
 const QString kStartMovedLog = QStringLiteral("Start_Moved_Log");
 const QString kEndMovedLog = QStringLiteral("End_Moved_Log");
 const QString kStartErrorLog = QStringLiteral("Start_Error_Log");
@@ -56,7 +57,10 @@ int openForAppending(const QString& path, int flags = 0)
 
 }  // namespace
 
-QVSVLogController::QVSVLogController(int option) : isTrash_(option == Trash), isRestore_(option == Restore) {}
+QVSVLogController::QVSVLogController(int option)
+    : isTrash_(option == Trash), isRestore_(option == Restore), isShare_(option == Share)
+{
+}
 
 QVSVLogController::~QVSVLogController()
 {
@@ -133,6 +137,8 @@ QString QVSVLogController::verb(bool deleted) const
 {
     if (isRestore_)
         return pl::localizedString(kRestoredLog);
+    if (isShare_)
+        return pl::localizedString(kSharedLog);
     if (!isTrash_)
         return pl::localizedString(kMovedLog);
     return pl::localizedString(deleted ? kDeletedLog : kTrashedLog);

@@ -13,7 +13,7 @@ inline const QString kErrorsLogName = QStringLiteral("Moved and Trashed.errors.l
 
 class QVSVLogController {
 public:
-    enum Option { Move = 0, Trash = 1, Restore = 2 };
+    enum Option { Move = 0, Trash = 1, Restore = 2, Share = 3 };
     explicit QVSVLogController(int option);
     ~QVSVLogController();
     QVSVLogController(const QVSVLogController&) = delete;
@@ -48,4 +48,5 @@ private:
     bool successHAlreadyWrote_ = false;
     bool isTrash_ = false;
     bool isRestore_ = false;
+    bool isShare_ = false;
 };

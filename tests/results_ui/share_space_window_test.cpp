@@ -4,6 +4,7 @@
 #include "actions/ui/QVSVShareSpaceSheets.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "platform/strings.h"
+#include "platform/volumes.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
@@ -197,4 +198,38 @@ TEST_F(ShareSpaceWindow, EscapeStopsTheJobAndTheResultSaysSo)
     EXPECT_LT(done.shared, kCopies - 1);
     for (int i = 0; i < kCopies; ++i)
         EXPECT_EQ(contentOf(root + QStringLiteral("/copy%1.bin").arg(i, 2, 10, QLatin1Char('0'))), bytes) << i;
+}
+
+// The Result menu's item takes the shown list; on a volume that cannot share, every copy is greyed with
+// that reason and Share stays disabled; Cancel leaves everything as it was.
+TEST_F(ShareSpaceWindow, TheResultMenusItemTakesTheShownListAndGreysAVolumeThatCannotShare)
+{
+    const QString root = testing_support::makeScratchFolder(QStringLiteral("share on ext4"));
+    const QString type = pl::currentMountTable().fileSystemTypeForNativePath(root);
+    if (share_space::canShareOnFileSystemType(type))
+        GTEST_SKIP() << "the scratch folder is on " << type.toStdString() << ", which can share";
+    for (const char* name : {"/a.bin", "/b.bin", "/c.bin"})
+        ASSERT_TRUE(testing_support::writeFile(root + name, randomBytes(100000, 8)));
+    ASSERT_NO_FATAL_FAILURE(showSearch({root}, 3));
+    QMenu resultMenu;
+    QAction* share = resultMenu.addAction(QStringLiteral("Share"));
+    share->setProperty("tag", 12);
+    list->setupResultMenu(&resultMenu);
+    ASSERT_TRUE(share->isEnabled());
+    share->trigger();
+    QVSVShareSheet* sheet = list->shareSpace()->sheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }, 10000));
+    QTreeWidget* rows = sheet->itemsList();
+    ASSERT_EQ(rows->topLevelItemCount(), 3);
+    int cannotShare = 0;
+    for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+        EXPECT_FALSE(rows->topLevelItem(i)->flags() & Qt::ItemIsEnabled);
+        cannotShare += rows->topLevelItem(i)->text(1) == pl::localizedString(QStringLiteral("Share_Volume_Cannot_Share"));
+    }
+    EXPECT_EQ(cannotShare, 2) << "the third is the kept copy";
+    EXPECT_FALSE(sheet->shareButton()->isEnabled());
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("shareCancelButton")), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 5000));
+    EXPECT_FALSE(list->actionsAreBusy());
+    EXPECT_FALSE(list->shareSpace()->job()->isRunning());
 }

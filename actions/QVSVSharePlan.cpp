@@ -51,6 +51,7 @@ Plan planSharing(const QVSVFoundItemList& chosen, const QVSVFoundItemList& all, 
     for (const QVSVFoundItemPtr& item : chosen) {
         PlanRow row;
         row.item = item;
+        row.path = item ? item->storedRef().path() : QString();
         uint64_t size = 0;
         item->sizeIfKnown(&size);
         row.size = size;

@@ -11,6 +11,7 @@ namespace share_space {
 
 struct PlanRow {
     QVSVFoundItemPtr item;
+    QString path;      // native
     QString keptPath;  // native; empty without a kept copy
     Refusal refusal = Refusal::None;
     quint64 size = 0;

@@ -57,7 +57,7 @@ cleanup() {
 }
 trap cleanup EXIT
 truncate -s "${need_gib}G" "$image"
-mkfs.btrfs -q -f "$image"
+mkfs.btrfs -q -f "$image" >/dev/null
 mount -o loop "$image" "$mnt"
 
 echo "making two trees of $groups groups, $file_mib MiB files ($gib GiB of copies each)" >&2

@@ -37,9 +37,10 @@ void makeSheet(QDialog* sheet, QWidget* window, const char* name)
     sheet->setWindowTitle(text("Share_Sheet_Title"));
 }
 
-QTreeWidget* makeItemsList(QWidget* parent, const char* name)
+QTreeWidget* makeItemsList(QWidget* parent, const char* name, const char* accessibleKey)
 {
     auto* list = new QTreeWidget(parent);
+    list->setAccessibleName(text(accessibleKey));
     list->setObjectName(QString::fromLatin1(name));
     list->setColumnCount(2);
     list->setRootIsDecorated(false);
@@ -68,7 +69,7 @@ QVSVShareSheet::QVSVShareSheet(QWidget* window) : QDialog(window)
     auto* layout = new QVBoxLayout(this);
     text_ = wrappedLabel(this);
     layout->addWidget(text_);
-    items_ = makeItemsList(this, "shareItems");
+    items_ = makeItemsList(this, "shareItems", "Share_Items_List");
     layout->addWidget(items_);
     greyedNote_ = wrappedLabel(this);
     layout->addWidget(greyedNote_);
@@ -89,7 +90,7 @@ void QVSVShareSheet::showPlan(const share_space::Plan& plan)
     bool anyGreyed = false;
     for (const share_space::PlanRow& row : plan.rows) {
         auto* line = new QTreeWidgetItem(items_);
-        line->setText(0, row.item ? pl::displayPath(row.item->storedRef().path()) : QString());
+        line->setText(0, pl::displayPath(row.path));
         line->setToolTip(0, line->text(0));
         if (row.refusal == share_space::Refusal::None) {
             line->setText(1, sizeText(qint64(row.size)));
@@ -160,7 +161,7 @@ QVSVShareResultSheet::QVSVShareResultSheet(QWidget* window) : QDialog(window)
     layout->addWidget(stopped_);
     leftTitle_ = new QLabel(text("Share_Result_Left"), this);
     layout->addWidget(leftTitle_);
-    left_ = makeItemsList(this, "shareLeftItems");
+    left_ = makeItemsList(this, "shareLeftItems", "Share_Left_List");
     layout->addWidget(left_);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(text("OK"), QDialogButtonBox::AcceptRole);

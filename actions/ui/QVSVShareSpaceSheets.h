@@ -51,7 +51,6 @@ class QVSVShareResultSheet : public QDialog {
 public:
     explicit QVSVShareResultSheet(QWidget* window);
     void showResult(const QVSVShareSpaceJob::Result& result, int total);
-    QTreeWidget* leftList() const { return left_; }
     QLabel* textLabel() const { return text_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "actions/ui/QVSVShareSpaceSheets.h"
 
+#include "core/prefs/QVSVPreferences.h"
+#include "core/state/ApplicationState.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "platform/paths.h"
@@ -25,9 +27,12 @@ QString number(qint64 value)
     return QVNumberUtilities().numberToFormatString(double(value));
 }
 
+// In the precision View ▸ Size Precision sets, as the move sheet shows its sizes.
 QString sizeText(qint64 bytes)
 {
-    return QVNumberUtilities::sharedControl().sizeToFormatString(quint64(std::max<qint64>(bytes, 0)), 4, true);
+    QVSVPreferences* prefs = GetGlobalPrefs();
+    const bool doublePrecision = prefs && prefs->objectForKey(QStringLiteral("Double Precision")).toBool();
+    return QVNumberUtilities::sharedControl().sizeToFormatString(quint64(std::max<qint64>(bytes, 0)), 4, doublePrecision);
 }
 
 void makeSheet(QDialog* sheet, QWidget* window, const char* name)

@@ -81,6 +81,7 @@ struct Look {
     uid_t owner = 0;
     qint64 atime = 0;
     qint64 mtime = 0;
+    qint64 ctime = 0;  // unmoved: the copies stay what the search saw, for a Trash or Move after the sharing
 };
 
 Look lookAt(const QString& path)
@@ -102,6 +103,7 @@ Look lookAt(const QString& path)
     look.owner = st.st_uid;
     look.atime = qint64(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
     look.mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    look.ctime = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return look;
 }
 
@@ -112,6 +114,7 @@ void expectSameLook(const Look& before, const Look& after, const QString& path)
     EXPECT_EQ(after.owner, before.owner) << path.toStdString();
     EXPECT_EQ(after.atime, before.atime) << path.toStdString();
     EXPECT_EQ(after.mtime, before.mtime) << path.toStdString();
+    EXPECT_EQ(after.ctime, before.ctime) << path.toStdString();
 }
 
 // The physical start of the file's first extent, and whether the file system marks it shared.

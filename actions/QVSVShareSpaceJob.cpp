@@ -2,6 +2,7 @@
 
 #include "actions/QVSVJobGate.h"
 #include "actions/QVSVLogController.h"
+#include "actions/QVSVMoveToTrash.h"
 #include "platform/volumes.h"
 
 #include <QCoreApplication>
@@ -141,13 +142,16 @@ bool QVSVShareSpaceJob::start(QList<Candidate> candidates)
     run_->total = int(candidates.size());
     run_->owner = this;
     QObject* const reports = QCoreApplication::instance();
-    worker_ = std::thread([run = run_, reports, candidates = std::move(candidates)] {
+    // The logs as the Trash and the links write them: when the preferences ask for them.
+    const bool writeLog = QVSVMoveSettings::fromPreferences().writeLog;
+    worker_ = std::thread([run = run_, reports, writeLog, candidates = std::move(candidates)] {
         run->gate.enter();
         Result& result = run->result;
         QVSVLogController logs(QVSVLogController::Share);
-        {
+        if (writeLog) {
             const actions::JobGate::Away away;
-            logs.openLogFiles();
+            if (!logs.openLogFiles())
+                qWarning("A job sharing copies' space could not open its logs");
         }
         const QStringList volumes = volumesOf(candidates);
         QList<quint64> before;

@@ -1,8 +1,10 @@
 // Copies made to share their kept copy's space on real btrfs and XFS volumes, and refused on ext4.
 #include "actions/QVSVShareSpace.h"
+#include "actions/QVSVLogController.h"
 #include "actions/QVSVShareSpaceJob.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "platform/fileref.h"
+#include "platform/strings.h"
 #include "platform/volumes.h"
 #include "tests/common/sharing_volume.h"
 
@@ -177,6 +179,11 @@ TEST_P(SharingVolumes, CopiesShareTheKeptCopysSpaceAndStayTheirOwn)
     EXPECT_NEAR(grown, expected, expected / 100);
     ASSERT_TRUE(result.measured);
     EXPECT_NEAR(double(result.spaceBack), expected, expected / 100);
+    // Each copy shared is a line of the log.
+    QFile log(QVSVLogController::pathWithFileName(kSuccessLogName));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    EXPECT_TRUE(lines.contains(first.toUtf8()) && lines.contains(second.toUtf8())) << lines.toStdString();
     EXPECT_EQ(firstExtent(first).first, firstExtent(kept).first);
     EXPECT_TRUE(firstExtent(first).second);
     expectSameLook(keptBefore, lookAt(kept), kept);
@@ -244,6 +251,13 @@ TEST_P(SharingVolumes, ItemsThatCannotBeSharedAreLeftWithTheirReason)
         EXPECT_EQ(after.mtime, before[qsizetype(i)].mtime) << cases[i].name;
     }
     EXPECT_EQ(result.shared, 0);
+    // And each copy left, under its reason, in the log of errors.
+    QFile log(QVSVLogController::pathWithFileName(kErrorsLogName));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString errors = QString::fromUtf8(log.readAll());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE(errors.contains(paths[qsizetype(i)])) << cases[i].name;
+    EXPECT_TRUE(errors.contains(pl::localizedString(share_space::reasonKey(Refusal::Differs))));
 }
 
 // A copy shared once shares already; a kept copy changed since the search shares with nothing.

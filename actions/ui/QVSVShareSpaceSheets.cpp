@@ -58,6 +58,19 @@ QTreeWidget* makeItemsList(QWidget* parent, const char* name, const char* access
     return list;
 }
 
+// A sheet lists at most this many items, so that a basket of a million copies opens at once; the rest are
+// counted on a last row.
+constexpr int kMostRowsListed = 2000;
+
+void addMoreRow(QTreeWidget* list, qsizetype more)
+{
+    if (more <= 0)
+        return;
+    auto* line = new QTreeWidgetItem(list);
+    line->setText(0, FillPlaceholders(text("Share_More_Items"), {number(more)}));
+    line->setFlags(Qt::NoItemFlags);
+}
+
 QLabel* wrappedLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -92,8 +105,17 @@ QVSVShareSheet::QVSVShareSheet(QWidget* window) : QDialog(window)
 void QVSVShareSheet::showPlan(const share_space::Plan& plan)
 {
     items_->clear();
-    bool anyGreyed = false;
-    for (const share_space::PlanRow& row : plan.rows) {
+    // What cannot be shared comes first: it is what the sheet has to explain.
+    QList<const share_space::PlanRow*> rows;
+    for (const share_space::PlanRow& row : plan.rows)
+        if (row.refusal != share_space::Refusal::None)
+            rows.append(&row);
+    const bool anyGreyed = !rows.isEmpty();
+    for (const share_space::PlanRow& row : plan.rows)
+        if (row.refusal == share_space::Refusal::None)
+            rows.append(&row);
+    for (const share_space::PlanRow* listed : rows.mid(0, kMostRowsListed)) {
+        const share_space::PlanRow& row = *listed;
         auto* line = new QTreeWidgetItem(items_);
         line->setText(0, pl::displayPath(row.path));
         line->setToolTip(0, line->text(0));
@@ -101,10 +123,10 @@ void QVSVShareSheet::showPlan(const share_space::Plan& plan)
             line->setText(1, sizeText(qint64(row.size)));
             continue;
         }
-        anyGreyed = true;
         line->setText(1, pl::localizedString(share_space::reasonKey(row.refusal)));
         line->setFlags(line->flags() & ~Qt::ItemIsEnabled);
     }
+    addMoreRow(items_, rows.size() - kMostRowsListed);
     text_->setText(FillPlaceholders(text("Share_Sheet_Text"),
                                     {number(plan.rows.size()), number(plan.candidates.size()), sizeText(qint64(plan.bytesToShare))}));
     greyedNote_->setText(text("Share_Sheet_Greyed"));
@@ -183,14 +205,16 @@ void QVSVShareResultSheet::showResult(const QVSVShareSpaceJob::Result& result, i
                        : FillPlaceholders(text("Share_Result_Unmeasured"), {number(total), number(result.shared)}));
     stopped_->setVisible(result.stopped);
     left_->clear();
+    qsizetype leftCount = 0;
     for (const QVSVShareSpaceJob::ItemResult& item : result.items) {
-        if (item.refusal == share_space::Refusal::None)
+        if (item.refusal == share_space::Refusal::None || ++leftCount > kMostRowsListed)
             continue;
         auto* line = new QTreeWidgetItem(left_);
         line->setText(0, pl::displayPath(item.path));
         line->setToolTip(0, line->text(0));
         line->setText(1, pl::localizedString(share_space::reasonKey(item.refusal)));
     }
+    addMoreRow(left_, leftCount - kMostRowsListed);
     leftTitle_->setVisible(left_->topLevelItemCount() > 0);
     left_->setVisible(left_->topLevelItemCount() > 0);
 }

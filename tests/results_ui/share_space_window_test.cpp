@@ -233,3 +233,29 @@ TEST_F(ShareSpaceWindow, TheResultMenusItemTakesTheShownListAndGreysAVolumeThatC
     EXPECT_FALSE(list->actionsAreBusy());
     EXPECT_FALSE(list->shareSpace()->job()->isRunning());
 }
+
+// A basket of many copies opens its sheet at once: what cannot be shared is listed first, the rest up to a
+// bound, and a last row counts those left out.
+TEST(ShareSpaceSheet, ListsWhatCannotBeSharedFirstAndCountsWhatItLeavesOut)
+{
+    share_space::Plan plan;
+    for (int i = 0; i < 2500; ++i) {
+        share_space::PlanRow row;
+        row.path = QStringLiteral("/srv/copies/%1.bin").arg(i);
+        row.refusal = i % 1000 == 999 ? share_space::Refusal::OtherVolume : share_space::Refusal::None;
+        row.size = 100;
+        plan.rows.append(row);
+    }
+    plan.candidates.resize(2498);
+    QVSVShareSheet sheet(nullptr);
+    sheet.showPlan(plan);
+    QTreeWidget* rows = sheet.itemsList();
+    ASSERT_EQ(rows->topLevelItemCount(), 2001);
+    for (int i = 0; i < 2; ++i) {  // 999 and 1999
+        EXPECT_FALSE(rows->topLevelItem(i)->flags() & Qt::ItemIsEnabled) << i;
+        EXPECT_EQ(rows->topLevelItem(i)->text(1), pl::localizedString(QStringLiteral("Share_Other_Volume")));
+    }
+    EXPECT_TRUE(rows->topLevelItem(2)->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(rows->topLevelItem(2000)->text(0).contains(QStringLiteral("500"))) << rows->topLevelItem(2000)->text(0).toStdString();
+    EXPECT_TRUE(sheet.shareButton()->isEnabled());
+}

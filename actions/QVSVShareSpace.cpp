@@ -44,14 +44,25 @@ private:
 };
 
 // Opened for reading only: the dedupe call needs no more of a file its caller owns or may write, and a
-// descriptor that cannot write cannot harm the file. Without touching its access time where allowed.
+// descriptor that cannot write cannot harm the file. Without touching its access time where allowed. What
+// stands at the path is looked at before it is opened for reading: a device or a pipe put in a file's place
+// is never opened, as opening one may act on it. -errno on failure; -ELOOP for what is not a file.
 int openForSharing(const QVSVMoveItem& item)
 {
     const pl::EncodedPath path = item.encodedPath();
     const actions::JobGate::Away away;
-    int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOATIME | O_NONBLOCK);
+    const Descriptor placed(::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (placed.get() < 0)
+        return -errno;
+    struct stat st {};
+    if (::fstat(placed.get(), &st) != 0)
+        return -errno;
+    if (!S_ISREG(st.st_mode))
+        return -ELOOP;
+    const QByteArray same = "/proc/self/fd/" + QByteArray::number(placed.get());
+    int fd = ::open(same.constData(), O_RDONLY | O_CLOEXEC | O_NOATIME);
     if (fd < 0 && errno == EPERM)
-        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        fd = ::open(same.constData(), O_RDONLY | O_CLOEXEC);
     return fd < 0 ? -errno : fd;
 }
 
@@ -62,7 +73,7 @@ Refusal refusalOfOpen(int error, Refusal changed)
     case ENOTDIR: return Refusal::Gone;
     case EACCES:
     case EPERM: return Refusal::NoPermission;
-    case ELOOP: return changed;  // a link now stands in its place
+    case ELOOP: return changed;  // a link, a folder or a device now stands in its place
     case ETXTBSY:
     case EBUSY: return Refusal::Busy;
     default: return Refusal::Failed;

@@ -90,7 +90,7 @@ Look lookAt(const QString& path)
 {
     Look look;
     // Read without moving its access time, which is looked at too.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOATIME | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOATIME | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         QCryptographicHash hash(QCryptographicHash::Sha256);
         QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -225,6 +225,10 @@ TEST_P(SharingVolumes, ItemsThatCannotBeSharedAreLeftWithTheirReason)
         {"differs", {}, otherBytes, Refusal::Differs},
         {"mode changed", [](const QString& path) { ::chmod(QFile::encodeName(path).constData(), 0600); }, bytes,
          Refusal::Changed},
+        {"a pipe in its place", [](const QString& path) {
+             QFile::remove(path);
+             ::mkfifo(QFile::encodeName(path).constData(), 0644);
+         }, bytes, Refusal::Changed},
     };
     QList<Candidate> candidates;
     QStringList paths;

@@ -24,6 +24,7 @@ const QString kMovedLog = QStringLiteral("moved_log");
 const QString kDeletedLog = QStringLiteral("deleted_log");
 const QString kTrashedLog = QStringLiteral("trashed_log");
 const QString kHardLinkedLog = QStringLiteral("hard_linked_log");
+const QString kSharedLog = QStringLiteral("shared_log");
 const QString kStartMovedLog = QStringLiteral("Start_Moved_Log");
 const QString kEndMovedLog = QStringLiteral("End_Moved_Log");
 const QString kStartErrorLog = QStringLiteral("Start_Error_Log");
@@ -58,7 +59,8 @@ int openForAppending(const QString& path, int flags = 0)
 }  // namespace
 
 QVSVLogController::QVSVLogController(int option)
-    : isTrash_(option == Trash), isRestore_(option == Restore), isHardLink_(option == HardLink)
+    : isTrash_(option == Trash), isRestore_(option == Restore), isHardLink_(option == HardLink),
+      isShare_(option == Share)
 {
 }
 
@@ -139,6 +141,8 @@ QString QVSVLogController::verb(bool deleted) const
         return pl::localizedString(kRestoredLog);
     if (isHardLink_)
         return pl::localizedString(kHardLinkedLog);
+    if (isShare_)
+        return pl::localizedString(kSharedLog);
     if (!isTrash_)
         return pl::localizedString(kMovedLog);
     return pl::localizedString(deleted ? kDeletedLog : kTrashedLog);

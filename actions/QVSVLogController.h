@@ -13,7 +13,7 @@ inline const QString kErrorsLogName = QStringLiteral("Moved and Trashed.errors.l
 
 class QVSVLogController {
 public:
-    enum Option { Move = 0, Trash = 1, Restore = 2, HardLink = 3 };
+    enum Option { Move = 0, Trash = 1, Restore = 2, HardLink = 3, Share = 4 };
     explicit QVSVLogController(int option);
     ~QVSVLogController();
     QVSVLogController(const QVSVLogController&) = delete;
@@ -49,4 +49,5 @@ private:
     bool isTrash_ = false;
     bool isRestore_ = false;
     bool isHardLink_ = false;
+    bool isShare_ = false;
 };

@@ -26,6 +26,7 @@ inline constexpr int kExportTag = 8;
 inline constexpr int kRemoveTag = 9;
 inline constexpr int kFlagTag = 10;
 inline constexpr int kInfoTag = 11;
+inline constexpr int kShareTag = 12;
 }  // namespace result_menu
 
 struct ResultListState {

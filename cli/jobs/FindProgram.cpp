@@ -3,6 +3,7 @@
 #include "actions/QVSVMoveToTrash.h"
 #include "cli/jobs/HeadlessActions.h"
 #include "cli/jobs/HeadlessSearch.h"
+#include "cli/jobs/HeadlessSharing.h"
 #include "cli/jobs/KeepRules.h"
 #include "cli/jobs/SavedResultExport.h"
 #include "cli/search/GroupPrinting.h"
@@ -19,6 +20,24 @@ QString windowNameOf(const QStringList& folders)
     for (const QString& folder : folders)
         names.append(pl::displayPath(folder));
     return names.join(QStringLiteral(", "));
+}
+
+int shareSpace(const ActionPlan& plan, const FindOptions& options)
+{
+    SharingOutcome outcome;
+    {
+        ProgressLine progress(!options.quiet);
+        outcome = runSharing(plan, options, [&](int done, int total) {
+            progress.show(QStringLiteral("%1 of %2 copies").arg(done).arg(total));
+        });
+    }
+    print(outcome.doneLines);
+    for (const QString& problem : outcome.problems)
+        say(problem);
+    if (outcome.stopped && options.timeoutSeconds > 0)
+        say(QStringLiteral("the job was stopped: it did not move on for %1 seconds (--timeout)").arg(options.timeoutSeconds));
+    say(outcome.summary);
+    return outcome.problems.isEmpty() && !outcome.stopped ? kFound : kError;
 }
 
 }  // namespace
@@ -69,6 +88,9 @@ int runJobs(const FindOptions& options)
         print(plan.lines);
         return found ? kFound : kNoneFound;
     }
+
+    if (options.action == Action::Share)
+        return shareSpace(plan, options);
 
     ActionOutcome outcome;
     {

@@ -57,6 +57,9 @@ ActionPlan planActions(const FoundResult& result, const KeepRule& rule, const Fi
 {
     ActionPlan plan;
     const QByteArray verb = options.action == Action::Move ? "move" : "trash";
+    // A share, as a link, names the kept copy each copy is made one with.
+    const bool withMaster = options.link != LinkKind::None || options.action == Action::Share;
+    const QByteArray masterVerb = options.action == Action::Share ? "share" : "link";
     for (const FoundGroup& group : result.groups) {
         if (group.number <= 0 || group.items.size() < 2)
             continue;
@@ -86,8 +89,8 @@ ActionPlan planActions(const FoundResult& result, const KeepRule& rule, const Fi
             }
             anyGoes = true;
             plan.items.append(moveItemFromFoundItem(group.items[i]));
-            if (options.link != LinkKind::None)
-                plan.lines += "link\t" + path + '\t' + bytesOf(master) + '\n';
+            if (withMaster)
+                plan.lines += masterVerb + '\t' + path + '\t' + bytesOf(master) + '\n';
             else
                 plan.lines += verb + '\t' + path + '\n';
         }
@@ -95,7 +98,7 @@ ActionPlan planActions(const FoundResult& result, const KeepRule& rule, const Fi
         if (!anyGoes)
             continue;
         plan.keptMembers.insert(group.number, keptPaths);
-        if (options.link != LinkKind::None)
+        if (withMaster)
             plan.masters.append(moveItemFromFoundItem(master));
     }
     // The move engine looks each item's master up going forward through both lists: both by group.

@@ -15,9 +15,10 @@ namespace find_cli {
 
 struct ActionPlan {
     QVSVMoveItems items;    // what goes, by ascending group
-    QVSVMoveItems masters;  // the copy each group's links lead to, by ascending group
+    QVSVMoveItems masters;  // the copy each group's links lead to (or it shares), by ascending group
     QHash<int, QList<pl::EncodedPath>> keptMembers;  // what stays of each group that has items going
-    QByteArray lines;       // "keep\tPATH" and "trash\tPATH" / "move\tPATH" / "link\tPATH\tMASTER" lines
+    QByteArray lines;       // "keep\tPATH" and "trash\tPATH" / "move\tPATH" / "link\tPATH\tMASTER" /
+                            // "share\tPATH\tMASTER" lines
 };
 
 ActionPlan planActions(const FoundResult& result, const KeepRule& rule, const FindOptions& options);

@@ -91,8 +91,8 @@ ParsedLine parseFindLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Finds duplicate files in folders with Sorvane's search, and trashes, moves or links the copies with "
-        "the safety of its result window. With no criterion, files of the same content."));
+        "Finds duplicate files in folders with Sorvane's search, and trashes, moves or links the copies, or makes "
+        "them share the kept copy's disk space, with the safety of its result window. With no criterion, files of the same content."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Shows the version."));
@@ -118,6 +118,9 @@ ParsedLine parseFindLine(const QStringList& arguments)
                                   QStringLiteral("leaves a link to the kept copy in each copy's place: symbolic "
                                                  "(absolute), relative, or hard (the copy replaced in place)"),
                                   QStringLiteral("KIND"));
+    const QCommandLineOption shareSpace(QStringLiteral("share-space"),
+                                        QStringLiteral("makes each copy share the disk space of the kept copy, where "
+                                                       "the volume can (btrfs, XFS with reflink); every file stays"));
     const QCommandLineOption keep(QStringLiteral("keep"),
                                   QStringLiteral("which item of each group stays: first, oldest, newest, largest, "
                                                  "shortest-path, or outside:PATH (once or more: the items outside "
@@ -134,7 +137,7 @@ ParsedLine parseFindLine(const QStringList& arguments)
                                    QStringLiteral("no progress line"));
     parser.addOptions({help, version, content});
     parser.addOptions(sameOptions);
-    parser.addOptions({kind, notKind, criteriaFile, json, trash, moveTo, link, keep, dryRun, save, timeout, quiet});
+    parser.addOptions({kind, notKind, criteriaFile, json, trash, moveTo, link, shareSpace, keep, dryRun, save, timeout, quiet});
     parser.addPositionalArgument(QStringLiteral("folders"), QStringLiteral("the folders to search"),
                                  QStringLiteral("FOLDER..."));
 
@@ -228,6 +231,14 @@ ParsedLine parseFindLine(const QStringList& arguments)
             options.action = Action::Trash;
     }
 
+    if (parser.isSet(shareSpace)) {
+        if (options.action != Action::None)
+            return failure(QStringLiteral("--share-space and --%1: give one of them")
+                               .arg(parser.isSet(link) ? QStringLiteral("link") : parser.isSet(trash) ? QStringLiteral("trash")
+                                                                                                      : QStringLiteral("move-to")));
+        options.action = Action::Share;
+    }
+
     // The folders. "--keep outside:PATH", given once or more, keeps the items outside those folders.
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(keep)) {
@@ -248,7 +259,7 @@ ParsedLine parseFindLine(const QStringList& arguments)
             }
         }
         if (options.action == Action::None)
-            return failure(QStringLiteral("--keep: give --trash, --move-to or --link too"));
+            return failure(QStringLiteral("--keep: give --trash, --move-to or --link too, or --share-space"));
     }
     options.folders = positional;
     if (options.folders.isEmpty())

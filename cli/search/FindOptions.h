@@ -8,7 +8,7 @@
 // What a sorvane-find command line asks for, read and checked before anything is searched.
 namespace find_cli {
 
-enum class Action { None, Trash, Move };
+enum class Action { None, Trash, Move, Share };
 enum class LinkKind { None, Symbolic, Relative, Hard };
 
 struct FindOptions {

@@ -6,6 +6,7 @@
 #include "actions/ui/QVColorLabelPanel.h"
 #include "actions/ui/QVSVExportHtml.h"
 #include "actions/ui/QVSVResultListActions.h"
+#include "actions/ui/QVSVShareSpaceAction.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "engine/search/QVSVSearchController.h"
@@ -138,6 +139,7 @@ QVSVResultList::~QVSVResultList()
     controller->stopMainThreadWaits();
     controller->joinDisplayJob();
     actions_.reset();
+    share_.reset();
     exportHtml_.reset();
     if (labelJob_) {
         // Its worker ends after its item, or is let go when it waits on a volume that does not answer.

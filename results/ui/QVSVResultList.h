@@ -27,6 +27,7 @@ class QVSVResultToolbar;
 class QTimer;
 class QVSVFoundListView;
 class QVSVResultListActions;
+class QVSVShareSpaceAction;
 class QVSVResultListBurn;
 class QVSVResultPanel;
 
@@ -114,6 +115,12 @@ public:
     void moveSelectionCommand() { moveSelection(); }
     void moveActionCommand() { moveAction(); }
     void removeFromListCommand() { removeFromList(); }
+    // Sharing the space of copies with their groups' kept copies: the selected rows, or the shown list.
+    static constexpr int kShareSelectionTag = 10;
+    QVSVShareSpaceAction* shareSpace();
+    bool shareSelection();
+    bool shareAction();
+    void shareActionCommand() { shareAction(); }
     // The report of the shown list (Result menu, toolbar Export); false (a beep) when the gate refuses.
     bool exportAction();
     QVSVExportHtml* exportHtml() const { return exportHtml_.get(); }
@@ -228,6 +235,7 @@ private:
     void installHeader();
     void headerClicked(int section);
     void installContextualMenu();
+    void addShareItem();  // the contextual menu's item for the selection
     QVSVFoundItemPtr singleSelectedItem() const;
     bool moveToChosenFolder(const QVSVFoundItemList& items, const QString& infoKey);
     void moveOnceListIsFree(const QVSVMoveItems& items, const QString& infoKey, const QString& folder);
@@ -253,6 +261,7 @@ private:
     std::thread sortThread;
     std::thread removeThread;
     std::unique_ptr<QVSVResultListActions> actions_;
+    std::unique_ptr<QVSVShareSpaceAction> share_;
     std::unique_ptr<QVSVFolderSizeJob> folderSizes_;
     QTimer* folderSizeTimer_ = nullptr;
     std::unique_ptr<QVSVFolderSizeJob> packageSizes_;

@@ -6,6 +6,7 @@
 #include "actions/QVSVFoundItemMoves.h"
 #include "actions/ui/QVSVExportHtml.h"
 #include "actions/ui/QVSVResultListActions.h"
+#include "actions/ui/QVSVShareSpaceAction.h"
 #include "core/ui/ui_text/QVInterfaceUtilities.h"
 #include "platform/strings.h"
 #include "results/QVSVFoundItemsPasteboard.h"
@@ -169,7 +170,7 @@ bool QVSVResultList::listIsFree() const
 bool QVSVResultList::actionsAreBusy() const
 {
     return (actions_ && actions_->isBusy()) || (exportHtml_ && exportHtml_->isRunning()) || isLabelling()
-           || (burn_ && burn_->isBusy());
+           || (burn_ && burn_->isBusy()) || (share_ && share_->isBusy());
 }
 
 // ---- drags ----

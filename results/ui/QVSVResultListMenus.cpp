@@ -87,6 +87,7 @@ void QVSVResultList::setupResultMenu(QMenu* menu)
     };
     aim(tags::kMoveTag, &QVSVResultList::moveActionCommand);
     aim(tags::kTrashTag, &QVSVResultList::trashActionCommand);
+    aim(tags::kShareTag, &QVSVResultList::shareActionCommand);
     aim(tags::kRemoveTag, &QVSVResultList::removeFromListCommand);
     // The flag item and the one after it are there only while a flag column is shown.
     const QList<QAction*> items = menu->actions();
@@ -223,6 +224,9 @@ void QVSVResultList::contextualMenuAction(int tag)
     case 9:
         newLocationBasketWithParent(true, 1);
         break;
+    case kShareSelectionTag:
+        shareSelection();
+        break;
     default:
         break;
     }
@@ -257,6 +261,7 @@ void QVSVResultList::installContextualMenu()
     add(5, kRemoveFromListKey);
     add(6, kTrashSelectionItemKey);
     add(7, kMoveSelectionItemKey);
+    addShareItem();
     cMenu_->addSeparator();
     add(8, kBasketOfFolderKey);
     add(9, kBasketOfParentKey);

@@ -92,17 +92,23 @@ public:
     void windowWillClose();
 
     // ---- the window's first size ----
-    // The list shows its items and lacks that much room for its columns (names and paths at their least,
-    // the others whole). Once, when the window first shows them with its drawer settled: the window grows
-    // by what they lack, within its screen, and what it cannot give the basket column gives, down to its
-    // least. A size the user gave the window meanwhile stays.
-    void listLacksRoom(int lacking);
+    // The list shows its items and lacks that much room for its columns: `lacking` with the names and
+    // paths at their least and every other column whole, `lackingForWholeNames` with the names whole too.
+    // Once, when the window first shows them with its drawer settled: the window grows by what the names
+    // whole and the baskets' names lack, within its screen; then the basket column takes the width its
+    // names need where the list can spare it, and gives the list what it still lacks, down to its least.
+    // A size the user gave the window meanwhile stays.
+    void listLacksRoom(int lacking, int lackingForWholeNames);
     bool firstSizeIsSettled() const { return firstRoom_ == FirstRoom::Settled; }
 
 private:
     void makeRoomForTheDrawer();
-    // The basket column gives the list up to that much, never narrower than a basket's first least width.
-    void narrowBasketColumnFor(int lacking);
+    // The divider between the baskets and the list moved for what the list lacks (negative: what it can
+    // spare): the basket column gets the width its names need where the list can spare it, and gives the
+    // list what it still lacks, down to its least.
+    void shareWithTheBasketColumn(int lacking);
+    // The basket column's width at which its baskets' names show whole.
+    int basketNamesNeed() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The list's Trash and move commands: its contextual menu and the window's keys.
     void installActionCommands();

@@ -25,6 +25,8 @@
 #include "ui_MoveOptions.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -456,4 +458,148 @@ TEST_F(SheetsOnScreen, AWindowWithThePathColumnOpensWithRoomForItsColumnsAndItsP
     EXPECT_LT(onLaptop.basketWidth, onDesk.basketWidth) << "the basket column gave the list room";
     for (const Opened* opened : {&onDesk, &onLaptop})
         opened->window->panel()->hide();
+}
+
+namespace {
+
+// A picture of that pixel size, as a file's bytes.
+QByteArray pictureOf(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The widest text among a column's cells, with the cell's margins.
+int widestCellOf(QVSVFoundListView* view, int column)
+{
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    int widest = 0;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        widest = std::max(widest, view->fontMetrics().horizontalAdvance(view->model()->index(row, column).data().toString()));
+    return widest + margins;
+}
+
+}  // namespace
+
+// The default columns, the photo columns and the default ones with the Path, on the desk and on the laptop:
+// each number column is about as wide as its title or its widest number, the baskets' names show whole, each
+// name shows whole and each path its item's folder, and the default columns all show without the list
+// scrolling sideways.
+TEST_F(SheetsOnScreen, ColumnsTakeTheWidthTheirContentsAskAndLeaveTheRestToNamesAndPaths)
+{
+    namespace dl = drawer_logic;
+    const std::unique_ptr<QVSVPreferences> prefs =
+        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.sheets-on-screen-fit-test")}, nullptr);
+    SetGlobalPrefs(prefs.get());
+    struct PrefsRemoved {
+        ~PrefsRemoved() { SetGlobalPrefs(nullptr); }
+    } prefsRemoved;
+    result_prefs::setValue(dl::kResultDrawerSettingsKey,
+                           QVariantMap{{dl::kDrawerSizeKey, QStringLiteral("0, 0")}, {dl::kIsOpenKey, true}});
+    std::map<QString, QByteArray> files;
+    for (const char* copy : {"Photos/2021", "Backup/Photos/2021", "Archive/old laptop/Photos/2021"}) {
+        const QString folder = QString::fromLatin1(copy) + QLatin1Char('/');
+        files[folder + QStringLiteral("beach at low tide.png")] = pictureOf(QSize(800, 600), Qt::blue);
+        files[folder + QStringLiteral("harbour.png")] = pictureOf(QSize(1024, 768), Qt::darkGreen);
+    }
+    const QString photos = makeTree(files);
+
+    const QString general = QString::number(QVSVColumnSessions::kGeneralSession);
+    const QString photo = QString::number(QVSVColumnSessions::kPhotoSession);
+    const QVariantList defaultColumns = QVSVColumnSessions::defaultListViewSessions().value(general).toList();
+    QVariantList withPath = defaultColumns;
+    withPath.append(QVariantMap{{column_record_keys::identifier, QStringLiteral("Path")},
+                                {column_record_keys::width, 200.0},
+                                {column_record_keys::position, withPath.size()}});
+    const struct {
+        const char* name;
+        QVariantList columns;
+        bool inSightWhole;  // every column shows without the list scrolling sideways
+        bool basketNamesWholeOnTheLaptop;  // else the basket column gave its room to the list
+    } sets[] = {
+        {"default columns", defaultColumns, true, true},
+        {"photo columns", QVSVColumnSessions::defaultListViewSessions().value(photo).toList(), false, true},
+        {"default columns and the path", withPath, true, false},
+    };
+    const QStringList numbers = {QStringLiteral("Size"), QStringLiteral("Pixels_Width"), QStringLiteral("Pixels_Height")};
+    for (const auto& set : sets) {
+        // The column set of the general session, as an earlier window left it.
+        QVariantMap sessions = QVSVColumnSessions::defaultListViewSessions();
+        sessions.insert(general, set.columns);
+        result_prefs::setValue(result_prefs::listViewSessions, sessions);
+        for (const Screens& screenCase : kScreens) {
+            SCOPED_TRACE(std::string(set.name) + " on the " + screenCase.name);
+            QScreen* screen = screenOfSize(screenCase.size);
+            ASSERT_TRUE(screen);
+            QVSVResultPanel window;
+            window.panel()->move(screen->availableGeometry().topLeft() + QPoint(40, 40));
+            SearchIntoModel run = runDuplicatesSearch(photos);
+            window.showResult(run.info, std::move(run.engine));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.panel()));
+            QVSVResultList* shown = window.resultList();
+            QVSVFoundItemsModel* model = shown->model();
+            ASSERT_TRUE(waitUntil([&] { return shown->jobDidTerminate() && model->rowCount() == 6; }));
+            window.setShowWindowTerminated(true);
+            ASSERT_TRUE(waitUntil([&] { return window.drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
+            ASSERT_TRUE(waitUntil([&] { return window.firstSizeIsSettled(); }));
+            // The pictures' sizes are read after the list shows; the columns fit them once they came.
+            const int width = model->columnOf(QStringLiteral("Pixels_Width"));
+            if (width >= 0)
+                ASSERT_TRUE(waitUntil([&] { return !model->index(0, width).data().toString().isEmpty(); }, 10000));
+            QTest::qWait(400);
+            EXPECT_TRUE(screen->availableGeometry().contains(window.panel()->frameGeometry()));
+
+            QVSVFoundListView* view = shown->list();
+            QHeaderView* header = view->header();
+            const int letter = view->fontMetrics().averageCharWidth();
+            if (set.inSightWhole)
+                EXPECT_LE(header->length(), view->viewport()->width()) << "the list does not scroll sideways";
+            for (const QString& number : numbers) {
+                const int column = model->columnOf(number);
+                if (column < 0)
+                    continue;
+                const int title = header->fontMetrics().horizontalAdvance(model->headerData(column, Qt::Horizontal).toString());
+                const int content = widestCellOf(view, column);
+                EXPECT_LE(header->sectionSize(column), std::max(title + 4 * letter, content + 3 * letter))
+                    << number.toStdString() << " holds " << content << " under a title of " << title;
+                EXPECT_GE(header->sectionSize(column), widestCellOf(view, column)) << number.toStdString() << " is whole";
+            }
+            const bool onTheLaptop = screenCase.size.width() < 1600;
+            for (const QLabel* title : window.outlets().basketColumnView->findChildren<QLabel*>(QStringLiteral("titleFld"))) {
+                if (title->isVisibleTo(window.outlets().basketColumnView) && (!onTheLaptop || set.basketNamesWholeOnTheLaptop))
+                    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+                        << title->text().toStdString() << " shows whole";
+            }
+            struct Probe : QVSVFoundListDelegate {
+                using QVSVFoundListDelegate::initStyleOption;
+            };
+            auto* delegate = static_cast<Probe*>(qobject_cast<QVSVFoundListDelegate*>(view->itemDelegate()));
+            ASSERT_TRUE(delegate);
+            const int name = model->columnOf(QStringLiteral("Name"));
+            const int path = model->columnOf(QStringLiteral("Path"));
+            for (int row = 0; row < model->rowCount(); ++row) {
+                SCOPED_TRACE(row);
+                for (const int column : {name, path}) {
+                    if (column < 0)
+                        continue;
+                    const QModelIndex cell = model->index(row, column);
+                    QStyleOptionViewItem option;
+                    option.initFrom(view);
+                    option.rect = view->visualRect(cell);
+                    delegate->initStyleOption(&option, cell);
+                    const QString whole = cell.data().toString();
+                    const QString expected = column == name ? whole
+                                                            : QLatin1Char('/') + whole.section(QLatin1Char('/'), -2, -2) + QLatin1Char('/');
+                    EXPECT_TRUE(option.text.contains(expected)) << option.text.toStdString() << " shows " << expected.toStdString();
+                    EXPECT_LE(option.rect.right(), view->viewport()->width()) << whole.toStdString() << " is in sight";
+                }
+            }
+            window.panel()->hide();
+        }
+    }
 }

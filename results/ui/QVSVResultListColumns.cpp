@@ -207,6 +207,8 @@ void QVSVResultList::changeChosenColumns(const QVariantList& columns)
             listView->selectionModel()->setCurrentIndex(itemsModel->index(row, column), QItemSelectionModel::NoUpdate);
     }
     isSort_ = wasKeepingDrawer;
+    if (panel)
+        panel->columnsAskForMoreRoom();
     fitColumnsInView(true);
 }
 
@@ -247,8 +249,11 @@ void QVSVResultList::fitColumnsToReadContent()
             grew = true;
         }
     }
-    if (grew)
-        fitColumnsInView();
+    if (!grew)
+        return;
+    if (panel)
+        panel->columnsAskForMoreRoom();
+    fitColumnsInView();
 }
 
 void QVSVResultList::fitSizeColumnToItsTexts()
@@ -306,8 +311,12 @@ int QVSVResultList::measuredRoomOf(int section, const QString& identifier) const
 {
     // A date writes the form its width allows: it asks for its shortest form whole. A size asks for its
     // largest size written whole.
-    if (identifier.startsWith(QLatin1String("Date_")))
-        return std::max(shortDateWidth(), titleRoomOf(section));
+    if (identifier.startsWith(QLatin1String("Date_"))) {
+        // A date no shown row has (pictures without a date taken) asks for its title alone.
+        const int written = listView->contentWidthOfColumn(section);
+        const bool empty = written <= QVSVFoundListDelegate::textMargins(listView) + listView->fontMetrics().averageCharWidth();
+        return std::max(empty ? 0 : shortDateWidth(), titleRoomOf(section));
+    }
     const int room = roomColumnAsksFor(section);
     return identifier == QLatin1String("Size") ? std::max(room, sizeColumnNeeds()) : room;
 }
@@ -495,8 +504,14 @@ void QVSVResultList::fitColumnsInView(bool measure)
         for (FittedColumn& column : columns)
             (column.isName ? names : others).push_back(&column);
         const qint64 over = narrow(names, total - available);
-        if (over <= spareOf(others))
+        if (over <= spareOf(others)) {
             narrow(others, over);
+        } else {
+            // The list scrolls sideways whatever is cut: names and paths show whole too, up to a long
+            // name's worth of letters.
+            for (FittedColumn* name : names)
+                name->width = std::max(name->width, std::min(name->asks, std::max(name->least, longName)));
+        }
     }
     for (const FittedColumn& column : columns)
         if (header->sectionSize(column.section) != column.width)

@@ -363,13 +363,14 @@ void QVSVResultPanel::listLacksRoom(int lacking, int lackingForWholeNames)
     }
     if (firstRoom_ == FirstRoom::Grown) {
         // The grown size arrived: the divider shares it. Another size is the user's.
-        firstRoom_ = FirstRoom::Settled;
-        if (panel_->size() == grownSize_)
-            shareWithTheBasketColumn(lacking);
+        const bool arrived = panel_->size() == grownSize_;
+        settleAt(arrived ? grownSize_ : QSize());
+        if (arrived)
+            shareWithTheBasketColumn(lacking, lackingForWholeNames);
         return;
     }
     if (panel_->size() != shownSize_) {
-        firstRoom_ = FirstRoom::Settled;
+        settleAt(QSize());
         return;
     }
     const int basketsLack = std::max(0, basketNamesNeed() - ui_->basketColumnView->width());
@@ -379,8 +380,8 @@ void QVSVResultPanel::listLacksRoom(int lacking, int lackingForWholeNames)
     const QRect frame = panel_->frameGeometry();
     const int growth = std::clamp(wanted, 0, std::max(0, room.width() - frame.width()));
     if (growth == 0) {
-        firstRoom_ = FirstRoom::Settled;
-        shareWithTheBasketColumn(lacking);
+        settleAt(panel_->size());
+        shareWithTheBasketColumn(lacking, lackingForWholeNames);
         return;
     }
     QRect geometry = panel_->geometry();
@@ -394,7 +395,21 @@ void QVSVResultPanel::listLacksRoom(int lacking, int lackingForWholeNames)
     panel_->setGeometry(geometry);
 }
 
-void QVSVResultPanel::shareWithTheBasketColumn(int lacking)
+void QVSVResultPanel::settleAt(QSize size)
+{
+    firstRoom_ = FirstRoom::Settled;
+    settledSize_ = size;
+}
+
+void QVSVResultPanel::columnsAskForMoreRoom()
+{
+    if (firstRoom_ != FirstRoom::Settled || !panel_ || settledSize_.isEmpty() || panel_->size() != settledSize_)
+        return;
+    firstRoom_ = FirstRoom::Waiting;
+    shownSize_ = panel_->size();
+}
+
+void QVSVResultPanel::shareWithTheBasketColumn(int lacking, int lackingForWholeNames)
 {
     QList<int> sizes = ui_->mainSplitter->sizes();
     const int baskets = ui_->mainSplitter->indexOf(ui_->basketColumnView);
@@ -409,7 +424,7 @@ void QVSVResultPanel::shareWithTheBasketColumn(int lacking)
     if (sizes.at(baskets) < names)
         given = -std::min(names - sizes.at(baskets), listScrollsAnyway ? names : std::max(0, -lacking));
     else
-        given = std::min(sizes.at(baskets) - names, std::max(0, lacking));
+        given = std::min(sizes.at(baskets) - names, std::max({0, lacking, lackingForWholeNames}));
     // What the list still lacks with the baskets' names whole comes from them when that makes its columns
     // fit: a cut basket name reads better than a list whose paths leave its edge, but cutting it would not
     // spare a list that scrolls anyway.
@@ -438,7 +453,10 @@ int QVSVResultPanel::basketNamesNeed() const
             longest = std::max(longest, wants);
         room = std::max(room, title->contentsRect().width());
     }
-    return std::min(column->width() + std::max(0, longest - room), QVSVBasketCntrl::kMaximumColumnWidth);
+    // Narrower too, where the names have more room than they need.
+    if (room <= 0)
+        return column->width();
+    return std::min(column->width() + longest - room, QVSVBasketCntrl::kMaximumColumnWidth);
 }
 
 void QVSVResultPanel::setSearchCriteria(const QString& description, const QVariant& infos)

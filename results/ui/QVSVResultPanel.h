@@ -100,13 +100,16 @@ public:
     // A size the user gave the window meanwhile stays.
     void listLacksRoom(int lacking, int lackingForWholeNames);
     bool firstSizeIsSettled() const { return firstRoom_ == FirstRoom::Settled; }
+    // The columns ask for more than when the window took its first size (values read after the list
+    // showed, a column chosen): a window still at the size the program gave it grows again as at first.
+    void columnsAskForMoreRoom();
 
 private:
     void makeRoomForTheDrawer();
     // The divider between the baskets and the list moved for what the list lacks (negative: what it can
-    // spare): the basket column gets the width its names need where the list can spare it, and gives the
-    // list what it still lacks, down to its least.
-    void shareWithTheBasketColumn(int lacking);
+    // spare): the basket column gets the width its names need where the list can spare it, gives the list
+    // what it has beyond them for whole names and paths, and what the list still lacks, down to its least.
+    void shareWithTheBasketColumn(int lacking, int lackingForWholeNames);
     // The basket column's width at which its baskets' names show whole.
     int basketNamesNeed() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,4 +142,6 @@ private:
     FirstRoom firstRoom_ = FirstRoom::Waiting;
     QSize shownSize_;
     QSize grownSize_;
+    QSize settledSize_;  // the size the program settled on; empty once the user gave the window another
+    void settleAt(QSize size);
 };

@@ -9,11 +9,14 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/notify.h"
 #include "platform/strings.h"
+#include "platform/system.h"
 #include "results/QVSVColumnSessions.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ResultPreferences.h"
+#include "results/ui/QVSVColumnsPanel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultDrawer.h"
@@ -455,7 +458,15 @@ TEST_F(SheetsOnScreen, AWindowWithThePathColumnOpensWithRoomForItsColumnsAndItsP
     ASSERT_TRUE(laptop);
     const Opened onLaptop = open(laptop);
     EXPECT_TRUE(laptop->availableGeometry().contains(onLaptop.window->panel()->frameGeometry()));
-    EXPECT_LT(onLaptop.basketWidth, onDesk.basketWidth) << "the basket column gave the list room";
+    // The basket column keeps no more than its names' room where the list lacks room, and the names whole.
+    EXPECT_LE(onLaptop.basketWidth, onDesk.basketWidth) << "the basket column gave the list room";
+    for (const Opened* opened : {&onDesk, &onLaptop}) {
+        QWidget* baskets = opened->window->outlets().basketColumnView;
+        for (const QLabel* title : baskets->findChildren<QLabel*>(QStringLiteral("titleFld")))
+            if (title->isVisibleTo(baskets))
+                EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+                    << title->text().toStdString() << " shows whole";
+    }
     for (const Opened* opened : {&onDesk, &onLaptop})
         opened->window->panel()->hide();
 }
@@ -559,15 +570,22 @@ TEST_F(SheetsOnScreen, ColumnsTakeTheWidthTheirContentsAskAndLeaveTheRestToNames
             const int letter = view->fontMetrics().averageCharWidth();
             if (set.inSightWhole)
                 EXPECT_LE(header->length(), view->viewport()->width()) << "the list does not scroll sideways";
-            for (const QString& number : numbers) {
-                const int column = model->columnOf(number);
-                if (column < 0)
+            // Every column but the one that takes the room left (the last name or path) is about as wide as
+            // its title or its widest cell; numbers are whole.
+            const int taker = model->columnOf(QStringLiteral("Path")) >= 0 ? model->columnOf(QStringLiteral("Path"))
+                                                                          : model->columnOf(QStringLiteral("Name"));
+            for (int column = 0; column < model->columnCount(); ++column) {
+                if (column == taker || header->sectionResizeMode(column) != QHeaderView::Interactive)
                     continue;
-                const int title = header->fontMetrics().horizontalAdvance(model->headerData(column, Qt::Horizontal).toString());
+                const QString identifier = model->columnIdentifiers().value(column);
+                const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
+                const int title = header->fontMetrics().horizontalAdvance(model->headerData(column, Qt::Horizontal).toString())
+                                  + (sorted ? header->height() : 0);
                 const int content = widestCellOf(view, column);
                 EXPECT_LE(header->sectionSize(column), std::max(title + 4 * letter, content + 3 * letter))
-                    << number.toStdString() << " holds " << content << " under a title of " << title;
-                EXPECT_GE(header->sectionSize(column), widestCellOf(view, column)) << number.toStdString() << " is whole";
+                    << identifier.toStdString() << " holds " << content << " under a title of " << title;
+                if (numbers.contains(identifier))
+                    EXPECT_GE(header->sectionSize(column), content) << identifier.toStdString() << " is whole";
             }
             const bool onTheLaptop = screenCase.size.width() < 1600;
             for (const QLabel* title : window.outlets().basketColumnView->findChildren<QLabel*>(QStringLiteral("titleFld"))) {
@@ -600,6 +618,77 @@ TEST_F(SheetsOnScreen, ColumnsTakeTheWidthTheirContentsAskAndLeaveTheRestToNames
                 }
             }
             window.panel()->hide();
+        }
+    }
+}
+
+// A column chosen once the window took its first size (View > Choose Columns…, the Path) still gets the room
+// the screen can give: a window at the size the program gave it grows again, so that each path shows its
+// item's folder and name; one the user sized keeps that size.
+TEST_F(SheetsOnScreen, AColumnChosenLaterGrowsAWindowStillAtItsFirstSizeOnly)
+{
+    namespace dl = drawer_logic;
+    const std::unique_ptr<QVSVPreferences> prefs =
+        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.sheets-on-screen-chosen-test")}, nullptr);
+    SetGlobalPrefs(prefs.get());
+    struct PrefsRemoved {
+        ~PrefsRemoved() { SetGlobalPrefs(nullptr); }
+    } prefsRemoved;
+    result_prefs::setValue(dl::kResultDrawerSettingsKey,
+                           QVariantMap{{dl::kDrawerSizeKey, QStringLiteral("0, 0")}, {dl::kIsOpenKey, true}});
+    std::map<QString, QByteArray> files;
+    for (const char* copy : {"Documents/Reports", "Archive/old laptop/Documents/Reports", "Documents/backup"})
+        files[QString::fromLatin1(copy) + QStringLiteral("/Q3-report.txt")] = QByteArray("the third quarter");
+    const QString tree = makeTree(files);
+    QScreen* desk = screenOfSize(QSize(1600, 1000));
+    ASSERT_TRUE(desk);
+    for (const bool sizedByUser : {false, true}) {
+        SCOPED_TRACE(sizedByUser ? "a size the user gave" : "the first size");
+        // The general session without the Path, as a new user has it.
+        result_prefs::setValue(result_prefs::listViewSessions, QVSVColumnSessions::defaultListViewSessions());
+        QVSVResultPanel window;
+        window.panel()->move(desk->availableGeometry().topLeft() + QPoint(40, 40));
+        SearchIntoModel run = runDuplicatesSearch(tree);
+        window.showResult(run.info, std::move(run.engine));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.panel()));
+        QVSVResultList* shown = window.resultList();
+        QVSVFoundItemsModel* model = shown->model();
+        ASSERT_TRUE(waitUntil([&] { return shown->jobDidTerminate() && model->rowCount() == 3; }));
+        window.setShowWindowTerminated(true);
+        ASSERT_TRUE(waitUntil([&] { return window.drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
+        ASSERT_TRUE(waitUntil([&] { return window.firstSizeIsSettled(); }));
+        QTest::qWait(200);
+        if (sizedByUser) {
+            window.panel()->resize(window.panel()->width() - 20, window.panel()->height());
+            QTest::qWait(100);
+        }
+        const int before = window.panel()->width();
+
+        QApplication::setActiveWindow(window.panel());
+        pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+        QVSVColumnsPanel* chooser = shown->columnsPanel();
+        ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+        QTest::mouseClick(chooser->cell("Path"), Qt::LeftButton, {}, QPoint(6, chooser->cell("Path")->height() / 2));
+        QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+        const int path = model->columnOf(QStringLiteral("Path"));
+        ASSERT_GE(path, 0);
+        ASSERT_TRUE(waitUntil([&] { return window.firstSizeIsSettled(); }));
+        QTest::qWait(200);
+        EXPECT_TRUE(desk->availableGeometry().contains(window.panel()->frameGeometry()));
+        if (sizedByUser) {
+            EXPECT_EQ(window.panel()->width(), before) << "the user's size stays";
+            continue;
+        }
+        EXPECT_GT(window.panel()->width(), before) << "the window grew for the path";
+        QVSVFoundListView* view = shown->list();
+        EXPECT_LE(view->header()->length(), view->viewport()->width()) << "the list does not scroll sideways";
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString whole = model->index(row, path).data().toString();
+            const QString folderAndName = whole.section(QLatin1Char('/'), -2);
+            EXPECT_LE(view->fontMetrics().horizontalAdvance(QStringLiteral("/…/") + folderAndName) + margins,
+                      view->header()->sectionSize(path))
+                << folderAndName.toStdString() << " reads in its cell";
         }
     }
 }

@@ -495,6 +495,37 @@ int widestCellOf(QVSVFoundListView* view, int column)
     return widest + margins;
 }
 
+// Preferences of the test's own, with the drawer opening with every result window.
+class DrawerOpenPrefs {
+public:
+    explicit DrawerOpenPrefs(const QString& domain)
+        : prefs_(QVSVPreferences::initWithApplication({domain}, nullptr))
+    {
+        SetGlobalPrefs(prefs_.get());
+        result_prefs::setValue(drawer_logic::kResultDrawerSettingsKey,
+                               QVariantMap{{drawer_logic::kDrawerSizeKey, QStringLiteral("0, 0")},
+                                           {drawer_logic::kIsOpenKey, true}});
+    }
+    ~DrawerOpenPrefs() { SetGlobalPrefs(nullptr); }
+
+private:
+    std::unique_ptr<QVSVPreferences> prefs_;
+};
+
+// Shows the duplicates of tree in window on screen, until its drawer is open and its first size settled.
+void showUntilSettled(QVSVResultPanel& window, QScreen* screen, const QString& tree, int rows)
+{
+    window.panel()->move(screen->availableGeometry().topLeft() + QPoint(40, 40));
+    SearchIntoModel run = runDuplicatesSearch(tree);
+    window.showResult(run.info, std::move(run.engine));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.panel()));
+    QVSVResultList* shown = window.resultList();
+    ASSERT_TRUE(waitUntil([&] { return shown->jobDidTerminate() && shown->model()->rowCount() == rows; }));
+    window.setShowWindowTerminated(true);
+    ASSERT_TRUE(waitUntil([&] { return window.drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
+    ASSERT_TRUE(waitUntil([&] { return window.firstSizeIsSettled(); }));
+}
+
 }  // namespace
 
 // The default columns, the photo columns and the default ones with the Path, on the desk and on the laptop:
@@ -503,15 +534,7 @@ int widestCellOf(QVSVFoundListView* view, int column)
 // scrolling sideways.
 TEST_F(SheetsOnScreen, ColumnsTakeTheWidthTheirContentsAskAndLeaveTheRestToNamesAndPaths)
 {
-    namespace dl = drawer_logic;
-    const std::unique_ptr<QVSVPreferences> prefs =
-        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.sheets-on-screen-fit-test")}, nullptr);
-    SetGlobalPrefs(prefs.get());
-    struct PrefsRemoved {
-        ~PrefsRemoved() { SetGlobalPrefs(nullptr); }
-    } prefsRemoved;
-    result_prefs::setValue(dl::kResultDrawerSettingsKey,
-                           QVariantMap{{dl::kDrawerSizeKey, QStringLiteral("0, 0")}, {dl::kIsOpenKey, true}});
+    const DrawerOpenPrefs prefs(QStringLiteral("org.sorvane.sheets-on-screen-fit-test"));
     std::map<QString, QByteArray> files;
     for (const char* copy : {"Photos/2021", "Backup/Photos/2021", "Archive/old laptop/Photos/2021"}) {
         const QString folder = QString::fromLatin1(copy) + QLatin1Char('/');
@@ -548,16 +571,11 @@ TEST_F(SheetsOnScreen, ColumnsTakeTheWidthTheirContentsAskAndLeaveTheRestToNames
             QScreen* screen = screenOfSize(screenCase.size);
             ASSERT_TRUE(screen);
             QVSVResultPanel window;
-            window.panel()->move(screen->availableGeometry().topLeft() + QPoint(40, 40));
-            SearchIntoModel run = runDuplicatesSearch(photos);
-            window.showResult(run.info, std::move(run.engine));
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.panel()));
+            showUntilSettled(window, screen, photos, 6);
+            if (HasFatalFailure())
+                return;
             QVSVResultList* shown = window.resultList();
             QVSVFoundItemsModel* model = shown->model();
-            ASSERT_TRUE(waitUntil([&] { return shown->jobDidTerminate() && model->rowCount() == 6; }));
-            window.setShowWindowTerminated(true);
-            ASSERT_TRUE(waitUntil([&] { return window.drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
-            ASSERT_TRUE(waitUntil([&] { return window.firstSizeIsSettled(); }));
             // The pictures' sizes are read after the list shows; the columns fit them once they came.
             const int width = model->columnOf(QStringLiteral("Pixels_Width"));
             if (width >= 0)
@@ -627,15 +645,7 @@ TEST_F(SheetsOnScreen, ColumnsTakeTheWidthTheirContentsAskAndLeaveTheRestToNames
 // item's folder and name; one the user sized keeps that size.
 TEST_F(SheetsOnScreen, AColumnChosenLaterGrowsAWindowStillAtItsFirstSizeOnly)
 {
-    namespace dl = drawer_logic;
-    const std::unique_ptr<QVSVPreferences> prefs =
-        QVSVPreferences::initWithApplication({QStringLiteral("org.sorvane.sheets-on-screen-chosen-test")}, nullptr);
-    SetGlobalPrefs(prefs.get());
-    struct PrefsRemoved {
-        ~PrefsRemoved() { SetGlobalPrefs(nullptr); }
-    } prefsRemoved;
-    result_prefs::setValue(dl::kResultDrawerSettingsKey,
-                           QVariantMap{{dl::kDrawerSizeKey, QStringLiteral("0, 0")}, {dl::kIsOpenKey, true}});
+    const DrawerOpenPrefs prefs(QStringLiteral("org.sorvane.sheets-on-screen-chosen-test"));
     std::map<QString, QByteArray> files;
     for (const char* copy : {"Documents/Reports", "Archive/old laptop/Documents/Reports", "Documents/backup"})
         files[QString::fromLatin1(copy) + QStringLiteral("/Q3-report.txt")] = QByteArray("the third quarter");
@@ -647,16 +657,11 @@ TEST_F(SheetsOnScreen, AColumnChosenLaterGrowsAWindowStillAtItsFirstSizeOnly)
         // The general session without the Path, as a new user has it.
         result_prefs::setValue(result_prefs::listViewSessions, QVSVColumnSessions::defaultListViewSessions());
         QVSVResultPanel window;
-        window.panel()->move(desk->availableGeometry().topLeft() + QPoint(40, 40));
-        SearchIntoModel run = runDuplicatesSearch(tree);
-        window.showResult(run.info, std::move(run.engine));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.panel()));
+        showUntilSettled(window, desk, tree, 3);
+        if (HasFatalFailure())
+            return;
         QVSVResultList* shown = window.resultList();
         QVSVFoundItemsModel* model = shown->model();
-        ASSERT_TRUE(waitUntil([&] { return shown->jobDidTerminate() && model->rowCount() == 3; }));
-        window.setShowWindowTerminated(true);
-        ASSERT_TRUE(waitUntil([&] { return window.drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
-        ASSERT_TRUE(waitUntil([&] { return window.firstSizeIsSettled(); }));
         QTest::qWait(200);
         if (sizedByUser) {
             window.panel()->resize(window.panel()->width() - 20, window.panel()->height());
